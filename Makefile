@@ -1,0 +1,42 @@
+# Korvel Brisk Trim: `make run` installs what is missing, builds and starts the editor;
+# `make test` installs, builds and runs every kind of test.
+BUILD ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all bootstrap configure build run test test-native test-unit test-browser test-app bench clean
+
+all: build
+
+bootstrap:
+	scripts/bootstrap
+
+configure: bootstrap
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run-editor $(BUILD)
+
+test: build
+	scripts/test-all $(BUILD)
+
+test-native:
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-unit:
+	npx vitest run
+
+test-browser:
+	KORVEL_BUILD_DIR=$(abspath $(BUILD)) npx vitest run --config e2e/vitest.browser.config.ts
+
+test-app:
+	KORVEL_BUILD_DIR=$(abspath $(BUILD)) scripts/with-display npx vitest run --config e2e/vitest.app.config.ts
+
+bench: build
+	scripts/run-benchmarks $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,82 @@
+#include "platform/system/process.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using korvel::platform::ChildProcess;
+using korvel::platform::find_in_search_path;
+using korvel::platform::ProcessSpec;
+using korvel::platform::run_process;
+using korvel::platform::run_process_lines;
+
+TEST(Process, CollectsOutputExitCodeAndInput) {
+  ProcessSpec spec{.program = "/bin/sh", .args = {"-c", "cat; echo err >&2; exit 3"}};
+  spec.stdin_data = std::string(200000, 'a');  // larger than a pipe buffer
+  auto result = run_process(spec);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->exited);
+  EXPECT_EQ(result->exit_code, 3);
+  EXPECT_FALSE(result->succeeded());
+  EXPECT_EQ(result->stdout_text.size(), 200000u);
+  EXPECT_EQ(result->stderr_text, "err\n");
+}
+
+TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
+  auto result = run_process({.program = "/bin/echo", .args = {"$(id)", "a;b", "*"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->stdout_text, "$(id) a;b *\n");
+}
+
+TEST(Process, EnvironmentAndWorkingFolder) {
+  ProcessSpec spec{.program = "/bin/sh", .args = {"-c", "echo \"$KORVEL_X:$(pwd):${HOME-unset}\""}};
+  spec.env["KORVEL_X"] = "value";
+  spec.unset_env = {"HOME"};
+  spec.working_dir = "/tmp";
+  auto result = run_process(spec);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->stdout_text, "value:/tmp:unset\n");
+}
+
+TEST(Process, TimeoutKillsTheChild) {
+  ProcessSpec spec{.program = "/bin/sleep", .args = {"30"}};
+  spec.timeout = std::chrono::milliseconds(200);
+  auto result = run_process(spec);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->timed_out);
+  EXPECT_FALSE(result->succeeded());
+}
+
+TEST(Process, MissingProgramIsAFailureValue) {
+  auto result = run_process({.program = "/nonexistent/tool"});
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("/nonexistent/tool"), std::string::npos);
+}
+
+TEST(Process, LinesArriveSplitPerStream) {
+  std::vector<std::string> out, err;
+  auto result = run_process_lines({.program = "/bin/sh", .args = {"-c", "printf 'a\\nb\\r\\nc'; echo x >&2"}},
+                                  {.on_stdout = [&](const std::string& l) { out.push_back(l); },
+                                   .on_stderr = [&](const std::string& l) { err.push_back(l); }});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(err, (std::vector<std::string>{"x"}));
+}
+
+TEST(Process, ChildProcessIsKilledWhenTheHandleGoes) {
+  int pid = -1;
+  {
+    auto child = ChildProcess::spawn({.program = "/bin/sleep", .args = {"30"}}, {});
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(child->running());
+  }
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(Process, SearchPathSkipsEmptyAndRelativeEntries) {
+  EXPECT_FALSE(find_in_search_path("sh", "::bin:."));
+  EXPECT_EQ(find_in_search_path("sh", ":relative:/bin"), std::filesystem::path("/bin/sh"));
+  EXPECT_FALSE(find_in_search_path("../sh", "/bin"));
+}

@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+// Unit tests of the pages' model code and of the runtime stand-ins: files named x.test.ts(x)
+// beside the code they test. Browser and app tests have configs of their own under e2e/.
+export default defineConfig({
+  test: {
+    passWithNoTests: true,
+    include: ['{app,project,editing,engine,preview,titles,pages,camera,update,runtime}/**/*.test.{ts,tsx}'],
+    exclude: ['**/node_modules/**', 'build*/**'],
+    environment: 'node',
+  },
+});
