@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/system/process.h"
+
+namespace korvel::project {
+
+// The local render service this process started, if any. The mutex guards `child`; the set-up step
+// stores the child, the exit steps take it out. Any thread may lock it.
+struct RenderServiceState {
+  std::mutex mutex;
+  std::optional<platform::ChildProcess> child;
+};
+
+// Where and how the service is started. `default_render_service_options()` gives the program's
+// values; tests point them elsewhere.
+struct RenderServiceOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 5174;
+  std::chrono::milliseconds probe_timeout{150};
+  std::filesystem::path resource_dir;        // the runtime root is its "runtime" folder
+  std::filesystem::path data_dir;            // KORVEL_PROJECT_ROOT, created when missing
+  std::filesystem::path log_dir;             // holds the server log
+  std::filesystem::path transitions_builtin; // KORVEL_TRANSITIONS_BUILTIN
+  std::filesystem::path effects_builtin;     // KORVEL_EFFECTS_BUILTIN
+  std::optional<std::filesystem::path> transitions_user;  // KORVEL_TRANSITIONS_USER ("" when none)
+};
+
+// The program's own options: the resource folder of this build (see render_service.cpp), the
+// data folder "<app data>/render-service", logs in the private runtime folder.
+[[nodiscard]] RenderServiceOptions default_render_service_options();
+
+// The server log and bootstrap log of the service, in the private runtime folder.
+[[nodiscard]] std::filesystem::path render_server_log_path();
+[[nodiscard]] std::filesystem::path render_bootstrap_log_path();
+
+// Makes sure something answers on the service address: when a connection test succeeds within the
+// probe time-out, answers nothing (that service is used and never stopped); otherwise starts
+// `node <runtime root>/scripts/render-server.mjs` and answers the child. Fails with a message.
+// Blocking (at most the probe time-out plus the start); any thread.
+[[nodiscard]] std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_service(
+    const RenderServiceOptions& options);
+[[nodiscard]] std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_service();
+
+// Kills and reaps the child held in `state`, if any, and logs it; a second call does nothing.
+void stop_render_service(RenderServiceState& state);
+
+// Appends "<epoch seconds> <message>\n" to the bootstrap log. Never fails.
+void log_render_bootstrap(std::string_view message);
+
+// The answer of the command `media_engine_status` (keys in alphabetical order). Never fails.
+[[nodiscard]] nlohmann::json media_engine_status();
+
+// The `node` program children are started with: the first "node" on PATH, else "node".
+// (The full media-tool locator replaces this.)
+[[nodiscard]] std::filesystem::path node_executable();
+
+}  // namespace korvel::project
