@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace korvel::platform {
+
+// Runs `pass(first_row, end_row)` over [0, rows) split into bands spread over a process-wide pool
+// of worker threads (one per hardware thread; the calling thread works too) and returns when every
+// band is done. Bands are disjoint, so a pass that writes only its own rows needs no lock.
+// Any thread may call it; a call made from inside a band runs serially on that thread, and two
+// callers on different threads take turns. `pass` must not throw.
+void parallel_rows(int rows, const std::function<void(int first_row, int end_row)>& pass);
+
+// Number of threads a pass is spread over (workers plus the caller).
+[[nodiscard]] unsigned parallel_rows_width() noexcept;
+
+}  // namespace korvel::platform

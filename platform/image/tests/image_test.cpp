@@ -1,0 +1,85 @@
+#include "platform/image/image.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/image/row_pool.h"
+
+namespace korvel::platform {
+namespace {
+
+TEST(ImageTest, RefusesSizesOutOfRange) {
+  struct Case {
+    int width;
+    int height;
+  };
+  for (const Case c : {Case{0, 10}, Case{10, 0}, Case{-3, 4}, Case{Image::kMaxEdge + 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    auto image = Image::create(c.width, c.height);
+    ASSERT_FALSE(image.has_value());
+    EXPECT_NE(image.error().find("out of range"), std::string::npos);
+  }
+  auto ok = Image::create(3, 2);
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->at(2, 1), Rgba{});
+}
+
+TEST(ImageTest, EightAndSixteenBitRoundTripWithStrideAndClamping) {
+  // Two rows of two pixels, rows padded to 12 bytes.
+  const std::vector<std::uint8_t> bytes = {255, 0, 128, 255, 1, 2, 3, 4, 99, 99, 99, 99,
+                                           10, 20, 30, 40, 250, 251, 252, 0, 99, 99, 99, 99};
+  auto image = import_rgba8(bytes.data(), 2, 2, 12);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_FLOAT_EQ(image->at(0, 0).b, 128.0F / 255.0F);
+  EXPECT_FLOAT_EQ(image->at(1, 1).r, 250.0F / 255.0F);
+
+  std::vector<std::uint8_t> back(16, 7);
+  export_rgba8(*image, back.data());
+  const std::vector<std::uint8_t> packed = {255, 0, 128, 255, 1, 2, 3, 4, 10, 20, 30, 40, 250, 251, 252, 0};
+  EXPECT_EQ(back, packed);
+
+  image->at(0, 0) = Rgba{1.7F, -0.3F, 0.5F, std::nanf("")};
+  std::vector<std::uint16_t> deep(16);
+  export_rgba16(*image, deep.data());
+  EXPECT_EQ(deep[0], 65535);
+  EXPECT_EQ(deep[1], 0);
+  EXPECT_EQ(deep[2], 32768);
+  EXPECT_EQ(deep[3], 0);
+  auto again = import_rgba16(deep.data(), 2, 2);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FLOAT_EQ(again->at(0, 0).r, 1.0F);
+}
+
+TEST(ImageTest, PremultiplyAndBackLeavesClearPixelsZero) {
+  auto image = Image::create(2, 1);
+  ASSERT_TRUE(image.has_value());
+  image->at(0, 0) = Rgba{0.8F, 0.4F, 0.2F, 0.5F};
+  image->at(1, 0) = Rgba{0.8F, 0.4F, 0.2F, 0.0F};
+  premultiply(*image);
+  EXPECT_FLOAT_EQ(image->at(0, 0).r, 0.4F);
+  unpremultiply(*image);
+  EXPECT_FLOAT_EQ(image->at(0, 0).r, 0.8F);
+  EXPECT_FLOAT_EQ(image->at(0, 0).g, 0.4F);
+  EXPECT_EQ(image->at(1, 0), Rgba{});
+}
+
+TEST(RowPoolTest, EveryRowRunsOnceEvenWhenPassesNest) {
+  constexpr int kRows = 1000;
+  std::vector<std::atomic<int>> seen(kRows);
+  std::atomic<int> inner_rows{0};
+  parallel_rows(kRows, [&](int first, int end) {
+    for (int y = first; y < end; ++y) seen[y].fetch_add(1);
+    parallel_rows(3, [&](int a, int b) { inner_rows.fetch_add(b - a); });
+  });
+  for (int y = 0; y < kRows; ++y) ASSERT_EQ(seen[y].load(), 1) << "row " << y;
+  EXPECT_EQ(inner_rows.load() % 3, 0);
+  EXPECT_GT(inner_rows.load(), 0);
+  EXPECT_GE(parallel_rows_width(), 1U);
+}
+
+}  // namespace
+}  // namespace korvel::platform
