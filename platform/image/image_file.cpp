@@ -1,0 +1,192 @@
+#include "platform/image/image_file.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/system/atomic_file.h"
+
+namespace korvel::platform {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports errors through a callback that must not return; we jump back with the text.
+struct PngError {
+  std::jmp_buf jump;
+  std::string message;
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+  error->message = message != nullptr ? message : "unknown error";
+  std::longjmp(error->jump, 1);
+}
+
+void png_warn(png_structp, png_const_charp) {}
+
+std::expected<Image, std::string> read_png(std::FILE* file, const std::filesystem::path& path) {
+  PngError error;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, png_warn);
+  if (png == nullptr) return std::unexpected(fmt::format("cannot read png: {}", path.string()));
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint16_t> samples;
+  std::vector<png_bytep> rows;
+  // Everything the jump may skip past lives outside this block.
+  if (setjmp(error.jump) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::unexpected(fmt::format("cannot read png: {}: {}", path.string(), error.message));
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || width > static_cast<png_uint_32>(Image::kMaxEdge) ||
+      height > static_cast<png_uint_32>(Image::kMaxEdge)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::unexpected(fmt::format("cannot read png: {}: size {}x{} out of range", path.string(), width, height));
+  }
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
+  png_set_expand_16(png);
+  png_set_swap(png);  // native little-endian 16-bit samples
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  samples.resize(static_cast<std::size_t>(width) * height * 4);
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = reinterpret_cast<png_bytep>(samples.data() + static_cast<std::size_t>(y) * width * 4);
+  }
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  auto image = import_rgba16(samples.data(), static_cast<int>(width), static_cast<int>(height));
+  if (image) premultiply(*image);
+  return image;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+  auto* error = reinterpret_cast<JpegError*>(cinfo->err);
+  cinfo->err->format_message(cinfo, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+std::expected<Image, std::string> read_jpeg(std::FILE* file, const std::filesystem::path& path) {
+  jpeg_decompress_struct cinfo{};
+  JpegError error;
+  cinfo.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpeg_fail;
+  std::vector<std::uint8_t> bytes;
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::unexpected(fmt::format("cannot read jpeg: {}: {}", path.string(), error.message));
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+  if (width > Image::kMaxEdge || height > Image::kMaxEdge) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::unexpected(fmt::format("cannot read jpeg: {}: size out of range", path.string()));
+  }
+  bytes.resize(static_cast<std::size_t>(width) * height * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = bytes.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return import_rgba8(bytes.data(), width, height);
+}
+
+}  // namespace
+
+std::expected<Image, std::string> read_image_file(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(fmt::format("cannot open image: {}", path.string()));
+  unsigned char signature[8] = {};
+  const std::size_t got = std::fread(signature, 1, sizeof signature, file.get());
+  std::rewind(file.get());
+  if (got == 8 && png_sig_cmp(signature, 0, 8) == 0) return read_png(file.get(), path);
+  if (got >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
+    return read_jpeg(file.get(), path);
+  }
+  return std::unexpected(fmt::format("not a PNG or JPEG image: {}", path.string()));
+}
+
+std::expected<void, std::string> write_png(const std::filesystem::path& path, const Image& image, PngOptions options) {
+  if (image.empty()) return std::unexpected(std::string("cannot write png: empty image"));
+  auto atomic = AtomicFile::begin(path);
+  if (!atomic) return std::unexpected(atomic.error());
+
+  // Straight values in the sample layout libpng expects (big-endian for 16 bits).
+  const int channels = options.alpha ? 4 : 3;
+  const std::size_t sample_bytes = options.sixteen_bit ? 2 : 1;
+  const std::size_t row_bytes = static_cast<std::size_t>(image.width()) * channels * sample_bytes;
+  std::vector<std::uint8_t> bytes(row_bytes * image.height());
+  {
+    Image straight = image.clone();
+    if (straight.empty()) return std::unexpected(std::string("cannot write png: out of memory"));
+    if (options.alpha) unpremultiply(straight);
+    std::vector<std::uint16_t> wide(straight.pixel_count() * 4);
+    export_rgba16(straight, wide.data());
+    for (std::size_t i = 0, o = 0; i < straight.pixel_count(); ++i) {
+      for (int c = 0; c < channels; ++c) {
+        const std::uint16_t v = wide[i * 4 + c];
+        if (options.sixteen_bit) {
+          bytes[o++] = static_cast<std::uint8_t>(v >> 8);
+          bytes[o++] = static_cast<std::uint8_t>(v & 0xff);
+        } else {
+          bytes[o++] = static_cast<std::uint8_t>((v * 255U + 32767U) / 65535U);
+        }
+      }
+    }
+  }
+
+  File file(std::fopen(atomic->temporary_path().c_str(), "wb"));
+  if (!file) return std::unexpected(fmt::format("cannot write png: {}", path.string()));
+  PngError error;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, png_warn);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    return std::unexpected(fmt::format("cannot write png: {}", path.string()));
+  }
+  if (setjmp(error.jump) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return std::unexpected(fmt::format("cannot write png: {}: {}", path.string(), error.message));
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
+               options.sixteen_bit ? 16 : 8, options.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height(); ++y) png_write_row(png, bytes.data() + row_bytes * y);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) return std::unexpected(fmt::format("cannot write png: {}", path.string()));
+  file.reset();
+  return atomic->commit();
+}
+
+}  // namespace korvel::platform
