@@ -1,0 +1,165 @@
+#include "platform/text/font_catalog.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace korvel::platform {
+namespace {
+
+struct PatternDeleter {
+  void operator()(FcPattern* pattern) const noexcept { FcPatternDestroy(pattern); }
+};
+struct FontSetDeleter {
+  void operator()(FcFontSet* set) const noexcept { FcFontSetDestroy(set); }
+};
+struct ObjectSetDeleter {
+  void operator()(FcObjectSet* set) const noexcept { FcObjectSetDestroy(set); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+
+const FcChar8* fc_text(std::string_view text, std::string& storage) {
+  storage.assign(text);
+  return reinterpret_cast<const FcChar8*>(storage.c_str());
+}
+
+std::string string_at(FcPattern* pattern, const char* object, int index) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+bool installed(FcConfig* config, std::string_view family) {
+  std::string storage;
+  Pattern pattern{FcPatternCreate()};
+  FcPatternAddString(pattern.get(), FC_FAMILY, fc_text(family, storage));
+  ObjectSet objects{FcObjectSetBuild(FC_FAMILY, nullptr)};
+  FontSet fonts{FcFontList(config, pattern.get(), objects.get())};
+  return fonts && fonts->nfont > 0;
+}
+
+// The names from `family` on that the alias rules add, in their order, starting with itself.
+std::vector<std::string> alias_chain(FcConfig* aliases_only, std::string_view family) {
+  std::string storage;
+  Pattern pattern{FcPatternCreate()};
+  FcPatternAddString(pattern.get(), FC_FAMILY, fc_text(family, storage));
+  FcConfigSubstitute(aliases_only, pattern.get(), FcMatchPattern);
+  std::vector<std::string> names;
+  for (int i = 0;; ++i) {
+    std::string name = string_at(pattern.get(), FC_FAMILY, i);
+    if (name.empty()) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Index of `language` among a font's localised names, else of English, else the first.
+int name_index(FcPattern* pattern, const char* lang_object, std::string_view language) {
+  int english = -1;
+  for (int i = 0;; ++i) {
+    std::string lang = string_at(pattern, lang_object, i);
+    if (lang.empty()) break;
+    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(lang.c_str()),
+                           reinterpret_cast<const FcChar8*>(std::string(language).c_str())) == 0)
+      return i;
+    if (english < 0 && lang == "en") english = i;
+  }
+  return english < 0 ? 0 : english;
+}
+
+}  // namespace
+
+void FontCatalog::ConfigDeleter::operator()(FcConfig* config) const noexcept { FcConfigDestroy(config); }
+
+void FontCatalog::FontMapDeleter::operator()(PangoFontMap* map) const noexcept { g_object_unref(map); }
+
+FontCatalog::FontCatalog(ConfigHandle config, ConfigHandle aliases_only, FontMapHandle font_map)
+    : config_(std::move(config)), aliases_only_(std::move(aliases_only)), font_map_(std::move(font_map)) {}
+
+FontCatalog::~FontCatalog() = default;
+
+std::expected<FontCatalog, std::string> FontCatalog::open() {
+  const std::string alias_text(font_alias_config_text());
+  const auto* alias_bytes = reinterpret_cast<const FcChar8*>(alias_text.c_str());
+
+  ConfigHandle config{FcInitLoadConfigAndFonts()};
+  if (!config) return std::unexpected(std::string("cannot load the fontconfig configuration"));
+  if (!FcConfigParseAndLoadFromMemory(config.get(), alias_bytes, FcTrue))
+    return std::unexpected(std::string("cannot load the shipped font aliases"));
+
+  ConfigHandle aliases_only{FcConfigCreate()};
+  if (!aliases_only || !FcConfigParseAndLoadFromMemory(aliases_only.get(), alias_bytes, FcTrue))
+    return std::unexpected(std::string("cannot load the shipped font aliases"));
+
+  FontMapHandle font_map{pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT)};
+  if (!font_map || !PANGO_IS_FC_FONT_MAP(font_map.get()))
+    return std::unexpected(std::string("cannot create a Pango font map on fontconfig"));
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map.get()), config.get());
+  return FontCatalog(std::move(config), std::move(aliases_only), std::move(font_map));
+}
+
+bool FontCatalog::has_family(std::string_view family) const {
+  if (family.empty()) return false;
+  for (const std::string& name : alias_chain(aliases_only_.get(), family))
+    if (installed(config_.get(), name)) return true;
+  return false;
+}
+
+std::string FontCatalog::resolved_family(std::string_view family) const {
+  for (const std::string& name : alias_chain(aliases_only_.get(), family)) {
+    if (!installed(config_.get(), name)) continue;
+    std::string storage;
+    Pattern pattern{FcPatternCreate()};
+    FcPatternAddString(pattern.get(), FC_FAMILY, fc_text(name, storage));
+    ObjectSet objects{FcObjectSetBuild(FC_FAMILY, nullptr)};
+    FontSet fonts{FcFontList(config_.get(), pattern.get(), objects.get())};
+    if (fonts && fonts->nfont > 0) return string_at(fonts->fonts[0], FC_FAMILY, 0);
+  }
+  return {};
+}
+
+std::vector<std::string> FontCatalog::family_names() const {
+  Pattern pattern{FcPatternCreate()};
+  ObjectSet objects{FcObjectSetBuild(FC_FAMILY, nullptr)};
+  FontSet fonts{FcFontList(config_.get(), pattern.get(), objects.get())};
+  std::set<std::string> seen;
+  std::vector<std::string> names;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    std::string name = string_at(fonts->fonts[i], FC_FAMILY, 0);
+    if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<FontFace> FontCatalog::faces(std::string_view language) const {
+  Pattern pattern{FcPatternCreate()};
+  ObjectSet objects{
+      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, nullptr)};
+  FontSet fonts{FcFontList(config_.get(), pattern.get(), objects.get())};
+  std::vector<FontFace> faces;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcPattern* font = fonts->fonts[i];
+    FontFace face;
+    face.family = string_at(font, FC_FAMILY, name_index(font, FC_FAMILYLANG, "en"));
+    face.localized_family = string_at(font, FC_FAMILY, name_index(font, FC_FAMILYLANG, language));
+    face.style = string_at(font, FC_STYLE, name_index(font, FC_STYLELANG, "en"));
+    face.localized_style = string_at(font, FC_STYLE, name_index(font, FC_STYLELANG, language));
+    face.postscript_name = string_at(font, FC_POSTSCRIPT_NAME, 0);
+    if (face.localized_family.empty()) face.localized_family = face.family;
+    if (face.localized_style.empty()) face.localized_style = face.style;
+    if (!face.family.empty()) faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+void FontCatalog::make_current() const { FcConfigSetCurrent(config_.get()); }
+
+}  // namespace korvel::platform

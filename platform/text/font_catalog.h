@@ -1,0 +1,82 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using FcConfig = struct _FcConfig;
+using PangoFontMap = struct _PangoFontMap;
+
+namespace korvel::platform {
+
+// One installed font face as fontconfig describes it. Localised names are those for `language`
+// passed to `FontCatalog::faces`, or the plain names when the font has none in that language.
+struct FontFace {
+  std::string family;
+  std::string localized_family;
+  std::string postscript_name;
+  std::string style;
+  std::string localized_style;
+};
+
+// The fonts of this machine plus the shipped aliases (fonts/korvel-fonts.conf), which map the
+// family names our titles and style sheets use (PingFang TC, Songti TC, Helvetica Neue, system-ui…)
+// onto installed fonts. Owns a fontconfig configuration of its own, so nothing process-wide
+// changes unless `make_current` is called. Move-only; one thread at a time.
+class FontCatalog {
+public:
+  // The family name that stands for the system's user-interface font.
+  static constexpr std::string_view system_family = "system-ui";
+  // Language that decides between the Han variants of CJK fallback fonts.
+  static constexpr std::string_view default_language = "zh-tw";
+
+  [[nodiscard]] static std::expected<FontCatalog, std::string> open();
+
+  FontCatalog(FontCatalog&&) noexcept = default;
+  FontCatalog& operator=(FontCatalog&&) noexcept = default;
+  ~FontCatalog();
+
+  // True when a font of this family is installed or a shipped alias maps the name onto an
+  // installed family. Names compare as fontconfig does (letter case and blanks ignored).
+  // Generic fallbacks of the system configuration never count: an unknown name is unknown.
+  [[nodiscard]] bool has_family(std::string_view family) const;
+
+  // The installed family a name resolves to ("PingFang TC" → "Noto Sans CJK TC").
+  [[nodiscard]] std::string resolved_family(std::string_view family) const;
+
+  // Installed family names, each font's first (English) family name, without repeats.
+  [[nodiscard]] std::vector<std::string> family_names() const;
+  // Installed faces with their PostScript and style names.
+  [[nodiscard]] std::vector<FontFace> faces(std::string_view language = default_language) const;
+
+  // Makes this configuration fontconfig's current one for the whole process (for libraries that
+  // look fonts up themselves). The catalog must outlive that use.
+  void make_current() const;
+
+  [[nodiscard]] FcConfig* get() const noexcept { return config_.get(); }
+  // Pango's font map over this configuration, for layouts (owned by the catalog).
+  [[nodiscard]] PangoFontMap* font_map() const noexcept { return font_map_.get(); }
+
+private:
+  struct ConfigDeleter {
+    void operator()(FcConfig* config) const noexcept;
+  };
+  struct FontMapDeleter {
+    void operator()(PangoFontMap* map) const noexcept;
+  };
+  using ConfigHandle = std::unique_ptr<FcConfig, ConfigDeleter>;
+  using FontMapHandle = std::unique_ptr<PangoFontMap, FontMapDeleter>;
+  FontCatalog(ConfigHandle config, ConfigHandle aliases_only, FontMapHandle font_map);
+
+  ConfigHandle config_;
+  ConfigHandle aliases_only_;
+  FontMapHandle font_map_;
+};
+
+// The text of the shipped alias configuration (a fontconfig XML document), for processes that
+// need it as a file of their own (FONTCONFIG_FILE of a web view's helper processes).
+[[nodiscard]] std::string_view font_alias_config_text();
+
+}  // namespace korvel::platform

@@ -1,0 +1,80 @@
+#include "platform/text/font_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+namespace korvel::platform {
+namespace {
+
+const FontCatalog& catalog() {
+  static FontCatalog instance = [] {
+    auto opened = FontCatalog::open();
+    if (!opened) throw std::runtime_error(opened.error());
+    return std::move(*opened);
+  }();
+  return instance;
+}
+
+TEST(FontCatalog, NamesResolveThroughAliasesOrNotAtAll) {
+  struct Case {
+    const char* name;
+    bool known;
+    const char* resolved;
+  };
+  const Case cases[] = {
+      {"PingFang TC", true, "Noto Sans CJK TC"},
+      {"pingfang tc", true, "Noto Sans CJK TC"},
+      {"Songti TC", true, "Noto Serif CJK TC"},
+      {"system-ui", true, "Noto Sans CJK TC"},
+      {"Helvetica Neue", true, "Nimbus Sans"},
+      {"Menlo", true, "DejaVu Sans Mono"},
+      {"Noto Sans CJK TC", true, "Noto Sans CJK TC"},
+      {"DejaVu Sans", true, "DejaVu Sans"},
+      // Quotes are part of the name; generic fallbacks of the system never make a name known.
+      {"'Noto Sans TC'", false, ""},
+      {"Inter", false, ""},
+      {"No Such Family 42", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(catalog().has_family(c.name), c.known);
+    EXPECT_EQ(catalog().resolved_family(c.name), c.resolved);
+  }
+}
+
+TEST(FontCatalog, EveryShippedAliasPointsAtAnInstalledFamily) {
+  const std::string text(font_alias_config_text());
+  const std::regex alias(R"(<alias binding="same"><family>([^<]+)</family><prefer><family>([^<]+)</family>)");
+  int count = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), alias), end; it != end; ++it, ++count) {
+    SCOPED_TRACE((*it)[1].str());
+    EXPECT_TRUE(catalog().has_family((*it)[1].str()));
+    EXPECT_EQ(catalog().resolved_family((*it)[1].str()), (*it)[2].str());
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(FontCatalog, ListsInstalledFamiliesAndFaces) {
+  const auto families = catalog().family_names();
+  EXPECT_NE(std::find(families.begin(), families.end(), "Noto Sans CJK TC"), families.end());
+  EXPECT_EQ(std::find(families.begin(), families.end(), "PingFang TC"), families.end());
+
+  bool found_bold = false;
+  for (const FontFace& face : catalog().faces()) {
+    EXPECT_FALSE(face.family.empty());
+    EXPECT_FALSE(face.localized_family.empty());
+    if (face.family == "Noto Sans CJK TC" && face.style == "Bold") {
+      found_bold = true;
+      EXPECT_EQ(face.postscript_name, "NotoSansCJKtc-Bold");
+    }
+  }
+  EXPECT_TRUE(found_bold);
+}
+
+}  // namespace
+}  // namespace korvel::platform
