@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "platform/image/image.h"
+#include "platform/media/media_reader.h"
+
+namespace korvel::platform {
+
+enum class PixelLayout : std::uint8_t { rgba8, bgra8, rgb8, gray8 };
+
+[[nodiscard]] constexpr int bytes_per_pixel(PixelLayout layout) noexcept {
+  switch (layout) {
+    case PixelLayout::rgb8: return 3;
+    case PixelLayout::gray8: return 1;
+    default: return 4;
+  }
+}
+
+struct ConvertOptions {
+  PixelLayout layout = PixelLayout::rgba8;
+  int width = 0;      // size of the result after rotation; 0 keeps the picture's own (rotated) size
+  int height = 0;
+  int rotation = 0;   // clockwise degrees (0, 90, 180, 270) to turn the picture, e.g. the stream's rotation
+};
+
+// An 8-bit picture, rows tightly packed (width × bytes_per_pixel bytes each).
+struct PackedImage {
+  int width = 0;
+  int height = 0;
+  PixelLayout layout = PixelLayout::rgba8;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Converts a decoded frame to full-range 8-bit pixels at the asked size: YCbCr is decoded with the
+// frame's matrix and range (limited-range luma is stretched to 0..255, so gray8 is full-range luma).
+// Alpha is kept as stored (straight); pictures without alpha get 255.
+[[nodiscard]] std::expected<PackedImage, std::string> convert_frame(const VideoFrame& frame,
+                                                                    const ConvertOptions& options);
+
+// Converts a decoded frame at its own size (not rotated) to a float image of the signal (encoded,
+// non-linear) values 0..1 after undoing the YCbCr matrix and range; alpha 0..1 as stored (1 without
+// alpha). With `premultiply` the colour is multiplied by alpha, otherwise it stays straight.
+[[nodiscard]] std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame, bool premultiply);
+
+}  // namespace korvel::platform

@@ -1,0 +1,318 @@
+#include "platform/media/movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <fmt/format.h>
+
+#include "platform/image/row_pool.h"
+#include "platform/media/ffmpeg_support.h"
+
+namespace korvel::platform {
+
+using namespace media_detail;
+
+namespace {
+
+struct LumaWeights {
+  float kr;
+  float kb;
+};
+
+LumaWeights weights_for(int matrix) {
+  switch (matrix) {
+    case h273::matrix_bt2020:
+    case 10: return {0.2627f, 0.0593f};
+    case 5:
+    case h273::matrix_bt601: return {0.299f, 0.114f};
+    default: return {0.2126f, 0.0722f};
+  }
+}
+
+// Encoded RGB signal → limited-range Y'CbCr codes at a bit depth.
+struct YuvCoder {
+  float kr, kg, kb, cb_scale, cr_scale;
+  float y_offset, y_range, c_offset, c_range, max_code;
+
+  YuvCoder(LumaWeights w, int bits) {
+    kr = w.kr;
+    kb = w.kb;
+    kg = 1.0f - kr - kb;
+    cb_scale = 0.5f / (1.0f - kb);
+    cr_scale = 0.5f / (1.0f - kr);
+    const float unit = static_cast<float>(1 << (bits - 8));
+    y_offset = 16 * unit;
+    y_range = 219 * unit;
+    c_offset = 128 * unit;
+    c_range = 224 * unit;
+    max_code = static_cast<float>((1 << bits) - 1);
+  }
+
+  [[nodiscard]] float luma(float r, float g, float b) const { return kr * r + kg * g + kb * b; }
+  [[nodiscard]] int code_y(float y) const { return clamp_code(y_offset + y_range * y); }
+  [[nodiscard]] int code_cb(float y, float b) const { return clamp_code(c_offset + c_range * (b - y) * cb_scale); }
+  [[nodiscard]] int code_cr(float y, float r) const { return clamp_code(c_offset + c_range * (r - y) * cr_scale); }
+  [[nodiscard]] int clamp_code(float v) const { return static_cast<int>(std::clamp(v + 0.5f, 0.0f, max_code)); }
+};
+
+// Straight colour of one pixel.
+inline Rgba straight_of(const Rgba& p, bool premultiplied) {
+  if (!premultiplied || p.a >= 1.0f) return p;
+  if (p.a <= 1e-6f) return {0, 0, 0, 0};
+  const float inverse = 1.0f / p.a;
+  return {p.r * inverse, p.g * inverse, p.b * inverse, p.a};
+}
+
+}  // namespace
+
+struct MovieWriter::Impl {
+  OutputFormatPtr format;
+  CodecContextPtr encoder;
+  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
+  AVStream* stream = nullptr;
+  MovieSettings settings;
+  std::int64_t next_pts = 0;
+  bool header_written = false;
+  bool finished = false;
+
+  ~Impl() {
+    if (format && !(format->oformat->flags & AVFMT_NOFILE) && format->pb != nullptr) avio_closep(&format->pb);
+  }
+
+  std::expected<void, std::string> drain(bool flush) {
+    if (flush) avcodec_send_frame(encoder.get(), nullptr);
+    for (;;) {
+      int status = avcodec_receive_packet(encoder.get(), packet.get());
+      if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
+      if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
+      av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      status = av_interleaved_write_frame(format.get(), packet.get());
+      if (status < 0) return std::unexpected(fmt::format("cannot write movie: {}", av_error_text(status)));
+    }
+  }
+
+  void fill_planes(const Image& picture, bool premultiplied) {
+    const int w = picture.width();
+    const int h = picture.height();
+    const LumaWeights weights = weights_for(settings.color.matrix);
+    AVFrame* f = frame.get();
+    switch (settings.codec) {
+      case VideoCodec::prores_422: {
+        const YuvCoder coder(weights, 10);
+        parallel_rows(h, [&](int first, int end) {
+          for (int y = first; y < end; ++y) {
+            const Rgba* in = picture.row(y);
+            auto* py = reinterpret_cast<std::uint16_t*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+            auto* pu = reinterpret_cast<std::uint16_t*>(f->data[1] + static_cast<std::ptrdiff_t>(y) * f->linesize[1]);
+            auto* pv = reinterpret_cast<std::uint16_t*>(f->data[2] + static_cast<std::ptrdiff_t>(y) * f->linesize[2]);
+            for (int x = 0; x < w; x += 2) {
+              const Rgba a = in[x];
+              const Rgba b = x + 1 < w ? in[x + 1] : a;
+              const float ya = coder.luma(a.r, a.g, a.b);
+              const float yb = coder.luma(b.r, b.g, b.b);
+              py[x] = static_cast<std::uint16_t>(coder.code_y(ya));
+              if (x + 1 < w) py[x + 1] = static_cast<std::uint16_t>(coder.code_y(yb));
+              const float ym = 0.5f * (ya + yb);
+              pu[x / 2] = static_cast<std::uint16_t>(coder.code_cb(ym, 0.5f * (a.b + b.b)));
+              pv[x / 2] = static_cast<std::uint16_t>(coder.code_cr(ym, 0.5f * (a.r + b.r)));
+            }
+          }
+        });
+        break;
+      }
+      case VideoCodec::prores_4444: {
+        const YuvCoder coder(weights, 10);
+        parallel_rows(h, [&](int first, int end) {
+          for (int y = first; y < end; ++y) {
+            const Rgba* in = picture.row(y);
+            std::uint16_t* planes[4];
+            for (int p = 0; p < 4; ++p) {
+              planes[p] = reinterpret_cast<std::uint16_t*>(f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p]);
+            }
+            for (int x = 0; x < w; ++x) {
+              const Rgba s = straight_of(in[x], premultiplied);
+              const float luma = coder.luma(s.r, s.g, s.b);
+              planes[0][x] = static_cast<std::uint16_t>(coder.code_y(luma));
+              planes[1][x] = static_cast<std::uint16_t>(coder.code_cb(luma, s.b));
+              planes[2][x] = static_cast<std::uint16_t>(coder.code_cr(luma, s.r));
+              planes[3][x] = static_cast<std::uint16_t>(std::clamp(s.a * 1023.0f + 0.5f, 0.0f, 1023.0f));
+            }
+          }
+        });
+        break;
+      }
+      case VideoCodec::h264: {
+        const YuvCoder coder(weights, 8);
+        parallel_rows((h + 1) / 2, [&](int first, int end) {
+          for (int cy = first; cy < end; ++cy) {
+            const int y0 = cy * 2;
+            const int y1 = std::min(y0 + 1, h - 1);
+            const Rgba* r0 = picture.row(y0);
+            const Rgba* r1 = picture.row(y1);
+            std::uint8_t* l0 = f->data[0] + static_cast<std::ptrdiff_t>(y0) * f->linesize[0];
+            std::uint8_t* l1 = f->data[0] + static_cast<std::ptrdiff_t>(y1) * f->linesize[0];
+            std::uint8_t* pu = f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1];
+            std::uint8_t* pv = f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2];
+            for (int x = 0; x < w; x += 2) {
+              const int x1 = std::min(x + 1, w - 1);
+              const Rgba q[4] = {r0[x], r0[x1], r1[x], r1[x1]};
+              float ys[4];
+              float sr = 0, sb = 0;
+              for (int k = 0; k < 4; ++k) {
+                ys[k] = coder.luma(q[k].r, q[k].g, q[k].b);
+                sr += q[k].r;
+                sb += q[k].b;
+              }
+              l0[x] = static_cast<std::uint8_t>(coder.code_y(ys[0]));
+              if (x + 1 < w) l0[x + 1] = static_cast<std::uint8_t>(coder.code_y(ys[1]));
+              if (y1 != y0) {
+                l1[x] = static_cast<std::uint8_t>(coder.code_y(ys[2]));
+                if (x + 1 < w) l1[x + 1] = static_cast<std::uint8_t>(coder.code_y(ys[3]));
+              }
+              const float ym = 0.25f * (ys[0] + ys[1] + ys[2] + ys[3]);
+              pu[x / 2] = static_cast<std::uint8_t>(coder.code_cb(ym, 0.25f * sb));
+              pv[x / 2] = static_cast<std::uint8_t>(coder.code_cr(ym, 0.25f * sr));
+            }
+          }
+        });
+        break;
+      }
+    }
+  }
+};
+
+MovieWriter::MovieWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MovieWriter::MovieWriter(MovieWriter&&) noexcept = default;
+MovieWriter& MovieWriter::operator=(MovieWriter&&) noexcept = default;
+MovieWriter::~MovieWriter() = default;
+
+std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesystem::path& file,
+                                                            const MovieSettings& settings) {
+  if (settings.width < 1 || settings.height < 1) return std::unexpected("invalid movie size");
+  if (settings.fps_num < 1 || settings.fps_den < 1) return std::unexpected("invalid frame rate");
+  quiet_library_logs();
+  auto impl = std::make_unique<Impl>();
+  impl->settings = settings;
+  if (!impl->frame || !impl->packet) return std::unexpected("out of memory");
+
+  AVFormatContext* raw = nullptr;
+  int status = avformat_alloc_output_context2(&raw, nullptr, settings.container.c_str(), file.c_str());
+  if (status < 0 || raw == nullptr) {
+    return std::unexpected(fmt::format("cannot make a {} file: {}", settings.container, av_error_text(status)));
+  }
+  impl->format = OutputFormatPtr(raw);
+
+  const char* encoder_name = settings.codec == VideoCodec::h264 ? "libx264" : "prores_ks";
+  const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
+  if (codec == nullptr) return std::unexpected(fmt::format("encoder {} is not available", encoder_name));
+  impl->encoder.reset(avcodec_alloc_context3(codec));
+  if (!impl->encoder) return std::unexpected("out of memory");
+  AVCodecContext* enc = impl->encoder.get();
+  enc->width = settings.width;
+  enc->height = settings.height;
+  enc->time_base = AVRational{settings.fps_den, settings.fps_num};
+  enc->framerate = AVRational{settings.fps_num, settings.fps_den};
+  enc->sample_aspect_ratio = AVRational{1, 1};
+  enc->thread_count = settings.threads;
+  enc->color_primaries = static_cast<AVColorPrimaries>(settings.color.primaries);
+  enc->color_trc = static_cast<AVColorTransferCharacteristic>(settings.color.transfer);
+  enc->colorspace = static_cast<AVColorSpace>(settings.color.matrix);
+  enc->color_range = AVCOL_RANGE_MPEG;
+  AVDictionary* options = nullptr;
+  switch (settings.codec) {
+    case VideoCodec::prores_422:
+      enc->pix_fmt = AV_PIX_FMT_YUV422P10LE;
+      av_dict_set(&options, "profile", "standard", 0);
+      av_dict_set(&options, "vendor", "apl0", 0);
+      break;
+    case VideoCodec::prores_4444:
+      enc->pix_fmt = AV_PIX_FMT_YUVA444P10LE;
+      av_dict_set(&options, "profile", "4444", 0);
+      av_dict_set(&options, "vendor", "apl0", 0);
+      break;
+    case VideoCodec::h264:
+      enc->pix_fmt = AV_PIX_FMT_YUV420P;
+      av_dict_set(&options, "crf", std::to_string(settings.h264_crf).c_str(), 0);
+      av_dict_set(&options, "preset", settings.h264_preset.c_str(), 0);
+      break;
+  }
+  if (impl->format->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  status = avcodec_open2(enc, codec, &options);
+  av_dict_free(&options);
+  if (status < 0) return std::unexpected(fmt::format("cannot open encoder {}: {}", encoder_name, av_error_text(status)));
+
+  impl->stream = avformat_new_stream(impl->format.get(), nullptr);
+  if (impl->stream == nullptr) return std::unexpected("out of memory");
+  impl->stream->time_base = enc->time_base;
+  impl->stream->avg_frame_rate = enc->framerate;
+  status = avcodec_parameters_from_context(impl->stream->codecpar, enc);
+  if (status < 0) return std::unexpected(fmt::format("cannot set up the movie: {}", av_error_text(status)));
+
+  if (!(impl->format->oformat->flags & AVFMT_NOFILE)) {
+    status = avio_open(&impl->format->pb, file.c_str(), AVIO_FLAG_WRITE);
+    if (status < 0) return std::unexpected(fmt::format("cannot write {}: {}", file.string(), av_error_text(status)));
+  }
+  status = avformat_write_header(impl->format.get(), nullptr);
+  if (status < 0) return std::unexpected(fmt::format("cannot write {}: {}", file.string(), av_error_text(status)));
+  impl->header_written = true;
+
+  AVFrame* f = impl->frame.get();
+  f->format = enc->pix_fmt;
+  f->width = enc->width;
+  f->height = enc->height;
+  f->color_primaries = enc->color_primaries;
+  f->color_trc = enc->color_trc;
+  f->colorspace = enc->colorspace;
+  f->color_range = enc->color_range;
+  return MovieWriter(std::move(impl));
+}
+
+std::expected<void, std::string> MovieWriter::write_frame(const Image& picture, bool premultiplied) {
+  Impl& s = *impl_;
+  if (s.finished) return std::unexpected("movie already finished");
+  if (picture.width() != s.settings.width || picture.height() != s.settings.height) {
+    return std::unexpected(fmt::format("picture is {}x{}, movie is {}x{}", picture.width(), picture.height(),
+                                       s.settings.width, s.settings.height));
+  }
+  // The encoder may still hold the previous buffer; take a fresh one each frame.
+  av_frame_unref(s.frame.get());
+  s.frame->format = s.encoder->pix_fmt;
+  s.frame->width = s.settings.width;
+  s.frame->height = s.settings.height;
+  s.frame->color_primaries = s.encoder->color_primaries;
+  s.frame->color_trc = s.encoder->color_trc;
+  s.frame->colorspace = s.encoder->colorspace;
+  s.frame->color_range = s.encoder->color_range;
+  int status = av_frame_get_buffer(s.frame.get(), 0);
+  if (status < 0) return std::unexpected(fmt::format("out of memory: {}", av_error_text(status)));
+  s.fill_planes(picture, premultiplied);
+  s.frame->pts = s.next_pts++;
+  status = avcodec_send_frame(s.encoder.get(), s.frame.get());
+  if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
+  return s.drain(false);
+}
+
+std::expected<void, std::string> MovieWriter::finish() {
+  Impl& s = *impl_;
+  if (s.finished) return {};
+  s.finished = true;
+  if (auto drained = s.drain(true); !drained) return drained;
+  int status = av_write_trailer(s.format.get());
+  if (status < 0) return std::unexpected(fmt::format("cannot finish movie: {}", av_error_text(status)));
+  if (!(s.format->oformat->flags & AVFMT_NOFILE)) {
+    status = avio_closep(&s.format->pb);
+    if (status < 0) return std::unexpected(fmt::format("cannot finish movie: {}", av_error_text(status)));
+  }
+  return {};
+}
+
+std::int64_t MovieWriter::frames_written() const noexcept { return impl_->next_pts; }
+
+}  // namespace korvel::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/image/image.h"
+#include "platform/media/media_reader.h"
+
+namespace korvel::platform {
+
+enum class VideoCodec : std::uint8_t {
+  prores_422,   // ProRes 422 (prores_ks), 10-bit 4:2:2
+  prores_4444,  // ProRes 4444 (prores_ks), 10-bit 4:4:4 with alpha
+  h264,         // H.264 (libx264), 8-bit 4:2:0
+};
+
+struct MovieSettings {
+  int width = 0;
+  int height = 0;
+  int fps_num = 30;  // frame rate as a fraction
+  int fps_den = 1;
+  VideoCodec codec = VideoCodec::prores_422;
+  ColorTags color{h273::primaries_bt709, h273::transfer_bt709, h273::matrix_bt709, ColorRange::limited};
+  std::string container = "mov";  // muxer name; the file name's extension is not consulted
+  int h264_crf = 18;
+  std::string h264_preset = "medium";
+  int threads = 0;  // encoder threads; 0 lets the encoder choose
+};
+
+// Encodes pictures into a new movie file. The file is written where it is named: callers that must
+// not disturb an existing file write to a temporary path and move it into place afterwards.
+// Move-only; one thread at a time. A writer dropped without `finish` leaves an unusable file.
+class MovieWriter {
+public:
+  [[nodiscard]] static std::expected<MovieWriter, std::string> create(const std::filesystem::path& file,
+                                                                      const MovieSettings& settings);
+  MovieWriter(MovieWriter&&) noexcept;
+  MovieWriter& operator=(MovieWriter&&) noexcept;
+  MovieWriter(const MovieWriter&) = delete;
+  MovieWriter& operator=(const MovieWriter&) = delete;
+  ~MovieWriter();
+
+  // Appends one frame of signal values (0..1, already in the output's transfer and primaries) of
+  // the movie's size. `premultiplied` says whether colour is multiplied by alpha; codecs with
+  // alpha store it straight.
+  [[nodiscard]] std::expected<void, std::string> write_frame(const Image& picture, bool premultiplied);
+
+  // Flushes the encoder and closes the file.
+  [[nodiscard]] std::expected<void, std::string> finish();
+
+  [[nodiscard]] std::int64_t frames_written() const noexcept;
+
+private:
+  struct Impl;
+  explicit MovieWriter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korvel::platform
