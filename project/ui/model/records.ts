@@ -1,0 +1,95 @@
+// Small coercion helpers shared by every normaliser of the project document. Stored documents come
+// from files, agents and older versions, so every reader accepts any value and falls back to defaults.
+
+/** A JSON object as stored: any keys, values not yet checked. */
+export type JsonRecord = { readonly [key: string]: unknown };
+
+export function isRecord(value: unknown): value is JsonRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export function asRecord(value: unknown): JsonRecord {
+  return isRecord(value) ? value : {};
+}
+
+export function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+export function clamp(value: number, min: number, max: number): number {
+  return Math.min(max, Math.max(min, value));
+}
+
+/** Converts a stored number or numeric text; anything else (null included) is not a number. */
+export function toNumber(value: unknown): number {
+  if (typeof value === 'number') return value;
+  if (typeof value === 'string') return value.trim() === '' ? Number.NaN : Number(value);
+  if (typeof value === 'boolean') return value ? 1 : 0;
+  return Number.NaN;
+}
+
+/** A stored value converted to a number and limited to min..max; not a finite number gives the fallback. */
+export function clampedNumber(value: unknown, min: number, max: number, fallback: number): number {
+  const number = toNumber(value);
+  return Number.isFinite(number) ? clamp(number, min, max) : fallback;
+}
+
+/** A whole frame ≥ 0: a stored finite number of at least 0, rounded; anything else gives the fallback. */
+export function nonNegativeFrame(value: unknown, fallback: number): number {
+  return isFiniteNumber(value) && value >= 0 ? Math.round(value) : fallback;
+}
+
+/** Trimmed text when the value is text with something in it, else undefined. */
+export function nonBlankText(value: unknown): string | undefined {
+  if (typeof value !== 'string') return undefined;
+  const trimmed = value.trim();
+  return trimmed === '' ? undefined : trimmed;
+}
+
+export function oneOf<T extends string>(value: unknown, choices: readonly T[]): T | undefined {
+  return typeof value === 'string' && (choices as readonly string[]).includes(value) ? (value as T) : undefined;
+}
+
+/** Cuts a text to its first n UTF-16 code units (the way the pages count characters). */
+export function cutText(text: string, length: number): string {
+  return text.length > length ? text.slice(0, length) : text;
+}
+
+/**
+ * Hands back the stored record when the normalised one has the same keys in the same order and the
+ * same values (by identity). Normalisers build bottom-up, so an already normal record keeps its
+ * identity all the way up and undo snapshots can share it.
+ */
+export function reuseRecord<T extends object>(stored: unknown, normalised: T): T {
+  if (!isRecord(stored)) return normalised;
+  const storedKeys = Object.keys(stored);
+  const normalKeys = Object.keys(normalised);
+  if (storedKeys.length !== normalKeys.length) return normalised;
+  const values = normalised as Record<string, unknown>;
+  for (let index = 0; index < normalKeys.length; index += 1) {
+    const key = normalKeys[index];
+    if (storedKeys[index] !== key || !Object.is(stored[key], values[key])) return normalised;
+  }
+  return stored as T;
+}
+
+/** The list counterpart of `reuseRecord`. */
+export function reuseList<T>(stored: unknown, normalised: readonly T[]): readonly T[] {
+  if (!Array.isArray(stored) || stored.length !== normalised.length) return normalised;
+  for (let index = 0; index < normalised.length; index += 1) {
+    if (!Object.is(stored[index], normalised[index])) return normalised;
+  }
+  return stored as readonly T[];
+}
+
+/** A copy without the named keys (the same object when none of them is present). */
+export function omitKeys<T extends object>(record: T, keys: readonly string[]): T {
+  if (!keys.some((key) => Object.prototype.hasOwnProperty.call(record, key))) return record;
+  const copy: Record<string, unknown> = { ...(record as Record<string, unknown>) };
+  for (const key of keys) delete copy[key];
+  return copy as T;
+}
+
+export function hasKey(record: JsonRecord, key: string): boolean {
+  return Object.prototype.hasOwnProperty.call(record, key);
+}

@@ -1,0 +1,169 @@
+#include "update/crash_report.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvel::update {
+namespace {
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+[[gnu::noinline]] void write_through_null() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+[[gnu::noinline]] int divide(volatile int a, volatile int b) { return a / b; }
+
+class CrashLogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korvel-crash-XXXXXX";
+    base_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  fs::path log_dir() const { return base_ / "state" / "柯維迅裁" / "Logs"; }
+
+  // Runs `crash` in a child process with the hook installed; answers how the child ended.
+  int run_child(const std::function<void()>& crash, const char* path_variable = nullptr) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("XDG_STATE_HOME", (base_ / "state").c_str(), 1);
+      if (path_variable) ::setenv("PATH", path_variable, 1);
+      // Keep the child's own reports off the test output.
+      std::freopen("/dev/null", "w", stderr);
+      install_panic_hook("9.8.7");
+      crash();
+      std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+
+  std::vector<fs::path> logs() const {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(log_dir(), ec)) found.push_back(entry.path());
+    return found;
+  }
+
+  fs::path base_;
+};
+
+// Checks the six parts in their order and answers the thread, place and message lines.
+struct ParsedLog {
+  std::string thread, place, message;
+};
+ParsedLog parse_log(const std::string& text) {
+  static const std::regex layout(
+      "柯維迅裁 v9\\.8\\.7 發生錯誤（panic）\n"
+      "時間：\\d{8}-\\d{6}\n"
+      "執行緒：([^\n]*)\n"
+      "位置：([^\n]*)\n"
+      "訊息：([^\n]*)\n"
+      "\n呼叫堆疊：\n"
+      "((?:[^\n]+\n)+)\n");
+  std::smatch match;
+  if (!std::regex_match(text, match, layout)) {
+    ADD_FAILURE() << "unexpected crash log layout:\n" << text;
+    return {};
+  }
+  return {match[1], match[2], match[3]};
+}
+
+TEST_F(CrashLogTest, EachFatalErrorWritesOneLogAndStillEndsTheProcess) {
+  struct Case {
+    const char* name;
+    std::function<void()> crash;
+    int signal;
+    std::string message;  // a regular expression
+    std::string place;    // a regular expression
+  } cases[] = {
+      {"segmentation fault", [] { write_through_null(); }, SIGSEGV,
+       "fatal signal 11 \\(SIGSEGV\\) at address 0x0", "0x[0-9a-f]+"},
+      {"division by zero", [] { divide(1, 0); }, SIGFPE, "fatal signal 8 \\(SIGFPE\\)", "0x[0-9a-f]+"},
+      {"abort", [] { std::abort(); }, SIGABRT, "fatal signal 6 \\(SIGABRT\\)", "0x[0-9a-f]+"},
+      {"bus error raised", [] { ::raise(SIGBUS); }, SIGBUS, "fatal signal 7 \\(SIGBUS\\)", "0x[0-9a-f]+"},
+      {"uncaught exception", [] { throw std::runtime_error("磁碟已滿"); }, SIGABRT, "磁碟已滿", "（不明）"},
+      {"uncaught non-text exception", [] { throw 42; }, SIGABRT, "（沒有訊息）", "（不明）"},
+      {"panic", [] { panic("bad clip index 7"); }, SIGABRT, "bad clip index 7",
+       ".*crash_report_test\\.cpp:\\d+:\\d+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log_dir());
+    const int status = run_child(c.crash);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    const auto found = logs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(crash-\d{8}-\d{6}\.log)")))
+        << found[0];
+    const ParsedLog log = parse_log(read_file(found[0]));
+    EXPECT_EQ(log.thread, "main");
+    EXPECT_TRUE(std::regex_match(log.message, std::regex(c.message))) << log.message;
+    EXPECT_TRUE(std::regex_match(log.place, std::regex(c.place))) << log.place;
+  }
+}
+
+TEST_F(CrashLogTest, NamesThePanickingThread) {
+  struct Case {
+    const char* name;
+    const char* thread_name;  // null: the thread keeps the name it inherited
+    std::string want;
+  } cases[] = {{"named", "decoder-7", "decoder-7"}, {"unnamed", nullptr, "（未命名）"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log_dir());
+    run_child([&] {
+      std::thread worker([&] {
+        if (c.thread_name) ::pthread_setname_np(::pthread_self(), c.thread_name);
+        panic("worker failed");
+      });
+      worker.join();
+    });
+    const auto found = logs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(parse_log(read_file(found[0])).thread, c.want);
+  }
+}
+
+TEST_F(CrashLogTest, FallsBackToEpochSecondsWithoutTheDateProgram) {
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  run_child([] { panic("no date here"); }, "/nonexistent");
+  const auto found = logs();
+  ASSERT_EQ(found.size(), 1u);
+  std::smatch match;
+  const std::string name = found[0].filename().string();
+  ASSERT_TRUE(std::regex_match(name, match, std::regex(R"(crash-(\d+)\.log)"))) << name;
+  EXPECT_GE(std::stoll(match[1]), before);
+  EXPECT_EQ(parse_log(read_file(found[0])).message, "no date here");
+}
+
+TEST(LocalStamp, ReadsFourteenDigitsWithAHyphen) {
+  EXPECT_TRUE(std::regex_match(local_stamp(), std::regex(R"(\d{8}-\d{6})")));
+}
+
+}  // namespace
+}  // namespace korvel::update
