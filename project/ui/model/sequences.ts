@@ -3,7 +3,7 @@
 import { sequenceEndFrame } from './clipTiming.ts';
 import { normalizeClips, type Clip, type ClipContext } from './clip.ts';
 import { cutText, isFiniteNumber, isRecord, nonBlankText, reuseList, reuseRecord } from './records.ts';
-import type { Track } from './tracks.ts';
+import { normalizeTracks, type Track } from './tracks.ts';
 
 export const MAIN_SEQUENCE_ID = 'seq_main';
 export const MAX_SEQUENCE_NAME = 60;
@@ -72,7 +72,11 @@ export function normalizeSequences(
     const normal: Record<string, unknown> = { ...entry, id, name: sequenceName(entry.name) ?? `序列 ${index + 1}` };
     if (entry.tracks !== undefined && !Array.isArray(entry.tracks)) delete normal.tracks;
     if (entry.markers !== undefined && !Array.isArray(entry.markers)) delete normal.markers;
-    if (Array.isArray(entry.clips)) normal.clips = normalizeInactiveClips(entry.clips, context);
+    if (Array.isArray(entry.clips)) {
+      // Clips of an inactive sequence belong to that sequence's own tracks, not the root's.
+      const ownTracks = Array.isArray(entry.tracks) && entry.tracks.length > 0 ? normalizeTracks(entry.tracks) : context.tracks;
+      normal.clips = normalizeInactiveClips(entry.clips, { assets: context.assets, tracks: ownTracks });
+    }
     else delete normal.clips;
     if (isFiniteNumber(entry.playheadFrame)) normal.playheadFrame = Math.max(0, Math.round(entry.playheadFrame));
     else delete normal.playheadFrame;
