@@ -55,7 +55,7 @@ interface ColorDocument {
  * standard stays; without one the first video used by the earliest clip (else the first video asset)
  * gives transfer and size. A document without video is returned unchanged.
  */
-export function completeColorStandard<D extends ColorDocument>(document: D): D {
+export function completeColorStandard<D extends ColorDocument>(document: D): D & { readonly colorStandard?: unknown } {
   const existing = document.colorStandard;
   if (isRecord(existing)) {
     return existing.transfer === 'srgb' ? { ...document, colorStandard: { ...existing, transfer: 'rec709' } } : document;
