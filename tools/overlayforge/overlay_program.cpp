@@ -1,0 +1,119 @@
+#include "tools/overlayforge/overlay_program.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <system_error>
+
+#include "platform/system/atomic_file.h"
+#include "tools/overlayforge/attributed_text.h"
+#include "tools/overlayforge/background_box.h"
+#include "tools/overlayforge/media_fill.h"
+#include "tools/overlayforge/perspective_warp.h"
+#include "tools/overlayforge/text_layers.h"
+
+namespace korvel::overlayforge {
+namespace {
+
+std::expected<std::string, Failure> read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected(Failure{fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)), 66});
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) return std::unexpected(Failure{fmt::format("cannot read {}", path.string()), 66});
+  return bytes.str();
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::expected<Surface, Failure> render_overlay(const OverlayConfig& config, const platform::FontCatalog& catalog) {
+  const int width = static_cast<int>(std::clamp<std::int64_t>(config.width, 1, 1 << 30));
+  const int height = static_cast<int>(std::clamp<std::int64_t>(config.height, 1, 1 << 30));
+  auto canvas = make_surface(width, height);
+  if (!canvas) return std::unexpected(Failure{"Failed to create bitmap", 1});
+  Context cr = make_context(canvas->get());
+  cairo_save(cr.get());
+
+  const TextStyle& style = config.style;
+  const platform::FontRequest font = resolve_font(style, nullptr, catalog);
+  const Paragraph paragraph = make_paragraph(style, font);
+  const AttributedText fillText = attributed_text(config.text, style, config.textRuns, std::nullopt, catalog);
+
+  const auto measured = layout_text(fillText, font, paragraph, measure_width(style, font.size, width), catalog);
+  if (!measured) return std::unexpected(Failure{measured.error(), 1});
+  const BoxGeometry box = box_geometry(style, font.size, measured->width(), measured->height(), width, height);
+  if (box.rotation != 0) {
+    const double cx = box.boxRect.x + box.boxRect.width / 2, cy = box.boxRect.y + box.boxRect.height / 2;
+    cairo_translate(cr.get(), cx, cy);
+    cairo_rotate(cr.get(), -box.rotation * std::numbers::pi / 180);  // counter-clockwise as seen
+    cairo_translate(cr.get(), -cx, -cy);
+  }
+  draw_box_and_callout(cr.get(), style, box);
+
+  const MatteText matte_text{fillText, font, paragraph, catalog};
+  const MediaMatte media = make_media_matte(style, config.mediaFillPath, box.textRect, matte_text);
+  draw_text_layers(cr.get(), TextLayerInputs{config, style, fillText, font, paragraph, catalog, box.textRect, width,
+                                             height, media});
+  cairo_restore(cr.get());
+  cr.reset();
+
+  if (auto warped = apply_perspective(canvas->get(), style.perspectiveTransform, width, height))
+    return std::move(*warped);
+  cairo_surface_flush(canvas->get());
+  return std::move(*canvas);
+}
+
+std::expected<std::vector<unsigned char>, Failure> encode_png(cairo_surface_t* surface) {
+  std::vector<unsigned char> bytes;
+  if (cairo_surface_write_to_png_stream(surface, append_bytes, &bytes) != CAIRO_STATUS_SUCCESS || bytes.empty())
+    return std::unexpected(Failure{"Failed to create PNG representation", 1});
+  return bytes;
+}
+
+int run_overlayforge(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: %s <config.json>\n", argc > 0 && argv[0] != nullptr ? argv[0] : "overlayforge");
+    return 64;
+  }
+  const auto fail = [](const Failure& failure) {
+    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    return failure.exit_status;
+  };
+
+  const auto text = read_file(argv[1]);
+  if (!text) return fail(text.error());
+  const auto config = read_overlay_config(*text);
+  if (!config) return fail(Failure{fmt::format("cannot read the configuration {}: {}", argv[1], config.error()), 65});
+
+  auto catalog = platform::FontCatalog::open();
+  if (!catalog) return fail(Failure{catalog.error(), 1});
+  const auto canvas = render_overlay(*config, *catalog);
+  if (!canvas) return fail(canvas.error());
+  const auto png = encode_png(canvas->get());
+  if (!png) return fail(png.error());
+
+  const std::filesystem::path output = std::filesystem::absolute(config->outputPath);
+  std::error_code error;
+  std::filesystem::create_directories(output.parent_path(), error);
+  if (error)
+    return fail(Failure{fmt::format("cannot create the folder {}: {}", output.parent_path().string(), error.message()), 73});
+  const auto written = platform::write_file_atomically(
+      output, std::span<const std::byte>(reinterpret_cast<const std::byte*>(png->data()), png->size()));
+  if (!written) return fail(Failure{fmt::format("cannot write {}: {}", output.string(), written.error()), 73});
+  return 0;
+}
+
+}  // namespace korvel::overlayforge

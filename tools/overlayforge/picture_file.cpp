@@ -1,0 +1,97 @@
+#include "tools/overlayforge/picture_file.h"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+namespace korvel::overlayforge {
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void on_jpeg_error(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+// Decodes JPEG bytes to RGB rows. No C++ object with a destructor lives across the jump points.
+bool decode_jpeg(const std::vector<unsigned char>& bytes, std::vector<unsigned char>& rgb, int& width, int& height) {
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = on_jpeg_error;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  width = static_cast<int>(info.output_width);
+  height = static_cast<int>(info.output_height);
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+std::expected<Surface, std::string> read_jpeg(const std::vector<unsigned char>& bytes, const std::string& name) {
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+  if (!decode_jpeg(bytes, rgb, width, height)) return std::unexpected("cannot decode the JPEG picture " + name);
+  auto surface = make_surface(width, height);
+  if (!surface) return std::unexpected("no memory for the picture " + name);
+  unsigned char* data = cairo_image_surface_get_data(surface->get());
+  const int stride = cairo_image_surface_get_stride(surface->get());
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const unsigned char* from = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x)
+      row[x] = 0xff000000u | std::uint32_t(from[3 * x]) << 16 | std::uint32_t(from[3 * x + 1]) << 8 | from[3 * x + 2];
+  }
+  cairo_surface_mark_dirty(surface->get());
+  return std::move(*surface);
+}
+
+}  // namespace
+
+std::expected<Surface, std::string> read_picture(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected("cannot open the picture " + path.string());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G') {
+    Surface surface{cairo_image_surface_create_from_png(path.c_str())};
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+      return std::unexpected("cannot decode the PNG picture " + path.string());
+    if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32 &&
+        cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_RGB24) {
+      // Grey or 16-bit pictures come back in other formats; bring them to ARGB32.
+      auto converted = make_surface(cairo_image_surface_get_width(surface.get()),
+                                    cairo_image_surface_get_height(surface.get()));
+      if (!converted) return std::unexpected("no memory for the picture " + path.string());
+      Context cr = make_context(converted->get());
+      cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
+      cairo_paint(cr.get());
+      return std::move(*converted);
+    }
+    return surface;
+  }
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return read_jpeg(bytes, path.string());
+  return std::unexpected("the picture " + path.string() + " is neither PNG nor JPEG");
+}
+
+}  // namespace korvel::overlayforge
