@@ -1,0 +1,71 @@
+#include "tools/framescout/frame_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+#include "platform/vision/face_detector.h"
+#include "platform/vision/people_detector.h"
+#include "platform/vision/saliency.h"
+
+namespace korvel::framescout {
+namespace {
+
+constexpr double kWorkingLongSide = 1024;
+constexpr double kLargestEnlargement = 2;
+
+std::vector<Box> boxes_of(const std::expected<platform::Detections, std::string>& found, const cv::Mat& picture) {
+  std::vector<Box> boxes;
+  if (!found) return boxes;
+  const double w = picture.cols, h = picture.rows;
+  boxes.reserve(found->size());
+  for (const platform::Detection& d : *found) {
+    boxes.push_back({d.rect.x / w, d.rect.y / h, d.rect.width / w, d.rect.height / h, d.confidence});
+  }
+  return boxes;
+}
+
+}  // namespace
+
+WorkingSize working_size(int display_width, int display_height) noexcept {
+  const int longer = std::max(display_width, display_height);
+  if (display_width <= 0 || display_height <= 0) return {};
+  const double scale = std::min(kWorkingLongSide / longer, kLargestEnlargement);
+  return {std::max(1, static_cast<int>(std::lround(display_width * scale))),
+          std::max(1, static_cast<int>(std::lround(display_height * scale)))};
+}
+
+struct SampleAnalyser::Impl {
+  platform::PeopleDetector people;
+  platform::FaceDetector faces;
+};
+
+SampleAnalyser::SampleAnalyser(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SampleAnalyser::SampleAnalyser(SampleAnalyser&&) noexcept = default;
+SampleAnalyser& SampleAnalyser::operator=(SampleAnalyser&&) noexcept = default;
+SampleAnalyser::~SampleAnalyser() = default;
+
+std::expected<SampleAnalyser, std::string> SampleAnalyser::create() {
+  auto people = platform::PeopleDetector::create();
+  if (!people) return std::unexpected(people.error());
+  auto faces = platform::FaceDetector::create();
+  if (!faces) return std::unexpected(faces.error());
+  return SampleAnalyser(std::make_unique<Impl>(Impl{std::move(*people), std::move(*faces)}));
+}
+
+SampleLine SampleAnalyser::analyse(const cv::Mat& upright_gray, double t) {
+  SampleLine line;
+  line.t = t;
+  std::future<std::expected<platform::Detections, std::string>> people;
+  try {
+    people = std::async(std::launch::async, [this, &upright_gray] { return impl_->people.detect(upright_gray); });
+  } catch (const std::system_error&) {
+    // No second thread to be had: look for people on this one afterwards.
+  }
+  line.faces = boxes_of(impl_->faces.detect(upright_gray), upright_gray);
+  line.salient = boxes_of(platform::salient_regions(upright_gray), upright_gray);
+  line.people = boxes_of(people.valid() ? people.get() : impl_->people.detect(upright_gray), upright_gray);
+  return line;
+}
+
+}  // namespace korvel::framescout

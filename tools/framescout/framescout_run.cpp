@@ -1,0 +1,163 @@
+#include "tools/framescout/framescout_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <string>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <fmt/format.h>
+#include <opencv2/core.hpp>
+
+#include "platform/media/frame_convert.h"
+#include "platform/media/media_reader.h"
+#include "tools/framescout/frame_analysis.h"
+#include "tools/framescout/framescout_options.h"
+#include "tools/framescout/framescout_output.h"
+#include "tools/framescout/shot_cut_detection.h"
+
+namespace korvel::framescout {
+namespace {
+
+// Frames stamped this close before a time count as being at it.
+constexpr double kTimeSlack = 0.0005;
+
+// The reader's range is quantised to 1/600 s.
+double quantised(double seconds) { return std::round(seconds * 600.0) / 600.0; }
+
+int fail(std::FILE* err, const std::string& message) {
+  fmt::print(err, "ERROR {}\n", message);
+  std::fflush(err);
+  return 1;
+}
+
+std::string reason_or_unknown(const std::string& reason) { return reason.empty() ? "未知" : reason; }
+
+// The frame's luma plane as stored, read in place when the decoder holds 8-bit luma on a plane of
+// its own; otherwise the frame converted to full-range gray at its own size (kept in `converted`).
+std::optional<LumaPlane> luma_plane_of(const platform::VideoFrame& frame, platform::PackedImage& converted) {
+  const AVFrame* av = frame.get();
+  if (av == nullptr) return std::nullopt;
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(av->format));
+  const bool luma_plane = desc != nullptr && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0 &&
+                          desc->nb_components >= 1 && desc->comp[0].plane == 0 && desc->comp[0].step == 1 &&
+                          desc->comp[0].depth == 8 && desc->comp[0].shift == 0 && av->data[0] != nullptr;
+  if (luma_plane) {
+    const bool gray = desc->nb_components <= 2;
+    const std::string_view name = desc->name;
+    const bool full = av->color_range == AVCOL_RANGE_JPEG || name.starts_with("yuvj") ||
+                      (gray && av->color_range != AVCOL_RANGE_MPEG);
+    return LumaPlane{av->data[0], av->width, av->height, av->linesize[0], !full};
+  }
+  auto image = platform::convert_frame(frame, {.layout = platform::PixelLayout::gray8});
+  if (!image) return std::nullopt;
+  converted = std::move(*image);
+  return LumaPlane{converted.pixels.data(), converted.width, converted.height, converted.width, false};
+}
+
+// The upright sample picture at the working size, as 8-bit full-range gray.
+std::optional<cv::Mat> sample_picture(const platform::VideoFrame& frame, int rotation, WorkingSize size,
+                                      platform::PackedImage& storage) {
+  auto image = platform::convert_frame(
+      frame, {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
+  if (!image) return std::nullopt;
+  storage = std::move(*image);
+  return cv::Mat(storage.height, storage.width, CV_8UC1, storage.pixels.data());
+}
+
+}  // namespace
+
+Orientation orientation_of_rotation(int clockwise_degrees) noexcept {
+  switch (((clockwise_degrees % 360) + 360) % 360) {
+    case 90: return Orientation::right;
+    case 180: return Orientation::down;
+    case 270: return Orientation::left;
+    default: return Orientation::up;
+  }
+}
+
+int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::FILE* err) {
+  const auto settings = read_settings(args);
+  if (!settings) return fail(err, settings.error());
+
+  const auto media = platform::probe_media(settings->input);
+  if (!media || !media->video) return fail(err, "找不到影片軌");
+  const platform::VideoStreamInfo& track = *media->video;
+
+  const Orientation orientation = orientation_of_rotation(track.rotation);
+  const bool rotated = orientation == Orientation::left || orientation == Orientation::right;
+  const int rotation = orientation == Orientation::right ? 90
+                       : orientation == Orientation::down ? 180
+                       : orientation == Orientation::left ? 270
+                                                          : 0;
+  const int display_width = std::abs(rotated ? track.height : track.width);
+  const int display_height = std::abs(rotated ? track.width : track.height);
+  emit(out, InfoLine{display_width, display_height, static_cast<float>(track.fps)});
+
+  auto reader = platform::VideoReader::open(settings->input);
+  if (!reader) return fail(err, "無法解碼這個影片");
+
+  const double range_start = quantised(settings->start_seconds);
+  const double range_end = range_start + quantised(settings->duration_seconds);
+  if (std::isfinite(range_start)) {
+    if (auto sought = reader->seek(range_start); !sought)
+      return fail(err, "開始解碼失敗：" + reason_or_unknown(sought.error()));
+  }
+
+  auto analyser = SampleAnalyser::create();
+  if (!analyser) return fail(err, "無法建立影像分析：" + analyser.error());
+  const WorkingSize work = working_size(display_width, display_height);
+
+  ShotCutDetector cuts(settings->cut_threshold);
+  double next_sample_time = 0;
+  std::int64_t sample_count = 0;
+  const double interval = 1.0 / settings->sample_fps;
+  double last_progress = -1;
+  platform::PackedImage luma_storage, sample_storage;
+
+  while (std::isfinite(range_start)) {
+    auto next = reader->next_frame();
+    if (!next) return fail(err, "解碼中斷：" + reason_or_unknown(next.error()));
+    if (!*next) break;
+    const platform::VideoFrame& frame = **next;
+    if (frame.time() >= range_end) break;
+    if (frame.empty()) continue;
+    const double t = frame.time() - settings->start_seconds;
+
+    if (settings->detect_cuts && t >= -kTimeSlack) {
+      if (const auto plane = luma_plane_of(frame, luma_storage)) {
+        if (const auto cut = cuts.step(*plane, t)) emit(out, CutLine{cut->t, cut->score});
+      }
+    }
+
+    if (t + kTimeSlack >= next_sample_time) {
+      // The frame takes the sample time it reached, also when it lies just before it: sample
+      // times are sums of the interval, which drift from frame times (0.2 + 0.2 + 0.2 is a hair
+      // above 0.6), and the frame after would otherwise be sampled a second time.
+      while (next_sample_time <= t + kTimeSlack) next_sample_time += interval;
+      SampleLine line;
+      if (const auto picture = sample_picture(frame, rotation, work, sample_storage)) line = analyser->analyse(*picture, t);
+      line.t = std::max(t, 0.0);
+      emit(out, line);
+      ++sample_count;
+
+      double progress = t / settings->duration_seconds;
+      progress = std::min(std::fmax(progress, 0.0), 1.0);
+      if (progress - last_progress >= 0.02) {
+        last_progress = progress;
+        fmt::print(err, "PROGRESS {:.3f}\n", progress);
+        std::fflush(err);
+      }
+    }
+  }
+
+  emit(out, DoneLine{sample_count});
+  return 0;
+}
+
+}  // namespace korvel::framescout
