@@ -121,7 +121,9 @@ TEST(GrantTable, AllowsWhatThePagesNeedAndNothingElse) {
     SCOPED_TRACE(std::string(c.module) + ":" + c.operation + " in " + c.window);
     const auto result = grants.check(c.module, c.operation, c.window, c.origin);
     EXPECT_EQ(result.has_value(), c.allowed);
-    if (!result) EXPECT_EQ(result.error(), std::string(c.module) + "." + c.operation + " not allowed");
+    if (!result) {
+      EXPECT_EQ(result.error(), std::string(c.module) + "." + c.operation + " not allowed");
+    }
   }
 }
 
@@ -172,9 +174,11 @@ TEST_F(AssetScopeTest, ServesOnlyExistingFilesWhoseRealPathIsInside) {
     SCOPED_TRACE(c.path.string());
     const auto checked = scope.check(c.path);
     EXPECT_EQ(checked.has_value(), c.allowed) << (checked ? "" : checked.error());
-    if (checked) EXPECT_EQ(*checked, clip);
+    if (checked) {
+      EXPECT_EQ(*checked, clip);
+    }
   }
-  EXPECT_FALSE(AssetScope({}).check(clip).has_value());
+  EXPECT_FALSE(AssetScope(std::vector<fs::path>{}).check(clip).has_value());
 }
 
 TEST(AssetScope, CoversHomeTempAndMountFolders) {

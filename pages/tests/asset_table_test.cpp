@@ -187,7 +187,7 @@ TEST(PageRequest, MapsPathsToEntriesInOrder) {
 }
 
 TEST(PageRequest, FailsOnlyWithoutAnEditorPage) {
-  FixtureTable fixture({{"/assets/a.js", "a"}});
+  FixtureTable fixture({{"/assets/a.js", "a"}, {"/assets/b.css", "b"}});
   auto served = serve_page_request(fixture.table(), "/missing");
   ASSERT_FALSE(served.has_value());
   EXPECT_EQ(served.error(), "asset not found: missing");

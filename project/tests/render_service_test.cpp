@@ -172,7 +172,7 @@ setInterval(() => {}, 1000);
   EXPECT_NE(starting, std::string::npos) << log;
   EXPECT_LT(starting, started);
   EXPECT_LT(started, stopped);
-  EXPECT_EQ(log.find("stopped render service", stopped + 1), std::string::npos);
+  EXPECT_EQ(log.find("stopped render service", stopped + 2), std::string::npos);
 }
 
 TEST_F(RenderServiceTest, StopsAServiceThatAlreadyEndedQuietly) {

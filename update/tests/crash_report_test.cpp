@@ -31,7 +31,15 @@ std::string read_file(const fs::path& file) {
   *nowhere = 1;
 }
 
-[[gnu::noinline]] int divide(volatile int a, volatile int b) { return a / b; }
+// Outside any handler of the test framework, as in the program: an exception that leaves this
+// function ends the process.
+void run_uncaught(const std::function<void()>& work) noexcept { work(); }
+
+[[gnu::noinline]] int divide_by_zero() {
+  volatile int numerator = 7;
+  volatile int zero = 0;
+  return numerator / zero;
+}
 
 class CrashLogTest : public ::testing::Test {
 protected:
@@ -52,7 +60,7 @@ protected:
       // Keep the child's own reports off the test output.
       std::freopen("/dev/null", "w", stderr);
       install_panic_hook("9.8.7");
-      crash();
+      run_uncaught(crash);
       std::_Exit(0);
     }
     int status = 0;
@@ -101,7 +109,10 @@ TEST_F(CrashLogTest, EachFatalErrorWritesOneLogAndStillEndsTheProcess) {
   } cases[] = {
       {"segmentation fault", [] { write_through_null(); }, SIGSEGV,
        "fatal signal 11 \\(SIGSEGV\\) at address 0x0", "0x[0-9a-f]+"},
-      {"division by zero", [] { divide(1, 0); }, SIGFPE, "fatal signal 8 \\(SIGFPE\\)", "0x[0-9a-f]+"},
+      {"division by zero", [] {
+         volatile int result = divide_by_zero();
+         (void)result;
+       }, SIGFPE, "fatal signal 8 \\(SIGFPE\\)", "0x[0-9a-f]+"},
       {"abort", [] { std::abort(); }, SIGABRT, "fatal signal 6 \\(SIGABRT\\)", "0x[0-9a-f]+"},
       {"bus error raised", [] { ::raise(SIGBUS); }, SIGBUS, "fatal signal 7 \\(SIGBUS\\)", "0x[0-9a-f]+"},
       {"uncaught exception", [] { throw std::runtime_error("磁碟已滿"); }, SIGABRT, "磁碟已滿", "（不明）"},

@@ -1,0 +1,220 @@
+// Local render service of Korvel Brisk Trim: an HTTP service on 127.0.0.1 that the editor's pages
+// call directly. This first version answers its status and a JSON 404 for every endpoint that is
+// not built yet; endpoints join the table below.
+//
+// Environment: KORVEL_PARENT_PID (the service exits once that process is gone), KORVEL_RUNTIME_ROOT,
+// KORVEL_PROJECT_ROOT (the service's data folder), KORVEL_TRANSITIONS_BUILTIN,
+// KORVEL_EFFECTS_BUILTIN, KORVEL_TRANSITIONS_USER; KORVEL_RENDER_SERVER_PORT picks another port.
+
+import http from 'node:http';
+import { pathToFileURL } from 'node:url';
+
+export const HOST = '127.0.0.1';
+export const DEFAULT_PORT = 5174;
+const PARENT_POLL_MS = 1000;
+
+// Host names a request may be addressed to: only the loopback address, so a web page that
+// re-points its own domain at 127.0.0.1 cannot reach the service.
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+// Origins whose pages may call the service: the editor's own page scheme and pages served from
+// this machine's loopback address (the development server, page previews).
+export function isAllowedOrigin(origin) {
+  if (origin === 'korvel://localhost') return true;
+  try {
+    const url = new URL(origin);
+    return (url.protocol === 'http:' || url.protocol === 'https:') && LOOPBACK_HOSTS.has(url.hostname);
+  } catch {
+    return false;
+  }
+}
+
+export function isLoopbackHost(hostHeader) {
+  if (typeof hostHeader !== 'string' || hostHeader === '') return false;
+  const match = /^(\[[^\]]*\]|[^:]+)(?::(\d+))?$/.exec(hostHeader.trim().toLowerCase());
+  return match !== null && LOOPBACK_HOSTS.has(match[1]);
+}
+
+class HttpError extends Error {
+  constructor(status, message) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// The endpoint table: method, path (segments starting with ":" match one segment and become
+// params) and handler. A handler receives { req, url, params, body } and answers a JSON value,
+// or throws an HttpError.
+export const endpoints = [
+  {
+    method: 'GET',
+    path: '/agent/status',
+    handle: () => ({
+      ok: true,
+      service: 'korvel-render-service',
+      agentControl: false,
+      parentPid: parentPid() ?? null,
+      endpoints: endpoints.map((e) => `${e.method} ${e.path}`),
+    }),
+  },
+];
+
+function matchPath(pattern, pathname) {
+  const want = pattern.split('/');
+  const got = pathname.split('/');
+  if (want.length !== got.length) return null;
+  const params = {};
+  for (let i = 0; i < want.length; i += 1) {
+    if (want[i].startsWith(':')) {
+      if (got[i] === '') return null;
+      params[want[i].slice(1)] = decodeURIComponent(got[i]);
+    } else if (want[i] !== got[i]) {
+      return null;
+    }
+  }
+  return params;
+}
+
+function findEndpoint(method, pathname) {
+  let pathMatched = false;
+  for (const endpoint of endpoints) {
+    const params = matchPath(endpoint.path, pathname);
+    if (!params) continue;
+    pathMatched = true;
+    if (endpoint.method === method) return { endpoint, params };
+  }
+  return { pathMatched };
+}
+
+function sendJson(res, status, value, headers = {}) {
+  const body = JSON.stringify(value);
+  res.writeHead(status, {
+    ...headers,
+    'Content-Type': 'application/json; charset=utf-8',
+    'Content-Length': Buffer.byteLength(body),
+    'Cache-Control': 'no-store',
+  });
+  res.end(body);
+}
+
+function readJsonBody(req, limitBytes = 64 * 1024 * 1024) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > limitBytes) {
+        reject(new HttpError(413, 'request body too large'));
+        req.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => {
+      if (size === 0) return resolve(null);
+      try {
+        resolve(JSON.parse(Buffer.concat(chunks).toString('utf8')));
+      } catch {
+        reject(new HttpError(400, 'request body is not valid JSON'));
+      }
+    });
+    req.on('error', reject);
+  });
+}
+
+async function handleRequest(req, res, log) {
+  log(`${new Date().toISOString()} ${req.method} ${req.url} HTTP/${req.httpVersion}`);
+
+  if (!isLoopbackHost(req.headers.host)) {
+    return sendJson(res, 403, { error: `host not allowed: ${req.headers.host ?? ''}` });
+  }
+  const origin = req.headers.origin;
+  const cors = {};
+  if (origin !== undefined) {
+    if (!isAllowedOrigin(origin)) return sendJson(res, 403, { error: `origin not allowed: ${origin}` });
+    cors['Access-Control-Allow-Origin'] = origin;
+    cors.Vary = 'Origin';
+  }
+
+  if (req.method === 'OPTIONS') {
+    const preflight = {
+      ...cors,
+      'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+      'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? 'Content-Type',
+      'Access-Control-Max-Age': '600',
+    };
+    if (req.headers['access-control-request-private-network'] === 'true') {
+      preflight['Access-Control-Allow-Private-Network'] = 'true';
+    }
+    res.writeHead(204, preflight);
+    return res.end();
+  }
+
+  const url = new URL(req.url ?? '/', `http://${HOST}`);
+  const found = findEndpoint(req.method, url.pathname);
+  if (!found.endpoint) {
+    const status = found.pathMatched ? 405 : 404;
+    const what = found.pathMatched ? 'method not allowed' : 'endpoint not available yet';
+    return sendJson(res, status, { error: `${what}: ${req.method} ${url.pathname}` }, cors);
+  }
+  try {
+    const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req);
+    const answer = await found.endpoint.handle({ req, url, params: found.params, body });
+    return sendJson(res, 200, answer ?? null, cors);
+  } catch (error) {
+    const status = error instanceof HttpError ? error.status : 500;
+    return sendJson(res, status, { error: error instanceof Error ? error.message : String(error) }, cors);
+  }
+}
+
+function parentPid() {
+  const value = Number.parseInt(process.env.KORVEL_PARENT_PID ?? '', 10);
+  return Number.isInteger(value) && value > 0 ? value : undefined;
+}
+
+function processExists(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
+}
+
+export function startRenderServer({ port = DEFAULT_PORT, log = console.log } = {}) {
+  const server = http.createServer((req, res) => {
+    handleRequest(req, res, log).catch((error) => {
+      if (!res.headersSent) sendJson(res, 500, { error: String(error) });
+    });
+  });
+  server.listen(port, HOST, () => log(`render service listening on ${HOST}:${port}`));
+  return server;
+}
+
+function main() {
+  const port = Number.parseInt(process.env.KORVEL_RENDER_SERVER_PORT ?? '', 10) || DEFAULT_PORT;
+  const server = startRenderServer({ port });
+  server.on('error', (error) => {
+    console.error(`render service failed: ${error.message}`);
+    process.exit(1);
+  });
+  const stop = (reason) => {
+    console.log(`render service stopping: ${reason}`);
+    server.close();
+    process.exit(0);
+  };
+  const parent = parentPid();
+  if (parent !== undefined) {
+    // When the parent started us directly, its death shows as a new parent of ours (this also
+    // holds while the dead parent is an unreaped zombie); otherwise ask whether it still exists.
+    const direct = process.ppid === parent;
+    setInterval(() => {
+      const gone = direct ? process.ppid !== parent : !processExists(parent);
+      if (gone) stop(`parent process ${parent} is gone`);
+    }, PARENT_POLL_MS);
+  }
+  process.on('SIGTERM', () => stop('SIGTERM'));
+  process.on('SIGINT', () => stop('SIGINT'));
+}
+
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) main();

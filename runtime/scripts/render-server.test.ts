@@ -1,0 +1,210 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import http from 'node:http';
+import net from 'node:net';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+const script = join(dirname(fileURLToPath(import.meta.url)), 'render-server.mjs');
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function accepts(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+async function waitFor(condition: () => Promise<boolean>, timeoutMs: number): Promise<boolean> {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await condition()) return true;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return false;
+}
+
+interface Reply {
+  status: number;
+  headers: http.IncomingHttpHeaders;
+  body: string;
+}
+
+function request(port: number, method: string, path: string, headers: Record<string, string> = {}): Promise<Reply> {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path, headers }, (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk: string) => (body += chunk));
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, headers: res.headers, body }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+describe('local render service stand-in', () => {
+  let port = 0;
+  let service: ChildProcess;
+  let output = '';
+
+  beforeAll(async () => {
+    port = await freePort();
+    service = spawn(process.execPath, [script], {
+      env: { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_PARENT_PID: String(process.pid) },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    service.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+    expect(await waitFor(() => accepts(port), 5000)).toBe(true);
+  });
+
+  afterAll(() => {
+    service.kill('SIGKILL');
+  });
+
+  interface RefusalCase {
+    name: string;
+    method: string;
+    path: string;
+    headers: Record<string, string>;
+    status: number;
+    error: string;
+    allowOrigin: string | undefined;
+  }
+  it.each<RefusalCase>([
+    {
+      name: 'an endpoint not built yet',
+      method: 'GET',
+      path: '/agent/render/full?app=1',
+      headers: { Origin: 'korvel://localhost' },
+      status: 404,
+      error: 'endpoint not available yet: GET /agent/render/full',
+      allowOrigin: 'korvel://localhost',
+    },
+    {
+      name: 'a POST to an endpoint not built yet',
+      method: 'POST',
+      path: '/agent/ai/plan',
+      headers: {},
+      status: 404,
+      error: 'endpoint not available yet: POST /agent/ai/plan',
+      allowOrigin: undefined,
+    },
+    {
+      name: 'a known path with another method',
+      method: 'DELETE',
+      path: '/agent/status',
+      headers: { Origin: 'http://127.0.0.1:5173' },
+      status: 405,
+      error: 'method not allowed: DELETE /agent/status',
+      allowOrigin: 'http://127.0.0.1:5173',
+    },
+    {
+      name: 'a Host that is not loopback',
+      method: 'GET',
+      path: '/agent/status',
+      headers: { Host: 'attacker.example:5174' },
+      status: 403,
+      error: 'host not allowed: attacker.example:5174',
+      allowOrigin: undefined,
+    },
+    {
+      name: 'a loopback-looking Host of another domain',
+      method: 'GET',
+      path: '/agent/status',
+      headers: { Host: '127.0.0.1.attacker.example' },
+      status: 403,
+      error: 'host not allowed: 127.0.0.1.attacker.example',
+      allowOrigin: undefined,
+    },
+    {
+      name: 'a page of a foreign origin',
+      method: 'POST',
+      path: '/agent/app/state',
+      headers: { Origin: 'https://attacker.example' },
+      status: 403,
+      error: 'origin not allowed: https://attacker.example',
+      allowOrigin: undefined,
+    },
+  ])('refuses $name with a JSON error', async ({ method, path, headers, status, error, allowOrigin }) => {
+    const reply = await request(port, method, path, headers);
+    expect(reply.status).toBe(status);
+    expect(reply.headers['content-type']).toMatch(/^application\/json/);
+    expect(JSON.parse(reply.body)).toEqual({ error });
+    expect(reply.headers['access-control-allow-origin']).toBe(allowOrigin);
+  });
+
+  it('answers its status to the editor page, addressed by any loopback name', async () => {
+    for (const host of ['127.0.0.1', `localhost:${port}`, `[::1]:${port}`]) {
+      const reply = await request(port, 'GET', '/agent/status?app=1', { Host: host, Origin: 'korvel://localhost' });
+      expect(reply.status).toBe(200);
+      expect(reply.headers['access-control-allow-origin']).toBe('korvel://localhost');
+      const status = JSON.parse(reply.body);
+      expect(status.ok).toBe(true);
+      expect(status.agentControl).toBe(false);
+      expect(status.endpoints).toContain('GET /agent/status');
+    }
+  });
+
+  it('answers a preflight from the editor page', async () => {
+    const reply = await request(port, 'OPTIONS', '/agent/app/state?app=1', {
+      Origin: 'korvel://localhost',
+      'Access-Control-Request-Method': 'POST',
+      'Access-Control-Request-Headers': 'content-type',
+    });
+    expect(reply.status).toBe(204);
+    expect(reply.headers['access-control-allow-origin']).toBe('korvel://localhost');
+    expect(reply.headers['access-control-allow-methods']).toContain('POST');
+    expect(reply.headers['access-control-allow-headers']).toBe('content-type');
+  });
+
+  it('logs every request line', async () => {
+    await request(port, 'GET', '/logged/path?x=1');
+    expect(await waitFor(async () => output.includes('GET /logged/path?x=1 HTTP/1.1'), 2000)).toBe(true);
+  });
+});
+
+describe('parent watch', () => {
+  it.each([
+    { name: 'the parent that started it', direct: true },
+    { name: 'a parent named by pid only', direct: false },
+  ])('exits when $name is gone', async ({ direct }) => {
+    const port = await freePort();
+    const env = { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), NODE: process.execPath, SCRIPT: script };
+    let parent: ChildProcess;
+    let service: ChildProcess | undefined;
+    if (direct) {
+      // A shell starts the service with its own pid as the parent and waits; killing the shell
+      // leaves the service an orphan.
+      parent = spawn('/bin/sh', ['-c', 'KORVEL_PARENT_PID=$$ "$NODE" "$SCRIPT" & wait'], { env, stdio: 'ignore' });
+    } else {
+      parent = spawn('/bin/sleep', ['30'], { stdio: 'ignore' });
+      service = spawn(process.execPath, [script], { env: { ...env, KORVEL_PARENT_PID: String(parent.pid) }, stdio: 'ignore' });
+    }
+    try {
+      expect(await waitFor(() => accepts(port), 5000)).toBe(true);
+      await new Promise((r) => setTimeout(r, 1200));
+      expect(await accepts(port)).toBe(true); // still serving while the parent lives
+      parent.kill('SIGKILL');
+      expect(await waitFor(async () => !(await accepts(port)), 5000)).toBe(true);
+    } finally {
+      parent.kill('SIGKILL');
+      service?.kill('SIGKILL');
+    }
+  });
+});
