@@ -1,0 +1,339 @@
+#include "engine/compositor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/engine_context.h"
+#include "engine/layer_render.h"
+#include "platform/image/row_pool.h"
+
+namespace korvel::engine {
+namespace {
+
+using platform::Image;
+using platform::Rgba;
+
+bool is_hdr(const OutputColorState& colour) noexcept { return colour.hdrMode != ColorKind::sdr; }
+
+float blend_channel(BlendMode mode, float cb, float cs) noexcept {
+  switch (mode) {
+    case BlendMode::add: return cb + cs;
+    case BlendMode::darken: return std::min(cb, cs);
+    case BlendMode::lighten: return std::max(cb, cs);
+    case BlendMode::difference: return std::abs(cb - cs);
+    case BlendMode::multiply: return cb * cs;
+    case BlendMode::screen: return cb + cs - cb * cs;
+    case BlendMode::hard_light:
+      return cs <= 0.5F ? cb * 2.0F * cs : cb + (2.0F * cs - 1.0F) - cb * (2.0F * cs - 1.0F);
+    case BlendMode::overlay:
+      return cb <= 0.5F ? cs * 2.0F * cb : cs + (2.0F * cb - 1.0F) - cs * (2.0F * cb - 1.0F);
+    case BlendMode::normal: break;
+  }
+  return cs;
+}
+
+inline void over(Rgba& dst, const Rgba& src) noexcept {
+  const float k = 1.0F - src.a;
+  dst.r = src.r + dst.r * k;
+  dst.g = src.g + dst.g * k;
+  dst.b = src.b + dst.b * k;
+  dst.a = src.a + dst.a * k;
+}
+
+// The sRGB-encoded form of a premultiplied working pixel (blending in SDR output), and back.
+inline Rgba to_srgb(const Rgba& p, const platform::CurveTable& encode) noexcept {
+  if (p.a <= 1e-6F) return Rgba{};
+  const float inverse = 1.0F / p.a;
+  return Rgba{encode(p.r * inverse) * p.a, encode(p.g * inverse) * p.a, encode(p.b * inverse) * p.a, p.a};
+}
+
+inline Rgba from_srgb(const Rgba& p, const platform::CurveTable& decode) noexcept { return to_srgb(p, decode); }
+
+// Per-thread scratch rows, so passes allocate nothing per frame once warm.
+std::vector<Rgba>& scratch(int which, std::size_t size) {
+  thread_local std::vector<Rgba> rows[2];
+  if (rows[which].size() < size) rows[which].resize(size);
+  return rows[which];
+}
+
+void draw_layer(Image& frame, const PlacedLayer& layer, BlendMode mode, bool sdr) {
+  if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1) return;
+  const auto& encode = srgb_encode_curve();
+  const auto& decode = srgb_decode_curve();
+  const int span = layer.x1 - layer.x0;
+  platform::parallel_rows(layer.y1 - layer.y0, [&](int first, int end) {
+    std::vector<Rgba>& row = scratch(0, static_cast<std::size_t>(span));
+    for (int y = layer.y0 + first; y < layer.y0 + end; ++y) {
+      sample_layer_row(layer, y, layer.x0, layer.x1, row.data());
+      Rgba* dst = frame.row(y) + layer.x0;
+      if (mode == BlendMode::normal) {
+        for (int i = 0; i < span; ++i) {
+          if (row[i].a != 0.0F || row[i].r != 0.0F || row[i].g != 0.0F || row[i].b != 0.0F) over(dst[i], row[i]);
+        }
+        continue;
+      }
+      for (int i = 0; i < span; ++i) {
+        if (row[i].a == 0.0F) continue;
+        if (sdr) {
+          dst[i] = from_srgb(blend_pixel(mode, to_srgb(row[i], encode), to_srgb(dst[i], encode)), decode);
+        } else {
+          dst[i] = blend_pixel(mode, row[i], dst[i]);
+        }
+      }
+    }
+  });
+}
+
+// The built-in cross dissolve: the mix of both sides (transparent where a side is missing) drawn
+// over the frame.
+void draw_dissolve(Image& frame, const std::optional<PlacedLayer>& from, const std::optional<PlacedLayer>& to,
+                   float progress) {
+  int x0 = frame.width(), y0 = frame.height(), x1 = 0, y1 = 0;
+  for (const auto* side : {&from, &to}) {
+    if (!*side || (*side)->x0 >= (*side)->x1 || (*side)->y0 >= (*side)->y1) continue;
+    x0 = std::min(x0, (*side)->x0);
+    y0 = std::min(y0, (*side)->y0);
+    x1 = std::max(x1, (*side)->x1);
+    y1 = std::max(y1, (*side)->y1);
+  }
+  if (x0 >= x1 || y0 >= y1) return;
+  const int span = x1 - x0;
+  const float keep = 1.0F - progress;
+  platform::parallel_rows(y1 - y0, [&](int first, int end) {
+    std::vector<Rgba>& a = scratch(0, static_cast<std::size_t>(span));
+    std::vector<Rgba>& b = scratch(1, static_cast<std::size_t>(span));
+    for (int y = y0 + first; y < y0 + end; ++y) {
+      if (from) {
+        sample_layer_row(*from, y, x0, x1, a.data());
+      } else {
+        std::fill_n(a.data(), span, Rgba{});
+      }
+      if (to) {
+        sample_layer_row(*to, y, x0, x1, b.data());
+      } else {
+        std::fill_n(b.data(), span, Rgba{});
+      }
+      Rgba* dst = frame.row(y) + x0;
+      for (int i = 0; i < span; ++i) {
+        const Rgba mixed{a[i].r * keep + b[i].r * progress, a[i].g * keep + b[i].g * progress,
+                         a[i].b * keep + b[i].b * progress, a[i].a * keep + b[i].a * progress};
+        over(dst[i], mixed);
+      }
+    }
+  });
+}
+
+void draw_dips(Image& frame, const KVLayerSpec& layer, double time, const OutputColorState& colour) {
+  const double f = time * layer.fps;
+  for (const PlanDip& dip : layer.dips) {
+    const double length = std::max(dip.frames, 1.0);
+    if (f < dip.start_frame || f > dip.start_frame + length) continue;
+    const double a = std::clamp((f - dip.start_frame) / length, 0.0, 1.0);
+    const double opacity = dip.out ? a : 1.0 - a;
+    if (opacity <= 0.001) continue;
+    platform::Rgb c{dip.red, dip.green, dip.blue};
+    if (is_hdr(colour)) {
+      c = colour_cube_sample(ColorKind::sdr, colour.hdrMode, c);  // signal values enter unchanged
+    } else {
+      for (double& v : c) v = platform::srgb_decode(static_cast<float>(v));
+    }
+    const float o = static_cast<float>(opacity);
+    const Rgba tint{static_cast<float>(c[0]) * o, static_cast<float>(c[1]) * o, static_cast<float>(c[2]) * o, o};
+    platform::parallel_rows(frame.height(), [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        Rgba* px = frame.row(y);
+        for (int x = 0; x < frame.width(); ++x) over(px[x], tint);
+      }
+    });
+  }
+}
+
+// Diagonal stripes over pixels whose largest working component exceeds 1.004.
+void draw_over_range_stripes(Image& frame) {
+  const float alpha = 0.85F;
+  const Rgba stripe{platform::srgb_decode(1.0F) * alpha, platform::srgb_decode(0.15F) * alpha,
+                    platform::srgb_decode(0.55F) * alpha, alpha};
+  const double width = std::max(frame.width() / 240.0, 4.0);
+  const double diagonal = std::numbers::sqrt2 / 2.0;
+  const int h = frame.height();
+  platform::parallel_rows(h, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* px = frame.row(y);
+      const double up = h - (y + 0.5);  // the stripes are laid out in y-up space, turned 45°
+      for (int x = 0; x < frame.width(); ++x) {
+        if (std::max({px[x].r, px[x].g, px[x].b}) <= 1.004F) continue;
+        const double along = diagonal * (x + 0.5) + diagonal * up;
+        if (static_cast<long>(std::floor(along / width)) % 2 == 0) over(px[x], stripe);
+      }
+    }
+  });
+}
+
+void convert_to_output(Image& frame, const OutputColorState& colour, bool straight) {
+  const bool hdr = is_hdr(colour);
+  const platform::CurveTable& curve = sdr_output_curve(colour.viewTarget);
+  platform::parallel_rows(frame.height(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* px = frame.row(y);
+      for (int x = 0; x < frame.width(); ++x) {
+        Rgba& p = px[x];
+        if (p.a >= 0.99999F && p.a <= 1.00001F) {
+          if (!hdr) p = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
+          continue;
+        }
+        if (p.a <= 1e-6F) {
+          p = Rgba{};
+          continue;
+        }
+        const float inverse = 1.0F / p.a;
+        Rgba s{p.r * inverse, p.g * inverse, p.b * inverse, p.a};
+        if (!hdr) s = Rgba{curve(s.r), curve(s.g), curve(s.b), s.a};
+        p = straight ? s : Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a};
+      }
+    }
+  });
+}
+
+struct FrameStatistics {
+  std::mutex mutex;
+  std::uint64_t composed = 0;
+  double sum_ms = 0;
+  double max_ms = 0;
+  std::chrono::steady_clock::time_point window_start{};
+  bool started = false;
+};
+
+void count_frame(std::chrono::steady_clock::time_point start) {
+  static FrameStatistics stats;
+  const auto now = std::chrono::steady_clock::now();
+  const double elapsed = std::chrono::duration<double, std::milli>(now - start).count();
+  std::lock_guard lock(stats.mutex);
+  ++stats.composed;
+  stats.sum_ms += elapsed;
+  stats.max_ms = std::max(stats.max_ms, elapsed);
+  if (!stats.started) {
+    stats.window_start = now;
+    stats.started = true;
+  }
+  if (stats.composed % 120 == 0) {
+    const double window = std::max(std::chrono::duration<double>(now - stats.window_start).count(), 0.001);
+    append_engine_log(fmt::format("frames={} avg={:.1f}ms max={:.1f}ms rate={:.1f}fps", stats.composed,
+                                  stats.sum_ms / 120.0, stats.max_ms, 120.0 / window));
+    stats.sum_ms = 0;
+    stats.max_ms = 0;
+    stats.window_start = now;
+  }
+}
+
+double layer_fps(const KVLayer& entry) noexcept {
+  return std::visit([](const auto& layer) { return layer.fps; }, entry);
+}
+
+}  // namespace
+
+BlendMode blend_mode_from(const std::optional<std::string>& name) noexcept {
+  if (!name) return BlendMode::normal;
+  static constexpr std::pair<std::string_view, BlendMode> kModes[] = {
+      {"add", BlendMode::add},           {"darken", BlendMode::darken},   {"difference", BlendMode::difference},
+      {"hardLight", BlendMode::hard_light}, {"lighten", BlendMode::lighten}, {"multiply", BlendMode::multiply},
+      {"overlay", BlendMode::overlay},   {"screen", BlendMode::screen},
+  };
+  for (const auto& [text, mode] : kModes) {
+    if (*name == text) return mode;
+  }
+  return BlendMode::normal;
+}
+
+Rgba blend_pixel(BlendMode mode, const Rgba& source, const Rgba& backdrop) noexcept {
+  if (mode == BlendMode::normal) {
+    Rgba out = backdrop;
+    over(out, source);
+    return out;
+  }
+  const float as = source.a;
+  const float ab = backdrop.a;
+  const float ks = as > 1e-6F ? 1.0F / as : 0.0F;
+  const float kb = ab > 1e-6F ? 1.0F / ab : 0.0F;
+  auto channel = [&](float cs, float cb) {
+    return cs * (1.0F - ab) + cb * (1.0F - as) + as * ab * blend_channel(mode, cb * kb, cs * ks);
+  };
+  return Rgba{channel(source.r, backdrop.r), channel(source.g, backdrop.g), channel(source.b, backdrop.b),
+              as + ab * (1.0F - as)};
+}
+
+double ease_progress(std::string_view easing, double p) noexcept {
+  if (easing == "ease_in") return p * p;
+  if (easing == "ease_out") return 1.0 - (1.0 - p) * (1.0 - p);
+  if (easing == "ease_in_out") return p < 0.5 ? 2.0 * p * p : 1.0 - (2.0 - 2.0 * p) * (2.0 - 2.0 * p) / 2.0;
+  return p;
+}
+
+double snapped_frame_time(double seconds, const KVInstruction* instruction) noexcept {
+  double fps = 30.0;
+  if (instruction != nullptr) {
+    for (const KVLayer& entry : instruction->layers) {
+      if (const double f = layer_fps(entry); f > 0) {
+        fps = f;
+        break;
+      }
+    }
+  }
+  return std::floor(seconds * fps + 0.0001) / fps;
+}
+
+std::expected<Image, std::string> compose_frame(const FrameRequest& request, const OutputColorState& colour,
+                                                int width, int height) {
+  static std::mutex serial;  // one frame at a time, like a render queue
+  std::lock_guard lock(serial);
+  const auto start = std::chrono::steady_clock::now();
+  auto made = Image::create_unset(width, height);
+  if (!made) return std::unexpected(made.error());
+  Image frame = std::move(*made);
+
+  const KVInstruction* instruction = request.instruction();
+  const bool transparent = instruction != nullptr && instruction->transparentBackground;
+  frame.fill(transparent ? Rgba{} : Rgba{0, 0, 0, 1});
+  const double time = snapped_frame_time(request.composition_time(), instruction);
+  const bool sdr = !is_hdr(colour);
+  const LayerContext context{request, width, height, time, colour};
+
+  if (instruction != nullptr) {
+    bool drawn = false;
+    for (const KVLayer& entry : instruction->layers) {
+      if (const auto* transition = std::get_if<KVTransitionSpec>(&entry)) {
+        const double f = time * transition->fps;
+        const double p = std::clamp((f - transition->startFrame) / std::max(transition->frames, 1.0), 0.0, 1.0);
+        const double eased = std::clamp(ease_progress(transition->easing, p), 0.0, 1.0);
+        std::optional<PlacedLayer> from, to;
+        if (transition->from) from = render_layer(*transition->from, context);
+        if (transition->to) to = render_layer(*transition->to, context);
+        if (!from && !to) continue;
+        draw_dissolve(frame, from, to, static_cast<float>(eased));
+        drawn = true;
+        continue;
+      }
+      const auto& layer = std::get<KVLayerSpec>(entry);
+      const auto placed = render_layer(layer, context);
+      if (!placed) continue;
+      draw_layer(frame, *placed, drawn ? blend_mode_from(layer.blend) : BlendMode::normal, sdr);
+      draw_dips(frame, layer, time, colour);
+      drawn = true;
+    }
+  }
+
+  if (colour.showOverRange && colour.viewTarget != ViewTarget::none && sdr) draw_over_range_stripes(frame);
+  const bool straight = instruction != nullptr && instruction->transparentBackground && instruction->straightOutput;
+  convert_to_output(frame, colour, straight);
+  count_frame(start);
+  return frame;
+}
+
+}  // namespace korvel::engine

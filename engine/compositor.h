@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/composition_records.h"
+#include "platform/image/image.h"
+
+namespace korvel::engine {
+
+// Blend modes a layer may name; anything else composites normally (source over).
+enum class BlendMode : std::uint8_t { normal, add, darken, difference, hard_light, lighten, multiply, overlay, screen };
+
+// "add", "darken", "difference", "hardLight", "lighten", "multiply", "overlay", "screen", exactly.
+[[nodiscard]] BlendMode blend_mode_from(const std::optional<std::string>& name) noexcept;
+
+// One pixel of `source` blended over `backdrop`, both premultiplied: the separable blend function of
+// the mode mixed by source-over compositing (normal is plain source-over).
+[[nodiscard]] platform::Rgba blend_pixel(BlendMode mode, const platform::Rgba& source,
+                                         const platform::Rgba& backdrop) noexcept;
+
+// Progress curves of transitions: "ease_in", "ease_out", "ease_in_out", anything else linear.
+[[nodiscard]] double ease_progress(std::string_view easing, double p) noexcept;
+
+// The frame time a request is drawn at: the composition time snapped down to a frame of the first
+// layer (or transition) with a frame rate above 0 (30 without one); a time a rounding error below
+// a frame boundary counts as that frame.
+[[nodiscard]] double snapped_frame_time(double seconds, const KVInstruction* instruction) noexcept;
+
+// Composes one output frame of `width` × `height` pixels: the background, then every layer and
+// transition bottom to top (layer rendering, blend modes, dips), the over-range stripes of SDR
+// preview with a viewer target, and the conversion to the output. The result holds the output's
+// encoded signal values — BT.709 for SDR, sRGB with a viewer target, HLG or PQ signals for HDR —
+// premultiplied, or straight when the instruction asks for straight output over a transparent
+// background. Until transition plug-ins exist every transition is drawn as a cross dissolve.
+// Any thread; frames are composed one at a time (calls wait for each other), and passes inside run
+// on the engine's worker pool. Fails only when the output picture cannot be allocated.
+[[nodiscard]] std::expected<platform::Image, std::string> compose_frame(const FrameRequest& request,
+                                                                        const OutputColorState& colour, int width,
+                                                                        int height);
+
+}  // namespace korvel::engine

@@ -1,0 +1,451 @@
+#include "engine/layer_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/engine_context.h"
+#include "platform/image/colour_transfer.h"
+#include "platform/image/row_pool.h"
+
+namespace korvel::engine {
+namespace {
+
+using platform::Image;
+using platform::Rgba;
+namespace h273 = platform::h273;
+
+std::mutex& hook_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+LayerEffectHook& effect_hook() {
+  static LayerEffectHook hook;
+  return hook;
+}
+
+bool is_hdr(const OutputColorState& colour) noexcept { return colour.hdrMode != ColorKind::sdr; }
+
+// How the stored signal values of a source become working values.
+enum class Decode { raw, srgb, bt709, pq, hlg };
+
+struct SourceDecode {
+  Decode curve = Decode::bt709;
+  bool wide_primaries = false;  // BT.2020 primaries to convert into the working primaries
+  bool straight = false;        // stored colour is straight: premultiply after decoding
+};
+
+// Repairs missing or wrong HDR tags of a YCbCr source whose layer says it is HLG or PQ, and logs what
+// the decoder delivered when colour debugging is on.
+platform::ColorTags conform_source_tags(const SourceFrame& frame, const KVLayerSpec& layer, double time) {
+  platform::ColorTags tags = frame.tags();
+  const bool debug = colour_debug_enabled();
+  if (debug) {
+    double sum = -1, minimum = -1;
+    if (const Image* picture = frame.signal_image(); picture != nullptr) {
+      sum = 0;
+      minimum = 1e9;
+      for (int j = 0; j < 16; ++j) {
+        for (int k = 0; k < 16; ++k) {
+          const int x = static_cast<int>((k + 0.5) * picture->width() * 0.0625);
+          const int y = static_cast<int>((j + 0.5) * picture->height() * 0.0625);
+          const Rgba& p = picture->at(x, y);
+          const double luma = 255.0 * (0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b);
+          sum += luma;
+          minimum = std::min(minimum, luma);
+        }
+      }
+      sum /= 256.0;
+    }
+    auto tag = [](int code) { return code == h273::unspecified ? std::string("-") : std::to_string(code); };
+    append_diagnostic_line(colour_debug_log_path(),
+                           fmt::format("t={:.4f} avg={:.1f} min={:.1f} track={} kind={} fmt={} transfer={} "
+                                       "primaries={} matrix={}",
+                                       time, sum, minimum, layer.trackID, static_cast<int>(layer.colorKind),
+                                       frame.has_alpha() ? "RGBA" : "YUV", tag(tags.transfer), tag(tags.primaries),
+                                       tag(tags.matrix)));
+  }
+  if (layer.colorKind == ColorKind::sdr || tags.matrix == h273::matrix_rgb) return tags;
+  const int expected = layer.colorKind == ColorKind::pq ? h273::transfer_pq : h273::transfer_hlg;
+  if (tags.transfer == expected && tags.primaries == h273::primaries_bt2020) return tags;
+  tags.primaries = h273::primaries_bt2020;
+  tags.transfer = expected;
+  tags.matrix = h273::matrix_bt2020;
+  if (debug) append_diagnostic_line(colour_debug_log_path(), fmt::format("t={:.4f} track={}  -> 補上 HDR 標記", time, layer.trackID));
+  return tags;
+}
+
+SourceDecode decode_for(const platform::ColorTags& tags, const KVLayerSpec& layer, const OutputColorState& colour) {
+  SourceDecode decode;
+  decode.straight = layer.straightAlpha;
+  if (layer.straightAlpha) {
+    decode.curve = is_hdr(colour) ? Decode::raw : Decode::srgb;
+    return decode;
+  }
+  if (is_hdr(colour)) {
+    decode.curve = Decode::raw;
+    return decode;
+  }
+  switch (tags.transfer) {
+    case h273::transfer_pq: decode.curve = Decode::pq; break;
+    case h273::transfer_hlg: decode.curve = Decode::hlg; break;
+    case h273::transfer_srgb: decode.curve = Decode::srgb; break;
+    default: decode.curve = Decode::bt709; break;
+  }
+  decode.wide_primaries = tags.primaries == h273::primaries_bt2020 &&
+                          (decode.curve == Decode::srgb || decode.curve == Decode::bt709);
+  return decode;
+}
+
+// The source picture in working values, premultiplied, on the stored pixel grid.
+std::shared_ptr<Image> working_picture(const Image& signal, const SourceDecode& decode) {
+  auto made = Image::create_unset(signal.width(), signal.height());
+  if (!made) return nullptr;
+  auto picture = std::make_shared<Image>(std::move(*made));
+  const platform::CurveTable* table = decode.curve == Decode::srgb    ? &srgb_decode_curve()
+                                      : decode.curve == Decode::bt709 ? &bt709_decode_curve()
+                                                                      : nullptr;
+  platform::parallel_rows(signal.height(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const Rgba* in = signal.row(y);
+      Rgba* out = picture->row(y);
+      for (int x = 0; x < signal.width(); ++x) {
+        const Rgba p = in[x];
+        if (decode.curve == Decode::raw) {
+          out[x] = decode.straight ? Rgba{p.r * p.a, p.g * p.a, p.b * p.a, p.a} : p;
+          continue;
+        }
+        // Straight colour to decode: stored straight, or premultiplied and divided back here.
+        float inverse = 1.0F;
+        if (!decode.straight && p.a < 1.0F) inverse = p.a > 1e-6F ? 1.0F / p.a : 0.0F;
+        platform::Rgb linear;
+        if (table != nullptr) {
+          linear = {(*table)(p.r * inverse), (*table)(p.g * inverse), (*table)(p.b * inverse)};
+          if (decode.wide_primaries) linear = platform::multiply(platform::kBt2020ToBt709, linear);
+        } else {
+          linear = kind_to_working(decode.curve == Decode::pq ? ColorKind::pq : ColorKind::hlg,
+                                   {p.r * inverse, p.g * inverse, p.b * inverse});
+        }
+        const float a = p.a;
+        out[x] = Rgba{static_cast<float>(linear[0]) * a, static_cast<float>(linear[1]) * a,
+                      static_cast<float>(linear[2]) * a, a};
+      }
+    }
+  });
+  return picture;
+}
+
+// Maps the stored pixel grid onto the upright picture for an image-orientation code.
+Affine orientation_affine(std::uint32_t orientation, int stored_width, int stored_height) {
+  const double w = stored_width;
+  const double h = stored_height;
+  switch (orientation) {
+    case 3: return Affine{-1, 0, 0, -1, w, h};
+    case 6: return Affine{0, 1, -1, 0, h, 0};   // a quarter turn clockwise
+    case 8: return Affine{0, -1, 1, 0, 0, w};   // a quarter turn counter-clockwise
+    default: return Affine{};
+  }
+}
+
+void apply_curves(Image& picture, const std::vector<float>& curves, bool hdr) {
+  const int entries = static_cast<int>(curves.size() / 3);
+  if (entries < 2) return;
+  const float last = static_cast<float>(entries - 1);
+  auto lookup = [&](float v, int channel) {
+    const float position = std::clamp(v, 0.0F, 1.0F) * last;
+    const int i = std::min(static_cast<int>(position), entries - 2);
+    const float u = position - static_cast<float>(i);
+    const float lo = curves[static_cast<std::size_t>(i) * 3 + channel];
+    const float hi = curves[static_cast<std::size_t>(i + 1) * 3 + channel];
+    return lo + (hi - lo) * u;
+  };
+  const auto& encode = srgb_encode_curve();
+  const auto& decode = srgb_decode_curve();
+  platform::parallel_rows(picture.height(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* px = picture.row(y);
+      for (int x = 0; x < picture.width(); ++x) {
+        const float a = px[x].a;
+        if (a <= 1e-6F) continue;
+        float c[3] = {px[x].r / a, px[x].g / a, px[x].b / a};
+        for (int k = 0; k < 3; ++k) c[k] = hdr ? lookup(c[k], k) : decode(lookup(encode(c[k]), k));
+        px[x] = Rgba{c[0] * a, c[1] * a, c[2] * a, a};
+      }
+    }
+  });
+}
+
+void compute_bounds(PlacedLayer& layer) {
+  const Image& picture = *layer.picture;
+  double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
+  for (const auto& [px, py] : {std::pair{0.0, 0.0}, std::pair{double(picture.width()), 0.0},
+                              std::pair{0.0, double(picture.height())},
+                              std::pair{double(picture.width()), double(picture.height())}}) {
+    const double fx = layer.to_frame.x(px, py);
+    const double fy = layer.to_frame.y(px, py);
+    min_x = std::min(min_x, fx);
+    max_x = std::max(max_x, fx);
+    min_y = std::min(min_y, fy);
+    max_y = std::max(max_y, fy);
+  }
+  // One pixel of margin for the soft edge of bilinear sampling.
+  auto clampi = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+  layer.x0 = clampi(std::floor(min_x) - 1, layer.frame_width);
+  layer.y0 = clampi(std::floor(min_y) - 1, layer.frame_height);
+  layer.x1 = clampi(std::ceil(max_x) + 1, layer.frame_width);
+  layer.y1 = clampi(std::ceil(max_y) + 1, layer.frame_height);
+}
+
+// Resamples a picture to a new size (bilinear), for running effects at display size.
+std::shared_ptr<Image> resized(const std::shared_ptr<const Image>& picture, int width, int height) {
+  auto made = Image::create_unset(width, height);
+  if (!made) return nullptr;
+  PlacedLayer layer;
+  layer.picture = picture;
+  layer.to_frame = Affine{static_cast<double>(width) / picture->width(), 0, 0,
+                          static_cast<double>(height) / picture->height(), 0, 0};
+  layer.frame_width = width;
+  layer.frame_height = height;
+  layer.x1 = width;
+  layer.y1 = height;
+  auto out = std::make_shared<Image>(std::move(*made));
+  platform::parallel_rows(height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) sample_layer_row(layer, y, 0, width, out->row(y));
+  });
+  return out;
+}
+
+// The matte of a layer as frame coverage; nothing when the mask is full everywhere.
+struct MatteResult {
+  bool hidden = false;  // the mask is empty everywhere
+  std::shared_ptr<const std::vector<float>> mask;
+};
+
+MatteResult matte_mask(const KVLayerSpec& layer, const LayerContext& context) {
+  std::optional<PlacedLayer> matte;
+  if (layer.matte && !layer.matteMissing) matte = render_layer(*layer.matte, context);
+  if (!matte || matte->x0 >= matte->x1 || matte->y0 >= matte->y1) {
+    // No matte picture: an empty mask, or a full one when inverted.
+    return MatteResult{!layer.matteInvert, nullptr};
+  }
+  const int w = context.width;
+  const int h = context.height;
+  auto mask = std::make_shared<std::vector<float>>(static_cast<std::size_t>(w) * h);
+  const bool sdr = !is_hdr(context.colour);
+  const auto& encode = srgb_encode_curve();
+  const float outside = layer.matteInvert ? 1.0F : 0.0F;
+  platform::parallel_rows(h, [&](int first, int end) {
+    std::vector<Rgba> row(static_cast<std::size_t>(w));
+    for (int y = first; y < end; ++y) {
+      float* out = mask->data() + static_cast<std::size_t>(y) * w;
+      if (y < matte->y0 || y >= matte->y1) {
+        std::fill_n(out, w, outside);
+        continue;
+      }
+      sample_layer_row(*matte, y, 0, w, row.data());
+      for (int x = 0; x < w; ++x) {
+        const Rgba& m = row[x];
+        // Over opaque black the premultiplied colour is the colour shown; over transparency only alpha.
+        float v = layer.matteLuma ? platform::kLumaR * m.r + platform::kLumaG * m.g + platform::kLumaB * m.b : m.a;
+        if (sdr) v = encode(v);
+        out[x] = layer.matteInvert ? 1.0F - v : v;
+      }
+    }
+  });
+  return MatteResult{false, mask};
+}
+
+}  // namespace
+
+Affine Affine::inverse() const noexcept {
+  const double det = a * d - b * c;
+  if (det == 0.0 || !std::isfinite(det)) return Affine{0, 0, 0, 0, -1e9, -1e9};
+  const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  return Affine{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Affine Affine::after(const Affine& first) const noexcept {
+  return Affine{a * first.a + c * first.b,       b * first.a + d * first.b,       a * first.c + c * first.d,
+                b * first.c + d * first.d,       a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
+}
+
+void set_layer_effect_hook(LayerEffectHook hook) {
+  std::lock_guard lock(hook_mutex());
+  effect_hook() = std::move(hook);
+}
+
+PlanTransformRow transform_at(const KVLayerSpec& layer, double frame) noexcept {
+  const auto& rows = layer.transforms;
+  if (rows.empty()) return PlanTransformRow{};
+  if (rows.size() >= 2) {
+    const double g = frame - layer.startFrame;
+    if (g > 0) {
+      if (g >= static_cast<double>(rows.size() - 1)) return rows.back();
+      const auto i = static_cast<std::size_t>(std::floor(g));
+      const double u = g - static_cast<double>(i);
+      const PlanTransformRow& p = rows[i];
+      const PlanTransformRow& q = rows[i + 1];
+      auto mix = [u](double from, double to) { return from * (1 - u) + to * u; };
+      return PlanTransformRow{mix(p.scale, q.scale),         mix(p.x_percent, q.x_percent),
+                              mix(p.y_percent, q.y_percent), mix(p.rotation, q.rotation),
+                              mix(p.opacity, q.opacity),     mix(p.stretch_x, q.stretch_x),
+                              mix(p.stretch_y, q.stretch_y)};
+    }
+  }
+  return rows.front();
+}
+
+std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerContext& context) {
+  const SourceFrame* frame = context.request.source_frame(layer.trackID);
+  if (frame == nullptr) return std::nullopt;
+  const platform::ColorTags tags = conform_source_tags(*frame, layer, context.time);
+  const Image* signal = frame->signal_image();
+  if (signal == nullptr || signal->empty()) return std::nullopt;
+  std::shared_ptr<Image> picture = working_picture(*signal, decode_for(tags, layer, context.colour));
+  if (!picture) return std::nullopt;
+  const bool hdr = is_hdr(context.colour);
+  if (hdr && layer.colorKind != context.colour.hdrMode) {
+    apply_cube(*picture, *colour_cube_data(layer.colorKind, context.colour.hdrMode, 33));
+  }
+
+  const double layer_fps = std::max(layer.fps, 1.0);
+  const PlanTransformRow v = transform_at(layer, context.time * layer.fps);
+  Affine orient = orientation_affine(layer.orientation, picture->width(), picture->height());
+  const bool turned = layer.orientation == 6 || layer.orientation == 8;
+  double w = turned ? picture->height() : picture->width();
+  double h = turned ? picture->width() : picture->height();
+
+  // Effects run at the size the layer is shown at, never above the source's own size.
+  LayerEffectHook hook;
+  if (!layer.effects.empty()) {
+    std::lock_guard lock(hook_mutex());
+    hook = effect_hook();
+  }
+  if (hook) {
+    const double fit = std::min(context.width / w, context.height / h);
+    const double s = std::min(fit * std::max(std::abs(v.scale) * std::max(std::abs(v.stretch_x), std::abs(v.stretch_y)), 1.0), 1.0);
+    std::shared_ptr<const Image> current = picture;
+    if (s < 0.999) {
+      const int sw = std::max(static_cast<int>(std::floor(picture->width() * s)), 1);
+      const int sh = std::max(static_cast<int>(std::floor(picture->height() * s)), 1);
+      if (auto smaller = resized(current, sw, sh)) current = smaller;
+    }
+    const auto frame_index = static_cast<std::int64_t>(std::llround(context.time * layer_fps));
+    for (const PlanEffect& effect : layer.effects) {
+      if (auto result = hook(effect, *current, context.time - layer.effectStart, frame_index, context.colour)) {
+        current = std::make_shared<Image>(std::move(*result));
+      }
+    }
+    if (current != picture) {
+      picture = std::const_pointer_cast<Image>(current);
+      orient = orientation_affine(layer.orientation, picture->width(), picture->height());
+      w = turned ? picture->height() : picture->width();
+      h = turned ? picture->width() : picture->height();
+    }
+  }
+
+  if (layer.curves && layer.curves->size() >= 6) apply_curves(*picture, *layer.curves, hdr);
+
+  if (w < 1 || h < 1) return std::nullopt;
+  if (v.opacity <= 0.001) return std::nullopt;
+  if (std::abs(v.scale * v.stretch_x) < 0.0005 || std::abs(v.scale * v.stretch_y) < 0.0005) return std::nullopt;
+
+  const double k = std::min(context.width / w, context.height / h);
+  const double sx = k * v.scale * v.stretch_x;
+  const double sy = k * v.scale * v.stretch_y;
+  // Positive rotation turns clockwise on screen; with y pointing down that is the usual matrix.
+  const double radians = v.rotation * std::numbers::pi / 180.0;
+  const double cos_r = std::cos(radians);
+  const double sin_r = std::sin(radians);
+  const double cx = context.width / 2.0 + v.x_percent / 100.0 * (w * k);
+  const double cy = context.height / 2.0 + v.y_percent / 100.0 * (h * k);
+  const Affine centre{1, 0, 0, 1, -w / 2, -h / 2};
+  const Affine place{cos_r * sx, sin_r * sx, -sin_r * sy, cos_r * sy, cx, cy};
+
+  PlacedLayer placed;
+  placed.picture = std::move(picture);
+  placed.to_frame = place.after(centre.after(orient));
+  placed.opacity = v.opacity < 0.999 ? static_cast<float>(v.opacity) : 1.0F;
+  placed.frame_width = context.width;
+  placed.frame_height = context.height;
+  compute_bounds(placed);
+
+  if (layer.matte || layer.matteMissing) {
+    MatteResult matte = matte_mask(layer, context);
+    if (matte.hidden) return std::nullopt;
+    placed.mask = std::move(matte.mask);
+  }
+  return placed;
+}
+
+void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
+  const Image& picture = *layer.picture;
+  const int pw = picture.width();
+  const int ph = picture.height();
+  const Affine inv = layer.to_frame.inverse();
+  const float opacity = layer.opacity;
+  const float* mask = layer.mask ? layer.mask->data() + static_cast<std::size_t>(y) * layer.frame_width : nullptr;
+  const double fy = y + 0.5;
+
+  // A whole-pixel shift at scale 1: copy.
+  if (inv.a == 1 && inv.d == 1 && inv.b == 0 && inv.c == 0 && inv.tx == std::floor(inv.tx) &&
+      inv.ty == std::floor(inv.ty)) {
+    const long sy = static_cast<long>(y + inv.ty);
+    const long shift = static_cast<long>(inv.tx);
+    for (int x = x0; x < x1; ++x) {
+      const long sx = x + shift;
+      Rgba p = (sy >= 0 && sy < ph && sx >= 0 && sx < pw) ? picture.row(static_cast<int>(sy))[sx] : Rgba{};
+      float f = opacity;
+      if (mask != nullptr) f *= mask[x];
+      if (f != 1.0F) p = Rgba{p.r * f, p.g * f, p.b * f, p.a * f};
+      out[x - x0] = p;
+    }
+    return;
+  }
+
+  // Bilinear sampling at the picture position of each frame pixel centre, taps held at the picture's
+  // edge; coverage fades out over one frame pixel across the picture's border, so a picture scaled
+  // to the frame edge keeps its edge colour and a smaller or turned one gets a smooth edge.
+  const double along_x = std::hypot(layer.to_frame.a, layer.to_frame.b);  // frame pixels per picture pixel
+  const double along_y = std::hypot(layer.to_frame.c, layer.to_frame.d);
+  const int last_x = pw - 1;
+  const int last_y = ph - 1;
+  double u = inv.x(x0 + 0.5, fy);
+  double v = inv.y(x0 + 0.5, fy);
+  for (int x = x0; x < x1; ++x, u += inv.a, v += inv.b) {
+    const double edge_x = std::min(u, pw - u) * along_x + 0.5;
+    const double edge_y = std::min(v, ph - v) * along_y + 0.5;
+    if (edge_x <= 0.0 || edge_y <= 0.0) {
+      out[x - x0] = Rgba{};
+      continue;
+    }
+    const float coverage = static_cast<float>(std::min(edge_x, 1.0) * std::min(edge_y, 1.0));
+    const double su = u - 0.5;
+    const double sv = v - 0.5;
+    const double fu = std::floor(su);
+    const double fv = std::floor(sv);
+    const float tu = static_cast<float>(su - fu);
+    const float tv = static_cast<float>(sv - fv);
+    const int u0 = std::clamp(static_cast<int>(fu), 0, last_x);
+    const int u1 = std::clamp(static_cast<int>(fu) + 1, 0, last_x);
+    const Rgba* row0 = picture.row(std::clamp(static_cast<int>(fv), 0, last_y));
+    const Rgba* row1 = picture.row(std::clamp(static_cast<int>(fv) + 1, 0, last_y));
+    const float w00 = (1 - tu) * (1 - tv), w10 = tu * (1 - tv), w01 = (1 - tu) * tv, w11 = tu * tv;
+    Rgba p{row0[u0].r * w00 + row0[u1].r * w10 + row1[u0].r * w01 + row1[u1].r * w11,
+           row0[u0].g * w00 + row0[u1].g * w10 + row1[u0].g * w01 + row1[u1].g * w11,
+           row0[u0].b * w00 + row0[u1].b * w10 + row1[u0].b * w01 + row1[u1].b * w11,
+           row0[u0].a * w00 + row0[u1].a * w10 + row1[u0].a * w01 + row1[u1].a * w11};
+    float f = opacity * coverage;
+    if (mask != nullptr) f *= mask[x];
+    if (f != 1.0F) p = Rgba{p.r * f, p.g * f, p.b * f, p.a * f};
+    out[x - x0] = p;
+  }
+}
+
+}  // namespace korvel::engine

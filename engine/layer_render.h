@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/composition_records.h"
+#include "platform/image/image.h"
+
+namespace korvel::engine {
+
+// An affine map between pixel spaces (y pointing down): (x, y) -> (a·x + c·y + tx, b·x + d·y + ty).
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  [[nodiscard]] Affine inverse() const noexcept;
+  // This map applied after `first`.
+  [[nodiscard]] Affine after(const Affine& first) const noexcept;
+  [[nodiscard]] double x(double px, double py) const noexcept { return a * px + c * py + tx; }
+  [[nodiscard]] double y(double px, double py) const noexcept { return b * px + d * py + ty; }
+};
+
+// One layer ready to be drawn: its picture in working values (premultiplied), where the picture's
+// pixels land in the frame, the opacity, and an optional matte coverage per frame pixel. Drawing is
+// left to the compositor so that a layer is resampled once, straight into the frame.
+struct PlacedLayer {
+  std::shared_ptr<const platform::Image> picture;
+  Affine to_frame;                                 // picture pixel space -> frame pixel space
+  float opacity = 1.0F;
+  std::shared_ptr<const std::vector<float>> mask;  // frame width × height coverage, or none
+  int frame_width = 0;
+  int frame_height = 0;
+  // Frame pixels the layer can touch: [x0, x1) × [y0, y1), inside the frame and possibly empty.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// What a layer is rendered against: the request, the frame size and time, and the output colour.
+struct LayerContext {
+  const FrameRequest& request;
+  int width;
+  int height;
+  double time;  // frame time in seconds
+  const OutputColorState& colour;
+};
+
+// A hook that runs one effect of a layer on its picture (working values, premultiplied, effect
+// time in seconds) and answers the new picture, or nothing to leave the picture unchanged. Installed
+// once at start-up by the module that runs effect plug-ins and skin retouching; without one, effects
+// are skipped. Called on the compositor's thread.
+using LayerEffectHook = std::function<std::optional<platform::Image>(
+    const PlanEffect& effect, const platform::Image& picture, double effect_time, std::int64_t frame_index,
+    const OutputColorState& colour)>;
+void set_layer_effect_hook(LayerEffectHook hook);
+
+// The placement row at a (fractional) frame number: rows interpolate linearly, the first row holds
+// before `startFrame` and the last after the end; no rows is the identity placement.
+[[nodiscard]] PlanTransformRow transform_at(const KVLayerSpec& layer, double frame) noexcept;
+
+// Renders one layer at the context's time: source picture in working values (colour kind converted
+// for HDR output), effects, curves, placement, opacity and matte. Nothing when the layer has no
+// source frame, has no area, is invisible, or its matte hides it entirely.
+[[nodiscard]] std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerContext& context);
+
+// Writes the layer's premultiplied pixels (opacity and matte applied) for frame row `y`, columns
+// [x0, x1), into `out` (x1 − x0 pixels); transparent where the layer does not reach.
+void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, platform::Rgba* out) noexcept;
+
+}  // namespace korvel::engine

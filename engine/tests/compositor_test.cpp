@@ -1,0 +1,443 @@
+#include "engine/compositor.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/layer_render.h"
+
+namespace korvel::engine {
+namespace {
+
+using platform::Image;
+using platform::Rgba;
+
+constexpr float kByte = 1.0F / 255.0F;
+
+// Source pictures by track id, and one instruction, at one time.
+class TestRequest : public FrameRequest {
+public:
+  double time = 0;
+  KVInstruction instruction_;
+  bool has_instruction = true;
+  std::map<std::int32_t, std::unique_ptr<SourceFrame>> sources;
+
+  void add_source(std::int32_t track, Image picture, int transfer = platform::h273::transfer_bt709,
+                  int primaries = platform::h273::primaries_bt709) {
+    platform::ColorTags tags;
+    tags.transfer = transfer;
+    tags.primaries = primaries;
+    tags.matrix = platform::h273::matrix_bt709;
+    sources[track] = std::make_unique<SourceFrame>(std::move(picture), tags, false);
+  }
+  double composition_time() const override { return time; }
+  const KVInstruction* instruction() const override { return has_instruction ? &instruction_ : nullptr; }
+  const SourceFrame* source_frame(std::int32_t track) const override {
+    const auto found = sources.find(track);
+    return found == sources.end() ? nullptr : found->second.get();
+  }
+};
+
+Image solid(int width, int height, Rgba colour) {
+  auto image = Image::create(width, height);
+  image->fill(colour);
+  return std::move(*image);
+}
+
+KVLayerSpec layer_on(std::int32_t track, PlanTransformRow row = {}) {
+  KVLayerSpec layer;
+  layer.trackID = track;
+  layer.transforms = {row};
+  return layer;
+}
+
+Image compose(const TestRequest& request, int width, int height, OutputColorState colour = {}) {
+  auto frame = compose_frame(request, colour, width, height);
+  EXPECT_TRUE(frame.has_value());
+  return frame ? std::move(*frame) : Image{};
+}
+
+void expect_rgb(const Rgba& got, float r, float g, float b, float tolerance = 1e-4F) {
+  EXPECT_NEAR(got.r, r, tolerance);
+  EXPECT_NEAR(got.g, g, tolerance);
+  EXPECT_NEAR(got.b, b, tolerance);
+}
+
+TEST(CompositorTest, BlendModesFollowTheSeparableCompositingFormulas) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> blend;
+    Rgba source;
+    Rgba backdrop;
+    float want_red;
+    float want_alpha;
+  };
+  const Case cases[] = {
+      {"multiply", "multiply", {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.2F, 1},
+      {"screen", "screen", {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.7F, 1},
+      {"overlay dark backdrop", "overlay", {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.4F, 1},
+      {"overlay light backdrop", "overlay", {0.5F, 0, 0, 1}, {0.8F, 0, 0, 1}, 0.8F, 1},
+      {"hard light light source", "hardLight", {0.8F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.76F, 1},
+      {"hard light dark source", "hardLight", {0.3F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.24F, 1},
+      {"darken", "darken", {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.4F, 1},
+      {"lighten", "lighten", {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.5F, 1},
+      {"difference", "difference", {0.3F, 0, 0, 1}, {0.8F, 0, 0, 1}, 0.5F, 1},
+      {"add", "add", {0.3F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.7F, 1},
+      // cs 0.25 at αs 0.5 is Cs 0.5: 0.4·0.5 + 0.5·1·(0.4·0.5) = 0.3
+      {"half-covered multiply", "multiply", {0.25F, 0, 0, 0.5F}, {0.4F, 0, 0, 1}, 0.3F, 1},
+      // over a transparent backdrop any mode is plain source-over
+      {"screen over nothing", "screen", {0.25F, 0, 0, 0.5F}, {0, 0, 0, 0}, 0.25F, 0.5F},
+      {"normal is source-over", "normal", {0.25F, 0, 0, 0.5F}, {0.4F, 0, 0, 1}, 0.45F, 1},
+      {"names are exact", "Multiply", {0.25F, 0, 0, 0.5F}, {0.4F, 0, 0, 1}, 0.45F, 1},
+      {"no blend", std::nullopt, {0.5F, 0, 0, 1}, {0.4F, 0, 0, 1}, 0.5F, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rgba got = blend_pixel(blend_mode_from(c.blend), c.source, c.backdrop);
+    EXPECT_NEAR(got.r, c.want_red, 1e-6);
+    EXPECT_NEAR(got.a, c.want_alpha, 1e-6);
+  }
+}
+
+TEST(CompositorTest, AnSdrSourceAtIdentityComesBackUnchanged) {
+  TestRequest request;
+  auto picture = Image::create(4, 2);
+  const Rgba values[] = {{0, 0, 0, 1},          {1, 1, 1, 1},          {0.5F, 0.25F, 0.75F, 1}, {16 * kByte, 235 * kByte, 0.01F, 1},
+                         {0.02F, 0.9F, 0.3F, 1}, {0.6F, 0.6F, 0.1F, 1}, {0.33F, 0.66F, 0.99F, 1}, {0.08F, 0.081F, 0.082F, 1}};
+  for (int i = 0; i < 8; ++i) picture->at(i % 4, i / 4) = values[i];
+  request.add_source(1, std::move(*picture));
+  request.instruction_.layers = {layer_on(1)};
+  const Image out = compose(request, 4, 2);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    expect_rgb(out.at(i % 4, i / 4), values[i].r, values[i].g, values[i].b, 0.5F * kByte);
+    EXPECT_FLOAT_EQ(out.at(i % 4, i / 4).a, 1.0F);
+  }
+}
+
+TEST(CompositorTest, BlendModesApplyOnlyAboveAnotherImageOnSrgbValues) {
+  TestRequest request;
+  request.add_source(1, solid(2, 2, {0.6F, 0.6F, 0.6F, 1}));
+  request.add_source(2, solid(2, 2, {0.5F, 0.5F, 0.5F, 1}));
+  KVLayerSpec top = layer_on(2);
+  top.blend = "multiply";
+  request.instruction_.layers = {top};
+  EXPECT_NEAR(compose(request, 2, 2).at(0, 0).r, 0.5F, 1e-4);  // first image drawn: normal
+
+  request.instruction_.layers = {layer_on(1), top};
+  auto srgb = [](float video) { return platform::srgb_encode(platform::bt709_decode(video)); };
+  const float want = platform::bt709_encode(platform::srgb_decode(srgb(0.6F) * srgb(0.5F)));
+  EXPECT_NEAR(compose(request, 2, 2).at(1, 1).r, want, 1e-4);
+}
+
+TEST(CompositorTest, TransformsPlaceRotateAndHideLayers) {
+  // A 4×4 frame and a 4×4 picture with one bright quadrant at the top left.
+  auto marked = Image::create(4, 4);
+  marked->fill({0, 0, 0, 1});
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) marked->at(x, y) = {1, 1, 1, 1};
+  TestRequest request;
+  request.add_source(1, std::move(*marked));
+
+  struct Case {
+    std::string name;
+    PlanTransformRow row;
+    int bright_x;  // a pixel that must be bright
+    int bright_y;
+    int dark_x;  // a pixel that must be dark
+    int dark_y;
+  };
+  const Case cases[] = {
+      {"identity", {}, 0, 0, 3, 3},
+      {"rotation 90 turns clockwise on screen", {1, 0, 0, 90, 1, 1, 1}, 3, 0, 0, 0},
+      {"rotation -90 turns counter-clockwise", {1, 0, 0, -90, 1, 1, 1}, 0, 3, 0, 0},
+      {"x 50 moves half the fitted width right", {1, 50, 0, 0, 1, 1, 1}, 2, 0, 0, 0},
+      {"y 50 moves half the fitted height down", {1, 0, 50, 0, 1, 1, 1}, 0, 2, 0, 0},
+      {"scale 0.5 shrinks around the centre", {0.5, 0, 0, 0, 1, 1, 1}, 1, 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    request.instruction_.layers = {layer_on(1, c.row)};
+    const Image out = compose(request, 4, 4);
+    EXPECT_GT(out.at(c.bright_x, c.bright_y).r, 0.9F);
+    EXPECT_LT(out.at(c.dark_x, c.dark_y).r, 0.1F);
+  }
+
+  struct Visibility {
+    std::string name;
+    PlanTransformRow row;
+    float want_red;
+  };
+  const Visibility visibility[] = {
+      {"opacity 0.0005 draws nothing", {1, 0, 0, 0, 0.0005, 1, 1}, 0},
+      {"opacity 0.9995 draws fully", {1, 0, 0, 0, 0.9995, 1, 1}, 1},
+      {"opacity 0.5 over black", {1, 0, 0, 0, 0.5, 1, 1}, platform::bt709_encode(0.5F)},
+      {"stretch x 0 hides", {1, 0, 0, 0, 1, 0, 1}, 0},
+      {"scale 0.0004 hides", {0.0004, 0, 0, 0, 1, 1, 1}, 0},
+  };
+  for (const Visibility& c : visibility) {
+    SCOPED_TRACE(c.name);
+    request.instruction_.layers = {layer_on(1, c.row)};
+    EXPECT_NEAR(compose(request, 4, 4).at(0, 0).r, c.want_red, 1e-4);
+  }
+}
+
+TEST(CompositorTest, FittingAndOrientation) {
+  // A 2×1 picture, left red and right green, shown in a 2×2 frame: fitted to the full width and
+  // centred vertically (black above and below).
+  auto pair = Image::create(2, 1);
+  pair->at(0, 0) = {1, 0, 0, 1};
+  pair->at(1, 0) = {0, 1, 0, 1};
+  TestRequest request;
+  request.add_source(1, std::move(*pair));
+  request.instruction_.layers = {layer_on(1)};
+  Image out = compose(request, 4, 4);
+  EXPECT_GT(out.at(0, 1).r, 0.9F);
+  EXPECT_GT(out.at(3, 2).g, 0.9F);
+  EXPECT_LT(out.at(0, 0).r + out.at(3, 3).g, 0.01F);
+
+  // Orientation 6 stands the picture up with a quarter turn clockwise: red on top, green below.
+  KVLayerSpec turned = layer_on(1);
+  turned.orientation = 6;
+  request.instruction_.layers = {turned};
+  out = compose(request, 1, 2);
+  EXPECT_GT(out.at(0, 0).r, 0.9F);
+  EXPECT_GT(out.at(0, 1).g, 0.9F);
+  turned.orientation = 8;
+  request.instruction_.layers = {turned};
+  out = compose(request, 1, 2);
+  EXPECT_GT(out.at(0, 0).g, 0.9F);
+  EXPECT_GT(out.at(0, 1).r, 0.9F);
+}
+
+TEST(CompositorTest, TransformRowsInterpolateAndHold) {
+  KVLayerSpec layer;
+  layer.startFrame = 100;
+  layer.transforms = {{1, 0, 0, 0, 1, 1, 1}, {2, 10, -10, 90, 0, 1, 3}};
+  struct Case {
+    double frame;
+    double scale;
+    double stretch_y;
+  };
+  for (const Case c : {Case{100.5, 1.5, 2}, Case{99, 1, 1}, Case{100, 1, 1}, Case{250, 2, 3}}) {
+    SCOPED_TRACE(c.frame);
+    const PlanTransformRow row = transform_at(layer, c.frame);
+    EXPECT_DOUBLE_EQ(row.scale, c.scale);
+    EXPECT_DOUBLE_EQ(row.stretch_y, c.stretch_y);
+  }
+  EXPECT_DOUBLE_EQ(transform_at(layer, 100.5).rotation, 45);
+  EXPECT_EQ(transform_at(KVLayerSpec{}, 3), PlanTransformRow{});
+}
+
+TEST(CompositorTest, LumaAndAlphaMattes) {
+  TestRequest request;
+  request.add_source(1, solid(2, 1, {1, 1, 1, 1}));
+  auto half = Image::create(2, 1);
+  half->at(0, 0) = {1, 1, 1, 1};  // left: white, opaque
+  half->at(1, 0) = {0, 0, 0, 0};  // right: nothing
+  request.add_source(2, std::move(*half));
+  const auto matte = std::make_shared<KVLayerSpec>(layer_on(2));
+
+  struct Case {
+    std::string name;
+    bool luma;
+    bool invert;
+    bool missing;
+    bool matte_has_frame;
+    float want_left;
+    float want_right;
+  };
+  const Case cases[] = {
+      {"luma", true, false, false, true, 1, 0},
+      {"alpha", false, false, false, true, 1, 0},
+      {"inverted luma", true, true, false, true, 0, 1},
+      {"missing matte hides", true, false, true, true, 0, 0},
+      {"missing matte inverted shows", false, true, true, true, 1, 1},
+      {"matte without a frame hides", true, false, false, false, 0, 0},
+      {"matte without a frame inverted shows", true, true, false, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KVLayerSpec layer = layer_on(1);
+    layer.matteLuma = c.luma;
+    layer.matteInvert = c.invert;
+    layer.matteMissing = c.missing;
+    if (!c.missing) layer.matte = matte;
+    if (!c.matte_has_frame) {
+      auto copy = std::make_shared<KVLayerSpec>(*matte);
+      copy->trackID = 99;
+      layer.matte = copy;
+    }
+    request.instruction_.layers = {layer};
+    const Image out = compose(request, 2, 1);
+    EXPECT_NEAR(out.at(0, 0).r, c.want_left, 1e-4);
+    EXPECT_NEAR(out.at(1, 0).r, c.want_right, 1e-4);
+  }
+}
+
+TEST(CompositorTest, DipsFadeTheLayersBelowOnly) {
+  TestRequest request;
+  request.add_source(1, solid(2, 1, {1, 1, 1, 1}));
+  request.add_source(2, solid(1, 1, {0, 0, 1, 1}));
+  KVLayerSpec base = layer_on(1);
+  base.dips = {PlanDip{0, 0, 0, 100, 10, true}};
+  request.instruction_.layers = {base};
+  struct Case {
+    double frame;
+    float want;
+  };
+  for (const Case c : {Case{100, 1}, Case{105, platform::bt709_encode(0.5F)}, Case{110, 0}, Case{111, 1}, Case{99, 1}}) {
+    SCOPED_TRACE(c.frame);
+    request.time = c.frame / 30.0;
+    EXPECT_NEAR(compose(request, 2, 1).at(0, 0).r, c.want, 1e-3);
+  }
+  base.dips = {PlanDip{1, 0, 0, 0, 0, false}};  // length 0 counts as 1; fading in from red
+  request.time = 0;
+  request.instruction_.layers = {base};
+  expect_rgb(compose(request, 2, 1).at(0, 0), 1, 0, 0, 1e-4F);
+
+  // A dip on the lower layer covers it but not the blue layer above (which covers the right half).
+  KVLayerSpec above = layer_on(2, {1, 50, 0, 0, 1, 1, 1});
+  base.dips = {PlanDip{0, 0, 0, 0, 1, true}};
+  request.time = 1.0 / 30.0;
+  request.instruction_.layers = {base, above};
+  const Image out = compose(request, 2, 1);
+  expect_rgb(out.at(0, 0), 0, 0, 0);
+  EXPECT_GT(out.at(1, 0).b, 0.9F);
+}
+
+TEST(CompositorTest, FrameTimeSnapsToTheFirstLayerRate) {
+  KVInstruction instruction;
+  EXPECT_DOUBLE_EQ(snapped_frame_time(1.9999999, &instruction), 2.0);
+  EXPECT_DOUBLE_EQ(snapped_frame_time(1.98, nullptr), 59.0 / 30.0);
+  KVLayerSpec none = layer_on(1);
+  none.fps = 0;
+  KVTransitionSpec transition;
+  transition.fps = 25;
+  instruction.layers = {none, transition};
+  EXPECT_DOUBLE_EQ(snapped_frame_time(0.05, &instruction), 0.04);
+}
+
+TEST(CompositorTest, EasingCurves) {
+  struct Case {
+    const char* easing;
+    double p;
+    double want;
+  };
+  for (const Case c : {Case{"ease_in", 0.5, 0.25}, Case{"ease_out", 0.5, 0.75}, Case{"ease_in_out", 0.25, 0.125},
+                       Case{"ease_in_out", 0.75, 0.875}, Case{"linear", 0.3, 0.3}, Case{"bounce", 0.3, 0.3}}) {
+    SCOPED_TRACE(std::string(c.easing) + " " + std::to_string(c.p));
+    EXPECT_NEAR(ease_progress(c.easing, c.p), c.want, 1e-12);
+  }
+}
+
+TEST(CompositorTest, TransitionsDissolveInLinearLight) {
+  TestRequest request;
+  request.add_source(1, solid(2, 1, {1, 0, 0, 1}));
+  request.add_source(2, solid(2, 1, {0, 0, 1, 1}));
+  KVTransitionSpec transition;
+  transition.from = layer_on(1);
+  transition.to = layer_on(2);
+  transition.pluginId = "no-such-plug-in";
+  transition.startFrame = 0;
+  transition.frames = 10;
+  request.instruction_.layers = {transition};
+  request.time = 5.0 / 30.0;
+  expect_rgb(compose(request, 2, 1).at(0, 0), platform::bt709_encode(0.5F), 0, platform::bt709_encode(0.5F));
+  request.time = 20.0 / 30.0;  // past the end: all incoming
+  expect_rgb(compose(request, 2, 1).at(0, 0), 0, 0, 1);
+
+  // Only an outgoing side fades to the transparent background.
+  transition.to.reset();
+  request.instruction_.layers = {transition};
+  request.instruction_.transparentBackground = true;
+  request.time = 5.0 / 30.0;
+  const Rgba out = compose(request, 2, 1).at(0, 0);
+  EXPECT_NEAR(out.a, 0.5F, 1e-5);
+}
+
+TEST(CompositorTest, TransparentAndStraightOutput) {
+  TestRequest request;
+  request.add_source(1, solid(2, 1, {1, 1, 1, 1}));
+  request.instruction_.layers = {layer_on(1, {1, 0, 0, 0, 0.5, 1, 1})};
+  struct Case {
+    std::string name;
+    bool transparent;
+    bool straight;
+    Rgba want;
+  };
+  const Case cases[] = {
+      {"opaque black background", false, false, {platform::bt709_encode(0.5F), 0, 0, 1}},
+      {"premultiplied on transparency", true, false, {0.5F, 0, 0, 0.5F}},
+      {"straight on transparency", true, true, {1, 0, 0, 0.5F}},
+      {"straight needs transparency", false, true, {platform::bt709_encode(0.5F), 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    request.instruction_.transparentBackground = c.transparent;
+    request.instruction_.straightOutput = c.straight;
+    const Rgba out = compose(request, 2, 1).at(1, 0);
+    EXPECT_NEAR(out.r, c.want.r, 1e-4);
+    EXPECT_NEAR(out.a, c.want.a, 1e-5);
+  }
+  request.has_instruction = false;
+  expect_rgb(compose(request, 2, 1).at(0, 0), 0, 0, 0);
+}
+
+TEST(CompositorTest, OverRangeStripesOnlyInSdrWithAViewerTarget) {
+  TestRequest request;
+  auto picture = Image::create(64, 64);
+  picture->fill({1, 1, 1, 1});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 32; x < 64; ++x) picture->at(x, y) = {1.05F, 0.5F, 0.5F, 1};  // over range in working values
+  request.add_source(1, std::move(*picture));
+  request.instruction_.layers = {layer_on(1)};
+  auto striped_pixels = [&](OutputColorState colour) {
+    const Image out = compose(request, 64, 64, colour);
+    int left = 0, right = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool tinted = out.at(x, y).g < 0.45F && out.at(x, y).r > 0.5F;
+        (x < 32 ? left : right) += tinted ? 1 : 0;
+      }
+    return std::pair{left, right};
+  };
+  const auto [white, over] = striped_pixels({ColorKind::sdr, ViewTarget::web, true});
+  EXPECT_EQ(white, 0);
+  EXPECT_GT(over, 200);
+  EXPECT_LT(over, 1500);  // stripes, not a fill
+  EXPECT_EQ(striped_pixels({ColorKind::sdr, ViewTarget::none, true}).second, 0);
+  EXPECT_EQ(striped_pixels({ColorKind::sdr, ViewTarget::web, false}).second, 0);
+}
+
+TEST(CompositorTest, HdrOutputConvertsOtherKindsAndKeepsItsOwn) {
+  TestRequest request;
+  auto pq_layer = layer_on(2);
+  pq_layer.colorKind = ColorKind::pq;
+  request.add_source(1, solid(1, 1, {1, 1, 1, 1}));
+  request.add_source(2, solid(1, 1, {0.3F, 0.4F, 0.5F, 1}), platform::h273::transfer_pq,
+                     platform::h273::primaries_bt2020);
+  const OutputColorState pq{ColorKind::pq, ViewTarget::none, false};
+
+  request.instruction_.layers = {layer_on(1)};
+  const Rgba white = compose(request, 1, 1, pq).at(0, 0);
+  const platform::Rgb want = colour_cube_sample(ColorKind::sdr, ColorKind::pq, {1, 1, 1});
+  expect_rgb(white, float(want[0]), float(want[1]), float(want[2]), 1e-4F);
+  EXPECT_NEAR(white.r, 0.5807F, 2e-3);
+
+  request.instruction_.layers = {pq_layer};
+  expect_rgb(compose(request, 1, 1, pq).at(0, 0), 0.3F, 0.4F, 0.5F, 1e-6F);
+
+  // The same PQ source in SDR output is decoded by its tags and clipped by the output.
+  const Rgba sdr = compose(request, 1, 1).at(0, 0);
+  const platform::Rgb expected = working_to_kind(ColorKind::sdr, kind_to_working(ColorKind::pq, {0.3, 0.4, 0.5}));
+  expect_rgb(sdr, float(expected[0]), float(expected[1]), float(expected[2]), 2e-3F);
+}
+
+}  // namespace
+}  // namespace korvel::engine
