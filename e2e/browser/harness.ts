@@ -1,0 +1,102 @@
+// Browser-test harness: serves the built pages from a small static server on the loopback address
+// and opens them in Debian's Chromium through playwright-core, with a fresh profile each time.
+import { mkdtempSync, rmSync, statSync, createReadStream, existsSync } from 'node:fs';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve, sep } from 'node:path';
+import { chromium, type BrowserContext } from 'playwright-core';
+
+export const CHROMIUM = process.env.KORVEL_CHROMIUM ?? '/usr/bin/chromium';
+
+// The flags every browser test starts Chromium with (headless comes from the launch option).
+export const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+// The folder the native build puts the built pages in.
+export function pagesDir(): string {
+  const build = process.env.KORVEL_BUILD_DIR ?? resolve(__dirname, '../../build');
+  const dir = join(build, 'web');
+  if (!existsSync(join(dir, 'index.html'))) {
+    throw new Error(`built pages not found in ${dir}; build first (make build)`);
+  }
+  return dir;
+}
+
+const CONTENT_TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.mp4': 'video/mp4',
+};
+
+export interface StaticServer {
+  origin: string;
+  close(): Promise<void>;
+}
+
+// Serves the files below `root` read-only the way the editor's page scheme maps paths: the path,
+// the path + ".html", the path + "/index.html", and otherwise the editor page.
+export async function serveStatic(root: string): Promise<StaticServer> {
+  const base = resolve(root);
+  const fileSize = (file: string): number => {
+    try {
+      return file.startsWith(base + sep) && statSync(file).isFile() ? statSync(file).size : -1;
+    } catch {
+      return -1;
+    }
+  };
+  const server = http.createServer((req, res) => {
+    const pathname = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname).replace(/\/$/, '');
+    const candidates = pathname === '' ? [] : [pathname, `${pathname}.html`, `${pathname}/index.html`];
+    candidates.push('/index.html');
+    const file = candidates.map((c) => resolve(base, '.' + c)).find((f) => fileSize(f) >= 0);
+    if (!file) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream',
+      'Content-Length': fileSize(file),
+    });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
+  const { port } = server.address() as AddressInfo;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    close: () => new Promise((done) => server.close(() => done())),
+  };
+}
+
+export interface Browser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+// Starts Chromium headless with a fresh profile folder that is removed again on close.
+export async function launchBrowser(): Promise<Browser> {
+  const profile = mkdtempSync(join(tmpdir(), 'korvel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
