@@ -5,6 +5,7 @@ import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext } from 'playwright-core';
 
 export const CHROMIUM = process.env.KORVEL_CHROMIUM ?? '/usr/bin/chromium';
@@ -21,7 +22,7 @@ export const CHROMIUM_FLAGS = [
 
 // The folder the native build puts the built pages in.
 export function pagesDir(): string {
-  const build = process.env.KORVEL_BUILD_DIR ?? resolve(__dirname, '../../build');
+  const build = process.env.KORVEL_BUILD_DIR ?? fileURLToPath(new URL('../../build', import.meta.url));
   const dir = join(build, 'web');
   if (!existsSync(join(dir, 'index.html'))) {
     throw new Error(`built pages not found in ${dir}; build first (make build)`);
