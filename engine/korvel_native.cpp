@@ -1,0 +1,166 @@
+#include "engine/korvel_native.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <gdk/gdk.h>
+
+#include "engine/colour_cube.h"
+#include "engine/offline_render.h"
+#include "engine/utf8_text.h"
+
+namespace {
+
+
+// Copies at most length − 1 bytes, fills the rest with NUL and ends with NUL. A message that is
+// not UTF-8 is replaced by "unknown error".
+void bounded_copy(char* buffer, size_t length, std::string_view message) {
+  if (buffer == nullptr || length == 0) return;
+  if (!korvel::engine::is_valid_utf8(message)) message = "unknown error";
+  const size_t n = std::min(message.size(), length - 1);
+  std::memcpy(buffer, message.data(), n);
+  std::memset(buffer + n, 0, length - n);
+}
+
+// Copies the message truncated to length − 1 bytes and NUL-terminated.
+void formatted_copy(char* buffer, size_t length, std::string_view message) {
+  if (buffer == nullptr || length == 0) return;
+  const size_t n = std::min(message.size(), length - 1);
+  std::memcpy(buffer, message.data(), n);
+  buffer[n] = '\0';
+}
+
+// Text arguments: NULL reads as empty; bytes that are not UTF-8 name nothing.
+std::string_view text_of(const char* text) { return text == nullptr ? std::string_view{} : std::string_view{text}; }
+
+struct PreviewVolume {
+  std::mutex mutex;
+  bool muted = false;
+  double volume = 1.0;
+};
+
+PreviewVolume& preview_volume() {
+  static PreviewVolume state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t korvel_native_preview_is_available(void) { return 0; }
+
+uint8_t korvel_native_preview_attach(void*, double, double, double) { return 0; }
+
+void korvel_native_preview_detach(void) {}
+
+void korvel_native_preview_set_frame(uint8_t, double, double, double, double, double, double, double, double) {}
+
+uint8_t korvel_native_preview_set_timeline(const char*, char* err, size_t err_len) {
+  bounded_copy(err, err_len, "native preview is not attached");
+  return 0;
+}
+
+void korvel_native_preview_play(double, double) {}
+void korvel_native_preview_pause(void) {}
+void korvel_native_preview_seek(uint8_t, double) {}
+
+void korvel_native_preview_set_volume(uint8_t muted, double volume) {
+  PreviewVolume& state = preview_volume();
+  std::lock_guard guard(state.mutex);
+  state.muted = muted != 0;
+  state.volume = volume;
+}
+
+void korvel_native_preview_state(double* seconds, double* rate, int32_t* status, int32_t* playing) {
+  if (seconds != nullptr) *seconds = 0;
+  if (rate != nullptr) *rate = 0;
+  if (status != nullptr) *status = 0;
+  if (playing != nullptr) *playing = 0;
+}
+
+void korvel_native_preview_refresh(void) {}
+
+uint8_t korvel_native_render_plan_to_file(const char* plan_json, const char* out_path, char* err, size_t err_len) {
+  try {
+    if (plan_json == nullptr) {
+      bounded_copy(err, err_len, "invalid plan json");
+      return 0;
+    }
+    if (out_path == nullptr) {
+      bounded_copy(err, err_len, "export failed");
+      return 0;
+    }
+    auto rendered = korvel::engine::render_plan_to_file(plan_json, out_path);
+    if (!rendered) {
+      bounded_copy(err, err_len, rendered.error().empty() ? "export failed" : rendered.error());
+      return 0;
+    }
+    return 1;
+  } catch (const std::exception& e) {
+    bounded_copy(err, err_len, e.what());
+  } catch (...) {
+    bounded_copy(err, err_len, "export failed");
+  }
+  return 0;
+}
+
+uint8_t korvel_native_render_frame_to_png(const char* plan_json, const char* out_path, char* err, size_t err_len,
+                                          double seconds) {
+  try {
+    if (out_path == nullptr) {
+      bounded_copy(err, err_len, "cannot write png");
+      return 0;
+    }
+    auto rendered = korvel::engine::render_frame_to_png(text_of(plan_json), out_path, seconds);
+    if (!rendered) {
+      bounded_copy(err, err_len, rendered.error().empty() ? "no frame" : rendered.error());
+      return 0;
+    }
+    return 1;
+  } catch (const std::exception& e) {
+    bounded_copy(err, err_len, e.what());
+  } catch (...) {
+    bounded_copy(err, err_len, "no frame");
+  }
+  return 0;
+}
+
+uint8_t korvel_hdr_cube_file(const char* from_kind, const char* to_kind, int32_t size, const char* out_path, char* err,
+                             size_t err_len) {
+  try {
+    if (out_path == nullptr || !korvel::engine::is_valid_utf8(out_path)) {
+      formatted_copy(err, err_len, "write failed");
+      return 0;
+    }
+    auto written = korvel::engine::write_hdr_cube_file(from_kind, to_kind, size, out_path);
+    if (!written) {
+      formatted_copy(err, err_len, written.error().empty() ? "write failed" : written.error());
+      return 0;
+    }
+    return 1;
+  } catch (...) {
+    formatted_copy(err, err_len, "write failed");
+  }
+  return 0;
+}
+
+void korvel_free_cstring(char* text) { std::free(text); }
+
+int32_t korvel_current_modifier_keys(void) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return 0;
+  const guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
+  int32_t keys = 0;
+  if ((state & GDK_CONTROL_MASK) != 0) keys |= 1;
+  if ((state & GDK_SHIFT_MASK) != 0) keys |= 2;
+  if ((state & GDK_MOD1_MASK) != 0) keys |= 4;
+  if ((state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0) keys |= 8;
+  return keys;
+}
+
+}  // extern "C"

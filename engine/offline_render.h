@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/composition_builder.h"
+#include "engine/composition_records.h"
+#include "platform/image/image.h"
+
+namespace korvel::engine {
+
+// Decodes the pictures a composition's tracks show and composes output frames from them. Keeps
+// one decoder per (track, file) so that consecutive frames read on without seeking; at most
+// `max_open_decoders` stay open, the least recently used closed first. One thread at a time.
+class CompositionFrameSource {
+public:
+  CompositionFrameSource(const Composition& composition, const VideoComposition& video,
+                         std::size_t max_open_decoders = 16);
+  ~CompositionFrameSource();
+  CompositionFrameSource(const CompositionFrameSource&) = delete;
+  CompositionFrameSource& operator=(const CompositionFrameSource&) = delete;
+
+  // The composed output frame at a composition time (output signal values, premultiplied unless the
+  // instruction asks for straight output). A source that cannot be decoded fails the frame with a
+  // message naming its file.
+  [[nodiscard]] std::expected<platform::Image, std::string> frameAt(double seconds);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Length a movie of the plan is exported with: the plan's `duration`, except that a duration that
+// runs less than a quarter second past the last video ends with that video; none means the whole
+// composition.
+[[nodiscard]] std::optional<double> export_length(const CompositionPlan& plan, const Composition& composition);
+
+// Renders a whole plan to a QuickTime movie: ProRes 4444 with alpha for transparent plans and
+// `codec` "prores4444", ProRes 422 otherwise; no sound. The movie is written beside the output and
+// moved over it only when complete: a failed render leaves an existing file untouched. Blocks.
+[[nodiscard]] std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
+                                                                   const std::filesystem::path& output);
+
+// Renders the frame shown at (or just before) `seconds` as an opaque RGB PNG of the render size.
+[[nodiscard]] std::expected<void, std::string> render_frame_to_png(std::string_view plan_text,
+                                                                   const std::filesystem::path& output, double seconds);
+
+// The frame as a picture instead of a file (same rules as `render_frame_to_png`).
+[[nodiscard]] std::expected<platform::Image, std::string> render_frame(std::string_view plan_text, double seconds);
+
+}  // namespace korvel::engine
