@@ -2,6 +2,7 @@
 // holds the root record, the new-project factory and the document normaliser.
 import { normalizeAssets, type Asset } from './assets.ts';
 import { normalizeClips, type Clip, type ClipContext } from './clip.ts';
+import { markDetachedAudio } from './linkedAudio.ts';
 import type { PersonCutoutEffect, VideoEffect } from './clipVideo.ts';
 import type { ColorStandard } from './colorStandard.ts';
 import { projectId } from './ids.ts';
@@ -90,31 +91,6 @@ function normalizeStyleGuide(stored: unknown): StyleGuide {
   return reuseRecord(stored, { ...FACTORY_STYLE_GUIDE, ...stored } as StyleGuide);
 }
 
-/** A video clip whose sound was split onto a linked audio clip is marked `audioDetached`. */
-function markLinkedAudio(clips: readonly Clip[], tracks: readonly Track[]): readonly Clip[] {
-  const typeOf = new Map(tracks.map((track) => [track.id, track.type]));
-  const audioPartners = new Set<string>();
-  for (const clip of clips) {
-    if (typeOf.get(clip.trackId) === 'audio' && clip.linkGroupId !== undefined && clip.linkGroupId !== null) {
-      audioPartners.add(JSON.stringify([clip.linkGroupId, clip.assetId]));
-    }
-  }
-  if (audioPartners.size === 0) return clips;
-  let changed = false;
-  const marked = clips.map((clip) => {
-    const detachable =
-      typeOf.get(clip.trackId) === 'video' &&
-      clip.audioDetached !== true &&
-      clip.linkGroupId !== undefined &&
-      clip.linkGroupId !== null &&
-      audioPartners.has(JSON.stringify([clip.linkGroupId, clip.assetId]));
-    if (!detachable) return clip;
-    changed = true;
-    return { ...clip, audioDetached: true };
-  });
-  return changed ? marked : clips;
-}
-
 const PERSON_MATTE_PREFIX = 'asset_pmatte_';
 
 /**
@@ -169,7 +145,7 @@ export function normalizeProjectDocument(input: unknown, now: Date = new Date())
   const tracks = normalizeTracks(stored.tracks);
   const normalAssets = normalizeAssets(stored.assets, fps);
   const context: ClipContext = { assets: normalAssets, tracks };
-  const normalClips = markLinkedAudio(normalizeClips(stored.clips, context), tracks);
+  const normalClips = markDetachedAudio({ clips: normalizeClips(stored.clips, context), tracks }).clips;
   const migrated = migratePersonMattes(normalClips, normalAssets);
   const clips = reuseList(stored.clips, migrated.clips);
   const assets = reuseList(stored.assets, migrated.assets);
