@@ -14,7 +14,7 @@ std::optional<Matrix3> inverse(const Matrix3& m) {
   const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  if (!std::isfinite(det) || std::fabs(det) < 1e-300) return std::nullopt;
+  if (!std::isfinite(det) || det == 0) return std::nullopt;
   Matrix3 r;
   r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
   r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
@@ -88,6 +88,15 @@ std::optional<Surface> apply_perspective(cairo_surface_t* canvas, const std::opt
   if (!h) return std::nullopt;
   for (Point2D corner : {Point2D{0, 0}, Point2D{W, 0}, Point2D{W, H}, Point2D{0, H}})
     if (!project(corner, *h)) return std::nullopt;
+  // With three source corners on one line the equations still have a solution, but one that
+  // folds the plane onto a line and sends a source corner nowhere: no warp then.
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto image = project(source[k], *h);
+    const double tolerance = 1e-6 * (std::fabs(destination[k].x) + std::fabs(destination[k].y) + W + H);
+    if (!image || std::fabs(image->x - destination[k].x) > tolerance ||
+        std::fabs(image->y - destination[k].y) > tolerance)
+      return std::nullopt;
+  }
   const Matrix3 forward{{{(*h)[0], (*h)[1], (*h)[2]}, {(*h)[3], (*h)[4], (*h)[5]}, {(*h)[6], (*h)[7], 1}}};
   const auto back = inverse(forward);
   if (!back) return std::nullopt;
