@@ -13,12 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "platform/system/atomic_file.h"
 #include "platform/system/paths.h"
 #include "platform/system/process.h"
 
@@ -373,6 +376,110 @@ void panic(std::string_view message, std::source_location where) noexcept {
   }
   std::fprintf(stderr, "panicked at %s:\n%.*s\n", place.c_str(), static_cast<int>(message.size()), message.data());
   std::abort();
+}
+
+}  // namespace korvel::update
+
+namespace korvel::update {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kAcknowledgedMarker = ".last-acknowledged";
+constexpr std::int64_t kUnacknowledgedWindowSecs = 259200;  // three days
+constexpr std::size_t kMaxPendingReports = 5;
+
+std::uint64_t modified_secs(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_mtim.tv_sec);
+}
+
+// Text of a file-system name with invalid UTF-8 replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+    bool valid = length > 0 && i + length <= bytes.size() && !(length == 2 && c < 0xc2);
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
+    if (valid) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+void add_entries(const fs::path& folder, const char* kind, bool (*wanted)(const std::string&),
+                 std::vector<CrashLogInfo>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const std::string name = it->path().filename().string();
+    if (!wanted(name)) continue;
+    out.push_back({lossy_utf8(it->path().string()), lossy_utf8(name), modified_secs(it->path()), kind});
+  }
+}
+
+bool is_app_crash_log(const std::string& name) {
+  return name.size() > 5 && name.starts_with("crash-") && name.ends_with(".log");
+}
+
+// systemd-coredump names a dump "core.<program name, 15 bytes at most>.<uid>.<boot id>.<pid>.<time>"
+// with a compression suffix; names are compared in lower case.
+bool is_system_crash_report(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.starts_with("core.korvel_ai_basic.");
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const CrashLogInfo& info) {
+  nlohmann::ordered_json json;
+  json["path"] = info.path;
+  json["name"] = info.name;
+  json["modifiedSecs"] = info.modified_secs;
+  json["kind"] = info.kind;
+  return json;
+}
+
+CrashLogFolders default_crash_log_folders() { return {crash_log_dir(), "/var/lib/systemd/coredump"}; }
+
+std::vector<CrashLogInfo> collect_crash_logs(const CrashLogFolders& folders) {
+  std::vector<CrashLogInfo> logs;
+  add_entries(folders.app, "app", is_app_crash_log, logs);
+  add_entries(folders.system, "system", is_system_crash_report, logs);
+  std::stable_sort(logs.begin(), logs.end(),
+                   [](const CrashLogInfo& a, const CrashLogInfo& b) { return a.modified_secs > b.modified_secs; });
+  return logs;
+}
+
+std::vector<CrashLogInfo> pending_crash_reports(const CrashLogFolders& folders) {
+  std::int64_t threshold = static_cast<std::int64_t>(modified_secs(folders.app / kAcknowledgedMarker));
+  if (threshold == 0) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    threshold = std::max<std::int64_t>(0, now - kUnacknowledgedWindowSecs);
+  }
+  std::vector<CrashLogInfo> pending;
+  for (CrashLogInfo& info : collect_crash_logs(folders)) {
+    if (static_cast<std::int64_t>(info.modified_secs) > threshold) pending.push_back(std::move(info));
+    if (pending.size() == kMaxPendingReports) break;
+  }
+  return pending;
+}
+
+std::expected<void, std::string> acknowledge_crash_reports(const fs::path& crash_dir) {
+  std::error_code ec;
+  fs::create_directories(crash_dir, ec);
+  if (ec) return std::unexpected(ec.message());
+  return platform::write_file_atomically(crash_dir / kAcknowledgedMarker, local_stamp());
 }
 
 }  // namespace korvel::update

@@ -172,6 +172,70 @@ TEST_F(CrashLogTest, FallsBackToEpochSecondsWithoutTheDateProgram) {
   EXPECT_EQ(parse_log(read_file(found[0])).message, "no date here");
 }
 
+class CrashListTest : public CrashLogTest {
+protected:
+  void SetUp() override {
+    CrashLogTest::SetUp();
+    folders_ = {base_ / "logs", base_ / "coredump"};
+    fs::create_directories(folders_.app);
+    fs::create_directories(folders_.system);
+  }
+  // Creates a file whose modification time lies `age` seconds in the past.
+  void touch(const fs::path& file, long long age) {
+    std::ofstream(file) << "x";
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+  }
+  static std::vector<std::string> names(const std::vector<CrashLogInfo>& logs) {
+    std::vector<std::string> out;
+    for (const auto& log : logs) out.push_back(log.name + "/" + log.kind);
+    return out;
+  }
+  CrashLogFolders folders_;
+};
+
+TEST_F(CrashListTest, CollectsOwnLogsAndSystemDumpsNewestFirst) {
+  touch(folders_.app / "crash-20250101-000000.log", 100);
+  touch(folders_.app / "crash-20250102-000000.log", 50);
+  touch(folders_.app / "Crash-20250103-000000.log", 10);  // case matters for own logs
+  touch(folders_.app / "crash-20250104-000000.txt", 10);
+  touch(folders_.app / "notes.log", 10);
+  touch(folders_.system / "core.korvel_ai_basic.0.5f1c.4242.1700000000000000.zst", 50);
+  touch(folders_.system / "CORE.KORVEL_AI_BASIC.0.5f1c.4243.1700000000000001.zst", 20);
+  touch(folders_.system / "core.korvel_ai_bas.0.5f1c.1.1.zst", 5);
+  touch(folders_.system / "core.chromium.0.5f1c.99.1700000000000000.zst", 5);
+
+  const auto logs = collect_crash_logs(folders_);
+  EXPECT_EQ(names(logs), (std::vector<std::string>{
+                             "CORE.KORVEL_AI_BASIC.0.5f1c.4243.1700000000000001.zst/system",
+                             "crash-20250102-000000.log/app",
+                             "core.korvel_ai_basic.0.5f1c.4242.1700000000000000.zst/system",
+                             "crash-20250101-000000.log/app",
+                         }));
+  EXPECT_EQ(logs[1].path, (folders_.app / "crash-20250102-000000.log").string());
+  EXPECT_EQ(to_json(logs[1]).dump(),
+            R"({"path":")" + logs[1].path + R"(","name":"crash-20250102-000000.log","modifiedSecs":)" +
+                std::to_string(logs[1].modified_secs) + R"(,"kind":"app"})");
+  EXPECT_TRUE(collect_crash_logs({base_ / "missing", base_ / "missing-too"}).empty());
+}
+
+TEST_F(CrashListTest, ReportsOnlyWhatIsNewerThanTheLastAcknowledgement) {
+  touch(folders_.app / "crash-old.log", 4 * 86400);  // older than three days
+  for (int i = 0; i < 7; ++i) touch(folders_.app / ("crash-new" + std::to_string(i) + ".log"), 100 + i * 10);
+  EXPECT_EQ(names(pending_crash_reports(folders_)),
+            (std::vector<std::string>{"crash-new0.log/app", "crash-new1.log/app", "crash-new2.log/app",
+                                      "crash-new3.log/app", "crash-new4.log/app"}));
+
+  ASSERT_TRUE(acknowledge_crash_reports(folders_.app).has_value());
+  EXPECT_TRUE(std::regex_match(read_file(folders_.app / ".last-acknowledged"), std::regex(R"(\d{8}-\d{6})")));
+  EXPECT_TRUE(pending_crash_reports(folders_).empty());
+  touch(folders_.system / "core.korvel_ai_basic.0.b.1.1.zst", -30);  // written after the acknowledgement
+  EXPECT_EQ(names(pending_crash_reports(folders_)),
+            (std::vector<std::string>{"core.korvel_ai_basic.0.b.1.1.zst/system"}));
+
+  std::ofstream(base_ / "a-file") << "x";
+  EXPECT_FALSE(acknowledge_crash_reports(base_ / "a-file" / "logs").has_value());
+}
+
 TEST(LocalStamp, ReadsFourteenDigitsWithAHyphen) {
   EXPECT_TRUE(std::regex_match(local_stamp(), std::regex(R"(\d{8}-\d{6})")));
 }
