@@ -167,6 +167,7 @@ std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_
       {"KORVEL_EFFECTS_BUILTIN", options.effects_builtin.string()},
       {"KORVEL_TRANSITIONS_USER", options.transitions_user ? options.transitions_user->string() : std::string()},
   };
+  if (options.port != RenderServiceOptions{}.port) spec.env["KORVEL_RENDER_SERVER_PORT"] = std::to_string(options.port);
   auto child = platform::ChildProcess::spawn(spec, {.stdout_file = log, .stderr_file = log});
   if (!child) return std::unexpected(fmt::format("failed to start render service: {}", child.error()));
   log_render_bootstrap(fmt::format("started render service pid={}", child->pid()));

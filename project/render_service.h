@@ -26,7 +26,7 @@ struct RenderServiceState {
 // values; tests point them elsewhere.
 struct RenderServiceOptions {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 5174;
+  std::uint16_t port = 5174;  // another port is passed on as KORVEL_RENDER_SERVER_PORT
   std::chrono::milliseconds probe_timeout{150};
   std::filesystem::path resource_dir;        // the runtime root is its "runtime" folder
   std::filesystem::path data_dir;            // KORVEL_PROJECT_ROOT, created when missing

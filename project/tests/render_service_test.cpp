@@ -175,6 +175,28 @@ setInterval(() => {}, 1000);
   EXPECT_EQ(log.find("stopped render service", stopped + 2), std::string::npos);
 }
 
+TEST_F(RenderServiceTest, StartsTheRuntimeStandInOnceAndLeavesItsTwinAlone) {
+  options_.resource_dir = std::getenv("KORVEL_SOURCE_DIR");
+  auto first = ensure_render_service(options_);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first->has_value());
+  RenderServiceState state;
+  state.child = std::move(**first);
+
+  const auto answers = [&] {
+    RenderServiceOptions probe_only = options_;
+    probe_only.resource_dir.clear();  // a start attempt would fail, so only the probe can succeed
+    auto again = ensure_render_service(probe_only);
+    return again.has_value() && !again->has_value();
+  };
+  bool up = false;
+  for (int i = 0; i < 100 && !(up = answers()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(up) << read_file(options_.log_dir / "korvel-ai-render-server.log");
+
+  stop_render_service(state);
+  EXPECT_FALSE(answers());
+}
+
 TEST_F(RenderServiceTest, StopsAServiceThatAlreadyEndedQuietly) {
   write_script("process.exit(0);\n");
   auto result = ensure_render_service(options_);
