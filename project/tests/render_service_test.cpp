@@ -176,7 +176,9 @@ setInterval(() => {}, 1000);
 }
 
 TEST_F(RenderServiceTest, StartsTheRuntimeStandInOnceAndLeavesItsTwinAlone) {
-  options_.resource_dir = std::getenv("KORVEL_SOURCE_DIR");
+  const char* source_dir = std::getenv("KORVEL_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr) << "KORVEL_SOURCE_DIR names the source tree (ctest sets it)";
+  options_.resource_dir = source_dir;
   auto first = ensure_render_service(options_);
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(first->has_value());
