@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "platform/system/process.h"
 
@@ -39,18 +40,19 @@ std::string make_clip(const TempFolder& folder, const std::string& name, double 
   return path;
 }
 
-std::string probe_entry(const std::string& file, const std::string& entry, bool format) {
+std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries) {
   platform::ProcessSpec spec;
   spec.program = "ffprobe";
-  spec.args = {"-v", "error"};
-  if (!format) spec.args.insert(spec.args.end(), {"-select_streams", "v:0"});
-  spec.args.insert(spec.args.end(), {"-show_entries", (format ? "format=" : "stream=") + entry, "-of",
-                                     "default=noprint_wrappers=1:nokey=1", file});
+  spec.args = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=" + entries,
+               "-of", "default=noprint_wrappers=1", file};
+  std::map<std::string, std::string> values;
   auto result = platform::run_process(spec);
-  if (!result || !result->succeeded()) return {};
-  std::string text = result->stdout_text;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+  if (!result || !result->succeeded()) return values;
+  std::istringstream lines(result->stdout_text);
+  for (std::string line; std::getline(lines, line);) {
+    if (auto equals = line.find('='); equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
 }
 
 }  // namespace korvel::engine::testing

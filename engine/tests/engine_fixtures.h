@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ void run_ffmpeg(const std::vector<std::string>& args);
 std::string make_clip(const TempFolder& folder, const std::string& name, double seconds, int width = 64,
                       int height = 36, int fps = 10);
 
-// The ffprobe tool's value of one stream entry ("codec_name", "profile", "width", …) of the first
-// video stream, or of a format entry ("duration") when `format` is set.
-std::string probe_entry(const std::string& file, const std::string& entry, bool format = false);
+// The ffprobe tool's stream entries of the first video stream ("codec_name,profile,width", …), by
+// name; empty when the file cannot be probed.
+std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries);
 
 }  // namespace korvel::engine::testing

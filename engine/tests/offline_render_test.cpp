@@ -1,0 +1,261 @@
+#include "engine/offline_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "engine/korvel_native.h"
+#include "engine_fixtures.h"
+#include "platform/image/image_file.h"
+#include "platform/system/process.h"
+
+namespace korvel::engine {
+namespace {
+
+using testing::TempFolder;
+
+class OfflineRenderTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder();
+    clip_a_ = testing::make_clip(*folder_, "a.mp4", 2);
+    clip_b_ = *folder_ / "b.mp4";
+    testing::run_ffmpeg({"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                         clip_b_});
+  }
+  static void TearDownTestSuite() { delete folder_; }
+
+  // Two clips crossfading over the second second, with a small turned overlay on top.
+  static std::string crossfade_plan(const std::string& extra = "") {
+    return fmt::format(R"({{"duration":3,"fps":10,"renderWidth":64,"renderHeight":36{2},
+      "lanes":[{{"segments":[{{"path":"{0}","duration":2}}]}},
+               {{"segments":[{{"path":"{1}","duration":2,"timelineStart":1}}]}},
+               {{"segments":[{{"path":"{0}","duration":3,"transforms":[[0.4,30,-30,10,0.8]]}}]}}],
+      "transitions":[{{"from":[0,0],"to":[1,0],"startFrame":10,"frames":10}}],
+      "instructions":[{{"end":1,"layers":[[0,0],[2,0]]}},{{"end":2,"layers":[{{"t":0}},[2,0]]}},
+                      {{"end":3,"layers":[[1,0],[2,0]]}}]}})",
+                       clip_a_, clip_b_, extra);
+  }
+
+  static std::string single_clip_plan(double duration, const std::string& extra = "") {
+    return fmt::format(R"({{{1}"fps":10,"renderWidth":64,"renderHeight":36{2},
+      "lanes":[{{"segments":[{{"path":"{0}","duration":2}}]}}],"instructions":[{{"layers":[[0,0]]}}]}})",
+                       clip_a_, duration > 0 ? fmt::format(R"("duration":{},)", duration) : "", extra);
+  }
+
+  static inline TempFolder* folder_ = nullptr;
+  static inline std::string clip_a_, clip_b_;
+};
+
+TEST_F(OfflineRenderTest, RendersProResMoviesOfTheRightLengthSizeAndProfile) {
+  struct Case {
+    const char* name;
+    std::string plan;
+    const char* profile;
+    const char* frames;
+  };
+  const Case cases[] = {
+      {"crossfade and overlay", crossfade_plan(), "Standard", "30"},
+      {"transparent", crossfade_plan(R"(,"transparent":true,"codec":"h264")"), "4444", "30"},
+      {"prores4444 codec", single_clip_plan(0, R"(,"codec":"prores4444")"), "4444", "20"},
+      {"duration just past the video ends with it", single_clip_plan(2.2), "Standard", "20"},
+      {"duration well past the video keeps empty frames", single_clip_plan(2.3), "Standard", "23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = *folder_ / "movie.mov";
+    auto rendered = render_plan_to_file(c.plan, out);
+    ASSERT_TRUE(rendered.has_value()) << rendered.error();
+    auto probed = testing::probe_video(out, "codec_name,profile,width,height,nb_frames");
+    EXPECT_EQ(probed["codec_name"], "prores");
+    EXPECT_EQ(probed["profile"], c.profile);
+    EXPECT_EQ(probed["width"], "64");
+    EXPECT_EQ(probed["height"], "36");
+    EXPECT_EQ(probed["nb_frames"], c.frames);
+  }
+}
+
+TEST_F(OfflineRenderTest, ExportLength) {
+  struct Case {
+    double duration;
+    double last_video;
+    std::optional<double> want;
+  };
+  const Case cases[] = {{10.2, 10.0, 10.0}, {10.3, 10.0, 10.3}, {0, 10.0, std::nullopt}, {10.1, 0, 10.1},
+                        {9.0, 10.0, 9.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    CompositionPlan plan;
+    plan.duration = c.duration;
+    Composition composition;
+    if (c.last_video > 0) {
+      composition.videoTracks.push_back({1, {{0, ticks_from_seconds(c.last_video), "x", 0, c.last_video}}});
+    }
+    const auto got = export_length(plan, composition);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_NEAR(*got, *c.want, 1e-9);
+    }
+  }
+}
+
+TEST_F(OfflineRenderTest, FrameRequestsClampToTheComposition) {
+  auto last = render_frame(single_clip_plan(0), 100);
+  auto near_end = render_frame(single_clip_plan(0), 1.95);
+  auto first = render_frame(single_clip_plan(0), -1);
+  auto zero = render_frame(single_clip_plan(0), 0);
+  auto middle = render_frame(single_clip_plan(0), 1.0);
+  ASSERT_TRUE(last && near_end && first && zero && middle);
+  ASSERT_EQ(last->width(), 64);
+  ASSERT_EQ(last->height(), 36);
+  auto same = [](const platform::Image& a, const platform::Image& b) {
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if (!(a.at(x, y) == b.at(x, y))) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(same(*last, *near_end));
+  EXPECT_TRUE(same(*first, *zero));
+  EXPECT_FALSE(same(*zero, *middle));  // the test pattern moves
+}
+
+// One SDR source drawn at identity gives the picture the ffmpeg tool decodes from the same frame.
+TEST_F(OfflineRenderTest, IdentityFrameMatchesTheToolsDecode) {
+  const std::string source = *folder_ / "still.mp4";
+  testing::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=10:d=1", "-c:v", "libx264", "-qp", "0", "-pix_fmt",
+                       "yuv444p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", source});
+  const std::string plan = fmt::format(
+      R"({{"fps":10,"renderWidth":64,"renderHeight":36,"lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],
+          "instructions":[{{"layers":[[0,0]]}}]}})",
+      source);
+  auto frame = render_frame(plan, 0);
+  ASSERT_TRUE(frame.has_value()) << frame.error();
+  platform::ProcessSpec spec{.program = "ffmpeg",
+                             .args = {"-v", "error", "-i", source, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                      "rgb24", "-"}};
+  auto decoded = platform::run_process(spec);
+  ASSERT_TRUE(decoded && decoded->succeeded());
+  ASSERT_EQ(decoded->stdout_text.size(), 64u * 36 * 3);
+  double worst = 0;
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const auto* want = reinterpret_cast<const unsigned char*>(&decoded->stdout_text[(y * 64 + x) * 3]);
+      const platform::Rgba got = frame->at(x, y);
+      for (int k = 0; k < 3; ++k) {
+        const float value = k == 0 ? got.r : k == 1 ? got.g : got.b;
+        worst = std::max(worst, std::abs(value * 255.0 - want[k]));
+      }
+    }
+  }
+  EXPECT_LE(worst, 2.0);
+}
+
+TEST_F(OfflineRenderTest, FramePngIsOpaqueEvenForTransparentPlans) {
+  const std::string out = *folder_ / "frame.png";
+  auto written = render_frame_to_png(crossfade_plan(R"(,"transparent":true)"), out, 0.5);
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(testing::probe_video(out, "pix_fmt")["pix_fmt"], "rgb24");
+  auto image = platform::read_image_file(out);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width(), 64);
+  EXPECT_FLOAT_EQ(image->at(0, 0).a, 1.0f);
+}
+
+TEST_F(OfflineRenderTest, FailuresNameTheCauseAndLeaveExistingFilesAlone) {
+  const std::string out = *folder_ / "keep.mov";
+  const std::string png = *folder_ / "keep.png";
+  for (const std::string& path : {out, png}) std::ofstream(path) << "precious";
+  struct Case {
+    const char* name;
+    std::string plan;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not json", "{nope", "invalid plan json"},
+      {"not an object", "[]", "invalid plan json"},
+      {"no instructions", fmt::format(R"({{"lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],"instructions":[]}})",
+                                      clip_a_),
+       "nothing to render"},
+      {"no media", R"({"instructions":[{}]})", "nothing to render"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto movie = render_plan_to_file(c.plan, out);
+    ASSERT_FALSE(movie.has_value());
+    EXPECT_EQ(movie.error(), c.message);
+    auto frame = render_frame_to_png(c.plan, png, 0);
+    ASSERT_FALSE(frame.has_value());
+    EXPECT_EQ(frame.error(), c.message);
+  }
+  // A render that fails after it has started writing (the picture is too large to compose).
+  auto huge = render_plan_to_file(single_clip_plan(0, R"(,"renderWidth":40000)"), out);
+  EXPECT_FALSE(huge.has_value());
+  for (const std::string& path : {out, png}) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "precious") << path;
+  }
+  // Nothing half-written is left beside them (temporary siblings are hidden files).
+  for (const auto& entry : std::filesystem::directory_iterator(folder_->path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+TEST(NativeEntries, ErrorBuffersFollowTheCopyRules) {
+  // Bounded copy: the rest of the buffer is cleared and the last byte is NUL.
+  char buffer[64];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(korvel_native_render_plan_to_file("[1]", "/tmp/unused.mov", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "invalid plan json");
+  for (size_t i = std::strlen("invalid plan json"); i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '\0') << i;
+
+  char one = 'x';
+  EXPECT_EQ(korvel_native_render_plan_to_file(nullptr, "/tmp/unused.mov", &one, 1), 0);
+  EXPECT_EQ(one, '\0');
+  EXPECT_EQ(korvel_native_render_frame_to_png("{}", "/tmp/unused.png", nullptr, 0, 0), 0);
+
+  char small[8];
+  std::memset(small, 'x', sizeof small);
+  EXPECT_EQ(korvel_native_render_frame_to_png(nullptr, "/tmp/unused.png", small, sizeof small, 0), 0);
+  EXPECT_STREQ(small, "invalid");
+
+  // Formatted copy of a long message: the first 1023 bytes, then NUL.
+  const std::string long_path = "/nonexistent-korvel/" + std::string(2000, 'a') + "/x.cube";
+  char big[1024];
+  std::memset(big, 'x', sizeof big);
+  EXPECT_EQ(korvel_hdr_cube_file("hlg", nullptr, 9, long_path.c_str(), big, sizeof big), 0);
+  EXPECT_EQ(big[1023], '\0');
+  EXPECT_EQ(std::strlen(big), 1023u);
+
+  // The buffer is untouched on success.
+  TempFolder folder;
+  std::memset(big, 'x', sizeof big);
+  EXPECT_EQ(korvel_hdr_cube_file("pq", "sdr", 3, (folder / "ok.cube").c_str(), big, sizeof big), 1);
+  EXPECT_EQ(big[0], 'x');
+}
+
+TEST(NativeEntries, PreviewAnswersNotAvailable) {
+  EXPECT_EQ(korvel_native_preview_is_available(), 0);
+  EXPECT_EQ(korvel_native_preview_attach(nullptr, 0, 0, 0), 0);
+  char buffer[64] = {};
+  EXPECT_EQ(korvel_native_preview_set_timeline("not json", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "native preview is not attached");
+  korvel_native_preview_state(nullptr, nullptr, nullptr, nullptr);
+  double seconds = 5, rate = 5;
+  int32_t status = 5, playing = 5;
+  korvel_native_preview_state(&seconds, &rate, &status, &playing);
+  EXPECT_EQ(seconds, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(playing, 0);
+  korvel_free_cstring(nullptr);
+  EXPECT_EQ(korvel_current_modifier_keys() & ~15, 0);
+}
+
+}  // namespace
+}  // namespace korvel::engine
