@@ -82,10 +82,11 @@ function assetLookup(document: MediaDocument): (clip: Clip) => Asset | undefined
   return (clip) => assets.get(clip.assetId);
 }
 
+/** Tracks that play (by the solo and mute rules); only picture tracks when `picture` is set. */
 function playingTracks(document: MediaDocument, picture: boolean): Set<string> {
   return new Set(
     document.tracks
-      .filter((track) => (picture ? isPictureTrack(track) : track.type === 'audio') && isTrackPlaying(track, document.tracks))
+      .filter((track) => (!picture || isPictureTrack(track)) && isTrackPlaying(track, document.tracks))
       .map((track) => track.id),
   );
 }
