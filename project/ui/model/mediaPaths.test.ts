@@ -163,7 +163,7 @@ describe('sound arithmetic', () => {
 
   it('builds the preview noise filter', () => {
     expect(noiseReductionFilter({ effects: [{ type: 'noise_reduction', enabled: true }] }, 48000)).toEqual({ highPassHz: 75, lowPassHz: 16975, q: 0.707 });
-    expect(noiseReductionFilter({ effects: [{ type: 'noise_reduction', enabled: true, amount: 0 }] }, 22050).lowPassHz).toBe(11025);
+    expect(noiseReductionFilter({ effects: [{ type: 'noise_reduction', enabled: true, amount: 0 }] }, 22050)?.lowPassHz).toBe(11025);
     expect(noiseReductionFilter({ effects: [{ type: 'noise_reduction', enabled: false }] }, 48000)).toBeUndefined();
   });
 
