@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <system_error>
+#include <thread>
 
 #include "platform/vision/face_detector.h"
 #include "platform/vision/people_detector.h"
@@ -56,15 +57,21 @@ std::expected<SampleAnalyser, std::string> SampleAnalyser::create() {
 SampleLine SampleAnalyser::analyse(const cv::Mat& upright_gray, double t) {
   SampleLine line;
   line.t = t;
-  std::future<std::expected<platform::Detections, std::string>> people;
+  std::expected<platform::Detections, std::string> people = platform::Detections{};
+  std::thread people_thread;
   try {
-    people = std::async(std::launch::async, [this, &upright_gray] { return impl_->people.detect(upright_gray); });
+    people_thread = std::thread([this, &upright_gray, &people] { people = impl_->people.detect(upright_gray); });
   } catch (const std::system_error&) {
-    // No second thread to be had: look for people on this one afterwards.
+    // No second thread to be had: people are looked for on this one afterwards.
   }
   line.faces = boxes_of(impl_->faces.detect(upright_gray), upright_gray);
   line.salient = boxes_of(platform::salient_regions(upright_gray), upright_gray);
-  line.people = boxes_of(people.valid() ? people.get() : impl_->people.detect(upright_gray), upright_gray);
+  if (people_thread.joinable()) {
+    people_thread.join();
+  } else {
+    people = impl_->people.detect(upright_gray);
+  }
+  line.people = boxes_of(people, upright_gray);
   return line;
 }
 

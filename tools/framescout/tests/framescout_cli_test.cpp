@@ -198,26 +198,68 @@ TEST_F(FramescoutCli, SampleRateAndStretch) {
   }
 }
 
-TEST_F(FramescoutCli, BlackToWhiteIsOneCut) {
-  const std::string clip = media(
-      "black-white.mp4", {"-f", "lavfi", "-i",
-                          "color=c=black:s=160x90:r=30:d=1[a];color=c=white:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1",
-                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-  const ScoutRun run = framescout({"--input", clip, "--duration", "2", "--cuts"});
-  ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.err);
-  const auto cuts = run.of_type("cut");
-  ASSERT_EQ(cuts.size(), 1u) << ::testing::PrintToString(run.out);
-  EXPECT_NEAR(cuts[0]["t"].get<double>(), 1.0, 0.001);
-  EXPECT_GE(cuts[0]["score"].get<double>(), 99.0);
-  // The cut line of a frame comes before that frame's sample line.
-  for (size_t k = 0; k + 1 < run.lines.size(); ++k) {
-    if (run.lines[k]["type"] == "cut") {
-      EXPECT_EQ(run.lines[k + 1]["type"], "sample");
-      EXPECT_EQ(run.lines[k + 1]["t"], run.lines[k]["t"]);
+TEST_F(FramescoutCli, DecodingFailureKeepsTheLinesSoFar) {
+  // The first part of a clip whose index comes first: the index promises frames the file lacks.
+  const std::string whole = media("faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
+                                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                    "-movflags", "+faststart"});
+  const fs::path cut_short = folder_ / "cut-short.mp4";
+  fs::copy_file(whole, cut_short, fs::copy_options::overwrite_existing);
+  fs::resize_file(cut_short, fs::file_size(whole) / 4);
+
+  const ScoutRun run = framescout({"--input", cut_short.string(), "--duration", "2"});
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.front()["type"], "info");
+  EXPECT_FALSE(run.of_type("sample").empty());
+  EXPECT_TRUE(run.of_type("done").empty());
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_TRUE(run.err.back().starts_with("ERROR 解碼中斷：")) << run.err.back();
+  for (size_t k = 0; k + 1 < run.err.size(); ++k) EXPECT_TRUE(run.err[k].starts_with("PROGRESS ")) << run.err[k];
+}
+
+TEST_F(FramescoutCli, OneCutWhereThePictureChanges) {
+  // Limited-range luma read in place, full-range luma read in place, and pictures without an
+  // 8-bit luma plane (10-bit, RGB) converted first: all are measured on the full 0..255 scale, so
+  // black to white scores 100 and gray 64 to gray 192 scores 128 / 255 = 50.2.
+  const std::string black_white = "color=c=black:s=160x90:r=30:d=1[a];color=c=white:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
+  const std::string grays = "color=c=0x404040:s=160x90:r=30:d=1[a];color=c=0xC0C0C0:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
+  const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+  struct Case {
+    const char* file;
+    std::string source;
+    std::vector<std::string> encoding;
+    double low, high;
+  };
+  const std::vector<Case> cases = {
+      {"black-white.mp4", black_white, x264, 99, 100},
+      {"grays.mp4", grays, x264, 49.2, 51.2},
+      {"grays-full.avi", grays, {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}, 49.2, 51.2},
+      {"grays-10bit.mkv", grays, {"-c:v", "ffv1", "-pix_fmt", "yuv420p10le"}, 49.2, 51.2},
+      {"grays-rgb.mkv", grays, {"-c:v", "ffv1", "-pix_fmt", "bgr0"}, 49.2, 51.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {"-f", "lavfi", "-i", c.source};
+    args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+    const std::string clip = media(c.file, args);
+    const ScoutRun run = framescout({"--input", clip, "--duration", "2", "--cuts"});
+    ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.err);
+    const auto cuts = run.of_type("cut");
+    ASSERT_EQ(cuts.size(), 1u) << ::testing::PrintToString(run.out);
+    EXPECT_NEAR(cuts[0]["t"].get<double>(), 1.0, 0.001);
+    EXPECT_GE(cuts[0]["score"].get<double>(), c.low);
+    EXPECT_LE(cuts[0]["score"].get<double>(), c.high);
+    // The cut line of a frame comes before that frame's sample line.
+    for (size_t k = 0; k + 1 < run.lines.size(); ++k) {
+      if (run.lines[k]["type"] == "cut") {
+        EXPECT_EQ(run.lines[k + 1]["type"], "sample");
+        EXPECT_EQ(run.lines[k + 1]["t"], run.lines[k]["t"]);
+      }
     }
   }
   // Without --cuts the same clip reports none.
-  EXPECT_TRUE(framescout({"--input", clip, "--duration", "2"}).of_type("cut").empty());
+  EXPECT_TRUE(framescout({"--input", (folder_ / "black-white.mp4").string(), "--duration", "2"}).of_type("cut").empty());
 }
 
 TEST_F(FramescoutCli, BrightSquareOnDarkIsSalient) {
