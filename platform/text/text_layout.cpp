@@ -95,7 +95,7 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
     pango_layout_set_width(layout, std::max(to_pango(*options.width), 1));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
-  switch (options.alignment) {
+  switch (options.align_width ? TextAlignment::left : options.alignment) {
     case TextAlignment::left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
     case TextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
     case TextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
@@ -148,6 +148,13 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
       run.glyphs = glyphs;
       x = run.x + run.advance + from_pango(glyphs->end_x_offset);
       line.runs.push_back(run);
+    }
+    if (options.align_width) {
+      double aligned = line.x;
+      if (options.alignment == TextAlignment::center) aligned = (*options.align_width - line.width) / 2;
+      else if (options.alignment == TextAlignment::right) aligned = *options.align_width - line.width;
+      for (LayoutRun& run : line.runs) run.x += aligned - line.x;
+      line.x = aligned;
     }
     top += line.height;
     result.width_ = std::max(result.width_, line.width);

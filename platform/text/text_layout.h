@@ -43,6 +43,9 @@ struct TextLayoutOptions {
   // none lays every paragraph out on one line.
   std::optional<double> width;
   TextAlignment alignment = TextAlignment::left;
+  // Lines wrap at `width` but are aligned within this width instead (text measured at one width
+  // and drawn into a box fitted to it keeps the line breaks it was measured with).
+  std::optional<double> align_width;
   // Every line exactly this high, the extra room (or the overlap) above the glyphs, the baseline
   // kept its descent above the line's bottom. None: each line takes its fonts' natural height.
   std::optional<double> fixed_line_height;

@@ -205,10 +205,11 @@ std::size_t shadow_layer_count(const TextStyle& base, const std::optional<std::v
 
 std::expected<platform::TextLayout, std::string> layout_text(const AttributedText& text,
                                                              const platform::FontRequest& base_font,
-                                                             const Paragraph& paragraph, double width,
-                                                             const platform::FontCatalog& catalog) {
+                                                             const Paragraph& paragraph, double wrap_width,
+                                                             double align_width, const platform::FontCatalog& catalog) {
   platform::TextLayoutOptions options;
-  options.width = std::max(width, 1.0);
+  options.width = std::max(wrap_width, 1.0);
+  options.align_width = align_width;
   options.alignment = paragraph.alignment;
   options.fixed_line_height = paragraph.fixed_line_height;
   options.pair_kerning = false;  // every range carries a kern value, which turns pair kerning off

@@ -90,11 +90,12 @@ struct AttributedText {
 // Number of shadow layers: the longest shadow list among the base style and the styled runs.
 [[nodiscard]] std::size_t shadow_layer_count(const TextStyle& base, const std::optional<std::vector<TextRun>>& runs);
 
-// Lays the attributed text out at a width with the paragraph's alignment and line height.
+// Lays the attributed text out wrapped at `wrap_width` (the width it was measured at) and aligned
+// within `align_width` (the rectangle it is drawn into), with the paragraph's line height.
 [[nodiscard]] std::expected<platform::TextLayout, std::string> layout_text(const AttributedText& text,
                                                                            const platform::FontRequest& base_font,
                                                                            const Paragraph& paragraph,
-                                                                           double width,
+                                                                           double wrap_width, double align_width,
                                                                            const platform::FontCatalog& catalog);
 
 }  // namespace korvel::overlayforge

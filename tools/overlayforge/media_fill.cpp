@@ -14,7 +14,7 @@ namespace {
 bool is_vector_kind(const std::optional<std::string>& kind) { return kind == "shape" || kind == "pen"; }
 
 void draw_text_matte(cairo_t* cr, const MatteText& text, double w, double m) {
-  const auto layout = layout_text(text.fillText, text.font, text.paragraph, w, text.catalog);
+  const auto layout = layout_text(text.fillText, text.font, text.paragraph, text.wrap_width, w, text.catalog);
   if (!layout) return;
   paint_glyphs(cr, *layout, text.fillText, 0, 0, [m](const TextSegment& segment) -> std::optional<Rgba> {
     return Rgba{1, 1, 1, segment.attributes.foreground.alpha * m};

@@ -26,6 +26,7 @@ struct MediaMatte {
 
 // Everything the text matte needs to lay the glyphs out as the fill does.
 struct MatteText {
+  double wrap_width;
   const AttributedText& fillText;
   const platform::FontRequest& font;
   const Paragraph& paragraph;

@@ -52,7 +52,8 @@ std::expected<Surface, Failure> render_overlay(const OverlayConfig& config, cons
   const Paragraph paragraph = make_paragraph(style, font);
   const AttributedText fillText = attributed_text(config.text, style, config.textRuns, std::nullopt, catalog);
 
-  const auto measured = layout_text(fillText, font, paragraph, measure_width(style, font.size, width), catalog);
+  const double wrap_width = measure_width(style, font.size, width);
+  const auto measured = layout_text(fillText, font, paragraph, wrap_width, wrap_width, catalog);
   if (!measured) return std::unexpected(Failure{measured.error(), 1});
   const BoxGeometry box = box_geometry(style, font.size, measured->width(), measured->height(), width, height);
   if (box.rotation != 0) {
@@ -63,10 +64,10 @@ std::expected<Surface, Failure> render_overlay(const OverlayConfig& config, cons
   }
   draw_box_and_callout(cr.get(), style, box);
 
-  const MatteText matte_text{fillText, font, paragraph, catalog};
+  const MatteText matte_text{wrap_width, fillText, font, paragraph, catalog};
   const MediaMatte media = make_media_matte(style, config.mediaFillPath, box.textRect, matte_text);
-  draw_text_layers(cr.get(), TextLayerInputs{config, style, fillText, font, paragraph, catalog, box.textRect, width,
-                                             height, media});
+  draw_text_layers(cr.get(), TextLayerInputs{config, style, wrap_width, fillText, font, paragraph, catalog, box.textRect,
+                                             width, height, media});
   cairo_restore(cr.get());
   cr.reset();
 

@@ -133,7 +133,7 @@ std::optional<Surface> text_effect_only_image(int width, int height, const Rect&
 }
 
 void draw_text_layers(cairo_t* cr, const TextLayerInputs& in) {
-  const auto layout = layout_text(in.fillText, in.font, in.paragraph, in.textRect.width, in.catalog);
+  const auto layout = layout_text(in.fillText, in.font, in.paragraph, in.wrap_width, in.textRect.width, in.catalog);
   if (!layout) return;
   const Rect& at = in.textRect;
   cairo_surface_t* picture = in.media.renderedMediaMatte ? in.media.renderedMediaMatte->get() : nullptr;

@@ -16,6 +16,7 @@ namespace korvel::overlayforge {
 struct TextLayerInputs {
   const OverlayConfig& config;
   const TextStyle& style;
+  double wrap_width;  // the width the text was measured at
   const AttributedText& fillText;
   const platform::FontRequest& font;
   const Paragraph& paragraph;

@@ -135,6 +135,25 @@ TEST(TextLayout, WrapsAtWordsAndBreaksWordsTooLongForALine) {
   EXPECT_EQ(empty.height(), 0);
 }
 
+TEST(TextLayout, AlignsWithinAnotherWidthKeepingTheBreaks) {
+  const FontRequest font{"DejaVu Sans", 400, false, 20};
+  TextLayoutOptions wide;
+  wide.width = 200;
+  wide.alignment = TextAlignment::right;
+  const TextLayout measured = layout("one two three four five six", {}, wide, font);
+  ASSERT_GE(measured.lines().size(), 2u);
+  TextLayoutOptions fitted = wide;
+  fitted.align_width = measured.width();
+  const TextLayout drawn = layout("one two three four five six", {}, fitted, font);
+  ASSERT_EQ(drawn.lines().size(), measured.lines().size());
+  for (std::size_t i = 0; i < drawn.lines().size(); ++i) {
+    const LayoutLine& line = drawn.lines()[i];
+    EXPECT_EQ(line.runs.front().byte_start, measured.lines()[i].runs.front().byte_start);
+    EXPECT_NEAR(line.x + line.width, measured.width(), 1e-9);
+    EXPECT_NEAR(line.runs.front().x, line.x, 1e-9);
+  }
+}
+
 TEST(TextLayout, PairKerningCanBeTurnedOff) {
   const FontRequest font{"Arial", 400, false, 60};
   TextLayoutOptions off;

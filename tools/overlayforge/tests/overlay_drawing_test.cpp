@@ -171,7 +171,7 @@ protected:
     const auto font = resolve_font(config.style, nullptr, catalog());
     const auto paragraph = make_paragraph(config.style, font);
     const auto fill_text = attributed_text(config.text, config.style, config.textRuns, std::nullopt, catalog());
-    return media_masked_image(picture_, w, h, *config.style.mediaFill, MatteText{fill_text, font, paragraph, catalog()});
+    return media_masked_image(picture_, w, h, *config.style.mediaFill, MatteText{w, fill_text, font, paragraph, catalog()});
   }
 
   std::filesystem::path picture_;
