@@ -151,3 +151,7 @@ export function normalizeTracks(stored: unknown): readonly Track[] {
   }
   return reuseList(stored, sortTracks(result));
 }
+
+/** A sound track is heard, and a picture track seen, by the same solo and mute rule. */
+export const isTrackAudible = isTrackPlaying;
+export const isTrackVisible = isTrackPlaying;

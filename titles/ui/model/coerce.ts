@@ -90,3 +90,10 @@ export function percentStop(value: number): number {
 export function targetId(value: unknown): string | undefined {
   return typeof value === 'string' && value !== '' ? value.slice(0, 80) : undefined;
 }
+
+/** The record without its undefined values, keeping the order of the rest (the stored key order). */
+export function compact<T extends object>(record: T): T {
+  const clean: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(record)) if (value !== undefined) clean[key] = value;
+  return clean as T;
+}

@@ -2,6 +2,7 @@
 // maps, bevel, inner shadow, lighting, gold dust, glyph shape and the paint order.
 import {
   choice,
+  compact,
   flag,
   hexColor,
   isObject,
@@ -47,31 +48,20 @@ export function normalizeTextGradient(input: unknown, form: 'fill' | 'stroke' = 
       .slice(0, 8);
     if (colors.length < 2) return undefined;
   }
-  const gradient: { -readonly [K in keyof TextGradient]: TextGradient[K] } = {
+  const stops = gradientStops(input.stops, colors.length);
+  const shaped = input.type === 'radial' || input.type === 'conic' ? input.type : undefined;
+  const centerX = shaped ? strict(input.centerX, 0, 100, 50) : 50;
+  const centerY = shaped ? strict(input.centerY, 0, 100, 50) : 50;
+  return compact<TextGradient>({
     enabled: Boolean(input.enabled),
     colors,
+    stops,
     angle: form === 'fill' ? lenient(input.angle, 0, 360, 0) : strict(input.angle, 0, 360, 0),
-  };
-  const stops = gradientStops(input.stops, colors.length);
-  if (stops) gradient.stops = stops;
-  if (input.flow === 'perChar') gradient.flow = 'perChar';
-  if (input.type === 'radial' || input.type === 'conic') {
-    gradient.type = input.type;
-    const centerX = strict(input.centerX, 0, 100, 50);
-    const centerY = strict(input.centerY, 0, 100, 50);
-    if (centerX !== 50) gradient.centerX = centerX;
-    if (centerY !== 50) gradient.centerY = centerY;
-  }
-  return orderKeys(gradient, ['enabled', 'colors', 'stops', 'angle', 'flow', 'type', 'centerX', 'centerY']);
-}
-
-/** Re-emits the given keys in the given order, leaving out absent ones. */
-function orderKeys<T extends object>(record: T, keys: readonly (keyof T)[]): T {
-  const ordered: Partial<T> = {};
-  for (const key of keys) {
-    if (record[key] !== undefined) ordered[key] = record[key];
-  }
-  return ordered as T;
+    flow: input.flow === 'perChar' ? 'perChar' : undefined,
+    type: shaped,
+    centerX: centerX === 50 ? undefined : centerX,
+    centerY: centerY === 50 ? undefined : centerY,
+  });
 }
 
 export const PATTERN_KINDS = [
@@ -301,15 +291,10 @@ function oneOfWords<T extends string>(value: unknown, words: readonly T[]): T | 
   return typeof value === 'string' && (words as readonly string[]).includes(value) ? (value as T) : undefined;
 }
 
-function withoutUndefined<T extends object>(record: T): T {
-  const clean: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(record)) if (value !== undefined) clean[key] = value;
-  return clean as T;
-}
 
 export function normalizeTextBevel(input: unknown): TextBevel {
   const stored = objectOrEmpty(input);
-  return withoutUndefined<TextBevel>({
+  return compact<TextBevel>({
     enabled: Boolean(stored.enabled),
     depth: lenient(stored.depth, 0, 20, 2),
     size: lenient(stored.size, 0, 40, 2),
@@ -346,7 +331,7 @@ export interface TextInnerShadow {
 
 export function normalizeTextInnerShadow(input: unknown): TextInnerShadow {
   const stored = objectOrEmpty(input);
-  return withoutUndefined<TextInnerShadow>({
+  return compact<TextInnerShadow>({
     enabled: Boolean(stored.enabled),
     color: text(stored.color, '#000000'),
     blur: lenient(stored.blur, 0, 80, 8),
@@ -382,7 +367,7 @@ function lightingAnchor(value: unknown): string | undefined {
 
 export function normalizeTextLighting(input: unknown): TextLighting {
   const stored = objectOrEmpty(input);
-  return withoutUndefined<TextLighting>({
+  return compact<TextLighting>({
     enabled: Boolean(stored.enabled),
     onFace: flag(stored.onFace, true),
     onBorder: flag(stored.onBorder, true),

@@ -4,6 +4,7 @@
 import { normalizeCaptionLayout, normalizeTextCallout, normalizeTextDecorations, type TextCallout, type TextCaptionLayout, type TextDecoration } from './callout.ts';
 import {
   choice,
+  compact,
   flag,
   hasKey,
   isObject,
@@ -147,12 +148,6 @@ function fontWeight(value: unknown): FontWeight {
   return choice(textValue, FONT_WEIGHTS, '800');
 }
 
-/** Drops keys whose value is undefined, keeping the order of the rest. */
-function compact<T extends object>(record: T): T {
-  const clean: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(record)) if (value !== undefined) clean[key] = value;
-  return clean as T;
-}
 
 function normalizeStroke(input: unknown, index: number): TextStroke {
   const stored = objectOrEmpty(input);
