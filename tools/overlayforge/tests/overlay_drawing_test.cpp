@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include "tools/overlayforge/background_box.h"
 #include "tools/overlayforge/media_fill.h"
@@ -254,6 +257,19 @@ TEST_F(MediaFill, MattesMaskThePicture) {
   EXPECT_FALSE(masked(R"({"enabled": true})", 0, 100));
 }
 
+TEST_F(MediaFill, ReadsJpegPicturesAndSkipsUnreadableOnes) {
+  testing::write_band_jpeg(picture_, 300);
+  const std::string whole = R"({"enabled": true, "matte": {"kind": "shape", "widthPercent": 100, "heightPercent": 100}})";
+  const auto image = masked(whole, 400, 100);
+  ASSERT_TRUE(image);
+  const auto p = pixel_at(image->get(), 200, 50);
+  EXPECT_LT(p.r, 20);
+  EXPECT_GT(p.g, 235);
+  EXPECT_LT(p.b, 20);
+  std::ofstream(picture_) << "not a picture";
+  EXPECT_FALSE(masked(whole, 400, 100));
+}
+
 TEST(PenMatte, HandlesSitAtTheirTangents) {
   const TextMattePathPoint p{10, 20, std::nullopt, TextMattePathTangent{10, 0}};
   const PixelPoint handle = pen_mask_handle(p, p.outTangent, 200, 100);
@@ -264,6 +280,52 @@ TEST(PenMatte, HandlesSitAtTheirTangents) {
   const TextMattePathPoint far{150, -5, std::nullopt, TextMattePathTangent{-300, 0}};
   EXPECT_EQ(pen_mask_point(far, 200, 100).x, 200);
   EXPECT_EQ(pen_mask_handle(far, far.outTangent, 200, 100).x, 0);
+}
+
+Surface render(const std::string& style, const std::string& text = "轉動 Turn") {
+  const auto config = read_or_throw(R"({"width": 240, "height": 160, "outputPath": "o", "text": ")" + text +
+                                    R"(", "style": )" + style + "}");
+  auto rendered = render_overlay(config, catalog());
+  if (!rendered) throw std::runtime_error(rendered.error().message);
+  return std::move(*rendered);
+}
+
+bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
+  for (int y = 0; y < cairo_image_surface_get_height(a); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(a); ++x) {
+      const auto p = pixel_at(a, x, y), q = pixel_at(b, x, y);
+      if (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) return false;
+    }
+  return true;
+}
+
+TEST(RenderOverlay, IdenticalOrDegeneratePinsLeaveTheOverlayUnwarped) {
+  const std::string base = R"({"yPercent": 50, "strokes": [{"width": 2, "opacity": 1}])";
+  const std::string corners = R"("topLeft": {"xPercent": 0, "yPercent": 0}, "topRight": {"xPercent": 100, "yPercent": 0},
+      "bottomRight": {"xPercent": 100, "yPercent": 100}, "bottomLeft": {"xPercent": 0, "yPercent": 100})";
+  const std::string point = R"("topLeft": {"xPercent": 5, "yPercent": 5}, "topRight": {"xPercent": 5, "yPercent": 5},
+      "bottomRight": {"xPercent": 5, "yPercent": 5}, "bottomLeft": {"xPercent": 5, "yPercent": 5})";
+  const Surface plain = render(base + "}");
+  const Surface same = render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + corners + "}}}");
+  const Surface degenerate = render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + point + "}}}");
+  EXPECT_TRUE(same_pixels(plain.get(), same.get()));
+  EXPECT_TRUE(same_pixels(plain.get(), degenerate.get()));
+}
+
+TEST(RenderOverlay, RotationTurnsBoxAndTextAboutTheBoxCentre) {
+  auto bounds = [](cairo_surface_t* s) {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (pixel_at(s, x, y).a > 0) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    return std::array<int, 4>{left, top, right, bottom};
+  };
+  const auto flat = bounds(render(R"({"yPercent": 50})").get());
+  const auto turned = bounds(render(R"({"yPercent": 50, "rotation": 90})").get());
+  EXPECT_GT(flat[2] - flat[0], flat[3] - flat[1]);
+  EXPECT_NEAR(turned[2] - turned[0], flat[3] - flat[1], 2);
+  EXPECT_NEAR(turned[3] - turned[1], std::min(flat[2] - flat[0], 160), 2);
+  EXPECT_NEAR((turned[0] + turned[2]) / 2.0, (flat[0] + flat[2]) / 2.0, 1.5);
 }
 
 }  // namespace

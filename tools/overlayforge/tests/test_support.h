@@ -52,4 +52,7 @@ inline void write_band_picture(const std::string& path, int size) {
   cairo_surface_destroy(surface);
 }
 
+// The band picture as a baseline JPEG.
+void write_band_jpeg(const std::string& path, int size);
+
 }  // namespace korvel::overlayforge::testing
