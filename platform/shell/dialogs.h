@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+namespace korvel::platform {
+
+// Native file and message dialogs (GtkFileChooserNative: the desktop portal's dialogs where one
+// runs). Interface thread only. The `show_*` functions are modal: they spin a nested main loop
+// until the user answers, so a command calling them holds the interface thread meanwhile. The
+// `begin_*` functions return at once and call back on the interface thread.
+
+struct FileFilter {
+  std::string name;                     // "SRT 字幕"
+  std::vector<std::string> extensions;  // "srt" (no dot); "*" for every file
+};
+
+enum class FileDialogKind { open_file, open_files, open_folder, save_file };
+
+struct FileDialogOptions {
+  FileDialogKind kind = FileDialogKind::open_file;
+  std::string title;
+  std::optional<std::filesystem::path> default_path;  // a folder, or a file (save: its name is proposed)
+  std::vector<FileFilter> filters;
+};
+
+// Nothing when cancelled; otherwise the chosen paths (exactly one except for open_files).
+using FileDialogResult = std::optional<std::vector<std::filesystem::path>>;
+
+void begin_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
+                       std::function<void(FileDialogResult)> done);
+[[nodiscard]] FileDialogResult show_file_dialog(GtkWindow* parent, const FileDialogOptions& options);
+
+enum class MessageKind { info, warning, error };
+
+struct MessageDialogOptions {
+  MessageKind kind = MessageKind::info;
+  std::string title;
+  std::string message;
+  std::string ok_label;  // empty: the toolkit's "OK"
+};
+
+void begin_message_dialog(GtkWindow* parent, const MessageDialogOptions& options, std::function<void()> done);
+void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options);
+
+}  // namespace korvel::platform

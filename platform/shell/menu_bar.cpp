@@ -1,0 +1,381 @@
+#include "platform/shell/menu_bar.h"
+
+#include <set>
+
+#include <fmt/format.h>
+
+namespace korvel::platform {
+namespace {
+
+constexpr const char* kIdKey = "korvel-menu-id";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_plus(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A "+" right after a separator (or at the end) is the key itself: "CmdOrCtrl++".
+    if (text[i] == '+' && i > start) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) parts.push_back(text.substr(start));
+  return parts;
+}
+
+guint key_from_name(std::string_view name) {
+  static const std::map<std::string, std::string, std::less<>> kNamed = {
+      {"plus", "plus"},        {"+", "plus"},           {"=", "equal"},          {"-", "minus"},
+      {"minus", "minus"},      {",", "comma"},          {".", "period"},         {"/", "slash"},
+      {"\\", "backslash"},     {";", "semicolon"},      {"'", "apostrophe"},     {"[", "bracketleft"},
+      {"]", "bracketright"},   {"`", "grave"},          {"space", "space"},      {"enter", "Return"},
+      {"return", "Return"},    {"tab", "Tab"},          {"escape", "Escape"},    {"esc", "Escape"},
+      {"backspace", "BackSpace"}, {"delete", "Delete"}, {"home", "Home"},        {"end", "End"},
+      {"pageup", "Page_Up"},   {"pagedown", "Page_Down"}, {"left", "Left"},      {"right", "Right"},
+      {"up", "Up"},            {"down", "Down"},        {"arrowleft", "Left"},   {"arrowright", "Right"},
+      {"arrowup", "Up"},       {"arrowdown", "Down"},   {"insert", "Insert"}};
+  std::string key = lower(name);
+  if (auto found = kNamed.find(key); found != kNamed.end()) return gdk_keyval_from_name(found->second.c_str());
+  if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= '0' && key[0] <= '9'))) {
+    return gdk_keyval_from_name(key.c_str());
+  }
+  if (key.size() >= 2 && key[0] == 'f') {
+    int number = 0;
+    for (char c : key.substr(1)) {
+      if (c < '0' || c > '9') return GDK_KEY_VoidSymbol;
+      number = number * 10 + (c - '0');
+    }
+    if (number >= 1 && number <= 24) return gdk_keyval_from_name(fmt::format("F{}", number).c_str());
+  }
+  return GDK_KEY_VoidSymbol;
+}
+
+void collect_ids(const std::vector<MenuEntry>& entries, std::set<std::string>& seen, std::string& repeated) {
+  for (const auto& entry : entries) {
+    if (!repeated.empty()) return;
+    if (!entry.id.empty() && !seen.insert(entry.id).second) repeated = entry.id;
+    collect_ids(entry.children, seen, repeated);
+  }
+}
+
+}  // namespace
+
+MenuEntry MenuEntry::item(std::string id, std::string label, std::string accelerator, bool enabled) {
+  MenuEntry entry;
+  entry.kind = Kind::item;
+  entry.id = std::move(id);
+  entry.label = std::move(label);
+  entry.accelerator = std::move(accelerator);
+  entry.enabled = enabled;
+  return entry;
+}
+
+MenuEntry MenuEntry::check(std::string id, std::string label, bool checked, std::string accelerator) {
+  MenuEntry entry = item(std::move(id), std::move(label), std::move(accelerator));
+  entry.kind = Kind::check;
+  entry.checked = checked;
+  return entry;
+}
+
+MenuEntry MenuEntry::separator() {
+  MenuEntry entry;
+  entry.kind = Kind::separator;
+  return entry;
+}
+
+MenuEntry MenuEntry::submenu(std::string id, std::string label, std::vector<MenuEntry> children) {
+  MenuEntry entry;
+  entry.kind = Kind::submenu;
+  entry.id = std::move(id);
+  entry.label = std::move(label);
+  entry.children = std::move(children);
+  return entry;
+}
+
+std::expected<Accelerator, std::string> parse_accelerator(std::string_view text) {
+  auto parts = split_plus(text);
+  if (parts.empty()) return std::unexpected(fmt::format("accelerator \"{}\" names no key", text));
+  bool command = false, control = false, alt = false, shift = false, super = false;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string modifier = lower(parts[i]);
+    if (modifier == "cmd" || modifier == "command" || modifier == "cmdorctrl" || modifier == "commandorcontrol") {
+      command = true;
+    } else if (modifier == "ctrl" || modifier == "control") {
+      control = true;
+    } else if (modifier == "alt" || modifier == "option") {
+      alt = true;
+    } else if (modifier == "shift") {
+      shift = true;
+    } else if (modifier == "super" || modifier == "meta") {
+      super = true;
+    } else {
+      return std::unexpected(fmt::format("accelerator \"{}\" has an unknown modifier \"{}\"", text, parts[i]));
+    }
+  }
+  guint key = key_from_name(parts.back());
+  if (key == GDK_KEY_VoidSymbol || key == 0) {
+    return std::unexpected(fmt::format("accelerator \"{}\" has an unknown key \"{}\"", text, parts.back()));
+  }
+  unsigned modifiers = 0;
+  if (command) modifiers |= GDK_CONTROL_MASK;
+  if (control) modifiers |= command ? GDK_SUPER_MASK : GDK_CONTROL_MASK;
+  if (super) modifiers |= GDK_SUPER_MASK;
+  if (alt) modifiers |= GDK_MOD1_MASK;
+  if (shift) modifiers |= GDK_SHIFT_MASK;
+  return Accelerator{key, GdkModifierType(modifiers)};
+}
+
+std::expected<void, std::string> check_unique_menu_ids(const std::vector<MenuEntry>& entries) {
+  std::set<std::string> seen;
+  std::string repeated;
+  collect_ids(entries, seen, repeated);
+  if (!repeated.empty()) return std::unexpected(fmt::format("menu id {} is used twice", repeated));
+  return {};
+}
+
+MenuBar::MenuBar(GtkMenuBar* bar, GtkAccelGroup* accelerators, ClickCallback on_click)
+    : bar_(bar), accelerators_(accelerators), on_click_(std::move(on_click)) {}
+
+void MenuBar::on_activate(GtkMenuItem* item, gpointer self) {
+  auto* menu = static_cast<MenuBar*>(self);
+  if (menu->updating_) return;
+  if (gtk_menu_item_get_submenu(item)) return;
+  const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kIdKey));
+  if (!id) return;
+  std::string id_text = id;
+  if (GTK_IS_CHECK_MENU_ITEM(item)) {
+    if (MenuEntry* entry = menu->find_entry(menu->menus_, id_text)) {
+      entry->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+    }
+  }
+  if (menu->on_click_) menu->on_click_(id_text);
+}
+
+std::expected<void, std::string> MenuBar::fill(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                                               std::map<std::string, GtkWidget*, std::less<>>& items) {
+  for (const auto& entry : entries) {
+    GtkWidget* widget = nullptr;
+    switch (entry.kind) {
+      case MenuEntry::Kind::separator:
+        widget = gtk_separator_menu_item_new();
+        break;
+      case MenuEntry::Kind::check:
+        widget = gtk_check_menu_item_new_with_label(entry.label.c_str());
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), entry.checked);
+        break;
+      case MenuEntry::Kind::item:
+      case MenuEntry::Kind::submenu:
+        widget = gtk_menu_item_new_with_label(entry.label.c_str());
+        break;
+    }
+    gtk_widget_set_sensitive(widget, entry.enabled);
+    if (!entry.id.empty()) {
+      g_object_set_data_full(G_OBJECT(widget), kIdKey, g_strdup(entry.id.c_str()), g_free);
+      items[entry.id] = widget;
+    }
+    if (entry.kind == MenuEntry::Kind::submenu) {
+      GtkWidget* submenu = gtk_menu_new();
+      if (accelerators_) gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators_);
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+      if (auto filled = fill(GTK_MENU_SHELL(submenu), entry.children, items); !filled) {
+        gtk_widget_destroy(widget);
+        return filled;
+      }
+    } else if (entry.kind != MenuEntry::Kind::separator) {
+      g_signal_connect(widget, "activate", G_CALLBACK(&MenuBar::on_activate), this);
+      if (!entry.accelerator.empty()) {
+        auto accelerator = parse_accelerator(entry.accelerator);
+        if (!accelerator) {
+          gtk_widget_destroy(widget);
+          return std::unexpected(accelerator.error());
+        }
+        if (accelerators_) {
+          gtk_widget_add_accelerator(widget, "activate", accelerators_, accelerator->key, accelerator->modifiers,
+                                     GTK_ACCEL_VISIBLE);
+        }
+      }
+    }
+    gtk_menu_shell_append(shell, widget);
+    gtk_widget_show(widget);
+  }
+  return {};
+}
+
+std::expected<void, std::string> MenuBar::set_menus(std::vector<MenuEntry> menus) {
+  if (auto unique = check_unique_menu_ids(menus); !unique) return unique;
+  // Build into a fresh bar first so a failure leaves the old one untouched.
+  GtkWidget* scratch = gtk_menu_bar_new();
+  g_object_ref_sink(scratch);
+  std::map<std::string, GtkWidget*, std::less<>> items;
+  auto built = fill(GTK_MENU_SHELL(scratch), menus, items);
+  if (!built) {
+    g_object_unref(scratch);
+    return built;
+  }
+  if (!bar_) {
+    // No window carries the bar right now: keep the model; `attach` builds it later.
+    g_object_unref(scratch);
+    menus_ = std::move(menus);
+    items_.clear();
+    return {};
+  }
+  GList* old = gtk_container_get_children(GTK_CONTAINER(bar_));
+  for (GList* it = old; it; it = it->next) gtk_widget_destroy(GTK_WIDGET(it->data));
+  g_list_free(old);
+  GList* fresh = gtk_container_get_children(GTK_CONTAINER(scratch));
+  for (GList* it = fresh; it; it = it->next) {
+    GtkWidget* child = GTK_WIDGET(it->data);
+    g_object_ref(child);
+    gtk_container_remove(GTK_CONTAINER(scratch), child);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), child);
+    g_object_unref(child);
+  }
+  g_list_free(fresh);
+  g_object_unref(scratch);
+  menus_ = std::move(menus);
+  items_ = std::move(items);
+  gtk_widget_set_visible(GTK_WIDGET(bar_), !menus_.empty());
+  return {};
+}
+
+void MenuBar::attach(GtkMenuBar* bar, GtkAccelGroup* accelerators) {
+  bar_ = bar;
+  accelerators_ = accelerators;
+  items_.clear();
+  if (!bar_) return;
+  std::vector<MenuEntry> menus = menus_;
+  if (!set_menus(std::move(menus))) gtk_widget_set_visible(GTK_WIDGET(bar_), FALSE);
+}
+
+std::expected<void, std::string> MenuBar::rebuild_submenu(std::string_view id, std::vector<MenuEntry> children) {
+  MenuEntry* entry = find_entry(menus_, id);
+  auto widget = items_.find(id);
+  if (!entry || entry->kind != MenuEntry::Kind::submenu) {
+    return std::unexpected(fmt::format("menu {} is not a submenu", id));
+  }
+  // The new children may not reuse ids that live elsewhere in the bar.
+  std::vector<MenuEntry> trial = menus_;
+  find_entry(trial, id)->children = children;
+  if (auto unique = check_unique_menu_ids(trial); !unique) return unique;
+
+  if (widget == items_.end()) {
+    entry->children = std::move(children);
+    return {};
+  }
+  GtkWidget* submenu = gtk_menu_new();
+  if (accelerators_) gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators_);
+  std::map<std::string, GtkWidget*, std::less<>> fresh;
+  if (auto filled = fill(GTK_MENU_SHELL(submenu), children, fresh); !filled) {
+    gtk_widget_destroy(submenu);
+    return filled;
+  }
+  // Forget the old children's ids, then take the new ones.
+  std::set<std::string> old_ids;
+  std::string unused_repeat;
+  collect_ids(entry->children, old_ids, unused_repeat);
+  for (const auto& old : old_ids) items_.erase(old);
+  for (auto& [key, value] : fresh) items_[key] = value;
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget->second), submenu);
+  entry->children = std::move(children);
+  return {};
+}
+
+std::expected<void, std::string> MenuBar::set_enabled(std::string_view id, bool enabled) {
+  auto widget = items_.find(id);
+  MenuEntry* entry = find_entry(menus_, id);
+  if (!entry) return std::unexpected(fmt::format("menu item {} does not exist", id));
+  if (widget != items_.end()) gtk_widget_set_sensitive(widget->second, enabled);
+  entry->enabled = enabled;
+  return {};
+}
+
+std::expected<void, std::string> MenuBar::set_checked(std::string_view id, bool checked) {
+  auto widget = items_.find(id);
+  MenuEntry* entry = find_entry(menus_, id);
+  if (!entry || entry->kind != MenuEntry::Kind::check) {
+    return std::unexpected(fmt::format("menu item {} is not a check item", id));
+  }
+  if (widget != items_.end()) {
+    updating_ = true;
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget->second), checked);
+    updating_ = false;
+  }
+  entry->checked = checked;
+  return {};
+}
+
+std::expected<void, std::string> MenuBar::set_label(std::string_view id, std::string_view label) {
+  auto widget = items_.find(id);
+  MenuEntry* entry = find_entry(menus_, id);
+  if (!entry) return std::unexpected(fmt::format("menu item {} does not exist", id));
+  std::string text(label);
+  if (widget != items_.end()) gtk_menu_item_set_label(GTK_MENU_ITEM(widget->second), text.c_str());
+  entry->label = std::move(text);
+  return {};
+}
+
+std::optional<bool> MenuBar::is_enabled(std::string_view id) const {
+  const MenuEntry* entry = find_entry(menus_, id);
+  return entry ? std::optional<bool>(entry->enabled) : std::nullopt;
+}
+
+std::optional<bool> MenuBar::is_checked(std::string_view id) const {
+  const MenuEntry* entry = find_entry(menus_, id);
+  if (!entry || entry->kind != MenuEntry::Kind::check) return std::nullopt;
+  return entry->checked;
+}
+
+bool MenuBar::contains(std::string_view id) const { return find_entry(menus_, id) != nullptr; }
+
+std::optional<MenuEntry> MenuBar::find(std::string_view id) const {
+  const MenuEntry* entry = find_entry(menus_, id);
+  return entry ? std::optional<MenuEntry>(*entry) : std::nullopt;
+}
+
+std::expected<GtkWidget*, std::string> MenuBar::build_popup(const std::vector<MenuEntry>& entries) {
+  if (auto unique = check_unique_menu_ids(entries); !unique) return std::unexpected(unique.error());
+  GtkWidget* menu = gtk_menu_new();
+  std::map<std::string, GtkWidget*, std::less<>> ignored;
+  // Pop-up items are not part of the bar's model; their clicks still reach the callback.
+  auto filled = fill(GTK_MENU_SHELL(menu), entries, ignored);
+  if (!filled) {
+    gtk_widget_destroy(menu);
+    return std::unexpected(filled.error());
+  }
+  return menu;
+}
+
+std::expected<void, std::string> MenuBar::activate(std::string_view id) {
+  auto widget = items_.find(id);
+  const MenuEntry* entry = find_entry(menus_, id);
+  if (widget == items_.end() || !entry) return std::unexpected(fmt::format("menu item {} does not exist", id));
+  if (!entry->enabled) return std::unexpected(fmt::format("menu item {} is disabled", id));
+  gtk_menu_item_activate(GTK_MENU_ITEM(widget->second));
+  return {};
+}
+
+MenuEntry* MenuBar::find_entry(std::vector<MenuEntry>& entries, std::string_view id) {
+  for (auto& entry : entries) {
+    if (entry.id == id) return &entry;
+    if (MenuEntry* inner = find_entry(entry.children, id)) return inner;
+  }
+  return nullptr;
+}
+
+const MenuEntry* MenuBar::find_entry(const std::vector<MenuEntry>& entries, std::string_view id) const {
+  for (const auto& entry : entries) {
+    if (entry.id == id) return &entry;
+    if (const MenuEntry* inner = find_entry(entry.children, id)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace korvel::platform

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+namespace korvel::platform {
+
+// One entry of a menu, as the core describes it. Ids are unique across the whole menu bar.
+struct MenuEntry {
+  enum class Kind { item, check, separator, submenu };
+  Kind kind = Kind::item;
+  std::string id;
+  std::string label;
+  // "CmdOrCtrl+Shift+P" style: Cmd/CmdOrCtrl/Command → Ctrl, Alt/Option → Alt, Shift; a separate
+  // Ctrl/Control in the same gesture as Cmd becomes Super. Empty: none.
+  std::string accelerator;
+  bool enabled = true;
+  bool checked = false;  // check items only
+  std::vector<MenuEntry> children;  // submenus only
+
+  static MenuEntry item(std::string id, std::string label, std::string accelerator = {}, bool enabled = true);
+  static MenuEntry check(std::string id, std::string label, bool checked, std::string accelerator = {});
+  static MenuEntry separator();
+  static MenuEntry submenu(std::string id, std::string label, std::vector<MenuEntry> children);
+};
+
+struct Accelerator {
+  guint key = 0;
+  GdkModifierType modifiers = GdkModifierType(0);
+};
+
+// Reads an accelerator text ("CmdOrCtrl+Shift+P", "Alt+Left", "CmdOrCtrl+="); fails on an unknown
+// modifier or key.
+[[nodiscard]] std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
+
+// The native menu bar of a window: built from MenuEntry trees, with a map from item id to its
+// widget so single items can be enabled, checked, renamed, and submenus rebuilt. Every click of
+// an item calls the one click callback with the item's id (check items after their mark flipped).
+// Changing a mark from the core does not call it. Owned by the shell; interface thread only.
+class MenuBar {
+public:
+  using ClickCallback = std::function<void(const std::string& id)>;
+
+  // `bar` may be null until a window carries the bar (see `attach`).
+  MenuBar(GtkMenuBar* bar, GtkAccelGroup* accelerators, ClickCallback on_click);
+  MenuBar(const MenuBar&) = delete;
+  MenuBar& operator=(const MenuBar&) = delete;
+
+  // Shows the bar in a (new) window's menu-bar widget, built from the current model; null detaches.
+  void attach(GtkMenuBar* bar, GtkAccelGroup* accelerators);
+  // Replaces the whole bar. Fails, changing nothing, when an id repeats or an accelerator is bad.
+  [[nodiscard]] std::expected<void, std::string> set_menus(std::vector<MenuEntry> menus);
+  // Replaces the entries of one submenu.
+  [[nodiscard]] std::expected<void, std::string> rebuild_submenu(std::string_view id, std::vector<MenuEntry> children);
+
+  [[nodiscard]] std::expected<void, std::string> set_enabled(std::string_view id, bool enabled);
+  [[nodiscard]] std::expected<void, std::string> set_checked(std::string_view id, bool checked);
+  [[nodiscard]] std::expected<void, std::string> set_label(std::string_view id, std::string_view label);
+  [[nodiscard]] std::optional<bool> is_enabled(std::string_view id) const;
+  [[nodiscard]] std::optional<bool> is_checked(std::string_view id) const;
+  [[nodiscard]] bool contains(std::string_view id) const;
+  // The entry as it stands now (children included), or nothing.
+  [[nodiscard]] std::optional<MenuEntry> find(std::string_view id) const;
+  [[nodiscard]] const std::vector<MenuEntry>& menus() const noexcept { return menus_; }
+  [[nodiscard]] GtkMenuBar* widget() const noexcept { return bar_; }
+
+  // Builds a stand-alone pop-up menu of the given entries whose clicks go to the same callback.
+  [[nodiscard]] std::expected<GtkWidget*, std::string> build_popup(const std::vector<MenuEntry>& entries);
+
+  // Activates an item as a click would (used by tests and automation). Fails on an unknown or
+  // disabled item.
+  [[nodiscard]] std::expected<void, std::string> activate(std::string_view id);
+
+private:
+  std::expected<void, std::string> fill(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
+                                        std::map<std::string, GtkWidget*, std::less<>>& items);
+  MenuEntry* find_entry(std::vector<MenuEntry>& entries, std::string_view id);
+  const MenuEntry* find_entry(const std::vector<MenuEntry>& entries, std::string_view id) const;
+  static void on_activate(GtkMenuItem* item, gpointer self);
+
+  GtkMenuBar* bar_;
+  GtkAccelGroup* accelerators_;
+  ClickCallback on_click_;
+  std::vector<MenuEntry> menus_;
+  std::map<std::string, GtkWidget*, std::less<>> items_;
+  bool updating_ = false;  // set while the core changes a check mark
+};
+
+// Collects every id in the entries; fails naming the first id that repeats.
+[[nodiscard]] std::expected<void, std::string> check_unique_menu_ids(const std::vector<MenuEntry>& entries);
+
+}  // namespace korvel::platform
