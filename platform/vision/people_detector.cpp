@@ -12,7 +12,7 @@
 namespace korvel::platform {
 
 float people_confidence(double margin) noexcept {
-  return static_cast<float>(1.0 / (1.0 + std::exp(-3.0 * (margin - 0.5))));
+  return static_cast<float>(1.0 / (1.0 + std::exp(-3.0 * (margin - 1.0))));
 }
 
 struct PeopleDetector::Impl {

@@ -64,7 +64,7 @@ TEST(PeopleDetector, ConfidenceIsAFixedLogisticOfTheMargin) {
     double margin;
     float want;
   };
-  for (const Case& c : {Case{0.0, 0.1824255f}, Case{0.5, 0.5f}, Case{1.0, 0.8175745f}, Case{2.0, 0.9890131f}}) {
+  for (const Case& c : {Case{0.0, 0.0474259f}, Case{0.5, 0.1824255f}, Case{1.0, 0.5f}, Case{2.0, 0.9525741f}}) {
     SCOPED_TRACE(c.margin);
     EXPECT_NEAR(people_confidence(c.margin), c.want, 1e-6);
   }
