@@ -14,7 +14,7 @@ import {
 import { MAX_CLIP_SPEED, MIN_CLIP_SPEED } from './clipTiming.ts';
 import { normalizeClipTransform, normalizeMotion, type ClipTransform, type MotionKeyframe } from './clipTransform.ts';
 import { normalizeClipVideo, type ClipVideoSettings } from './clipVideo.ts';
-import { clamp, isFiniteNumber, isRecord, nonBlankText, nonNegativeFrame, reuseList, reuseRecord, toNumber, type JsonRecord } from './records.ts';
+import { clamp, isFiniteNumber, isRecord, nonBlankText, nonNegativeFrame, reuseList, toNumber, withUpdates, type JsonRecord } from './records.ts';
 import { normalizeTextTracking, type TextTracking } from './textTracking.ts';
 import { targetVideoTrackId, type Track } from './tracks.ts';
 
@@ -98,45 +98,71 @@ function sourceRange(stored: JsonRecord, asset: Asset | undefined): { in: number
   return { in: start, out: Math.max(start + 1, Math.min(length, nonNegativeFrame(stored.sourceOutFrame, length))) };
 }
 
-function setOrDelete(record: Record<string, unknown>, key: string, value: unknown): void {
-  if (value === undefined) delete record[key];
-  else record[key] = value;
+/** Asset lookups by id, built once per asset list. */
+const assetIndexes = new WeakMap<readonly Asset[], ReadonlyMap<unknown, Asset>>();
+
+function assetIndex(assets: readonly Asset[]): ReadonlyMap<unknown, Asset> {
+  let index = assetIndexes.get(assets);
+  if (!index) {
+    const byId = new Map<unknown, Asset>();
+    for (const asset of assets) if (!byId.has(asset.id)) byId.set(asset.id, asset);
+    index = byId;
+    assetIndexes.set(assets, index);
+  }
+  return index;
 }
+
+/**
+ * Clips that came out of the clip rules, with the asset and track lists they were checked against.
+ * Documents are never changed in place, so such a clip normalises to itself as long as those lists
+ * are the same objects: edits that touch one clip do not rebuild the other thousands.
+ */
+const normalClips = new WeakMap<object, ClipContext>();
 
 /** One clip at its 1-based position in its list. Never fails; unusable sub-records are dropped. */
 export function normalizeClip(stored: JsonRecord, position: number, context: ClipContext): Clip {
+  const known = normalClips.get(stored);
+  if (known && known.assets === context.assets && known.tracks === context.tracks) return stored as Clip;
+  const result = buildClip(stored, position, context);
+  normalClips.set(result, { assets: context.assets, tracks: context.tracks });
+  return result;
+}
+
+function buildClip(stored: JsonRecord, position: number, context: ClipContext): Clip {
   const { assets } = context;
-  const asset = assets.find((candidate) => candidate.id === stored.assetId) ?? assets[0];
-  const normal: Record<string, unknown> = { ...stored };
-  normal.id = nonBlankText(stored.id) === undefined ? `clip_${position}` : stored.id;
-  normal.assetId = nonBlankText(stored.assetId) === undefined ? (assets[0]?.id ?? `missing_asset_${position}`) : stored.assetId;
-  normal.trackId = chooseTrack(stored, asset, context);
+  const asset = assetIndex(assets).get(stored.assetId) ?? assets[0];
   const range = sourceRange(stored, asset);
-  normal.sourceInFrame = range.in;
-  normal.sourceOutFrame = range.out;
-  normal.timelineStartFrame = nonNegativeFrame(stored.timelineStartFrame, 0);
   const placed = stored.timelineDurationFrames;
   const keepLength = isFiniteNumber(placed) && placed > 0 && Math.round(placed) === range.out - range.in;
-  setOrDelete(normal, 'timelineDurationFrames', keepLength ? placed : undefined);
-  normal.label =
+  const label =
     nonBlankText(stored.label) !== undefined
       ? stored.label
       : nonBlankText(stored.text) !== undefined
         ? stored.text
         : (asset?.name ?? `Clip ${position}`);
-  if (stored.textStyle !== undefined && stored.textStyle !== null) normal.textStyle = reuseStyle(stored.textStyle);
-  setOrDelete(normal, 'transform', isRecord(stored.transform) ? normalizeClipTransform(stored.transform) : undefined);
-  setOrDelete(normal, 'video', normalizeClipVideo(stored.video));
-  setOrDelete(normal, 'trackMatte', normalizeTrackMatte(stored.trackMatte));
-  normal.source = stored.source === 'ai' || stored.source === 'generated' ? stored.source : 'user';
-  setOrDelete(normal, 'clipAnimation', normalizeClipAnimation(stored.clipAnimation));
-  setOrDelete(normal, 'textPackBinding', normalizeTextPackBinding(stored.textPackBinding));
-  setOrDelete(normal, 'textTracking', isRecord(stored.textTracking) ? normalizeTextTracking(stored.textTracking) : undefined);
-  setOrDelete(normal, 'motion', normalizeMotion(stored.motion));
-  setOrDelete(normal, 'transition', normalizeClipTransition(stored.transition));
-  if (stored.transitionOut !== undefined) setOrDelete(normal, 'transitionOut', normalizeClipTransition(stored.transitionOut));
-  setOrDelete(normal, 'speed', normalizeSpeed(stored.speed));
-  return reuseRecord(stored, normal as Clip);
+  const hasStyle = stored.textStyle !== undefined && stored.textStyle !== null;
+  return withUpdates<Clip>(stored, {
+    id: nonBlankText(stored.id) === undefined ? `clip_${position}` : stored.id,
+    assetId: nonBlankText(stored.assetId) === undefined ? (assets[0]?.id ?? `missing_asset_${position}`) : stored.assetId,
+    trackId: chooseTrack(stored, asset, context),
+    sourceInFrame: range.in,
+    sourceOutFrame: range.out,
+    timelineStartFrame: nonNegativeFrame(stored.timelineStartFrame, 0),
+    timelineDurationFrames: keepLength ? placed : undefined,
+    label,
+    textStyle: hasStyle ? reuseStyle(stored.textStyle) : stored.textStyle,
+    transform: isRecord(stored.transform) ? normalizeClipTransform(stored.transform) : undefined,
+    video: normalizeClipVideo(stored.video),
+    trackMatte: normalizeTrackMatte(stored.trackMatte),
+    source: stored.source === 'ai' || stored.source === 'generated' ? stored.source : 'user',
+    clipAnimation: normalizeClipAnimation(stored.clipAnimation),
+    textPackBinding: normalizeTextPackBinding(stored.textPackBinding),
+    textTracking: isRecord(stored.textTracking) ? normalizeTextTracking(stored.textTracking) : undefined,
+    motion: normalizeMotion(stored.motion),
+    transition: normalizeClipTransition(stored.transition),
+    transitionOut: stored.transitionOut === undefined ? undefined : normalizeClipTransition(stored.transitionOut),
+    speed: normalizeSpeed(stored.speed),
+  });
 }
 
 /** A stored text style that is already normal keeps its identity. */

@@ -215,6 +215,19 @@ describe('normalising twice', () => {
     expect(after.tracks).toBe(before.tracks);
     expect(after.softwareSettings).toBe(before.softwareSettings);
   });
+
+  it('checks remembered clips again when the tracks or assets they were checked against change', () => {
+    const before = normalize({
+      tracks: [{ id: 'v2', type: 'video' }],
+      assets: [{ id: 'a', durationFrames: 100 }],
+      clips: [{ id: 'c', assetId: 'a', trackId: 'v2', sourceOutFrame: 100 }],
+    });
+    expect(before.clips[0].trackId).toBe('v2');
+    const withoutV2 = normalize({ ...before, tracks: before.tracks.filter((track) => track.id !== 'v2') });
+    expect(withoutV2.clips[0].trackId).toBe('v1');
+    const shorterAsset = normalize({ ...before, assets: [{ ...before.assets[0], durationFrames: 40 }] });
+    expect(shorterAsset.clips[0].sourceOutFrame).toBe(40);
+  });
 });
 
 describe('upsertRenderJob', () => {

@@ -99,6 +99,7 @@ const PERSON_MATTE_PREFIX = 'asset_pmatte_';
  * assets too, once no clip uses them).
  */
 function migratePersonMattes(clips: readonly Clip[], assets: readonly Asset[]): { clips: readonly Clip[]; assets: readonly Asset[] } {
+  if (!clips.some((clip) => clip.trackMatte?.enabled)) return { clips, assets };
   const byId = new Map(clips.map((clip) => [clip.id, clip]));
   const assetById = new Map(assets.map((asset) => [asset.id, asset]));
   const removedClipIds = new Set<string>();

@@ -93,3 +93,33 @@ export function omitKeys<T extends object>(record: T, keys: readonly string[]): 
 export function hasKey(record: JsonRecord, key: string): boolean {
   return Object.prototype.hasOwnProperty.call(record, key);
 }
+
+/**
+ * The stored record with some keys replaced: a key whose new value is undefined is left out, other
+ * stored keys keep their place, new keys follow in the order given. Hands back the stored record
+ * itself when nothing differs.
+ */
+export function withUpdates<T extends object>(stored: JsonRecord, updates: { readonly [key: string]: unknown }): T {
+  const result: Record<string, unknown> = {};
+  let changed = false;
+  for (const key in stored) {
+    if (!Object.prototype.hasOwnProperty.call(stored, key)) continue;
+    if (Object.prototype.hasOwnProperty.call(updates, key)) {
+      const value = updates[key];
+      if (value === undefined) {
+        changed = true;
+        continue;
+      }
+      if (!Object.is(value, stored[key])) changed = true;
+      result[key] = value;
+    } else result[key] = stored[key];
+  }
+  for (const key in updates) {
+    if (Object.prototype.hasOwnProperty.call(stored, key)) continue;
+    const value = updates[key];
+    if (value === undefined) continue;
+    changed = true;
+    result[key] = value;
+  }
+  return (changed ? result : stored) as T;
+}
