@@ -21,24 +21,56 @@ std::vector<int> box_radii(double sigma) {
   return radii;
 }
 
-// Box average of radius r over `count` samples spaced `step` apart, in place, via a scratch row.
-void box_line(float* data, int count, std::ptrdiff_t step, int r, Edges edges, std::vector<float>& scratch) {
-  if (r <= 0 || count <= 0) return;
-  scratch.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) scratch[static_cast<std::size_t>(i)] = data[i * step];
-  auto sample = [&](int i) -> double {
-    if (i < 0 || i >= count) {
-      if (edges == Edges::transparent) return 0.0;
-      i = std::clamp(i, 0, count - 1);
+// Box average of radius r along each row, in place.
+void box_rows(AlphaPlane& plane, int r, Edges edges) {
+  const int width = plane.width;
+  std::vector<float> padded(static_cast<std::size_t>(width + 2 * r));
+  for (int y = 0; y < plane.height; ++y) {
+    float* row = &plane.at(0, y);
+    const float before = edges == Edges::extended ? row[0] : 0.0f;
+    const float after = edges == Edges::extended ? row[width - 1] : 0.0f;
+    std::fill(padded.begin(), padded.begin() + r, before);
+    std::copy(row, row + width, padded.begin() + r);
+    std::fill(padded.begin() + r + width, padded.end(), after);
+    double sum = 0;
+    for (int i = 0; i < 2 * r; ++i) sum += padded[static_cast<std::size_t>(i)];
+    const double scale = 1.0 / (2 * r + 1);
+    for (int x = 0; x < width; ++x) {
+      sum += padded[static_cast<std::size_t>(x + 2 * r)];
+      row[x] = static_cast<float>(sum * scale);
+      sum -= padded[static_cast<std::size_t>(x)];
     }
-    return scratch[static_cast<std::size_t>(i)];
+  }
+}
+
+// Box average of radius r down each column, row by row with one running sum per column.
+void box_columns(AlphaPlane& plane, int r, Edges edges) {
+  const int width = plane.width, height = plane.height;
+  const std::vector<float> zeros(static_cast<std::size_t>(width), 0.0f);
+  const AlphaPlane source = plane;
+  auto row = [&](int y) -> const float* {
+    if (y < 0 || y >= height) {
+      if (edges == Edges::transparent) return zeros.data();
+      y = std::clamp(y, 0, height - 1);
+    }
+    return source.values.data() + static_cast<std::size_t>(y) * width;
   };
+  std::vector<double> sums(static_cast<std::size_t>(width), 0.0);
+  for (int y = -r; y < r; ++y) {
+    const float* from = row(y);
+    for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += from[x];
+  }
   const double scale = 1.0 / (2 * r + 1);
-  double sum = 0;
-  for (int i = -r; i <= r; ++i) sum += sample(i);
-  for (int i = 0; i < count; ++i) {
-    data[i * step] = static_cast<float>(sum * scale);
-    sum += sample(i + r + 1) - sample(i - r);
+  for (int y = 0; y < height; ++y) {
+    const float* entering = row(y + r);
+    const float* leaving = row(y - r);
+    float* out = &plane.at(0, y);
+    for (int x = 0; x < width; ++x) {
+      double& sum = sums[static_cast<std::size_t>(x)];
+      sum += entering[x];
+      out[x] = static_cast<float>(sum * scale);
+      sum -= leaving[x];
+    }
   }
 }
 
@@ -86,16 +118,16 @@ void write_alpha(cairo_surface_t* a8_surface, const AlphaPlane& plane) {
   for (int y = 0; y < plane.height; ++y)
     for (int x = 0; x < plane.width; ++x)
       data[static_cast<std::ptrdiff_t>(y) * stride + x] =
-          static_cast<unsigned char>(std::lround(std::clamp(plane.at(x, y), 0.0f, 1.0f) * 255.0f));
+          static_cast<unsigned char>(std::clamp(plane.at(x, y), 0.0f, 1.0f) * 255.0f + 0.5f);
   cairo_surface_mark_dirty(a8_surface);
 }
 
 void gaussian_blur(AlphaPlane& plane, double sigma, Edges edges) {
   if (!(sigma > 0) || plane.values.empty()) return;
-  std::vector<float> scratch;
   for (int r : box_radii(sigma)) {
-    for (int y = 0; y < plane.height; ++y) box_line(&plane.at(0, y), plane.width, 1, r, edges, scratch);
-    for (int x = 0; x < plane.width; ++x) box_line(&plane.at(x, 0), plane.height, plane.width, r, edges, scratch);
+    if (r <= 0) continue;
+    box_rows(plane, r, edges);
+    box_columns(plane, r, edges);
   }
 }
 

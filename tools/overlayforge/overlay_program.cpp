@@ -1,9 +1,12 @@
 #include "tools/overlayforge/overlay_program.h"
 
 #include <fmt/format.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,10 +34,31 @@ std::expected<std::string, Failure> read_file(const std::filesystem::path& path)
   return bytes.str();
 }
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* bytes = static_cast<std::vector<unsigned char>*>(closure);
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
   bytes->insert(bytes->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
+}
+
+void flush_nothing(png_structp) {}
+
+// Premultiplied ARGB32 pixels as straight RGBA bytes.
+void unpremultiply_row(const std::uint32_t* in, int width, unsigned char* out) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t pixel = in[x];
+    const unsigned alpha = pixel >> 24;
+    unsigned char* rgba = out + 4 * x;
+    rgba[3] = static_cast<unsigned char>(alpha);
+    if (alpha == 0 || alpha == 255) {
+      rgba[0] = static_cast<unsigned char>(pixel >> 16);
+      rgba[1] = static_cast<unsigned char>(pixel >> 8);
+      rgba[2] = static_cast<unsigned char>(pixel);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      const unsigned value = (pixel >> (16 - 8 * c)) & 0xff;
+      rgba[c] = static_cast<unsigned char>(std::min(255u, (value * 255 + alpha / 2) / alpha));
+    }
+  }
 }
 
 }  // namespace
@@ -78,9 +102,42 @@ std::expected<Surface, Failure> render_overlay(const OverlayConfig& config, cons
 }
 
 std::expected<std::vector<unsigned char>, Failure> encode_png(cairo_surface_t* surface) {
+  const Failure failure{"Failed to create PNG representation", 1};
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr || width < 1 || height < 1) return std::unexpected(failure);
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return std::unexpected(failure);
+  }
   std::vector<unsigned char> bytes;
-  if (cairo_surface_write_to_png_stream(surface, append_bytes, &bytes) != CAIRO_STATUS_SUCCESS || bytes.empty())
-    return std::unexpected(Failure{"Failed to create PNG representation", 1});
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+  // libpng reports errors by jumping here; only plain buffers live across it.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::unexpected(failure);
+  }
+  png_set_write_fn(png, &bytes, append_bytes, flush_nothing);
+  // Quick compression: titles are mostly transparent rows, which any level squeezes well.
+  png_set_compression_level(png, 2);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    unpremultiply_row(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
+                      row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (bytes.empty()) return std::unexpected(failure);
   return bytes;
 }
 

@@ -26,15 +26,39 @@ void draw_shadowed(cairo_t* cr, const platform::TextLayout& layout, const Attrib
   cairo_matrix_t user_to_device;
   cairo_get_matrix(cr, &user_to_device);
 
+  // Where glyphs can be, in target pixels: the lines' box with room for overhanging glyphs.
+  double overhang = 0, left = 0, right = 0;
+  for (const platform::LayoutLine& line : layout.lines()) {
+    left = std::min(left, line.x);
+    right = std::max(right, line.x + line.width);
+    for (const platform::LayoutRun& run : line.runs) overhang = std::max(overhang, run.font_size);
+  }
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (double cx : {at.x + left - overhang, at.x + right + overhang})
+    for (double cy : {at.y - overhang, at.y + layout.height() + overhang}) {
+      double dx = cx, dy = cy;
+      cairo_matrix_transform_point(&user_to_device, &dx, &dy);
+      x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+    }
+
   for (const ShadowAttribute& shadow : shadows) {
     if (!(shadow.color.alpha > 0)) continue;
     const double sigma = shadow.blur / 2;
     const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    auto source = make_surface(width + 2 * margin, height + 2 * margin, CAIRO_FORMAT_A8);
+    // The shadow's pixels: the glyph box moved by the offset and widened by the blur, cut to the target.
+    const double left_edge = std::max(std::floor(x0 + shadow.x) - margin, 0.0);
+    const double top_edge = std::max(std::floor(y0 + shadow.y) - margin, 0.0);
+    const double right_edge = std::min(std::ceil(x1 + shadow.x) + margin, double(width));
+    const double bottom_edge = std::min(std::ceil(y1 + shadow.y) + margin, double(height));
+    if (!(right_edge > left_edge && bottom_edge > top_edge)) continue;
+    // Blurring looks `margin` pixels beyond the visible part for glyphs that spread into it.
+    const int origin_x = static_cast<int>(left_edge) - margin, origin_y = static_cast<int>(top_edge) - margin;
+    auto source = make_surface(static_cast<int>(right_edge - left_edge) + 2 * margin,
+                               static_cast<int>(bottom_edge - top_edge) + 2 * margin, CAIRO_FORMAT_A8);
     if (!source) continue;
     {
       Context sc = make_context(source->get());
-      cairo_translate(sc.get(), shadow.x + margin, shadow.y + margin);
+      cairo_translate(sc.get(), shadow.x - origin_x, shadow.y - origin_y);
       cairo_transform(sc.get(), &user_to_device);
       paint_glyphs(sc.get(), layout, text, at.x, at.y, [&](const TextSegment& segment) -> std::optional<Rgba> {
         if (segment.attributes.shadow != shadow) return std::nullopt;
@@ -49,7 +73,7 @@ void draw_shadowed(cairo_t* cr, const platform::TextLayout& layout, const Attrib
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, shadow.color.red, shadow.color.green, shadow.color.blue, shadow.color.alpha);
-    cairo_mask_surface(cr, source->get(), -margin, -margin);
+    cairo_mask_surface(cr, source->get(), origin_x, origin_y);
     cairo_restore(cr);
   }
   paint_glyphs(cr, layout, text, at.x, at.y, fill_color);
