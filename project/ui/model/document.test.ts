@@ -175,6 +175,37 @@ describe('normalizeProjectDocument', () => {
   });
 });
 
+describe('bad input', () => {
+  const junk: readonly unknown[] = [null, 'x', 7, Number.NaN, Number.POSITIVE_INFINITY, [], [null, 'x', [1]], {}, { a: { b: null } }, true];
+  const rootKeys = ['id', 'name', 'fps', 'styleGuide', 'colorStandard', 'tracks', 'assets', 'clips', 'markers', 'sequences', 'activeSequenceId', 'aiConnection', 'softwareSettings', 'renderJobs'];
+
+  it.each(rootKeys)('never throws on junk under %s and keeps the good fields beside it', (key) => {
+    for (const value of junk) {
+      const document = normalize({
+        name: '好的專案',
+        fps: 24,
+        assets: [{ id: 'a', durationFrames: 48 }],
+        clips: [{ id: 'c', assetId: 'a', label: '保留', speed: Number.NaN, sourceInFrame: Number.NaN, transition: { type: 'bad type', durationFrames: 3 } }],
+        [key]: value,
+        clipsKeep: true,
+      });
+      if (key !== 'name') expect(document.name).toBe('好的專案');
+      if (key !== 'fps') expect(document.fps).toBe(24);
+      if (key !== 'clips' && key !== 'assets') expect(document.clips[0]).toMatchObject({ id: 'c', label: '保留', sourceInFrame: 0 });
+      expect((document as Record<string, unknown>).clipsKeep).toBe(true);
+    }
+  });
+
+  it('never throws on junk inside clips and their sub-records', () => {
+    const clipKeys = ['transform', 'motion', 'video', 'audio', 'trackMatte', 'transition', 'clipAnimation', 'textPackBinding', 'textTracking', 'textStyle', 'speed', 'label'];
+    for (const key of clipKeys) {
+      for (const value of junk) {
+        expect(() => normalize({ clips: [{ id: 'c', [key]: value }, { id: 'd', [key]: [value, { nested: value }] }] })).not.toThrow();
+      }
+    }
+  });
+});
+
 describe('normalising twice', () => {
   const tableInputs: readonly unknown[] = [
     {},

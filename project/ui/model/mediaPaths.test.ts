@@ -24,6 +24,8 @@ import {
   stickerOverlaysAt,
   visualClipsAt,
 } from './mediaPaths.ts';
+import { isValidParamValue } from './pluginParams.ts';
+import { createTimeDisplayPreference } from './timeDisplay.ts';
 
 const NOW = new Date('2026-03-01T00:00:00Z');
 const clip40 = normalizeProjectDocument({ assets: [{ id: 'a', type: 'audio', durationFrames: 40 }], clips: [{ id: 'c', assetId: 'a' }] }, NOW).clips[0];
@@ -190,5 +192,39 @@ describe('sound arithmetic', () => {
     [1897, 30, '1分03.23秒'],
   ])('%d frames at %d fps read %s', (frames, fps, text) => {
     expect(formatTimeText(frames, fps)).toBe(text);
+  });
+});
+
+describe('time display preference', () => {
+  it('reads, toggles, stores and announces the mode, surviving broken storage', () => {
+    const stored = new Map<string, string>([['korvel.timeline.timeDisplay', 'timecode']]);
+    const storage = { getItem: (key: string) => stored.get(key) ?? null, setItem: (key: string, value: string) => void stored.set(key, value) };
+    const preference = createTimeDisplayPreference(storage);
+    expect(preference.format(90, 30)).toBe('00:00:03:00');
+    const heard: string[] = [];
+    const stop = preference.subscribe((mode) => heard.push(mode));
+    expect(preference.toggle()).toBe('seconds');
+    expect(preference.format(90, 30)).toBe('3秒');
+    stop();
+    preference.toggle();
+    expect(heard).toEqual(['seconds']);
+    expect(stored.get('korvel.timeline.timeDisplay')).toBe('timecode');
+    const broken = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('denied'); } };
+    const fallback = createTimeDisplayPreference(broken);
+    expect(fallback.mode()).toBe('seconds');
+    expect(fallback.toggle()).toBe('timecode');
+  });
+
+  it.each([
+    [{ type: 'slider', min: 0, max: 1 } as const, 0.5, true],
+    [{ type: 'slider', min: 0, max: 1 } as const, Number.NaN, false],
+    [{ type: 'popup', options: ['a', 'b'] } as const, 1, true],
+    [{ type: 'popup', options: ['a', 'b'] } as const, 2, false],
+    [{ type: 'popup', options: ['a', 'b'] } as const, 0.5, false],
+    [{ type: 'checkbox' } as const, 1, false],
+    [{ type: 'color' } as const, [0, 128, 255], true],
+    [{ type: 'color' } as const, [0, 128, 256], false],
+  ])('parameter %j accepts %j: %s', (definition, value, expected) => {
+    expect(isValidParamValue(definition, value)).toBe(expected);
   });
 });

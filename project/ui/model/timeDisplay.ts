@@ -1,0 +1,49 @@
+// The page-wide time display preference: seconds ("3秒") or timecode ("00:00:03:00"), kept in
+// browser storage and announced to every view that shows times.
+import { formatTimecode } from '../../../preview/ui/model/clipTiming.ts';
+import { formatTimeText } from './audioLevels.ts';
+
+export type TimeDisplayMode = 'seconds' | 'timecode';
+export const TIME_DISPLAY_STORAGE_KEY = 'korvel.timeline.timeDisplay';
+
+/** The part of browser storage the preference uses; failures fall back to defaults silently. */
+export interface PreferenceStorage {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+export interface TimeDisplayPreference {
+  mode(): TimeDisplayMode;
+  toggle(): TimeDisplayMode;
+  subscribe(listener: (mode: TimeDisplayMode) => void): () => void;
+  format(frames: number, fps: number, decimals?: number): string;
+}
+
+/** Reads the stored mode once (anything but "timecode" means seconds) and keeps it in step. */
+export function createTimeDisplayPreference(storage: PreferenceStorage | undefined): TimeDisplayPreference {
+  let current: TimeDisplayMode = 'seconds';
+  try {
+    if (storage?.getItem(TIME_DISPLAY_STORAGE_KEY) === 'timecode') current = 'timecode';
+  } catch {
+    // Unreadable storage keeps the default.
+  }
+  const listeners = new Set<(mode: TimeDisplayMode) => void>();
+  return {
+    mode: () => current,
+    toggle() {
+      current = current === 'seconds' ? 'timecode' : 'seconds';
+      try {
+        storage?.setItem(TIME_DISPLAY_STORAGE_KEY, current);
+      } catch {
+        // A failed write only loses the preference for the next start.
+      }
+      for (const listener of [...listeners]) listener(current);
+      return current;
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    format: (frames, fps, decimals) => (current === 'timecode' ? formatTimecode(frames, fps) : formatTimeText(frames, fps, decimals)),
+  };
+}
