@@ -45,6 +45,12 @@ describe('adoptFirstVideoFormat', () => {
     expect(next.colorStandard).toEqual({ transfer: 'pq', width: 3840, height: 2160, source: 'manual', viewer: 'tv' });
   });
 
+  it('keeps a manual HLG transfer whatever the video says', () => {
+    const manual = { ...empty, colorStandard: { transfer: 'hlg', width: 1920, height: 1080, source: 'manual' } };
+    const next = adoptFirstVideoFormat(manual, withVideo(manual, { width: 1280, height: 720, colorTransfer: 'smpte2084' }));
+    expect(next.colorStandard).toEqual({ transfer: 'hlg', width: 1920, height: 1080, source: 'manual' });
+  });
+
   it.each([
     ['an audio clip first', () => {
       const next = normalizeProjectDocument({ ...empty, assets: [{ id: 's', type: 'audio' }], clips: [{ id: 'a', assetId: 's', trackId: 'a1' }] }, NOW);

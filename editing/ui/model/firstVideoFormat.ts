@@ -2,7 +2,7 @@
 // user never chose one) and its colour standard (unless the user fixed it by hand).
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { aspectRatioForSize, canvasSizeForStyleGuide, normalizeCanvasSize, type CanvasSize } from '../../../project/ui/model/canvas.ts';
-import { transferClass, type ColorStandard } from '../../../project/ui/model/colorStandard.ts';
+import { transferClass, type ColorStandard, type ColorTransfer } from '../../../project/ui/model/colorStandard.ts';
 import { isFiniteNumber, isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
 
 interface FormatDocument {
@@ -21,6 +21,11 @@ function videoTrackIds(document: FormatDocument): Set<string> {
 
 function positive(value: unknown): value is number {
   return isFiniteNumber(value) && value > 0;
+}
+
+/** A hand-set transfer stays; an older "srgb" (or anything unknown) reads as rec709. */
+function manualTransfer(transfer: unknown): ColorTransfer {
+  return transfer === 'hlg' || transfer === 'pq' ? transfer : 'rec709';
 }
 
 /** Runs with the document before and after a change; returns `next` itself when nothing applies. */
@@ -46,7 +51,7 @@ export function adoptFirstVideoFormat<D extends FormatDocument>(previous: Format
   const base = manual ?? (isRecord(next.colorStandard) ? next.colorStandard : {});
   const colorStandard: ColorStandard = {
     ...base,
-    transfer: manual ? transferClass(manual.transfer === 'srgb' ? 'rec709' : manual.transfer) : transferClass(video.colorTransfer),
+    transfer: manual ? manualTransfer(manual.transfer) : transferClass(video.colorTransfer),
     source: manual ? 'manual' : 'auto',
     width: canvas.width,
     height: canvas.height,
