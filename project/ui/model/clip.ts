@@ -14,7 +14,7 @@ import {
 import { MAX_CLIP_SPEED, MIN_CLIP_SPEED } from './clipTiming.ts';
 import { normalizeClipTransform, normalizeMotion, type ClipTransform, type MotionKeyframe } from './clipTransform.ts';
 import { normalizeClipVideo, type ClipVideoSettings } from './clipVideo.ts';
-import { clamp, isFiniteNumber, isRecord, nonBlankText, nonNegativeFrame, reuseList, toNumber, withUpdates, type JsonRecord } from './records.ts';
+import { clamp, isFiniteNumber, isRecord, nonBlankText, nonNegativeFrame, reuseEqual, reuseList, toNumber, withUpdates, type JsonRecord } from './records.ts';
 import { normalizeTextTracking, type TextTracking } from './textTracking.ts';
 import { targetVideoTrackId, type Track } from './tracks.ts';
 
@@ -168,18 +168,7 @@ function buildClip(stored: JsonRecord, position: number, context: ClipContext): 
 /** A stored text style that is already normal keeps its identity. */
 function reuseStyle(stored: unknown): TextStyle {
   const normal = normalizeTextStyle(stored);
-  return deepEqual(stored, normal) ? (stored as TextStyle) : normal;
-}
-
-function deepEqual(a: unknown, b: unknown): boolean {
-  if (Object.is(a, b)) return true;
-  if (Array.isArray(a)) {
-    return Array.isArray(b) && a.length === b.length && a.every((value, index) => deepEqual(value, b[index]));
-  }
-  if (!isRecord(a) || !isRecord(b)) return false;
-  const keysA = Object.keys(a);
-  const keysB = Object.keys(b);
-  return keysA.length === keysB.length && keysA.every((key, index) => keysB[index] === key && deepEqual(a[key], b[key]));
+  return reuseEqual(stored, normal);
 }
 
 export function normalizeClips(stored: unknown, context: ClipContext): readonly Clip[] {

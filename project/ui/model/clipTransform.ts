@@ -6,6 +6,7 @@ import {
   isRecord,
   nonBlankText,
   nonNegativeFrame,
+  reuseEqual,
   reuseList,
   reuseRecord,
   toNumber,
@@ -107,7 +108,7 @@ function normalizeMotionKeyframe(stored: JsonRecord, position: number): MotionKe
   const transform = normalizePartialTransform(stored.transform);
   if (transform) normal.transform = transform;
   else delete normal.transform;
-  if (stored.matte !== undefined && stored.matte !== null) normal.matte = normalizeTextMatte(stored.matte);
+  if (stored.matte !== undefined && stored.matte !== null) normal.matte = reuseEqual(stored.matte, normalizeTextMatte(stored.matte));
   if (isFiniteNumber(stored.trackingConfidence)) normal.trackingConfidence = clamp(stored.trackingConfidence, 0, 1);
   else delete normal.trackingConfidence;
   return reuseRecord(stored, normal as MotionKeyframe);

@@ -47,7 +47,7 @@ function generatedClip(random: Random, index: number, assetCount: number): Recor
     text: maybe(random, 0.15, () => pick(random, ['標題', '', ' '])),
     source: pick(random, ['user', 'ai', 'robot', undefined]),
     transform: maybe(random, 0.3, () => compact({ scale: number(random, 0, 12), rotation: number(random, -400, 400), stretchX: maybe(random, 0.5, () => number(random, 0, 6)) })),
-    motion: maybe(random, 0.2, () => [{ frameOffset: number(random, -3, 50), easing: pick(random, ['linear', 'bounce', 'hold']), transform: { scale: number(random, 0, 3) } }]),
+    motion: maybe(random, 0.2, () => [{ frameOffset: number(random, -3, 50), easing: pick(random, ['linear', 'bounce', 'hold']), transform: { scale: number(random, 0, 3) }, matte: maybe(random, 0.3, () => ({ kind: pick(random, ['shape', 'pen', 'x']), widthPercent: number(random, 0, 120), points: [{ id: 'p' }, { id: 'p' }] })) }]),
     transition: maybe(random, 0.2, () => ({ type: pick(random, ['dissolve', 'bad type', 'push']), durationFrames: number(random, 0, 600), alignment: pick(random, ['custom', 'auto', 'x']), beforeFrames: number(random, -5, 20), params: { ok: 1, '2x': 2 } })),
     trackMatte: maybe(random, 0.1, () => ({ sourceClipId: pick(random, ['clip_g0', '', ' x ']), channel: pick(random, ['luma', 'other']) })),
     video: maybe(random, 0.15, () => ({ blendMode: pick(random, ['normal', 'screen', 'weird']), effects: [{ type: 'curves', channels: { rgb: [{ x: 0.5, y: 2 }] } }, { type: 'plugin', pluginId: pick(random, ['', 'glow']) }] })),

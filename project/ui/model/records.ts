@@ -123,3 +123,20 @@ export function withUpdates<T extends object>(stored: JsonRecord, updates: { rea
   }
   return (changed ? result : stored) as T;
 }
+
+/** Deep equality of JSON-like values, key order included. */
+export function deepEqual(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (Array.isArray(a)) {
+    return Array.isArray(b) && a.length === b.length && a.every((value, index) => deepEqual(value, b[index]));
+  }
+  if (!isRecord(a) || !isRecord(b)) return false;
+  const keysA = Object.keys(a);
+  const keysB = Object.keys(b);
+  return keysA.length === keysB.length && keysA.every((key, index) => keysB[index] === key && deepEqual(a[key], b[key]));
+}
+
+/** The stored value when a normaliser that always builds afresh produced an equal record. */
+export function reuseEqual<T>(stored: unknown, normalised: T): T {
+  return deepEqual(stored, normalised) ? (stored as T) : normalised;
+}
