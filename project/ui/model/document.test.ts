@@ -221,7 +221,8 @@ describe('normalising twice', () => {
     const twice = normalize(once);
     expect(twice).toEqual(once);
     expect(twice).toBe(once);
-    expect(JSON.parse(JSON.stringify(once))).toEqual(normalize(JSON.parse(JSON.stringify(once))));
+    const reread = JSON.parse(JSON.stringify(once)) as unknown;
+    expect(normalize(reread)).toBe(reread);
   });
 
   it('keeps the unknown keys of generated documents', () => {
