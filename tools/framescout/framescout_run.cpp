@@ -70,16 +70,23 @@ std::optional<cv::Mat> sample_picture(const platform::VideoFrame& frame, int rot
   return cv::Mat(storage.height, storage.width, CV_8UC1, storage.pixels.data());
 }
 
-}  // namespace
-
-Orientation orientation_of_rotation(int clockwise_degrees) noexcept {
-  switch (((clockwise_degrees % 360) + 360) % 360) {
-    case 90: return Orientation::right;
-    case 180: return Orientation::down;
-    case 270: return Orientation::left;
-    default: return Orientation::up;
+// The first sample time after a frame at `t` that was sampled. The frame takes the sample time it
+// reached, also when it lies just before it: sample times are sums of the interval, which drift
+// from frame times (0.2 + 0.2 + 0.2 is a hair above 0.6), and the frame after would otherwise be
+// sampled a second time. A frame far ahead (a gap in the file's times) skips whole intervals at
+// once.
+double next_sample_time_after(double next, double t, double interval) {
+  const double reached = t + kTimeSlack;
+  if (reached - next > 1e6 * interval) next += std::floor((reached - next) / interval) * interval;
+  while (next <= reached) {
+    const double after = next + interval;
+    if (!(after > next)) return std::nextafter(reached, HUGE_VAL);  // the interval is lost in rounding
+    next = after;
   }
+  return next;
 }
+
+}  // namespace
 
 int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::FILE* err) {
   const auto settings = read_settings(args);
@@ -89,14 +96,10 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   if (!media || !media->video) return fail(err, "找不到影片軌");
   const platform::VideoStreamInfo& track = *media->video;
 
-  const Orientation orientation = orientation_of_rotation(track.rotation);
-  const bool rotated = orientation == Orientation::left || orientation == Orientation::right;
-  const int rotation = orientation == Orientation::right ? 90
-                       : orientation == Orientation::down ? 180
-                       : orientation == Orientation::left ? 270
-                                                          : 0;
-  const int display_width = std::abs(rotated ? track.height : track.width);
-  const int display_height = std::abs(rotated ? track.width : track.height);
+  // The reader gives the turn (0, 90, 180 or 270 degrees clockwise) that stands the stored picture
+  // upright; the analysis and every box refer to the upright picture.
+  const int display_width = std::abs(track.display_width());
+  const int display_height = std::abs(track.display_height());
   emit(out, InfoLine{display_width, display_height, static_cast<float>(track.fps)});
 
   auto reader = platform::VideoReader::open(settings->input);
@@ -136,12 +139,9 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
     }
 
     if (t + kTimeSlack >= next_sample_time) {
-      // The frame takes the sample time it reached, also when it lies just before it: sample
-      // times are sums of the interval, which drift from frame times (0.2 + 0.2 + 0.2 is a hair
-      // above 0.6), and the frame after would otherwise be sampled a second time.
-      while (next_sample_time <= t + kTimeSlack) next_sample_time += interval;
+      next_sample_time = next_sample_time_after(next_sample_time, t, interval);
       SampleLine line;
-      if (const auto picture = sample_picture(frame, rotation, work, sample_storage)) line = analyser->analyse(*picture, t);
+      if (const auto picture = sample_picture(frame, track.rotation, work, sample_storage)) line = analyser->analyse(*picture, t);
       line.t = std::max(t, 0.0);
       emit(out, line);
       ++sample_count;
