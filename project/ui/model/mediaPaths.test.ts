@@ -26,6 +26,7 @@ import {
 } from './mediaPaths.ts';
 import { isValidParamValue } from './pluginParams.ts';
 import { createTimeDisplayPreference } from './timeDisplay.ts';
+import { derivePlaybackState } from './monitorState.ts';
 
 const NOW = new Date('2026-03-01T00:00:00Z');
 const clip40 = normalizeProjectDocument({ assets: [{ id: 'a', type: 'audio', durationFrames: 40 }], clips: [{ id: 'c', assetId: 'a' }] }, NOW).clips[0];
@@ -226,5 +227,40 @@ describe('time display preference', () => {
     [{ type: 'color' } as const, [0, 128, 256], false],
   ])('parameter %j accepts %j: %s', (definition, value, expected) => {
     expect(isValidParamValue(definition, value)).toBe(expected);
+  });
+});
+
+describe('monitor playback state', () => {
+  const document = normalizeProjectDocument(
+    {
+      assets: [
+        { id: 'v', type: 'video', path: '/m/v.mp4', durationFrames: 100, audioStreams: [{}] },
+        { id: 'pic', type: 'image', path: '/m/p.png' },
+        { id: 'song', type: 'audio', path: '/m/s.wav', durationFrames: 300 },
+      ],
+      clips: [
+        { id: 'a', assetId: 'v', trackId: 'v1', sourceOutFrame: 100 },
+        { id: 's', assetId: 'song', trackId: 'a1', timelineStartFrame: 100, sourceOutFrame: 100 },
+      ],
+    },
+    NOW,
+  );
+
+  it.each([
+    ['inside the video', 50, true, { isPlaying: true, activeFrame: 50, activeDurationFrames: 200, previewClipId: 'a' }],
+    ['over the sound only', 150, true, { isPlaying: true, previewClipId: 's' }],
+    ['past the end', 500, true, { isPlaying: false, activeFrame: 200, playbackRate: 1 }],
+    ['before the start', -4, false, { isPlaying: false, activeFrame: 0 }],
+  ])('timeline %s', (_name, playhead, playing, expected) => {
+    expect(derivePlaybackState(document, { isPlaying: playing, playbackRate: 2 }, playhead, { mode: 'timeline' })).toMatchObject(expected);
+  });
+
+  it('plays only video or audio sources, limited to their length', () => {
+    expect(derivePlaybackState(document, { isPlaying: true, playbackRate: 1 }, 0, { mode: 'source', assetId: 'v', frame: 400 })).toMatchObject({
+      isPlaying: true, canPlayMedia: true, activeFrame: 100, activeDurationFrames: 100, previewAssetId: 'v',
+    });
+    expect(derivePlaybackState(document, { isPlaying: true, playbackRate: 1 }, 0, { mode: 'source', assetId: 'pic', frame: 400 })).toMatchObject({
+      isPlaying: false, canPlayMedia: false, activeFrame: 150,
+    });
   });
 });
