@@ -99,6 +99,19 @@ struct Png {
   int height() const { return cairo_image_surface_get_height(surface); }
 };
 
+// The bounding box of the pixels that are not transparent.
+struct Bounds {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Bounds inked(cairo_surface_t* surface) {
+  Bounds b;
+  for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+      if (pixel_at(surface, x, y).a > 0)
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+  return b;
+}
+
 TEST_F(OverlayforgeCli, UsageWithoutArgument) {
   const Outcome outcome = run({});
   EXPECT_EQ(outcome.status, 64);
@@ -155,6 +168,20 @@ TEST_F(OverlayforgeCli, WritesThePngCreatingFolders) {
   EXPECT_TRUE(fs::exists(dir_ / "rel" / "out.png"));
 }
 
+TEST_F(OverlayforgeCli, DegeneratePinsStillWriteThePicture) {
+  const fs::path output = dir_ / "warped.png";
+  const std::string at = R"({"xPercent": 40, "yPercent": 40})";
+  const std::string pin = R"({"topLeft": )" + at + R"(, "topRight": )" + at + R"(, "bottomRight": )" + at +
+                          R"(, "bottomLeft": )" + at + "}";
+  const Outcome outcome =
+      run({write_config(config(output, R"({"perspectiveTransform": {"source": )" + pin + R"(, "destination": )" + pin + "}}")).string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  Png png{cairo_image_surface_create_from_png(output.c_str())};
+  EXPECT_EQ(cairo_surface_status(png.surface), CAIRO_STATUS_SUCCESS);
+  EXPECT_GE(inked(png.surface).right, 0);
+}
+
 TEST_F(OverlayforgeCli, FailedWriteLeavesTheExistingFile) {
   const fs::path output = dir_ / "out.png";
   std::ofstream(output) << "previous";
@@ -165,19 +192,6 @@ TEST_F(OverlayforgeCli, FailedWriteLeavesTheExistingFile) {
   kept << std::ifstream(output).rdbuf();
   EXPECT_EQ(kept.str(), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no partial sibling
-}
-
-// The bounding box of the pixels that are not transparent.
-struct Bounds {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-};
-Bounds inked(cairo_surface_t* surface) {
-  Bounds b;
-  for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
-    for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
-      if (pixel_at(surface, x, y).a > 0)
-        b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
-  return b;
 }
 
 TEST_F(OverlayforgeCli, EmptyStyleDrawsWhiteTextInTheDarkBox) {
