@@ -133,6 +133,23 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
   return Accelerator{key, GdkModifierType(modifiers)};
 }
 
+namespace {
+std::expected<void, std::string> check_accelerators(const std::vector<MenuEntry>& entries) {
+  for (const auto& entry : entries) {
+    if (!entry.accelerator.empty()) {
+      if (auto parsed = parse_accelerator(entry.accelerator); !parsed) return std::unexpected(parsed.error());
+    }
+    if (auto inner = check_accelerators(entry.children); !inner) return inner;
+  }
+  return {};
+}
+}  // namespace
+
+std::expected<void, std::string> check_menu_entries(const std::vector<MenuEntry>& entries) {
+  if (auto unique = check_unique_menu_ids(entries); !unique) return unique;
+  return check_accelerators(entries);
+}
+
 std::expected<void, std::string> check_unique_menu_ids(const std::vector<MenuEntry>& entries) {
   std::set<std::string> seen;
   std::string repeated;
@@ -210,7 +227,13 @@ std::expected<void, std::string> MenuBar::fill(GtkMenuShell* shell, const std::v
 }
 
 std::expected<void, std::string> MenuBar::set_menus(std::vector<MenuEntry> menus) {
-  if (auto unique = check_unique_menu_ids(menus); !unique) return unique;
+  if (auto valid = check_menu_entries(menus); !valid) return valid;
+  if (!bar_) {
+    // No window carries the bar right now: keep the model; `attach` builds it later.
+    menus_ = std::move(menus);
+    items_.clear();
+    return {};
+  }
   // Build into a fresh bar first so a failure leaves the old one untouched.
   GtkWidget* scratch = gtk_menu_bar_new();
   g_object_ref_sink(scratch);
@@ -219,13 +242,6 @@ std::expected<void, std::string> MenuBar::set_menus(std::vector<MenuEntry> menus
   if (!built) {
     g_object_unref(scratch);
     return built;
-  }
-  if (!bar_) {
-    // No window carries the bar right now: keep the model; `attach` builds it later.
-    g_object_unref(scratch);
-    menus_ = std::move(menus);
-    items_.clear();
-    return {};
   }
   GList* old = gtk_container_get_children(GTK_CONTAINER(bar_));
   for (GList* it = old; it; it = it->next) gtk_widget_destroy(GTK_WIDGET(it->data));
@@ -264,7 +280,7 @@ std::expected<void, std::string> MenuBar::rebuild_submenu(std::string_view id, s
   // The new children may not reuse ids that live elsewhere in the bar.
   std::vector<MenuEntry> trial = menus_;
   find_entry(trial, id)->children = children;
-  if (auto unique = check_unique_menu_ids(trial); !unique) return unique;
+  if (auto valid = check_menu_entries(trial); !valid) return valid;
 
   if (widget == items_.end()) {
     entry->children = std::move(children);

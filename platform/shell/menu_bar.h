@@ -93,6 +93,8 @@ private:
   bool updating_ = false;  // set while the core changes a check mark
 };
 
+// Checks entries before they are built: unique ids and readable accelerators.
+[[nodiscard]] std::expected<void, std::string> check_menu_entries(const std::vector<MenuEntry>& entries);
 // Collects every id in the entries; fails naming the first id that repeats.
 [[nodiscard]] std::expected<void, std::string> check_unique_menu_ids(const std::vector<MenuEntry>& entries);
 

@@ -132,7 +132,7 @@ public:
                                                             const std::vector<MenuEntry>& entries);
 
   // Runs `task` later on the main thread. Any thread.
-  void post_to_main(std::function<void()> task);
+  static void post_to_main(std::function<void()> task);
   [[nodiscard]] static bool on_main_thread() noexcept;
 
   struct Impl;

@@ -1,0 +1,216 @@
+#include "app/app_run.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/main_window.h"
+#include "app/menu_hooks.h"
+#include "app/run_events.h"
+#include "app/shell_commands.h"
+#include "platform/system/paths.h"
+#include "preview/effect_plugins.h"
+#include "preview/native_video_decoder.h"
+#include "project/drop_forwarding.h"
+#include "project/project_file_state.h"
+#include "project/render_service.h"
+#include "update/crash_report.h"
+
+namespace korvel::app {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kStartupFailureStatus = 101;
+
+// Builds the configuration on a thread of its own with an 8 MiB stack; the caller waits.
+std::expected<pages::AppContext, std::string> build_context_on_large_stack() {
+  struct Job {
+    std::expected<pages::AppContext, std::string> result = std::unexpected(std::string("not built"));
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  int created = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* work = static_cast<Job*>(data);
+        try {
+          work->result = pages::build_app_context();
+        } catch (const std::exception& error) {
+          work->result = std::unexpected(std::string(error.what()));
+        } catch (...) {
+          work->result = std::unexpected(std::string("unknown failure"));
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    std::exit(kStartupFailureStatus);
+  }
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+platform::ShellConfig shell_config(const pages::AppContext& context, bool automation) {
+  platform::ShellConfig config;
+  config.application_id = context.settings.identifier;
+  config.version = context.product_info.version.text();
+  for (const auto& window : context.settings.windows) config.windows.push_back(shell_window_spec(window));
+  const pages::AssetTable* assets = context.assets;
+  config.serve_page = [assets](std::string_view path) -> std::expected<platform::PageAsset, std::string> {
+    if (!assets) return std::unexpected(fmt::format("asset not found: {}", path));
+    auto served = pages::serve_page_request(*assets, path);
+    if (!served) return std::unexpected(served.error());
+    return platform::PageAsset{served->content_type, std::move(served->body)};
+  };
+  const pages::GrantTable* grants = &context.grants;
+  config.check_builtin = [grants](std::string_view module, std::string_view operation, std::string_view label) {
+    return grants->check(module, operation, label, pages::PageOrigin::local);
+  };
+  config.media_roots = context.settings.asset_protocol.scope.roots();
+  config.web_data_dir = platform::app_data_dir() / "webview";
+  config.web_cache_dir = platform::app_cache_dir() / "webview";
+  config.automation = automation;
+  return config;
+}
+
+RunEventSteps bind_run_event_steps(EditorApp& app) {
+  platform::ShellApp& shell = *app.shell;
+  RunEventSteps steps;
+  steps.forward_run_event = [&shell](const platform::RunEvent& event) { project::forward_run_event(shell, event); };
+  steps.shutdown_frame_decoders = [] { preview::shutdown_all(); };
+  steps.stop_render_service = [&app] {
+    if (auto* state = app.states.find<project::RenderServiceState>()) project::stop_render_service(*state);
+  };
+  steps.refresh_recent_projects_submenu = [&shell] { return refresh_recent_projects_submenu(shell); };
+  steps.show_or_create_main_window = [&app] { show_or_create_main_window(*app.shell, app.context); };
+  steps.install_titlebar_context_menu = [&app]() -> std::expected<void, std::string> {
+    auto* project_file = app.states.find<project::ProjectFileState>();
+    if (!project_file) return std::unexpected(std::string("failed to install titlebar context menu"));
+    return install_titlebar_context_menu(*app.shell, *project_file);
+  };
+  steps.main_window_exists = [&shell] { return shell.has_window(kMainWindowLabel); };
+  steps.any_window_visible = [&shell] { return shell.any_window_visible(); };
+  steps.bring_main_window_forward = [&shell] {
+    (void)shell.show_window(kMainWindowLabel);
+    (void)shell.unminimize_window(kMainWindowLabel);
+    (void)shell.focus_window(kMainWindowLabel);
+    if (platform::ShellApp::on_main_thread()) shell.activate();
+  };
+  steps.emit_to_every_window = [&shell](const std::string& event) { shell.emit(event); };
+  steps.write_error_line = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  return steps;
+}
+
+std::optional<std::filesystem::path> resource_dir() {
+  std::filesystem::path dir = platform::executable_dir();
+  if (dir.empty()) return std::nullopt;
+  return dir;
+}
+
+}  // namespace
+
+void setup_app(EditorApp& app) {
+  platform::ShellApp& shell = *app.shell;
+  update::install_panic_hook(app.context.product_info.version.text());
+
+  // A program here is always a regular desktop program; there is no activation policy to set.
+
+  preview::init_transitions(resource_dir());
+  preview::init_effects(resource_dir());
+
+  if (shell.has_window(kMainWindowLabel)) {
+    (void)shell.maximize_window(kMainWindowLabel);
+    // The window manager may still be placing the window; ask once more a moment later.
+    platform::ShellApp* target = &shell;
+    try {
+      std::thread([target] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        platform::ShellApp::post_to_main([target] { (void)target->maximize_window(kMainWindowLabel); });
+      }).detach();
+    } catch (const std::system_error&) {
+      update::panic("failed to spawn thread");
+    }
+  }
+
+  register_page_event_listeners(shell);
+
+  auto service = project::ensure_render_service();
+  if (service) {
+    if (auto* state = app.states.find<project::RenderServiceState>()) {
+      std::lock_guard lock(state->mutex);
+      state->child = std::move(*service);
+    }
+  } else {
+    project::log_render_bootstrap(service.error());
+    std::fprintf(stderr, "%s\n", service.error().c_str());
+  }
+
+  show_or_create_main_window(shell, app.context);
+}
+
+void handle_run_event(EditorApp& app, const platform::RunEvent& event) {
+  RunEventSteps steps = bind_run_event_steps(app);
+  app::handle_run_event(event, steps, *app.process);
+}
+
+int run(int argc, char** argv) {
+  EditorApp app;
+  app.process = &process_state();
+  std::string program = argc > 0 ? argv[0] : "korvel_ai_basic_editor";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--automation") app.automation = true;
+    else args.push_back(std::move(arg));
+  }
+
+  if (auto registered = register_managed_states(app.states); !registered) {
+    std::fprintf(stderr, "%s\n", registered.error().c_str());
+    return kStartupFailureStatus;
+  }
+
+  auto context = build_context_on_large_stack();
+  if (!context) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n", context.error().c_str());
+    return kStartupFailureStatus;
+  }
+  app.context = std::move(*context);
+
+  auto shell = platform::ShellApp::create(shell_config(app.context, app.automation));
+  if (!shell) {
+    std::fprintf(stderr, "error while building the application: %s\n", shell.error().c_str());
+    return kStartupFailureStatus;
+  }
+  app.shell = std::move(*shell);
+  platform::ShellApp& built = *app.shell;
+
+  built.on_setup([&app](platform::ShellApp&) { setup_app(app); });
+  if (auto menus = built.menu_bar().set_menus(build_menu_bar()); !menus) {
+    std::fprintf(stderr, "error while building the menu bar: %s\n", menus.error().c_str());
+    return kStartupFailureStatus;
+  }
+  built.on_menu_click([](platform::ShellApp& shell, const std::string& id) { handle_menu_event(shell, id); });
+  // Native file and message dialogs need no registration: the shell always offers them.
+  if (auto commands = register_shell_commands(built, *app.process); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (app.automation) {
+    if (auto diagnostics = register_diagnostics_commands(built); !diagnostics) {
+      std::fprintf(stderr, "error while registering commands: %s\n", diagnostics.error().c_str());
+      return kStartupFailureStatus;
+    }
+  }
+  built.on_run_event([&app](platform::ShellApp&, const platform::RunEvent& event) { handle_run_event(app, event); });
+  return built.run(program, args);
+}
+
+}  // namespace korvel::app

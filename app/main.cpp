@@ -1,0 +1,3 @@
+#include "app/app_run.h"
+
+int main(int argc, char** argv) { return korvel::app::run(argc, argv); }
