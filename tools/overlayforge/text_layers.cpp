@@ -26,19 +26,18 @@ void draw_shadowed(cairo_t* cr, const platform::TextLayout& layout, const Attrib
   cairo_matrix_t user_to_device;
   cairo_get_matrix(cr, &user_to_device);
 
-  // Where glyphs can be, in target pixels: the lines' box with room for overhanging glyphs.
-  double overhang = 0, left = 0, right = 0;
-  for (const platform::LayoutLine& line : layout.lines()) {
-    left = std::min(left, line.x);
-    right = std::max(right, line.x + line.width);
-    for (const platform::LayoutRun& run : line.runs) overhang = std::max(overhang, run.font_size);
-  }
+  // Where glyphs can be, in target pixels: around each run's advance and baseline (shifted
+  // baselines included), with room for ascenders, descenders and overhangs.
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (double cx : {at.x + left - overhang, at.x + right + overhang})
-    for (double cy : {at.y - overhang, at.y + layout.height() + overhang}) {
-      double dx = cx, dy = cy;
-      cairo_matrix_transform_point(&user_to_device, &dx, &dy);
-      x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+  for (const platform::LayoutLine& line : layout.lines())
+    for (const platform::LayoutRun& run : line.runs) {
+      const double size = run.font_size;
+      for (double cx : {at.x + run.x - size, at.x + run.x + run.advance + size})
+        for (double cy : {at.y + run.baseline - 2 * size, at.y + run.baseline + size}) {
+          double dx = cx, dy = cy;
+          cairo_matrix_transform_point(&user_to_device, &dx, &dy);
+          x0 = std::min(x0, dx), y0 = std::min(y0, dy), x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+        }
     }
 
   for (const ShadowAttribute& shadow : shadows) {

@@ -312,6 +312,25 @@ TEST(RenderOverlay, IdenticalOrDegeneratePinsLeaveTheOverlayUnwarped) {
   EXPECT_TRUE(same_pixels(plain.get(), degenerate.get()));
 }
 
+TEST(RenderOverlay, RaisedGlyphsKeepTheirShadows) {
+  const auto config = read_or_throw(R"({"width": 300, "height": 300, "outputPath": "o", "text": "ab",
+      "textRuns": [{"startOffset": 1, "endOffset": 2, "style": {"baselineOffset": 160}}],
+      "style": {"fontSize": 12, "lineHeight": 1, "backgroundBox": {"enabled": false}, "yPercent": 80,
+                "shadows": [{"opacity": 1, "color": "#ff0000", "x": 20}]}})");
+  const auto rendered = render_overlay(config, catalog());
+  ASSERT_TRUE(rendered);
+  int top_white = -1, top_red = -1;
+  for (int y = 0; y < 300 && (top_white < 0 || top_red < 0); ++y)
+    for (int x = 0; x < 300; ++x) {
+      const auto p = pixel_at(rendered->get(), x, y);
+      if (top_white < 0 && p.a > 128 && p.g > 128) top_white = y;
+      if (top_red < 0 && p.a > 128 && p.r > 128 && p.g == 0) top_red = y;
+    }
+  ASSERT_GE(top_white, 0);
+  EXPECT_LT(top_white, 240 - 100);  // the raised b sits far above its fixed-height line
+  EXPECT_NEAR(top_red, top_white, 3);
+}
+
 TEST(RenderOverlay, RotationTurnsBoxAndTextAboutTheBoxCentre) {
   auto bounds = [](cairo_surface_t* s) {
     int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
