@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/shell/media_server.h"
 #include "platform/system/paths.h"
 
 #ifndef KORVEL_VERSION
@@ -223,15 +224,6 @@ AssetProtocolSettings make_asset_protocol() {
   return settings;
 }
 
-bool lies_strictly_below(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator of the root
-    if (p == path.end() || *p != *r) return false;
-  }
-  return p != path.end();
-}
-
 }  // namespace
 
 std::string SemanticVersion::text() const { return fmt::format("{}.{}.{}", major, minor, patch); }
@@ -256,17 +248,12 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
 AssetScope::AssetScope(std::vector<fs::path> roots) : roots_(std::move(roots)) {}
 
 std::expected<fs::path, std::string> AssetScope::check(const fs::path& requested) const {
-  if (!requested.is_absolute()) return std::unexpected(fmt::format("asset path is not absolute: {}", requested.string()));
-  std::error_code ec;
-  const fs::path real = fs::canonical(requested, ec);
-  if (ec) return std::unexpected(fmt::format("asset path does not exist: {}", requested.string()));
-  if (!fs::is_regular_file(real, ec) || ::access(real.c_str(), R_OK) != 0) {
-    return std::unexpected(fmt::format("asset path is not a readable file: {}", requested.string()));
+  auto resolved = platform::resolve_media_path(requested.native(), roots_);
+  if (!resolved) return std::unexpected(fmt::format("asset path refused ({}): {}", resolved.error().reason, requested.string()));
+  if (::access(resolved->c_str(), R_OK) != 0) {
+    return std::unexpected(fmt::format("asset path refused (not readable): {}", requested.string()));
   }
-  for (const fs::path& root : roots_) {
-    if (lies_strictly_below(real, root)) return real;
-  }
-  return std::unexpected(fmt::format("asset path is outside the allowed folders: {}", requested.string()));
+  return *resolved;
 }
 
 std::expected<void, std::string> GrantTable::check(std::string_view module, std::string_view operation,

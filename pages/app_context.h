@@ -80,15 +80,15 @@ struct WindowSpec {
 };
 
 // The folders the asset scheme may serve files from. Each root is absolute and canonical; a file
-// is allowed when its canonical path lies strictly below one of them.
+// is allowed when its canonical path lies below one of them.
 class AssetScope {
 public:
   AssetScope() = default;
   explicit AssetScope(std::vector<std::filesystem::path> roots);
 
-  // The canonical path of `requested` when it is absolute, exists, is a readable regular file and
-  // lies inside the scope (links are resolved first, so a link that leads outside is refused);
-  // otherwise the reason it is refused.
+  // The canonical path of `requested` when it is absolute, has no "." or ".." segment, exists, is a
+  // readable regular file and lies inside the scope (links are resolved first, so a link that leads
+  // outside is refused); otherwise the reason it is refused. The same check as the media endpoint's.
   [[nodiscard]] std::expected<std::filesystem::path, std::string> check(const std::filesystem::path& requested) const;
   [[nodiscard]] const std::vector<std::filesystem::path>& roots() const noexcept { return roots_; }
 
