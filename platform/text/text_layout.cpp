@@ -68,7 +68,10 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
                                                           const FontRequest& base_font,
                                                           std::span<const TextSpan> spans,
                                                           const TextLayoutOptions& options) {
-  if (!g_utf8_validate(utf8_text.data(), static_cast<gssize>(utf8_text.size()), nullptr))
+  // NUL characters are laid out as spaces (same byte length, so offsets stay valid).
+  std::string text(utf8_text);
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
     return std::unexpected(std::string("text is not valid UTF-8"));
 
   PangoContext* context = pango_font_map_create_context(catalog.font_map());
@@ -87,7 +90,7 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
   result.layout_.reset(pango_layout_new(context));
   g_object_unref(context);
   PangoLayout* layout = result.layout_.get();
-  result.text_.assign(utf8_text);
+  result.text_ = std::move(text);
 
   pango_layout_set_text(layout, result.text_.data(), static_cast<int>(result.text_.size()));
   pango_layout_set_font_description(layout, description_for(base_font).get());

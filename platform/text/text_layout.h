@@ -76,7 +76,8 @@ struct LayoutLine {
   std::vector<LayoutRun> runs;
 };
 
-// Text shaped and broken into lines by Pango on a fontconfig catalog, with every line and run
+// Text shaped and broken into lines by Pango on a fontconfig catalog (NUL characters count as
+// spaces; other invalid UTF-8 is refused), with every line and run
 // exposed so callers can paint, stroke or mask them one by one. Holds the Pango layout (and, through
 // it, its font map); move-only; one thread at a time. The catalog must outlive the layout.
 class TextLayout {

@@ -130,6 +130,9 @@ TEST(TextLayout, WrapsAtWordsAndBreaksWordsTooLongForALine) {
   const TextLayout long_word = layout("abcdefghijklmnopqrstuvwxyz", {}, options, FontRequest{"DejaVu Sans", 400, false, 20});
   EXPECT_GE(long_word.lines().size(), 2u);
   EXPECT_LE(long_word.width(), 120);
+  const TextLayout with_nul = layout(std::string_view("ab\0cd", 5), {}, options);
+  EXPECT_EQ(with_nul.lines().size(), 1u);
+  EXPECT_FALSE(TextLayout::create(catalog(), "\xff\xfe", {}, {}, {}));
   const TextLayout empty = layout("", {}, options);
   EXPECT_EQ(empty.width(), 0);
   EXPECT_EQ(empty.height(), 0);
