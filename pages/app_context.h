@@ -183,7 +183,7 @@ struct AppContext {
   GrantTable grants;
   PermissionCatalogue catalogue;
 
-  // The spec of the configured window with this label, or nothing.
+  // The configured window with this label, or nothing.
   [[nodiscard]] const WindowSpec* window(std::string_view label) const noexcept;
 };
 
