@@ -1,5 +1,6 @@
 #include "platform/text/text_layout.h"
 
+#include <cairo-ft.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -54,6 +55,16 @@ std::size_t span_of(const PangoGlyphItem* run) {
 double run_font_size(const PangoGlyphItem* run) {
   Description description{pango_font_describe_with_absolute_size(run->item->analysis.font)};
   return from_pango(pango_font_description_get_size(description.get()));
+}
+
+bool has_color_glyphs(PangoFont* font) {
+  if (font == nullptr || !PANGO_IS_CAIRO_FONT(font)) return false;
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (scaled == nullptr || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+  FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+  const bool color = face != nullptr && FT_HAS_COLOR(face);
+  cairo_ft_scaled_font_unlock_face(scaled);
+  return color;
 }
 
 }  // namespace
@@ -148,6 +159,7 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
       run.advance = from_pango(pango_glyph_string_get_width(glyphs->glyphs));
       run.baseline = line.baseline - from_pango(glyphs->y_offset);
       run.font_size = run_font_size(glyphs);
+      run.color_glyphs = has_color_glyphs(glyphs->item->analysis.font);
       run.glyphs = glyphs;
       x = run.x + run.advance + from_pango(glyphs->end_x_offset);
       line.runs.push_back(run);
@@ -170,11 +182,25 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
 
 void TextLayout::show_run(cairo_t* cr, const LayoutRun& run, double origin_x, double origin_y) const {
   cairo_new_path(cr);
+  if (run.color_glyphs) {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+    cairo_save(cr);
+    cairo_push_group(cr);
+    cairo_move_to(cr, origin_x + run.x, origin_y + run.baseline);
+    pango_cairo_show_glyph_string(cr, run.glyphs->item->analysis.font, run.glyphs->glyphs);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    return;
+  }
   append_run_path(cr, run, origin_x, origin_y);
   cairo_fill(cr);
 }
 
 void TextLayout::append_run_path(cairo_t* cr, const LayoutRun& run, double origin_x, double origin_y) const {
+  if (run.color_glyphs) return;
   cairo_move_to(cr, origin_x + run.x, origin_y + run.baseline);
   pango_cairo_glyph_string_path(cr, run.glyphs->item->analysis.font, run.glyphs->glyphs);
 }

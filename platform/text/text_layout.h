@@ -64,6 +64,7 @@ struct LayoutRun {
   double advance = 0;
   double baseline = 0;
   double font_size = 0;
+  bool color_glyphs = false;  // the font draws coloured pictures (emoji), which have no outline
   PangoGlyphItem* glyphs = nullptr;  // owned by the layout
 };
 
@@ -100,9 +101,10 @@ public:
 
   // Fills a run's glyph outlines with the context's current source, with the layout's top-left at
   // `origin`. Glyphs are filled as paths (not from a glyph cache) so fills and strokes of one text
-  // line up exactly at any sub-pixel position. Replaces the context's current path.
+  // line up exactly at any sub-pixel position. Coloured glyphs keep their own colours, at the
+  // alpha of a plain-colour source. Replaces the context's current path.
   void show_run(cairo_t* cr, const LayoutRun& run, double origin_x, double origin_y) const;
-  // Adds the outlines of a run's glyphs to the context's current path.
+  // Adds the outlines of a run's glyphs to the context's current path (nothing for coloured glyphs).
   void append_run_path(cairo_t* cr, const LayoutRun& run, double origin_x, double origin_y) const;
 
   [[nodiscard]] PangoLayout* get() const noexcept { return layout_.get(); }

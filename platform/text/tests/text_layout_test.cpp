@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -162,6 +163,36 @@ TEST(TextLayout, PairKerningCanBeTurnedOff) {
   TextLayoutOptions off;
   off.pair_kerning = false;
   EXPECT_LT(layout("AVAVAVAV", {}, {}, font).width(), layout("AVAVAVAV", {}, off, font).width());
+}
+
+TEST(TextLayout, EmojiDrawInColourWithoutOutlines) {
+  const TextLayout made = layout("字😀", {}, {}, FontRequest{"PingFang TC", 400, false, 48});
+  EXPECT_EQ(pango_layout_get_unknown_glyphs_count(made.get()), 0);
+  const LayoutRun* emoji = nullptr;
+  for (const LayoutRun& run : made.lines()[0].runs)
+    if (run.color_glyphs) emoji = &run;
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_EQ(emoji->byte_start, 3u);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 140, 80);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  made.show_run(cr, *emoji, 0, 0);
+  made.append_run_path(cr, *emoji, 0, 0);
+  cairo_path_t* path = cairo_copy_path(cr);
+  EXPECT_EQ(path->num_data, 0);
+  cairo_path_destroy(path);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  bool coloured = false;
+  for (int y = 0; y < 80 && !coloured; ++y)
+    for (int x = 0; x < 140 && !coloured; ++x) {
+      const auto pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                y * cairo_image_surface_get_stride(surface))[x];
+      coloured = ((pixel >> 16) & 0xff) > 150 && ((pixel >> 16) & 0xff) > (pixel & 0xff) + 80;  // yellow face
+    }
+  cairo_surface_destroy(surface);
+  EXPECT_TRUE(coloured);
 }
 
 TEST(TextLayout, ChineseTextUnderAliasedNamesHasNoMissingGlyphs) {
