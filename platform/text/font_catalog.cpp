@@ -162,4 +162,22 @@ std::vector<FontFace> FontCatalog::faces(std::string_view language) const {
 
 void FontCatalog::make_current() const { FcConfigSetCurrent(config_.get()); }
 
+std::string process_font_config_text(std::string_view system_config) {
+  const std::string_view aliases = font_alias_config_text();
+  const auto open_tag = aliases.find("<fontconfig>");
+  const auto close_tag = aliases.rfind("</fontconfig>");
+  std::string rules;
+  if (open_tag != std::string_view::npos && close_tag != std::string_view::npos)
+    rules.assign(aliases.substr(open_tag + 12, close_tag - open_tag - 12));
+  std::string escaped;
+  for (char c : system_config) {
+    if (c == '&') escaped += "&amp;";
+    else if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else escaped += c;
+  }
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+         "  <include ignore_missing=\"yes\">" + escaped + "</include>\n" + rules + "</fontconfig>\n";
+}
+
 }  // namespace korvel::platform

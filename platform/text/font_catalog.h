@@ -75,8 +75,12 @@ private:
   FontMapHandle font_map_;
 };
 
-// The text of the shipped alias configuration (a fontconfig XML document), for processes that
-// need it as a file of their own (FONTCONFIG_FILE of a web view's helper processes).
+// The text of the shipped alias configuration (a fontconfig XML document of alias rules only).
 [[nodiscard]] std::string_view font_alias_config_text();
+
+// A whole fontconfig configuration: the system's (`system_config`, normally /etc/fonts/fonts.conf)
+// followed by the shipped aliases. Written to a file and named by FONTCONFIG_FILE it gives
+// processes that look fonts up themselves (a web view's helper processes) the same fonts.
+[[nodiscard]] std::string process_font_config_text(std::string_view system_config = "/etc/fonts/fonts.conf");
 
 }  // namespace korvel::platform

@@ -1,5 +1,6 @@
 #include "platform/text/font_catalog.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,25 @@ TEST(FontCatalog, ListsInstalledFamiliesAndFaces) {
     }
   }
   EXPECT_TRUE(found_bold);
+}
+
+TEST(FontCatalog, ProcessConfigurationResolvesTheAliasesToo) {
+  const std::string text = process_font_config_text();
+  FcConfig* config = FcConfigCreate();
+  ASSERT_TRUE(FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue));
+  ASSERT_TRUE(FcConfigBuildFonts(config));
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("PingFang TC"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  ASSERT_NE(match, nullptr);
+  FcChar8* family = nullptr;
+  FcPatternGetString(match, FC_FAMILY, 0, &family);
+  EXPECT_STREQ(reinterpret_cast<const char*>(family), "Noto Sans CJK TC");
+  FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
 }
 
 }  // namespace
