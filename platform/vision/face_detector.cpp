@@ -44,7 +44,9 @@ std::expected<FaceDetector, std::string> FaceDetector::create(FaceDetectorOption
   try {
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    impl->detector = dlib::get_frontal_face_detector();
+    // Building the detector unpacks its built-in model (most of a second); copies are cheap.
+    static const dlib::frontal_face_detector prototype = dlib::get_frontal_face_detector();
+    impl->detector = prototype;
     return FaceDetector(std::move(impl));
   } catch (const std::exception& error) {
     return std::unexpected(fmt::format("face detector could not be created: {}", error.what()));

@@ -20,7 +20,9 @@ namespace korvel::platform {
 // detections with s >= `score_threshold` (its own decision boundary is 0, giving c >= 0.5);
 // s = 0.5 gives 0.82, s = 1 gives 0.95.
 //
-// A detector holds scratch memory: one thread uses one detector at a time. Creating one is cheap.
+// A detector holds scratch memory: one thread uses one detector at a time; make one per thread.
+// The first one made in a process takes most of a second (the built-in model is unpacked once);
+// later ones are cheap.
 struct FaceDetectorOptions {
   int upsample_steps = 0;         // each step doubles the picture first: faces half as big, 4x the work
   double score_threshold = 0.0;   // lower finds more (and more false) faces

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <optional>
 #include <expected>
 #include <string>
 
@@ -16,6 +20,7 @@ extern "C" {
 
 #include "platform/media/frame_convert.h"
 #include "platform/media/media_reader.h"
+#include "tools/framescout/analysis_pool.h"
 #include "tools/framescout/frame_analysis.h"
 #include "tools/framescout/framescout_options.h"
 #include "tools/framescout/framescout_output.h"
@@ -61,14 +66,90 @@ std::optional<LumaPlane> luma_plane_of(const platform::VideoFrame& frame, platfo
 }
 
 // The upright sample picture at the working size, as 8-bit full-range gray.
-std::optional<cv::Mat> sample_picture(const platform::VideoFrame& frame, int rotation, WorkingSize size,
-                                      platform::PackedImage& storage) {
-  auto image = platform::convert_frame(
+std::expected<platform::PackedImage, std::string> sample_picture(const platform::VideoFrame& frame, int rotation,
+                                                                 WorkingSize size) {
+  return platform::convert_frame(
       frame, {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
-  if (!image) return std::nullopt;
-  storage = std::move(*image);
-  return cv::Mat(storage.height, storage.width, CV_8UC1, storage.pixels.data());
 }
+
+// Lines waiting for their turn: a cut line is ready at once, a sample line once its analysis is.
+// Lines are written in the order of their frames, as if each sample were analysed on the spot.
+class OrderedLines {
+public:
+  OrderedLines(std::FILE* out, std::FILE* err, double duration, std::size_t most_pending)
+      : out_(out), err_(err), duration_(duration), most_pending_(most_pending) {}
+
+  void add_cut(const CutLine& line) {
+    pending_.push_back({line, {}, {}, 0});
+    write_ready();
+  }
+
+  void add_sample(SampleLine line, double t) {
+    pending_.push_back({std::nullopt, std::move(line), {}, t});
+    write_ready();
+  }
+
+  void add_sample(std::future<SampleLine> line, double t) {
+    pending_.push_back({std::nullopt, std::nullopt, std::move(line), t});
+    ++analysing_;
+    write_ready();
+  }
+
+  // Waits for every analysis and writes all lines.
+  void finish() {
+    while (!pending_.empty()) write_front();
+  }
+
+private:
+  struct Pending {
+    std::optional<CutLine> cut;
+    std::optional<SampleLine> sample;
+    std::future<SampleLine> analysis;
+    double t;  // of a sample, unclamped, for progress
+  };
+
+  // Writes the lines at the front that are ready, and waits for the oldest analysis while too
+  // many are under way.
+  void write_ready() {
+    while (!pending_.empty()) {
+      Pending& front = pending_.front();
+      const bool waiting = front.analysis.valid() &&
+                           front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+      if (waiting && analysing_ <= most_pending_) return;
+      write_front();
+    }
+  }
+
+  void write_front() {
+    Pending front = std::move(pending_.front());
+    pending_.pop_front();
+    if (front.cut) {
+      emit(out_, *front.cut);
+      return;
+    }
+    if (front.analysis.valid()) {
+      front.sample = front.analysis.get();
+      --analysing_;
+    }
+    front.sample->t = std::max(front.t, 0.0);
+    emit(out_, *front.sample);
+    double progress = front.t / duration_;
+    progress = std::min(std::fmax(progress, 0.0), 1.0);
+    if (progress - last_progress_ >= 0.02) {
+      last_progress_ = progress;
+      fmt::print(err_, "PROGRESS {:.3f}\n", progress);
+      std::fflush(err_);
+    }
+  }
+
+  std::FILE* out_;
+  std::FILE* err_;
+  double duration_;
+  std::size_t most_pending_;
+  std::deque<Pending> pending_;
+  std::size_t analysing_ = 0;
+  double last_progress_ = -1;
+};
 
 // The first sample time after a frame at `t` that was sampled. The frame takes the sample time it
 // reached, also when it lies just before it: sample times are sums of the interval, which drift
@@ -112,20 +193,23 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
       return fail(err, "開始解碼失敗：" + reason_or_unknown(sought.error()));
   }
 
-  auto analyser = SampleAnalyser::create();
-  if (!analyser) return fail(err, "無法建立影像分析：" + analyser.error());
+  auto pool = AnalysisPool::create(default_worker_count());
+  if (!pool) return fail(err, "無法建立影像分析：" + pool.error());
   const WorkingSize work = working_size(display_width, display_height);
 
   ShotCutDetector cuts(settings->cut_threshold);
   double next_sample_time = 0;
   std::int64_t sample_count = 0;
   const double interval = 1.0 / settings->sample_fps;
-  double last_progress = -1;
-  platform::PackedImage luma_storage, sample_storage;
+  platform::PackedImage luma_storage;
+  OrderedLines lines(out, err, settings->duration_seconds, 2 * (*pool)->workers());
 
   while (std::isfinite(range_start)) {
     auto next = reader->next_frame();
-    if (!next) return fail(err, "解碼中斷：" + reason_or_unknown(next.error()));
+    if (!next) {
+      lines.finish();
+      return fail(err, "解碼中斷：" + reason_or_unknown(next.error()));
+    }
     if (!*next) break;
     const platform::VideoFrame& frame = **next;
     if (frame.time() >= range_end) break;
@@ -134,27 +218,21 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
 
     if (settings->detect_cuts && t >= -kTimeSlack) {
       if (const auto plane = luma_plane_of(frame, luma_storage)) {
-        if (const auto cut = cuts.step(*plane, t)) emit(out, CutLine{cut->t, cut->score});
+        if (const auto cut = cuts.step(*plane, t)) lines.add_cut(CutLine{cut->t, cut->score});
       }
     }
 
     if (t + kTimeSlack >= next_sample_time) {
       next_sample_time = next_sample_time_after(next_sample_time, t, interval);
-      SampleLine line;
-      if (const auto picture = sample_picture(frame, track.rotation, work, sample_storage)) line = analyser->analyse(*picture, t);
-      line.t = std::max(t, 0.0);
-      emit(out, line);
-      ++sample_count;
-
-      double progress = t / settings->duration_seconds;
-      progress = std::min(std::fmax(progress, 0.0), 1.0);
-      if (progress - last_progress >= 0.02) {
-        last_progress = progress;
-        fmt::print(err, "PROGRESS {:.3f}\n", progress);
-        std::fflush(err);
+      if (auto picture = sample_picture(frame, track.rotation, work)) {
+        lines.add_sample((*pool)->submit(std::move(*picture), t), t);
+      } else {
+        lines.add_sample(SampleLine{}, t);
       }
+      ++sample_count;
     }
   }
+  lines.finish();
 
   emit(out, DoneLine{sample_count});
   return 0;
