@@ -1,0 +1,221 @@
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { isRunning, startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+
+// The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
+// WebKitWebDriver, with its own temporary home and user folders.
+
+const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
+const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+
+let sandbox: string;
+let home: string;
+let env: NodeJS.ProcessEnv;
+let session: EditorSession | undefined;
+
+beforeAll(() => {
+  sandbox = mkdtempSync(join(tmpdir(), 'korvel-app-'));
+  home = join(sandbox, 'home');
+  mkdirSync(home, { recursive: true });
+  env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(sandbox, 'data'),
+    XDG_CONFIG_HOME: join(sandbox, 'config'),
+    XDG_CACHE_HOME: join(sandbox, 'cache'),
+    XDG_STATE_HOME: join(sandbox, 'state'),
+  };
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+afterAll(() => {
+  rmSync(sandbox, { recursive: true, force: true });
+});
+
+async function launch(args: string[] = []): Promise<EditorSession> {
+  session = await startEditor({ binary, args, env, cwd: home, timeoutMs: 30_000 });
+  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  return session;
+}
+
+// Runs an async function body in the page; `args` is visible there. Rejections come back as errors.
+async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = []): Promise<T> {
+  const script = `
+    const done = arguments[arguments.length - 1];
+    const args = Array.from(arguments).slice(0, -1);
+    (async () => { ${body} })().then(
+      (value) => done({ ok: true, value: JSON.stringify(value) }),
+      (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error && error.message || error) }));`;
+  // Values travel as JSON text: the driver does not carry arrays made by the page's own code.
+  const result = await editor.executeAsync<{ ok: boolean; value?: string; error?: string }>(script, args);
+  if (!result.ok) throw new Error(result.error);
+  return (result.value === undefined ? undefined : JSON.parse(result.value)) as T;
+}
+
+describe('the editor app', () => {
+  it('opens the editor page from its own scheme and keeps page storage across restarts', async () => {
+    const editor = await launch();
+    expect(await editor.url()).toBe('korvel://localhost/index.html');
+    expect(await editor.title()).toBe('柯維迅裁');
+    const page = await inPage<{ root: boolean; desktop: boolean; label: string }>(editor, `
+      const started = Date.now();
+      while (!document.querySelector('[data-testid="editor-root"]') && Date.now() - started < 10000) {
+        await new Promise((r) => setTimeout(r, 25));
+      }
+      localStorage.setItem('korvel.test.v1', 'kept');
+      return {
+        root: Boolean(document.querySelector('[data-testid="editor-root"]')),
+        desktop: Boolean(window.__KORVEL__ && window.__KORVEL_INTERNALS__),
+        label: window.__KORVEL_INTERNALS__.windowLabel,
+      };`);
+    expect(page).toEqual({ root: true, desktop: true, label: 'main' });
+    await editor.close();
+    session = undefined;
+
+    const again = await launch();
+    expect(await inPage(again, `return localStorage.getItem('korvel.test.v1');`)).toBe('kept');
+  });
+
+  it('answers commands with a JSON body and with a raw 1920×1080×4 body, and delivers events', async () => {
+    const editor = await launch();
+    const result = await inPage<Record<string, unknown>>(editor, `
+      const bridge = window.__KORVEL_INTERNALS__;
+      const heard = [];
+      await bridge.listen('diagnostics-echo', (message) => heard.push(message.payload));
+      await bridge.listen('page-ping', (message) => heard.push(message.payload));
+      const json = await bridge.invoke('diagnostics_echo', { frame: 7, name: '片段' }, { headers: { 'x-width': '1920' } });
+
+      const frame = new Uint8Array(1920 * 1080 * 4);
+      for (let i = 0; i < frame.length; i += 1) frame[i] = (i * 31 + (i >> 12)) & 255;
+      const echoed = new Uint8Array(await bridge.invoke('diagnostics_echo', frame, { headers: { 'x-width': '1920', 'x-height': '1080' } }));
+      let same = echoed.length === frame.length;
+      for (let i = 0; same && i < frame.length; i += 1) same = echoed[i] === frame[i];
+
+      await bridge.emit('page-ping', { from: 'page' });
+      const started = Date.now();
+      while (heard.length < 2 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
+
+      const failures = [];
+      for (const call of [
+        () => bridge.invoke('no_such_command', {}),
+        () => bridge.invoke('set_editor_window_title', {}),
+        () => bridge.builtin('window', 'set_title', { title: 'x' }),
+      ]) {
+        try { await call(); failures.push('resolved'); } catch (error) { failures.push(error); }
+      }
+      await bridge.invoke('set_editor_window_title', { title: '專案 A — 柯維迅裁' });
+      const title = await window.__KORVEL__.window.getCurrentWindow().title();
+      return { json, rawLength: echoed.length, same, heard, failures, title,
+               pending: await bridge.invoke('take_pending_project_open_files') };`);
+    expect(result.json).toEqual({ args: { frame: 7, name: '片段' }, headers: { 'x-width': '1920' } });
+    expect(result.rawLength).toBe(1920 * 1080 * 4);
+    expect(result.same).toBe(true);
+    expect(result.heard).toEqual([{ frame: 7, name: '片段' }, { from: 'page' }]);
+    expect(result.failures).toEqual([
+      'command no_such_command not found',
+      'invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title',
+      expect.stringContaining('window.set_title not allowed'),
+    ]);
+    expect(result.title).toBe('專案 A — 柯維迅裁');
+    expect(result.pending).toEqual([]);
+  });
+
+  it('queues the project files it was started with and hands them over once', async () => {
+    const editor = await launch(['a.KVCUT', 'b.Json', 'c.mp4']);
+    const taken = await inPage<string[][]>(editor, `
+      const bridge = window.__KORVEL_INTERNALS__;
+      return [await bridge.invoke('take_pending_project_open_files'), await bridge.invoke('take_pending_project_open_files')];`);
+    expect(taken).toEqual([[join(home, 'a.KVCUT'), join(home, 'b.Json')], []]);
+  });
+
+  it('hands a second launch\u2019s project file to the running editor and ends the second process', async () => {
+    const editor = await launch();
+    await inPage(editor, `
+      window.__pendingEvents = 0;
+      await window.__KORVEL_INTERNALS__.listen('project-file-open-pending', () => { window.__pendingEvents += 1; });`);
+    const second = spawn(binary, ['x.kvcut'], { env, cwd: home, stdio: 'ignore' });
+    const exitCode = await new Promise<number | null>((done) => {
+      const timer = setTimeout(() => done(null), 15_000);
+      second.on('exit', (code) => {
+        clearTimeout(timer);
+        done(code);
+      });
+    });
+    if (exitCode === null && second.pid) process.kill(second.pid, 'SIGKILL');
+    expect(exitCode).toBe(0);
+    expect(isRunning(second.pid ?? -1)).toBe(false);
+    const seen = await inPage<{ events: number; pending: string[] }>(editor, `
+      const started = Date.now();
+      while (window.__pendingEvents < 1 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
+      return { events: window.__pendingEvents, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`);
+    expect(seen).toEqual({ events: 1, pending: [join(home, 'x.kvcut')] });
+  });
+
+  it('plays and seeks a local video through the media endpoint and refuses files outside the scope', async () => {
+    const clip = join(home, 'clips', 'test clip.mp4');
+    mkdirSync(join(home, 'clips'), { recursive: true });
+    const made = spawnSync('ffmpeg', ['-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+      'testsrc2=size=320x240:rate=25', '-t', '3', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-movflags', '+faststart', clip]);
+    expect(made.status).toBe(0);
+    // Outside the home, temporary and mount folders.
+    const outside = '/etc/os-release';
+
+    const editor = await launch();
+    const played = await inPage<Record<string, unknown>>(editor, `
+      const [clip, outside] = args;
+      const bridge = window.__KORVEL_INTERNALS__;
+      const video = document.createElement('video');
+      video.crossOrigin = 'anonymous';
+      video.muted = true;
+      video.src = bridge.convertFileSrc(clip);
+      document.body.appendChild(video);
+      const waitFor = (name) => new Promise((ok, fail) => {
+        video.addEventListener(name, ok, { once: true });
+        video.addEventListener('error', () => fail('media error ' + (video.error && video.error.code)), { once: true });
+        setTimeout(() => fail('timed out waiting for ' + name), 15000);
+      });
+      await waitFor('loadedmetadata');
+      await video.play();
+      const started = Date.now();
+      while (video.currentTime <= 0 && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 20));
+      const playedTo = video.currentTime;
+      video.pause();
+      const seeked = waitFor('seeked');
+      video.currentTime = 2;
+      await seeked;
+      // Let the seeked frame reach the compositor before reading it back.
+      for (let i = 0; i < 3; i += 1) await new Promise((r) => requestAnimationFrame(r));
+      const canvas = document.createElement('canvas');
+      canvas.width = 320; canvas.height = 240;
+      const context = canvas.getContext('2d');
+      context.drawImage(video, 0, 0);
+      const pixels = context.getImageData(0, 0, 320, 240).data;
+      let lit = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 30) lit += 1;
+      const status = async (url) => (await fetch(url)).status;
+      const base = bridge.mediaBaseUrl;
+      return {
+        duration: Math.round(video.duration),
+        playedTo,
+        seekedTo: video.currentTime,
+        lit,
+        outside: await status(base + '?path=' + encodeURIComponent(outside)),
+        noSecret: await status(base.slice(0, base.lastIndexOf('/') + 1) + '?path=' + encodeURIComponent(clip)),
+        range: await fetch(bridge.convertFileSrc(clip), { headers: { Range: 'bytes=0-7' } }).then(async (r) => [r.status, (await r.arrayBuffer()).byteLength]),
+      };`, [clip, outside]);
+    expect(played.duration).toBe(3);
+    expect(played.playedTo).toBeGreaterThan(0);
+    expect(played.seekedTo).toBeCloseTo(2, 1);
+    expect(played.lit).toBeGreaterThan(1000);
+    expect(played.outside).toBe(403);
+    expect(played.noSecret).toBe(403);
+    expect(played.range).toEqual([206, 8]);
+  });
+});

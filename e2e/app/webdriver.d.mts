@@ -1,0 +1,27 @@
+export interface ChildProcessInfo {
+  pid: number;
+  command: string[];
+}
+
+export interface EditorSession {
+  readonly appPid: number | undefined;
+  readonly driverPid: number | undefined;
+  executeAsync<T = unknown>(script: string, args?: unknown[]): Promise<T>;
+  execute<T = unknown>(script: string, args?: unknown[]): Promise<T>;
+  title(): Promise<string>;
+  url(): Promise<string>;
+  close(): Promise<void>;
+}
+
+export interface StartEditorOptions {
+  binary: string;
+  args?: string[];
+  env?: NodeJS.ProcessEnv;
+  cwd?: string;
+  timeoutMs?: number;
+}
+
+export function startEditor(options: StartEditorOptions): Promise<EditorSession>;
+export function childProcesses(parentPid: number): ChildProcessInfo[];
+export function isRunning(pid: number): boolean;
+export const WAIT_FOR_BRIDGE: string;

@@ -1,0 +1,166 @@
+// A small WebDriver client for driving the real editor through WebKitWebDriver. Plain JavaScript
+// so the benchmarks can use it from Node without a build step.
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function request(base, method, path, body, timeoutMs) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const text = await response.text();
+  const parsed = text ? JSON.parse(text) : {};
+  if (!response.ok) {
+    const detail = parsed.value ? `${parsed.value.error}: ${parsed.value.message}` : text;
+    throw new Error(`WebDriver ${method} ${path} failed (${response.status}): ${detail}`);
+  }
+  return parsed.value;
+}
+
+// Child processes of `parentPid` (from /proc), as [{pid, command}].
+export function childProcesses(parentPid) {
+  const children = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const afterName = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(afterName[1]) === parentPid) {
+        const command = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').filter(Boolean);
+        children.push({ pid: Number(entry), command });
+      }
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return children;
+}
+
+export function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    const state = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/\) Z /.test(state);
+  } catch {
+    return false;
+  }
+}
+
+async function endProcess(pid, graceMs = 3000) {
+  if (!pid || !isRunning(pid)) return;
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const deadline = Date.now() + graceMs;
+  while (Date.now() < deadline && isRunning(pid)) await sleep(50);
+  if (isRunning(pid)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
+}
+
+// Starts WebKitWebDriver and a session running `binary --automation ...args`. The driver and the
+// editor are ended by PID in `close()`, whatever state they are in.
+export async function startEditor({ binary, args = [], env = process.env, cwd, timeoutMs = 30000 }) {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (chunk) => {
+    driverLog += chunk;
+  });
+  const session = { driverPid: driver.pid, appPid: undefined, sessionId: undefined, base };
+  const stopAll = async () => {
+    await endProcess(session.appPid);
+    await endProcess(driver.pid);
+  };
+  try {
+    const readyBy = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        await request(base, 'GET', '/status', undefined, 1000);
+        break;
+      } catch (error) {
+        if (Date.now() > readyBy) throw new Error(`WebKitWebDriver did not start: ${error}\n${driverLog}`);
+        await sleep(50);
+      }
+    }
+    const created = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+      },
+    }, timeoutMs);
+    session.sessionId = created.sessionId;
+    const app = childProcesses(driver.pid).find((child) => child.command[0] === binary);
+    session.appPid = app?.pid;
+    await request(base, 'POST', `/session/${session.sessionId}/timeouts`, { script: timeoutMs }, timeoutMs);
+  } catch (error) {
+    await stopAll();
+    throw error;
+  }
+
+  const path = (suffix) => `/session/${session.sessionId}${suffix}`;
+  return {
+    get appPid() {
+      return session.appPid;
+    },
+    get driverPid() {
+      return session.driverPid;
+    },
+    // Runs `script` (a function body) in the page; `arguments` holds `args` and, last, the callback.
+    executeAsync(script, args = []) {
+      return request(base, 'POST', path('/execute/async'), { script, args }, timeoutMs + 5000);
+    },
+    execute(script, args = []) {
+      return request(base, 'POST', path('/execute/sync'), { script, args }, timeoutMs);
+    },
+    title() {
+      return request(base, 'GET', path('/title'), undefined, timeoutMs);
+    },
+    url() {
+      return request(base, 'GET', path('/url'), undefined, timeoutMs);
+    },
+    async close() {
+      try {
+        await request(base, 'DELETE', path(''), undefined, 5000);
+      } catch {
+        // Ending the processes below is what counts.
+      }
+      await stopAll();
+    },
+  };
+}
+
+// The page script that waits until the editor page and the bridge globals are there.
+export const WAIT_FOR_BRIDGE = `
+  const done = arguments[arguments.length - 1];
+  const started = Date.now();
+  (function poll() {
+    if (window.__KORVEL_INTERNALS__ && document.readyState === 'complete') return done(true);
+    if (Date.now() - started > 20000) return done(false);
+    setTimeout(poll, 25);
+  })();
+`;
