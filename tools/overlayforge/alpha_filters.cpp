@@ -21,12 +21,13 @@ std::vector<int> box_radii(double sigma) {
   return radii;
 }
 
-// Box average of radius r along each row, in place.
-void box_rows(AlphaPlane& plane, int r, Edges edges) {
-  const int width = plane.width;
-  std::vector<float> padded(static_cast<std::size_t>(width + 2 * r));
-  for (int y = 0; y < plane.height; ++y) {
-    float* row = &plane.at(0, y);
+// Box average of radius r along each row of `from` into `to` (both width × height).
+void box_rows(const float* from, float* to, int width, int height, int r, Edges edges, std::vector<float>& padded) {
+  padded.resize(static_cast<std::size_t>(width + 2 * r));
+  const float scale = 1.0f / static_cast<float>(2 * r + 1);
+  for (int y = 0; y < height; ++y) {
+    const float* row = from + static_cast<std::size_t>(y) * width;
+    float* out = to + static_cast<std::size_t>(y) * width;
     const float before = edges == Edges::extended ? row[0] : 0.0f;
     const float after = edges == Edges::extended ? row[width - 1] : 0.0f;
     std::fill(padded.begin(), padded.begin() + r, before);
@@ -34,42 +35,39 @@ void box_rows(AlphaPlane& plane, int r, Edges edges) {
     std::fill(padded.begin() + r + width, padded.end(), after);
     double sum = 0;
     for (int i = 0; i < 2 * r; ++i) sum += padded[static_cast<std::size_t>(i)];
-    const double scale = 1.0 / (2 * r + 1);
     for (int x = 0; x < width; ++x) {
       sum += padded[static_cast<std::size_t>(x + 2 * r)];
-      row[x] = static_cast<float>(sum * scale);
+      out[x] = static_cast<float>(sum) * scale;
       sum -= padded[static_cast<std::size_t>(x)];
     }
   }
 }
 
-// Box average of radius r down each column, row by row with one running sum per column.
-void box_columns(AlphaPlane& plane, int r, Edges edges) {
-  const int width = plane.width, height = plane.height;
-  const std::vector<float> zeros(static_cast<std::size_t>(width), 0.0f);
-  const AlphaPlane source = plane;
+// Box average of radius r down each column of `from` into `to`, row by row with one running sum
+// per column.
+void box_columns(const float* from, float* to, int width, int height, int r, Edges edges, std::vector<float>& sums,
+                 const std::vector<float>& zeros) {
   auto row = [&](int y) -> const float* {
     if (y < 0 || y >= height) {
       if (edges == Edges::transparent) return zeros.data();
       y = std::clamp(y, 0, height - 1);
     }
-    return source.values.data() + static_cast<std::size_t>(y) * width;
+    return from + static_cast<std::size_t>(y) * width;
   };
-  std::vector<double> sums(static_cast<std::size_t>(width), 0.0);
+  sums.assign(static_cast<std::size_t>(width), 0.0f);
   for (int y = -r; y < r; ++y) {
-    const float* from = row(y);
-    for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += from[x];
+    const float* in = row(y);
+    for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += in[x];
   }
-  const double scale = 1.0 / (2 * r + 1);
+  const float scale = 1.0f / static_cast<float>(2 * r + 1);
   for (int y = 0; y < height; ++y) {
     const float* entering = row(y + r);
     const float* leaving = row(y - r);
-    float* out = &plane.at(0, y);
+    float* out = to + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
-      double& sum = sums[static_cast<std::size_t>(x)];
-      sum += entering[x];
-      out[x] = static_cast<float>(sum * scale);
-      sum -= leaving[x];
+      const float sum = sums[static_cast<std::size_t>(x)] + entering[x];
+      out[x] = sum * scale;
+      sums[static_cast<std::size_t>(x)] = sum - leaving[x];
     }
   }
 }
@@ -124,10 +122,13 @@ void write_alpha(cairo_surface_t* a8_surface, const AlphaPlane& plane) {
 
 void gaussian_blur(AlphaPlane& plane, double sigma, Edges edges) {
   if (!(sigma > 0) || plane.values.empty()) return;
+  std::vector<float> between(plane.values.size());
+  std::vector<float> padded, sums;
+  const std::vector<float> zeros(static_cast<std::size_t>(plane.width), 0.0f);
   for (int r : box_radii(sigma)) {
     if (r <= 0) continue;
-    box_rows(plane, r, edges);
-    box_columns(plane, r, edges);
+    box_rows(plane.values.data(), between.data(), plane.width, plane.height, r, edges, padded);
+    box_columns(between.data(), plane.values.data(), plane.width, plane.height, r, edges, sums, zeros);
   }
 }
 
