@@ -1,13 +1,16 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
-import { resolve } from 'node:path';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
 
 // The pages are built into one folder that the native build embeds into the editor.
 // KORVEL_PAGES_OUT lets the native build choose that folder inside its own build tree.
-const outDir = process.env.KORVEL_PAGES_OUT ?? resolve(__dirname, 'build/web');
+const outDir = process.env.KORVEL_PAGES_OUT ?? resolve(here, 'build/web');
 
 export default defineConfig({
-  root: resolve(__dirname, 'pages'),
+  root: resolve(here, 'pages'),
   base: './',
   plugins: [react()],
   build: {
@@ -16,7 +19,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     rollupOptions: {
       input: {
-        index: resolve(__dirname, 'pages/index.html'),
+        index: resolve(here, 'pages/index.html'),
       },
     },
   },
