@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include "platform/image/row_pool.h"
 #include "platform/media/ffmpeg_support.h"
 
 namespace korvel::platform {
@@ -111,6 +113,102 @@ PackedImage rotate_packed(const PackedImage& source, int rotation) {
   return out;
 }
 
+// Planar Y'CbCr of 8 to 16 bits, with or without an alpha plane, straight to float pixels: the
+// matrix and range are undone per pixel over row bands. Chroma is interpolated horizontally
+// between co-sited samples and taken from the nearest row vertically.
+struct PlanarLayout {
+  int bits = 8;
+  int chroma_shift_x = 0;
+  int chroma_shift_y = 0;
+  bool alpha = false;
+};
+
+std::optional<PlanarLayout> planar_layout(int format) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  if (d == nullptr || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BE |
+                                   AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_FLOAT)) != 0) {
+    return std::nullopt;
+  }
+  if ((d->flags & AV_PIX_FMT_FLAG_PLANAR) == 0 || d->nb_components < 3) return std::nullopt;
+  const int bits = d->comp[0].depth;
+  if (bits < 8 || bits > 16) return std::nullopt;
+  for (int i = 0; i < d->nb_components; ++i) {
+    // Plane i holds component i, samples of one size, no shift or packing.
+    if (d->comp[i].plane != i || d->comp[i].depth != bits || d->comp[i].shift != 0 || d->comp[i].offset != 0 ||
+        d->comp[i].step != (bits > 8 ? 2 : 1)) {
+      return std::nullopt;
+    }
+  }
+  return PlanarLayout{bits, d->log2_chroma_w, d->log2_chroma_h, d->nb_components == 4};
+}
+
+template <typename Sample>
+void planar_to_image(const AVFrame* f, const PlanarLayout& layout, Image& image) {
+  const int w = f->width;
+  const int h = f->height;
+  const bool full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
+                    f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
+  const float unit = static_cast<float>(1 << (layout.bits - 8));
+  const float max_code = static_cast<float>((1 << layout.bits) - 1);
+  const float y_offset = full ? 0.0f : 16.0f * unit;
+  const float y_scale = 1.0f / (full ? max_code : 219.0f * unit);
+  const float c_offset = 128.0f * unit;
+  const float c_scale = 1.0f / (full ? max_code : 224.0f * unit);
+  const float a_scale = 1.0f / max_code;
+  float kr = 0.299f, kb = 0.114f;
+  switch (sws_colorspace_for(f->colorspace, h)) {
+    case SWS_CS_ITU709: kr = 0.2126f; kb = 0.0722f; break;
+    case SWS_CS_BT2020: kr = 0.2627f; kb = 0.0593f; break;
+    case SWS_CS_SMPTE240M: kr = 0.212f; kb = 0.087f; break;
+    case SWS_CS_FCC: kr = 0.30f; kb = 0.11f; break;
+    default: break;
+  }
+  const float kg = 1.0f - kr - kb;
+  const float cr_to_r = 2.0f * (1.0f - kr);
+  const float cb_to_b = 2.0f * (1.0f - kb);
+  const float cr_to_g = -cr_to_r * kr / kg;
+  const float cb_to_g = -cb_to_b * kb / kg;
+  const int sx = layout.chroma_shift_x;
+  const int sy = layout.chroma_shift_y;
+  const int chroma_w = (w + (1 << sx) - 1) >> sx;
+  parallel_rows(h, [&](int first, int end) {
+    std::vector<float> cb_row(static_cast<size_t>(w)), cr_row(static_cast<size_t>(w));
+    for (int y = first; y < end; ++y) {
+      const auto* py = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+      const int cy = y >> sy;
+      const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
+      const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
+      const Sample* pa = layout.alpha ? reinterpret_cast<const Sample*>(f->data[3] + static_cast<std::ptrdiff_t>(y) * f->linesize[3])
+                                      : nullptr;
+      if (sx == 0) {
+        for (int x = 0; x < w; ++x) {
+          cb_row[x] = (static_cast<float>(pu[x]) - c_offset) * c_scale;
+          cr_row[x] = (static_cast<float>(pv[x]) - c_offset) * c_scale;
+        }
+      } else {
+        const int step = 1 << sx;
+        for (int x = 0; x < w; ++x) {
+          const int i = x >> sx;
+          const int j = std::min(i + 1, chroma_w - 1);
+          const float u = static_cast<float>(x & (step - 1)) / static_cast<float>(step);
+          cb_row[x] = ((static_cast<float>(pu[i]) * (1.0f - u) + static_cast<float>(pu[j]) * u) - c_offset) * c_scale;
+          cr_row[x] = ((static_cast<float>(pv[i]) * (1.0f - u) + static_cast<float>(pv[j]) * u) - c_offset) * c_scale;
+        }
+      }
+      Rgba* out = image.row(y);
+      for (int x = 0; x < w; ++x) {
+        const float luma = (static_cast<float>(py[x]) - y_offset) * y_scale;
+        const float cb = cb_row[x];
+        const float cr = cr_row[x];
+        out[x].r = std::clamp(luma + cr_to_r * cr, 0.0f, 1.0f);
+        out[x].g = std::clamp(luma + cr_to_g * cr + cb_to_g * cb, 0.0f, 1.0f);
+        out[x].b = std::clamp(luma + cb_to_b * cb, 0.0f, 1.0f);
+        out[x].a = pa != nullptr ? static_cast<float>(pa[x]) * a_scale : 1.0f;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 std::expected<PackedImage, std::string> convert_frame(const VideoFrame& frame, const ConvertOptions& options) {
@@ -145,7 +243,15 @@ std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame
   const int w = f->width;
   const int h = f->height;
   std::expected<Image, std::string> image;
-  if (deep) {
+  if (auto layout = planar_layout(f->format)) {
+    image = Image::create_unset(w, h);
+    if (!image) return image;
+    if (layout->bits > 8) {
+      planar_to_image<std::uint16_t>(f, *layout, *image);
+    } else {
+      planar_to_image<std::uint8_t>(f, *layout, *image);
+    }
+  } else if (deep) {
     thread_local std::vector<std::uint16_t> buffer;
     buffer.resize(static_cast<size_t>(w) * h * 4);
     if (auto done = scale_into(f, w, h, AV_PIX_FMT_RGBA64, reinterpret_cast<std::uint8_t*>(buffer.data()), w * 8);

@@ -211,3 +211,60 @@ TEST(FrameConvert, ScalesToTheAskedSizeWithFullRangeLuma) {
 
 }  // namespace
 }  // namespace korvel::platform
+
+namespace korvel::platform {
+namespace {
+
+// The float conversion of common stored layouts agrees with the ffmpeg tool's own RGB decode:
+// exactly on a flat colour (matrix, range and channel order), closely on a blurred test pattern
+// (plane layout and chroma positions; chroma siting at edges differs slightly by design).
+TEST(FrameConvert, FloatPicturesMatchTheToolsDecode) {
+  TempFolder folder;
+  struct Case {
+    const char* pix_fmt;
+    const char* codec;
+  };
+  struct Source {
+    const char* name;
+    const char* filter;
+    double mean;
+    double worst;
+  };
+  const Source sources[] = {{"flat", "color=c=0xD04020:s=64x36:d=0.1", 0.6, 2.0},
+                            {"pattern", "testsrc2=s=64x36:d=0.1,gblur=sigma=6", 1.5, 16.0}};
+  for (const Source& source : sources) {
+    for (const Case& c : {Case{"yuv420p", "libx264"}, Case{"yuv422p10le", "prores_ks"}, Case{"yuvj444p", "mjpeg"},
+                          Case{"rgb24", "png"}}) {
+      SCOPED_TRACE(std::string(source.name) + " " + c.pix_fmt);
+      const auto path = folder / (std::string(source.name) + c.pix_fmt + ".mov");
+      run_ffmpeg({"-f", "lavfi", "-i", source.filter, "-c:v", c.codec, "-q:v", "1", "-pix_fmt", c.pix_fmt,
+                  path.string()});
+      auto reader = VideoReader::open(path);
+      ASSERT_TRUE(reader.has_value());
+      auto frame = reader->frame_at(0);
+      ASSERT_TRUE(frame.has_value());
+      auto ours = convert_frame_to_image(*frame, false);
+      ASSERT_TRUE(ours.has_value());
+      const auto theirs = testing::ffmpeg_first_frame(path, "rgb24");
+      ASSERT_EQ(theirs.size(), 64u * 36 * 3);
+      double total = 0;
+      double worst = 0;
+      for (int y = 0; y < 36; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          const Rgba p = ours->at(x, y);
+          const float values[3] = {p.r, p.g, p.b};
+          for (int k = 0; k < 3; ++k) {
+            const double difference = std::abs(values[k] * 255.0 - theirs[(y * 64 + x) * 3 + k]);
+            total += difference;
+            worst = std::max(worst, difference);
+          }
+        }
+      }
+      EXPECT_LT(total / (64 * 36 * 3), source.mean);
+      EXPECT_LT(worst, source.worst);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel::platform
