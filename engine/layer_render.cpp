@@ -307,11 +307,33 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   const platform::ColorTags tags = conform_source_tags(*frame, layer, context.time);
   const Image* signal = frame->signal_image();
   if (signal == nullptr || signal->empty()) return std::nullopt;
-  std::shared_ptr<Image> picture = working_picture(*signal, decode_for(tags, layer, context.colour));
-  if (!picture) return std::nullopt;
   const bool hdr = is_hdr(context.colour);
-  if (hdr && layer.colorKind != context.colour.hdrMode) {
-    apply_cube(*picture, *colour_cube_data(layer.colorKind, context.colour.hdrMode, 33));
+  const SourceDecode decode = decode_for(tags, layer, context.colour);
+  LayerEffectHook hook;
+  if (!layer.effects.empty()) {
+    std::lock_guard lock(hook_mutex());
+    hook = effect_hook();
+  }
+  const bool has_curves = layer.curves && layer.curves->size() >= 6;
+  const bool converts_kind = hdr && layer.colorKind != context.colour.hdrMode;
+
+  // Without curves, effects or a kind conversion the source is decoded while it is sampled; otherwise
+  // a working copy is made first.
+  std::shared_ptr<Image> picture;
+  PlacedLayer::Decode lazy;
+  if (!has_curves && !hook && !converts_kind &&
+      (decode.curve == Decode::raw || decode.curve == Decode::srgb || decode.curve == Decode::bt709) &&
+      !decode.wide_primaries) {
+    // The frame request keeps the source alive for the whole frame.
+    picture = std::shared_ptr<Image>(std::shared_ptr<Image>{}, const_cast<Image*>(signal));
+    lazy.curve = decode.curve == Decode::srgb    ? &srgb_decode_curve()
+                 : decode.curve == Decode::bt709 ? &bt709_decode_curve()
+                                                 : nullptr;
+    lazy.straight = decode.straight;
+  } else {
+    picture = working_picture(*signal, decode);
+    if (!picture) return std::nullopt;
+    if (converts_kind) apply_cube(*picture, *colour_cube_data(layer.colorKind, context.colour.hdrMode, 33));
   }
 
   const double layer_fps = std::max(layer.fps, 1.0);
@@ -322,11 +344,6 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   double h = turned ? picture->width() : picture->height();
 
   // Effects run at the size the layer is shown at, never above the source's own size.
-  LayerEffectHook hook;
-  if (!layer.effects.empty()) {
-    std::lock_guard lock(hook_mutex());
-    hook = effect_hook();
-  }
   if (hook) {
     const double fit = std::min(context.width / w, context.height / h);
     const double s = std::min(fit * std::max(std::abs(v.scale) * std::max(std::abs(v.stretch_x), std::abs(v.stretch_y)), 1.0), 1.0);
@@ -350,7 +367,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     }
   }
 
-  if (layer.curves && layer.curves->size() >= 6) apply_curves(*picture, *layer.curves, hdr);
+  if (has_curves) apply_curves(*picture, *layer.curves, hdr);
 
   if (w < 1 || h < 1) return std::nullopt;
   if (v.opacity <= 0.001) return std::nullopt;
@@ -370,11 +387,28 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
 
   PlacedLayer placed;
   placed.picture = std::move(picture);
+  placed.decode = lazy;
   placed.to_frame = place.after(centre.after(orient));
   placed.opacity = v.opacity < 0.999 ? static_cast<float>(v.opacity) : 1.0F;
   placed.frame_width = context.width;
   placed.frame_height = context.height;
   compute_bounds(placed);
+
+  // Decoding at every bilinear tap costs four lookups per drawn pixel; when the layer covers more
+  // than a quarter of its source's pixel count (and is not a plain copy), decoding the source once
+  // is cheaper.
+  if (lazy.curve != nullptr) {
+    const Affine inv = placed.to_frame.inverse();
+    const bool copy = inv.a == 1 && inv.d == 1 && inv.b == 0 && inv.c == 0 && inv.tx == std::floor(inv.tx) &&
+                      inv.ty == std::floor(inv.ty);
+    const double drawn = static_cast<double>(placed.x1 - placed.x0) * (placed.y1 - placed.y0);
+    if (!copy && drawn * 4.0 > static_cast<double>(signal->pixel_count())) {
+      auto decoded = working_picture(*signal, decode);
+      if (!decoded) return std::nullopt;
+      placed.picture = std::move(decoded);
+      placed.decode = {};
+    }
+  }
 
   if (layer.matte || layer.matteMissing) {
     MatteResult matte = matte_mask(layer, context);
@@ -384,7 +418,10 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   return placed;
 }
 
-void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
+namespace {
+
+template <typename Fetch>
+void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out, const Fetch& fetch) noexcept {
   const Image& picture = *layer.picture;
   const int pw = picture.width();
   const int ph = picture.height();
@@ -400,7 +437,7 @@ void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out
     const long shift = static_cast<long>(inv.tx);
     for (int x = x0; x < x1; ++x) {
       const long sx = x + shift;
-      Rgba p = (sy >= 0 && sy < ph && sx >= 0 && sx < pw) ? picture.row(static_cast<int>(sy))[sx] : Rgba{};
+      Rgba p = (sy >= 0 && sy < ph && sx >= 0 && sx < pw) ? fetch(picture.row(static_cast<int>(sy))[sx]) : Rgba{};
       float f = opacity;
       if (mask != nullptr) f *= mask[x];
       if (f != 1.0F) p = Rgba{p.r * f, p.g * f, p.b * f, p.a * f};
@@ -437,15 +474,41 @@ void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out
     const Rgba* row0 = picture.row(std::clamp(static_cast<int>(fv), 0, last_y));
     const Rgba* row1 = picture.row(std::clamp(static_cast<int>(fv) + 1, 0, last_y));
     const float w00 = (1 - tu) * (1 - tv), w10 = tu * (1 - tv), w01 = (1 - tu) * tv, w11 = tu * tv;
-    Rgba p{row0[u0].r * w00 + row0[u1].r * w10 + row1[u0].r * w01 + row1[u1].r * w11,
-           row0[u0].g * w00 + row0[u1].g * w10 + row1[u0].g * w01 + row1[u1].g * w11,
-           row0[u0].b * w00 + row0[u1].b * w10 + row1[u0].b * w01 + row1[u1].b * w11,
-           row0[u0].a * w00 + row0[u1].a * w10 + row1[u0].a * w01 + row1[u1].a * w11};
+    const Rgba s00 = fetch(row0[u0]), s10 = fetch(row0[u1]), s01 = fetch(row1[u0]), s11 = fetch(row1[u1]);
+    Rgba p{s00.r * w00 + s10.r * w10 + s01.r * w01 + s11.r * w11, s00.g * w00 + s10.g * w10 + s01.g * w01 + s11.g * w11,
+           s00.b * w00 + s10.b * w10 + s01.b * w01 + s11.b * w11, s00.a * w00 + s10.a * w10 + s01.a * w01 + s11.a * w11};
     float f = opacity * coverage;
     if (mask != nullptr) f *= mask[x];
     if (f != 1.0F) p = Rgba{p.r * f, p.g * f, p.b * f, p.a * f};
     out[x - x0] = p;
   }
+}
+
+}  // namespace
+
+void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
+  const platform::CurveTable* curve = layer.decode.curve;
+  if (curve == nullptr) {
+    if (!layer.decode.straight) {
+      sample_row_with(layer, y, x0, x1, out, [](const Rgba& s) noexcept { return s; });
+    } else {
+      sample_row_with(layer, y, x0, x1, out,
+                      [](const Rgba& s) noexcept { return Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a}; });
+    }
+    return;
+  }
+  const platform::CurveTable& c = *curve;
+  if (layer.decode.straight) {
+    sample_row_with(layer, y, x0, x1, out,
+                    [&c](const Rgba& s) noexcept { return Rgba{c(s.r) * s.a, c(s.g) * s.a, c(s.b) * s.a, s.a}; });
+    return;
+  }
+  sample_row_with(layer, y, x0, x1, out, [&c](const Rgba& s) noexcept {
+    if (s.a == 1.0F) return Rgba{c(s.r), c(s.g), c(s.b), 1.0F};
+    if (s.a <= 1e-6F) return Rgba{};
+    const float inverse = 1.0F / s.a;
+    return Rgba{c(s.r * inverse) * s.a, c(s.g * inverse) * s.a, c(s.b * inverse) * s.a, s.a};
+  });
 }
 
 }  // namespace korvel::engine

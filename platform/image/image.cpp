@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -65,6 +68,57 @@ void export_samples(const Image& image, Sample* samples, std::size_t stride, flo
   });
 }
 
+// Pixel memory of dropped pictures, kept for reuse: at most 24 blocks and 1 GiB. Small pictures are
+// not kept (the allocator serves them well).
+struct RecycleBin {
+  std::mutex mutex;
+  std::vector<std::pair<Rgba*, std::size_t>> blocks;
+  std::size_t bytes = 0;
+};
+
+constexpr std::size_t kRecycleMinPixels = 64 * 1024;
+constexpr std::size_t kRecycleMaxBlocks = 24;
+constexpr std::size_t kRecycleMaxBytes = std::size_t{1} << 30;
+
+// Never destroyed: pictures held by other static objects may still be dropped during exit.
+RecycleBin& recycle_bin() {
+  static RecycleBin* bin = new RecycleBin;
+  return *bin;
+}
+
+Rgba* take_recycled(std::size_t count) {
+  if (count < kRecycleMinPixels) return nullptr;
+  RecycleBin& bin = recycle_bin();
+  std::lock_guard lock(bin.mutex);
+  for (auto it = bin.blocks.begin(); it != bin.blocks.end(); ++it) {
+    if (it->second == count) {
+      Rgba* pixels = it->first;
+      bin.bytes -= count * sizeof(Rgba);
+      bin.blocks.erase(it);
+      return pixels;
+    }
+  }
+  return nullptr;
+}
+
+bool keep_recycled(Rgba* pixels, std::size_t count) {
+  if (count < kRecycleMinPixels) return false;
+  RecycleBin& bin = recycle_bin();
+  std::lock_guard lock(bin.mutex);
+  const std::size_t bytes = count * sizeof(Rgba);
+  // Make room by dropping the oldest blocks.
+  while (!bin.blocks.empty() &&
+         (bin.blocks.size() >= kRecycleMaxBlocks || bin.bytes + bytes > kRecycleMaxBytes)) {
+    ::operator delete[](bin.blocks.front().first);
+    bin.bytes -= bin.blocks.front().second * sizeof(Rgba);
+    bin.blocks.erase(bin.blocks.begin());
+  }
+  if (bytes > kRecycleMaxBytes) return false;
+  bin.blocks.emplace_back(pixels, count);
+  bin.bytes += bytes;
+  return true;
+}
+
 }  // namespace
 
 std::expected<Image, std::string> Image::create(int width, int height) {
@@ -75,9 +129,15 @@ std::expected<Image, std::string> Image::create(int width, int height) {
 
 std::expected<Image, std::string> Image::create_unset(int width, int height) {
   if (auto ok = check_size(width, height); !ok) return std::unexpected(ok.error());
-  std::unique_ptr<Rgba[]> pixels(new (std::nothrow) Rgba[static_cast<std::size_t>(width) * height]);
-  if (!pixels) return std::unexpected(fmt::format("out of memory for a {}x{} image", width, height));
-  return Image(width, height, std::move(pixels));
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  Rgba* pixels = take_recycled(count);
+  if (pixels == nullptr) pixels = static_cast<Rgba*>(::operator new[](count * sizeof(Rgba), std::nothrow));
+  if (pixels == nullptr) return std::unexpected(fmt::format("out of memory for a {}x{} image", width, height));
+  return Image(width, height, std::unique_ptr<Rgba[], RecyclePixels>(pixels, RecyclePixels{count}));
+}
+
+void RecyclePixels::operator()(Rgba* pixels) const noexcept {
+  if (pixels != nullptr && !keep_recycled(pixels, count)) ::operator delete[](pixels);
 }
 
 Image Image::clone() const {

@@ -13,13 +13,22 @@ namespace korvel::platform {
 // colour is premultiplied by alpha unless the owner of the image says otherwise (a decoded source
 // frame, for instance, may hold straight values until the compositor premultiplies them).
 // Values are not clamped: working values may exceed 0..1 (extended range, HDR signals).
+// A trivial type so that big pictures are allocated without touching every pixel: `Rgba{}` is
+// transparent black, a plain `Rgba p;` is unset.
 struct Rgba {
-  float r = 0.0F;
-  float g = 0.0F;
-  float b = 0.0F;
-  float a = 0.0F;
+  float r;
+  float g;
+  float b;
+  float a;
 
   friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// Gives pixel memory back to a small process-wide cache, so that frame-sized pictures made and
+// dropped every frame reuse memory instead of faulting fresh pages in each time.
+struct RecyclePixels {
+  std::size_t count = 0;
+  void operator()(Rgba* pixels) const noexcept;
 };
 
 // A float RGBA picture, rows top first, tightly packed (width pixels per row). Move-only: copies of
@@ -62,12 +71,12 @@ public:
   void fill(Rgba value);
 
 private:
-  Image(int width, int height, std::unique_ptr<Rgba[]> pixels) noexcept
+  Image(int width, int height, std::unique_ptr<Rgba[], RecyclePixels> pixels) noexcept
       : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
   int width_ = 0;
   int height_ = 0;
-  std::unique_ptr<Rgba[]> pixels_;
+  std::unique_ptr<Rgba[], RecyclePixels> pixels_;
 };
 
 // Byte layouts that decoders and encoders exchange with `Image`. Components are in R, G, B, A

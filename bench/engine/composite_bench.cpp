@@ -1,0 +1,154 @@
+// Compositor throughput on 1080p frames, printed beside FFmpeg's filter graph doing the same work in
+// the same run: a cross dissolve between two full-frame clips with a picture-in-picture overlay, and
+// the compositor's time per frame with 1, 3 and 6 transformed layers.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/compositor.h"
+#include "platform/image/row_pool.h"
+#include "platform/system/process.h"
+
+namespace {
+
+using korvel::engine::KVInstruction;
+using korvel::engine::KVLayerSpec;
+using korvel::engine::KVTransitionSpec;
+using korvel::engine::SourceFrame;
+using korvel::platform::Image;
+using korvel::platform::Rgba;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kFrames = 150;
+
+// A busy test card: gradients and a checker, different per seed.
+Image card(int seed) {
+  auto image = Image::create_unset(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    Rgba* row = image->row(y);
+    for (int x = 0; x < kWidth; ++x) {
+      const bool checker = ((x / 64) + (y / 64) + seed) % 2 == 0;
+      row[x] = Rgba{static_cast<float>(x) / kWidth, static_cast<float>(y) / kHeight,
+                    checker ? 0.8F : 0.2F * static_cast<float>(seed), 1.0F};
+    }
+  }
+  return std::move(*image);
+}
+
+class BenchRequest : public korvel::engine::FrameRequest {
+public:
+  double time = 0;
+  KVInstruction instruction_;
+  std::map<std::int32_t, std::unique_ptr<SourceFrame>> sources;
+  double composition_time() const override { return time; }
+  const KVInstruction* instruction() const override { return &instruction_; }
+  const SourceFrame* source_frame(std::int32_t track) const override {
+    const auto found = sources.find(track);
+    return found == sources.end() ? nullptr : found->second.get();
+  }
+};
+
+KVLayerSpec layer(std::int32_t track, korvel::engine::PlanTransformRow row = {}) {
+  KVLayerSpec spec;
+  spec.trackID = track;
+  spec.transforms = {row};
+  return spec;
+}
+
+// Frames per second of composing kFrames frames (after two warm-up frames).
+double frames_per_second(BenchRequest& request) {
+  const korvel::engine::OutputColorState colour;
+  for (int i = 0; i < 2; ++i) (void)korvel::engine::compose_frame(request, colour, kWidth, kHeight);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    request.time = i / 30.0;
+    auto frame = korvel::engine::compose_frame(request, colour, kWidth, kHeight);
+    if (!frame) {
+      fmt::print(stderr, "compose failed: {}\n", frame.error());
+      std::exit(1);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return kFrames / seconds;
+}
+
+// Wall-clock frames per second of one ffmpeg run with the given inputs and filter graph; 0 when
+// ffmpeg is missing or fails.
+double ffmpeg_fps(const std::vector<std::string>& args) {
+  const char* path = std::getenv("PATH");
+  const auto ffmpeg = korvel::platform::find_in_search_path("ffmpeg", path != nullptr ? path : "");
+  if (!ffmpeg) return 0;
+  korvel::platform::ProcessSpec spec;
+  spec.program = *ffmpeg;
+  spec.args = {"-v", "error", "-nostdin"};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = korvel::platform::run_process(spec);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result || !result->succeeded()) {
+    fmt::print(stderr, "ffmpeg failed: {}\n", result ? result->stderr_text : result.error());
+    return 0;
+  }
+  return kFrames / seconds;
+}
+
+}  // namespace
+
+int main() {
+  BenchRequest request;
+  for (int track = 1; track <= 6; ++track) {
+    korvel::platform::ColorTags tags;
+    tags.primaries = 1;
+    tags.transfer = 1;
+    tags.matrix = 1;
+    request.sources[track] = std::make_unique<SourceFrame>(card(track), tags, false);
+  }
+
+  // Cross dissolve over the whole run plus a picture-in-picture overlay at a third of the size.
+  KVTransitionSpec dissolve;
+  dissolve.from = layer(1);
+  dissolve.to = layer(2);
+  dissolve.frames = kFrames;
+  request.instruction_.layers = {dissolve, layer(3, {1.0 / 3.0, 30, -30, 0, 1, 1, 1})};
+  const double ours = frames_per_second(request);
+
+  const std::string size = fmt::format("s={}x{}:r=30:d={}", kWidth, kHeight, kFrames / 30.0);
+  const std::vector<std::string> inputs = {"-f", "lavfi", "-i", "testsrc2=" + size, "-f", "lavfi",
+                                           "-i", "testsrc2=" + size, "-f",  "lavfi", "-i", "testsrc2=" + size};
+  std::vector<std::string> graph = inputs;
+  graph.insert(graph.end(),
+               {"-filter_complex",
+                fmt::format("[0][1]xfade=transition=fade:duration={}:offset=0[x];[2]scale=iw/3:-1[p];"
+                            "[x][p]overlay=x=(W-w)/2+W*0.1:y=(H-h)/2-H*0.1",
+                            kFrames / 30.0 - 0.01),
+                "-f", "null", "-"});
+  std::vector<std::string> sources_only = inputs;
+  sources_only.insert(sources_only.end(), {"-map", "0", "-map", "1", "-map", "2", "-f", "null", "-"});
+  const double reference = ffmpeg_fps(graph);
+  const double reference_sources = ffmpeg_fps(sources_only);
+
+  fmt::print("compositing 1080p, cross dissolve + picture-in-picture, {} frames, {} threads\n", kFrames,
+             korvel::platform::parallel_rows_width());
+  fmt::print("  korvel compositor (float RGBA, linear light): {:8.1f} fps\n", ours);
+  fmt::print("  ffmpeg xfade + scale + overlay (yuv420p):     {:8.1f} fps   (sources alone: {:.1f} fps)\n", reference,
+             reference_sources);
+  if (reference > 0) fmt::print("  ratio korvel / ffmpeg: {:.2f}\n", ours / reference);
+
+  fmt::print("compositor time per 1080p frame by layer count (each layer scaled, moved, 80% opaque)\n");
+  for (int count : {1, 3, 6}) {
+    request.instruction_.layers.clear();
+    for (int i = 0; i < count; ++i) {
+      request.instruction_.layers.push_back(layer(i + 1, {0.9, 2.0 * i, -1.5 * i, 0, 0.8, 1, 1}));
+    }
+    const double fps = frames_per_second(request);
+    fmt::print("  {} layer{}: {:6.2f} ms/frame ({:.1f} fps)\n", count, count == 1 ? " " : "s", 1000.0 / fps, fps);
+  }
+  return 0;
+}
