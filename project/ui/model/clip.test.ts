@@ -73,10 +73,14 @@ describe('clip source range and placement', () => {
     [Number.NaN, undefined],
     ['2', undefined],
     [1.5, 1.5],
+    [0.998, undefined],
+    [1.004, undefined],
+    [1.006, 1.01],
   ])('speed %s is stored as %s', (speed, expected) => {
     const normal = clip({ assetId: 'video100', speed });
     expect(normal.speed).toBe(expected);
     expect('speed' in normal).toBe(expected !== undefined);
+    expect(clip(JSON.parse(JSON.stringify(normal))).speed).toBe(expected);
   });
 
   it.each([

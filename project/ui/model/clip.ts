@@ -72,9 +72,9 @@ function isFreeLength(stored: JsonRecord, asset: Asset | undefined): boolean {
 
 function normalizeSpeed(value: unknown): number | undefined {
   if (!isFiniteNumber(value)) return undefined;
-  const speed = clamp(value, MIN_CLIP_SPEED, MAX_CLIP_SPEED);
-  if (Math.abs(speed - 1) <= 0.001) return undefined;
-  return Math.round(speed * 100) / 100;
+  // Stored to two decimals; a speed that rounds to 1 is left out, so a second pass changes nothing.
+  const speed = Math.round(clamp(value, MIN_CLIP_SPEED, MAX_CLIP_SPEED) * 100) / 100;
+  return speed === 1 ? undefined : speed;
 }
 
 function chooseTrack(stored: JsonRecord, asset: Asset | undefined, context: ClipContext): string {
