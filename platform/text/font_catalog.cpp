@@ -141,8 +141,7 @@ std::vector<std::string> FontCatalog::family_names() const {
 
 std::vector<FontFace> FontCatalog::faces(std::string_view language) const {
   Pattern pattern{FcPatternCreate()};
-  ObjectSet objects{
-      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, nullptr)};
+  ObjectSet objects{FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, nullptr)};
   FontSet fonts{FcFontList(config_.get(), pattern.get(), objects.get())};
   std::vector<FontFace> faces;
   for (int i = 0; fonts && i < fonts->nfont; ++i) {
@@ -171,13 +170,18 @@ std::string process_font_config_text(std::string_view system_config) {
     rules.assign(aliases.substr(open_tag + 12, close_tag - open_tag - 12));
   std::string escaped;
   for (char c : system_config) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '<') escaped += "&lt;";
-    else if (c == '>') escaped += "&gt;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
   }
   return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-         "  <include ignore_missing=\"yes\">" + escaped + "</include>\n" + rules + "</fontconfig>\n";
+         "  <include ignore_missing=\"yes\">" +
+         escaped + "</include>\n" + rules + "</fontconfig>\n";
 }
 
 }  // namespace korvel::platform

@@ -26,7 +26,7 @@ struct FontFace {
 // onto installed fonts. Owns a fontconfig configuration of its own, so nothing process-wide
 // changes unless `make_current` is called. Move-only; one thread at a time.
 class FontCatalog {
-public:
+ public:
   // The family name that stands for the system's user-interface font.
   static constexpr std::string_view system_family = "system-ui";
   // Language that decides between the Han variants of CJK fallback fonts.
@@ -59,7 +59,7 @@ public:
   // Pango's font map over this configuration, for layouts (owned by the catalog).
   [[nodiscard]] PangoFontMap* font_map() const noexcept { return font_map_.get(); }
 
-private:
+ private:
   struct ConfigDeleter {
     void operator()(FcConfig* config) const noexcept;
   };

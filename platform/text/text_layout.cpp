@@ -20,8 +20,7 @@ using Description = std::unique_ptr<PangoFontDescription, DescriptionDeleter>;
 Description description_for(const FontRequest& font) {
   Description description{pango_font_description_new()};
   pango_font_description_set_family(description.get(), font.family.c_str());
-  pango_font_description_set_weight(description.get(),
-                                    static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+  pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
   pango_font_description_set_style(description.get(), font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(description.get(), std::max(font.size, 0.01) * PANGO_SCALE);
   return description;
@@ -37,8 +36,7 @@ void insert(PangoAttrList* list, PangoAttribute* attribute, std::size_t start, s
 // non-shaping attribute changes, so no run crosses a span boundary, and each run names its span.
 PangoAttribute* span_tag(std::size_t index) {
   const std::size_t tag = index + 1;
-  return pango_attr_foreground_new(static_cast<guint16>(tag & 0xffff), static_cast<guint16>((tag >> 16) & 0xffff),
-                                   1);
+  return pango_attr_foreground_new(static_cast<guint16>(tag & 0xffff), static_cast<guint16>((tag >> 16) & 0xffff), 1);
 }
 
 std::size_t span_of(const PangoGlyphItem* run) {
@@ -76,8 +74,7 @@ TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 TextLayout::~TextLayout() = default;
 
 std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& catalog, std::string_view utf8_text,
-                                                          const FontRequest& base_font,
-                                                          std::span<const TextSpan> spans,
+                                                          const FontRequest& base_font, std::span<const TextSpan> spans,
                                                           const TextLayoutOptions& options) {
   // NUL characters are laid out as spaces (same byte length, so offsets stay valid).
   std::string text(utf8_text);
@@ -110,14 +107,19 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
   switch (options.align_width ? TextAlignment::left : options.alignment) {
-    case TextAlignment::left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-    case TextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case TextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+    case TextAlignment::left:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      break;
+    case TextAlignment::center:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::right:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+      break;
   }
 
   PangoAttrList* attributes = pango_attr_list_new();
-  if (!options.pair_kerning)
-    insert(attributes, pango_attr_font_features_new("-kern"), 0, result.text_.size());
+  if (!options.pair_kerning) insert(attributes, pango_attr_font_features_new("-kern"), 0, result.text_.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const TextSpan& span = spans[i];
     const std::size_t end = std::min(span.end, result.text_.size());
@@ -166,8 +168,10 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
     }
     if (options.align_width) {
       double aligned = line.x;
-      if (options.alignment == TextAlignment::center) aligned = (*options.align_width - line.width) / 2;
-      else if (options.alignment == TextAlignment::right) aligned = *options.align_width - line.width;
+      if (options.alignment == TextAlignment::center)
+        aligned = (*options.align_width - line.width) / 2;
+      else if (options.alignment == TextAlignment::right)
+        aligned = *options.align_width - line.width;
       for (LayoutRun& run : line.runs) run.x += aligned - line.x;
       line.x = aligned;
     }

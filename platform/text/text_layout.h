@@ -64,7 +64,7 @@ struct LayoutRun {
   double advance = 0;
   double baseline = 0;
   double font_size = 0;
-  bool color_glyphs = false;  // the font draws coloured pictures (emoji), which have no outline
+  bool color_glyphs = false;         // the font draws coloured pictures (emoji), which have no outline
   PangoGlyphItem* glyphs = nullptr;  // owned by the layout
 };
 
@@ -82,7 +82,7 @@ struct LayoutLine {
 // exposed so callers can paint, stroke or mask them one by one. Holds the Pango layout (and, through
 // it, its font map); move-only; one thread at a time. The catalog must outlive the layout.
 class TextLayout {
-public:
+ public:
   static constexpr std::size_t no_span = static_cast<std::size_t>(-1);
 
   [[nodiscard]] static std::expected<TextLayout, std::string> create(const FontCatalog& catalog,
@@ -109,7 +109,7 @@ public:
 
   [[nodiscard]] PangoLayout* get() const noexcept { return layout_.get(); }
 
-private:
+ private:
   struct LayoutDeleter {
     void operator()(PangoLayout* layout) const noexcept;
   };

@@ -23,8 +23,8 @@ struct WeightStep {
   int css;
 };
 constexpr WeightStep weight_steps[] = {
-    {150, 2, 100}, {250, 3, 200}, {350, 4, 300}, {450, 5, 400}, {550, 6, 500},
-    {650, 8, 600}, {750, 9, 700}, {850, 12, 800},
+    {150, 2, 100}, {250, 3, 200}, {350, 4, 300}, {450, 5, 400},
+    {550, 6, 500}, {650, 8, 600}, {750, 9, 700}, {850, 12, 800},
 };
 
 // UTF-8 byte offset of every UTF-16 offset 0..length; an offset inside a surrogate pair maps to
@@ -89,7 +89,8 @@ platform::FontRequest resolve_font(const TextStyle& style, const TextStyle* fall
       if (piece.empty()) continue;
       const auto first = piece.find_first_not_of(" \t\n\r\v\f");
       const auto last = piece.find_last_not_of(" \t\n\r\v\f");
-      const std::string name = first == std::string_view::npos ? std::string() : std::string(piece.substr(first, last - first + 1));
+      const std::string name =
+          first == std::string_view::npos ? std::string() : std::string(piece.substr(first, last - first + 1));
       if (!name.empty() && catalog.has_family(name)) font.family = name;
       break;
     }
@@ -112,16 +113,19 @@ Paragraph make_paragraph(const TextStyle& base, const platform::FontRequest& bas
 
 std::vector<TextShadow> resolved_text_shadows(const TextStyle& style, const TextStyle& fallback) {
   std::vector<TextShadow> candidates;
-  if (style.shadows) candidates = *style.shadows;
-  else if (style.shadow) candidates = {*style.shadow};
-  else if (fallback.shadows) candidates = *fallback.shadows;
-  else if (fallback.shadow) candidates = {*fallback.shadow};
+  if (style.shadows)
+    candidates = *style.shadows;
+  else if (style.shadow)
+    candidates = {*style.shadow};
+  else if (fallback.shadows)
+    candidates = *fallback.shadows;
+  else if (fallback.shadow)
+    candidates = {*fallback.shadow};
   std::erase_if(candidates, [](const TextShadow& shadow) {
     return shadow.enabled == false || !shadow.opacity || !(*shadow.opacity > 0);
   });
-  std::stable_sort(candidates.begin(), candidates.end(), [](const TextShadow& a, const TextShadow& b) {
-    return a.order.value_or(0) < b.order.value_or(0);
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TextShadow& a, const TextShadow& b) { return a.order.value_or(0) < b.order.value_or(0); });
   return candidates;
 }
 
@@ -137,9 +141,9 @@ TextAttributes text_attributes(const TextStyle& style, const TextStyle& fallback
     const auto shadows = resolved_text_shadows(style, fallback);
     if (*shadow_layer < shadows.size()) {
       const TextShadow& shadow = shadows[*shadow_layer];
-      attributes.shadow = ShadowAttribute{clamp(shadow.blur.value_or(0), 0, 120), shadow.x.value_or(0),
-                                          shadow.y.value_or(0),
-                                          color_with_opacity(shadow.color, black, shadow.opacity)};
+      attributes.shadow =
+          ShadowAttribute{clamp(shadow.blur.value_or(0), 0, 120), shadow.x.value_or(0), shadow.y.value_or(0),
+                          color_with_opacity(shadow.color, black, shadow.opacity)};
     }
   }
   if (const auto offset = either(style.baselineOffset, &fallback, &TextStyle::baselineOffset))
@@ -162,8 +166,8 @@ bool AttributedText::any_background() const {
 }
 
 AttributedText attributed_text(const std::string& text, const TextStyle& base,
-                               const std::optional<std::vector<TextRun>>& runs,
-                               std::optional<std::size_t> shadow_layer, const platform::FontCatalog& catalog) {
+                               const std::optional<std::vector<TextRun>>& runs, std::optional<std::size_t> shadow_layer,
+                               const platform::FontCatalog& catalog) {
   AttributedText result;
   result.text = text;
   const std::vector<std::size_t> bytes = utf16_to_bytes(text);

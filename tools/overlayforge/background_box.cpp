@@ -21,19 +21,23 @@ struct Paddings {
 Paddings paddings(const TextStyle& style, double size) {
   const TextBackgroundBox& box = box_of(style);
   BoxWidthMode mode = BoxWidthMode::automatic;
-  if (box.widthMode == "full") mode = BoxWidthMode::full;
-  else if (box.widthMode == "custom" || box.widthMode == "percent") mode = BoxWidthMode::percent;
+  if (box.widthMode == "full")
+    mode = BoxWidthMode::full;
+  else if (box.widthMode == "custom" || box.widthMode == "percent")
+    mode = BoxWidthMode::percent;
   return {clamp(box.paddingX.value_or(std::max(0.55 * size, 16.0)), 0, 180),
-          clamp(box.paddingY.value_or(std::max(0.28 * size, 10.0)), 0, 180),
-          clamp(box.borderWidth.value_or(0), 0, 24), mode,
-          clamp(box.widthPercent ? *box.widthPercent : style.widthPercent.value_or(82), 10, 100)};
+          clamp(box.paddingY.value_or(std::max(0.28 * size, 10.0)), 0, 180), clamp(box.borderWidth.value_or(0), 0, 24),
+          mode, clamp(box.widthPercent ? *box.widthPercent : style.widthPercent.value_or(82), 10, 100)};
 }
 
 double max_text_width(const TextStyle& style, const Paddings& p, int width) {
   switch (p.mode) {
-    case BoxWidthMode::full: return width;
-    case BoxWidthMode::percent: return p.percent * width / 100;
-    case BoxWidthMode::automatic: break;
+    case BoxWidthMode::full:
+      return width;
+    case BoxWidthMode::percent:
+      return p.percent * width / 100;
+    case BoxWidthMode::automatic:
+      break;
   }
   return clamp(style.widthPercent.value_or(82), 20, 100) * width / 100;
 }
@@ -84,9 +88,8 @@ void draw_callout(cairo_t* cr, const TextCallout& c, const BoxGeometry& g) {
   const double ch = clamp(c.height.value_or(24), 4, 120);
   const double cw = clamp(c.width.value_or(34), 8, 160);
   const double p = clamp(c.position.value_or(28), 10, 90) / 100;
-  const std::string direction = c.direction == "top" || c.direction == "left" || c.direction == "right"
-                                    ? *c.direction
-                                    : std::string("bottom");
+  const std::string direction =
+      c.direction == "top" || c.direction == "left" || c.direction == "right" ? *c.direction : std::string("bottom");
   const Rect& box = g.boxRect;
   const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height, b = g.backgroundBorderWidth;
   const double x0 = L + p * box.width;
@@ -99,9 +102,12 @@ void draw_callout(cairo_t* cr, const TextCallout& c, const BoxGeometry& g) {
     const double s = std::min(std::max(0.85 * radii[2], 1.0), b);
     for (int k = 0; k < 3; ++k) {
       double cx = x0, cy = B + distances[k];
-      if (direction == "top") cy = T - distances[k];
-      else if (direction == "left") cx = L - distances[k], cy = y0;
-      else if (direction == "right") cx = R + distances[k], cy = y0;
+      if (direction == "top")
+        cy = T - distances[k];
+      else if (direction == "left")
+        cx = L - distances[k], cy = y0;
+      else if (direction == "right")
+        cx = R + distances[k], cy = y0;
       cairo_new_path(cr);
       cairo_arc(cr, cx, cy, radii[k], 0, 2 * std::numbers::pi);
       fill_and_stroke(cr, g.backgroundColor, g.backgroundBorderColor, s);
@@ -111,10 +117,14 @@ void draw_callout(cairo_t* cr, const TextCallout& c, const BoxGeometry& g) {
 
   const double hw = cw / 2;
   double p1x, p1y, tx, ty, p2x, p2y;
-  if (direction == "top") p1x = x0 - hw, p1y = T + b, tx = x0, ty = T - ch, p2x = x0 + hw, p2y = T + b;
-  else if (direction == "left") p1x = L + b, p1y = y0 - hw, tx = L - ch, ty = y0, p2x = L + b, p2y = y0 + hw;
-  else if (direction == "right") p1x = R - b, p1y = y0 - hw, tx = R + ch, ty = y0, p2x = R - b, p2y = y0 + hw;
-  else p1x = x0 - hw, p1y = B - b, tx = x0, ty = B + ch, p2x = x0 + hw, p2y = B - b;
+  if (direction == "top")
+    p1x = x0 - hw, p1y = T + b, tx = x0, ty = T - ch, p2x = x0 + hw, p2y = T + b;
+  else if (direction == "left")
+    p1x = L + b, p1y = y0 - hw, tx = L - ch, ty = y0, p2x = L + b, p2y = y0 + hw;
+  else if (direction == "right")
+    p1x = R - b, p1y = y0 - hw, tx = R + ch, ty = y0, p2x = R - b, p2y = y0 + hw;
+  else
+    p1x = x0 - hw, p1y = B - b, tx = x0, ty = B + ch, p2x = x0 + hw, p2y = B - b;
 
   if (g.backgroundColor.alpha > 0) {
     cairo_new_path(cr);
@@ -146,8 +156,8 @@ double measure_width(const TextStyle& style, double font_size, int width) {
   return std::max(max_text_width(style, p, width) - 2 * p.x - 2 * p.border, 1.0);
 }
 
-BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_width, double text_height,
-                         int width, int height) {
+BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_width, double text_height, int width,
+                         int height) {
   const TextBackgroundBox& box = box_of(style);
   const Paddings p = paddings(style, font_size);
   BoxGeometry g;
@@ -160,8 +170,10 @@ BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_w
 
   const double W = width, H = height;
   double desired_width = std::ceil(text_width + 2 * p.x + 2 * p.border);
-  if (p.mode == BoxWidthMode::full) desired_width = W;
-  else if (p.mode == BoxWidthMode::percent) desired_width = p.percent * W / 100;
+  if (p.mode == BoxWidthMode::full)
+    desired_width = W;
+  else if (p.mode == BoxWidthMode::percent)
+    desired_width = p.percent * W / 100;
   const double fitted_height = text_height + 2 * p.y + 2 * p.border;
   const double desired_height = box.heightMode == "custom" || box.heightMode == "fixed"
                                     ? std::min(std::max(box.heightPx.value_or(fitted_height), 24.0), H)
@@ -175,8 +187,8 @@ BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_w
   g.boxRect = {left, top, bw, bh};
   g.rotation = clamp(style.rotation.value_or(0), -180, 180);
   g.boxEnabled = box.enabled != false;
-  g.backgroundColor = color_with_opacity(box.color ? box.color : style.backgroundColor, Rgba{0, 0, 0, 0.62},
-                                         box.opacity);
+  g.backgroundColor =
+      color_with_opacity(box.color ? box.color : style.backgroundColor, Rgba{0, 0, 0, 0.62}, box.opacity);
   g.backgroundBorderColor = color_with_opacity(box.borderColor, black, box.opacity);
   const double inset_x = p.x + p.border, inset_y = p.y + p.border;
   g.textRect = {left + inset_x, top + inset_y, bw - 2 * inset_x, bh - 2 * inset_y};

@@ -38,8 +38,8 @@ struct BoxGeometry {
 
 // The box for text of the measured size `text_width` × `text_height` on a width × height canvas,
 // with base font size `font_size`.
-[[nodiscard]] BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_width,
-                                       double text_height, int width, int height);
+[[nodiscard]] BoxGeometry box_geometry(const TextStyle& style, double font_size, double text_width, double text_height,
+                                       int width, int height);
 
 // Draws the box and its callout when they are visible.
 void draw_box_and_callout(cairo_t* cr, const TextStyle& style, const BoxGeometry& box);

@@ -45,8 +45,8 @@ void paint_backgrounds(cairo_t* cr, const platform::TextLayout& layout, const At
   cairo_restore(cr);
 }
 
-void stroke_glyphs(cairo_t* cr, const platform::TextLayout& layout, double x, double y, const Rgba& color,
-                   double width, double base_size) {
+void stroke_glyphs(cairo_t* cr, const platform::TextLayout& layout, double x, double y, const Rgba& color, double width,
+                   double base_size) {
   cairo_save(cr);
   cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
   for (const platform::LayoutLine& line : layout.lines()) {

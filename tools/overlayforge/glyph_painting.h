@@ -20,12 +20,11 @@ void paint_glyphs(cairo_t* cr, const platform::TextLayout& layout, const Attribu
                   const GlyphColor& color);
 
 // The highlight of each run with a visible background colour, the line's height tall.
-void paint_backgrounds(cairo_t* cr, const platform::TextLayout& layout, const AttributedText& text, double x,
-                       double y);
+void paint_backgrounds(cairo_t* cr, const platform::TextLayout& layout, const AttributedText& text, double x, double y);
 
 // Outlines every glyph, centred on its edge, `width` wide for glyphs of `base_size` and in
 // proportion for glyphs of other sizes.
-void stroke_glyphs(cairo_t* cr, const platform::TextLayout& layout, double x, double y, const Rgba& color,
-                   double width, double base_size);
+void stroke_glyphs(cairo_t* cr, const platform::TextLayout& layout, double x, double y, const Rgba& color, double width,
+                   double base_size);
 
 }  // namespace korvel::overlayforge

@@ -117,14 +117,18 @@ std::optional<Surface> media_masked_image(const std::string& source_path, double
   const double m = clamp(matte.opacity.value_or(1), 0, 1);
   {
     Context cr = make_context(mask->get());
-    if (matte.kind == "shape") draw_shape_matte(cr.get(), matte, w, h, m);
-    else if (matte.kind == "pen") draw_pen_matte(cr.get(), matte, w, h, m);
-    else draw_text_matte(cr.get(), text, w, m);
+    if (matte.kind == "shape")
+      draw_shape_matte(cr.get(), matte, w, h, m);
+    else if (matte.kind == "pen")
+      draw_pen_matte(cr.get(), matte, w, h, m);
+    else
+      draw_text_matte(cr.get(), text, w, m);
   }
 
   const double expansion = clamp(matte.expansion.value_or(0), -200, 200);
   const double radius = std::max(clamp(matte.feather.value_or(0), 0, 200) / 2, 0.0);
-  const bool filtered = (matte.kind == "pen" && std::fabs(expansion) > 0.001) || (is_vector_kind(matte.kind) && radius > 0);
+  const bool filtered =
+      (matte.kind == "pen" && std::fabs(expansion) > 0.001) || (is_vector_kind(matte.kind) && radius > 0);
   if (filtered) {
     AlphaPlane plane = alpha_of(mask->get());
     if (matte.kind == "pen" && std::fabs(expansion) > 0.001) morphology(plane, expansion, expansion > 0);
@@ -157,13 +161,13 @@ MediaMatte make_media_matte(const TextStyle& style, const std::optional<std::str
   MediaMatte result;
   if (style.mediaFill && style.mediaFill->matte) result.matteKind = style.mediaFill->matte->kind;
   if (!style.mediaFill || style.mediaFill->enabled != true || !media_fill_path) return result;
-  result.renderedMediaMatte = media_masked_image(*media_fill_path, text_rect.width, text_rect.height,
-                                                 *style.mediaFill, text);
+  result.renderedMediaMatte =
+      media_masked_image(*media_fill_path, text_rect.width, text_rect.height, *style.mediaFill, text);
   if (!result.renderedMediaMatte) return result;
   const auto& matte = style.mediaFill->matte;
   result.vectorMatteActive = is_vector_kind(result.matteKind);
-  result.textMatteInverted = !result.vectorMatteActive && (!result.matteKind || *result.matteKind == "text") &&
-                             matte && matte->inverted == true;
+  result.textMatteInverted = !result.vectorMatteActive && (!result.matteKind || *result.matteKind == "text") && matte &&
+                             matte->inverted == true;
   return result;
 }
 

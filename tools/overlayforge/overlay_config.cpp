@@ -1,10 +1,10 @@
 #include "tools/overlayforge/overlay_config.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "tools/overlayforge/number_text.h"
 
@@ -20,7 +20,7 @@ struct ReadError {
 
 // One JSON object being read, with the path of keys that led to it for messages.
 class Record {
-public:
+ public:
   Record(const json& value, std::string path) : value_(value), path_(std::move(path)) {
     if (!value_.is_object()) throw ReadError{fmt::format("{}: expected an object", where())};
   }
@@ -89,7 +89,7 @@ public:
     return std::move(*value);
   }
 
-private:
+ private:
   [[nodiscard]] const json* find(const char* key) const {
     const auto it = value_.find(key);
     return it == value_.end() || it->is_null() ? nullptr : &*it;
@@ -117,7 +117,7 @@ TextGlow read_glow(const Record& r) {
 TextShadow read_shadow(const Record& r) {
   (void)r.text("id");
   return {r.flag("enabled"), r.text("color"), r.number("blur"), r.number("opacity"),
-          r.number("x"),     r.number("y"),    r.number("order")};
+          r.number("x"),     r.number("y"),   r.number("order")};
 }
 
 TextBackgroundBox read_box(const Record& r) {
@@ -140,7 +140,7 @@ TextBackgroundBox read_box(const Record& r) {
 }
 
 TextCallout read_callout(const Record& r) {
-  return {r.flag("enabled"), r.text("shape"),  r.text("direction"),
+  return {r.flag("enabled"),    r.text("shape"),   r.text("direction"),
           r.number("position"), r.number("width"), r.number("height")};
 }
 
@@ -283,10 +283,14 @@ std::optional<Rgba> hex_color(std::string_view text) {
   std::uint64_t value = 0;
   for (char c : text) {
     int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
   if (text.size() == 6) value = value << 8 | 0xff;

@@ -27,7 +27,8 @@ namespace {
 
 std::expected<std::string, Failure> read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected(Failure{fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)), 66});
+  if (!file)
+    return std::unexpected(Failure{fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)), 66});
   std::ostringstream bytes;
   bytes << file.rdbuf();
   if (file.bad()) return std::unexpected(Failure{fmt::format("cannot read {}", path.string()), 66});
@@ -90,8 +91,8 @@ std::expected<Surface, Failure> render_overlay(const OverlayConfig& config, cons
 
   const MatteText matte_text{wrap_width, fillText, font, paragraph, catalog};
   const MediaMatte media = make_media_matte(style, config.mediaFillPath, box.textRect, matte_text);
-  draw_text_layers(cr.get(), TextLayerInputs{config, style, wrap_width, fillText, font, paragraph, catalog, box.textRect,
-                                             width, height, media});
+  draw_text_layers(cr.get(), TextLayerInputs{config, style, wrap_width, fillText, font, paragraph, catalog,
+                                             box.textRect, width, height, media});
   cairo_restore(cr.get());
   cr.reset();
 
@@ -167,7 +168,8 @@ int run_overlayforge(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(output.parent_path(), error);
   if (error)
-    return fail(Failure{fmt::format("cannot create the folder {}: {}", output.parent_path().string(), error.message()), 73});
+    return fail(
+        Failure{fmt::format("cannot create the folder {}: {}", output.parent_path().string(), error.message()), 73});
   const auto written = platform::write_file_atomically(
       output, std::span<const std::byte>(reinterpret_cast<const std::byte*>(png->data()), png->size()));
   if (!written) return fail(Failure{fmt::format("cannot write {}: {}", output.string(), written.error()), 73});

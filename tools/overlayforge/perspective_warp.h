@@ -30,7 +30,7 @@ using Homography = std::array<double, 8>;  // the ninth entry is 1
 // The canvas (ARGB32) warped by the transform into a new surface of the same size; nothing when
 // there is no transform or it cannot be made.
 [[nodiscard]] std::optional<Surface> apply_perspective(cairo_surface_t* canvas,
-                                                       const std::optional<PerspectiveTransform>& transform,
-                                                       int width, int height);
+                                                       const std::optional<PerspectiveTransform>& transform, int width,
+                                                       int height);
 
 }  // namespace korvel::overlayforge

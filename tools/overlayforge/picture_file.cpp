@@ -3,8 +3,8 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -80,8 +80,8 @@ std::expected<Surface, std::string> read_picture(const std::filesystem::path& pa
     if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32 &&
         cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_RGB24) {
       // Grey or 16-bit pictures come back in other formats; bring them to ARGB32.
-      auto converted = make_surface(cairo_image_surface_get_width(surface.get()),
-                                    cairo_image_surface_get_height(surface.get()));
+      auto converted =
+          make_surface(cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()));
       if (!converted) return std::unexpected("no memory for the picture " + path.string());
       Context cr = make_context(converted->get());
       cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
@@ -90,7 +90,8 @@ std::expected<Surface, std::string> read_picture(const std::filesystem::path& pa
     }
     return surface;
   }
-  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return read_jpeg(bytes, path.string());
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+    return read_jpeg(bytes, path.string());
   return std::unexpected("the picture " + path.string() + " is neither PNG nor JPEG");
 }
 

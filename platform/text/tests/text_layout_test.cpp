@@ -128,7 +128,8 @@ TEST(TextLayout, WrapsAtWordsAndBreaksWordsTooLongForALine) {
   const TextLayout words = layout("aaa bbb ccc ddd", {}, options, FontRequest{"DejaVu Sans", 400, false, 20});
   EXPECT_GE(words.lines().size(), 2u);
   EXPECT_LE(words.width(), 120);
-  const TextLayout long_word = layout("abcdefghijklmnopqrstuvwxyz", {}, options, FontRequest{"DejaVu Sans", 400, false, 20});
+  const TextLayout long_word =
+      layout("abcdefghijklmnopqrstuvwxyz", {}, options, FontRequest{"DejaVu Sans", 400, false, 20});
   EXPECT_GE(long_word.lines().size(), 2u);
   EXPECT_LE(long_word.width(), 120);
   const TextLayout with_nul = layout(std::string_view("ab\0cd", 5), {}, options);

@@ -11,8 +11,8 @@ using testing::catalog;
 using testing::read_or_throw;
 
 OverlayConfig config(const std::string& text, const std::string& style, const std::string& runs = "null") {
-  return read_or_throw(R"({"width": 100, "height": 100, "outputPath": "o.png", "text": )" + text +
-                       R"(, "style": )" + style + R"(, "textRuns": )" + runs + "}");
+  return read_or_throw(R"({"width": 100, "height": 100, "outputPath": "o.png", "text": )" + text + R"(, "style": )" +
+                       style + R"(, "textRuns": )" + runs + "}");
 }
 
 TEST(ResolveFont, SizeWeightItalicAndFamily) {
@@ -93,7 +93,8 @@ TEST(AttributedText, OffsetsCountUtf16CodeUnits) {
   const auto c = config(R"("😀ab")", "{}", R"([{"startOffset": 2, "endOffset": 3, "style": {"color": "#ff0000"}}])");
   const AttributedText text = attributed_text(c.text, c.style, c.textRuns, std::nullopt, catalog());
   ASSERT_EQ(text.segments.size(), 3u);
-  EXPECT_EQ(text.text.substr(text.segments[1].byte_start, text.segments[1].byte_end - text.segments[1].byte_start), "a");
+  EXPECT_EQ(text.text.substr(text.segments[1].byte_start, text.segments[1].byte_end - text.segments[1].byte_start),
+            "a");
   EXPECT_EQ(text.segments[1].attributes.foreground, (Rgba{1, 0, 0, 1}));
 }
 

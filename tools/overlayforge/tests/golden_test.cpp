@@ -79,7 +79,8 @@ TEST_P(Golden, MatchesTheReviewedPicture) {
   if (std::getenv("KORVEL_UPDATE_GOLDEN") != nullptr) {
     const auto png = encode_png(rendered->get());
     ASSERT_TRUE(png);
-    std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    std::ofstream(golden, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     GTEST_SKIP() << "wrote " << golden;
   }
 
@@ -107,8 +108,8 @@ TEST_P(Golden, MatchesTheReviewedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Overlays, Golden,
                          ::testing::Values("stroke_shadow", "glow", "callout_thought", "callout_speech",
-                                           "media_fill_text", "media_fill_inverted", "media_fill_shape",
-                                           "layout_runs", "warp"));
+                                           "media_fill_text", "media_fill_inverted", "media_fill_shape", "layout_runs",
+                                           "warp"));
 
 }  // namespace
 }  // namespace korvel::overlayforge

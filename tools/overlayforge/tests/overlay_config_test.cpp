@@ -23,8 +23,10 @@ TEST(OverlayConfigReader, AcceptsOrRejectsByJsonType) {
   const std::string point = R"({"xPercent": 1, "yPercent": 2})";
   const Case cases[] = {
       {"minimal", config_with("{}"), true},
-      {"unknown keys at every level", config_with(R"({"fancy": 1, "shadow": {"spread": "x"}})", R"(, "extra": [1])"), true},
-      {"nulls mean absent", config_with(R"({"fontSize": null, "strokes": null})", R"(, "textRuns": null, "mediaFillPath": null)"), true},
+      {"unknown keys at every level", config_with(R"({"fancy": 1, "shadow": {"spread": "x"}})", R"(, "extra": [1])"),
+       true},
+      {"nulls mean absent",
+       config_with(R"({"fontSize": null, "strokes": null})", R"(, "textRuns": null, "mediaFillPath": null)"), true},
       {"numeric fontWeight", config_with(R"({"fontWeight": 700})"), false},
       {"string fontWeight", config_with(R"({"fontWeight": "700"})"), true},
       {"string fontSize", config_with(R"({"fontSize": "32"})"), false},
@@ -40,7 +42,8 @@ TEST(OverlayConfigReader, AcceptsOrRejectsByJsonType) {
        config_with(R"({"mediaFill": {"matte": {"kind": "pen", "points": [{"xPercent": 1}]}}})"), false},
       {"stroke without width", config_with(R"({"strokes": [{"color": "#fff"}]})"), true},
       {"tangent without yPercent",
-       config_with(R"({"mediaFill": {"matte": {"points": [{"xPercent": 1, "yPercent": 2, "inTangent": {"xPercent": 3}}]}}})"),
+       config_with(
+           R"({"mediaFill": {"matte": {"points": [{"xPercent": 1, "yPercent": 2, "inTangent": {"xPercent": 3}}]}}})"),
        false},
       {"corner pin missing a corner",
        config_with(R"({"perspectiveTransform": {"source": {"topLeft": )" + point + R"(, "topRight": )" + point +
@@ -122,9 +125,9 @@ TEST(OverlayFonts, WeightTextsMapToFontManagerWeights) {
     int manager;
   };
   const Case cases[] = {
-      {std::nullopt, 5}, {"700", 9},  {"bold", 5},  {" 700", 5},   {"649.9", 8}, {"650", 9},
-      {"100", 2},        {"1000", 15}, {"149", 2},   {"150", 3},    {"-40", 2},   {"nan", 5},
-      {"inf", 15},       {"449", 5},   {"450", 6},   {"849.99", 12}, {"850", 15},
+      {std::nullopt, 5}, {"700", 9},   {"bold", 5}, {" 700", 5},    {"649.9", 8}, {"650", 9},
+      {"100", 2},        {"1000", 15}, {"149", 2},  {"150", 3},     {"-40", 2},   {"nan", 5},
+      {"inf", 15},       {"449", 5},   {"450", 6},  {"849.99", 12}, {"850", 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.value_or("(absent)"));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -63,7 +63,8 @@ TEST(BoxGeometry, SizesPlacesAndColoursTheBox) {
   EXPECT_EQ(plain.backgroundColor, (Rgba{0, 0, 0, 0.62}));
   EXPECT_TRUE(plain.boxEnabled);
   const BoxGeometry styled = box_geometry(
-      style_of(R"({"backgroundColor": "#ff0000", "backgroundBox": {"opacity": 0.5, "borderColor": "#00ff00", "enabled": false}})"),
+      style_of(
+          R"({"backgroundColor": "#ff0000", "backgroundBox": {"opacity": 0.5, "borderColor": "#00ff00", "enabled": false}})"),
       40, 200, 50, 1000, 500);
   EXPECT_EQ(styled.backgroundColor, (Rgba{1, 0, 0, 0.5}));
   EXPECT_EQ(styled.backgroundBorderColor, (Rgba{0, 1, 0, 0.5}));
@@ -81,8 +82,10 @@ TEST(TextLayers, StrokeOrderAndGlowRadius) {
   for (const TextStroke& stroke : enabled_strokes(style)) order += *stroke.color;
   EXPECT_EQ(order, "bdeca");
 
-  EXPECT_EQ(glow_shadow(style_of(R"({"glow": {"enabled": true, "blur": 10, "intensity": 5, "opacity": 1}})"))->blur, 30);
-  EXPECT_EQ(glow_shadow(style_of(R"({"glow": {"enabled": true, "blur": 100, "intensity": 2, "opacity": 1}})"))->blur, 180);
+  EXPECT_EQ(glow_shadow(style_of(R"({"glow": {"enabled": true, "blur": 10, "intensity": 5, "opacity": 1}})"))->blur,
+            30);
+  EXPECT_EQ(glow_shadow(style_of(R"({"glow": {"enabled": true, "blur": 100, "intensity": 2, "opacity": 1}})"))->blur,
+            180);
   EXPECT_FALSE(glow_shadow(style_of(R"({"glow": {"blur": 10, "opacity": 1}})")));
   EXPECT_FALSE(glow_shadow(style_of(R"({"glow": {"enabled": true, "blur": 10}})")));
 }
@@ -161,7 +164,7 @@ TEST(PerspectiveWarp, WarpsTheFinishedCanvas) {
 }
 
 class MediaFill : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     picture_ = std::filesystem::temp_directory_path() / ("overlayforge-bands-" + std::to_string(::getpid()) + ".png");
     testing::write_band_picture(picture_, 300);
@@ -169,12 +172,14 @@ protected:
   void TearDown() override { std::filesystem::remove(picture_); }
 
   std::optional<Surface> masked(const std::string& fill_json, double w, double h, const std::string& text = "國") {
-    const auto config = read_or_throw(R"({"width": 1, "height": 1, "outputPath": "o", "text": ")" + text +
-                                      R"(", "style": {"fontSize": 90, "color": "#ffffffcc", "mediaFill": )" + fill_json + "}}");
+    const auto config =
+        read_or_throw(R"({"width": 1, "height": 1, "outputPath": "o", "text": ")" + text +
+                      R"(", "style": {"fontSize": 90, "color": "#ffffffcc", "mediaFill": )" + fill_json + "}}");
     const auto font = resolve_font(config.style, nullptr, catalog());
     const auto paragraph = make_paragraph(config.style, font);
     const auto fill_text = attributed_text(config.text, config.style, config.textRuns, std::nullopt, catalog());
-    return media_masked_image(picture_, w, h, *config.style.mediaFill, MatteText{w, fill_text, font, paragraph, catalog()});
+    return media_masked_image(picture_, w, h, *config.style.mediaFill,
+                              MatteText{w, fill_text, font, paragraph, catalog()});
   }
 
   std::filesystem::path picture_;
@@ -198,8 +203,8 @@ TEST_F(MediaFill, CoverAndContainPlaceThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fit) + c.offsets);
-    const auto image = masked(std::string(R"({"enabled": true, "fit": ")") + c.fit + "\"" + c.offsets + ", " + whole + "}",
-                              400, 100);
+    const auto image =
+        masked(std::string(R"({"enabled": true, "fit": ")") + c.fit + "\"" + c.offsets + ", " + whole + "}", 400, 100);
     ASSERT_TRUE(image);
     EXPECT_EQ(cairo_image_surface_get_width(image->get()), 400);
     const auto p = pixel_at(image->get(), c.x, 50);
@@ -211,14 +216,16 @@ TEST_F(MediaFill, MattesMaskThePicture) {
   auto max_alpha = [](const Surface& image) {
     int most = 0;
     for (int y = 0; y < cairo_image_surface_get_height(image.get()); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(image.get()); ++x) most = std::max(most, pixel_at(image.get(), x, y).a);
+      for (int x = 0; x < cairo_image_surface_get_width(image.get()); ++x)
+        most = std::max(most, pixel_at(image.get(), x, y).a);
     return most;
   };
   // Text matte: glyph alpha 0.8 × matte opacity 0.5.
   const auto text = masked(R"({"enabled": true, "matte": {"opacity": 0.5}})", 120, 130);
   ASSERT_TRUE(text);
   EXPECT_NEAR(max_alpha(*text), 102, 2);
-  const auto feathered = masked(R"({"enabled": true, "matte": {"opacity": 0.5, "feather": 40, "expansion": 30}})", 120, 130);
+  const auto feathered =
+      masked(R"({"enabled": true, "matte": {"opacity": 0.5, "feather": 40, "expansion": 30}})", 120, 130);
   EXPECT_EQ(max_alpha(*feathered), max_alpha(*text));
   EXPECT_EQ(pixel_at(text->get(), 2, 2).a, 0);
   const auto inverted = masked(R"({"enabled": true, "matte": {"inverted": true}})", 120, 130);
@@ -232,22 +239,27 @@ TEST_F(MediaFill, MattesMaskThePicture) {
   EXPECT_EQ(pixel_at(shape->get(), 100, 12).a, 255);
   EXPECT_EQ(pixel_at(shape->get(), 100, 10).a, 0);
   // An ellipse grown by 10 on each side reaches 10 pixels further.
-  const auto ellipse = masked(R"({"enabled": true, "matte": {"kind": "shape", "shape": "ellipse", "expansion": 10}})", 200, 100);
+  const auto ellipse =
+      masked(R"({"enabled": true, "matte": {"kind": "shape", "shape": "ellipse", "expansion": 10}})", 200, 100);
   EXPECT_GT(pixel_at(ellipse->get(), 100, 3).a, 200);
   EXPECT_EQ(pixel_at(ellipse->get(), 100, 0).a, 0);
   EXPECT_GT(pixel_at(ellipse->get(), 5, 50).a, 200);
   EXPECT_EQ(pixel_at(ellipse->get(), 3, 50).a, 0);
 
   // Pen matte: nothing unless closed; only the first 64 points count.
-  std::string points = R"([{"xPercent": 10, "yPercent": 10}, {"xPercent": 90, "yPercent": 10}, {"xPercent": 90, "yPercent": 90})";
+  std::string points =
+      R"([{"xPercent": 10, "yPercent": 10}, {"xPercent": 90, "yPercent": 10}, {"xPercent": 90, "yPercent": 90})";
   for (int i = 3; i < 64; ++i) points += R"(, {"xPercent": 10, "yPercent": 90})";
   const std::string extra = R"(, {"xPercent": 100, "yPercent": 0}, {"xPercent": 0, "yPercent": 0}])";
   const auto open_pen = masked(R"({"enabled": true, "matte": {"kind": "pen", "points": )" + points + "]}}", 100, 100);
   EXPECT_EQ(max_alpha(*open_pen), 0);
-  const auto pen = masked(R"({"enabled": true, "matte": {"kind": "pen", "closed": true, "points": )" + points + extra + "}}", 100, 100);
+  const auto pen = masked(
+      R"({"enabled": true, "matte": {"kind": "pen", "closed": true, "points": )" + points + extra + "}}", 100, 100);
   EXPECT_EQ(pixel_at(pen->get(), 50, 50).a, 255);
   EXPECT_EQ(pixel_at(pen->get(), 50, 3).a, 0);  // the points past 64 would cover this
-  const auto grown = masked(R"({"enabled": true, "matte": {"kind": "pen", "closed": true, "expansion": 5, "points": )" + points + "]}}", 100, 100);
+  const auto grown = masked(
+      R"({"enabled": true, "matte": {"kind": "pen", "closed": true, "expansion": 5, "points": )" + points + "]}}", 100,
+      100);
   EXPECT_EQ(pixel_at(grown->get(), 50, 6).a, 255);
   const auto soft = masked(R"({"enabled": true, "matte": {"kind": "shape", "feather": 40}})", 200, 100);
   const int edge = pixel_at(soft->get(), 14, 50).a;
@@ -259,7 +271,8 @@ TEST_F(MediaFill, MattesMaskThePicture) {
 
 TEST_F(MediaFill, ReadsJpegPicturesAndSkipsUnreadableOnes) {
   testing::write_band_jpeg(picture_, 300);
-  const std::string whole = R"({"enabled": true, "matte": {"kind": "shape", "widthPercent": 100, "heightPercent": 100}})";
+  const std::string whole =
+      R"({"enabled": true, "matte": {"kind": "shape", "widthPercent": 100, "heightPercent": 100}})";
   const auto image = masked(whole, 400, 100);
   ASSERT_TRUE(image);
   const auto p = pixel_at(image->get(), 200, 50);
@@ -301,13 +314,16 @@ bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
 
 TEST(RenderOverlay, IdenticalOrDegeneratePinsLeaveTheOverlayUnwarped) {
   const std::string base = R"({"yPercent": 50, "strokes": [{"width": 2, "opacity": 1}])";
-  const std::string corners = R"("topLeft": {"xPercent": 0, "yPercent": 0}, "topRight": {"xPercent": 100, "yPercent": 0},
+  const std::string corners =
+      R"("topLeft": {"xPercent": 0, "yPercent": 0}, "topRight": {"xPercent": 100, "yPercent": 0},
       "bottomRight": {"xPercent": 100, "yPercent": 100}, "bottomLeft": {"xPercent": 0, "yPercent": 100})";
   const std::string point = R"("topLeft": {"xPercent": 5, "yPercent": 5}, "topRight": {"xPercent": 5, "yPercent": 5},
       "bottomRight": {"xPercent": 5, "yPercent": 5}, "bottomLeft": {"xPercent": 5, "yPercent": 5})";
   const Surface plain = render(base + "}");
-  const Surface same = render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + corners + "}}}");
-  const Surface degenerate = render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + point + "}}}");
+  const Surface same =
+      render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + corners + "}}}");
+  const Surface degenerate =
+      render(base + R"(, "perspectiveTransform": {"source": {)" + corners + R"(}, "destination": {)" + point + "}}}");
   EXPECT_TRUE(same_pixels(plain.get(), same.get()));
   EXPECT_TRUE(same_pixels(plain.get(), degenerate.get()));
 }
@@ -336,7 +352,8 @@ TEST(RenderOverlay, RotationTurnsBoxAndTextAboutTheBoxCentre) {
     int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
     for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
       for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
-        if (pixel_at(s, x, y).a > 0) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        if (pixel_at(s, x, y).a > 0)
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     return std::array<int, 4>{left, top, right, bottom};
   };
   const auto flat = bounds(render(R"({"yPercent": 50})").get());

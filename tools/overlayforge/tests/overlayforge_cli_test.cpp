@@ -69,7 +69,7 @@ Outcome run(std::vector<std::string> args, const fs::path& cwd = {}, std::option
 }
 
 class OverlayforgeCli : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("overlayforge-cli-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -108,7 +108,8 @@ Bounds inked(cairo_surface_t* surface) {
   for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
     for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
       if (pixel_at(surface, x, y).a > 0)
-        b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y),
+        b.bottom = std::max(b.bottom, y);
   return b;
 }
 
@@ -173,8 +174,9 @@ TEST_F(OverlayforgeCli, DegeneratePinsStillWriteThePicture) {
   const std::string at = R"({"xPercent": 40, "yPercent": 40})";
   const std::string pin = R"({"topLeft": )" + at + R"(, "topRight": )" + at + R"(, "bottomRight": )" + at +
                           R"(, "bottomLeft": )" + at + "}";
-  const Outcome outcome =
-      run({write_config(config(output, R"({"perspectiveTransform": {"source": )" + pin + R"(, "destination": )" + pin + "}}")).string()});
+  const Outcome outcome = run({write_config(config(output, R"({"perspectiveTransform": {"source": )" + pin +
+                                                               R"(, "destination": )" + pin + "}}"))
+                                   .string()});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   Png png{cairo_image_surface_create_from_png(output.c_str())};
@@ -217,7 +219,8 @@ TEST_F(OverlayforgeCli, EmptyStyleDrawsWhiteTextInTheDarkBox) {
 
 TEST_F(OverlayforgeCli, WithoutBoxOnlyGlyphsAreDrawn) {
   const fs::path output = dir_ / "out.png";
-  ASSERT_EQ(run({write_config(config(output, R"({"backgroundBox": {"enabled": false}})", 400, 300)).string()}).status, 0);
+  ASSERT_EQ(run({write_config(config(output, R"({"backgroundBox": {"enabled": false}})", 400, 300)).string()}).status,
+            0);
   Png png{cairo_image_surface_create_from_png(output.c_str())};
   const Bounds glyphs = inked(png.surface);
   ASSERT_GE(glyphs.right, 0);
