@@ -457,6 +457,12 @@ struct ShellApp::Impl {
         finish_text(request, 400, "calls need POST", origin);
         return;
       }
+      // Only our own pages call in; a request another origin managed to send is refused.
+      auto headers = read_headers(request);
+      if (auto from = headers.find("origin"); from != headers.end() && from->second != origin) {
+        finish_text(request, 403, "calls come from the program's own pages only", origin);
+        return;
+      }
       if (path.starts_with("/ipc/")) return handle_command(request, decode_component(path.substr(5)), label);
       if (path.starts_with("/event/")) return handle_page_event(request, decode_component(path.substr(7)));
       std::string rest = path.substr(9);
