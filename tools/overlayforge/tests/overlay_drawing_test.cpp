@@ -328,6 +328,19 @@ TEST(RenderOverlay, IdenticalOrDegeneratePinsLeaveTheOverlayUnwarped) {
   EXPECT_TRUE(same_pixels(plain.get(), degenerate.get()));
 }
 
+TEST(RenderOverlay, EachShadowLayerDrawsTheGlyphsAgain) {
+  // Fill alpha 0.5 drawn by two shadow layers and the fill: 1 − 0.5³ inside the glyphs.
+  const auto config = read_or_throw(R"json({"width": 300, "height": 200, "outputPath": "o", "text": "■",
+      "style": {"fontSize": 80, "color": "rgba(255, 255, 255, 0.5)", "backgroundBox": {"enabled": false},
+                "yPercent": 50, "shadows": [{"opacity": 1, "x": 150}, {"opacity": 1, "y": 150}]}})json");
+  const auto rendered = render_overlay(config, catalog());
+  ASSERT_TRUE(rendered);
+  int densest = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) densest = std::max(densest, pixel_at(rendered->get(), x, y).a);
+  EXPECT_NEAR(densest, 223, 2);
+}
+
 TEST(RenderOverlay, RaisedGlyphsKeepTheirShadows) {
   const auto config = read_or_throw(R"({"width": 300, "height": 300, "outputPath": "o", "text": "ab",
       "textRuns": [{"startOffset": 1, "endOffset": 2, "style": {"baselineOffset": 160}}],
