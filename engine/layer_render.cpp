@@ -280,6 +280,34 @@ void set_layer_effect_hook(LayerEffectHook hook) {
   effect_hook() = std::move(hook);
 }
 
+nlohmann::json effect_params_at(const PlanEffect& effect, double e) {
+  nlohmann::json params = effect.params.is_object() ? effect.params : nlohmann::json::object();
+  if (!effect.track) return params;
+  const PlanEffectTrack& track = *effect.track;
+  const std::size_t n = std::min({track.t.size(), track.x.size(), track.y.size()});
+  if (n == 0) return params;
+  double x = 0, y = 0;
+  if (e <= track.t[0]) {
+    x = track.x[0];
+    y = track.y[0];
+  } else if (e >= track.t[n - 1]) {
+    x = track.x[n - 1];
+    y = track.y[n - 1];
+  } else {
+    std::size_t lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      (track.t[mid] > e ? hi : lo) = mid;
+    }
+    const double span = track.t[hi] - track.t[lo];
+    const double u = span > 0 ? (e - track.t[lo]) / span : 0.0;
+    x = track.x[lo] + (track.x[hi] - track.x[lo]) * u;
+    y = track.y[lo] + (track.y[hi] - track.y[lo]) * u;
+  }
+  params[track.key] = nlohmann::json::array({x, y});
+  return params;
+}
+
 PlanTransformRow transform_at(const KVLayerSpec& layer, double frame) noexcept {
   const auto& rows = layer.transforms;
   if (rows.empty()) return PlanTransformRow{};
@@ -355,7 +383,9 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     }
     const auto frame_index = static_cast<std::int64_t>(std::llround(context.time * layer_fps));
     for (const PlanEffect& effect : layer.effects) {
-      if (auto result = hook(effect, *current, context.time - layer.effectStart, frame_index, context.colour)) {
+      const double effect_time = context.time - layer.effectStart;
+      if (auto result = hook(effect, effect_params_at(effect, effect_time), *current, effect_time, frame_index,
+                             context.colour)) {
         current = std::make_shared<Image>(std::move(*result));
       }
     }

@@ -54,14 +54,20 @@ struct LayerContext {
   const OutputColorState& colour;
 };
 
-// A hook that runs one effect of a layer on its picture (working values, premultiplied, effect
-// time in seconds) and answers the new picture, or nothing to leave the picture unchanged. Installed
-// once at start-up by the module that runs effect plug-ins and skin retouching; without one, effects
-// are skipped. Called on the compositor's thread.
+// A hook that runs one effect of a layer on its picture (working values, premultiplied) and answers
+// the new picture, or nothing to leave the picture unchanged. It receives the effect, its parameters
+// at this time (`effect_params_at`), the effect time in seconds and the layer's frame index (for skin
+// retouching). Installed once at start-up by the module that runs effect plug-ins and skin
+// retouching; without one, effects are skipped. Called on the compositor's thread.
 using LayerEffectHook = std::function<std::optional<platform::Image>(
-    const PlanEffect& effect, const platform::Image& picture, double effect_time, std::int64_t frame_index,
-    const OutputColorState& colour)>;
+    const PlanEffect& effect, const nlohmann::json& params, const platform::Image& picture, double effect_time,
+    std::int64_t frame_index, const OutputColorState& colour)>;
 void set_layer_effect_hook(LayerEffectHook hook);
+
+// An effect's parameters at an effect time: its `params`, with the tracked parameter (when the
+// effect has a track with samples) set to the pair [x, y] interpolated linearly between samples and
+// held before the first and after the last.
+[[nodiscard]] nlohmann::json effect_params_at(const PlanEffect& effect, double effect_time);
 
 // The placement row at a (fractional) frame number: rows interpolate linearly, the first row holds
 // before `startFrame` and the last after the end; no rows is the identity placement.

@@ -1,10 +1,19 @@
 #include "engine/compositor.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/colour.h"
@@ -437,6 +446,99 @@ TEST(CompositorTest, HdrOutputConvertsOtherKindsAndKeepsItsOwn) {
   const Rgba sdr = compose(request, 1, 1).at(0, 0);
   const platform::Rgb expected = working_to_kind(ColorKind::sdr, kind_to_working(ColorKind::pq, {0.3, 0.4, 0.5}));
   expect_rgb(sdr, float(expected[0]), float(expected[1]), float(expected[2]), 2e-3F);
+}
+
+}  // namespace
+}  // namespace korvel::engine
+
+namespace korvel::engine {
+namespace {
+
+TEST(LayerEffectsTest, TrackedParametersInterpolateAndHold) {
+  PlanEffect effect;
+  effect.params = {{"amount", 3}};
+  effect.track = PlanEffectTrack{"centre", {0, 1}, {10, 20}, {0, 0}};
+  struct Case {
+    double time;
+    double want_x;
+  };
+  for (const Case c : {Case{0.25, 12.5}, Case{-1, 10}, Case{2, 20}, Case{1, 20}}) {
+    SCOPED_TRACE(c.time);
+    const nlohmann::json params = effect_params_at(effect, c.time);
+    EXPECT_EQ(params["amount"], 3);
+    EXPECT_DOUBLE_EQ(params["centre"][0].get<double>(), c.want_x);
+    EXPECT_DOUBLE_EQ(params["centre"][1].get<double>(), 0);
+  }
+  effect.track = PlanEffectTrack{"centre", {1, 1}, {10, 20}, {5, 6}};
+  EXPECT_DOUBLE_EQ(effect_params_at(effect, 1)["centre"][0].get<double>(), 10);  // the first point
+  effect.track = PlanEffectTrack{"centre", {0, 1, 2}, {1}, {1, 2}};              // one usable sample
+  EXPECT_DOUBLE_EQ(effect_params_at(effect, 5)["centre"][0].get<double>(), 1);
+  effect.track.reset();
+  EXPECT_FALSE(effect_params_at(effect, 0).contains("centre"));
+}
+
+TEST(LayerEffectsTest, EffectsRunInOrderAtDisplaySizeAndFailuresAreSkipped) {
+  TestRequest request;
+  request.add_source(1, solid(8, 8, {0.5F, 0.5F, 0.5F, 1}));
+  KVLayerSpec layer = layer_on(1);
+  for (const char* id : {"first", "missing", "last"}) {
+    PlanEffect effect;
+    effect.target = id;
+    layer.effects.push_back(effect);
+  }
+  layer.effectStart = 0.5;
+  request.instruction_.layers = {layer};
+  request.time = 1.0;
+
+  std::vector<std::string> seen;
+  set_layer_effect_hook([&](const PlanEffect& effect, const nlohmann::json&, const Image& picture, double time,
+                            std::int64_t frame_index, const OutputColorState&) -> std::optional<Image> {
+    seen.push_back(fmt::format("{} {}x{} t={} f={}", effect.target, picture.width(), picture.height(), time, frame_index));
+    if (effect.target == "missing") return std::nullopt;
+    Image out = picture.clone();
+    for (Rgba& p : out.pixels()) p.r *= 0.5F;  // each working effect halves red
+    return out;
+  });
+  const Image out = compose(request, 4, 4);
+  set_layer_effect_hook(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"first 4x4 t=0.5 f=30", "missing 4x4 t=0.5 f=30", "last 4x4 t=0.5 f=30"}));
+  EXPECT_NEAR(out.at(1, 1).r, platform::bt709_encode(platform::bt709_decode(0.5F) * 0.25F), 1e-4);
+  EXPECT_NEAR(out.at(1, 1).g, 0.5F, 1e-4);
+}
+
+TEST(LayerColourTest, HdrSourcesWithoutHdrTagsAreRetaggedAndLogged) {
+  const auto dir = std::filesystem::temp_directory_path() / ("korvel-colour-debug-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  std::filesystem::create_directories(colour_debug_flag_path().parent_path());
+  std::ofstream(colour_debug_flag_path()) << "";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the flag is re-read once a second
+
+  TestRequest request;
+  const Rgba signal{0.75F, 0.75F, 0.75F, 1};
+  KVLayerSpec hlg = layer_on(1);
+  hlg.colorKind = ColorKind::hlg;
+  request.instruction_.layers = {hlg};
+  const platform::Rgb expected = working_to_kind(ColorKind::sdr, kind_to_working(ColorKind::hlg, {0.75, 0.75, 0.75}));
+  // Tagged BT.709 (wrong for an HLG clip): read as HLG all the same, and the repair is logged.
+  request.add_source(1, solid(2, 2, signal));
+  EXPECT_NEAR(compose(request, 2, 2).at(0, 0).r, expected[0], 2e-3);
+  // Tagged correctly: read as HLG without a repair.
+  request.add_source(1, solid(2, 2, signal), platform::h273::transfer_hlg, platform::h273::primaries_bt2020);
+  EXPECT_NEAR(compose(request, 2, 2).at(0, 0).r, expected[0], 2e-3);
+
+  std::ifstream in(colour_debug_log_path());
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string log = text.str();
+  EXPECT_NE(log.find("t=0.0000 avg=191.2 min=191.2 track=1 kind=1 fmt=YUV transfer=1 primaries=1 matrix=1"),
+            std::string::npos)
+      << log;
+  const std::string repaired = "t=0.0000 track=1  -> 補上 HDR 標記\n";
+  ASSERT_NE(log.find(repaired), std::string::npos);
+  EXPECT_EQ(log.find(repaired), log.rfind(repaired));  // only the mis-tagged frame
+  std::filesystem::remove(colour_debug_flag_path());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
