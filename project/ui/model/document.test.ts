@@ -162,6 +162,27 @@ describe('normalizeProjectDocument', () => {
     ]);
   });
 
+  it('puts the person cut-out where the clip already had one, keeping the other effects in order', () => {
+    const curves = { type: 'curves', id: 'c1', enabled: true, channels: {} };
+    const document = normalize({
+      assets: [{ id: 'asset_main', durationFrames: 300 }, { id: 'asset_pmatte_1', path: '/m/matte.mov', durationFrames: 90 }],
+      clips: [
+        {
+          id: 'main',
+          assetId: 'asset_main',
+          trackMatte: { sourceClipId: 'matte' },
+          video: { effects: [{ type: 'personCutout', id: 'old', background: 'transparent' }, curves] },
+        },
+        { id: 'matte', assetId: 'asset_pmatte_1', timelineStartFrame: 500 },
+      ],
+    });
+    const effects = document.clips[0].video?.effects ?? [];
+    expect(effects.map((effect) => [effect.type, effect.id])).toEqual([
+      ['personCutout', 'person-cutout'],
+      ['curves', 'c1'],
+    ]);
+  });
+
   it('normalises the clips of inactive sequences against their own tracks', () => {
     const document = normalize({
       assets: [{ id: 'a', durationFrames: 50 }],

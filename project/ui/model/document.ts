@@ -121,8 +121,11 @@ function migratePersonMattes(clips: readonly Clip[], assets: readonly Asset[]): 
       ...(matte.inverted === true ? { inverted: true as const } : {}),
       matte: { path: matteAsset.path, sourceInFrame, sourceOutFrame: sourceInFrame + matteLength },
     };
-    const effects: VideoEffect[] = (clip.video?.effects ?? []).filter((effect) => effect.type !== 'personCutout');
-    effects.push(cutout);
+    // The cut-out takes the place of an existing one, so the effect order stays as the user set it.
+    const existing = clip.video?.effects ?? [];
+    const at = existing.findIndex((effect) => effect.type === 'personCutout');
+    const effects: VideoEffect[] = existing.filter((effect) => effect.type !== 'personCutout');
+    effects.splice(at < 0 ? effects.length : at, 0, cutout);
     removedClipIds.add(source.id);
     changed = true;
     return { ...omitKeys(clip, ['trackMatte']), video: { ...(clip.video ?? {}), effects } } as Clip;
