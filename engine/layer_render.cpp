@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 
@@ -104,6 +105,60 @@ SourceDecode decode_for(const platform::ColorTags& tags, const KVLayerSpec& laye
 }
 
 // The source picture in working values, premultiplied, on the stored pixel grid.
+// Pixel decoders from stored signal values to premultiplied working values, shared by the whole-
+// picture decode and the decode at sampling taps.
+struct KeepPixel {
+  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept { return s; }
+};
+
+struct PremultiplyPixel {
+  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept { return Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a}; }
+};
+
+struct DecodeStraightPixel {
+  const platform::CurveTable& curve;
+  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept {
+    return Rgba{curve(s.r) * s.a, curve(s.g) * s.a, curve(s.b) * s.a, s.a};
+  }
+};
+
+struct DecodePremultipliedPixel {
+  const platform::CurveTable& curve;
+  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept {
+    if (s.a == 1.0F) return Rgba{curve(s.r), curve(s.g), curve(s.b), 1.0F};
+    if (s.a <= 1e-6F) return Rgba{};
+    const float inverse = 1.0F / s.a;
+    return Rgba{curve(s.r * inverse) * s.a, curve(s.g * inverse) * s.a, curve(s.b * inverse) * s.a, s.a};
+  }
+};
+
+// Calls `body` with the decoder that a layer's decode settings call for.
+template <typename Body>
+void with_pixel_decoder(const platform::CurveTable* curve, bool straight, const Body& body) {
+  if (curve == nullptr) {
+    if (straight) {
+      body(PremultiplyPixel{});
+    } else {
+      body(KeepPixel{});
+    }
+  } else if (straight) {
+    body(DecodeStraightPixel{*curve});
+  } else {
+    body(DecodePremultipliedPixel{*curve});
+  }
+}
+
+template <typename Fetch>
+void decode_rows(const Image& signal, Image& picture, const Fetch& fetch) {
+  platform::parallel_rows(signal.height(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const Rgba* in = signal.row(y);
+      Rgba* out = picture.row(y);
+      for (int x = 0; x < signal.width(); ++x) out[x] = fetch(in[x]);
+    }
+  });
+}
+
 std::shared_ptr<Image> working_picture(const Image& signal, const SourceDecode& decode) {
   auto made = Image::create_unset(signal.width(), signal.height());
   if (!made) return nullptr;
@@ -111,23 +166,24 @@ std::shared_ptr<Image> working_picture(const Image& signal, const SourceDecode& 
   const platform::CurveTable* table = decode.curve == Decode::srgb    ? &srgb_decode_curve()
                                       : decode.curve == Decode::bt709 ? &bt709_decode_curve()
                                                                       : nullptr;
+  if (decode.curve == Decode::raw || (table != nullptr && !decode.wide_primaries)) {
+    with_pixel_decoder(table, decode.straight, [&](const auto& fetch) { decode_rows(signal, *picture, fetch); });
+    return picture;
+  }
+  // BT.2020 primaries, or an HDR transfer shown in SDR: exact per-pixel conversion.
   platform::parallel_rows(signal.height(), [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       const Rgba* in = signal.row(y);
       Rgba* out = picture->row(y);
       for (int x = 0; x < signal.width(); ++x) {
         const Rgba p = in[x];
-        if (decode.curve == Decode::raw) {
-          out[x] = decode.straight ? Rgba{p.r * p.a, p.g * p.a, p.b * p.a, p.a} : p;
-          continue;
-        }
         // Straight colour to decode: stored straight, or premultiplied and divided back here.
         float inverse = 1.0F;
         if (!decode.straight && p.a < 1.0F) inverse = p.a > 1e-6F ? 1.0F / p.a : 0.0F;
         platform::Rgb linear;
         if (table != nullptr) {
-          linear = {(*table)(p.r * inverse), (*table)(p.g * inverse), (*table)(p.b * inverse)};
-          if (decode.wide_primaries) linear = platform::multiply(platform::kBt2020ToBt709, linear);
+          linear = platform::multiply(platform::kBt2020ToBt709,
+                                      {(*table)(p.r * inverse), (*table)(p.g * inverse), (*table)(p.b * inverse)});
         } else {
           linear = kind_to_working(decode.curve == Decode::pq ? ColorKind::pq : ColorKind::hlg,
                                    {p.r * inverse, p.g * inverse, p.b * inverse});
@@ -202,6 +258,27 @@ void compute_bounds(PlacedLayer& layer) {
   layer.y1 = clampi(std::ceil(max_y) + 1, layer.frame_height);
 }
 
+// Column taps of a layer that is only scaled and moved (see `PlacedLayer::columns`).
+void prepare_columns(PlacedLayer& layer) {
+  const Affine inv = layer.to_frame.inverse();
+  if (inv.b != 0 || inv.c != 0 || layer.x0 >= layer.x1) return;
+  const int pw = layer.picture->width();
+  const double along_x = std::abs(layer.to_frame.a);
+  auto columns = std::make_shared<std::vector<PlacedLayer::ColumnTap>>();
+  columns->reserve(static_cast<std::size_t>(layer.x1 - layer.x0));
+  for (int x = layer.x0; x < layer.x1; ++x) {
+    const double u = inv.a * (x + 0.5) + inv.tx;
+    const double edge = std::min(u, pw - u) * along_x + 0.5;
+    const double su = u - 0.5;
+    const double fu = std::floor(su);
+    columns->push_back(PlacedLayer::ColumnTap{std::clamp(static_cast<int>(fu), 0, pw - 1),
+                                              std::clamp(static_cast<int>(fu) + 1, 0, pw - 1),
+                                              static_cast<float>(su - fu),
+                                              static_cast<float>(std::clamp(edge, 0.0, 1.0))});
+  }
+  layer.columns = std::move(columns);
+}
+
 // Resamples a picture to a new size (bilinear), for running effects at display size.
 std::shared_ptr<Image> resized(const std::shared_ptr<const Image>& picture, int width, int height) {
   auto made = Image::create_unset(width, height);
@@ -214,6 +291,7 @@ std::shared_ptr<Image> resized(const std::shared_ptr<const Image>& picture, int 
   layer.frame_height = height;
   layer.x1 = width;
   layer.y1 = height;
+  prepare_columns(layer);
   auto out = std::make_shared<Image>(std::move(*made));
   platform::parallel_rows(height, [&](int first, int end) {
     for (int y = first; y < end; ++y) sample_layer_row(layer, y, 0, width, out->row(y));
@@ -423,6 +501,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   placed.frame_width = context.width;
   placed.frame_height = context.height;
   compute_bounds(placed);
+  prepare_columns(placed);
 
   // Decoding at every bilinear tap costs four lookups per drawn pixel; when the layer covers more
   // than a quarter of its source's pixel count (and is not a plain copy), decoding the source once
@@ -476,6 +555,50 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
     return;
   }
 
+  if (layer.columns) {
+    // Scaled and moved only: the rows and the vertical weight hold for the whole row.
+    using v4 = float __attribute__((vector_size(16)));
+    auto load = [](const Rgba& p) noexcept {
+      v4 v;
+      std::memcpy(&v, &p, sizeof v);
+      return v;
+    };
+    const double v = inv.d * fy + inv.ty;
+    const double edge_y = std::min(v, ph - v) * std::abs(layer.to_frame.d) + 0.5;
+    const float row_coverage = static_cast<float>(std::clamp(edge_y, 0.0, 1.0)) * opacity;
+    const int from = std::max(x0, layer.x0);
+    const int to = std::min(x1, layer.x1);
+    for (int x = x0; x < std::min(from, x1); ++x) out[x - x0] = Rgba{};
+    for (int x = std::max(to, x0); x < x1; ++x) out[x - x0] = Rgba{};
+    if (row_coverage <= 0.0F || from >= to) {
+      for (int x = from; x < to; ++x) out[x - x0] = Rgba{};
+      return;
+    }
+    const double sv = v - 0.5;
+    const double fv = std::floor(sv);
+    const float w1 = static_cast<float>(sv - fv);
+    const float w0 = 1.0F - w1;
+    const Rgba* row0 = picture.row(std::clamp(static_cast<int>(fv), 0, ph - 1));
+    const Rgba* row1 = picture.row(std::clamp(static_cast<int>(fv) + 1, 0, ph - 1));
+    const PlacedLayer::ColumnTap* taps = layer.columns->data() - layer.x0;
+    for (int x = from; x < to; ++x) {
+      const PlacedLayer::ColumnTap& tap = taps[x];
+      float f = row_coverage * tap.coverage;
+      if (mask != nullptr) f *= mask[x];
+      if (f <= 0.0F) {
+        out[x - x0] = Rgba{};
+        continue;
+      }
+      const float t1 = tap.weight1;
+      const float t0 = 1.0F - t1;
+      const v4 top = load(fetch(row0[tap.u0])) * t0 + load(fetch(row0[tap.u1])) * t1;
+      const v4 bottom = load(fetch(row1[tap.u0])) * t0 + load(fetch(row1[tap.u1])) * t1;
+      const v4 p = (top * w0 + bottom * w1) * f;
+      std::memcpy(&out[x - x0], &p, sizeof p);
+    }
+    return;
+  }
+
   // Bilinear sampling at the picture position of each frame pixel centre, taps held at the picture's
   // edge; coverage fades out over one frame pixel across the picture's border, so a picture scaled
   // to the frame edge keeps its edge colour and a smaller or turned one gets a smooth edge.
@@ -517,28 +640,8 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
 }  // namespace
 
 void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
-  const platform::CurveTable* curve = layer.decode.curve;
-  if (curve == nullptr) {
-    if (!layer.decode.straight) {
-      sample_row_with(layer, y, x0, x1, out, [](const Rgba& s) noexcept { return s; });
-    } else {
-      sample_row_with(layer, y, x0, x1, out,
-                      [](const Rgba& s) noexcept { return Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a}; });
-    }
-    return;
-  }
-  const platform::CurveTable& c = *curve;
-  if (layer.decode.straight) {
-    sample_row_with(layer, y, x0, x1, out,
-                    [&c](const Rgba& s) noexcept { return Rgba{c(s.r) * s.a, c(s.g) * s.a, c(s.b) * s.a, s.a}; });
-    return;
-  }
-  sample_row_with(layer, y, x0, x1, out, [&c](const Rgba& s) noexcept {
-    if (s.a == 1.0F) return Rgba{c(s.r), c(s.g), c(s.b), 1.0F};
-    if (s.a <= 1e-6F) return Rgba{};
-    const float inverse = 1.0F / s.a;
-    return Rgba{c(s.r * inverse) * s.a, c(s.g * inverse) * s.a, c(s.b * inverse) * s.a, s.a};
-  });
+  with_pixel_decoder(layer.decode.curve, layer.decode.straight,
+                     [&](const auto& fetch) { sample_row_with(layer, y, x0, x1, out, fetch); });
 }
 
 }  // namespace korvel::engine

@@ -43,6 +43,15 @@ struct PlacedLayer {
   int frame_height = 0;
   // Frame pixels the layer can touch: [x0, x1) × [y0, y1), inside the frame and possibly empty.
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  // For a layer that is not turned: the picture columns and weights of each frame column in
+  // [x0, x1), worked out once per layer instead of once per pixel.
+  struct ColumnTap {
+    int u0;
+    int u1;
+    float weight1;   // share of column u1
+    float coverage;  // horizontal coverage of the frame pixel
+  };
+  std::shared_ptr<const std::vector<ColumnTap>> columns;
 };
 
 // What a layer is rendered against: the request, the frame size and time, and the output colour.
