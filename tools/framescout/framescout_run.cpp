@@ -1,13 +1,13 @@
 #include "tools/framescout/framescout_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <future>
 #include <optional>
-#include <expected>
 #include <string>
 
 extern "C" {
@@ -16,7 +16,6 @@ extern "C" {
 }
 
 #include <fmt/format.h>
-#include <opencv2/core.hpp>
 
 #include "platform/media/frame_convert.h"
 #include "platform/media/media_reader.h"
