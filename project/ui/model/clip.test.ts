@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normalizeClip, normalizeClips, type ClipContext } from './clip.ts';
 import { normalizeAssets } from './assets.ts';
 import { normalizeTracks } from './tracks.ts';
+import { applyCurves, evaluateCurve } from './clipVideo.ts';
 
 const context: ClipContext = {
   assets: normalizeAssets(
@@ -246,5 +247,30 @@ describe('clip sub-records', () => {
   it('hands back the stored list when every clip is already normal', () => {
     const once = normalizeClips([{ assetId: 'video100', transform: { scale: 2 } }, { assetId: 'song' }], context);
     expect(normalizeClips(once, context)).toBe(once);
+  });
+});
+
+describe('curves', () => {
+  it('passes through its points and holds the end values past them', () => {
+    const points = [{ x: 0.2, y: 0.1 }, { x: 0.3, y: 0.6 }, { x: 0.9, y: 0.9 }];
+    expect([-1, 0, 0.2, 0.3, 0.9, 1, 2].map((x) => evaluateCurve(points, x))).toEqual([0.1, 0.1, 0.1, 0.6, 0.9, 0.9, 0.9]);
+    expect(evaluateCurve([], 0.4)).toBe(0.4);
+  });
+
+  it('rises monotonically without overshooting a steep step into a flat stretch', () => {
+    // A plain cubic spline overshoots 0.7 between the second and third point; the monotone one may not.
+    const points = [{ x: 0, y: 0 }, { x: 0.1, y: 0.6 }, { x: 0.2, y: 0.7 }, { x: 1, y: 0.7 }];
+    const samples = Array.from({ length: 1001 }, (_, index) => evaluateCurve(points, index / 1000));
+    for (let index = 1; index < samples.length; index += 1) expect(samples[index]).toBeGreaterThanOrEqual(samples[index - 1] - 1e-12);
+    expect(Math.max(...samples)).toBeLessThanOrEqual(0.7 + 1e-12);
+    expect(evaluateCurve(points, 0.5)).toBeCloseTo(0.7, 12);
+  });
+
+  it('runs red, green and blue through their own curve and then rgb, and alpha through its own only', () => {
+    const half = [{ x: 0, y: 0 }, { x: 1, y: 0.5 }];
+    const identity = [{ x: 0, y: 0 }, { x: 1, y: 1 }];
+    const invert = [{ x: 0, y: 1 }, { x: 1, y: 0 }];
+    const pixel = applyCurves({ rgb: invert, r: half, g: identity, b: identity, a: half }, [1, 1, 0.25, 1]);
+    expect(pixel.map((value) => Number(value.toFixed(9)))).toEqual([0.5, 0, 0.75, 0.5]);
   });
 });

@@ -133,6 +133,77 @@ function reuseCurve(stored: unknown, points: readonly CurvePoint[]): readonly Cu
   return same ? (stored as readonly CurvePoint[]) : points;
 }
 
+/**
+ * Tangents of the monotone cubic through the points (Fritsch–Carlson): zero on flat stretches and at
+ * turning points, and scaled down where they would make the curve overshoot (limit 3).
+ */
+function curveTangents(points: readonly CurvePoint[]): number[] {
+  const count = points.length;
+  const secants: number[] = [];
+  for (let index = 0; index < count - 1; index += 1) {
+    const width = points[index + 1].x - points[index].x;
+    secants.push(width > 0 ? (points[index + 1].y - points[index].y) / width : 0);
+  }
+  const tangents = points.map((_, index) => {
+    if (index === 0) return secants[0];
+    if (index === count - 1) return secants[count - 2];
+    const before = secants[index - 1];
+    const after = secants[index];
+    return before * after <= 0 ? 0 : (before + after) / 2;
+  });
+  for (let index = 0; index < count - 1; index += 1) {
+    const secant = secants[index];
+    if (secant === 0) {
+      tangents[index] = 0;
+      tangents[index + 1] = 0;
+      continue;
+    }
+    const alpha = tangents[index] / secant;
+    const beta = tangents[index + 1] / secant;
+    const length = Math.hypot(alpha, beta);
+    if (length > 3) {
+      tangents[index] = (3 / length) * alpha * secant;
+      tangents[index + 1] = (3 / length) * beta * secant;
+    }
+  }
+  return tangents;
+}
+
+/** The value of a curve at x (0..1): a monotone cubic through its points, held flat past the ends. */
+export function evaluateCurve(points: readonly CurvePoint[], x: number): number {
+  if (points.length === 0) return clamp(x, 0, 1);
+  const first = points[0];
+  const last = points[points.length - 1];
+  if (points.length === 1 || x <= first.x) return first.y;
+  if (x >= last.x) return last.y;
+  let segment = 0;
+  while (segment < points.length - 2 && x > points[segment + 1].x) segment += 1;
+  const start = points[segment];
+  const end = points[segment + 1];
+  const width = end.x - start.x;
+  if (!(width > 0)) return end.y;
+  const tangents = curveTangents(points);
+  const t = (x - start.x) / width;
+  const t2 = t * t;
+  const t3 = t2 * t;
+  const value =
+    (2 * t3 - 3 * t2 + 1) * start.y +
+    (t3 - 2 * t2 + t) * width * tangents[segment] +
+    (-2 * t3 + 3 * t2) * end.y +
+    (t3 - t2) * width * tangents[segment + 1];
+  return clamp(value, 0, 1);
+}
+
+/** A pixel (channels 0..1) through a curves effect: red, green and blue through their own curve and then rgb; alpha through its own. */
+export function applyCurves(
+  channels: CurvesEffect['channels'],
+  pixel: readonly [number, number, number, number],
+): [number, number, number, number] {
+  const [red, green, blue, alpha] = pixel;
+  const colour = (value: number, own: readonly CurvePoint[]): number => evaluateCurve(channels.rgb, evaluateCurve(own, value));
+  return [colour(red, channels.r), colour(green, channels.g), colour(blue, channels.b), evaluateCurve(channels.a, alpha)];
+}
+
 function normalizeCurves(stored: JsonRecord): CurvesEffect {
   const storedChannels = isRecord(stored.channels) ? stored.channels : {};
   const channels: Record<string, unknown> = { ...storedChannels };
