@@ -85,6 +85,38 @@ export function panGains(pan: number): { readonly left: number; readonly right: 
   return { left: p > 0 ? 1 - p : 1, right: p < 0 ? 1 + p : 1 };
 }
 
+/** Which input channel each output side plays for a channel mode (0 left, 1 right). */
+export function channelRouting(channelMode: unknown): { readonly left: 0 | 1; readonly right: 0 | 1 } {
+  return { left: channelMode === 'right_to_stereo' ? 1 : 0, right: channelMode === 'left_to_stereo' ? 0 : 1 };
+}
+
+/** How the preview plays one clip's element: gain, pan, channel mode, mute and noise reduction. */
+export interface PreviewAudioSettings {
+  readonly gain: number;
+  readonly pan: number;
+  readonly channelMode: string;
+  readonly muted: boolean;
+  readonly noiseReduction?: NoiseFilter;
+}
+
+/** Whether an element needs the audio graph: boost above 1, pan, a mono mode or noise reduction. */
+export function needsAudioGraph(settings: PreviewAudioSettings): boolean {
+  return !(settings.gain <= 1) || settings.pan !== 0 || (settings.channelMode ?? 'stereo') !== 'stereo' || settings.noiseReduction !== undefined;
+}
+
+/** What an element outside the audio graph is given directly: its volume 0..1 and its mute. */
+export function directElementLevel(settings: PreviewAudioSettings): { readonly volume: number; readonly muted: boolean } {
+  const gain = Number.isFinite(settings.gain) ? settings.gain : 0;
+  return { volume: clamp(gain, 0, 1), muted: settings.muted || gain <= 0 };
+}
+
+/** Gain of a playing element: the master volume (0..1) times the clip's volume at the frame (0..64). */
+export function previewElementGain(masterVolume: number, clipVolume: number): number {
+  const master = Number.isFinite(masterVolume) ? clamp(masterVolume, 0, 1) : 0;
+  const clip = Number.isFinite(clipVolume) ? clamp(clipVolume, 0, 64) : 0;
+  return master * clip;
+}
+
 /** Position on the level meter, 0..1, for a gain (−40 dB at the bottom, +6 dB at the top). */
 export function meterPosition(gain: number): number {
   if (!(gain > 0)) return 0;

@@ -2,13 +2,17 @@ import { describe, expect, it } from 'vitest';
 import {
   audioProcessingRequest,
   audioSettingsAt,
+  channelRouting,
+  directElementLevel,
   fadeFactor,
   formatTimeText,
   gainLabel,
   groupAudioRequests,
   meterPosition,
+  needsAudioGraph,
   noiseReductionFilter,
   panGains,
+  previewElementGain,
   setClipFade,
   setClipVolume,
 } from './audioLevels.ts';
@@ -152,6 +156,35 @@ describe('sound arithmetic', () => {
     [0, { left: 1, right: 1 }],
   ])('pan %d', (pan, gains) => {
     expect(panGains(pan)).toEqual(gains);
+  });
+
+  it.each([
+    ['stereo', { left: 0, right: 1 }],
+    ['left_to_stereo', { left: 0, right: 0 }],
+    ['right_to_stereo', { left: 1, right: 1 }],
+  ])('routes %s', (mode, routing) => {
+    expect(channelRouting(mode)).toEqual(routing);
+  });
+
+  it.each([
+    [{ gain: 0.5, pan: 0, channelMode: 'stereo', muted: false }, false, { volume: 0.5, muted: false }],
+    [{ gain: 0, pan: 0, channelMode: 'stereo', muted: false }, false, { volume: 0, muted: true }],
+    [{ gain: 1.5, pan: 0, channelMode: 'stereo', muted: false }, true, { volume: 1, muted: false }],
+    [{ gain: 1, pan: -0.2, channelMode: 'stereo', muted: true }, true, { volume: 1, muted: true }],
+    [{ gain: 1, pan: 0, channelMode: 'left_to_stereo', muted: false }, true, { volume: 1, muted: false }],
+    [{ gain: 1, pan: 0, channelMode: 'stereo', muted: false, noiseReduction: { highPassHz: 75, lowPassHz: 16975, q: 0.707 } }, true, { volume: 1, muted: false }],
+  ])('plays %o through the graph: %s', (settings, graph, direct) => {
+    expect(needsAudioGraph(settings)).toBe(graph);
+    expect(directElementLevel(settings)).toEqual(direct);
+  });
+
+  it.each([
+    [0.5, 2, 1],
+    [1.5, 100, 64],
+    [-1, 2, 0],
+    [1, Number.NaN, 0],
+  ])('master %d with clip volume %d plays at %d', (master, volume, gain) => {
+    expect(previewElementGain(master, volume)).toBe(gain);
   });
 
   it.each([
