@@ -14,7 +14,6 @@ const EngineContext& engine_context() {
   static const EngineContext context{
       .parallel_rows = &platform::parallel_rows,
       .threads = platform::parallel_rows_width(),
-      .log_path = platform::app_runtime_dir() / "korvel-native-preview.log",
   };
   return context;
 }
@@ -29,6 +28,8 @@ void append_diagnostic_line(const std::filesystem::path& path, std::string_view 
   ::close(fd);
 }
 
-void append_engine_log(std::string_view line) { append_diagnostic_line(engine_context().log_path, line); }
+std::filesystem::path engine_log_path() { return platform::app_runtime_dir() / "korvel-native-preview.log"; }
+
+void append_engine_log(std::string_view line) { append_diagnostic_line(engine_log_path(), line); }
 
 }  // namespace korvel::engine

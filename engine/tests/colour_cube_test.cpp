@@ -143,7 +143,7 @@ protected:
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string log_text() {
-    std::ifstream in(engine_context().log_path);
+    std::ifstream in(engine_log_path());
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();

@@ -18,6 +18,7 @@
 
 #include "engine/colour.h"
 #include "engine/colour_cube.h"
+#include "engine/engine_context.h"
 #include "engine/layer_render.h"
 
 namespace korvel::engine {
@@ -538,6 +539,46 @@ TEST(LayerColourTest, HdrSourcesWithoutHdrTagsAreRetaggedAndLogged) {
   ASSERT_NE(log.find(repaired), std::string::npos);
   EXPECT_EQ(log.find(repaired), log.rfind(repaired));  // only the mis-tagged frame
   std::filesystem::remove(colour_debug_flag_path());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvel::engine
+
+namespace korvel::engine {
+namespace {
+
+TEST(CompositorStatisticsTest, OneLineEvery120Frames) {
+  const auto dir = std::filesystem::temp_directory_path() / ("korvel-frame-stats-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  auto count_lines = [] {
+    std::ifstream in(engine_log_path());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) lines += line.starts_with("frames=") ? 1 : 0;
+    return lines;
+  };
+  // Frames composed by earlier tests count too: wait for the first line, then check the spacing.
+  const int before = count_lines();
+  TestRequest request;
+  request.add_source(1, solid(2, 2, {1, 1, 1, 1}));
+  request.instruction_.layers = {layer_on(1)};
+  int lines_seen = 0;
+  for (int i = 0; i < 240 && lines_seen == 0; ++i) {
+    (void)compose_frame(request, {}, 2, 2);
+    lines_seen = count_lines() - before;
+  }
+  ASSERT_EQ(lines_seen, 1);
+  for (int i = 0; i < 119; ++i) (void)compose_frame(request, {}, 2, 2);
+  EXPECT_EQ(count_lines() - before, 1);
+  (void)compose_frame(request, {}, 2, 2);
+  EXPECT_EQ(count_lines() - before, 2);
+  std::ifstream in(engine_log_path());
+  std::string last, line;
+  while (std::getline(in, line)) last = line;
+  EXPECT_TRUE(last.starts_with("frames=") && last.find(" avg=") != std::string::npos &&
+              last.ends_with("fps"))
+      << last;
   std::filesystem::remove_all(dir);
 }
 

@@ -83,3 +83,25 @@ TEST(RowPoolTest, EveryRowRunsOnceEvenWhenPassesNest) {
 
 }  // namespace
 }  // namespace korvel::platform
+
+namespace korvel::platform {
+namespace {
+
+TEST(ImageTest, ReusedPixelMemoryStartsTransparentAndClonesAreDeep) {
+  {
+    auto big = Image::create(512, 256);
+    ASSERT_TRUE(big.has_value());
+    big->fill(Rgba{1, 2, 3, 4});
+  }
+  // A picture of the same size now likely reuses that memory; `create` must still clear it.
+  auto again = Image::create(512, 256);
+  ASSERT_TRUE(again.has_value());
+  for (const Rgba& p : again->pixels()) ASSERT_EQ(p, Rgba{});
+  again->at(5, 5) = Rgba{0.5F, 0, 0, 1};
+  Image copy = again->clone();
+  again->at(5, 5).r = 0.25F;
+  EXPECT_EQ(copy.at(5, 5).r, 0.5F);
+}
+
+}  // namespace
+}  // namespace korvel::platform
