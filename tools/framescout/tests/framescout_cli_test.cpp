@@ -102,6 +102,12 @@ protected:
   static inline fs::path folder_;
 };
 
+// Whether a box of an output line holds the point (x, y), in fractions of the picture.
+bool box_contains(const json& box, double x, double y) {
+  const double left = box.at("x"), top = box.at("y"), width = box.at("w"), height = box.at("h");
+  return left <= x && x <= left + width && top <= y && y <= top + height;
+}
+
 void expect_error(const ScoutRun& run, const std::string& message) {
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.err.size(), 1u) << ::testing::PrintToString(run.err);
@@ -274,11 +280,7 @@ TEST_F(FramescoutCli, BrightSquareOnDarkIsSalient) {
   for (const json& sample : samples) {
     ASSERT_FALSE(sample["salient"].empty()) << sample.dump();
     const json& box = sample["salient"][0];
-    const double cx = 440.0 / 640, cy = 90.0 / 360;
-    EXPECT_LE(box["x"].get<double>(), cx);
-    EXPECT_GE(box["x"].get<double>() + box["w"].get<double>(), cx);
-    EXPECT_LE(box["y"].get<double>(), cy);
-    EXPECT_GE(box["y"].get<double>() + box["h"].get<double>(), cy);
+    EXPECT_TRUE(box_contains(box, 440.0 / 640, 90.0 / 360)) << box.dump();
     EXPECT_GT(box["c"].get<double>(), 0.0);
     EXPECT_LE(box["c"].get<double>(), 1.0);
   }
@@ -321,11 +323,7 @@ TEST_F(FramescoutCli, RotatedPhoneClipIsAnalysedUpright) {
   ASSERT_EQ(samples.size(), 2u);
   // Upright, the square's centre (stored 200, 540) is at (1080 - 540, 200) of 1080 x 1920.
   const json& box = samples[0]["salient"].at(0);
-  const double cx = 540.0 / 1080, cy = 200.0 / 1920;
-  EXPECT_LE(box["x"].get<double>(), cx);
-  EXPECT_GE(box["x"].get<double>() + box["w"].get<double>(), cx);
-  EXPECT_LE(box["y"].get<double>(), cy);
-  EXPECT_GE(box["y"].get<double>() + box["h"].get<double>(), cy);
+  EXPECT_TRUE(box_contains(box, 540.0 / 1080, 200.0 / 1920)) << box.dump();
   EXPECT_LT(box["h"].get<double>(), 0.3);
 }
 
