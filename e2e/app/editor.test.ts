@@ -64,7 +64,7 @@ describe('the editor app', () => {
     const editor = await launch();
     expect(await editor.url()).toBe('korvel://localhost/index.html');
     expect(await editor.title()).toBe('柯維迅裁');
-    const page = await inPage<{ root: boolean; desktop: boolean; label: string }>(editor, `
+    const page = await inPage<{ root: boolean; desktop: boolean; label: string; maximised: boolean }>(editor, `
       const started = Date.now();
       while (!document.querySelector('[data-testid="editor-root"]') && Date.now() - started < 10000) {
         await new Promise((r) => setTimeout(r, 25));
@@ -74,8 +74,9 @@ describe('the editor app', () => {
         root: Boolean(document.querySelector('[data-testid="editor-root"]')),
         desktop: Boolean(window.__KORVEL__ && window.__KORVEL_INTERNALS__),
         label: window.__KORVEL_INTERNALS__.windowLabel,
+        maximised: window.innerWidth >= screen.availWidth - 40 && window.innerHeight >= screen.availHeight - 120,
       };`);
-    expect(page).toEqual({ root: true, desktop: true, label: 'main' });
+    expect(page).toEqual({ root: true, desktop: true, label: 'main', maximised: true });
     await editor.close();
     session = undefined;
 

@@ -1,5 +1,6 @@
 #include "platform/shell/shell_app.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -127,6 +128,26 @@ std::vector<FileFilter> read_filters(const nlohmann::json& args) {
     filters.push_back(std::move(filter));
   }
   return filters;
+}
+
+// Maximises a window. Without a window manager that can (a bare X server, as under Xvfb), the
+// window is instead placed over its monitor's work area.
+void maximize(GtkWindow* window) {
+  gtk_window_maximize(window);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+  if (!GDK_IS_X11_SCREEN(screen)) return;
+  if (gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"))) {
+    return;
+  }
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(window, area.x, area.y);
+  gtk_window_resize(window, area.width, area.height);
 }
 
 std::string optional_text(const nlohmann::json& args, const char* key) {
@@ -326,7 +347,7 @@ struct ShellApp::Impl {
 
     gtk_widget_show_all(GTK_WIDGET(raw->window));
     if (!spec.menu_bar || owner->menu_bar_->menus().empty()) gtk_widget_hide(raw->menu_bar);
-    if (spec.maximized) gtk_window_maximize(raw->window);
+    if (spec.maximized) maximize(raw->window);
     if (!spec.visible) gtk_widget_hide(GTK_WIDGET(raw->window));
     gtk_widget_grab_focus(GTK_WIDGET(raw->view));
     return {};
@@ -588,7 +609,7 @@ struct ShellApp::Impl {
     }
     if (operation == "internal_toggle_maximize") {
       if (gtk_window_is_maximized(window.window)) gtk_window_unmaximize(window.window);
-      else gtk_window_maximize(window.window);
+      else maximize(window.window);
       return finish_json(request, nullptr, origin);
     }
     if (operation == "set_title_bar_style") {
@@ -850,7 +871,7 @@ std::expected<void, std::string> ShellApp::center_window(std::string_view label)
 std::expected<void, std::string> ShellApp::maximize_window(std::string_view label) {
   auto* window = impl_->find(label);
   if (!window) return std::unexpected(missing_window(label));
-  gtk_window_maximize(window->window);
+  maximize(window->window);
   return {};
 }
 
