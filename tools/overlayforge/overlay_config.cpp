@@ -47,11 +47,14 @@ class Record {
   [[nodiscard]] std::optional<std::int64_t> whole(const char* key) const {
     const json* value = find(key);
     if (value == nullptr) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
+    // Unsigned first: every unsigned number also counts as an integer, and the largest ones do
+    // not fit a signed 64-bit value.
     if (value->is_number_unsigned()) {
       const auto unsigned_value = value->get<std::uint64_t>();
       if (unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<std::int64_t>(unsigned_value);
+    } else if (value->is_number_integer()) {
+      return value->get<std::int64_t>();
     } else if (value->is_number_float()) {
       const double number = value->get<double>();
       if (std::trunc(number) == number && std::fabs(number) < 9.2e18) return static_cast<std::int64_t>(number);
