@@ -164,8 +164,10 @@ int run_overlayforge(int argc, char** argv) {
   const auto png = encode_png(canvas->get());
   if (!png) return fail(png.error());
 
-  const std::filesystem::path output = std::filesystem::absolute(config->outputPath);
   std::error_code error;
+  const std::filesystem::path output = std::filesystem::absolute(config->outputPath, error);
+  if (error || config->outputPath.empty())
+    return fail(Failure{fmt::format("cannot write \"{}\": not a file path", config->outputPath), 73});
   std::filesystem::create_directories(output.parent_path(), error);
   if (error)
     return fail(

@@ -196,6 +196,27 @@ TEST_F(OverlayforgeCli, FailedWriteLeavesTheExistingFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no partial sibling
 }
 
+TEST_F(OverlayforgeCli, OutputPathsThatCannotBeWrittenFailWithAMessage) {
+  std::ofstream(dir_ / "plain-file") << "x";
+  struct Case {
+    const char* name;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"an existing folder", dir_.string()},
+      {"inside a file", (dir_ / "plain-file" / "out.png").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run({write_config(config(c.output, "{}")).string()}, dir_);
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_LT(outcome.status, 128);  // an exit with a message, not a crash
+    EXPECT_FALSE(outcome.err.empty());
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
 TEST_F(OverlayforgeCli, EmptyStyleDrawsWhiteTextInTheDarkBox) {
   const fs::path output = dir_ / "out.png";
   ASSERT_EQ(run({write_config(config(output, "{}", 400, 300)).string()}).status, 0);
