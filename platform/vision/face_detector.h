@@ -47,8 +47,9 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// The 68 points of one face, in pixels of the picture: jaw 0-16, brows 17-26, nose 27-35,
-// eyes 36-47, lips 48-67.
+// The 68 points of one face, in pixels of the picture: jaw line 0-16 (from the image's left round
+// the chin), brows 17-21 and 22-26, nose 27-35, eyes 36-41 and 42-47, outer lips 48-59, inner lips
+// 60-67. Of each pair, the first is the one on the image's left (the person's right).
 using FaceLandmarks = std::array<PixelPoint, 68>;
 
 // The 68-point landmark model shipped by Debian's libdlib-data.
