@@ -94,6 +94,15 @@ TEST(FaceLandmarker, PlacesSixtyEightPointsOnTheFace) {
   for (int i = 48; i <= 67; ++i) mouth += (*points)[i].y / 20;
   EXPECT_LT(eyes, (*points)[30].y);
   EXPECT_LT((*points)[30].y, mouth);
+  // Of each pair of groups, the first lies on the image's left.
+  auto mean_x = [&](int first, int last) {
+    double sum = 0;
+    for (int i = first; i <= last; ++i) sum += (*points)[i].x;
+    return sum / (last - first + 1);
+  };
+  EXPECT_LT(mean_x(36, 41), mean_x(42, 47));
+  EXPECT_LT(mean_x(17, 21), mean_x(22, 26));
+  EXPECT_LT((*points)[0].x, (*points)[16].x);
 
   EXPECT_FALSE(landmarker->landmarks(photo, PixelRect{10, 10, 0, 0}));
 }
