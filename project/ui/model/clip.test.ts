@@ -3,6 +3,7 @@ import { normalizeClip, normalizeClips, type ClipContext } from './clip.ts';
 import { normalizeAssets } from './assets.ts';
 import { normalizeTracks } from './tracks.ts';
 import { applyCurves, evaluateCurve } from './clipVideo.ts';
+import { trackingCorrectionAt } from './textTracking.ts';
 
 const context: ClipContext = {
   assets: normalizeAssets(
@@ -272,5 +273,24 @@ describe('curves', () => {
     const invert = [{ x: 0, y: 1 }, { x: 1, y: 0 }];
     const pixel = applyCurves({ rgb: invert, r: half, g: identity, b: identity, a: half }, [1, 1, 0.25, 1]);
     expect(pixel.map((value) => Number(value.toFixed(9)))).toEqual([0.5, 0, 0.75, 0.5]);
+  });
+});
+
+describe('tracking corrections', () => {
+  const correction = (frameOffset: number, xPercent: number, scale: number, rotationDegrees: number) => ({ frameOffset, xPercent, yPercent: -xPercent, scale, rotationDegrees });
+  const corrections = [correction(10, 10, 1, 170), correction(20, 20, 2, -170), correction(30, -10, 1, 90)];
+
+  it.each([
+    [0, { xPercent: 10, yPercent: -10, scale: 1, rotationDegrees: 170 }],
+    [15, { xPercent: 15, yPercent: -15, scale: 1.5, rotationDegrees: 180 }],
+    [20, { xPercent: 20, yPercent: -20, scale: 2, rotationDegrees: -170 }],
+    [25, { xPercent: 5, yPercent: -5, scale: 1.5, rotationDegrees: -220 }],
+    [99, { xPercent: -10, yPercent: 10, scale: 1, rotationDegrees: 90 }],
+  ])('at frame %d reads %o', (frame, values) => {
+    expect(trackingCorrectionAt(corrections, frame)).toEqual(values);
+  });
+
+  it('is neutral without corrections', () => {
+    expect(trackingCorrectionAt([], 5)).toEqual({ xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0 });
   });
 });

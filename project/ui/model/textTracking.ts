@@ -133,3 +133,50 @@ export function normalizeTextTracking(stored: unknown): TextTracking {
   };
   return reuseRecord(stored, normal);
 }
+
+/** The correction values that apply at one frame offset. */
+export interface CorrectionValues {
+  readonly xPercent: number;
+  readonly yPercent: number;
+  readonly scale: number;
+  readonly rotationDegrees: number;
+}
+
+const NO_CORRECTION: CorrectionValues = { xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0 };
+
+function correctionValues(correction: TrackingCorrection): CorrectionValues {
+  const { xPercent, yPercent, scale, rotationDegrees } = correction;
+  return { xPercent, yPercent, scale, rotationDegrees };
+}
+
+/** The turn from one angle to another the short way round, in −180..180 degrees. */
+function shortTurn(from: number, to: number): number {
+  const turn = (((to - from) % 360) + 540) % 360;
+  return turn - 180;
+}
+
+/**
+ * The hand correction at a frame offset: linear between the corrections around it (rotation the
+ * short way round), the first one before it and the last one after it, none without corrections.
+ */
+export function trackingCorrectionAt(corrections: readonly TrackingCorrection[], frameOffset: number): CorrectionValues {
+  if (corrections.length === 0) return NO_CORRECTION;
+  const sorted = [...corrections].sort((a, b) => a.frameOffset - b.frameOffset);
+  const first = sorted[0];
+  const last = sorted[sorted.length - 1];
+  if (frameOffset <= first.frameOffset) return correctionValues(first);
+  if (frameOffset >= last.frameOffset) return correctionValues(last);
+  let index = 0;
+  while (sorted[index + 1].frameOffset < frameOffset) index += 1;
+  const from = sorted[index];
+  const to = sorted[index + 1];
+  if (to.frameOffset === frameOffset) return correctionValues(to);
+  const t = (frameOffset - from.frameOffset) / (to.frameOffset - from.frameOffset);
+  const mix = (a: number, b: number): number => a + (b - a) * t;
+  return {
+    xPercent: mix(from.xPercent, to.xPercent),
+    yPercent: mix(from.yPercent, to.yPercent),
+    scale: mix(from.scale, to.scale),
+    rotationDegrees: from.rotationDegrees + shortTurn(from.rotationDegrees, to.rotationDegrees) * t,
+  };
+}
