@@ -118,6 +118,15 @@ describe('sequence operations', () => {
     expect(document.sequences?.find((sequence) => sequence.id === 's3')?.playheadFrame).toBe(77);
   });
 
+  it('copies the root tracks, locks included, when the duplicated sequence has no tracks of its own', () => {
+    const source = documentWith({
+      tracks: [{ id: 'v1', locked: true }],
+      sequences: [{ id: 's1', name: '序列 1' }, { id: 's2', name: '序列 2', tracks: [], clips: [] }],
+    });
+    const { document } = createSequence(source, { duplicateOf: 's2', now: NOW });
+    expect(document.tracks.find((track) => track.id === 'v1')?.locked).toBe(true);
+  });
+
   it('creates an empty sequence with the next name on a document without sequences', () => {
     const { document } = createSequence(documentWith({ clips: [{ id: 'c', assetId: 'a' }] }), { name: '  ', now: NOW });
     expect(document.sequences?.map((sequence) => sequence.name)).toEqual(['序列 1', '序列 2']);

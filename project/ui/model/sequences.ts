@@ -198,7 +198,8 @@ export function createSequence<D extends SequenceDocument>(document: D, options:
   let markers: readonly unknown[];
   if (source) {
     const active = source.id === activeId;
-    tracks = (active ? document.tracks : source.tracks ?? document.tracks).map((track) => ({ ...track }));
+    const ownTracks = source.tracks && source.tracks.length > 0 ? source.tracks : document.tracks;
+    tracks = (active ? document.tracks : ownTracks).map((track) => ({ ...track }));
     clips = (active ? document.clips : source.clips ?? []).map((clip) => ({ ...clip }));
     markers = (active ? document.markers : source.markers ?? []).map((marker) => (isRecord(marker) ? { ...marker } : marker));
   } else {
