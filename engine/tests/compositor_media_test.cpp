@@ -1,17 +1,15 @@
 // The compositor on a real decoded frame: an SDR clip drawn at identity must come out as FFmpeg's
 // own picture of that frame.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/compositor.h"
+#include "engine/tests/engine_fixtures.h"
 #include "platform/image/image_file.h"
 #include "platform/media/media_reader.h"
-#include "platform/system/process.h"
 
 namespace korvel::engine {
 namespace {
@@ -32,30 +30,15 @@ private:
   KVInstruction instruction_;
 };
 
-std::optional<std::filesystem::path> ffmpeg() {
-  const char* path = std::getenv("PATH");
-  return platform::find_in_search_path("ffmpeg", path != nullptr ? path : "");
-}
-
-bool run_ffmpeg(std::vector<std::string> args) {
-  platform::ProcessSpec spec;
-  spec.program = *ffmpeg();
-  spec.args = {"-v", "error", "-nostdin", "-y"};
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  const auto result = platform::run_process(spec);
-  return result && result->succeeded();
-}
-
 TEST(CompositorMediaTest, SdrSourceAtIdentityMatchesFfmpegsFrame) {
-  if (!ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("korvel-compositor-media-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto clip = dir / "clip.mov";
-  const auto still = dir / "frame.png";
-  ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x54:r=30:d=1", "-vf", "format=yuv444p", "-c:v", "ffv1",
-                          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
-                          "tv", clip.string()}));
-  ASSERT_TRUE(run_ffmpeg({"-i", clip.string(), "-frames:v", "1", still.string()}));
+  const testing::TempFolder folder;
+  const std::string clip = folder / "clip.mov";
+  const std::string still = folder / "frame.png";
+  testing::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x54:r=30:d=1", "-vf", "format=yuv444p", "-c:v", "ffv1",
+                       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                       clip});
+  testing::run_ffmpeg({"-i", clip, "-frames:v", "1", still});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   auto reader = platform::VideoReader::open(clip);
   ASSERT_TRUE(reader.has_value()) << reader.error();
@@ -78,7 +61,6 @@ TEST(CompositorMediaTest, SdrSourceAtIdentityMatchesFfmpegsFrame) {
     }
   }
   EXPECT_LE(worst, 2.0F / 255.0F);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
