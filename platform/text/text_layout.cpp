@@ -166,6 +166,20 @@ std::expected<TextLayout, std::string> TextLayout::create(const FontCatalog& cat
       x = run.x + run.advance + from_pango(glyphs->end_x_offset);
       line.runs.push_back(run);
     }
+    if (options.spacing_after_last_character && !line.runs.empty() && line.runs.back().span < spans.size()) {
+      const double trailing = spans[line.runs.back().span].letter_spacing;
+      line.runs.back().advance += trailing;
+      line.width += trailing;
+      // Pango aligned the line by its narrower width within the wrap width; move it as its
+      // alignment asks. (Unwrapped lines align to the widest line, which grew alike.)
+      const double shift = options.alignment == TextAlignment::center  ? -trailing / 2
+                           : options.alignment == TextAlignment::right ? -trailing
+                                                                       : 0;
+      if (!options.align_width && options.width) {
+        for (LayoutRun& run : line.runs) run.x += shift;
+        line.x += shift;
+      }
+    }
     if (options.align_width) {
       double aligned = line.x;
       if (options.alignment == TextAlignment::center)

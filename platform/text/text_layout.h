@@ -51,6 +51,10 @@ struct TextLayoutOptions {
   std::optional<double> fixed_line_height;
   // False turns the fonts' pair kerning off.
   bool pair_kerning = true;
+  // True: a span's letter spacing follows each of its characters, the last of a line included,
+  // so it counts in the line's width and its highlight. False: spacing only falls between
+  // characters, and a spaced line is one spacing narrower.
+  bool spacing_after_last_character = false;
   std::string language = std::string(FontCatalog::default_language);
 };
 

@@ -166,6 +166,32 @@ TEST(TextLayout, PairKerningCanBeTurnedOff) {
   EXPECT_LT(layout("AVAVAVAV", {}, {}, font).width(), layout("AVAVAVAV", {}, off, font).width());
 }
 
+TEST(TextLayout, SpacingAfterTheLastCharacterWidensEachLineByOneSpacing) {
+  const FontRequest font{"DejaVu Sans", 400, false, 20};
+  const std::string text = "ABC DEF GHI";
+  const std::vector<TextSpan> spans = {{0, text.size(), font, 12, 0}};
+  const TextLayout plain = layout(text, {{0, text.size(), font, 0, 0}}, {}, font);
+  const TextLayout between = layout(text, spans, {}, font);
+  TextLayoutOptions after_options;
+  after_options.spacing_after_last_character = true;
+  const TextLayout after = layout(text, spans, after_options, font);
+  // Eleven characters: ten spacings between them, eleven with one after the last.
+  EXPECT_NEAR(between.width(), plain.width() + 10 * 12, 0.01);
+  EXPECT_NEAR(after.width(), plain.width() + 11 * 12, 0.01);
+  EXPECT_NEAR(after.lines()[0].runs.back().advance, between.lines()[0].runs.back().advance + 12, 1e-9);
+
+  // Wrapped and centred: the line keeps its breaks and centres with the spacing after it.
+  TextLayoutOptions centred = after_options;
+  centred.width = 100;
+  centred.alignment = TextAlignment::center;
+  const TextLayout wrapped = layout(text, spans, centred, font);
+  ASSERT_GE(wrapped.lines().size(), 2u);
+  for (const LayoutLine& line : wrapped.lines()) {
+    EXPECT_NEAR(line.x + line.width / 2, 50, 0.01);
+    EXPECT_NEAR(line.runs.front().x, line.x, 1e-9);
+  }
+}
+
 TEST(TextLayout, EmojiDrawInColourWithoutOutlines) {
   const TextLayout made = layout("字😀", {}, {}, FontRequest{"PingFang TC", 400, false, 48});
   EXPECT_EQ(pango_layout_get_unknown_glyphs_count(made.get()), 0);
