@@ -164,28 +164,31 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
   auto writer = platform::MovieWriter::create(file->temporary_path(), settings);
   if (!writer) return std::unexpected(writer.error());
 
-  // Frames are composed on a second thread while the encoder works on the previous ones.
+  // Frames are composed and converted to the encoder's layout on a second thread while the
+  // encoder works on the previous ones.
   const bool straight = p.plan.transparent && p.plan.straight_output;
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<platform::Image> ready;
+  std::deque<platform::MovieWriter::ConvertedFrame> ready;
   std::optional<std::string> failure;
   bool producer_done = false;
   bool stop = false;
-  constexpr std::size_t kQueued = 3;
+  constexpr std::size_t kQueued = 4;
 
   std::jthread producer([&] {
     CompositionFrameSource source(p.composition, p.video);
     for (std::int64_t k = 0; k < frame_count; ++k) {
       auto frame = source.frameAt(static_cast<double>(k) / fps);
+      std::expected<platform::MovieWriter::ConvertedFrame, std::string> converted =
+          frame ? writer->convert(*frame, !straight) : std::unexpected(frame.error());
       std::unique_lock lock(mutex);
-      if (!frame) {
-        failure = frame.error();
+      if (!converted) {
+        failure = converted.error();
         break;
       }
       changed.wait(lock, [&] { return ready.size() < kQueued || stop; });
       if (stop) break;
-      ready.push_back(std::move(*frame));
+      ready.push_back(std::move(*converted));
       changed.notify_all();
     }
     std::lock_guard lock(mutex);
@@ -198,11 +201,11 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return !ready.empty() || producer_done; });
     if (ready.empty()) break;
-    platform::Image frame = std::move(ready.front());
+    platform::MovieWriter::ConvertedFrame frame = std::move(ready.front());
     ready.pop_front();
     changed.notify_all();
     lock.unlock();
-    if (auto written = writer->write_frame(frame, !straight); !written) {
+    if (auto written = writer->write_converted(std::move(frame)); !written) {
       encode_failure = written.error();
       std::lock_guard stop_lock(mutex);
       stop = true;

@@ -73,7 +73,6 @@ inline Rgba straight_of(const Rgba& p, bool premultiplied) {
 struct MovieWriter::Impl {
   OutputFormatPtr format;
   CodecContextPtr encoder;
-  FramePtr frame{av_frame_alloc()};
   PacketPtr packet{av_packet_alloc()};
   AVStream* stream = nullptr;
   MovieSettings settings;
@@ -98,11 +97,10 @@ struct MovieWriter::Impl {
     }
   }
 
-  void fill_planes(const Image& picture, bool premultiplied) {
+  void fill_planes(const Image& picture, bool premultiplied, AVFrame* f) const {
     const int w = picture.width();
     const int h = picture.height();
     const LumaWeights weights = weights_for(settings.color.matrix);
-    AVFrame* f = frame.get();
     switch (settings.codec) {
       case VideoCodec::prores_422: {
         const YuvCoder coder(weights, 10);
@@ -200,7 +198,7 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   quiet_library_logs();
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  if (!impl->frame || !impl->packet) return std::unexpected("out of memory");
+  if (!impl->packet) return std::unexpected("out of memory");
 
   AVFormatContext* raw = nullptr;
   int status = avformat_alloc_output_context2(&raw, nullptr, settings.container.c_str(), file.c_str());
@@ -263,40 +261,63 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   if (status < 0) return std::unexpected(fmt::format("cannot write {}: {}", file.string(), av_error_text(status)));
   impl->header_written = true;
 
-  AVFrame* f = impl->frame.get();
-  f->format = enc->pix_fmt;
-  f->width = enc->width;
-  f->height = enc->height;
-  f->color_primaries = enc->color_primaries;
-  f->color_trc = enc->color_trc;
-  f->colorspace = enc->colorspace;
-  f->color_range = enc->color_range;
   return MovieWriter(std::move(impl));
 }
 
-std::expected<void, std::string> MovieWriter::write_frame(const Image& picture, bool premultiplied) {
-  Impl& s = *impl_;
-  if (s.finished) return std::unexpected("movie already finished");
+MovieWriter::ConvertedFrame::ConvertedFrame(ConvertedFrame&& other) noexcept
+    : frame_(std::exchange(other.frame_, nullptr)) {}
+
+MovieWriter::ConvertedFrame& MovieWriter::ConvertedFrame::operator=(ConvertedFrame&& other) noexcept {
+  if (this != &other) {
+    auto* old = static_cast<AVFrame*>(std::exchange(frame_, std::exchange(other.frame_, nullptr)));
+    av_frame_free(&old);
+  }
+  return *this;
+}
+
+MovieWriter::ConvertedFrame::~ConvertedFrame() {
+  auto* frame = static_cast<AVFrame*>(frame_);
+  av_frame_free(&frame);
+}
+
+std::expected<MovieWriter::ConvertedFrame, std::string> MovieWriter::convert(const Image& picture,
+                                                                             bool premultiplied) const {
+  const Impl& s = *impl_;
   if (picture.width() != s.settings.width || picture.height() != s.settings.height) {
     return std::unexpected(fmt::format("picture is {}x{}, movie is {}x{}", picture.width(), picture.height(),
                                        s.settings.width, s.settings.height));
   }
-  // The encoder may still hold the previous buffer; take a fresh one each frame.
-  av_frame_unref(s.frame.get());
-  s.frame->format = s.encoder->pix_fmt;
-  s.frame->width = s.settings.width;
-  s.frame->height = s.settings.height;
-  s.frame->color_primaries = s.encoder->color_primaries;
-  s.frame->color_trc = s.encoder->color_trc;
-  s.frame->colorspace = s.encoder->colorspace;
-  s.frame->color_range = s.encoder->color_range;
-  int status = av_frame_get_buffer(s.frame.get(), 0);
-  if (status < 0) return std::unexpected(fmt::format("out of memory: {}", av_error_text(status)));
-  s.fill_planes(picture, premultiplied);
-  s.frame->pts = s.next_pts++;
-  status = avcodec_send_frame(s.encoder.get(), s.frame.get());
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return std::unexpected("out of memory");
+  frame->format = s.encoder->pix_fmt;
+  frame->width = s.settings.width;
+  frame->height = s.settings.height;
+  frame->color_primaries = s.encoder->color_primaries;
+  frame->color_trc = s.encoder->color_trc;
+  frame->colorspace = s.encoder->colorspace;
+  frame->color_range = s.encoder->color_range;
+  if (const int status = av_frame_get_buffer(frame.get(), 0); status < 0) {
+    return std::unexpected(fmt::format("out of memory: {}", av_error_text(status)));
+  }
+  s.fill_planes(picture, premultiplied, frame.get());
+  return ConvertedFrame(frame.release());
+}
+
+std::expected<void, std::string> MovieWriter::write_converted(ConvertedFrame converted) {
+  Impl& s = *impl_;
+  if (s.finished) return std::unexpected("movie already finished");
+  auto* frame = static_cast<AVFrame*>(converted.frame_);
+  frame->pts = s.next_pts++;
+  const int status = avcodec_send_frame(s.encoder.get(), frame);
   if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
   return s.drain(false);
+}
+
+std::expected<void, std::string> MovieWriter::write_frame(const Image& picture, bool premultiplied) {
+  if (impl_->finished) return std::unexpected("movie already finished");
+  auto converted = convert(picture, premultiplied);
+  if (!converted) return std::unexpected(converted.error());
+  return write_converted(std::move(*converted));
 }
 
 std::expected<void, std::string> MovieWriter::finish() {

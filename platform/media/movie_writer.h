@@ -49,6 +49,23 @@ public:
   // alpha store it straight.
   [[nodiscard]] std::expected<void, std::string> write_frame(const Image& picture, bool premultiplied);
 
+  // The two halves of `write_frame`, for callers that convert pictures on another thread than the
+  // one that encodes: `convert` may run on any thread (it only reads the writer's settings),
+  // `write_converted` runs on the writer's thread in frame order.
+  class ConvertedFrame {
+  public:
+    ConvertedFrame(ConvertedFrame&&) noexcept;
+    ConvertedFrame& operator=(ConvertedFrame&&) noexcept;
+    ~ConvertedFrame();
+
+  private:
+    friend class MovieWriter;
+    explicit ConvertedFrame(void* frame) noexcept : frame_(frame) {}
+    void* frame_ = nullptr;
+  };
+  [[nodiscard]] std::expected<ConvertedFrame, std::string> convert(const Image& picture, bool premultiplied) const;
+  [[nodiscard]] std::expected<void, std::string> write_converted(ConvertedFrame frame);
+
   // Flushes the encoder and closes the file.
   [[nodiscard]] std::expected<void, std::string> finish();
 
