@@ -1,12 +1,11 @@
 #include "app/app_run.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "app/main_window.h"
 #include "app/menu_hooks.h"
@@ -97,7 +96,6 @@ RunEventSteps bind_run_event_steps(EditorApp& app) {
     return install_titlebar_context_menu(*app.shell, *project_file);
   };
   steps.main_window_exists = [&shell] { return shell.has_window(kMainWindowLabel); };
-  steps.any_window_visible = [&shell] { return shell.any_window_visible(); };
   steps.bring_main_window_forward = [&shell] {
     (void)shell.show_window(kMainWindowLabel);
     (void)shell.unminimize_window(kMainWindowLabel);
@@ -168,8 +166,10 @@ int run(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--automation") app.automation = true;
-    else args.push_back(std::move(arg));
+    if (arg == "--automation")
+      app.automation = true;
+    else
+      args.push_back(std::move(arg));
   }
 
   if (auto registered = register_managed_states(app.states); !registered) {

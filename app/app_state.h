@@ -16,7 +16,7 @@ namespace korvel::app {
 // registered once, before the event loop starts; registering a type twice is a programming error.
 // Registration on the main thread; the states themselves guard their own data.
 class ManagedStates {
-public:
+ public:
   template <typename T>
   [[nodiscard]] std::expected<void, std::string> manage(std::string name) {
     std::type_index key(typeid(T));
@@ -35,7 +35,7 @@ public:
 
   [[nodiscard]] const std::vector<std::string>& order() const noexcept { return order_; }
 
-private:
+ private:
   std::map<std::type_index, std::shared_ptr<void>> states_;
   std::vector<std::string> order_;
 };
@@ -55,7 +55,7 @@ struct AppProcessState {
   // Takes the whole queue, leaving it empty.
   [[nodiscard]] std::vector<std::string> take_pending_project_open_files();
 
-private:
+ private:
   std::mutex pending_mutex_;
   std::vector<std::string> pending_project_open_files_;
 };

@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
-#include <filesystem>
-
 #include <fmt/format.h>
+
+#include <filesystem>
 
 #include "pages/app_context.h"
 #include "project/project_file_state.h"
@@ -78,8 +78,8 @@ std::expected<void, std::string> install_titlebar_context_menu(platform::ShellAp
       std::lock_guard lock(project_file.mutex);
       enabled = project_file.path && is_revealable_project_path(project_file.path->string());
     }
-    auto item = platform::MenuEntry::item(std::string(kRevealProjectItemId), std::string(kRevealProjectItemLabel), "",
-                                          enabled);
+    auto item =
+        platform::MenuEntry::item(std::string(kRevealProjectItemId), std::string(kRevealProjectItemLabel), "", enabled);
     // A menu that cannot be built leaves the click to the page.
     return app.popup_menu(kMainWindowLabel, {item}).has_value();
   });

@@ -19,7 +19,6 @@ struct RunEventSteps {
   std::function<void()> show_or_create_main_window;
   std::function<std::expected<void, std::string>()> install_titlebar_context_menu;
   std::function<bool()> main_window_exists;
-  std::function<bool()> any_window_visible;
   // Show, un-minimise and focus the main window and bring the program to the front.
   std::function<void()> bring_main_window_forward;
   std::function<void(const std::string& event)> emit_to_every_window;  // without payload

@@ -25,14 +25,14 @@ std::expected<void, std::string> register_shell_commands(platform::ShellApp& she
   using platform::CommandAnswer;
   using platform::CommandFailure;
   auto& table = shell.commands();
-  auto set_title = table.register_command(
-      "set_editor_window_title", platform::CommandThread::interface,
-      [&shell](const platform::CommandRequest& request) -> CommandAnswer {
-        auto title = text_argument(request, "title");
-        if (!title) return CommandFailure{title.error()};
-        if (auto set = set_editor_window_title(shell, *title); !set) return CommandFailure{set.error()};
-        return nlohmann::json(nullptr);
-      });
+  auto set_title = table.register_command("set_editor_window_title", platform::CommandThread::interface,
+                                          [&shell](const platform::CommandRequest& request) -> CommandAnswer {
+                                            auto title = text_argument(request, "title");
+                                            if (!title) return CommandFailure{title.error()};
+                                            if (auto set = set_editor_window_title(shell, *title); !set)
+                                              return CommandFailure{set.error()};
+                                            return nlohmann::json(nullptr);
+                                          });
   if (!set_title) return set_title;
   return table.register_command("take_pending_project_open_files", platform::CommandThread::interface,
                                 [&state](const platform::CommandRequest&) -> CommandAnswer {

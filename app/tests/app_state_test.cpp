@@ -1,9 +1,9 @@
 #include "app/app_state.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "project/project_file_state.h"
 #include "project/render_service.h"

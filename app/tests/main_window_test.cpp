@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/shell_commands.h"
 
@@ -18,14 +18,10 @@ TEST(TitlebarBandTest, OnlyTheTopBandOfTheFrameOpensTheMenu) {
     bool opens;
   };
   const std::vector<Case> cases = {
-      {"in the title bar", 300, 20, true},
-      {"top edge", 0, 0, true},
-      {"exactly 48 points down", 300, 48, true},
-      {"one point lower", 300, 49, false},
-      {"on the page", 300, 400, false},
-      {"bottom band of the window", 300, 890, false},
-      {"right of the frame", 1601, 10, false},
-      {"above the frame (shadow)", 300, -3, false},
+      {"in the title bar", 300, 20, true},       {"top edge", 0, 0, true},
+      {"exactly 48 points down", 300, 48, true}, {"one point lower", 300, 49, false},
+      {"on the page", 300, 400, false},          {"bottom band of the window", 300, 890, false},
+      {"right of the frame", 1601, 10, false},   {"above the frame (shadow)", 300, -3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,10 +64,17 @@ TEST(TextArgumentTest, NamesTheKeyAndTheCommandWhenRefusing) {
   };
   const std::vector<Case> cases = {
       {nlohmann::json{{"title", "柯維迅裁 — a"}, {"extra", 1}}, "柯維迅裁 — a"},
-      {nlohmann::json::object(), "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title"},
-      {nlohmann::json{{"title", nullptr}}, "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title"},
-      {nlohmann::json{{"title", 3}}, "invalid args `title` for command `set_editor_window_title`: invalid type: number, expected a string"},
-      {platform::Bytes{1, 2}, "invalid args `title` for command `set_editor_window_title`: the call used a bytes payload where a value for the key was expected"},
+      {nlohmann::json::object(),
+       "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required "
+       "key title"},
+      {nlohmann::json{{"title", nullptr}},
+       "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required "
+       "key title"},
+      {nlohmann::json{{"title", 3}},
+       "invalid args `title` for command `set_editor_window_title`: invalid type: number, expected a string"},
+      {platform::Bytes{1, 2},
+       "invalid args `title` for command `set_editor_window_title`: the call used a bytes payload where a value for "
+       "the key was expected"},
   };
   for (const auto& c : cases) {
     request.payload = c.payload;

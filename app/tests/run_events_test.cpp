@@ -1,9 +1,9 @@
 #include "app/run_events.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvel::app {
 namespace {
@@ -12,7 +12,6 @@ namespace {
 struct Recorder {
   std::vector<std::string> log;
   bool main_window = true;
-  bool visible = true;
   RunEventSteps steps;
 
   Recorder() {
@@ -32,7 +31,6 @@ struct Recorder {
       return std::unexpected(std::string("failed to install titlebar context menu"));
     };
     steps.main_window_exists = [this] { return main_window; };
-    steps.any_window_visible = [this] { return visible; };
     steps.bring_main_window_forward = [this] { log.push_back("bring forward"); };
     steps.emit_to_every_window = [this](const std::string& event) { log.push_back("emit " + event); };
     steps.write_error_line = [this](const std::string& line) { log.push_back("stderr " + line); };
@@ -55,8 +53,8 @@ TEST(RunEventsTest, ExitStopsTheDecodersBeforeTheServiceOnBothExitEvents) {
   AppProcessState state;
   handle_run_event(platform::ExitRequestedEvent{}, recorder.steps, state);
   handle_run_event(platform::ExitEvent{}, recorder.steps, state);
-  EXPECT_EQ(recorder.log, (Log{"forward", "shutdown decoders", "stop service", "forward", "shutdown decoders",
-                               "stop service"}));
+  EXPECT_EQ(recorder.log,
+            (Log{"forward", "shutdown decoders", "stop service", "forward", "shutdown decoders", "stop service"}));
 }
 
 TEST(RunEventsTest, ReopenShowsTheWindowOnlyWhenNoneIsVisible) {

@@ -1,9 +1,9 @@
 #include "platform/shell/command_registry.h"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace korvel::platform {
 namespace {
@@ -19,7 +19,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 // Calls the reply once; a reply dropped unanswered (a task lost at shutdown) still answers.
 class ReplyOnce {
-public:
+ public:
   ReplyOnce(std::string name, CommandReply reply) : name_(std::move(name)), reply_(std::move(reply)) {}
   ReplyOnce(const ReplyOnce&) = delete;
   ReplyOnce& operator=(const ReplyOnce&) = delete;
@@ -32,7 +32,7 @@ public:
     reply(std::move(answer));
   }
 
-private:
+ private:
   std::string name_;
   CommandReply reply_;
 };
@@ -94,9 +94,8 @@ void CommandRegistry::dispatch(CommandRequest request, CommandReply reply) {
   auto shared_request = std::make_shared<const CommandRequest>(std::move(request));
 
   if (found->second.thread == CommandThread::interface) {
-    interface_queue_.push([handler, once, shared_request] {
-      once->answer(run_command_handler(*handler, *shared_request));
-    });
+    interface_queue_.push(
+        [handler, once, shared_request] { once->answer(run_command_handler(*handler, *shared_request)); });
     return;
   }
   executor_.run_in_background([this, handler, once, shared_request] {

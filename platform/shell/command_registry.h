@@ -6,14 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace korvel::platform {
 
@@ -54,7 +53,7 @@ using CommandReply = std::function<void(CommandAnswer)>;
 // Where the registry runs work. The shell posts to the GTK main loop and a worker pool; tests
 // supply their own.
 class CommandExecutor {
-public:
+ public:
   virtual ~CommandExecutor() = default;
   // Runs `task` later on the interface thread. Any thread may call it.
   virtual void post_to_interface(std::function<void()> task) = 0;
@@ -66,11 +65,11 @@ public:
 // main loop (a modal dialog) and new work arrives meanwhile, the new work waits in the queue
 // until the running item has returned. Interface thread only.
 class InterfaceQueue {
-public:
+ public:
   void push(std::function<void()> task);
   [[nodiscard]] bool busy() const noexcept { return draining_; }
 
-private:
+ private:
   std::deque<std::function<void()>> tasks_;
   bool draining_ = false;
 };
@@ -79,7 +78,7 @@ private:
 // Every dispatched request gets exactly one answer, unknown names included. Owned by the shell;
 // registration and dispatch happen on the interface thread.
 class CommandRegistry {
-public:
+ public:
   explicit CommandRegistry(CommandExecutor& executor) : executor_(executor) {}
 
   [[nodiscard]] std::expected<void, std::string> register_command(std::string name, CommandThread thread,
@@ -90,7 +89,7 @@ public:
   // the failure "command <name> not found".
   void dispatch(CommandRequest request, CommandReply reply);
 
-private:
+ private:
   struct Entry {
     CommandThread thread;
     std::shared_ptr<const CommandHandler> handler;

@@ -121,16 +121,14 @@ void begin_message_dialog(GtkWindow* parent, const MessageDialogOptions& options
   GtkMessageType type = options.kind == MessageKind::error     ? GTK_MESSAGE_ERROR
                         : options.kind == MessageKind::warning ? GTK_MESSAGE_WARNING
                                                                : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             GTK_BUTTONS_NONE, "%s", options.message.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             type, GTK_BUTTONS_NONE, "%s", options.message.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.empty() ? "_OK" : options.ok_label.c_str(),
                         GTK_RESPONSE_OK);
   if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
   // Any answer closes the dialog; closing it, by any route, finishes the call once.
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer) {
-                     gtk_widget_destroy(GTK_WIDGET(self));
-                   }),
-                   nullptr);
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* self, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(self)); }), nullptr);
   auto* callback = new std::function<void()>(std::move(done));
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      std::unique_ptr<std::function<void()>> finish(static_cast<std::function<void()>*>(data));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 namespace korvel::platform {
 
@@ -32,8 +32,7 @@ struct FileDialogOptions {
 // Nothing when cancelled; otherwise the chosen paths (exactly one except for open_files).
 using FileDialogResult = std::optional<std::vector<std::filesystem::path>>;
 
-void begin_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
-                       std::function<void(FileDialogResult)> done);
+void begin_file_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(FileDialogResult)> done);
 [[nodiscard]] FileDialogResult show_file_dialog(GtkWindow* parent, const FileDialogOptions& options);
 
 enum class MessageKind { info, warning, error };

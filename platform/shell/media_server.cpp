@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/random.h>
@@ -13,13 +14,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
-#include <charconv>
 #include <map>
 #include <system_error>
-
-#include <fmt/format.h>
 
 namespace korvel::platform {
 namespace fs = std::filesystem;
@@ -250,13 +249,27 @@ RangeRequest parse_range_header(std::string_view header, std::uint64_t size) {
 }
 
 std::string media_content_type(const fs::path& path) {
-  static const std::map<std::string, std::string> kTypes = {
-      {".mp4", "video/mp4"},   {".m4v", "video/mp4"},        {".mov", "video/quicktime"}, {".webm", "video/webm"},
-      {".mkv", "video/x-matroska"}, {".mp3", "audio/mpeg"},  {".m4a", "audio/mp4"},       {".aac", "audio/aac"},
-      {".wav", "audio/wav"},   {".ogg", "audio/ogg"},        {".oga", "audio/ogg"},       {".flac", "audio/flac"},
-      {".png", "image/png"},   {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},     {".gif", "image/gif"},
-      {".webp", "image/webp"}, {".bmp", "image/bmp"},        {".json", "application/json"},
-      {".srt", "text/plain; charset=utf-8"}, {".txt", "text/plain; charset=utf-8"}};
+  static const std::map<std::string, std::string> kTypes = {{".mp4", "video/mp4"},
+                                                            {".m4v", "video/mp4"},
+                                                            {".mov", "video/quicktime"},
+                                                            {".webm", "video/webm"},
+                                                            {".mkv", "video/x-matroska"},
+                                                            {".mp3", "audio/mpeg"},
+                                                            {".m4a", "audio/mp4"},
+                                                            {".aac", "audio/aac"},
+                                                            {".wav", "audio/wav"},
+                                                            {".ogg", "audio/ogg"},
+                                                            {".oga", "audio/ogg"},
+                                                            {".flac", "audio/flac"},
+                                                            {".png", "image/png"},
+                                                            {".jpg", "image/jpeg"},
+                                                            {".jpeg", "image/jpeg"},
+                                                            {".gif", "image/gif"},
+                                                            {".webp", "image/webp"},
+                                                            {".bmp", "image/bmp"},
+                                                            {".json", "application/json"},
+                                                            {".srt", "text/plain; charset=utf-8"},
+                                                            {".txt", "text/plain; charset=utf-8"}};
   auto found = kTypes.find(to_lower(path.extension().string()));
   return found == kTypes.end() ? "application/octet-stream" : found->second;
 }
@@ -319,8 +332,8 @@ std::string MediaServer::url_for_path(const fs::path& path) const {
 
 void MediaServer::reap_finished() {
   std::lock_guard lock(connections_mutex_);
-  auto finished = std::partition(connections_.begin(), connections_.end(),
-                                 [](const Connection& c) { return !c.done->load(); });
+  auto finished =
+      std::partition(connections_.begin(), connections_.end(), [](const Connection& c) { return !c.done->load(); });
   for (auto it = finished; it != connections_.end(); ++it) {
     it->thread.join();
     ::close(it->fd);
@@ -442,7 +455,7 @@ void MediaServer::serve_connection(int fd) {
     }
     auto resolved = resolve_media_path(*decoded, roots_);
     if (!resolved) {
-      std::string_view text = resolved.error().status == 403 ? "Forbidden"
+      std::string_view text = resolved.error().status == 403   ? "Forbidden"
                               : resolved.error().status == 404 ? "Not Found"
                                                                : "Bad Request";
       if (!answer_status(resolved.error().status, text) || !keep_alive) return;
@@ -450,7 +463,7 @@ void MediaServer::serve_connection(int fd) {
     }
 
     int file = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat info{};
+    struct stat info {};
     // Check what was opened, not what was named: a folder swapped for a link meanwhile fails here.
     bool opened_ok = file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
     if (opened_ok) {

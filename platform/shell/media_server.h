@@ -78,7 +78,7 @@ using RangeRequest = std::variant<WholeFile, ByteRange, Unsatisfiable>;
 // The running endpoint. Owns its listening socket and connection threads; destroying it stops
 // serving and joins them. `url_for_path` and the getters may be called from any thread.
 class MediaServer {
-public:
+ public:
   [[nodiscard]] static std::expected<std::unique_ptr<MediaServer>, std::string> start(MediaServerConfig config);
   MediaServer(const MediaServer&) = delete;
   MediaServer& operator=(const MediaServer&) = delete;
@@ -89,7 +89,7 @@ public:
   [[nodiscard]] std::string base_url() const;
   [[nodiscard]] std::string url_for_path(const std::filesystem::path& path) const;
 
-private:
+ private:
   MediaServer() = default;
   void accept_loop();
   void serve_connection(int fd);

@@ -1,8 +1,8 @@
 #include "platform/shell/menu_bar.h"
 
-#include <set>
-
 #include <fmt/format.h>
+
+#include <set>
 
 namespace korvel::platform {
 namespace {
@@ -32,16 +32,41 @@ std::vector<std::string_view> split_plus(std::string_view text) {
 }
 
 guint key_from_name(std::string_view name) {
-  static const std::map<std::string, std::string, std::less<>> kNamed = {
-      {"plus", "plus"},        {"+", "plus"},           {"=", "equal"},          {"-", "minus"},
-      {"minus", "minus"},      {",", "comma"},          {".", "period"},         {"/", "slash"},
-      {"\\", "backslash"},     {";", "semicolon"},      {"'", "apostrophe"},     {"[", "bracketleft"},
-      {"]", "bracketright"},   {"`", "grave"},          {"space", "space"},      {"enter", "Return"},
-      {"return", "Return"},    {"tab", "Tab"},          {"escape", "Escape"},    {"esc", "Escape"},
-      {"backspace", "BackSpace"}, {"delete", "Delete"}, {"home", "Home"},        {"end", "End"},
-      {"pageup", "Page_Up"},   {"pagedown", "Page_Down"}, {"left", "Left"},      {"right", "Right"},
-      {"up", "Up"},            {"down", "Down"},        {"arrowleft", "Left"},   {"arrowright", "Right"},
-      {"arrowup", "Up"},       {"arrowdown", "Down"},   {"insert", "Insert"}};
+  static const std::map<std::string, std::string, std::less<>> kNamed = {{"plus", "plus"},
+                                                                         {"+", "plus"},
+                                                                         {"=", "equal"},
+                                                                         {"-", "minus"},
+                                                                         {"minus", "minus"},
+                                                                         {",", "comma"},
+                                                                         {".", "period"},
+                                                                         {"/", "slash"},
+                                                                         {"\\", "backslash"},
+                                                                         {";", "semicolon"},
+                                                                         {"'", "apostrophe"},
+                                                                         {"[", "bracketleft"},
+                                                                         {"]", "bracketright"},
+                                                                         {"`", "grave"},
+                                                                         {"space", "space"},
+                                                                         {"enter", "Return"},
+                                                                         {"return", "Return"},
+                                                                         {"tab", "Tab"},
+                                                                         {"escape", "Escape"},
+                                                                         {"esc", "Escape"},
+                                                                         {"backspace", "BackSpace"},
+                                                                         {"delete", "Delete"},
+                                                                         {"home", "Home"},
+                                                                         {"end", "End"},
+                                                                         {"pageup", "Page_Up"},
+                                                                         {"pagedown", "Page_Down"},
+                                                                         {"left", "Left"},
+                                                                         {"right", "Right"},
+                                                                         {"up", "Up"},
+                                                                         {"down", "Down"},
+                                                                         {"arrowleft", "Left"},
+                                                                         {"arrowright", "Right"},
+                                                                         {"arrowup", "Up"},
+                                                                         {"arrowdown", "Down"},
+                                                                         {"insert", "Insert"}};
   std::string key = lower(name);
   if (auto found = kNamed.find(key); found != kNamed.end()) return gdk_keyval_from_name(found->second.c_str());
   if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= '0' && key[0] <= '9'))) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <expected>
 #include <functional>
 #include <map>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 namespace korvel::platform {
 
@@ -22,7 +22,7 @@ struct MenuEntry {
   // Ctrl/Control in the same gesture as Cmd becomes Super. Empty: none.
   std::string accelerator;
   bool enabled = true;
-  bool checked = false;  // check items only
+  bool checked = false;             // check items only
   std::vector<MenuEntry> children;  // submenus only
 
   static MenuEntry item(std::string id, std::string label, std::string accelerator = {}, bool enabled = true);
@@ -45,7 +45,7 @@ struct Accelerator {
 // an item calls the one click callback with the item's id (check items after their mark flipped).
 // Changing a mark from the core does not call it. Owned by the shell; interface thread only.
 class MenuBar {
-public:
+ public:
   using ClickCallback = std::function<void(const std::string& id)>;
 
   // `bar` may be null until a window carries the bar (see `attach`).
@@ -78,7 +78,7 @@ public:
   // disabled item.
   [[nodiscard]] std::expected<void, std::string> activate(std::string_view id);
 
-private:
+ private:
   std::expected<void, std::string> fill(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
                                         std::map<std::string, GtkWidget*, std::less<>>& items);
   MenuEntry* find_entry(std::vector<MenuEntry>& entries, std::string_view id);

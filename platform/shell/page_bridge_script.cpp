@@ -176,11 +176,8 @@ constexpr const char* kScript = R"JS((function () {
 
 std::string page_bridge_script(const PageBridgeSettings& settings) {
   nlohmann::json values = {
-      {"origin", settings.origin},
-      {"windowLabel", settings.window_label},
-      {"mediaBaseUrl", settings.media_base_url},
-      {"version", settings.version},
-      {"automation", settings.automation},
+      {"origin", settings.origin},   {"windowLabel", settings.window_label}, {"mediaBaseUrl", settings.media_base_url},
+      {"version", settings.version}, {"automation", settings.automation},
   };
   std::string script = kScript;
   constexpr std::string_view kMarker = "__KORVEL_SETTINGS__";
@@ -189,8 +186,8 @@ std::string page_bridge_script(const PageBridgeSettings& settings) {
 }
 
 std::string event_dispatch_script(const std::string& name, const std::string& payload_json) {
-  return "window.__KORVEL_INTERNALS__&&window.__KORVEL_INTERNALS__.dispatchEvent(" + nlohmann::json(name).dump() +
-         "," + payload_json + ");";
+  return "window.__KORVEL_INTERNALS__&&window.__KORVEL_INTERNALS__.dispatchEvent(" + nlohmann::json(name).dump() + "," +
+         payload_json + ");";
 }
 
 }  // namespace korvel::platform

@@ -1,5 +1,6 @@
 #include "platform/shell/shell_app.h"
 
+#include <fmt/format.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
@@ -9,8 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "platform/shell/dialogs.h"
 #include "platform/shell/page_bridge_script.h"
@@ -73,10 +72,11 @@ std::map<std::string, std::string> read_headers(WebKitURISchemeRequest* request)
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, Bytes body,
                     const std::string& allowed_origin) {
   auto* heap = new Bytes(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                             [](gpointer data) { delete static_cast<Bytes*>(data); }, heap);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, heap);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 403 ? "Forbidden" : "Bad Request";
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
@@ -141,7 +141,8 @@ void maximize(GtkWindow* window) {
   }
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor =
+      native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return;
   GdkRectangle area;
@@ -171,12 +172,12 @@ struct ShellApp::Impl {
   };
 
   class Executor : public CommandExecutor {
-  public:
+   public:
     explicit Executor(Impl& impl) : impl_(impl) {}
     void post_to_interface(std::function<void()> task) override { impl_.owner->post_to_main(std::move(task)); }
     void run_in_background(std::function<void()> task) override { impl_.pool->submit(std::move(task)); }
 
-  private:
+   private:
     Impl& impl_;
   };
 
@@ -227,9 +228,9 @@ struct ShellApp::Impl {
     std::error_code error;
     std::filesystem::create_directories(config.web_data_dir, error);
     std::filesystem::create_directories(config.web_cache_dir, error);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", config.web_data_dir.c_str(), "base-cache-directory", config.web_cache_dir.c_str(),
-        nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", config.web_data_dir.c_str(), "base-cache-directory",
+                                        config.web_cache_dir.c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), &Impl::on_scheme_request, this, nullptr);
@@ -299,8 +300,7 @@ struct ShellApp::Impl {
     gtk_box_pack_start(GTK_BOX(window->content), window->menu_bar, FALSE, FALSE, 0);
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
-    PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(), config.version,
-                              config.automation};
+    PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(), config.version, config.automation};
     WebKitUserScript* script =
         webkit_user_script_new(page_bridge_script(bridge).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -419,7 +419,8 @@ struct ShellApp::Impl {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
     WebKitNavigationAction* action =
@@ -492,8 +493,8 @@ struct ShellApp::Impl {
         finish_text(request, 404, "unknown built-in", origin);
         return;
       }
-      return handle_builtin(request, decode_component(rest.substr(0, slash)),
-                            decode_component(rest.substr(slash + 1)), label);
+      return handle_builtin(request, decode_component(rest.substr(0, slash)), decode_component(rest.substr(slash + 1)),
+                            label);
     }
 
     auto& serve = owner->config_.serve_page;
@@ -528,20 +529,27 @@ struct ShellApp::Impl {
     }
     g_object_ref(request);
     bool known = owner->commands_->contains(call.name);
-    owner->commands_->dispatch(std::move(call), [this, request, known](CommandAnswer answer) {
-      auto finish = [this, request, known, answer = std::move(answer)]() mutable {
-        if (auto* value = std::get_if<nlohmann::json>(&answer)) {
-          finish_json(request, *value, origin);
-        } else if (auto* bytes = std::get_if<Bytes>(&answer)) {
-          finish_request(request, 200, "application/octet-stream", std::move(*bytes), origin);
-        } else {
-          finish_text(request, known ? 400 : 404, std::get<CommandFailure>(answer).message, origin);
-        }
-        g_object_unref(request);
-      };
-      // Answers arrive on the main thread; a reply lost at shutdown may come from elsewhere.
-      if (on_main_thread()) finish();
-      else owner->post_to_main(std::move(finish));
+    // Commands run from the main loop rather than inside WebKit's request callback, so a command
+    // that spins a nested loop (a modal dialog) never does so inside WebKit's own dispatch.
+    auto shared_call = std::make_shared<CommandRequest>(std::move(call));
+    owner->post_to_main([this, request, known, shared_call] {
+      owner->commands_->dispatch(std::move(*shared_call), [this, request, known](CommandAnswer answer) {
+        auto finish = [this, request, known, answer = std::move(answer)]() mutable {
+          if (auto* value = std::get_if<nlohmann::json>(&answer)) {
+            finish_json(request, *value, origin);
+          } else if (auto* bytes = std::get_if<Bytes>(&answer)) {
+            finish_request(request, 200, "application/octet-stream", std::move(*bytes), origin);
+          } else {
+            finish_text(request, known ? 400 : 404, std::get<CommandFailure>(answer).message, origin);
+          }
+          g_object_unref(request);
+        };
+        // Answers arrive on the main thread; a reply lost at shutdown may come from elsewhere.
+        if (on_main_thread())
+          finish();
+        else
+          owner->post_to_main(std::move(finish));
+      });
     });
   }
 
@@ -572,15 +580,16 @@ struct ShellApp::Impl {
   void handle_builtin(WebKitURISchemeRequest* request, const std::string& module, const std::string& operation,
                       const std::string& label) {
     auto& check = owner->config_.check_builtin;
-    auto allowed = check ? check(module, operation, label)
-                         : std::expected<void, std::string>(std::unexpected(fmt::format("{}.{} not allowed", module, operation)));
+    auto allowed =
+        check ? check(module, operation, label)
+              : std::expected<void, std::string>(std::unexpected(fmt::format("{}.{} not allowed", module, operation)));
     if (!allowed) {
       finish_text(request, 403, allowed.error(), origin);
       return;
     }
     Bytes body = read_body(request);
-    nlohmann::json args = body.empty() ? nlohmann::json::object()
-                                       : nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    nlohmann::json args =
+        body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (args.is_discarded()) args = nlohmann::json::object();
     Window* window = find(label);
     if (!window) {
@@ -603,13 +612,17 @@ struct ShellApp::Impl {
     }
     if (operation == "set_fullscreen") {
       bool value = args.is_object() && args.value("value", false);
-      if (value) gtk_window_fullscreen(window.window);
-      else gtk_window_unfullscreen(window.window);
+      if (value)
+        gtk_window_fullscreen(window.window);
+      else
+        gtk_window_unfullscreen(window.window);
       return finish_json(request, nullptr, origin);
     }
     if (operation == "internal_toggle_maximize") {
-      if (gtk_window_is_maximized(window.window)) gtk_window_unmaximize(window.window);
-      else maximize(window.window);
+      if (gtk_window_is_maximized(window.window))
+        gtk_window_unmaximize(window.window);
+      else
+        maximize(window.window);
       return finish_json(request, nullptr, origin);
     }
     if (operation == "set_title_bar_style") {
@@ -641,7 +654,9 @@ struct ShellApp::Impl {
       options.message = optional_text(args, "message");
       options.ok_label = optional_text(args, "okLabel");
       std::string kind = optional_text(args, "kind");
-      options.kind = kind == "error" ? MessageKind::error : kind == "warning" ? MessageKind::warning : MessageKind::info;
+      options.kind = kind == "error"     ? MessageKind::error
+                     : kind == "warning" ? MessageKind::warning
+                                         : MessageKind::info;
       begin_message_dialog(window.window, options, [this, request] {
         finish_json(request, nullptr, origin);
         g_object_unref(request);
@@ -659,9 +674,12 @@ struct ShellApp::Impl {
     if (std::string path = optional_text(args, "defaultPath"); !path.empty()) options.default_path = path;
     bool multiple = args.is_object() && args.value("multiple", false);
     bool directory = args.is_object() && args.value("directory", false);
-    if (operation == "save") options.kind = FileDialogKind::save_file;
-    else if (directory) options.kind = FileDialogKind::open_folder;
-    else options.kind = multiple ? FileDialogKind::open_files : FileDialogKind::open_file;
+    if (operation == "save")
+      options.kind = FileDialogKind::save_file;
+    else if (directory)
+      options.kind = FileDialogKind::open_folder;
+    else
+      options.kind = multiple ? FileDialogKind::open_files : FileDialogKind::open_file;
     begin_file_dialog(window.window, options, [this, request, multiple](FileDialogResult result) {
       nlohmann::json answer = nullptr;
       if (result && multiple) {
@@ -856,7 +874,8 @@ std::expected<void, std::string> ShellApp::center_window(std::string_view label)
   if (gtk_window_is_maximized(window->window) || (window->state & GDK_WINDOW_STATE_FULLSCREEN)) return {};
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window));
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->window));
-  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor =
+      native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::unexpected(std::string("no monitor to centre on"));
   GdkRectangle area;

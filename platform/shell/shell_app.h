@@ -1,16 +1,16 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/shell/command_registry.h"
 #include "platform/shell/media_server.h"
@@ -23,8 +23,8 @@ namespace korvel::platform {
 
 // How one window is built. Sizes are logical points.
 struct ShellWindowSpec {
-  std::string label;           // "main"
-  std::string page;            // page path in the page scheme ("index.html")
+  std::string label;  // "main"
+  std::string page;   // page path in the page scheme ("index.html")
   std::string title;
   int width = 1600;
   int height = 900;
@@ -33,9 +33,9 @@ struct ShellWindowSpec {
   bool maximized = false;
   bool visible = true;
   bool resizable = true;
-  bool title_hidden = false;   // the title text is not drawn in the title bar
+  bool title_hidden = false;  // the title text is not drawn in the title bar
   bool create_at_start = true;
-  bool menu_bar = false;       // this window carries the program's menu bar
+  bool menu_bar = false;  // this window carries the program's menu bar
 };
 
 // One answer of the page scheme for a page, script, style sheet or embedded file.
@@ -45,10 +45,10 @@ struct PageAsset {
 };
 
 struct ShellConfig {
-  std::string application_id;             // D-Bus name; a second launch hands its files to the first
-  std::string scheme = "korvel";          // pages are served at <scheme>://localhost/
-  std::string version;                    // told to the pages
-  std::vector<ShellWindowSpec> windows;   // the configured windows, built at start
+  std::string application_id;            // D-Bus name; a second launch hands its files to the first
+  std::string scheme = "korvel";         // pages are served at <scheme>://localhost/
+  std::string version;                   // told to the pages
+  std::vector<ShellWindowSpec> windows;  // the configured windows, built at start
   // Page scheme: request path ("/", "/assets/x.js") → the file, or a failure text (404).
   std::function<std::expected<PageAsset, std::string>(std::string_view path)> serve_page;
   // Built-in operations the pages call (module "window" or "dialog"): allowed for this window?
@@ -59,8 +59,8 @@ struct ShellConfig {
   std::vector<std::filesystem::path> media_roots;  // folders the media endpoint may serve from
   std::filesystem::path web_data_dir;              // persistent page storage (localStorage, …)
   std::filesystem::path web_cache_dir;
-  bool automation = false;                // driven by WebKitWebDriver
-  std::size_t background_threads = 0;     // 0: one per processor, at least two
+  bool automation = false;             // driven by WebKitWebDriver
+  std::size_t background_threads = 0;  // 0: one per processor, at least two
 };
 
 // A right click inside a window, in logical points relative to the top-left corner of the
@@ -80,7 +80,7 @@ struct WindowClick {
 // (main) thread only. The object outlives the event loop; windows are looked up by label and
 // never cached by callers.
 class ShellApp {
-public:
+ public:
   [[nodiscard]] static std::expected<std::unique_ptr<ShellApp>, std::string> create(ShellConfig config);
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
@@ -137,7 +137,7 @@ public:
 
   struct Impl;
 
-private:
+ private:
   explicit ShellApp(ShellConfig config);
   ShellConfig config_;
   std::unique_ptr<Impl> impl_;

@@ -13,7 +13,7 @@ namespace korvel::platform {
 // A fixed set of worker threads taking tasks in submission order. Tasks still queued when the
 // pool is destroyed are dropped; running ones are waited for. Any thread may submit.
 class WorkerPool {
-public:
+ public:
   explicit WorkerPool(std::size_t threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -22,7 +22,7 @@ public:
   void submit(std::function<void()> task);
   [[nodiscard]] std::size_t size() const noexcept { return workers_.size(); }
 
-private:
+ private:
   void work();
 
   std::mutex mutex_;

@@ -1,17 +1,17 @@
 #include "platform/shell/command_registry.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvel::platform {
 namespace {
 
 // Holds posted work until the test runs it, so the order of events is explicit.
 class ManualExecutor : public CommandExecutor {
-public:
+ public:
   void post_to_interface(std::function<void()> task) override { interface.push_back(std::move(task)); }
   void run_in_background(std::function<void()> task) override { background.push_back(std::move(task)); }
   void run_all() {
@@ -71,8 +71,10 @@ TEST(CommandRegistryTest, EveryRequestIsAnsweredOnceUnknownNamesIncluded) {
     std::string got;
     registry.dispatch(request_named(c.name), [&](CommandAnswer answer) {
       ++answers;
-      if (auto* value = std::get_if<nlohmann::json>(&answer)) got = value->get<std::string>();
-      else got = failure_text(answer);
+      if (auto* value = std::get_if<nlohmann::json>(&answer))
+        got = value->get<std::string>();
+      else
+        got = failure_text(answer);
     });
     executor.run_all();
     EXPECT_EQ(answers, 1);
@@ -98,8 +100,8 @@ TEST(CommandRegistryTest, InterfaceCommandsRunOneAtATimeInArrivalOrder) {
     return CommandAnswer{nlohmann::json(nullptr)};
   }));
   registry.dispatch(request_named("modal_dialog"), [&](CommandAnswer) { log.push_back("modal answered"); });
-  EXPECT_EQ(log, (std::vector<std::string>{"modal start", "modal end", "modal answered", "quick runs",
-                                           "quick answered", "quick runs", "quick answered again"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"modal start", "modal end", "modal answered", "quick runs", "quick answered",
+                                           "quick runs", "quick answered again"}));
 }
 
 TEST(CommandRegistryTest, BackgroundCommandsAnswerOnTheInterfaceThreadAndCatchFailures) {
@@ -112,10 +114,9 @@ TEST(CommandRegistryTest, BackgroundCommandsAnswerOnTheInterfaceThreadAndCatchFa
     reply.push_back(static_cast<std::uint8_t>(request.header("X-Frame-Index").value_or("0").at(0)));
     return CommandAnswer{reply};
   }));
-  ASSERT_TRUE(registry.register_command("explodes", CommandThread::background,
-                                        [](const CommandRequest&) -> CommandAnswer {
-                                          throw std::runtime_error("decoder crashed");
-                                        }));
+  ASSERT_TRUE(registry.register_command(
+      "explodes", CommandThread::background,
+      [](const CommandRequest&) -> CommandAnswer { throw std::runtime_error("decoder crashed"); }));
 
   CommandRequest raw = request_named("echo_bytes");
   raw.payload = Bytes{1, 2, 3};

@@ -1,6 +1,8 @@
 #include "platform/shell/media_server.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 namespace korvel::platform {
 namespace {
 namespace fs = std::filesystem;
 
 // A scratch tree: <tmp>/allowed (the root) and <tmp>/outside, with a link from inside to outside.
 class MediaTree : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/korvel-media-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -193,10 +192,16 @@ TEST_F(MediaTree, ServesRangesWithCorsAndRefusesWhatIsNotAllowed) {
       {"no secret", "/media/" + query, 403},
       {"wrong secret", "/media/" + std::string(48, '0') + query, 403},
       {"no path", target.substr(0, target.find('?')), 400},
-      {"dot-dot", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((allowed / "..").string() + "/outside/secret.txt"), 400},
-      {"outside", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((outside / "secret.txt").string()), 403},
-      {"link out", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((allowed / "link.txt").string()), 403},
-      {"missing", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((allowed / "nope.mp4").string()), 404},
+      {"dot-dot",
+       target.substr(0, target.find('?')) +
+           "?path=" + percent_encode_path((allowed / "..").string() + "/outside/secret.txt"),
+       400},
+      {"outside",
+       target.substr(0, target.find('?')) + "?path=" + percent_encode_path((outside / "secret.txt").string()), 403},
+      {"link out", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((allowed / "link.txt").string()),
+       403},
+      {"missing", target.substr(0, target.find('?')) + "?path=" + percent_encode_path((allowed / "nope.mp4").string()),
+       404},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.name);

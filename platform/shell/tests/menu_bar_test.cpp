@@ -1,9 +1,9 @@
 #include "platform/shell/menu_bar.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvel::platform {
 namespace {
@@ -43,7 +43,7 @@ TEST(AcceleratorTest, MapsCommandToControlAndReadsKeys) {
 }
 
 class MenuBarTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
     bar = GTK_MENU_BAR(gtk_menu_bar_new());
@@ -61,8 +61,7 @@ protected:
                                {MenuEntry::item("file_open", "開啟…", "CmdOrCtrl+O"),
                                 MenuEntry::submenu("file_recent_projects", "最近使用專案",
                                                    {MenuEntry::item("recent_empty", "尚無最近使用專案", "", false)}),
-                                MenuEntry::separator(),
-                                MenuEntry::check("window_toggle_media", "媒體", true)})};
+                                MenuEntry::separator(), MenuEntry::check("window_toggle_media", "媒體", true)})};
   }
   GtkMenuBar* bar = nullptr;
   GtkAccelGroup* accelerators = nullptr;
@@ -93,7 +92,7 @@ TEST_F(MenuBarTest, ItemsReportTheirIdsThroughTheOneCallback) {
 TEST_F(MenuBarTest, RebuildsASubmenuAndKeepsIdsUnique) {
   ASSERT_TRUE(menu->set_menus(sample()));
   ASSERT_TRUE(menu->rebuild_submenu("file_recent_projects", {MenuEntry::item("recent_project_0", "a.kvcut"),
-                                                              MenuEntry::item("recent_project_1", "b.kvcut")}));
+                                                             MenuEntry::item("recent_project_1", "b.kvcut")}));
   EXPECT_FALSE(menu->contains("recent_empty"));
   ASSERT_TRUE(menu->activate("recent_project_1"));
   EXPECT_EQ(clicks, std::vector<std::string>{"recent_project_1"});
