@@ -53,6 +53,16 @@ TEST(Paragraph, LineHeightIsFixedFromTheBaseSizeAndClamped) {
   EXPECT_EQ(paragraph_alignment(std::string("justify")), platform::TextAlignment::center);
 }
 
+TEST(LayoutText, LetterSpacingFollowsEveryCharacterTheLastIncluded) {
+  auto width = [](const char* style) {
+    const auto c = config(R"("ABC")", style);
+    const auto font = resolve_font(c.style, nullptr, catalog());
+    const auto text = attributed_text(c.text, c.style, c.textRuns, std::nullopt, catalog());
+    return layout_text(text, font, make_paragraph(c.style, font), 1000, 1000, catalog())->width();
+  };
+  EXPECT_NEAR(width(R"({"letterSpacing": 10})"), width("{}") + 3 * 10, 0.01);
+}
+
 TEST(AttributedText, RunsOverlayTheBaseAttributesInOrder) {
   const auto c = config(R"("0123456789")",
                         R"({"color": "#0000ff", "opacity": 0.5, "backgroundColor": "#ffff00", "fontSize": 40,
