@@ -142,20 +142,19 @@ std::expected<std::vector<unsigned char>, Failure> encode_png(cairo_surface_t* s
   return bytes;
 }
 
-int run_overlayforge(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "Usage: %s <config.json>\n", argc > 0 && argv[0] != nullptr ? argv[0] : "overlayforge");
-    return 64;
-  }
-  const auto fail = [](const Failure& failure) {
-    std::fprintf(stderr, "%s\n", failure.message.c_str());
-    return failure.exit_status;
-  };
+namespace {
 
-  const auto text = read_file(argv[1]);
+int fail(const Failure& failure) {
+  std::fprintf(stderr, "%s\n", failure.message.c_str());
+  return failure.exit_status;
+}
+
+int read_draw_and_write(const char* config_path) {
+  const auto text = read_file(config_path);
   if (!text) return fail(text.error());
   const auto config = read_overlay_config(*text);
-  if (!config) return fail(Failure{fmt::format("cannot read the configuration {}: {}", argv[1], config.error()), 65});
+  if (!config)
+    return fail(Failure{fmt::format("cannot read the configuration {}: {}", config_path, config.error()), 65});
 
   auto catalog = platform::FontCatalog::open();
   if (!catalog) return fail(Failure{catalog.error(), 1});
@@ -176,6 +175,21 @@ int run_overlayforge(int argc, char** argv) {
       output, std::span<const std::byte>(reinterpret_cast<const std::byte*>(png->data()), png->size()));
   if (!written) return fail(Failure{fmt::format("cannot write {}: {}", output.string(), written.error()), 73});
   return 0;
+}
+
+}  // namespace
+
+int run_overlayforge(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: %s <config.json>\n", argc > 0 && argv[0] != nullptr ? argv[0] : "overlayforge");
+    return 64;
+  }
+  // Running out of memory on a huge canvas ends the run with a message, not an abort.
+  try {
+    return read_draw_and_write(argv[1]);
+  } catch (const std::exception& error) {
+    return fail(Failure{fmt::format("overlayforge failed: {}", error.what()), 1});
+  }
 }
 
 }  // namespace korvel::overlayforge
