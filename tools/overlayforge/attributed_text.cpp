@@ -216,8 +216,10 @@ std::expected<platform::TextLayout, std::string> layout_text(const AttributedTex
   options.align_width = align_width;
   options.alignment = paragraph.alignment;
   options.fixed_line_height = paragraph.fixed_line_height;
-  options.pair_kerning = false;                 // every range carries a kern value, which turns pair kerning off
-  options.spacing_after_last_character = true;  // the kern is extra advance after every character
+  // Every range carries a kern value, which turns pair kerning off; the kern is extra advance
+  // after every character, the last of a line included.
+  options.pair_kerning = false;
+  options.spacing_after_last_character = true;
   const auto spans = text.spans();
   return platform::TextLayout::create(catalog, text.text, base_font, spans, options);
 }
