@@ -105,6 +105,27 @@ describe('media paths', () => {
     expect(stickerOverlaysAt(document, 5, 20)).toHaveLength(1);
   });
 
+  it('leaves out disabled clips and the sound of a video clip that a linked sound clip carries', () => {
+    const linked = normalizeProjectDocument(
+      {
+        ...document,
+        clips: [
+          { id: 'picture', assetId: 'talk', trackId: 'v1', linkGroupId: 'g' },
+          { id: 'its-sound', assetId: 'talk', trackId: 'a1', linkGroupId: 'g' },
+          { id: 'off', assetId: 'song', trackId: 'a3', disabled: true },
+          { id: 'hidden', assetId: 'still', trackId: 'v2', disabled: true },
+          { id: 'later-off', assetId: 'music', trackId: 'a3', timelineStartFrame: 200, disabled: true },
+          { id: 'sticker-off', assetId: 'star', trackId: 'v2', timelineStartFrame: 0, sourceOutFrame: 10, disabled: true },
+        ],
+      },
+      NOW,
+    );
+    expect(clipsSoundingAt(linked, 3).map((clip) => clip.id)).toEqual(['its-sound']);
+    expect(visualClipsAt(linked, 3).map((clip) => clip.id)).toEqual(['picture']);
+    expect(nextAudibleClip(linked, 1)).toBeUndefined();
+    expect(stickerOverlaysAt(linked, 3, 10)).toEqual([]);
+  });
+
   it('draws placeholders for video under the native preview', () => {
     const withEffects = normalizeProjectDocument(
       { ...document, clips: [{ ...document.clips[0], video: { effects: [{ type: 'plugin', pluginId: 'p' }, { type: 'curves' }] } }] },

@@ -3,6 +3,7 @@
 import { isAudibleAsset, isStickerAsset, isVisualAsset, type Asset } from './assets.ts';
 import type { Clip } from './clip.ts';
 import { clipEndFrame } from './clipTiming.ts';
+import { clipAudioIsSeparate } from './linkedAudio.ts';
 import { isRecord } from './records.ts';
 import { isPictureTrack, isTrackPlaying, trackOrderIndex, type Track } from './tracks.ts';
 
@@ -82,6 +83,23 @@ function assetLookup(document: MediaDocument): (clip: Clip) => Asset | undefined
   return (clip) => assets.get(clip.assetId);
 }
 
+function isEnabled(clip: Clip): boolean {
+  return clip.disabled !== true;
+}
+
+/**
+ * Whether a clip's own sound plays: a disabled clip is silent, and a clip on a picture track whose
+ * sound lives on a linked sound clip leaves it to that clip, so it is not heard twice.
+ */
+function soundsItself(document: MediaDocument, clip: Clip, soundTracks: ReadonlySet<string>): boolean {
+  if (!isEnabled(clip)) return false;
+  return soundTracks.has(clip.trackId) || !clipAudioIsSeparate(document, clip);
+}
+
+function soundTrackIds(document: MediaDocument): Set<string> {
+  return new Set(document.tracks.filter((track) => track.type === 'audio').map((track) => track.id));
+}
+
 /** Tracks that play (by the solo and mute rules); only picture tracks when `picture` is set. */
 function playingTracks(document: MediaDocument, picture: boolean): Set<string> {
   return new Set(
@@ -95,15 +113,26 @@ function playingTracks(document: MediaDocument, picture: boolean): Set<string> {
 export function clipsSoundingAt(document: MediaDocument, frame: number): readonly Clip[] {
   const assetOf = assetLookup(document);
   const tracks = playingTracks(document, false);
-  return document.clips.filter((clip) => tracks.has(clip.trackId) && isAudibleAsset(assetOf(clip)) && covers(clip, frame)).sort(byTrackThenStart);
+  const soundTracks = soundTrackIds(document);
+  return document.clips
+    .filter((clip) => tracks.has(clip.trackId) && isAudibleAsset(assetOf(clip)) && covers(clip, frame) && soundsItself(document, clip, soundTracks))
+    .sort(byTrackThenStart);
 }
 
 /** The next audible clip starting at or after the frame, by start then track. */
 export function nextAudibleClip(document: MediaDocument, frame: number, excludeId?: string): Clip | undefined {
   const assetOf = assetLookup(document);
   const tracks = playingTracks(document, false);
+  const soundTracks = soundTrackIds(document);
   return document.clips
-    .filter((clip) => clip.id !== excludeId && tracks.has(clip.trackId) && isAudibleAsset(assetOf(clip)) && clip.timelineStartFrame >= frame)
+    .filter(
+      (clip) =>
+        clip.id !== excludeId &&
+        tracks.has(clip.trackId) &&
+        isAudibleAsset(assetOf(clip)) &&
+        clip.timelineStartFrame >= frame &&
+        soundsItself(document, clip, soundTracks),
+    )
     .sort((a, b) => a.timelineStartFrame - b.timelineStartFrame || trackOrderIndex(a.trackId) - trackOrderIndex(b.trackId))[0];
 }
 
@@ -114,7 +143,7 @@ export function visualClipsAt(document: MediaDocument, frame: number): readonly 
   return document.clips
     .filter((clip) => {
       const asset = assetOf(clip);
-      return tracks.has(clip.trackId) && isVisualAsset(asset) && !isStickerAsset(asset) && covers(clip, frame);
+      return isEnabled(clip) && tracks.has(clip.trackId) && isVisualAsset(asset) && !isStickerAsset(asset) && covers(clip, frame);
     })
     .sort(byTrackThenStart);
 }
@@ -128,7 +157,7 @@ export interface StickerOverlay {
 export function stickerOverlaysAt(document: MediaDocument, frame: number, lookahead: number): readonly StickerOverlay[] {
   const assetOf = assetLookup(document);
   const tracks = playingTracks(document, true);
-  const stickers = document.clips.filter((clip) => tracks.has(clip.trackId) && isStickerAsset(assetOf(clip)));
+  const stickers = document.clips.filter((clip) => isEnabled(clip) && tracks.has(clip.trackId) && isStickerAsset(assetOf(clip)));
   const active = stickers.filter((clip) => covers(clip, frame));
   const upcoming = stickers
     .filter((clip) => clip.timelineStartFrame > frame && clip.timelineStartFrame <= frame + lookahead)
