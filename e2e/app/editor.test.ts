@@ -99,9 +99,15 @@ describe('the editor app', () => {
       let same = echoed.length === frame.length;
       for (let i = 0; same && i < frame.length; i += 1) same = echoed[i] === frame[i];
 
+      const stopPing = await bridge.listen('page-ping', (message) => heard.push({ second: message.payload }));
       await bridge.emit('page-ping', { from: 'page' });
       const started = Date.now();
-      while (heard.length < 2 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
+      while (heard.length < 3 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
+      // A listener that stopped hears nothing more; the others still do.
+      stopPing();
+      await bridge.emit('page-ping', { again: true });
+      while (heard.length < 4 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
+      await new Promise((r) => setTimeout(r, 200));
 
       const failures = [];
       for (const call of [
@@ -118,7 +124,12 @@ describe('the editor app', () => {
     expect(result.json).toEqual({ args: { frame: 7, name: '片段' }, headers: { 'x-width': '1920' } });
     expect(result.rawLength).toBe(1920 * 1080 * 4);
     expect(result.same).toBe(true);
-    expect(result.heard).toEqual([{ frame: 7, name: '片段' }, { from: 'page' }]);
+    expect(result.heard).toEqual([
+      { frame: 7, name: '片段' },
+      { from: 'page' },
+      { second: { from: 'page' } },
+      { again: true },
+    ]);
     expect(result.failures).toEqual([
       'command no_such_command not found',
       'invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title',
