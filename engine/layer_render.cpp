@@ -258,6 +258,58 @@ void compute_bounds(PlacedLayer& layer) {
   layer.y1 = clampi(std::ceil(max_y) + 1, layer.frame_height);
 }
 
+// Averages blocks of kx × ky pixels (decoding them first), the last blocks over what is left.
+template <typename Fetch>
+std::shared_ptr<Image> box_reduced(const Image& picture, int kx, int ky, const Fetch& fetch) {
+  const int width = (picture.width() + kx - 1) / kx;
+  const int height = (picture.height() + ky - 1) / ky;
+  auto made = Image::create_unset(width, height);
+  if (!made) return nullptr;
+  auto out = std::make_shared<Image>(std::move(*made));
+  platform::parallel_rows(height, [&](int first, int end) {
+    using v4 = float __attribute__((vector_size(16)));
+    for (int y = first; y < end; ++y) {
+      const int sy0 = y * ky;
+      const int sy1 = std::min(sy0 + ky, picture.height());
+      Rgba* row = out->row(y);
+      for (int x = 0; x < width; ++x) {
+        const int sx0 = x * kx;
+        const int sx1 = std::min(sx0 + kx, picture.width());
+        v4 sum = {0, 0, 0, 0};
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const Rgba* in = picture.row(sy);
+          for (int sx = sx0; sx < sx1; ++sx) {
+            const Rgba p = fetch(in[sx]);
+            v4 v;
+            std::memcpy(&v, &p, sizeof v);
+            sum += v;
+          }
+        }
+        sum *= 1.0F / static_cast<float>((sy1 - sy0) * (sx1 - sx0));
+        std::memcpy(&row[x], &sum, sizeof sum);
+      }
+    }
+  });
+  return out;
+}
+
+// A layer shown at less than half its size would skip source pixels with plain bilinear sampling:
+// average whole blocks first so that fine detail does not alias.
+void shrink_for_small_display(PlacedLayer& layer) {
+  const double along_x = std::hypot(layer.to_frame.a, layer.to_frame.b);  // frame pixels per picture pixel
+  const double along_y = std::hypot(layer.to_frame.c, layer.to_frame.d);
+  if (!(along_x < 0.5 && along_y < 0.5)) return;
+  const int kx = std::min(static_cast<int>(1.0 / along_x), 16);
+  const int ky = std::min(static_cast<int>(1.0 / along_y), 16);
+  std::shared_ptr<Image> smaller;
+  with_pixel_decoder(layer.decode.curve, layer.decode.straight,
+                     [&](const auto& fetch) { smaller = box_reduced(*layer.picture, kx, ky, fetch); });
+  if (!smaller) return;
+  layer.picture = std::move(smaller);
+  layer.decode = {};
+  layer.to_frame = layer.to_frame.after(Affine{static_cast<double>(kx), 0, 0, static_cast<double>(ky), 0, 0});
+}
+
 // Column taps of a layer that is only scaled and moved (see `PlacedLayer::columns`).
 void prepare_columns(PlacedLayer& layer) {
   const Affine inv = layer.to_frame.inverse();
@@ -500,6 +552,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   placed.opacity = v.opacity < 0.999 ? static_cast<float>(v.opacity) : 1.0F;
   placed.frame_width = context.width;
   placed.frame_height = context.height;
+  shrink_for_small_display(placed);
   compute_bounds(placed);
   prepare_columns(placed);
 

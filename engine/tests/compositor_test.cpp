@@ -197,6 +197,25 @@ TEST(CompositorTest, TransformsPlaceRotateAndHideLayers) {
   }
 }
 
+TEST(CompositorTest, SmallDisplayAveragesInsteadOfSkippingPixels) {
+  // One-pixel stripes shown at a third of their size: every output pixel mixes black and white
+  // instead of landing on a single stripe.
+  auto stripes = Image::create(12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) stripes->at(x, y) = x % 2 == 0 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+  TestRequest request;
+  request.add_source(1, std::move(*stripes));
+  request.instruction_.layers = {layer_on(1, {1.0 / 3.0, 0, 0, 0, 1, 1, 1})};
+  const Image out = compose(request, 12, 12);
+  for (int x = 4; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    const float linear = platform::bt709_decode(out.at(x, 6).r);
+    EXPECT_GT(linear, 0.3F);
+    EXPECT_LT(linear, 0.7F);
+  }
+  EXPECT_LT(out.at(1, 1).r, 1e-6F);  // outside the layer
+}
+
 TEST(CompositorTest, FittingAndOrientation) {
   // A 2×1 picture, left red and right green, shown in a 2×2 frame: fitted to the full width and
   // centred vertically (black above and below).
