@@ -87,10 +87,7 @@ platform::FontRequest resolve_font(const TextStyle& style, const TextStyle* fall
       const std::string_view piece = list.substr(0, comma);
       list.remove_prefix(std::min(comma + 1, list.size()));
       if (piece.empty()) continue;
-      const auto first = piece.find_first_not_of(" \t\n\r\v\f");
-      const auto last = piece.find_last_not_of(" \t\n\r\v\f");
-      const std::string name =
-          first == std::string_view::npos ? std::string() : std::string(piece.substr(first, last - first + 1));
+      const std::string name(trimmed(piece));
       if (!name.empty() && catalog.has_family(name)) font.family = name;
       break;
     }

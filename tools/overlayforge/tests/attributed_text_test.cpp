@@ -33,6 +33,7 @@ TEST(ResolveFont, SizeWeightItalicAndFamily) {
       {R"({"fontFamily": "'Noto Sans TC', sans-serif"})", "system-ui", 32, 400, false},
       {R"({"fontFamily": ",, \n Songti TC\t, serif"})", "Songti TC", 32, 400, false},
       {R"({"fontFamily": " , PingFang TC"})", "system-ui", 32, 400, false},
+      {"{\"fontFamily\": \"\u3000PingFang TC\u00a0, serif\"}", "PingFang TC", 32, 400, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);

@@ -97,6 +97,8 @@ TEST(OverlayColors, ReadTheColourTexts) {
       {"#FF000080", {1, 0, 0, 128.0 / 255}},
       {"ff0000", {1, 0, 0, 1}},
       {"  #00ff00\n", {0, 1, 0, 1}},
+      {"\u00a0#00ff00\u3000\u2028", {0, 1, 0, 1}},  // Unicode white space and line breaks trim too
+      {"rgb(\u3000 10,20 ,30\u00a0)", {10.0 / 255, 20.0 / 255, 30.0 / 255, 1}},
       {"#f00", fallback},
       {"red", fallback},
       {"transparent", fallback},
