@@ -233,6 +233,41 @@ void count_frame(std::chrono::steady_clock::time_point start) {
   }
 }
 
+std::mutex& transition_hook_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+TransitionHook& transition_hook() {
+  static TransitionHook hook;
+  return hook;
+}
+
+// A placed layer drawn alone into a transparent frame-size picture.
+std::optional<Image> realise(const PlacedLayer& layer, int width, int height) {
+  auto made = Image::create(width, height);
+  if (!made) return std::nullopt;
+  if (layer.x0 < layer.x1 && layer.y0 < layer.y1) {
+    platform::parallel_rows(layer.y1 - layer.y0, [&](int first, int end) {
+      for (int y = layer.y0 + first; y < layer.y0 + end; ++y) {
+        sample_layer_row(layer, y, layer.x0, layer.x1, made->row(y) + layer.x0);
+      }
+    });
+  }
+  return std::move(*made);
+}
+
+void draw_picture(Image& frame, const Image& picture) {
+  if (picture.width() != frame.width() || picture.height() != frame.height()) return;
+  platform::parallel_rows(frame.height(), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* dst = frame.row(y);
+      const Rgba* src = picture.row(y);
+      for (int x = 0; x < frame.width(); ++x) over(dst[x], src[x]);
+    }
+  });
+}
+
 double layer_fps(const KVLayer& entry) noexcept {
   return std::visit([](const auto& layer) { return layer.fps; }, entry);
 }
@@ -267,6 +302,19 @@ Rgba blend_pixel(BlendMode mode, const Rgba& source, const Rgba& backdrop) noexc
   };
   return Rgba{channel(source.r, backdrop.r), channel(source.g, backdrop.g), channel(source.b, backdrop.b),
               as + ab * (1.0F - as)};
+}
+
+double transition_guard(double d, double duration) noexcept {
+  const double window = std::min(std::max(duration, 0.0) * 0.25, 0.1);
+  if (window <= 0) return 1.0;
+  const double x = std::clamp(d / window, 0.0, 1.0);
+  const double s = x * x * (3.0 - 2.0 * x);
+  return s * s;
+}
+
+void set_transition_hook(TransitionHook hook) {
+  std::lock_guard lock(transition_hook_mutex());
+  transition_hook() = std::move(hook);
 }
 
 double ease_progress(std::string_view easing, double p) noexcept {
@@ -316,8 +364,32 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
         if (transition->from) from = render_layer(*transition->from, context);
         if (transition->to) to = render_layer(*transition->to, context);
         if (!from && !to) continue;
-        draw_dissolve(frame, from, to, static_cast<float>(eased));
-        drawn = true;
+        TransitionHook hook;
+        {
+          std::lock_guard hook_lock(transition_hook_mutex());
+          hook = transition_hook();
+        }
+        if (!hook) {
+          draw_dissolve(frame, from, to, static_cast<float>(eased));
+          drawn = true;
+          continue;
+        }
+        std::optional<Image> from_picture, to_picture;
+        if (from) from_picture = realise(*from, width, height);
+        if (to) to_picture = realise(*to, width, height);
+        const double rate = std::max(transition->fps, 1.0);
+        const double length = std::max(transition->frames, 1.0) / rate;
+        const TransitionFrame request_frame{*transition,
+                                            from_picture ? &*from_picture : nullptr,
+                                            to_picture ? &*to_picture : nullptr,
+                                            eased,
+                                            transition_guard((f - transition->startFrame) / rate, length),
+                                            transition_guard((transition->startFrame + transition->frames - f) / rate, length),
+                                            colour};
+        if (auto picture = hook(request_frame)) {
+          draw_picture(frame, *picture);
+          drawn = true;
+        }
         continue;
       }
       const auto& layer = std::get<KVLayerSpec>(entry);

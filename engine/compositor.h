@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,30 @@ enum class BlendMode : std::uint8_t { normal, add, darken, difference, hard_ligh
 // Progress curves of transitions: "ease_in", "ease_out", "ease_in_out", anything else linear.
 [[nodiscard]] double ease_progress(std::string_view easing, double p) noexcept;
 
+// The guard of a transition edge: 0 at the edge, rising smoothly to 1 within a quarter of the
+// transition's duration or 0.1 s, whichever is shorter (1 when the transition has no duration).
+[[nodiscard]] double transition_guard(double seconds_from_edge, double duration) noexcept;
+
+// One transition frame handed to a transition renderer: both sides drawn into frame-size pictures
+// (working values, premultiplied; nullptr for a side without a picture), the eased progress and the
+// guards of the start and end edges.
+struct TransitionFrame {
+  const KVTransitionSpec& spec;
+  const platform::Image* from;
+  const platform::Image* to;
+  double progress;
+  double start_guard;
+  double end_guard;
+  const OutputColorState& colour;
+};
+
+// Renders transitions by plug-in, installed once at start-up by the transition plug-in module; it
+// answers a frame-size picture drawn over the frame, or nothing (the transition then adds nothing).
+// Without a renderer every transition is the built-in cross dissolve. Called on the compositor's
+// thread.
+using TransitionHook = std::function<std::optional<platform::Image>(const TransitionFrame&)>;
+void set_transition_hook(TransitionHook hook);
+
 // The frame time a request is drawn at: the composition time snapped down to a frame of the first
 // layer (or transition) with a frame rate above 0 (30 without one); a time a rounding error below
 // a frame boundary counts as that frame.
@@ -35,7 +60,8 @@ enum class BlendMode : std::uint8_t { normal, add, darken, difference, hard_ligh
 // preview with a viewer target, and the conversion to the output. The result holds the output's
 // encoded signal values — BT.709 for SDR, sRGB with a viewer target, HLG or PQ signals for HDR —
 // premultiplied, or straight when the instruction asks for straight output over a transparent
-// background. Until transition plug-ins exist every transition is drawn as a cross dissolve.
+// background. Transitions go to the transition renderer when one is installed, else they are drawn
+// as a cross dissolve.
 // Any thread; frames are composed one at a time (calls wait for each other), and passes inside run
 // on the engine's worker pool. Fails only when the output picture cannot be allocated.
 [[nodiscard]] std::expected<platform::Image, std::string> compose_frame(const FrameRequest& request,

@@ -603,3 +603,41 @@ TEST(CompositorStatisticsTest, OneLineEvery120Frames) {
 
 }  // namespace
 }  // namespace korvel::engine
+
+namespace korvel::engine {
+namespace {
+
+TEST(TransitionHookTest, GuardsAndSidesReachTheRenderer) {
+  struct Case {
+    double d;
+    double duration;
+    double want;
+  };
+  for (const Case c : {Case{0.025, 0.2, 0.25}, Case{1, 0, 1}, Case{0.5, 10, 1}, Case{0, 2, 0}}) {
+    SCOPED_TRACE(c.d);
+    EXPECT_NEAR(transition_guard(c.d, c.duration), c.want, 1e-12);
+  }
+
+  TestRequest request;
+  request.add_source(1, solid(2, 1, {1, 0, 0, 1}));
+  KVTransitionSpec transition;
+  transition.from = layer_on(1);
+  transition.to = layer_on(7);  // no picture on this track
+  transition.frames = 30;
+  transition.startFrame = 0;
+  request.instruction_.layers = {transition};
+  request.time = 0;
+  std::vector<std::string> seen;
+  set_transition_hook([&](const TransitionFrame& frame) -> std::optional<Image> {
+    seen.push_back(fmt::format("{} {} p={} guards={},{}", frame.from != nullptr ? "from" : "-",
+                               frame.to != nullptr ? "to" : "-", frame.progress, frame.start_guard, frame.end_guard));
+    return solid(2, 1, {0, 0, 0.5F, 0.5F});
+  });
+  const Rgba out = compose(request, 2, 1).at(0, 0);
+  set_transition_hook(nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"from - p=0 guards=0,1"});
+  expect_rgb(out, 0, 0, platform::bt709_encode(0.5F));  // half-covering blue over black
+}
+
+}  // namespace
+}  // namespace korvel::engine
