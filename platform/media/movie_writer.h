@@ -28,7 +28,7 @@ struct MovieSettings {
   std::string container = "mov";  // muxer name; the file name's extension is not consulted
   int h264_crf = 18;
   std::string h264_preset = "medium";
-  int threads = 0;  // encoder threads; 0 lets the encoder choose
+  int threads = 0;  // encoder threads; 0 means one per hardware thread
 };
 
 // Encodes pictures into a new movie file. The file is written where it is named: callers that must
