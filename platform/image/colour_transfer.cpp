@@ -86,6 +86,8 @@ Rgb multiply(const Matrix3& m, const Rgb& v) noexcept {
   return out;
 }
 
+float CurveTable::outside(float v) const noexcept { return v == v ? exact_(v) : 0.0F; }
+
 CurveTable::CurveTable(std::function<float(float)> exact, int entries)
     : exact_(std::move(exact)), values_(static_cast<std::size_t>(entries) + 2), scale_(static_cast<float>(entries)) {
   for (int i = 0; i <= entries; ++i) values_[i] = exact_(static_cast<float>(i) / static_cast<float>(entries));

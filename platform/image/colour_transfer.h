@@ -52,17 +52,20 @@ public:
   CurveTable() = default;
   CurveTable(std::function<float(float)> exact, int entries);
 
-  [[nodiscard]] float operator()(float v) const noexcept {
-    if (v >= 0.0F && v <= 1.0F) {
+  [[nodiscard, gnu::always_inline]] float operator()(float v) const noexcept {
+    if (v >= 0.0F && v <= 1.0F) [[likely]] {
       const float position = v * scale_;
       const int i = static_cast<int>(position);
       const float u = position - static_cast<float>(i);
-      return values_[i] + (values_[i + 1] - values_[i]) * u;
+      const float* values = values_.data();
+      return values[i] + (values[i + 1] - values[i]) * u;
     }
-    return v == v ? exact_(v) : 0.0F;
+    return outside(v);
   }
 
 private:
+  [[gnu::noinline]] float outside(float v) const noexcept;
+
   std::function<float(float)> exact_;
   std::vector<float> values_;
   float scale_ = 0.0F;
