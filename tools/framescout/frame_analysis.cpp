@@ -47,7 +47,9 @@ SampleAnalyser& SampleAnalyser::operator=(SampleAnalyser&&) noexcept = default;
 SampleAnalyser::~SampleAnalyser() = default;
 
 std::expected<SampleAnalyser, std::string> SampleAnalyser::create() {
-  auto people = platform::PeopleDetector::create();
+  // A coarser size pyramid than the detector's default halves its work; on pedestrian footage at
+  // the working size it finds the same people.
+  auto people = platform::PeopleDetector::create({.scale_step = 1.1});
   if (!people) return std::unexpected(people.error());
   auto faces = platform::FaceDetector::create();
   if (!faces) return std::unexpected(faces.error());
