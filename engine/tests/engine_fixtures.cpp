@@ -2,33 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 
 #include "platform/system/process.h"
 
 namespace korvel::engine::testing {
-
-TempFolder::TempFolder() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("korvel-engine-test-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void run_ffmpeg(const std::vector<std::string>& args) {
-  platform::ProcessSpec spec;
-  spec.program = "ffmpeg";
-  spec.args = {"-hide_banner", "-loglevel", "error", "-y"};
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  auto result = platform::run_process(spec);
-  ASSERT_TRUE(result.has_value()) << result.error();
-  ASSERT_TRUE(result->succeeded()) << result->stderr_text;
-}
 
 std::string make_clip(const TempFolder& folder, const std::string& name, double seconds, int width, int height,
                       int fps) {

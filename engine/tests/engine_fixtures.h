@@ -5,24 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/tests/media_fixtures.h"
+
 namespace korvel::engine::testing {
 
-// A fresh folder under the system's temporary folder, removed when the object goes.
-class TempFolder {
+// A temporary folder (removed when the object goes) whose `/` gives path text, as the engine tests
+// put paths into plan JSON and command lines.
+class TempFolder : public platform::testing::TempFolder {
 public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-  [[nodiscard]] std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
+  [[nodiscard]] std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
-// Runs the ffmpeg tool (quiet, overwriting); fails the test on error.
-void run_ffmpeg(const std::vector<std::string>& args);
+using platform::testing::run_ffmpeg;
 
 // A small H.264 test clip: testsrc2 at the size, rate and length given.
 std::string make_clip(const TempFolder& folder, const std::string& name, double seconds, int width = 64,
