@@ -641,3 +641,39 @@ TEST(TransitionHookTest, GuardsAndSidesReachTheRenderer) {
 
 }  // namespace
 }  // namespace korvel::engine
+
+namespace korvel::engine {
+namespace {
+
+TEST(LayerColourTest, StraightAndPremultipliedSourcesInBothOutputs) {
+  struct Case {
+    std::string name;
+    bool straight;
+    Rgba stored;
+    bool hdr;
+    float want_red;  // output signal over black
+  };
+  const Case cases[] = {
+      {"straight, SDR: read as sRGB, then premultiplied", true, {0.5F, 0, 0, 0.5F}, false,
+       platform::bt709_encode(platform::srgb_decode(0.5F) * 0.5F)},
+      {"premultiplied, SDR: decoded by its tags", false, {0.25F, 0, 0, 0.5F}, false,
+       platform::bt709_encode(platform::bt709_decode(0.5F) * 0.5F)},
+      {"straight, HDR: raw values premultiplied", true, {0.5F, 0, 0, 0.5F}, true, 0.25F},
+      {"premultiplied, HDR: raw values", false, {0.25F, 0, 0, 0.5F}, true, 0.25F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRequest request;
+    request.add_source(1, solid(2, 2, c.stored), platform::h273::transfer_pq, platform::h273::primaries_bt2020);
+    if (!c.hdr) request.add_source(1, solid(2, 2, c.stored));
+    KVLayerSpec layer = layer_on(1);
+    layer.straightAlpha = c.straight;
+    layer.colorKind = c.hdr ? ColorKind::pq : ColorKind::sdr;
+    request.instruction_.layers = {layer};
+    const OutputColorState colour{c.hdr ? ColorKind::pq : ColorKind::sdr, ViewTarget::none, false};
+    EXPECT_NEAR(compose(request, 2, 2, colour).at(0, 0).r, c.want_red, 1e-4);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::engine
