@@ -194,5 +194,8 @@ int main() {
   std::printf("1080p frame request latency         median %.1f ms (min %.1f, max %.1f)\n",
               latencies[latencies.size() / 2], latencies.front(), latencies.back());
   std::printf("MLT melt: not measured (not part of this machine's toolset)\n");
+  // The sources stay for the next run; the rendered movies go.
+  std::error_code ignored;
+  for (const fs::path& movie : {ours_out, theirs_out, folder / "encode-only.mov"}) fs::remove(movie, ignored);
   return 0;
 }
