@@ -17,7 +17,8 @@ namespace korvel::engine {
 
 // Decodes the pictures a composition's tracks show and composes output frames from them. Keeps
 // one decoder per (track, file) so that consecutive frames read on without seeking; at most
-// `max_open_decoders` stay open, the least recently used closed first. One thread at a time.
+// `max_open_decoders` stay open, the least recently used closed first. Keeps references to the
+// composition and the video composition, which must outlive it. One thread at a time.
 class CompositionFrameSource {
 public:
   CompositionFrameSource(const Composition& composition, const VideoComposition& video,
