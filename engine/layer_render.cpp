@@ -462,6 +462,10 @@ PlanTransformRow transform_at(const KVLayerSpec& layer, double frame) noexcept {
 std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerContext& context) {
   const SourceFrame* frame = context.request.source_frame(layer.trackID);
   if (frame == nullptr) return std::nullopt;
+  // An invisible layer is dropped before any pixel work (nothing it would compute can show).
+  const PlanTransformRow v = transform_at(layer, context.time * layer.fps);
+  if (v.opacity <= 0.001) return std::nullopt;
+  if (std::abs(v.scale * v.stretch_x) < 0.0005 || std::abs(v.scale * v.stretch_y) < 0.0005) return std::nullopt;
   const platform::ColorTags tags = conform_source_tags(*frame, layer, context.time);
   const Image* signal = frame->signal_image();
   if (signal == nullptr || signal->empty()) return std::nullopt;
@@ -495,7 +499,6 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   }
 
   const double layer_fps = std::max(layer.fps, 1.0);
-  const PlanTransformRow v = transform_at(layer, context.time * layer.fps);
   Affine orient = orientation_affine(layer.orientation, picture->width(), picture->height());
   const bool turned = layer.orientation == 6 || layer.orientation == 8;
   double w = turned ? picture->height() : picture->width();
@@ -530,8 +533,6 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   if (has_curves) apply_curves(*picture, *layer.curves, hdr);
 
   if (w < 1 || h < 1) return std::nullopt;
-  if (v.opacity <= 0.001) return std::nullopt;
-  if (std::abs(v.scale * v.stretch_x) < 0.0005 || std::abs(v.scale * v.stretch_y) < 0.0005) return std::nullopt;
 
   const double k = std::min(context.width / w, context.height / h);
   const double sx = k * v.scale * v.stretch_x;
