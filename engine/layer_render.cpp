@@ -462,11 +462,11 @@ PlanTransformRow transform_at(const KVLayerSpec& layer, double frame) noexcept {
 std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerContext& context) {
   const SourceFrame* frame = context.request.source_frame(layer.trackID);
   if (frame == nullptr) return std::nullopt;
+  const platform::ColorTags tags = conform_source_tags(*frame, layer, context.time);
   // An invisible layer is dropped before any pixel work (nothing it would compute can show).
   const PlanTransformRow v = transform_at(layer, context.time * layer.fps);
   if (v.opacity <= 0.001) return std::nullopt;
   if (std::abs(v.scale * v.stretch_x) < 0.0005 || std::abs(v.scale * v.stretch_y) < 0.0005) return std::nullopt;
-  const platform::ColorTags tags = conform_source_tags(*frame, layer, context.time);
   const Image* signal = frame->signal_image();
   if (signal == nullptr || signal->empty()) return std::nullopt;
   const bool hdr = is_hdr(context.colour);
