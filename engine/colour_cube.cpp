@@ -91,6 +91,10 @@ Rgb sample_cube(const ColourCube& cube, const Rgb& colour) noexcept {
 }
 
 void apply_cube(platform::Image& image, const ColourCube& cube) {
+  const int last = cube.size - 1;
+  const float scale = static_cast<float>(last);
+  const std::size_t step_g = static_cast<std::size_t>(cube.size) * 3;
+  const std::size_t step_b = step_g * cube.size;
   platform::parallel_rows(image.height(), [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       platform::Rgba* px = image.row(y);
@@ -101,9 +105,29 @@ void apply_cube(platform::Image& image, const ColourCube& cube) {
           continue;
         }
         const float inverse = 1.0F / a;
-        const Rgb out = sample_cube(cube, {px[x].r * inverse, px[x].g * inverse, px[x].b * inverse});
-        px[x] = platform::Rgba{static_cast<float>(out[0]) * a, static_cast<float>(out[1]) * a,
-                               static_cast<float>(out[2]) * a, a};
+        int lower[3];
+        float t[3];
+        const float in[3] = {px[x].r * inverse, px[x].g * inverse, px[x].b * inverse};
+        for (int c = 0; c < 3; ++c) {
+          const float v = (in[c] > 0.0F ? (in[c] < 1.0F ? in[c] : 1.0F) : 0.0F) * scale;  // NaN reads as 0
+          lower[c] = std::min(static_cast<int>(v), last - 1);
+          t[c] = v - static_cast<float>(lower[c]);
+        }
+        const float* e000 = cube.rgb.data() + lower[2] * step_b + lower[1] * step_g + lower[0] * 3;
+        const float* e010 = e000 + step_g;
+        const float* e001 = e000 + step_b;
+        const float* e011 = e001 + step_g;
+        float out[3];
+        for (int c = 0; c < 3; ++c) {
+          const float c00 = e000[c] + (e000[c + 3] - e000[c]) * t[0];
+          const float c10 = e010[c] + (e010[c + 3] - e010[c]) * t[0];
+          const float c01 = e001[c] + (e001[c + 3] - e001[c]) * t[0];
+          const float c11 = e011[c] + (e011[c + 3] - e011[c]) * t[0];
+          const float c0 = c00 + (c10 - c00) * t[1];
+          const float c1 = c01 + (c11 - c01) * t[1];
+          out[c] = (c0 + (c1 - c0) * t[2]) * a;
+        }
+        px[x] = platform::Rgba{out[0], out[1], out[2], a};
       }
     }
   });

@@ -187,3 +187,26 @@ TEST_F(LutFolderTest, CubeFileWriteFailureKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace korvel::engine
+
+namespace korvel::engine {
+namespace {
+
+TEST(ColourCubeTest, ApplyingACubeMatchesSamplingIt) {
+  const auto cube = colour_cube_data(ColorKind::sdr, ColorKind::hlg, 9);
+  auto image = platform::Image::create(4, 1);
+  const Rgb colours[] = {{0.13, 0.57, 0.91}, {1.4, -0.3, 0.5}, {0, 0, 0}, {1, 1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    image->at(i, 0) = {float(colours[i][0]) * 0.5F, float(colours[i][1]) * 0.5F, float(colours[i][2]) * 0.5F, 0.5F};
+  }
+  apply_cube(*image, *cube);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Rgb want = sample_cube(*cube, colours[i]);
+    EXPECT_NEAR(image->at(i, 0).r, want[0] * 0.5, 1e-6);
+    EXPECT_NEAR(image->at(i, 0).g, want[1] * 0.5, 1e-6);
+    EXPECT_NEAR(image->at(i, 0).b, want[2] * 0.5, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::engine
