@@ -560,7 +560,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   // Decoding at every bilinear tap costs four lookups per drawn pixel; when the layer covers more
   // than a quarter of its source's pixel count (and is not a plain copy), decoding the source once
   // is cheaper.
-  if (lazy.curve != nullptr) {
+  if (placed.decode.curve != nullptr) {
     const Affine inv = placed.to_frame.inverse();
     const bool copy = inv.a == 1 && inv.d == 1 && inv.b == 0 && inv.c == 0 && inv.tx == std::floor(inv.tx) &&
                       inv.ty == std::floor(inv.ty);
