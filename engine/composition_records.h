@@ -116,6 +116,7 @@ public:
   [[nodiscard]] int height() const noexcept { return height_; }
   [[nodiscard]] const platform::ColorTags& tags() const noexcept { return tags_; }
   [[nodiscard]] bool has_alpha() const noexcept { return has_alpha_; }
+  // Presentation time of the stored frame in its source, seconds from the stream's start.
   [[nodiscard]] double source_time() const noexcept { return source_time_; }
 
 private:

@@ -33,12 +33,14 @@ public:
     }
     return nullptr;
   }
-  void add(std::int32_t trackID, std::unique_ptr<SourceFrame> frame) { frames_.emplace_back(trackID, std::move(frame)); }
+  void add(std::int32_t trackID, std::shared_ptr<const SourceFrame> frame) {
+    frames_.emplace_back(trackID, std::move(frame));
+  }
 
 private:
   double time_;
   const KVInstruction* instruction_;
-  std::vector<std::pair<std::int32_t, std::unique_ptr<SourceFrame>>> frames_;
+  std::vector<std::pair<std::int32_t, std::shared_ptr<const SourceFrame>>> frames_;
 };
 
 // The frame rate as a fraction, exact for whole rates and the NTSC family.
@@ -77,51 +79,87 @@ std::expected<Prepared, std::string> prepare(std::string_view plan_text) {
 // ---- CompositionFrameSource ----
 
 struct CompositionFrameSource::Impl {
+  // One open file. Several may read the same file at different places (two tracks showing it at
+  // different times); tracks showing the same frame share the decoded picture.
   struct Decoder {
-    std::int32_t trackID;
     std::string path;
     platform::VideoReader reader;
+    double position = -1;  // source time of the last frame asked for; -1 before the first
+    std::shared_ptr<SourceFrame> last;  // the picture handed out for it
+    std::uint64_t usedInFrame = 0;
   };
 
   const Composition& composition;
   const VideoComposition& video;
   std::size_t maxOpen;
   std::list<Decoder> decoders;  // most recently used first
+  std::uint64_t frameNumber = 0;
 
-  std::expected<platform::VideoReader*, std::string> decoderFor(std::int32_t trackID, const std::string& path) {
+  // The decoder that reaches `seconds` of `path` with the least work: one already there, else the
+  // nearest one behind it within reading distance that no other track moved in this frame; else
+  // a new one.
+  std::expected<Decoder*, std::string> decoderFor(const std::string& path, double seconds) {
+    constexpr double kReadAhead = 2.0;
+    auto best = decoders.end();
     for (auto it = decoders.begin(); it != decoders.end(); ++it) {
-      if (it->trackID == trackID && it->path == path) {
-        decoders.splice(decoders.begin(), decoders, it);
-        return &decoders.front().reader;
+      if (it->path != path) continue;
+      if (it->position == seconds) {
+        best = it;
+        break;
       }
+      const bool reachable = it->position < 0 || (it->position < seconds && seconds - it->position <= kReadAhead);
+      if (!reachable || it->usedInFrame == frameNumber) continue;
+      if (best == decoders.end() || it->position > best->position) best = it;
     }
-    auto reader = platform::VideoReader::open(path);
-    if (!reader) return std::unexpected(reader.error());
-    decoders.push_front(Decoder{trackID, path, std::move(*reader)});
-    while (decoders.size() > maxOpen) decoders.pop_back();
-    return &decoders.front().reader;
+    if (best == decoders.end()) {
+      auto reader = platform::VideoReader::open(path);
+      if (!reader) return std::unexpected(reader.error());
+      decoders.push_front(Decoder{path, std::move(*reader)});
+      while (decoders.size() > maxOpen) decoders.pop_back();
+    } else {
+      decoders.splice(decoders.begin(), decoders, best);
+    }
+    return &decoders.front();
+  }
+
+  std::expected<std::shared_ptr<SourceFrame>, std::string> pictureFor(const std::string& path, double seconds) {
+    auto decoder = decoderFor(path, seconds);
+    if (!decoder) return std::unexpected(decoder.error());
+    Decoder& d = **decoder;
+    d.usedInFrame = frameNumber;
+    if (d.position == seconds && d.last) return d.last;
+    auto frame = d.reader.frame_at(seconds);
+    if (!frame) return std::unexpected(frame.error());
+    d.position = seconds;
+    // Consecutive times that show the same stored frame keep the converted picture.
+    if (!d.last || d.last->source_time() != frame->time() || d.last->width() != frame->width()) {
+      d.last = std::make_shared<SourceFrame>(*frame, frame->time());
+    }
+    return d.last;
   }
 };
 
 CompositionFrameSource::CompositionFrameSource(const Composition& composition, const VideoComposition& video,
                                                std::size_t max_open_decoders)
-    : impl_(std::make_unique<Impl>(Impl{composition, video, std::max<std::size_t>(max_open_decoders, 1), {}})) {}
+    : impl_(std::make_unique<Impl>(Impl{composition, video, std::max<std::size_t>(max_open_decoders, 1), {}, 0})) {}
 
 CompositionFrameSource::~CompositionFrameSource() = default;
 
 std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(double seconds) {
   Impl& s = *impl_;
+  ++s.frameNumber;
   const KVInstruction* instruction = s.video.instructionAt(seconds);
   DecodedFrameRequest request(seconds, instruction);
   if (instruction != nullptr) {
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
       auto source = s.composition.sourceAt(trackID, seconds);
       if (!source) continue;
-      auto reader = s.decoderFor(trackID, *source->path);
-      if (!reader) return std::unexpected(fmt::format("video {}: {}", std::filesystem::path(*source->path).filename().string(), reader.error()));
-      auto frame = (*reader)->frame_at(source->sourceTime);
-      if (!frame) return std::unexpected(fmt::format("video {}: {}", std::filesystem::path(*source->path).filename().string(), frame.error()));
-      request.add(trackID, std::make_unique<SourceFrame>(std::move(*frame), source->sourceTime));
+      auto picture = s.pictureFor(*source->path, source->sourceTime);
+      if (!picture) {
+        return std::unexpected(
+            fmt::format("video {}: {}", std::filesystem::path(*source->path).filename().string(), picture.error()));
+      }
+      request.add(trackID, std::move(*picture));
     }
   }
   return compose_frame(request, s.video.colorState, s.video.pixelWidth(), s.video.pixelHeight());
