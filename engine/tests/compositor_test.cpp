@@ -214,6 +214,14 @@ TEST(CompositorTest, SmallDisplayAveragesInsteadOfSkippingPixels) {
     EXPECT_LT(linear, 0.7F);
   }
   EXPECT_LT(out.at(1, 1).r, 1e-6F);  // outside the layer
+
+  // A tiny picture shrunk the same way keeps its place and size.
+  request.add_source(2, solid(4, 4, {1, 1, 1, 1}));
+  request.instruction_.layers = {layer_on(2, {0.45, 0, 0, 0, 1, 1, 1})};
+  const Image small = compose(request, 4, 4);
+  EXPECT_LT(small.at(0, 0).r, 1e-6F);
+  EXPECT_LT(small.at(1, 3).r, 1e-6F);
+  EXPECT_GT(small.at(1, 1).r, 0.5F);
 }
 
 TEST(CompositorTest, FittingAndOrientation) {
