@@ -343,6 +343,7 @@ std::shared_ptr<Image> resized(const std::shared_ptr<const Image>& picture, int 
   layer.frame_height = height;
   layer.x1 = width;
   layer.y1 = height;
+  shrink_for_small_display(layer);
   prepare_columns(layer);
   auto out = std::make_shared<Image>(std::move(*made));
   platform::parallel_rows(height, [&](int first, int end) {
