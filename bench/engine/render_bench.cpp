@@ -147,21 +147,26 @@ int main() {
     encode_seconds = seconds_since(start);
   }
 
-  auto ours_start = Clock::now();
-  auto rendered = korvel::engine::render_plan_to_file(plan, ours_out);
-  const double ours_seconds = seconds_since(ours_start);
-  if (!rendered) {
-    std::fprintf(stderr, "render failed: %s\n", rendered.error().c_str());
-    return 1;
-  }
-
+  // The two renders take turns, three times each, and the fastest of each counts: the machine
+  // may be busy with other work, which should not decide the comparison.
   auto args = ffmpeg_graph_args(folder);
-  auto theirs_start = Clock::now();
   auto prores = args;
   prores.insert(prores.end(), {"-c:v", "prores_ks", "-profile:v", "2", "-vendor", "apl0", "-pix_fmt", "yuv422p10le",
                                "-f", "mov", theirs_out.string()});
-  if (!ffmpeg(prores)) return 1;
-  const double theirs_seconds = seconds_since(theirs_start);
+  double ours_seconds = 1e9;
+  double theirs_seconds = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto ours_start = Clock::now();
+    auto rendered = korvel::engine::render_plan_to_file(plan, ours_out);
+    ours_seconds = std::min(ours_seconds, seconds_since(ours_start));
+    if (!rendered) {
+      std::fprintf(stderr, "render failed: %s\n", rendered.error().c_str());
+      return 1;
+    }
+    auto theirs_start = Clock::now();
+    if (!ffmpeg(prores)) return 1;
+    theirs_seconds = std::min(theirs_seconds, seconds_since(theirs_start));
+  }
 
   auto null_start = Clock::now();
   auto null_args = args;
@@ -181,7 +186,7 @@ int main() {
   std::sort(latencies.begin(), latencies.end());
 
   auto fps = [](double seconds) { return kFrames / seconds; };
-  std::printf("render 10 s 1080p30 crossfade + overlay -> ProRes 422 (prores_ks), %d frames\n", kFrames);
+  std::printf("render 10 s 1080p30 crossfade + overlay -> ProRes 422 (prores_ks), %d frames, best of 3\n", kFrames);
   std::printf("  %-34s %8.2f s %8.1f fps\n", "engine (korvel)", ours_seconds, fps(ours_seconds));
   std::printf("  %-34s %8.2f s %8.1f fps\n", "ffmpeg -filter_complex", theirs_seconds, fps(theirs_seconds));
   std::printf("  %-34s %8.2f\n", "ratio engine / ffmpeg (fps)", fps(ours_seconds) / fps(theirs_seconds));
