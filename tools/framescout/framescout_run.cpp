@@ -68,13 +68,14 @@ std::optional<LumaPlane> luma_plane_of(const platform::VideoFrame& frame, platfo
 std::expected<platform::PackedImage, std::string> sample_picture(const platform::VideoFrame& frame, int rotation,
                                                                  WorkingSize size) {
   return platform::convert_frame(
-      frame, {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
+      frame,
+      {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
 }
 
 // Lines waiting for their turn: a cut line is ready at once, a sample line once its analysis is.
 // Lines are written in the order of their frames, as if each sample were analysed on the spot.
 class OrderedLines {
-public:
+ public:
   OrderedLines(std::FILE* out, std::FILE* err, double duration, std::size_t most_pending)
       : out_(out), err_(err), duration_(duration), most_pending_(most_pending) {}
 
@@ -99,7 +100,7 @@ public:
     while (!pending_.empty()) write_front();
   }
 
-private:
+ private:
   struct Pending {
     std::optional<CutLine> cut;
     std::optional<SampleLine> sample;
@@ -112,8 +113,8 @@ private:
   void write_ready() {
     while (!pending_.empty()) {
       Pending& front = pending_.front();
-      const bool waiting = front.analysis.valid() &&
-                           front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+      const bool waiting =
+          front.analysis.valid() && front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
       if (waiting && analysing_ <= most_pending_) return;
       write_front();
     }
@@ -166,6 +167,27 @@ double next_sample_time_after(double next, double t, double interval) {
   return next;
 }
 
+// Seeks farther than this (some 30 years of video) would overflow the file's time units.
+constexpr double kFarthestSeek = 1e9;
+
+// Moves the reader to the start of the stretch and answers the first frame it then gives (nothing
+// at the end). Some containers (MPEG transport streams) land on the first key frame after the
+// time asked for; the reader then steps back, farther each time, until the first frame lies at or
+// before the start, so that no frame of the stretch is lost.
+std::expected<std::optional<platform::VideoFrame>, std::string> seek_to_start(platform::VideoReader& reader,
+                                                                              double start) {
+  double back = 0;
+  for (;;) {
+    const double target = std::clamp(start - back, 0.0, kFarthestSeek);
+    if (auto sought = reader.seek(target); !sought)
+      return std::unexpected("開始解碼失敗：" + reason_or_unknown(sought.error()));
+    auto first = reader.next_frame();
+    if (!first) return std::unexpected("解碼中斷：" + reason_or_unknown(first.error()));
+    if (!*first || !((*first)->time() > start + kTimeSlack) || target <= 0) return first;
+    back = back == 0 ? 2 : 2 * back;
+  }
+}
+
 }  // namespace
 
 int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::FILE* err) {
@@ -187,9 +209,11 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
 
   const double range_start = quantised(settings->start_seconds);
   const double range_end = range_start + quantised(settings->duration_seconds);
+  std::optional<platform::VideoFrame> first_frame;
   if (std::isfinite(range_start)) {
-    if (auto sought = reader->seek(range_start); !sought)
-      return fail(err, "開始解碼失敗：" + reason_or_unknown(sought.error()));
+    auto first = seek_to_start(*reader, range_start);
+    if (!first) return fail(err, first.error());
+    first_frame = std::move(*first);
   }
 
   auto pool = AnalysisPool::create(default_worker_count());
@@ -203,14 +227,22 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   platform::PackedImage luma_storage;
   OrderedLines lines(out, err, settings->duration_seconds, 2 * (*pool)->workers());
 
+  bool sought = true;  // the frame in hand is the one the seek gave
   while (std::isfinite(range_start)) {
-    auto next = reader->next_frame();
-    if (!next) {
-      lines.finish();
-      return fail(err, "解碼中斷：" + reason_or_unknown(next.error()));
+    std::optional<platform::VideoFrame> current;
+    if (sought) {
+      current = std::move(first_frame);
+      sought = false;
+    } else {
+      auto next = reader->next_frame();
+      if (!next) {
+        lines.finish();
+        return fail(err, "解碼中斷：" + reason_or_unknown(next.error()));
+      }
+      current = std::move(*next);
     }
-    if (!*next) break;
-    const platform::VideoFrame& frame = **next;
+    if (!current) break;
+    const platform::VideoFrame& frame = *current;
     if (frame.time() >= range_end) break;
     if (frame.empty()) continue;
     const double t = frame.time() - settings->start_seconds;
