@@ -31,6 +31,10 @@ namespace {
 // Frames stamped this close before a time count as being at it.
 constexpr double kTimeSlack = 0.0005;
 
+// Frame times are computed in floating point from the file's time units and may miss the end of
+// the stretch by a rounding error; a frame this close to the end lies at it, outside the stretch.
+constexpr double kEndSlack = 1e-6;
+
 // The reader's range is quantised to 1/600 s.
 double quantised(double seconds) { return std::round(seconds * 600.0) / 600.0; }
 
@@ -68,14 +72,13 @@ std::optional<LumaPlane> luma_plane_of(const platform::VideoFrame& frame, platfo
 std::expected<platform::PackedImage, std::string> sample_picture(const platform::VideoFrame& frame, int rotation,
                                                                  WorkingSize size) {
   return platform::convert_frame(
-      frame,
-      {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
+      frame, {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
 }
 
 // Lines waiting for their turn: a cut line is ready at once, a sample line once its analysis is.
 // Lines are written in the order of their frames, as if each sample were analysed on the spot.
 class OrderedLines {
- public:
+public:
   OrderedLines(std::FILE* out, std::FILE* err, double duration, std::size_t most_pending)
       : out_(out), err_(err), duration_(duration), most_pending_(most_pending) {}
 
@@ -100,7 +103,7 @@ class OrderedLines {
     while (!pending_.empty()) write_front();
   }
 
- private:
+private:
   struct Pending {
     std::optional<CutLine> cut;
     std::optional<SampleLine> sample;
@@ -113,8 +116,8 @@ class OrderedLines {
   void write_ready() {
     while (!pending_.empty()) {
       Pending& front = pending_.front();
-      const bool waiting =
-          front.analysis.valid() && front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+      const bool waiting = front.analysis.valid() &&
+                           front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
       if (waiting && analysing_ <= most_pending_) return;
       write_front();
     }
@@ -243,7 +246,7 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
     }
     if (!current) break;
     const platform::VideoFrame& frame = *current;
-    if (frame.time() >= range_end) break;
+    if (frame.time() + kEndSlack >= range_end) break;
     if (frame.empty()) continue;
     const double t = frame.time() - settings->start_seconds;
 
