@@ -107,9 +107,11 @@ RunEventSteps bind_run_event_steps(EditorApp& app) {
   return steps;
 }
 
+// The same resource folder the render service takes its runtime and plug-in folders from.
 std::optional<std::filesystem::path> resource_dir() {
-  std::filesystem::path dir = platform::executable_dir();
-  if (dir.empty()) return std::nullopt;
+  std::filesystem::path dir = project::bundled_resource_dir();
+  std::error_code error;
+  if (dir.empty() || !std::filesystem::is_directory(dir, error)) return std::nullopt;
   return dir;
 }
 

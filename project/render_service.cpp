@@ -89,9 +89,11 @@ fs::path node_executable() {
   return "node";
 }
 
+fs::path bundled_resource_dir() { return KORVEL_RESOURCE_DIR; }
+
 RenderServiceOptions default_render_service_options() {
   RenderServiceOptions options;
-  options.resource_dir = KORVEL_RESOURCE_DIR;
+  options.resource_dir = bundled_resource_dir();
   options.data_dir = platform::app_data_dir() / "render-service";
   options.log_dir = platform::app_runtime_dir();
   // Plug-in folders: the resource folder's "transitions" and "effects", and the user's own

@@ -36,8 +36,12 @@ struct RenderServiceOptions {
   std::optional<std::filesystem::path> transitions_user;  // KORVEL_TRANSITIONS_USER ("" when none)
 };
 
-// The program's own options: the resource folder of this build (see render_service.cpp), the
-// data folder "<app data>/render-service", logs in the private runtime folder.
+// The program's resource folder: the folder holding "runtime" (the service stand-ins) and the
+// built-in plug-in folders. The set-up step passes the same folder to the plug-in registration.
+[[nodiscard]] std::filesystem::path bundled_resource_dir();
+
+// The program's own options: the resource folder above, the data folder
+// "<app data>/render-service", logs in the private runtime folder.
 [[nodiscard]] RenderServiceOptions default_render_service_options();
 
 // The server log and bootstrap log of the service, in the private runtime folder.
