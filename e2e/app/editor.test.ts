@@ -1,9 +1,9 @@
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { isRunning, startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+import { childProcesses, isRunning, startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
 
 // The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
 // WebKitWebDriver, with its own temporary home and user folders.
@@ -39,8 +39,8 @@ afterAll(() => {
   rmSync(sandbox, { recursive: true, force: true });
 });
 
-async function launch(args: string[] = []): Promise<EditorSession> {
-  session = await startEditor({ binary, args, env, cwd: home, timeoutMs: 30_000 });
+async function launch(args: string[] = [], launchEnv: NodeJS.ProcessEnv = env): Promise<EditorSession> {
+  session = await startEditor({ binary, args, env: launchEnv, cwd: home, timeoutMs: 30_000 });
   expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
   return session;
 }
@@ -57,6 +57,28 @@ async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = 
   const result = await editor.executeAsync<{ ok: boolean; value?: string; error?: string }>(script, args);
   if (!result.ok) throw new Error(result.error);
   return (result.value === undefined ? undefined : JSON.parse(result.value)) as T;
+}
+
+const SERVICE_STATUS = 'http://127.0.0.1:5174/agent/status';
+
+// The render service's status, or null when nothing answers on its port.
+async function serviceStatus(): Promise<{ parentPid: number | null } | null> {
+  try {
+    const response = await fetch(SERVICE_STATUS, { signal: AbortSignal.timeout(1000) });
+    return (await response.json()) as { parentPid: number | null };
+  } catch {
+    return null;
+  }
+}
+
+async function waitFor<T>(probe: () => Promise<T> | T, ok: (value: T) => boolean, ms = 10_000): Promise<T> {
+  const started = Date.now();
+  let value = await probe();
+  while (!ok(value) && Date.now() - started < ms) {
+    await new Promise((r) => setTimeout(r, 50));
+    value = await probe();
+  }
+  return value;
 }
 
 describe('the editor app', () => {
@@ -229,5 +251,39 @@ describe('the editor app', () => {
     expect(played.outside).toBe(403);
     expect(played.noSecret).toBe(403);
     expect(played.range).toEqual([206, 8]);
+  });
+
+  it('stops the render service it started when it quits and leaves one that was already running', async (ctx) => {
+    // Someone else's service on the port would make both halves meaningless.
+    if (await serviceStatus()) ctx.skip();
+    const runtime = join(sandbox, 'runtime');
+    mkdirSync(runtime, { recursive: true, mode: 0o700 });
+    const withRuntime = { ...env, XDG_RUNTIME_DIR: runtime };
+    const bootstrapLog = () => readFileSync(join(runtime, '柯維迅裁', 'korvel-ai-render-bootstrap.log'), 'utf8');
+
+    const editor = await launch([], withRuntime);
+    const status = await waitFor(serviceStatus, (s) => s !== null);
+    expect(status?.parentPid).toBe(editor.appPid);
+    const service = childProcesses(editor.appPid ?? -1).find((child) => child.command.some((part) => part.endsWith('render-server.mjs')));
+    expect(service).toBeDefined();
+    await editor.close();
+    session = undefined;
+    expect(isRunning(service?.pid ?? -1)).toBe(false);
+    expect(bootstrapLog().trimEnd().split('\n').at(-1)).toMatch(new RegExp(`^\\d+ stopped render service pid=${service?.pid}$`));
+
+    const { KORVEL_PARENT_PID: _unused, ...standInEnv } = process.env;
+    const standIn = spawn('node', [resolve('runtime/scripts/render-server.mjs')], { env: standInEnv, stdio: 'ignore' });
+    try {
+      expect(await waitFor(serviceStatus, (s) => s !== null)).not.toBeNull();
+      const second = await launch([], withRuntime);
+      expect(childProcesses(second.appPid ?? -1).some((child) => child.command.some((part) => part.endsWith('render-server.mjs')))).toBe(false);
+      await second.close();
+      session = undefined;
+      expect(await serviceStatus()).toEqual(expect.objectContaining({ parentPid: null }));
+      expect(isRunning(standIn.pid ?? -1)).toBe(true);
+      expect(bootstrapLog()).toMatch(/\d+ render service already available on 127\.0\.0\.1:5174\n$/);
+    } finally {
+      standIn.kill('SIGKILL');
+    }
   });
 });
