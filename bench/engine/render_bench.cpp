@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <fmt/format.h>
 
 #include "engine/offline_render.h"
@@ -26,6 +28,14 @@ using korvel::platform::ProcessSpec;
 using korvel::platform::run_process;
 
 constexpr int kFrames = 300;
+
+// Processor time (user + system) used so far by this process, or by its finished children.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -155,17 +165,23 @@ int main() {
                                "-f", "mov", theirs_out.string()});
   double ours_seconds = 1e9;
   double theirs_seconds = 1e9;
+  double ours_cpu = 1e9;
+  double theirs_cpu = 1e9;
   for (int round = 0; round < 3; ++round) {
     auto ours_start = Clock::now();
+    const double ours_cpu_start = cpu_seconds(RUSAGE_SELF);
     auto rendered = korvel::engine::render_plan_to_file(plan, ours_out);
     ours_seconds = std::min(ours_seconds, seconds_since(ours_start));
+    ours_cpu = std::min(ours_cpu, cpu_seconds(RUSAGE_SELF) - ours_cpu_start);
     if (!rendered) {
       std::fprintf(stderr, "render failed: %s\n", rendered.error().c_str());
       return 1;
     }
     auto theirs_start = Clock::now();
+    const double theirs_cpu_start = cpu_seconds(RUSAGE_CHILDREN);
     if (!ffmpeg(prores)) return 1;
     theirs_seconds = std::min(theirs_seconds, seconds_since(theirs_start));
+    theirs_cpu = std::min(theirs_cpu, cpu_seconds(RUSAGE_CHILDREN) - theirs_cpu_start);
   }
 
   auto null_start = Clock::now();
@@ -187,9 +203,11 @@ int main() {
 
   auto fps = [](double seconds) { return kFrames / seconds; };
   std::printf("render 10 s 1080p30 crossfade + overlay -> ProRes 422 (prores_ks), %d frames, best of 3\n", kFrames);
-  std::printf("  %-34s %8.2f s %8.1f fps\n", "engine (korvel)", ours_seconds, fps(ours_seconds));
-  std::printf("  %-34s %8.2f s %8.1f fps\n", "ffmpeg -filter_complex", theirs_seconds, fps(theirs_seconds));
-  std::printf("  %-34s %8.2f\n", "ratio engine / ffmpeg (fps)", fps(ours_seconds) / fps(theirs_seconds));
+  std::printf("  %-34s %8.2f s %8.1f fps %8.1f cpu s\n", "engine (korvel)", ours_seconds, fps(ours_seconds), ours_cpu);
+  std::printf("  %-34s %8.2f s %8.1f fps %8.1f cpu s\n", "ffmpeg -filter_complex", theirs_seconds,
+              fps(theirs_seconds), theirs_cpu);
+  std::printf("  %-34s %8.2f (cpu time ratio ffmpeg / engine %.2f)\n", "ratio engine / ffmpeg (fps)",
+              fps(ours_seconds) / fps(theirs_seconds), theirs_cpu / ours_cpu);
   std::printf("compositing only (no encoder)\n");
   std::printf("  %-34s %8.2f s %8.1f fps\n", "engine (korvel)", compose_seconds, fps(compose_seconds));
   std::printf("  %-34s %8.2f s %8.1f fps\n", "ffmpeg -filter_complex -f null", theirs_null_seconds,
