@@ -62,6 +62,8 @@ platform::ShellConfig shell_config(const pages::AppContext& context, bool automa
   config.application_id = context.settings.identifier;
   config.version = context.product_info.version.text();
   for (const auto& window : context.settings.windows) config.windows.push_back(shell_window_spec(window));
+  config.default_window_icon = {context.default_window_icon.width, context.default_window_icon.height,
+                                context.default_window_icon.pixels};
   const pages::AssetTable* assets = context.assets;
   config.serve_page = [assets](std::string_view path) -> std::expected<platform::PageAsset, std::string> {
     if (!assets) return std::unexpected(fmt::format("asset not found: {}", path));

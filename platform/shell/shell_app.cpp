@@ -282,6 +282,17 @@ struct ShellApp::Impl {
       gtk_window_set_geometry_hints(window->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
 
+    if (const RgbaIcon& icon = config.default_window_icon;
+        icon.width > 0 && icon.height > 0 &&
+        icon.pixels.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+      GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+      GdkPixbuf* pixbuf =
+          gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+      gtk_window_set_icon(window->window, pixbuf);
+      g_object_unref(pixbuf);
+      g_bytes_unref(bytes);
+    }
+
     // Client-side title bar, so the program sees clicks on it.
     window->header = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(window->header), TRUE);

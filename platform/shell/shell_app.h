@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -44,11 +45,19 @@ struct PageAsset {
   std::string body;
 };
 
+// A window icon: straight-alpha RGBA, 8 bits a channel, rows top to bottom.
+struct RgbaIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width × height × 4
+};
+
 struct ShellConfig {
   std::string application_id;            // D-Bus name; a second launch hands its files to the first
   std::string scheme = "korvel";         // pages are served at <scheme>://localhost/
   std::string version;                   // told to the pages
   std::vector<ShellWindowSpec> windows;  // the configured windows, built at start
+  RgbaIcon default_window_icon;          // every window's icon; none when empty
   // Page scheme: request path ("/", "/assets/x.js") → the file, or a failure text (404).
   std::function<std::expected<PageAsset, std::string>(std::string_view path)> serve_page;
   // Built-in operations the pages call (module "window" or "dialog"): allowed for this window?
