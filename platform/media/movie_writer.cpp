@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -78,6 +80,11 @@ struct MovieWriter::Impl {
   AVStream* stream = nullptr;
   MovieSettings settings;
   std::int64_t next_pts = 0;
+  // Pictures already handed to the encoder, kept so that their memory is reused once the encoder
+  // lets go of them (fresh frame-sized buffers cost a page fault per page). Shared by the
+  // converting and the encoding thread.
+  mutable std::mutex spare_mutex;
+  mutable std::vector<FramePtr> spare;
   bool header_written = false;
   bool finished = false;
 
@@ -290,7 +297,22 @@ std::expected<MovieWriter::ConvertedFrame, std::string> MovieWriter::convert(con
     return std::unexpected(fmt::format("picture is {}x{}, movie is {}x{}", picture.width(), picture.height(),
                                        s.settings.width, s.settings.height));
   }
-  FramePtr frame(av_frame_alloc());
+  FramePtr frame;
+  {
+    std::lock_guard lock(s.spare_mutex);
+    for (auto it = s.spare.begin(); it != s.spare.end(); ++it) {
+      if (av_frame_is_writable(it->get()) != 0) {
+        frame = std::move(*it);
+        s.spare.erase(it);
+        break;
+      }
+    }
+  }
+  if (frame) {
+    s.fill_planes(picture, premultiplied, frame.get());
+    return ConvertedFrame(frame.release());
+  }
+  frame.reset(av_frame_alloc());
   if (!frame) return std::unexpected("out of memory");
   frame->format = s.encoder->pix_fmt;
   frame->width = s.settings.width;
@@ -313,6 +335,11 @@ std::expected<void, std::string> MovieWriter::write_converted(ConvertedFrame con
   frame->pts = s.next_pts++;
   const int status = avcodec_send_frame(s.encoder.get(), frame);
   if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
+  {
+    constexpr std::size_t kSpares = 12;
+    std::lock_guard lock(s.spare_mutex);
+    if (s.spare.size() < kSpares) s.spare.emplace_back(static_cast<AVFrame*>(std::exchange(converted.frame_, nullptr)));
+  }
   return s.drain(false);
 }
 
