@@ -199,6 +199,8 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
   const bool with_alpha = p.plan.transparent || p.plan.codec_prores4444;
   settings.codec = with_alpha ? platform::VideoCodec::prores_4444 : platform::VideoCodec::prores_422;
   settings.color = p.video.colorTags;
+  // With a viewer target the compositor writes sRGB-encoded values; the file says so.
+  if (p.video.colorState.viewTarget != ViewTarget::none) settings.color.transfer = platform::h273::transfer_srgb;
   auto writer = platform::MovieWriter::create(file->temporary_path(), settings);
   if (!writer) return std::unexpected(writer.error());
 

@@ -56,6 +56,7 @@ TEST_F(OfflineRenderTest, RendersProResMoviesOfTheRightLengthSizeAndProfile) {
     std::string plan;
     const char* profile;
     const char* frames;
+    const char* transfer = "bt709";
   };
   const Case cases[] = {
       {"crossfade and overlay", crossfade_plan(), "Standard", "30"},
@@ -63,18 +64,21 @@ TEST_F(OfflineRenderTest, RendersProResMoviesOfTheRightLengthSizeAndProfile) {
       {"prores4444 codec", single_clip_plan(0, R"(,"codec":"prores4444")"), "4444", "20"},
       {"duration just past the video ends with it", single_clip_plan(2.2), "Standard", "20"},
       {"duration well past the video keeps empty frames", single_clip_plan(2.3), "Standard", "23"},
+      {"viewer target writes sRGB values", single_clip_plan(0, R"(,"viewTarget":"web")"), "Standard", "20",
+       "iec61966-2-1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = *folder_ / "movie.mov";
     auto rendered = render_plan_to_file(c.plan, out);
     ASSERT_TRUE(rendered.has_value()) << rendered.error();
-    auto probed = testing::probe_video(out, "codec_name,profile,width,height,nb_frames");
+    auto probed = testing::probe_video(out, "codec_name,profile,width,height,nb_frames,color_transfer");
     EXPECT_EQ(probed["codec_name"], "prores");
     EXPECT_EQ(probed["profile"], c.profile);
     EXPECT_EQ(probed["width"], "64");
     EXPECT_EQ(probed["height"], "36");
     EXPECT_EQ(probed["nb_frames"], c.frames);
+    EXPECT_EQ(probed["color_transfer"], c.transfer);
   }
 }
 
