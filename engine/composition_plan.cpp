@@ -146,14 +146,20 @@ std::vector<PlanEffect> effects_of(const json* list) {
   return effects;
 }
 
+// The keys a video segment and an audio entry share: the file and which part of it plays where.
+template <typename Entry>
+void read_placement(const json& entry, Entry& out) {
+  out.path = string_of(entry, "path");
+  out.source_start = number_or(entry, "sourceStart", 0);
+  out.duration = number_or(entry, "duration", 0);
+  out.timeline_start = number_or(entry, "timelineStart", 0);
+  out.speed = number_or(entry, "speed", 1);
+}
+
 PlanSegment segment_of(const json& entry) {
   PlanSegment segment;
   if (!entry.is_object()) return segment;
-  segment.path = string_of(entry, "path");
-  segment.source_start = number_or(entry, "sourceStart", 0);
-  segment.duration = number_or(entry, "duration", 0);
-  segment.timeline_start = number_or(entry, "timelineStart", 0);
-  segment.speed = number_or(entry, "speed", 1);
+  read_placement(entry, segment);
   segment.transform_start_frame = number_or(entry, "transformStartFrame", 0);
   segment.transforms = transform_rows(list_of(entry, "transforms"));
   if (const json* source = member(entry, "colorSource")) segment.color_source = color_kind_from_json(*source);
@@ -235,11 +241,7 @@ PlanTransition transition_of(const json& entry) {
 PlanAudioSegment audio_of(const json& entry) {
   PlanAudioSegment audio;
   if (!entry.is_object()) return audio;
-  audio.path = string_of(entry, "path");
-  audio.source_start = number_or(entry, "sourceStart", 0);
-  audio.duration = number_or(entry, "duration", 0);
-  audio.timeline_start = number_or(entry, "timelineStart", 0);
-  audio.speed = number_or(entry, "speed", 1);
+  read_placement(entry, audio);
   audio.lane = signed_index(member(entry, "lane"), 0);
   audio.volume = number_or(entry, "volume", 1);
   if (const json* points = list_of(entry, "volumePoints"); points != nullptr && !points->empty()) {
