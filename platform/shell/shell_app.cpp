@@ -166,7 +166,6 @@ struct ShellApp::Impl {
     GtkWidget* content = nullptr;
     GtkWidget* menu_bar = nullptr;
     WebKitWebView* view = nullptr;
-    GtkGesture* right_click = nullptr;
     GtkAccelGroup* accelerators = nullptr;
     GdkWindowState state = GdkWindowState(0);
   };
@@ -192,6 +191,8 @@ struct ShellApp::Impl {
   std::function<void(ShellApp&, const std::string&)> menu_click_hook;
   std::map<std::string, std::vector<std::function<void(ShellApp&, const nlohmann::json&)>>> listeners;
   std::vector<std::function<bool(ShellApp&, const WindowClick&)>> right_click_monitors;
+  // The right click the monitors are looking at; menus they pop up are tied to it.
+  const GdkEvent* monitored_click = nullptr;
   std::string origin;
   bool started = false;
   bool first_activation_seen = false;
@@ -342,12 +343,6 @@ struct ShellApp::Impl {
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&Impl::on_window_destroyed), this);
 
-    // Right clicks are seen before the page (capture phase), so the title bar can take them.
-    window->right_click = gtk_gesture_multi_press_new(GTK_WIDGET(window->window));
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(window->right_click), GDK_BUTTON_SECONDARY);
-    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(window->right_click), GTK_PHASE_CAPTURE);
-    g_signal_connect(window->right_click, "pressed", G_CALLBACK(&Impl::on_right_press), this);
-
     Window* raw = window.get();
     windows.push_back(std::move(window));
     if (spec.menu_bar) owner->menu_bar_->attach(GTK_MENU_BAR(raw->menu_bar), raw->accelerators);
@@ -370,7 +365,6 @@ struct ShellApp::Impl {
                               [&](const auto& window) { return GTK_WIDGET(window->window) == widget; });
     if (found == self->windows.end()) return;
     if ((*found)->spec.menu_bar) self->owner->menu_bar_->attach(nullptr, nullptr);
-    if ((*found)->right_click) g_object_unref((*found)->right_click);
     if ((*found)->accelerators) g_object_unref((*found)->accelerators);
     self->windows.erase(found);
     // Closing the last window ends the program; the program is told first and cannot refuse.
@@ -393,37 +387,50 @@ struct ShellApp::Impl {
     return FALSE;
   }
 
-  static void on_right_press(GtkGestureMultiPress* gesture, gint, gdouble x, gdouble y, gpointer data) {
+  // Every event of the program passes here before the toolkit sees it. A right click in one of
+  // our windows goes to the right-click monitors first: the toolkit would otherwise hand a click
+  // on the title bar to its own window menu before any handler of ours could see it. A click no
+  // monitor takes continues as usual (to the page, for clicks below the title bar).
+  static void on_gdk_event(GdkEvent* event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-    Window* window = nullptr;
-    for (const auto& candidate : self->windows) {
-      if (GTK_WIDGET(candidate->window) == widget) window = candidate.get();
-    }
-    if (!window || self->right_click_monitors.empty()) {
-      gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_DENIED);
+    if (event->type == GDK_BUTTON_PRESS && event->button.button == GDK_BUTTON_SECONDARY &&
+        self->offer_right_click(event->button)) {
       return;
     }
-    // The visible frame starts at the title bar when one shows, else at the content.
+    gtk_main_do_event(event);
+  }
+
+  // Answers true when a monitor consumed the click.
+  bool offer_right_click(const GdkEventButton& press) {
+    if (right_click_monitors.empty() || !press.window) return false;
+    GdkWindow* toplevel = gdk_window_get_toplevel(press.window);
+    Window* window = nullptr;
+    for (const auto& candidate : windows) {
+      if (gtk_widget_get_window(GTK_WIDGET(candidate->window)) == toplevel) window = candidate.get();
+    }
+    if (!window) return false;
+    // Pointer position in the toplevel's coordinates, then relative to the visible frame, which
+    // starts at the title bar when one shows, else at the content.
+    gint origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(toplevel, &origin_x, &origin_y);
     GtkWidget* top = gtk_widget_get_visible(window->header) ? window->header : window->content;
     gint frame_x = 0, frame_y = 0;
-    gtk_widget_translate_coordinates(top, widget, 0, 0, &frame_x, &frame_y);
+    gtk_widget_translate_coordinates(top, GTK_WIDGET(window->window), 0, 0, &frame_x, &frame_y);
     WindowClick click;
     click.window_label = window->spec.label;
-    click.x = x - frame_x;
-    click.y = y - frame_y;
+    click.x = press.x_root - origin_x - frame_x;
+    click.y = press.y_root - origin_y - frame_y;
     click.frame_width = gtk_widget_get_allocated_width(window->content);
     click.frame_height = gtk_widget_get_allocated_height(window->content) +
                          (top == window->header ? gtk_widget_get_allocated_height(window->header) : 0);
+    auto monitors = right_click_monitors;
+    monitored_click = reinterpret_cast<const GdkEvent*>(&press);
     bool consumed = false;
-    auto monitors = self->right_click_monitors;
     for (const auto& monitor : monitors) {
-      if (monitor(*self->owner, click)) {
-        consumed = true;
-        break;
-      }
+      if ((consumed = monitor(*owner, click))) break;
     }
-    gtk_gesture_set_state(GTK_GESTURE(gesture), consumed ? GTK_EVENT_SEQUENCE_CLAIMED : GTK_EVENT_SEQUENCE_DENIED);
+    monitored_click = nullptr;
+    return consumed;
   }
 
   // Only our own pages load inside the window; other links open in the user's browser.
@@ -708,6 +715,7 @@ struct ShellApp::Impl {
 
   static void on_startup(GApplication*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    gdk_event_handler_set(&Impl::on_gdk_event, self, nullptr);
     self->create_web_context();
     for (const auto& spec : self->owner->config_.windows) {
       if (!spec.create_at_start) continue;
@@ -964,7 +972,9 @@ std::expected<void, std::string> ShellApp::popup_menu(std::string_view label, co
                          shell, nullptr);
                    }),
                    nullptr);
+  // The menu needs the click that opened it, so that releasing that button does not close it.
   GdkEvent* event = gtk_get_current_event();
+  if (!event && impl_->monitored_click) event = gdk_event_copy(impl_->monitored_click);
   gtk_menu_popup_at_pointer(GTK_MENU(popup), event);
   if (event) gdk_event_free(event);
   return {};
