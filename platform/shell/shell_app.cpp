@@ -266,7 +266,8 @@ struct ShellApp::Impl {
 
   // ---- windows -----------------------------------------------------------------------------
 
-  std::expected<void, std::string> build_window(const ShellWindowSpec& spec) {
+  // Builds a window and loads its page. `show_now` false leaves it hidden for the caller to show.
+  std::expected<void, std::string> build_window(const ShellWindowSpec& spec, bool show_now) {
     if (find(spec.label)) return std::unexpected(fmt::format("window {} already exists", spec.label));
     if (!context) return std::unexpected(std::string("the shell has not started"));
     const auto& config = owner->config_;
@@ -351,10 +352,11 @@ struct ShellApp::Impl {
     while (!page.empty() && page.front() == '/') page.erase(0, 1);
     webkit_web_view_load_uri(raw->view, (origin + "/" + page).c_str());
 
-    gtk_widget_show_all(GTK_WIDGET(raw->window));
+    gtk_widget_show_all(raw->header);
+    gtk_widget_show_all(raw->content);
     if (!spec.menu_bar || owner->menu_bar_->menus().empty()) gtk_widget_hide(raw->menu_bar);
     if (spec.maximized) maximize(raw->window);
-    if (!spec.visible) gtk_widget_hide(GTK_WIDGET(raw->window));
+    if (spec.visible && show_now) gtk_widget_show(GTK_WIDGET(raw->window));
     gtk_widget_grab_focus(GTK_WIDGET(raw->view));
     return {};
   }
@@ -719,7 +721,8 @@ struct ShellApp::Impl {
     self->create_web_context();
     for (const auto& spec : self->owner->config_.windows) {
       if (!spec.create_at_start) continue;
-      if (auto built = self->build_window(spec); !built) g_warning("%s", built.error().c_str());
+      // Built hidden: the set-up hook runs before any window shows (and may show them itself).
+      if (auto built = self->build_window(spec, false); !built) g_warning("%s", built.error().c_str());
     }
     // Termination signals end the program the same way as closing it.
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -734,6 +737,11 @@ struct ShellApp::Impl {
     // Keep the program alive through set-up even when it builds no window.
     g_application_hold(G_APPLICATION(self->app));
     if (self->setup_hook) self->setup_hook(*self->owner);
+    for (const auto& window : self->windows) {
+      if (window->spec.visible && !gtk_widget_get_visible(GTK_WIDGET(window->window))) {
+        gtk_widget_show(GTK_WIDGET(window->window));
+      }
+    }
     self->started = true;
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -859,7 +867,7 @@ bool ShellApp::any_window_visible() const {
 }
 
 std::expected<void, std::string> ShellApp::create_window(const ShellWindowSpec& spec) {
-  return impl_->build_window(spec);
+  return impl_->build_window(spec, true);
 }
 
 namespace {

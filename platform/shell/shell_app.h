@@ -100,7 +100,8 @@ class ShellApp {
   [[nodiscard]] const MediaServer& media_server() const noexcept { return *media_server_; }
 
   // Hooks, registered before `run`.
-  // Called once on the main thread after the configured windows exist, before any run event.
+  // Called once on the main thread after the configured windows exist (built, not yet shown),
+  // before any run event. Windows configured visible that the hook leaves hidden are shown after it.
   void on_setup(std::function<void(ShellApp&)> hook);
   void on_run_event(std::function<void(ShellApp&, const RunEvent&)> hook);
   // The one menu-click callback: every menu item and pop-up item reports its id here.
