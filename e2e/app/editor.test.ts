@@ -96,7 +96,10 @@ describe('the editor app', () => {
         root: Boolean(document.querySelector('[data-testid="editor-root"]')),
         desktop: Boolean(window.__KORVEL__ && window.__KORVEL_INTERNALS__),
         label: window.__KORVEL_INTERNALS__.windowLabel,
-        maximised: window.innerWidth >= screen.availWidth - 40 && window.innerHeight >= screen.availHeight - 120,
+        // Filling the screen below the title bar: the page is nearly as tall as the screen, but the
+        // title bar above it still fits on the screen.
+        maximised: window.innerWidth >= screen.availWidth - 40 && window.innerHeight >= screen.availHeight - 120 &&
+          window.innerHeight + 20 <= screen.availHeight,
       };`);
     expect(page).toEqual({ root: true, desktop: true, label: 'main', maximised: true });
     await editor.close();

@@ -147,8 +147,13 @@ void maximize(GtkWindow* window) {
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
+  // The size asked for excludes our own title bar, which must fit in the work area as well.
+  gint title_height = 0;
+  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && gtk_widget_get_visible(bar)) {
+    gtk_widget_get_preferred_height(bar, nullptr, &title_height);
+  }
   gtk_window_move(window, area.x, area.y);
-  gtk_window_resize(window, area.width, area.height);
+  gtk_window_resize(window, area.width, std::max(1, area.height - title_height));
 }
 
 std::string optional_text(const nlohmann::json& args, const char* key) {
