@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
+#include <system_error>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -197,7 +199,13 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   const auto settings = read_settings(args);
   if (!settings) return fail(err, settings.error());
 
-  const auto media = platform::probe_media(settings->input);
+  // The input is a file path, relative to the current folder. Made absolute, it can never be read
+  // by the media libraries as a URL or protocol ("http:", "concat:", "pipe:").
+  std::error_code absolute_error;
+  const std::filesystem::path input = std::filesystem::absolute(settings->input, absolute_error);
+  if (absolute_error) return fail(err, "找不到影片軌");
+
+  const auto media = platform::probe_media(input);
   if (!media || !media->video) return fail(err, "找不到影片軌");
   const platform::VideoStreamInfo& track = *media->video;
 
@@ -207,7 +215,7 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   const int display_height = std::abs(track.display_height());
   emit(out, InfoLine{display_width, display_height, static_cast<float>(track.fps)});
 
-  auto reader = platform::VideoReader::open(settings->input);
+  auto reader = platform::VideoReader::open(input);
   if (!reader) return fail(err, "無法解碼這個影片");
 
   const double range_start = quantised(settings->start_seconds);

@@ -132,6 +132,7 @@ TEST_F(FramescoutCli, RefusedRunsWriteOneErrorLineAndNoOutput) {
       {"audio only", {"--input", audio_only, "--duration", "1"}, "找不到影片軌"},
       {"missing file", {"--input", (folder_ / "missing.mp4").string(), "--duration", "1"}, "找不到影片軌"},
       {"not a video", {"--input", "/etc/hostname", "--duration", "1"}, "找不到影片軌"},
+      {"a protocol, not a path", {"--input", "concat:" + clip + "|" + clip, "--duration", "1"}, "找不到影片軌"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
