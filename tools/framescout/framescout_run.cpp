@@ -177,10 +177,13 @@ constexpr double kFarthestSeek = 1e9;
 
 // Moves the reader to the start of the stretch and answers the first frame it then gives (nothing
 // at the end). Some containers (MPEG transport streams) land on the first key frame after the
-// time asked for; the reader then steps back, farther each time, until the first frame lies at or
-// before the start, so that no frame of the stretch is lost.
+// time asked for, or at the end when no key frame follows; the reader then steps back, farther
+// each time, until the first frame lies at or before the start, so that no frame of the stretch
+// is lost. A start past the stream's known length is not looked for.
 std::expected<std::optional<platform::VideoFrame>, std::string> seek_to_start(platform::VideoReader& reader,
                                                                               double start) {
+  const double length = reader.info().duration;  // 0 when unknown
+  const bool may_hold_frames = !(length > 0) || start < length;
   double back = 0;
   for (;;) {
     const double target = std::clamp(start - back, 0.0, kFarthestSeek);
@@ -188,7 +191,8 @@ std::expected<std::optional<platform::VideoFrame>, std::string> seek_to_start(pl
       return std::unexpected("開始解碼失敗：" + reason_or_unknown(sought.error()));
     auto first = reader.next_frame();
     if (!first) return std::unexpected("解碼中斷：" + reason_or_unknown(first.error()));
-    if (!*first || !((*first)->time() > start + kTimeSlack) || target <= 0) return first;
+    const bool landed_late = *first ? (*first)->time() > start + kTimeSlack : may_hold_frames;
+    if (!landed_late || target <= 0) return first;
     back = back == 0 ? 2 : 2 * back;
   }
 }

@@ -207,15 +207,20 @@ TEST_F(FramescoutCli, SampleRateAndStretch) {
 
 TEST_F(FramescoutCli, StretchInsideATransportStreamLosesNoFrames) {
   // Seeking in an MPEG transport stream lands on the first key frame after the time asked for
-  // (here every 0.48 s); the stretch must still begin at its start.
+  // (here every 0.48 s), or at the end after the last one; the stretch must still begin at its
+  // start.
   const std::string clip = media(
       "mpeg2.ts", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-c:v", "mpeg2video", "-g", "12"});
-  for (const char* start : {"1", "2.6"}) {
-    SCOPED_TRACE(start);
-    const ScoutRun run = framescout({"--input", clip, "--start", start, "--duration", "1"});
+  struct Case {
+    const char* start;
+    size_t samples;
+  };
+  for (const Case& c : {Case{"1", 5}, Case{"2.6", 5}, Case{"3.8", 1}}) {
+    SCOPED_TRACE(c.start);
+    const ScoutRun run = framescout({"--input", clip, "--start", c.start, "--duration", "1"});
     ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.err);
     const auto samples = run.of_type("sample");
-    ASSERT_EQ(samples.size(), 5u) << ::testing::PrintToString(run.out);
+    ASSERT_EQ(samples.size(), c.samples) << ::testing::PrintToString(run.out);
     for (size_t k = 0; k < samples.size(); ++k) {
       EXPECT_NEAR(samples[k]["t"].get<double>(), 0.2 * static_cast<double>(k), 0.001);
     }
