@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,7 +185,7 @@ void stop_render_service(RenderServiceState& state) {
   platform::ChildProcess child = std::move(*state.child);
   state.child.reset();
   const int pid = child.pid();
-  if (pid > 0) ::kill(pid, SIGKILL);  // an already-ended child makes this fail harmlessly
+  child.kill();  // a child that already ended is left alone
   child.wait();
   log_render_bootstrap(fmt::format("stopped render service pid={}", pid));
 }

@@ -188,6 +188,7 @@ std::expected<ProcessResult, std::string> run_process_lines(const ProcessSpec& s
 
 struct ChildProcess::Impl {
   SubprocessPtr process;
+  int pid = -1;
   bool detached = false;
 };
 
@@ -228,13 +229,14 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& 
   if (!spawned) return std::unexpected(spawned.error());
   auto impl = std::make_unique<Impl>();
   impl->process = std::move(*spawned);
+  if (const char* id = g_subprocess_get_identifier(impl->process.get())) impl->pid = std::atoi(id);
   return ChildProcess(std::move(impl));
 }
 
-int ChildProcess::pid() const noexcept {
-  if (!impl_) return -1;
-  const char* id = g_subprocess_get_identifier(impl_->process.get());
-  return id ? std::atoi(id) : -1;
+int ChildProcess::pid() const noexcept { return impl_ ? impl_->pid : -1; }
+
+void ChildProcess::kill() {
+  if (impl_) g_subprocess_force_exit(impl_->process.get());
 }
 
 bool ChildProcess::running() { return impl_ && g_subprocess_get_identifier(impl_->process.get()) != nullptr; }

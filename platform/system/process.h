@@ -68,12 +68,16 @@ public:
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  // The process id the child was started with (also after it has ended; -1 for an empty handle).
   [[nodiscard]] int pid() const noexcept;
   [[nodiscard]] bool running();
   // Standard input and output as plain descriptors (-1 when not piped). Owned by the handle.
   [[nodiscard]] int stdin_fd() const noexcept;
   [[nodiscard]] int stdout_fd() const noexcept;
   void close_stdin();
+  // Forces the child to end at once (SIGKILL). A child that has already ended is left alone: its
+  // process id may belong to another process by now.
+  void kill();
   // Sends SIGTERM, waits up to `grace`, then SIGKILL; reaps the child.
   void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(1500));
   // Waits for the child to end; returns its exit status as in ProcessResult.

@@ -205,9 +205,13 @@ TEST_F(RenderServiceTest, StopsAServiceThatAlreadyEndedQuietly) {
   ASSERT_TRUE(result.has_value() && result->has_value());
   RenderServiceState state;
   state.child = std::move(**result);
+  const int pid = state.child->pid();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   stop_render_service(state);
   EXPECT_FALSE(state.child.has_value());
+  // The log names the process that was started, although it had already ended.
+  EXPECT_NE(bootstrap_log().find(" stopped render service pid=" + std::to_string(pid) + "\n"), std::string::npos)
+      << bootstrap_log();
 }
 
 TEST_F(RenderServiceTest, BootstrapLogLinesCarryEpochSeconds) {
