@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/dict.h>
 }
 
 #include <fmt/format.h>
@@ -84,7 +85,12 @@ int rotation_of(const AVStream* stream) {
 std::expected<FormatContextPtr, std::string> open_input(const std::filesystem::path& file) {
   quiet_library_logs();
   AVFormatContext* raw = nullptr;
-  int status = avformat_open_input(&raw, file.c_str(), nullptr, nullptr);
+  // Only local files: a path such as "concat:a|b", "http:…" or "pipe:" must never make FFmpeg
+  // open something other than the file it names.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int status = avformat_open_input(&raw, file.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (status < 0) return std::unexpected(fmt::format("cannot open {}: {}", file.string(), av_error_text(status)));
   FormatContextPtr context(raw);
   status = avformat_find_stream_info(context.get(), nullptr);
@@ -252,7 +258,10 @@ struct VideoReader::Impl {
 
   std::expected<void, std::string> seek_to(double seconds) {
     const double target = std::max(seconds, 0.0) + info.start_time;
-    const auto timestamp = static_cast<int64_t>(std::floor(target / av_q2d(time_base)));
+    // Times past what a 64-bit stream timestamp holds (or NaN) seek to the end instead of
+    // overflowing the conversion.
+    const double ticks = std::floor(target / av_q2d(time_base));
+    const auto timestamp = std::isfinite(ticks) && ticks < 9.0e18 ? static_cast<int64_t>(ticks) : INT64_MAX / 2;
     int status = av_seek_frame(format.get(), stream_index, timestamp, AVSEEK_FLAG_BACKWARD);
     if (status < 0) {
       // Some files seek only by byte or from the start; reopening the stream position at 0 works for all.

@@ -70,6 +70,19 @@ TEST(MediaProbe, RefusesMissingAndBrokenFiles) {
   EXPECT_NE(reader.error().find("no video stream"), std::string::npos);
 }
 
+TEST(MediaProbe, OpensOnlyLocalFilesNeverOtherProtocols) {
+  TempFolder folder;
+  auto clip = folder / "clip.mp4";
+  run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:d=0.5", "-pix_fmt", "yuv420p", clip.string()});
+  ASSERT_TRUE(probe_media(clip).has_value());
+  for (const std::string& name : {"concat:" + clip.string() + "|" + clip.string(),
+                                   std::string("http://127.0.0.1:9/x.mp4"), std::string("pipe:0")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(probe_media(name).has_value());
+    EXPECT_FALSE(VideoReader::open(name).has_value());
+  }
+}
+
 // The rotation we report, applied by our converter, must give the same upright picture as the
 // ffmpeg tool's own automatic rotation of the same file.
 TEST(MediaProbe, RotationMatchesTheToolsUprightPicture) {
