@@ -340,6 +340,7 @@ struct ShellApp::Impl {
     gtk_container_add(GTK_CONTAINER(window->window), window->content);
 
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
+    g_signal_connect(window->view, "context-menu", G_CALLBACK(&Impl::on_context_menu), nullptr);
     g_signal_connect(window->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer data) {
                        auto* self = static_cast<Impl*>(data);
                        if (Window* found = self->find_by_view(view)) gtk_widget_destroy(GTK_WIDGET(found->window));
@@ -438,6 +439,33 @@ struct ShellApp::Impl {
     }
     monitored_click = nullptr;
     return consumed;
+  }
+
+  // The web view's own context menu keeps what serves the page (copy, paste, spelling) but loses
+  // the browser's navigation: reloading the editor page would throw away the open project's
+  // unsaved state. With nothing left, no menu shows.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    for (WebKitContextMenuAction action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+                                           WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
+      GList* items = webkit_context_menu_get_items(menu);
+      for (GList* item = items; item; item = item->next) {
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        if (webkit_context_menu_item_get_stock_action(entry) == action) {
+          webkit_context_menu_remove(menu, entry);
+          break;
+        }
+      }
+    }
+    // Drop separators left at the ends.
+    while (webkit_context_menu_get_n_items(menu) > 0 &&
+           webkit_context_menu_item_is_separator(webkit_context_menu_first(menu))) {
+      webkit_context_menu_remove(menu, webkit_context_menu_first(menu));
+    }
+    while (webkit_context_menu_get_n_items(menu) > 0 &&
+           webkit_context_menu_item_is_separator(webkit_context_menu_last(menu))) {
+      webkit_context_menu_remove(menu, webkit_context_menu_last(menu));
+    }
+    return webkit_context_menu_get_n_items(menu) == 0;
   }
 
   // Only our own pages load inside the window; other links open in the user's browser.
