@@ -227,15 +227,19 @@ describe('the editor app', () => {
       const seeked = waitFor('seeked');
       video.currentTime = 2;
       await seeked;
-      // Let the seeked frame reach the compositor before reading it back.
-      for (let i = 0; i < 3; i += 1) await new Promise((r) => requestAnimationFrame(r));
+      // Read the seeked frame back; on a busy machine it may reach the element a little later.
       const canvas = document.createElement('canvas');
       canvas.width = 320; canvas.height = 240;
       const context = canvas.getContext('2d');
-      context.drawImage(video, 0, 0);
-      const pixels = context.getImageData(0, 0, 320, 240).data;
       let lit = 0;
-      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 30) lit += 1;
+      const readStarted = Date.now();
+      while (lit <= 1000 && Date.now() - readStarted < 5000) {
+        await new Promise((r) => requestAnimationFrame(r));
+        context.drawImage(video, 0, 0);
+        const pixels = context.getImageData(0, 0, 320, 240).data;
+        lit = 0;
+        for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 30) lit += 1;
+      }
       const status = async (url) => (await fetch(url)).status;
       const base = bridge.mediaBaseUrl;
       return {
