@@ -41,7 +41,7 @@ TEST(RenderTool, CommandLineShapesAndExitCodes) {
   struct Case {
     std::vector<std::string> args;
     int exit;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{}, 2, "usage: korvel-native-render render|list|validate ...\n"},
@@ -52,6 +52,8 @@ TEST(RenderTool, CommandLineShapesAndExitCodes) {
       {{"render", folder / "missing.json", folder / "out.mov"}, 1,
        "cannot read plan: "},
       {{"frame", folder / "missing.json", "0", folder / "out.png"}, 1, "frame failed: cannot read plan\n"},
+      {{"render", folder.path().string(), folder / "out.mov"}, 1, fmt::format("cannot read plan: {}\n", folder.path().string())},
+      {{"frame", folder.path().string(), "0", folder / "out.png"}, 1, "frame failed: cannot read plan\n"},
       {{"render", plan, folder / "out.mov"}, 1, "render failed: nothing to render\n"},
       {{"frame", plan, "0", folder / "out.png"}, 1, "frame failed: nothing to render\n"},
   };

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +27,15 @@ int int_of(const std::string& text) {
 }
 
 // The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
+// A folder or a read error counts as unreadable.
 std::optional<std::string> read_plan(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !korvel::engine::is_valid_utf8(text)) return std::nullopt;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::nullopt;
+  std::string text;
+  char chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  if (std::ferror(file.get()) != 0 || !korvel::engine::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
