@@ -7,13 +7,19 @@
 
 namespace korvel::engine {
 
-int VideoComposition::pixelWidth() const noexcept {
-  return std::max(1, static_cast<int>(std::lround(renderWidth)));
+namespace {
+
+// Whole pixels of a render size; a size beyond what an int holds stays the largest int, so that it
+// is refused as too large instead of wrapping round to some small size.
+int whole_pixels(double size) {
+  return std::max(1, static_cast<int>(std::lround(std::min(size, 2147483647.0))));
 }
 
-int VideoComposition::pixelHeight() const noexcept {
-  return std::max(1, static_cast<int>(std::lround(renderHeight)));
-}
+}  // namespace
+
+int VideoComposition::pixelWidth() const noexcept { return whole_pixels(renderWidth); }
+
+int VideoComposition::pixelHeight() const noexcept { return whole_pixels(renderHeight); }
 
 const KVInstruction* VideoComposition::instructionAt(double seconds) const noexcept {
   if (instructions.empty()) return nullptr;

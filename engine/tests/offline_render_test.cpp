@@ -196,9 +196,14 @@ TEST_F(OfflineRenderTest, FailuresNameTheCauseAndLeaveExistingFilesAlone) {
     ASSERT_FALSE(frame.has_value());
     EXPECT_EQ(frame.error(), c.message);
   }
-  // A render that fails after it has started writing (the picture is too large to compose).
-  auto huge = render_plan_to_file(single_clip_plan(0, R"(,"renderWidth":40000)"), out);
-  EXPECT_FALSE(huge.has_value());
+  // A render that fails after it has started writing (the picture is too large to compose), also
+  // for sizes beyond what an int holds.
+  for (const char* width : {"40000", "4294967616", "1e19"}) {
+    SCOPED_TRACE(width);
+    const std::string plan = single_clip_plan(0, fmt::format(R"(,"renderWidth":{})", width));
+    EXPECT_FALSE(render_plan_to_file(plan, out).has_value());
+    EXPECT_FALSE(render_frame_to_png(plan, png, 0).has_value());
+  }
   for (const std::string& path : {out, png}) {
     std::ifstream in(path);
     std::string text;
