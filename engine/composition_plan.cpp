@@ -294,7 +294,9 @@ std::expected<CompositionPlan, std::string> read_composition_plan(const nlohmann
     }
   }
   if (const json* instructions = list_of(root, "instructions")) {
-    for (const json& entry : *instructions) plan.instructions.push_back(instruction_of(entry));
+    for (const json& entry : *instructions) {
+      if (entry.is_object()) plan.instructions.push_back(instruction_of(entry));
+    }
   }
   if (const json* transitions = list_of(root, "transitions")) {
     plan.transitions.emplace();

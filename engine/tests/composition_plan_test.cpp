@@ -150,7 +150,7 @@ TEST(CompositionPlan, LayerReferenceForms) {
        "prefetch": [[1, 0], [2], "no"]},
       "junk"
     ]})");
-  ASSERT_EQ(plan.instructions.size(), 2u);
+  ASSERT_EQ(plan.instructions.size(), 1u);  // an instruction that is not an object is skipped
   const auto& layers = plan.instructions[0].layers;
   ASSERT_EQ(layers.size(), 9u);
   EXPECT_EQ(std::get<PlanSegmentRef>(layers[0]), (PlanSegmentRef{0, 1}));
@@ -166,7 +166,6 @@ TEST(CompositionPlan, LayerReferenceForms) {
   EXPECT_EQ(plan.segment(std::get<PlanSegmentRef>(layers[7])), nullptr);  // a negative lane never resolves
   EXPECT_EQ(std::get<PlanSegmentRef>(layers[8]), (PlanSegmentRef{1, 2}));  // fractions cut
   EXPECT_EQ(plan.instructions[0].prefetch.size(), 1u);
-  EXPECT_DOUBLE_EQ(plan.instructions[1].end, 0);
 
   ASSERT_TRUE(plan.transitions.has_value());
   ASSERT_EQ(plan.transitions->size(), 2u);
