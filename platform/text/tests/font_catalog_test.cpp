@@ -1,4 +1,5 @@
 #include "platform/text/font_catalog.h"
+#include "platform/text/tests/shared_catalog.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -10,15 +11,6 @@
 
 namespace korvel::platform {
 namespace {
-
-const FontCatalog& catalog() {
-  static FontCatalog instance = [] {
-    auto opened = FontCatalog::open();
-    if (!opened) throw std::runtime_error(opened.error());
-    return std::move(*opened);
-  }();
-  return instance;
-}
 
 TEST(FontCatalog, NamesResolveThroughAliasesOrNotAtAll) {
   struct Case {

@@ -1,4 +1,5 @@
 #include "platform/text/text_layout.h"
+#include "platform/text/tests/shared_catalog.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@
 
 namespace korvel::platform {
 namespace {
-
-const FontCatalog& catalog() {
-  static FontCatalog instance = [] {
-    auto opened = FontCatalog::open();
-    if (!opened) throw std::runtime_error(opened.error());
-    return std::move(*opened);
-  }();
-  return instance;
-}
 
 TextLayout layout(std::string_view text, std::vector<TextSpan> spans = {}, TextLayoutOptions options = {},
                   FontRequest base = {}) {

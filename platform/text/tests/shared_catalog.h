@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <utility>
+
+#include "platform/text/font_catalog.h"
+
+namespace korvel::platform {
+
+// One font catalog for every test of this folder; opening it is the slow part.
+inline const FontCatalog& catalog() {
+  static FontCatalog instance = [] {
+    auto opened = FontCatalog::open();
+    if (!opened) throw std::runtime_error(opened.error());
+    return std::move(*opened);
+  }();
+  return instance;
+}
+
+}  // namespace korvel::platform
