@@ -209,6 +209,29 @@ Affine orientation_affine(std::uint32_t orientation, int stored_width, int store
   }
 }
 
+// The picture turned upright for an image-orientation code: a plain remap of whole pixels.
+std::shared_ptr<Image> upright_picture(const Image& stored, std::uint32_t orientation) {
+  const Affine orient = orientation_affine(orientation, stored.width(), stored.height());
+  const bool turned = orientation == 6 || orientation == 8;
+  const int width = turned ? stored.height() : stored.width();
+  const int height = turned ? stored.width() : stored.height();
+  auto made = Image::create_unset(width, height);
+  if (!made) return nullptr;
+  auto out = std::make_shared<Image>(std::move(*made));
+  const Affine back = orient.inverse();
+  platform::parallel_rows(height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* row = out->row(y);
+      for (int x = 0; x < width; ++x) {
+        const int sx = std::clamp(static_cast<int>(std::floor(back.x(x + 0.5, y + 0.5))), 0, stored.width() - 1);
+        const int sy = std::clamp(static_cast<int>(std::floor(back.y(x + 0.5, y + 0.5))), 0, stored.height() - 1);
+        row[x] = stored.at(sx, sy);
+      }
+    }
+  });
+  return out;
+}
+
 void apply_curves(Image& picture, const std::vector<float>& curves, bool hdr) {
   const int entries = static_cast<int>(curves.size() / 3);
   if (entries < 2) return;
@@ -500,8 +523,16 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   }
 
   const double layer_fps = std::max(layer.fps, 1.0);
-  Affine orient = orientation_affine(layer.orientation, picture->width(), picture->height());
-  const bool turned = layer.orientation == 6 || layer.orientation == 8;
+  std::uint32_t orientation = layer.orientation;
+  // Effects see the picture upright (faces and tracked points are found as shown).
+  if (hook && (orientation == 3 || orientation == 6 || orientation == 8)) {
+    if (auto up = upright_picture(*picture, orientation)) {
+      picture = std::move(up);
+      orientation = 1;
+    }
+  }
+  Affine orient = orientation_affine(orientation, picture->width(), picture->height());
+  const bool turned = orientation == 6 || orientation == 8;
   double w = turned ? picture->height() : picture->width();
   double h = turned ? picture->width() : picture->height();
 
@@ -525,7 +556,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     }
     if (current != picture) {
       picture = std::const_pointer_cast<Image>(current);
-      orient = orientation_affine(layer.orientation, picture->width(), picture->height());
+      orient = orientation_affine(orientation, picture->width(), picture->height());
       w = turned ? picture->height() : picture->width();
       h = turned ? picture->width() : picture->height();
     }

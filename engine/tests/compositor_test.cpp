@@ -534,6 +534,36 @@ TEST(LayerEffectsTest, EffectsRunInOrderAtDisplaySizeAndFailuresAreSkipped) {
   EXPECT_NEAR(out.at(1, 1).g, 0.5F, 1e-4);
 }
 
+TEST(LayerEffectsTest, EffectsSeeTheTurnedPictureUpright) {
+  // A 2×1 picture, left red and right green, stored for a quarter turn clockwise: upright it is
+  // red on top of green, and that is what effects and the frame both get.
+  auto pair = Image::create(2, 1);
+  pair->at(0, 0) = {1, 0, 0, 1};
+  pair->at(1, 0) = {0, 1, 0, 1};
+  TestRequest request;
+  request.add_source(1, std::move(*pair));
+  KVLayerSpec layer = layer_on(1);
+  layer.orientation = 6;
+  layer.effects = {PlanEffect{}};
+  request.instruction_.layers = {layer};
+
+  std::vector<Image> seen;
+  set_layer_effect_hook([&](const PlanEffect&, const nlohmann::json&, const Image& picture, double, std::int64_t,
+                            const OutputColorState&) -> std::optional<Image> {
+    seen.push_back(picture.clone());
+    return picture.clone();
+  });
+  const Image out = compose(request, 1, 2);
+  set_layer_effect_hook(nullptr);
+  ASSERT_EQ(seen.size(), 1U);
+  ASSERT_EQ(seen[0].width(), 1);
+  ASSERT_EQ(seen[0].height(), 2);
+  EXPECT_GT(seen[0].at(0, 0).r, 0.9F);
+  EXPECT_GT(seen[0].at(0, 1).g, 0.9F);
+  EXPECT_GT(out.at(0, 0).r, 0.9F);
+  EXPECT_GT(out.at(0, 1).g, 0.9F);
+}
+
 TEST(LayerColourTest, HdrSourcesWithoutHdrTagsAreRetaggedAndLogged) {
   const auto dir = std::filesystem::temp_directory_path() / ("korvel-colour-debug-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
