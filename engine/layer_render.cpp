@@ -408,6 +408,8 @@ MatteResult matte_mask(const KVLayerSpec& layer, const LayerContext& context) {
         // Over opaque black the premultiplied colour is the colour shown; over transparency only alpha.
         float v = layer.matteLuma ? platform::kLumaR * m.r + platform::kLumaG * m.g + platform::kLumaB * m.b : m.a;
         if (sdr) v = encode(v);
+        // A bright or out-of-gamut matte still only uncovers or hides: coverage stays within 0..1.
+        v = std::clamp(v, 0.0F, 1.0F);
         out[x] = layer.matteInvert ? 1.0F - v : v;
       }
     }

@@ -315,6 +315,22 @@ TEST(CompositorTest, LumaAndAlphaMattes) {
     EXPECT_NEAR(out.at(0, 0).r, c.want_left, 1e-4);
     EXPECT_NEAR(out.at(1, 0).r, c.want_right, 1e-4);
   }
+
+  // A matte far above reference white (a PQ peak shown in SDR) uncovers fully, never more: the
+  // layer keeps its own colour and alpha; inverted, it hides the layer.
+  request.add_source(3, solid(2, 1, {1, 1, 1, 1}), platform::h273::transfer_pq, platform::h273::primaries_bt2020);
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "bright matte inverted" : "bright matte");
+    KVLayerSpec layer = layer_on(1);
+    layer.matteLuma = true;
+    layer.matteInvert = invert;
+    layer.matte = std::make_shared<KVLayerSpec>(layer_on(3));
+    request.instruction_.layers = {layer};
+    request.instruction_.transparentBackground = true;
+    const Image out = compose(request, 2, 1);
+    EXPECT_NEAR(out.at(0, 0).r, invert ? 0 : 1, 1e-4);
+    EXPECT_NEAR(out.at(0, 0).a, invert ? 0 : 1, 1e-4);
+  }
 }
 
 TEST(CompositorTest, DipsFadeTheLayersBelowOnly) {
