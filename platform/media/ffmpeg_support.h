@@ -2,6 +2,7 @@
 
 // Small helpers shared by the media sources; not part of the public interface.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@ extern "C" {
 namespace korvel::platform::media_detail {
 
 [[nodiscard]] std::string av_error_text(int code);
+
+// The name to hand the libraries for a local file. They read a leading "name:" as a protocol
+// ("http:", "pipe:", "a:" of a file called "a:b.mov"); the explicit "file:" makes every path
+// name exactly the local file it spells.
+[[nodiscard]] std::string local_file_url(const std::filesystem::path& file);
 
 // The libraries report to standard error by default; only real errors are worth a line there.
 void quiet_library_logs();

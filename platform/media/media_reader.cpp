@@ -54,6 +54,8 @@ int sws_colorspace_for(int matrix, int height) noexcept {
   }
 }
 
+std::string local_file_url(const std::filesystem::path& file) { return "file:" + file.string(); }
+
 void quiet_library_logs() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -89,7 +91,7 @@ std::expected<FormatContextPtr, std::string> open_input(const std::filesystem::p
   // open something other than the file it names.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int status = avformat_open_input(&raw, file.c_str(), nullptr, &options);
+  int status = avformat_open_input(&raw, local_file_url(file).c_str(), nullptr, &options);
   av_dict_free(&options);
   if (status < 0) return std::unexpected(fmt::format("cannot open {}: {}", file.string(), av_error_text(status)));
   FormatContextPtr context(raw);

@@ -264,7 +264,11 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   if (status < 0) return std::unexpected(fmt::format("cannot set up the movie: {}", av_error_text(status)));
 
   if (!(impl->format->oformat->flags & AVFMT_NOFILE)) {
-    status = avio_open(&impl->format->pb, file.c_str(), AVIO_FLAG_WRITE);
+    // Only the local file named: never a network or pipe target spelled like a path.
+    AVDictionary* io_options = nullptr;
+    av_dict_set(&io_options, "protocol_whitelist", "file", 0);
+    status = avio_open2(&impl->format->pb, local_file_url(file).c_str(), AVIO_FLAG_WRITE, nullptr, &io_options);
+    av_dict_free(&io_options);
     if (status < 0) return std::unexpected(fmt::format("cannot write {}: {}", file.string(), av_error_text(status)));
   }
   status = avformat_write_header(impl->format.get(), nullptr);

@@ -90,5 +90,28 @@ TEST(MovieWriter, RefusesBadSettingsAndPictures) {
   EXPECT_FALSE(writer->write_frame(*small, true).has_value());
 }
 
+// A name with a colon ("take:2") is a local file like any other, never read as a protocol.
+TEST(MovieWriter, NamesWithAColonAreLocalFiles) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "take:2");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const std::filesystem::path relative = "take:2/out.mov";
+  auto writer = MovieWriter::create(relative, {.width = 48, .height = 32});
+  const bool created = writer.has_value();
+  if (created) {
+    EXPECT_TRUE(writer->write_frame(test_picture(), true).has_value());
+    EXPECT_TRUE(writer->finish().has_value());
+  }
+  auto info = probe_media(relative);
+  auto reader = VideoReader::open(relative);
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(created) << writer.error();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "take:2" / "out.mov"));
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_TRUE(info->video.has_value());
+  EXPECT_TRUE(reader.has_value());
+}
+
 }  // namespace
 }  // namespace korvel::platform
