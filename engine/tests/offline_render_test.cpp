@@ -234,16 +234,23 @@ TEST(NativeEntries, ErrorBuffersFollowTheCopyRules) {
   EXPECT_EQ(korvel_native_render_frame_to_png(nullptr, "/tmp/unused.png", small, sizeof small, 0), 0);
   EXPECT_STREQ(small, "invalid");
 
-  // Formatted copy of a long message: the first 1023 bytes, then NUL.
+  // A long message in 1024 bytes: the first 1023 bytes, then NUL, for both ways of copying.
+  TempFolder folder;
   const std::string long_path = "/nonexistent-korvel/" + std::string(2000, 'a') + "/x.cube";
+  const std::string plan = fmt::format(R"({{"renderWidth":16,"renderHeight":16,
+      "lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],"instructions":[{{"layers":[[0,0]]}}]}})",
+                                       testing::make_clip(folder, "a.mp4", 1));
   char big[1024];
+  std::memset(big, 'x', sizeof big);
+  EXPECT_EQ(korvel_native_render_plan_to_file(plan.c_str(), long_path.c_str(), big, sizeof big), 0);
+  EXPECT_EQ(big[1023], '\0');
+  EXPECT_EQ(std::strlen(big), 1023u) << big;
   std::memset(big, 'x', sizeof big);
   EXPECT_EQ(korvel_hdr_cube_file("hlg", nullptr, 9, long_path.c_str(), big, sizeof big), 0);
   EXPECT_EQ(big[1023], '\0');
   EXPECT_EQ(std::strlen(big), 1023u);
 
   // The buffer is untouched on success.
-  TempFolder folder;
   std::memset(big, 'x', sizeof big);
   EXPECT_EQ(korvel_hdr_cube_file("pq", "sdr", 3, (folder / "ok.cube").c_str(), big, sizeof big), 1);
   EXPECT_EQ(big[0], 'x');
