@@ -4,7 +4,6 @@ import { defineConfig } from 'vitest/config';
 // beside the code they test. Browser and app tests have configs of their own under e2e/.
 export default defineConfig({
   test: {
-    passWithNoTests: true,
     include: ['{app,project,editing,engine,preview,titles,pages,camera,update,runtime}/**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'build*/**'],
     environment: 'node',
