@@ -1,6 +1,7 @@
 #include "platform/shell/menu_bar.h"
 
 #include <fmt/format.h>
+#include <webkit2/webkit2.h>
 
 #include <set>
 
@@ -8,6 +9,36 @@ namespace korvel::platform {
 namespace {
 
 constexpr const char* kIdKey = "korvel-menu-id";
+constexpr const char* kActionKey = "korvel-menu-system-action";
+constexpr const char* kAboutNameKey = "korvel-menu-about-name";
+constexpr const char* kAboutVersionKey = "korvel-menu-about-version";
+
+// The program's own visible top-level windows (menus and tooltips are pop-ups, not counted).
+std::vector<GtkWindow*> program_windows() {
+  std::vector<GtkWindow*> windows;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it; it = it->next) {
+    GtkWindow* window = GTK_WINDOW(it->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_visible(GTK_WIDGET(window))) {
+      windows.push_back(window);
+    }
+  }
+  g_list_free(all);
+  return windows;
+}
+
+// Runs a clipboard command on the focused widget: the page's focused field when the web view
+// has the focus, otherwise any widget that offers the matching clipboard signal.
+void clipboard_command(GtkWindow* window, const char* webkit_command, const char* signal) {
+  if (!window) return;
+  GtkWidget* focus = gtk_window_get_focus(window);
+  if (!focus) return;
+  if (WEBKIT_IS_WEB_VIEW(focus)) {
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(focus), webkit_command);
+  } else if (g_signal_lookup(signal, G_OBJECT_TYPE(focus)) != 0) {
+    g_signal_emit_by_name(focus, signal);
+  }
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -93,6 +124,11 @@ void collect_ids(const std::vector<MenuEntry>& entries, std::set<std::string>& s
 
 }  // namespace
 
+bool system_action_available(SystemAction action) noexcept {
+  // No services menu exists on this desktop, and a program may not hide other programs' windows.
+  return action != SystemAction::services && action != SystemAction::hide_others;
+}
+
 MenuEntry MenuEntry::item(std::string id, std::string label, std::string accelerator, bool enabled) {
   MenuEntry entry;
   entry.kind = Kind::item;
@@ -122,6 +158,21 @@ MenuEntry MenuEntry::submenu(std::string id, std::string label, std::vector<Menu
   entry.id = std::move(id);
   entry.label = std::move(label);
   entry.children = std::move(children);
+  return entry;
+}
+
+MenuEntry MenuEntry::system(SystemAction action, std::string label) {
+  MenuEntry entry;
+  entry.kind = Kind::system;
+  entry.action = action;
+  entry.label = std::move(label);
+  return entry;
+}
+
+MenuEntry MenuEntry::about(std::string label, std::string name, std::string version) {
+  MenuEntry entry = system(SystemAction::about, std::move(label));
+  entry.about_name = std::move(name);
+  entry.about_version = std::move(version);
   return entry;
 }
 
@@ -201,6 +252,69 @@ void MenuBar::on_activate(GtkMenuItem* item, gpointer self) {
   if (menu->on_click_) menu->on_click_(id_text);
 }
 
+GtkWindow* MenuBar::bar_window() const {
+  if (!bar_) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(bar_));
+  return GTK_IS_WINDOW(top) && gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+void MenuBar::on_system_activate(GtkMenuItem* item, gpointer self) {
+  auto* menu = static_cast<MenuBar*>(self);
+  auto action = static_cast<SystemAction>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kActionKey)));
+  GtkWindow* window = menu->bar_window();
+  switch (action) {
+    case SystemAction::about:
+      gtk_show_about_dialog(window, "program-name",
+                            static_cast<const char*>(g_object_get_data(G_OBJECT(item), kAboutNameKey)), "version",
+                            static_cast<const char*>(g_object_get_data(G_OBJECT(item), kAboutVersionKey)), nullptr);
+      break;
+    case SystemAction::services:
+    case SystemAction::hide_others:
+      break;
+    case SystemAction::hide_application:
+      for (GtkWindow* each : program_windows()) gtk_window_iconify(each);
+      break;
+    case SystemAction::show_all:
+    case SystemAction::bring_all_to_front:
+      for (GtkWindow* each : program_windows()) {
+        gtk_window_deiconify(each);
+        gtk_window_present(each);
+      }
+      // The window carrying the bar ends up in front.
+      if (window) gtk_window_present(window);
+      break;
+    case SystemAction::quit:
+      // Closing the last window ends the program the ordinary way.
+      for (GtkWindow* each : program_windows()) gtk_window_close(each);
+      break;
+    case SystemAction::cut:
+      clipboard_command(window, WEBKIT_EDITING_COMMAND_CUT, "cut-clipboard");
+      break;
+    case SystemAction::copy:
+      clipboard_command(window, WEBKIT_EDITING_COMMAND_COPY, "copy-clipboard");
+      break;
+    case SystemAction::paste:
+      clipboard_command(window, WEBKIT_EDITING_COMMAND_PASTE, "paste-clipboard");
+      break;
+    case SystemAction::full_screen:
+      if (window) {
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+        bool full = native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_FULLSCREEN);
+        full ? gtk_window_unfullscreen(window) : gtk_window_fullscreen(window);
+      }
+      break;
+    case SystemAction::minimize:
+      if (window) gtk_window_iconify(window);
+      break;
+    case SystemAction::zoom:
+      if (window) gtk_window_is_maximized(window) ? gtk_window_unmaximize(window) : gtk_window_maximize(window);
+      break;
+    case SystemAction::close_window:
+      if (window) gtk_window_close(window);
+      break;
+  }
+}
+
 std::expected<void, std::string> MenuBar::fill(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
                                                std::map<std::string, GtkWidget*, std::less<>>& items) {
   for (const auto& entry : entries) {
@@ -215,10 +329,22 @@ std::expected<void, std::string> MenuBar::fill(GtkMenuShell* shell, const std::v
         break;
       case MenuEntry::Kind::item:
       case MenuEntry::Kind::submenu:
+      case MenuEntry::Kind::system:
         widget = gtk_menu_item_new_with_label(entry.label.c_str());
         break;
     }
     gtk_widget_set_sensitive(widget, entry.enabled);
+    if (entry.kind == MenuEntry::Kind::system) {
+      // System items carry no id and no accelerator: the page keeps its own clipboard keys.
+      gtk_widget_set_sensitive(widget, entry.enabled && system_action_available(entry.action));
+      g_object_set_data(G_OBJECT(widget), kActionKey, GINT_TO_POINTER(static_cast<int>(entry.action)));
+      g_object_set_data_full(G_OBJECT(widget), kAboutNameKey, g_strdup(entry.about_name.c_str()), g_free);
+      g_object_set_data_full(G_OBJECT(widget), kAboutVersionKey, g_strdup(entry.about_version.c_str()), g_free);
+      g_signal_connect(widget, "activate", G_CALLBACK(&MenuBar::on_system_activate), this);
+      gtk_menu_shell_append(shell, widget);
+      gtk_widget_show(widget);
+      continue;
+    }
     if (!entry.id.empty()) {
       g_object_set_data_full(G_OBJECT(widget), kIdKey, g_strdup(entry.id.c_str()), g_free);
       items[entry.id] = widget;
@@ -401,6 +527,35 @@ std::expected<void, std::string> MenuBar::activate(std::string_view id) {
   if (!entry->enabled) return std::unexpected(fmt::format("menu item {} is disabled", id));
   gtk_menu_item_activate(GTK_MENU_ITEM(widget->second));
   return {};
+}
+
+std::optional<GdkRectangle> MenuBar::screen_area(std::string_view id) const {
+  auto widget = items_.find(id);
+  if (widget == items_.end() || !gtk_widget_get_mapped(widget->second)) return std::nullopt;
+  GtkWidget* top = gtk_widget_get_toplevel(widget->second);
+  GdkWindow* native = gtk_widget_get_window(top);
+  if (!native) return std::nullopt;
+  int x = 0, y = 0, origin_x = 0, origin_y = 0;
+  if (!gtk_widget_translate_coordinates(widget->second, top, 0, 0, &x, &y)) return std::nullopt;
+  gdk_window_get_origin(native, &origin_x, &origin_y);
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget->second, &allocation);
+  return GdkRectangle{origin_x + x, origin_y + y, allocation.width, allocation.height};
+}
+
+std::optional<std::vector<std::string>> MenuBar::shown_submenu_labels(std::string_view id) const {
+  auto widget = items_.find(id);
+  if (widget == items_.end()) return std::nullopt;
+  GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget->second));
+  if (!submenu || !gtk_widget_get_mapped(submenu)) return std::nullopt;
+  std::vector<std::string> labels;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(submenu));
+  for (GList* it = children; it; it = it->next) {
+    const char* label = GTK_IS_SEPARATOR_MENU_ITEM(it->data) ? "" : gtk_menu_item_get_label(GTK_MENU_ITEM(it->data));
+    labels.emplace_back(label ? label : "");
+  }
+  g_list_free(children);
+  return labels;
 }
 
 MenuEntry* MenuBar::find_entry(std::vector<MenuEntry>& entries, std::string_view id) {

@@ -12,9 +12,32 @@
 
 namespace korvel::platform {
 
+// What a system item does. The menu bar performs these itself; they never reach the click
+// callback. `services` and `hide_others` have nothing to act on at this desktop and are shown
+// disabled.
+enum class SystemAction {
+  about,               // the about box with the entry's `about_name` and `about_version`
+  services,
+  hide_application,    // minimises every window of the program
+  hide_others,
+  show_all,            // brings every window of the program back and to the front
+  quit,                // closes every window of the program, which ends it
+  cut,                 // edit commands on the focused widget (the page's focused field)
+  copy,
+  paste,
+  full_screen,         // toggles full screen of the window carrying the bar
+  minimize,
+  zoom,                // toggles maximised
+  bring_all_to_front,
+  close_window,
+};
+
+// Whether this desktop offers the action (the item is shown disabled when not).
+[[nodiscard]] bool system_action_available(SystemAction action) noexcept;
+
 // One entry of a menu, as the core describes it. Ids are unique across the whole menu bar.
 struct MenuEntry {
-  enum class Kind { item, check, separator, submenu };
+  enum class Kind { item, check, separator, submenu, system };
   Kind kind = Kind::item;
   std::string id;
   std::string label;
@@ -24,11 +47,16 @@ struct MenuEntry {
   bool enabled = true;
   bool checked = false;             // check items only
   std::vector<MenuEntry> children;  // submenus only
+  SystemAction action = SystemAction::about;  // system items only; they carry no id
+  std::string about_name;                     // the about item only
+  std::string about_version;
 
   static MenuEntry item(std::string id, std::string label, std::string accelerator = {}, bool enabled = true);
   static MenuEntry check(std::string id, std::string label, bool checked, std::string accelerator = {});
   static MenuEntry separator();
   static MenuEntry submenu(std::string id, std::string label, std::vector<MenuEntry> children);
+  static MenuEntry system(SystemAction action, std::string label);
+  static MenuEntry about(std::string label, std::string name, std::string version);
 };
 
 struct Accelerator {
@@ -78,12 +106,22 @@ class MenuBar {
   // disabled item.
   [[nodiscard]] std::expected<void, std::string> activate(std::string_view id);
 
+  // Where an item (or submenu title) is on the screen now, in root-window pixels; nothing while
+  // it is not shown. For automation, which clicks it with the real pointer.
+  [[nodiscard]] std::optional<GdkRectangle> screen_area(std::string_view id) const;
+  // The labels of a submenu's entries while that submenu is open on the screen (separators as
+  // empty texts); nothing while it is closed.
+  [[nodiscard]] std::optional<std::vector<std::string>> shown_submenu_labels(std::string_view id) const;
+
  private:
   std::expected<void, std::string> fill(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
                                         std::map<std::string, GtkWidget*, std::less<>>& items);
   MenuEntry* find_entry(std::vector<MenuEntry>& entries, std::string_view id);
   const MenuEntry* find_entry(const std::vector<MenuEntry>& entries, std::string_view id) const;
   static void on_activate(GtkMenuItem* item, gpointer self);
+  static void on_system_activate(GtkMenuItem* item, gpointer self);
+  // The window that carries the bar, or null while detached.
+  GtkWindow* bar_window() const;
 
   GtkMenuBar* bar_;
   GtkAccelGroup* accelerators_;

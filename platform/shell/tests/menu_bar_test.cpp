@@ -121,5 +121,53 @@ TEST_F(MenuBarTest, KeepsTheModelWithoutAWindowAndBuildsItOnAttach) {
   EXPECT_EQ(clicks, std::vector<std::string>{"file_open"});
 }
 
+// The widget of the system item with this label, searched through the bar's menus.
+GtkWidget* find_labelled(GtkContainer* shell, const std::string& label) {
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(shell);
+  for (GList* it = children; it && !found; it = it->next) {
+    auto* item = GTK_MENU_ITEM(it->data);
+    const char* text = gtk_menu_item_get_label(item);
+    if (text && label == text) found = GTK_WIDGET(item);
+    if (!found && gtk_menu_item_get_submenu(item)) found = find_labelled(GTK_CONTAINER(gtk_menu_item_get_submenu(item)), label);
+  }
+  g_list_free(children);
+  return found;
+}
+
+TEST_F(MenuBarTest, SystemItemsActOnTheFocusedFieldAndNeverReachTheCallback) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(bar), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+  ASSERT_TRUE(menu->set_menus({MenuEntry::submenu("", "編輯",
+                                                  {MenuEntry::system(SystemAction::cut, "剪下"),
+                                                   MenuEntry::system(SystemAction::paste, "貼上"),
+                                                   MenuEntry::system(SystemAction::services, "服務"),
+                                                   MenuEntry::system(SystemAction::hide_others, "隱藏其他")})}));
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(entry);
+  gtk_entry_set_text(GTK_ENTRY(entry), "片段 clip");
+  gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+
+  gtk_menu_item_activate(GTK_MENU_ITEM(find_labelled(GTK_CONTAINER(bar), "剪下")));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+  gtk_menu_item_activate(GTK_MENU_ITEM(find_labelled(GTK_CONTAINER(bar), "貼上")));
+  // Pasting reads the clipboard through the main loop.
+  for (int i = 0; i < 200 && std::string(gtk_entry_get_text(GTK_ENTRY(entry))).empty(); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "片段 clip");
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_FALSE(gtk_widget_get_sensitive(find_labelled(GTK_CONTAINER(bar), "服務")));
+  EXPECT_FALSE(gtk_widget_get_sensitive(find_labelled(GTK_CONTAINER(bar), "隱藏其他")));
+  EXPECT_TRUE(gtk_widget_get_sensitive(find_labelled(GTK_CONTAINER(bar), "剪下")));
+
+  gtk_container_remove(GTK_CONTAINER(box), GTK_WIDGET(bar));
+  gtk_widget_destroy(window);
+}
+
 }  // namespace
 }  // namespace korvel::platform
