@@ -1,0 +1,88 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace korvel::project {
+
+// Keeps two running editors from editing one project file: an exclusive advisory lock (flock) on
+// ".<file name>.lock" beside the project file, whose text names the holder's process id. The
+// system drops the lock when the process ends, so a lock file left behind blocks nobody.
+//
+// A process holds at most one project lock, in the slot of `ProjectLock::process()`. Claiming is
+// two-step so that a failed open or save never costs the lock of the project still shown: `claim`
+// takes the new lock beside the held one, and `ProjectLockClaim::keep()` makes it the held lock,
+// releasing the previous one; a claim dropped without `keep()` releases only what it took.
+// Any thread; the slot's mutex serialises claims.
+
+class ProjectLock;
+
+struct HeldProjectLock {
+  std::filesystem::path project_path;  // as given to the claim
+  std::filesystem::path lock_path;
+  int fd = -1;
+};
+
+// One claim in progress. Move-only.
+class [[nodiscard]] ProjectLockClaim {
+ public:
+  ProjectLockClaim() = default;
+  ProjectLockClaim(ProjectLockClaim&& other) noexcept;
+  ProjectLockClaim& operator=(ProjectLockClaim&& other) noexcept;
+  ProjectLockClaim(const ProjectLockClaim&) = delete;
+  ProjectLockClaim& operator=(const ProjectLockClaim&) = delete;
+  ~ProjectLockClaim();
+
+  // Makes the new lock (if one was taken) the held lock; the previously held lock is released.
+  void keep();
+  // Whether this claim took a lock of its own (false when the file was already held, or when the
+  // lock file could not be used).
+  [[nodiscard]] bool took_lock() const noexcept { return taken_.has_value(); }
+
+ private:
+  friend class ProjectLock;
+  ProjectLockClaim(ProjectLock* owner, HeldProjectLock taken) : owner_(owner), taken_(std::move(taken)) {}
+  void release() noexcept;
+
+  ProjectLock* owner_ = nullptr;
+  std::optional<HeldProjectLock> taken_;
+};
+
+class ProjectLock {
+ public:
+  ProjectLock() = default;
+  ProjectLock(const ProjectLock&) = delete;
+  ProjectLock& operator=(const ProjectLock&) = delete;
+  ~ProjectLock();
+
+  // The process-wide slot.
+  [[nodiscard]] static ProjectLock& process();
+
+  // Locks the project file's lock file, or refuses with the message naming the holder's process id
+  // when another process (or another claim) holds it. Problems with the lock file itself (folder not
+  // writable, locks unsupported) let the caller go ahead without a lock.
+  [[nodiscard]] std::expected<ProjectLockClaim, std::string> claim(const std::filesystem::path& project_path);
+  // claim + keep in one step.
+  [[nodiscard]] std::expected<void, std::string> claim_and_keep(const std::filesystem::path& project_path);
+
+  // Releases the held lock unless `project_path` names the same file; never takes a lock.
+  void set_current(const std::optional<std::filesystem::path>& project_path);
+
+  // The project path of the held lock, if any.
+  [[nodiscard]] std::optional<std::filesystem::path> held_project() const;
+
+ private:
+  friend class ProjectLockClaim;
+  void adopt(HeldProjectLock taken);
+
+  mutable std::mutex mutex_;
+  std::optional<HeldProjectLock> held_;
+};
+
+// ".<file name>.lock" in the project file's folder.
+[[nodiscard]] std::filesystem::path project_lock_file_path(const std::filesystem::path& project_path);
+
+}  // namespace korvel::project

@@ -1,0 +1,178 @@
+#include "project/project_paths.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/system/paths.h"
+
+namespace korvel::project {
+namespace fs = std::filesystem;
+
+ProjectFolders default_project_folders() {
+  return ProjectFolders{platform::app_data_dir(), platform::app_config_dir()};
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+  std::string text(valid);
+  g_free(valid);
+  return text;
+}
+
+std::string path_to_string(const fs::path& path) { return lossy_utf8(path.native()); }
+
+std::string_view trim_text(std::string_view text) noexcept {
+  auto is_space_at = [&](std::size_t at, std::size_t length) {
+    const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(length));
+    return c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && g_unichar_isspace(c);
+  };
+  // Leading characters.
+  while (!text.empty()) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || length > text.size() || !is_space_at(0, length)) break;
+    text.remove_prefix(length);
+  }
+  // Trailing characters: step back over continuation bytes to the lead byte.
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!is_space_at(start, text.size() - start)) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+std::optional<std::string> non_blank_text(const nlohmann::json& document, std::string_view key) {
+  if (!document.is_object()) return std::nullopt;
+  const auto found = document.find(key);
+  if (found == document.end() || !found->is_string()) return std::nullopt;
+  const auto& text = found->get_ref<const std::string&>();
+  if (is_blank(text)) return std::nullopt;
+  return text;
+}
+
+std::string text_or(const nlohmann::json& document, std::string_view key, std::string_view fallback) {
+  if (document.is_object()) {
+    const auto found = document.find(key);
+    if (found != document.end() && found->is_string()) return found->get<std::string>();
+  }
+  return std::string(fallback);
+}
+
+std::string sanitize_file_name(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        result.push_back('_');
+        break;
+      default:
+        result.push_back(c);
+    }
+  }
+  if (is_blank(result)) return "media";
+  return result;
+}
+
+std::string timestamp_string() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return std::to_string(seconds < 0 ? 0 : seconds);
+}
+
+fs::path resolve_project_sidecar_path(const fs::path& root, std::string_view value) {
+  fs::path path{std::string(value)};
+  return path.is_absolute() ? path : root / path;
+}
+
+std::string project_path_check_message(std::string_view verb) {
+  return fmt::format("project {} path must end with .kvcut (or legacy .json)", verb);
+}
+
+bool is_legacy_project_path(const fs::path& path) {
+  const std::string extension = path.extension().string();
+  return extension.size() == 5 && g_ascii_strcasecmp(extension.c_str(), ".json") == 0;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  auto canonical_or_same = [](const fs::path& path) {
+    std::error_code ec;
+    auto resolved = fs::canonical(path, ec);
+    return ec ? path : resolved;
+  };
+  return a == b || canonical_or_same(a) == canonical_or_same(b);
+}
+
+std::expected<fs::path, std::string> project_root(const ProjectFolders& folders, std::optional<std::string_view> id) {
+  if (folders.app_data_dir.empty()) return std::unexpected(std::string("failed to resolve app data dir: no data folder"));
+  const std::string_view raw = id.value_or(kDefaultProjectId);
+  std::string safe;
+  // One "_" for every character (a whole multi-byte sequence counts once) outside [A-Za-z0-9-].
+  for (std::size_t at = 0; at < raw.size();) {
+    const auto c = static_cast<unsigned char>(raw[at]);
+    if (c < 0x80) {
+      safe.push_back(g_ascii_isalnum(static_cast<gchar>(c)) || c == '-' ? static_cast<char>(c) : '_');
+      ++at;
+      continue;
+    }
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (at + length > raw.size() || !is_valid_utf8(raw.substr(at, length))) length = 1;
+    safe.push_back('_');
+    at += length;
+  }
+  if (safe.empty()) safe = kDefaultProjectId;
+  fs::path folder = folders.app_data_dir / "projects" / safe;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected("failed to create project folder: " + ec.message());
+  return folder;
+}
+
+std::expected<fs::path, std::string> project_root_of_document(const ProjectFolders& folders,
+                                                              const nlohmann::json& document) {
+  const std::string id = text_or(document, "id", kDefaultProjectId);
+  return project_root(folders, id);
+}
+
+fs::path media_folder(const fs::path& root) { return root / "media"; }
+fs::path original_media_folder(const fs::path& root) { return root / "media" / "original"; }
+fs::path cache_folder(const fs::path& root) { return root / "cache"; }
+fs::path thumbnail_folder(const fs::path& root) { return root / "cache" / "thumbnails"; }
+fs::path autosave_folder(const fs::path& root) { return root / "autosaves"; }
+fs::path recovery_folder(const fs::path& root) { return root / "autosaves" / "recovery"; }
+
+std::expected<void, std::string> attach_project_paths(nlohmann::json& document, const fs::path& root,
+                                                      const fs::path& file) {
+  std::error_code ec;
+  fs::create_directories(media_folder(root), ec);
+  if (ec) return std::unexpected("failed to create media folder: " + ec.message());
+  fs::create_directories(cache_folder(root), ec);
+  if (ec) return std::unexpected("failed to create cache folder: " + ec.message());
+  if (!document.is_object()) return {};
+  document["projectRootPath"] = path_to_string(root);
+  document["projectFilePath"] = path_to_string(file);
+  document["mediaFolderPath"] = path_to_string(media_folder(root));
+  document["cacheFolderPath"] = path_to_string(cache_folder(root));
+  return {};
+}
+
+void set_project_name_from_file_stem(nlohmann::json& document, const fs::path& file) {
+  const std::string stem = file.stem().native();
+  if (stem.empty() || !is_valid_utf8(stem) || !document.is_object()) return;
+  const std::string_view trimmed = trim_text(stem);
+  if (trimmed.empty()) return;
+  document["name"] = std::string(trimmed);
+}
+
+}  // namespace korvel::project

@@ -1,0 +1,368 @@
+#include "project/project_save.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/system/atomic_file.h"
+#include "project/managed_media.h"
+#include "project/project_lock.h"
+#include "project/recent_projects.h"
+
+namespace korvel::project {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kSiblingAttempts = 1000;
+constexpr const char* kDamagedTarget = "原專案檔已損壞，為免覆蓋，這次沒有存檔。請從復原版本另存。";
+
+std::mutex& save_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::atomic<std::uint64_t> stamp_counter{0};
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Decimal text of a 128-bit value.
+std::string decimal(unsigned __int128 value) {
+  if (value == 0) return "0";
+  std::string digits;
+  while (value > 0) {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  }
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+std::string writing_prefix(const fs::path& target) { return "." + target.filename().native() + ".writing-"; }
+
+// A fresh hidden sibling name of the target that nothing on disk uses yet.
+std::expected<fs::path, std::string> choose_sibling(const fs::path& target) {
+  if (!target.has_filename()) return std::unexpected(std::string("找不到專案檔名。"));
+  const fs::path folder = target.parent_path();
+  for (int n = 0; n < kSiblingAttempts; ++n) {
+    const fs::path sibling =
+        folder / fmt::format("{}{}-{}-{}", writing_prefix(target), static_cast<long>(::getpid()), next_file_stamp(), n);
+    if (!exists_no_follow(sibling)) return sibling;
+  }
+  return std::unexpected(std::string("無法建立不重複的暫存檔名。"));
+}
+
+// Creates the file (it must not exist), writes every byte and flushes it to disk.
+std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return std::unexpected("無法建立暫存檔：" + errno_text(errno));
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected("專案暫存檔寫入失敗：" + errno_text(error));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected("專案暫存檔同步失敗：" + errno_text(error));
+  }
+  ::close(fd);
+  return {};
+}
+
+std::expected<void, std::string> sync_folder(const fs::path& folder) {
+  if (auto synced = platform::sync_path(folder); !synced) return std::unexpected("無法同步專案資料夾：" + synced.error());
+  return {};
+}
+
+std::expected<std::string, std::string> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(errno_text(errno));
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::unexpected(std::string("read error"));
+  return bytes;
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Keeps the bytes being replaced as autosaves/recovery/<file name>.recovery-<stamp>.json.
+std::expected<void, std::string> save_history(const fs::path& target, std::string_view old_bytes) {
+  if (!target.has_parent_path()) return std::unexpected(std::string("找不到專案資料夾。"));
+  if (!target.has_filename()) return std::unexpected(std::string("找不到專案檔名。"));
+  const fs::path folder = recovery_folder(target.parent_path());
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected("無法建立復原資料夾：" + ec.message());
+  const fs::path version =
+      folder / fmt::format("{}.recovery-{:0>20}.json", target.filename().native(), next_file_stamp());
+  auto sibling = choose_sibling(version);
+  if (!sibling) return std::unexpected(sibling.error());
+  auto written = write_new_file(*sibling, old_bytes);
+  if (written) {
+    if (::rename(sibling->c_str(), version.c_str()) != 0)
+      written = std::unexpected("無法保存復原版本：" + errno_text(errno));
+  }
+  if (written) written = sync_folder(folder);
+  if (!written) remove_quietly(*sibling);
+  return written;
+}
+
+// Leaves the newest versions and deletes the rest; stops at the first deletion that fails.
+void prune_history(const fs::path& target) {
+  auto versions = history_paths(target);
+  if (!versions) return;
+  for (std::size_t i = kKeptRecoveryVersions; i < versions->size(); ++i) {
+    std::error_code ec;
+    fs::remove((*versions)[i], ec);
+    if (ec) return;
+  }
+}
+
+// The process id in a sibling name "<prefix><pid>-…", or 0.
+pid_t sibling_writer(std::string_view name, std::string_view prefix) {
+  const auto at = name.find(prefix);
+  if (at == std::string_view::npos) return 0;
+  const std::string_view rest = name.substr(at + prefix.size());
+  long pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-') return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes hidden siblings of this target (and of its recovery versions) that a writer which is no
+// longer running left behind when it was killed mid-write. Siblings of a running process other
+// than this one are left alone; ours cannot be in use, since the save mutex is held.
+void remove_abandoned_siblings(const fs::path& target) {
+  const std::string name = target.filename().native();
+  auto sweep = [&](const fs::path& folder, const std::string& starts, std::string_view writing) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().native();
+      if (!entry.starts_with(starts) || entry.find(writing) == std::string::npos) continue;
+      const pid_t writer = sibling_writer(entry, writing);
+      if (writer <= 0) continue;
+      const bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
+      if (gone) remove_quietly(it->path());
+    }
+  };
+  sweep(target.parent_path(), writing_prefix(target), ".writing-");
+  sweep(recovery_folder(target.parent_path()), "." + name + ".recovery-", ".writing-");
+}
+
+// Sets `updatedAt`, `name` from the file and the path keys; answers the stamp.
+std::expected<void, std::string> stamp_for_save(nlohmann::json& document, const fs::path& root, const fs::path& file) {
+  if (document.is_object()) {
+    document["updatedAt"] = timestamp_string();
+    set_project_name_from_file_stem(document, file);
+  }
+  return attach_project_paths(document, root, file);
+}
+
+// The ".kvcut" beside a legacy file: stem.kvcut, else "stem 2.kvcut" … "stem 999.kvcut".
+fs::path legacy_move_target(const fs::path& legacy) {
+  const fs::path folder = legacy.parent_path();
+  std::string stem = legacy.stem().native();
+  if (stem.empty() || !is_valid_utf8(stem)) stem = kDefaultProjectStem;
+  const fs::path plain = folder / (stem + ".kvcut");
+  if (!exists_no_follow(plain)) return plain;
+  for (int n = 2; n <= 999; ++n) {
+    const fs::path numbered = folder / fmt::format("{} {}.kvcut", stem, n);
+    if (!exists_no_follow(numbered)) return numbered;
+  }
+  return plain;
+}
+
+}  // namespace
+
+std::expected<void, std::string> validate_project_bytes(std::string_view bytes) {
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(bytes);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string("專案 JSON 驗證失敗：") + error.what());
+  }
+  if (!parsed.is_object()) return std::unexpected(std::string("專案 JSON 必須是物件。"));
+  return {};
+}
+
+std::expected<std::string, std::string> serialize_project(const nlohmann::json& document) {
+  try {
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string("無法序列化專案：") + error.what());
+  }
+}
+
+bool is_autosave_path(const fs::path& path) {
+  return path_to_string(path.filename()).ends_with(".autosave.json");
+}
+
+std::string next_file_stamp() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  const std::uint64_t counter = stamp_counter.fetch_add(1, std::memory_order_relaxed);
+  const unsigned __int128 ns = nanoseconds < 0 ? 0 : static_cast<unsigned __int128>(nanoseconds);
+  return decimal(ns * 1'000'000'000u + counter);
+}
+
+std::expected<std::vector<fs::path>, std::string> history_paths(const fs::path& target) {
+  std::vector<fs::path> versions;
+  const fs::path folder = recovery_folder(target.parent_path());
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return versions;
+  const std::string starts = path_to_string(target.filename()) + ".recovery-";
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::unexpected("無法列出復原版本：" + ec.message());
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return std::unexpected("無法列出復原版本：" + ec.message());
+    std::error_code type_error;
+    if (!it->is_regular_file(type_error)) continue;
+    const std::string name = path_to_string(it->path().filename());
+    if (name.starts_with(starts) && name.ends_with(".json")) versions.push_back(it->path());
+  }
+  std::sort(versions.begin(), versions.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() > b.filename().native(); });
+  return versions;
+}
+
+std::expected<void, std::string> save_project_to_file(const fs::path& target, const nlohmann::json& document) {
+  const bool autosave = is_autosave_path(target);
+  const bool with_history = !autosave;
+  std::optional<ProjectLockClaim> lock;
+  if (!autosave && is_project_file_path(target) && !is_legacy_project_path(target)) {
+    auto claimed = ProjectLock::process().claim(target);
+    if (!claimed) return std::unexpected(claimed.error());
+    lock = std::move(*claimed);
+  }
+
+  std::lock_guard guard(save_mutex());
+  if (!document.is_object()) return std::unexpected(std::string("專案內容格式錯誤，沒有覆蓋磁碟上的檔案。"));
+  auto bytes = serialize_project(document);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (auto valid = validate_project_bytes(*bytes); !valid) return valid;
+
+  if (!target.has_parent_path()) return std::unexpected(std::string("找不到專案資料夾。"));
+  const fs::path folder = target.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected("無法建立專案資料夾：" + ec.message());
+  auto sibling = choose_sibling(target);
+  if (!sibling) return std::unexpected(sibling.error());
+
+  auto write = [&]() -> std::expected<void, std::string> {
+    if (auto written = write_new_file(*sibling, *bytes); !written) return written;
+    if (with_history && exists_no_follow(target)) {
+      auto old = read_bytes(target);
+      if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
+      if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
+      if (auto kept = save_history(target, *old); !kept) return kept;
+    }
+    if (::rename(sibling->c_str(), target.c_str()) != 0)
+      return std::unexpected("無法完成專案安全替換：" + errno_text(errno));
+    if (auto synced = sync_folder(folder); !synced)
+      return std::unexpected("新專案檔已寫入，但無法確認資料夾同步完成：" + synced.error());
+    return {};
+  };
+  auto written = write();
+  if (!written) {
+    remove_quietly(*sibling);
+    return written;
+  }
+  if (with_history) prune_history(target);
+  remove_abandoned_siblings(target);
+  if (lock) lock->keep();
+  return {};
+}
+
+std::expected<nlohmann::json, std::string> save_project_file(nlohmann::json document, const ProjectFolders& folders) {
+  fs::path target;
+  const auto file_text = non_blank_text(document, "projectFilePath");
+  if (file_text) {
+    target = fs::path(*file_text);
+  } else {
+    auto root = project_root_of_document(folders, document);
+    if (!root) return std::unexpected(root.error());
+    target = *root / "project.json";
+  }
+  if (!is_project_file_path(target)) return std::unexpected(project_path_check_message("save"));
+  const fs::path legacy = target;
+  const bool legacy_move = file_text && is_legacy_project_path(target);
+  if (legacy_move) target = legacy_move_target(legacy);
+  if (target.parent_path().empty()) return std::unexpected(std::string("failed to resolve project folder"));
+  if (auto stamped = stamp_for_save(document, target.parent_path(), target); !stamped)
+    return std::unexpected(stamped.error());
+  if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
+  if (legacy_move) forget_recent_project(folders.app_config_dir, legacy);
+  (void)remember_recent_project(folders.app_config_dir, target);
+  return document;
+}
+
+std::expected<nlohmann::json, std::string> save_project_to_chosen_path(nlohmann::json document, const fs::path& chosen,
+                                                                       const ProjectFolders& folders,
+                                                                       bool append_extension) {
+  fs::path target = chosen;
+  if (!is_project_file_path(target)) {
+    if (!append_extension) return std::unexpected(project_path_check_message("save"));
+    target = fs::path(chosen.native() + ".kvcut");
+  }
+  const fs::path root = target.parent_path();
+  if (root.empty()) return std::unexpected(std::string("failed to resolve project folder"));
+  if (document.is_object()) {
+    if (auto prepared = prepare_project_for_new_root(document, root); !prepared)
+      return std::unexpected(prepared.error());
+  }
+  if (auto stamped = stamp_for_save(document, root, target); !stamped) return std::unexpected(stamped.error());
+  if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
+  (void)remember_recent_project(folders.app_config_dir, target);
+  return document;
+}
+
+std::expected<nlohmann::json, std::string> save_project_file_path(std::string_view path, nlohmann::json document,
+                                                                  const ProjectFolders& folders) {
+  if (is_blank(path)) return std::unexpected(std::string("project save path is required"));
+  return save_project_to_chosen_path(std::move(document), fs::path(std::string(path)), folders, false);
+}
+
+std::expected<nlohmann::json, std::string> autosave_project_file(nlohmann::json document,
+                                                                 const ProjectFolders& folders) {
+  fs::path folder;
+  if (const auto root_text = non_blank_text(document, "projectRootPath")) {
+    folder = autosave_folder(fs::path(*root_text));
+  } else {
+    auto root = project_root_of_document(folders, document);
+    if (!root) return std::unexpected(root.error());
+    folder = autosave_folder(*root);
+  }
+  const fs::path file = folder / (sanitize_file_name(text_or(document, "name", kDefaultProjectId)) + ".autosave.json");
+  const std::string saved_at = timestamp_string();
+  if (document.is_object()) document["updatedAt"] = saved_at;
+  if (auto saved = save_project_to_file(file, document); !saved) return std::unexpected(saved.error());
+  return nlohmann::json{{"path", path_to_string(file)}, {"savedAt", saved_at}};
+}
+
+}  // namespace korvel::project
