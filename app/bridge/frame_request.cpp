@@ -1,0 +1,245 @@
+#include "app/bridge/frame_request.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace korvel::app {
+namespace {
+
+constexpr std::uint32_t kMinFrameSide = 16;
+constexpr std::uint32_t kMaxFrameSide = 16384;
+constexpr std::uint32_t kMaxFrames = 5;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Length of the valid UTF-8 sequence starting at `text[at]`, or 0 when it is not one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Replaces each byte that starts no valid UTF-8 sequence by U+FFFD.
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = utf8_sequence_length(bytes, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string size_message() { return "畫面尺寸或張數不合理"; }
+
+std::string length_message(std::uint64_t received, std::uint64_t expected) {
+  return fmt::format("畫面資料長度不符：收到 {} 預期 {}", received, expected);
+}
+
+bool side_in_range(std::uint32_t side) { return side >= kMinFrameSide && side <= kMaxFrameSide; }
+
+}  // namespace
+
+std::expected<std::string, std::string> text_header(const platform::CommandRequest& request, std::string_view name) {
+  const std::string* found = nullptr;
+  for (const auto& [key, value] : request.headers) {
+    if (equals_ignoring_ascii_case(key, name)) {
+      found = &value;
+      break;
+    }
+  }
+  auto missing = [&] { return std::unexpected(fmt::format("缺少標頭 {}", name)); };
+  if (!found) return missing();
+  for (char c : *found) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 32 || byte > 126)) return missing();
+  }
+  return *found;
+}
+
+std::expected<std::uint32_t, std::string> number_header(const platform::CommandRequest& request,
+                                                        std::string_view name) {
+  auto text = text_header(request, name);
+  if (!text) return std::unexpected(text.error());
+  std::string_view value = *text;
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  auto not_a_number = [&] { return std::unexpected(fmt::format("標頭 {} 不是數字", name)); };
+  if (value.empty()) return not_a_number();
+  std::uint64_t number = 0;
+  for (char c : value) {
+    if (!is_digit(c)) return not_a_number();
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    if (number > std::numeric_limits<std::uint32_t>::max()) return not_a_number();
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
+std::optional<double> parse_float_text(std::string_view text) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  const double sign = negative ? -1.0 : 1.0;
+  if (equals_ignoring_ascii_case(rest, "inf") || equals_ignoring_ascii_case(rest, "infinity"))
+    return sign * std::numeric_limits<double>::infinity();
+  if (equals_ignoring_ascii_case(rest, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+
+  // digits [. digits] | . digits, then an optional exponent.
+  std::size_t i = 0, integer_digits = 0, fraction_digits = 0;
+  while (i < rest.size() && is_digit(rest[i])) ++i, ++integer_digits;
+  if (i < rest.size() && rest[i] == '.') {
+    ++i;
+    while (i < rest.size() && is_digit(rest[i])) ++i, ++fraction_digits;
+  }
+  if (integer_digits + fraction_digits == 0) return std::nullopt;
+  bool negative_exponent = false;
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    ++i;
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) negative_exponent = rest[i++] == '-';
+    std::size_t exponent_digits = 0;
+    while (i < rest.size() && is_digit(rest[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (i != rest.size()) return std::nullopt;
+
+  double value = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the nearest value is infinity or zero.
+    value = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (error != std::errc() || end != rest.data() + rest.size()) {
+    return std::nullopt;
+  }
+  return sign * value;
+}
+
+std::string percent_decode_lossy(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(text[i]);
+    }
+  }
+  return utf8_lossy(bytes);
+}
+
+std::expected<FrameRequest, std::string> decode_effect_plugin_frame_request(const platform::CommandRequest& request) {
+  FrameRequest frame;
+  frame.command = request.name;
+  auto plugin = text_header(request, "x-plugin-id");
+  if (!plugin) return std::unexpected(plugin.error());
+  frame.effect_id = std::move(*plugin);
+  for (auto [name, target] : {std::pair{"x-width", &frame.width}, std::pair{"x-height", &frame.height},
+                              std::pair{"x-frames", &frame.frames}, std::pair{"x-frame-index", &frame.frame_index}}) {
+    auto number = number_header(request, name);
+    if (!number) return std::unexpected(number.error());
+    *target = *number;
+  }
+  auto params = text_header(request, "x-params");
+  if (!params) return std::unexpected(params.error());
+  frame.params = percent_decode_lossy(*params);
+
+  // All sizes in 64 bits, and the total capped, before the body is looked at.
+  if (!side_in_range(frame.width) || !side_in_range(frame.height) || frame.frames < 1 || frame.frames > kMaxFrames ||
+      frame.frame_bytes() * frame.frames > kMaxFramePayloadBytes)
+    return std::unexpected(size_message());
+  if (frame.frame_index >= frame.frames)
+    return std::unexpected(fmt::format("畫面索引超出範圍：收到 {} 只有 {} 張", frame.frame_index, frame.frames));
+  const platform::Bytes* body = request.bytes();
+  if (!body) return std::unexpected(std::string("效果外掛需要二進位畫面資料"));
+  const std::uint64_t expected = frame.frame_bytes() * frame.frames;
+  if (body->size() != expected) return std::unexpected(length_message(body->size(), expected));
+  frame.pixels = *body;
+  return frame;
+}
+
+std::expected<FrameRequest, std::string> decode_native_effect_frame_request(const platform::CommandRequest& request) {
+  FrameRequest frame;
+  frame.command = request.name;
+  auto effect = text_header(request, "x-effect-id");
+  if (!effect) return std::unexpected(effect.error());
+  frame.effect_id = std::move(*effect);
+  for (auto [name, target] : {std::pair{"x-width", &frame.width}, std::pair{"x-height", &frame.height}}) {
+    auto number = number_header(request, name);
+    if (!number) return std::unexpected(number.error());
+    *target = *number;
+  }
+  if (auto time = text_header(request, "x-time")) frame.time = parse_float_text(*time).value_or(0.0);
+  auto params = text_header(request, "x-params");
+  if (!params) return std::unexpected(params.error());
+  frame.params = percent_decode_lossy(*params);
+
+  if (!side_in_range(frame.width) || !side_in_range(frame.height)) return std::unexpected(std::string("畫面尺寸不合理"));
+  const platform::Bytes* body = request.bytes();
+  if (!body) return std::unexpected(std::string("畫面效果外掛需要二進位畫面資料"));
+  if (body->size() != frame.frame_bytes()) return std::unexpected(length_message(body->size(), frame.frame_bytes()));
+  frame.pixels = *body;
+  return frame;
+}
+
+platform::Bytes plugin_frame_reply(std::string_view info, std::span<const std::uint8_t> frame) {
+  platform::Bytes reply;
+  reply.reserve(4 + info.size() + frame.size());
+  const auto length = static_cast<std::uint32_t>(info.size());
+  for (int shift = 0; shift < 32; shift += 8) reply.push_back(static_cast<std::uint8_t>(length >> shift));
+  reply.insert(reply.end(), info.begin(), info.end());
+  reply.insert(reply.end(), frame.begin(), frame.end());
+  return reply;
+}
+
+}  // namespace korvel::app
