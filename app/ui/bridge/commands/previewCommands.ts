@@ -1,0 +1,243 @@
+// Wrappers of the preview, effect and analysis commands. The two frame commands send raw RGBA bytes
+// with their parameters in `x-` headers and answer a plug-in frame reply.
+import type { JsonRecord } from '../../../../project/ui/model/records.ts';
+import { invokeCommand, invokeCommandForEffect } from '../invokeCommand';
+
+// Native preview
+
+/** Attaches the native preview below the calling window's page; `background` is an RGB triple. */
+export function nativePreviewAttach(background?: readonly [number, number, number] | null): Promise<boolean> {
+  return invokeCommand('native_preview_attach', { background });
+}
+
+export function nativePreviewDetach(): Promise<void> {
+  return invokeCommandForEffect('native_preview_detach');
+}
+
+export function nativePreviewAvailable(): Promise<boolean> {
+  return invokeCommand('native_preview_available');
+}
+
+/** `plan` is the composition plan, sent as it is. */
+export function nativePreviewSetTimeline(plan: unknown): Promise<void> {
+  return invokeCommandForEffect('native_preview_set_timeline', { plan });
+}
+
+export function nativePreviewSetFrame(args: {
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+  readonly clipX?: number | null;
+  readonly clipY?: number | null;
+  readonly clipWidth?: number | null;
+  readonly clipHeight?: number | null;
+  readonly visible: boolean;
+}): Promise<void> {
+  return invokeCommandForEffect('native_preview_set_frame', args);
+}
+
+export function nativePreviewPlay(args: { readonly fromSeconds: number; readonly rate: number }): Promise<void> {
+  return invokeCommandForEffect('native_preview_play', args);
+}
+
+export function nativePreviewPause(): Promise<void> {
+  return invokeCommandForEffect('native_preview_pause');
+}
+
+export function nativePreviewSeek(args: { readonly seconds: number; readonly exact: boolean }): Promise<void> {
+  return invokeCommandForEffect('native_preview_seek', args);
+}
+
+export function nativePreviewRefresh(): Promise<void> {
+  return invokeCommandForEffect('native_preview_refresh');
+}
+
+export function nativePreviewSetVolume(args: { readonly volume: number; readonly muted: boolean }): Promise<void> {
+  return invokeCommandForEffect('native_preview_set_volume', args);
+}
+
+export function nativePreviewState(): Promise<JsonRecord> {
+  return invokeCommand('native_preview_state');
+}
+
+// Answers of the bridge itself
+
+/** The keyboard modifiers held right now (meta is the Super key here). */
+export interface NativeModifierKeys {
+  readonly meta: boolean;
+  readonly shift: boolean;
+  readonly alt: boolean;
+  readonly ctrl: boolean;
+}
+
+export function nativeModifierKeys(): Promise<NativeModifierKeys> {
+  return invokeCommand('native_modifier_keys');
+}
+
+export interface NativeVideoDecoderCapabilities {
+  readonly available: boolean;
+  readonly platform: string;
+  readonly decoder: string;
+  readonly hardwareDecodePreferred: boolean;
+  readonly metalCompatibleOutput: boolean;
+  readonly directGpuPresentation: boolean;
+  readonly note: string;
+}
+
+export function nativeVideoDecoderCapabilities(): Promise<NativeVideoDecoderCapabilities> {
+  return invokeCommand('native_video_decoder_capabilities');
+}
+
+// Frames and images
+
+export function prepareNativeVideoFrame(args: {
+  readonly sourcePath: string;
+  readonly projectRootPath?: string | null;
+  readonly assetId: string;
+  readonly sourceSeconds: number;
+  readonly maxEdge?: number | null;
+}): Promise<JsonRecord> {
+  return invokeCommand('prepare_native_video_frame', args);
+}
+
+export function nativeImageColorStats(args: { readonly path: string; readonly maxEdge?: number | null }): Promise<JsonRecord> {
+  return invokeCommand('native_image_color_stats', args);
+}
+
+// Native shader effects and transitions
+
+export function listNativeEffectPlugins(reload?: boolean | null): Promise<JsonRecord> {
+  return invokeCommand('list_native_effect_plugins', { reload });
+}
+
+export function validateNativeEffectPlugin(folder: string): Promise<JsonRecord> {
+  return invokeCommand('validate_native_effect_plugin', { folder });
+}
+
+export function listTransitionPlugins(reload?: boolean | null): Promise<JsonRecord> {
+  return invokeCommand('list_transition_plugins', { reload });
+}
+
+export function validateTransitionPlugin(folder: string): Promise<JsonRecord> {
+  return invokeCommand('validate_transition_plugin', { folder });
+}
+
+export function transitionThumbnail(args: {
+  readonly pluginId: string;
+  readonly frames?: number | null;
+  readonly width?: number | null;
+  readonly height?: number | null;
+}): Promise<JsonRecord> {
+  return invokeCommand('transition_thumbnail', args);
+}
+
+/** The answer of both frame commands: the plug-in's remark and the processed frame. */
+export interface PluginFrameReply {
+  readonly info: string;
+  readonly pixels: Uint8Array;
+}
+
+/**
+ * Reads a frame reply: a 32-bit little-endian info length N, N bytes of UTF-8 info text, then the
+ * frame's bytes. A reply too short for its own info length is refused.
+ */
+export function parsePluginFrameReply(reply: ArrayBuffer): PluginFrameReply {
+  if (reply.byteLength < 4) throw 'plugin frame reply is shorter than its 4-byte header';
+  const infoLength = new DataView(reply).getUint32(0, true);
+  if (infoLength > reply.byteLength - 4) {
+    throw `plugin frame reply is too short: info length ${infoLength}, ${reply.byteLength - 4} bytes after the header`;
+  }
+  const info = new TextDecoder('utf-8').decode(new Uint8Array(reply, 4, infoLength));
+  return { info, pixels: new Uint8Array(reply, 4 + infoLength) };
+}
+
+/** Parameters travel in "x-params" as the URI-component encoding of their JSON text. */
+function encodeParams(params: unknown): string {
+  return encodeURIComponent(JSON.stringify(params ?? {}));
+}
+
+async function frameCommand(
+  command: 'run_native_effect_frame' | 'run_effect_plugin_frame',
+  frames: ArrayBuffer | ArrayBufferView,
+  headers: Record<string, string>,
+): Promise<PluginFrameReply> {
+  const reply = await invokeCommand<unknown>(command, frames, { headers });
+  if (!(reply instanceof ArrayBuffer)) throw `${command} answered no frame bytes`;
+  return parsePluginFrameReply(reply);
+}
+
+/** One RGBA frame through a native shader effect at `time` seconds. */
+export function runNativeEffectFrame(args: {
+  readonly effectId: string;
+  readonly width: number;
+  readonly height: number;
+  readonly time?: number;
+  readonly params: unknown;
+  readonly frame: ArrayBuffer | ArrayBufferView;
+}): Promise<PluginFrameReply> {
+  return frameCommand('run_native_effect_frame', args.frame, {
+    'x-effect-id': args.effectId,
+    'x-width': String(args.width),
+    'x-height': String(args.height),
+    'x-time': String(args.time ?? 0),
+    'x-params': encodeParams(args.params),
+  });
+}
+
+export function listEffectPlugins(): Promise<JsonRecord[]> {
+  return invokeCommand('list_effect_plugins');
+}
+
+/**
+ * One to five frames, one after another, through an exec effect plug-in; `params` may name the
+ * pixel order of the frames in its "_pixelOrder" member.
+ */
+export function runEffectPluginFrame(args: {
+  readonly pluginId: string;
+  readonly width: number;
+  readonly height: number;
+  readonly frameCount: number;
+  readonly frameIndex: number;
+  readonly params: unknown;
+  readonly frames: ArrayBuffer | ArrayBufferView;
+}): Promise<PluginFrameReply> {
+  return frameCommand('run_effect_plugin_frame', args.frames, {
+    'x-plugin-id': args.pluginId,
+    'x-width': String(args.width),
+    'x-height': String(args.height),
+    'x-frames': String(args.frameCount),
+    'x-frame-index': String(args.frameIndex),
+    'x-params': encodeParams(args.params),
+  });
+}
+
+// Analysis
+
+export function analyzeAudioPlugin(args: {
+  readonly path: string;
+  readonly startSeconds: number;
+  readonly durationSeconds: number;
+}): Promise<JsonRecord> {
+  return invokeCommand('analyze_audio_plugin', args);
+}
+
+export function analyzePixelTracking(request: JsonRecord): Promise<JsonRecord> {
+  return invokeCommand('analyze_pixel_tracking', { request });
+}
+
+export function cancelPixelTracking(requestId: string): Promise<boolean> {
+  return invokeCommand('cancel_pixel_tracking', { requestId });
+}
+
+export function analyzeReframeSubjects(request: JsonRecord): Promise<JsonRecord> {
+  return invokeCommand('analyze_reframe_subjects', { request });
+}
+
+export function cancelReframeAnalysis(requestId: string): Promise<boolean> {
+  return invokeCommand('cancel_reframe_analysis', { requestId });
+}
+
+export function analyzeShotBoundaries(request: JsonRecord): Promise<JsonRecord> {
+  return invokeCommand('analyze_shot_boundaries', { request });
+}
