@@ -1,0 +1,120 @@
+import { describe, expect, it } from 'vitest';
+import type { Asset } from '../../../../project/ui/model/assets.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
+import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import {
+  applyTransitionType,
+  DEFAULT_TRANSITION_STORAGE_KEY,
+  defaultTransition,
+  fitTransition,
+  readDefaultTransitionChoice,
+  storeDefaultTransitionChoice,
+  transitionCutPoints,
+  transitionLabel,
+  transitionTargets,
+} from './transitionCuts.ts';
+import type { TransitionProject } from './transitionPairing.ts';
+
+const video: Asset = { id: 'asset_v', type: 'video', name: 'v', path: '/v.mp4', fps: 30, durationFrames: 1000 };
+const image: Asset = { id: 'asset_i', type: 'image', name: 'i', path: '/i.png', fps: 30, durationFrames: 150 };
+
+function clip(id: string, start: number, length: number, extra: Partial<Clip> = {}): Clip {
+  const sourceInFrame = extra.sourceInFrame ?? 200;
+  return { id, assetId: 'asset_v', trackId: 'v1', timelineStartFrame: start, sourceInFrame, sourceOutFrame: sourceInFrame + length, label: id, source: 'user', ...extra };
+}
+
+function project(clips: readonly Clip[], fps = 30): TransitionProject {
+  return { fps, clips, tracks: [newTrack('v1'), newTrack('a1')], assets: [video, image] };
+}
+
+describe('cut points and targets', () => {
+  const a = clip('a', 0, 100);
+  const b = clip('b', 100, 100);
+  const picture = clip('p', 200, 100, { assetId: 'asset_i' });
+  const c = clip('c', 400, 100);
+  const d = clip('d', 500, 100);
+  const doc = project([d, a, b, picture, c]);
+
+  it('finds cuts between adjacent transition-capable clips only, by frame', () => {
+    expect(transitionCutPoints(doc).map((point) => [point.previous.id, point.incoming.id, point.frame])).toEqual([
+      ['a', 'b', 100],
+      ['c', 'd', 500],
+    ]);
+  });
+
+  it.each([
+    ['two selected neighbours: the cut between them', ['a', 'b'], 0, ['b']],
+    ['selected clips that are not neighbours: the cut before each', ['b', 'd'], 0, ['b', 'd']],
+    ['a selected clip with no cut before it: nothing', ['a'], 100, []],
+    ['no selection: the cut within one second of the playhead', [], 130, ['b']],
+    ['no selection and the nearest cut 31 frames away: nothing', [], 131, []],
+    ['no selection between two cuts: the nearer one', [], 480, ['d']],
+  ] as const)('%s', (_name, selected, playhead, incoming) => {
+    expect(transitionTargets(doc, selected, playhead).map((point) => point.incoming.id)).toEqual(incoming);
+  });
+});
+
+describe('default transition', () => {
+  it('is a half-second dissolve without a stored choice', () => {
+    expect(defaultTransition(30)).toEqual({ type: 'dissolve', durationFrames: 15 });
+    expect(defaultTransition(30, { easing: 'ease_in' })).toEqual({ type: 'dissolve', durationFrames: 15, easing: 'ease_in' });
+  });
+
+  it('keeps a stored choice in seconds, so it has the same length at another frame rate', () => {
+    const storage = new Map<string, string>();
+    const fake = { getItem: (key: string) => storage.get(key) ?? null, setItem: (key: string, value: string) => void storage.set(key, value) };
+    storeDefaultTransitionChoice({ type: 'push', durationFrames: 15, alignment: 'custom', beforeFrames: 3 }, 30, fake);
+    expect(JSON.parse(storage.get(DEFAULT_TRANSITION_STORAGE_KEY) ?? '')).toEqual({ transition: { type: 'push' }, durationSeconds: 0.5 });
+    expect(readDefaultTransitionChoice(24, fake)).toEqual({ type: 'push', durationFrames: 12 });
+  });
+
+  it('reads nothing from unreadable or invalid storage', () => {
+    for (const text of ['{', '{"transition":{"type":1},"durationSeconds":1}', '{"transition":{"type":"dissolve"},"durationSeconds":0}']) {
+      expect(readDefaultTransitionChoice(30, { getItem: () => text })).toBeUndefined();
+    }
+    expect(readDefaultTransitionChoice(30, { getItem: () => { throw new Error('denied'); } })).toBeUndefined();
+  });
+
+  it('names built-in kinds, plug-ins by their name, and anything else by its id', () => {
+    expect(transitionLabel('dissolve')).toBe('交叉淡化');
+    expect(transitionLabel('korvel.flash', '閃光')).toBe('閃光');
+    expect(transitionLabel('korvel.flash')).toBe('korvel.flash');
+  });
+});
+
+describe('fitting to the media', () => {
+  // 15 frames of media after a's out-point and 15 before b's in-point: 30 frames fit, centred.
+  const a = clip('a', 0, 100, { sourceInFrame: 885 });
+  const b = clip('b', 100, 100, { sourceInFrame: 15 });
+  const doc = project([a, b]);
+  const fit = (transition: ClipTransition) => fitTransition(doc, a, b, transition);
+
+  it('shortens a 40-frame transition to the 30 frames the media allows', () => {
+    expect(fit({ type: 'dissolve', durationFrames: 40 })).toEqual({ type: 'dissolve', durationFrames: 30 });
+  });
+
+  it('leaves a transition that already fits, and moves a misplaced one back to automatic placement', () => {
+    const fits: ClipTransition = { type: 'dissolve', durationFrames: 20, alignment: 'center' };
+    expect(fit(fits)).toBe(fits);
+    expect(fit({ type: 'dissolve', durationFrames: 20, alignment: 'end' })).toEqual({ type: 'dissolve', durationFrames: 20 });
+  });
+
+  it('keeps a transition that freezes even at 4 frames', () => {
+    const noMedia = [clip('a', 0, 100, { sourceInFrame: 900 }), clip('b', 100, 100, { sourceInFrame: 0 })];
+    const stuck: ClipTransition = { type: 'dissolve', durationFrames: 40 };
+    expect(fitTransition(project(noMedia), noMedia[0], noMedia[1], stuck)).toBe(stuck);
+  });
+
+  it('applies a type at each cut with the default length, no parameters, a known easing, fitted', () => {
+    const withOld = { ...b, transition: { type: 'push', durationFrames: 40, params: { angle: 3 } } };
+    const points = transitionCutPoints(project([a, withOld]));
+    const applied = applyTransitionType(project([a, withOld]), points, 'wipe', 'ease_out');
+    expect(applied.clips[1].transition).toEqual({ type: 'wipe', durationFrames: 30, params: {}, easing: 'ease_out' });
+    expect(applied.adjusted).toBe(1);
+    const plain = applyTransitionType(project([a, b]), transitionCutPoints(project([a, b])), 'dissolve', 'wobbly');
+    expect(plain.clips[1].transition).toEqual({ type: 'dissolve', durationFrames: 15, params: {} });
+    expect(plain.adjusted).toBe(0);
+    expect(plain.clips[0]).toBe(a);
+  });
+});
