@@ -256,7 +256,7 @@ function planByOffset(
 ): TrackPlan {
   const trackOf = (clip: Clip) => tracks.find((track) => track.id === clip.trackId);
   const kind = clipMoveKind(anchor, trackOf(anchor));
-  const ids = existingIds(clips, [anchor.id, ...selectedIds]);
+  const ids = existingIds(clips, selectedIds);
   const byId = clipById(clips);
   const moves = new Map<string, string>();
   for (const id of ids) {
