@@ -165,193 +165,183 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
   const service = (path: string) => `${baseUrl}${path}`;
   const commandPath = (id: string, action: string) => service(`/agent/app/commands/${encodeURIComponent(id)}/${action}`);
 
-  async function fetchAgentStatus(): Promise<unknown> {
-    return okJson(await request(service('/agent/status')), 'Agent bridge 尚未啟動。');
-  }
-
-  async function fetchAgentAppSummary(runtime: string): Promise<unknown> {
-    const url = service(`/agent/app/summary?runtime=${encodeURIComponent(runtime)}`);
-    return okJson(await request(url), 'Agent app summary 讀取失敗。');
-  }
-
-  /** Reports the editor's state; the whole project only when the service needs it. */
-  async function reportAgentAppState(state: AgentAppState): Promise<unknown> {
-    const { project, ...rest } = state;
-    if (project !== lastProject) {
-      lastProject = project;
-      projectRevision += 1;
-    }
-    const body: JsonRecord = {
-      ...rest,
-      projectRevision,
-      ...(needProject ? { project } : { projectUnchanged: true }),
-      selectedClip: clipOfProject(project, state.selectedClipId),
-    };
-    try {
-      const reply = await okJson(await request(service('/agent/app/state'), jsonPost(body)), 'Agent app state 回報失敗。');
-      needProject = isRecord(reply) && Boolean(reply.needProject);
-      return reply;
-    } catch (error) {
-      needProject = true;
-      throw error;
-    }
-  }
-
-  /** Fire and forget: a diagnostic that cannot be delivered is dropped. */
-  async function postDiagnosticEvent(event: AgentDiagnosticEvent): Promise<void> {
-    try {
-      await request(service('/agent/app/events'), jsonPost(event), 1500);
-    } catch {
-      // Reporting must never disturb the page.
-    }
-  }
-
-  async function fetchAgentAppCommands(): Promise<unknown[]> {
-    const reply = await okJson(await request(service('/agent/app/commands')), 'Agent app commands 讀取失敗。');
-    return isRecord(reply) && Array.isArray(reply.commands) ? reply.commands : [];
-  }
-
-  async function ackAgentAppCommand(id: string, outcome: AgentCommandOutcome): Promise<unknown> {
-    return okJson(await request(commandPath(id, 'ack'), jsonPost(outcome)), 'Agent app command ack 失敗。');
-  }
-
-  async function renewAgentAppCommand(id: string): Promise<unknown> {
-    return okJson(await request(commandPath(id, 'renew'), { method: 'POST' }, 1500), 'Agent app command lease 續租失敗。');
-  }
-
-  /**
-   * Queues one command on the bus and waits for the page's own bus loop to run it; answers the
-   * first result, or fails with the first failed result's message.
-   */
-  async function runAgentCommand(command: unknown, timeoutMs: number = 30000, extra: JsonRecord = {}): Promise<unknown> {
-    const url = service('/agent/app/commands/run-and-wait');
-    const response = await request(url, jsonPost({ ...extra, command, timeoutMs }), timeoutMs + 2000);
-    const reply = await jsonOrNull(response);
-    if (!response.ok) throw new Error(replyError(reply) ?? 'Agent app command 執行逾時。');
-    const results = isRecord(reply) && Array.isArray(reply.results) ? reply.results : [];
-    if (results.length === 0) throw new Error('Agent app command 沒有回傳結果。');
-    for (const entry of results) {
-      const result = isRecord(entry) && isRecord(entry.result) ? entry.result : undefined;
-      if ((isRecord(entry) && entry.status === 'failed') || result?.ok === false) {
-        throw new Error(typeof result?.message === 'string' && result.message !== '' ? result.message : 'Agent app command 執行失敗。');
-      }
-    }
-    return results[0];
-  }
-
-  async function requestAiPlan(planRequest: AiPlanRequest): Promise<AiPlanReply> {
-    const { annotation, annotationImage, resources } = planRequest;
-    const body: JsonRecord = {
-      providerId: planRequest.providerId,
-      model: planRequest.model,
-      endpoint: planRequest.endpoint,
-      project: planRequest.project,
-      prompt: planRequest.prompt,
-      selectedClipId: planRequest.selectedClipId,
-      ...(annotation !== undefined ? { annotation } : {}),
-      ...(annotationImage !== undefined ? { annotationImage } : {}),
-      ...(resources !== undefined ? { resources } : {}),
-    };
-    const slow = annotationImage !== undefined || SLOW_PLAN_PROVIDERS.has(planRequest.providerId);
-    const response = await request(service('/agent/ai/plan'), jsonPost(body), slow ? LONG_AI_TIMEOUT_MS : 60000);
-    const reply = await jsonOrNull(response);
-    if (!response.ok) {
-      const error = replyError(reply);
-      if (response.status === 422 && error !== undefined) throw new AgentPlanQuestion(error);
-      throw new Error(error ?? '後端 AI planning 失敗。');
-    }
-    const plan = isRecord(reply) ? reply.plan : undefined;
-    if (!isRecord(plan) || !Array.isArray(plan.operations)) throw new Error('後端 AI planning 沒有回傳可檢查的 plan。');
-    const applyCommand = isRecord(reply) ? reply.applyCommand : undefined;
-    if (!isRecord(reply) || reply.previewOnly !== true || !isRecord(applyCommand) || applyCommand.type !== 'apply_operations') {
-      throw new Error('後端 AI planning 必須是 preview-only，並回傳 apply_operations。');
-    }
-    return { plan, applyCommand, previewOnly: true };
-  }
-
-  async function loadAiProviders(): Promise<unknown> {
-    return okJson(await request(service('/agent/ai/providers'), {}, 8000), '讀不到 AI 連接設定');
-  }
-
-  /** Asks the service to open its provider settings; the reply is not used. */
-  async function openAiProviderSettings(): Promise<void> {
-    await request(service('/agent/ai/providers/open'), { method: 'POST' }, 8000);
-  }
-
-  /** Asks the service to open the provider's documentation; the reply is not used. */
-  async function openProviderDocs(): Promise<void> {
-    await request(service('/agent/ai/hermes-docs/open'), { method: 'POST' }, 8000);
-  }
-
-  async function requestAutoTag(tagRequest: JsonRecord): Promise<{ tags: unknown[]; description: unknown }> {
-    const response = await request(service('/agent/ai/auto-tag'), jsonPost(tagRequest), LONG_AI_TIMEOUT_MS);
-    const reply = await jsonOrNull(response);
-    if (!response.ok) throw new Error(replyError(reply) ?? 'AI 標籤失敗。');
-    const tags = isRecord(reply) && Array.isArray(reply.tags) ? reply.tags : [];
-    const description = isRecord(reply) && reply.description !== undefined && reply.description !== null ? reply.description : '';
-    return { tags, description };
-  }
-
-  /** One translation a line, in order. */
-  async function translateLines(translateRequest: JsonRecord & { readonly lines: readonly string[] }): Promise<unknown[]> {
-    const timeoutMs = translateTimeoutMs(translateRequest.lines.length);
-    const response = await request(service('/agent/ai/translate'), jsonPost(translateRequest), timeoutMs);
-    const reply = await jsonOrNull(response);
-    const translations = isRecord(reply) ? reply.translations : undefined;
-    if (!response.ok || !Array.isArray(translations)) throw new Error(replyError(reply) ?? '翻譯失敗。');
-    if (translations.length !== translateRequest.lines.length) throw new Error('翻譯的行數對不起來，沒有套用。');
-    return translations;
-  }
-
-  async function requestAiChat(chatRequest: AiChatRequest): Promise<AiChatReply> {
-    const { resources, ...fields } = chatRequest;
-    const body = { ...fields, ...(resources !== undefined ? { resources } : {}) };
-    const response = await request(service('/agent/ai/chat'), jsonPost(body), 165000);
-    const reply = await jsonOrNull(response);
-    if (!response.ok) throw new Error(replyError(reply) ?? 'AI 剪接對話失敗。');
-    if (!isRecord(reply) || reply.intent === undefined || reply.reply === undefined || reply.previewOnly !== true) {
-      throw new Error('AI 剪接對話回傳格式不正確。');
-    }
-    const plan = reply.plan ?? null;
-    const applyCommand = reply.applyCommand ?? null;
-    if (plan !== null && !(isRecord(applyCommand) && applyCommand.type === 'apply_operations')) {
-      throw new Error('AI 剪輯計畫缺少可確認的套用指令。');
-    }
-    return { intent: reply.intent, reply: reply.reply, summary: reply.summary ?? '', previewOnly: true, plan, applyCommand };
-  }
-
-  /** The service imports the paths into the project and answers the updated document. */
-  async function importAgentProjectPaths(importRequest: {
-    readonly project: unknown;
-    readonly paths: readonly string[];
-    readonly reset?: boolean;
-    readonly place?: boolean;
-  }): Promise<unknown> {
-    const body = { project: importRequest.project, paths: importRequest.paths, reset: importRequest.reset ?? false, place: importRequest.place ?? true };
-    const response = await request(service('/agent/project/import-paths'), jsonPost(body), 60000);
-    const reply = await jsonOrNull(response);
-    if (!response.ok) throw new Error(replyError(reply) ?? 'Agent 匯入素材失敗。');
-    return reply;
-  }
-
   return {
     request,
-    fetchAgentStatus,
-    fetchAgentAppSummary,
-    reportAgentAppState,
-    postDiagnosticEvent,
-    fetchAgentAppCommands,
-    ackAgentAppCommand,
-    renewAgentAppCommand,
-    runAgentCommand,
-    requestAiPlan,
-    loadAiProviders,
-    openAiProviderSettings,
-    openProviderDocs,
-    requestAutoTag,
-    translateLines,
-    requestAiChat,
-    importAgentProjectPaths,
+
+    async fetchAgentStatus(): Promise<unknown> {
+      return okJson(await request(service('/agent/status')), 'Agent bridge 尚未啟動。');
+    },
+
+    async fetchAgentAppSummary(runtime: string): Promise<unknown> {
+      const url = service(`/agent/app/summary?runtime=${encodeURIComponent(runtime)}`);
+      return okJson(await request(url), 'Agent app summary 讀取失敗。');
+    },
+
+    /** Reports the editor's state; the whole project only when the service needs it. */
+    async reportAgentAppState(state: AgentAppState): Promise<unknown> {
+      const { project, ...rest } = state;
+      if (project !== lastProject) {
+        lastProject = project;
+        projectRevision += 1;
+      }
+      const body: JsonRecord = {
+        ...rest,
+        projectRevision,
+        ...(needProject ? { project } : { projectUnchanged: true }),
+        selectedClip: clipOfProject(project, state.selectedClipId),
+      };
+      try {
+        const reply = await okJson(await request(service('/agent/app/state'), jsonPost(body)), 'Agent app state 回報失敗。');
+        needProject = isRecord(reply) && Boolean(reply.needProject);
+        return reply;
+      } catch (error) {
+        needProject = true;
+        throw error;
+      }
+    },
+
+    /** Fire and forget: a diagnostic that cannot be delivered is dropped. */
+    async postDiagnosticEvent(event: AgentDiagnosticEvent): Promise<void> {
+      try {
+        await request(service('/agent/app/events'), jsonPost(event), 1500);
+      } catch {
+        // Reporting must never disturb the page.
+      }
+    },
+
+    async fetchAgentAppCommands(): Promise<unknown[]> {
+      const reply = await okJson(await request(service('/agent/app/commands')), 'Agent app commands 讀取失敗。');
+      return isRecord(reply) && Array.isArray(reply.commands) ? reply.commands : [];
+    },
+
+    async ackAgentAppCommand(id: string, outcome: AgentCommandOutcome): Promise<unknown> {
+      return okJson(await request(commandPath(id, 'ack'), jsonPost(outcome)), 'Agent app command ack 失敗。');
+    },
+
+    async renewAgentAppCommand(id: string): Promise<unknown> {
+      return okJson(await request(commandPath(id, 'renew'), { method: 'POST' }, 1500), 'Agent app command lease 續租失敗。');
+    },
+
+    /**
+     * Queues one command on the bus and waits for the page's own bus loop to run it; answers the
+     * first result, or fails with the first failed result's message.
+     */
+    async runAgentCommand(command: unknown, timeoutMs: number = 30000, extra: JsonRecord = {}): Promise<unknown> {
+      const url = service('/agent/app/commands/run-and-wait');
+      const response = await request(url, jsonPost({ ...extra, command, timeoutMs }), timeoutMs + 2000);
+      const reply = await jsonOrNull(response);
+      if (!response.ok) throw new Error(replyError(reply) ?? 'Agent app command 執行逾時。');
+      const results = isRecord(reply) && Array.isArray(reply.results) ? reply.results : [];
+      if (results.length === 0) throw new Error('Agent app command 沒有回傳結果。');
+      for (const entry of results) {
+        const result = isRecord(entry) && isRecord(entry.result) ? entry.result : undefined;
+        if ((isRecord(entry) && entry.status === 'failed') || result?.ok === false) {
+          const message = typeof result?.message === 'string' && result.message !== '' ? result.message : undefined;
+          throw new Error(message ?? 'Agent app command 執行失敗。');
+        }
+      }
+      return results[0];
+    },
+
+    async requestAiPlan(planRequest: AiPlanRequest): Promise<AiPlanReply> {
+      const { annotation, annotationImage, resources } = planRequest;
+      const body: JsonRecord = {
+        providerId: planRequest.providerId,
+        model: planRequest.model,
+        endpoint: planRequest.endpoint,
+        project: planRequest.project,
+        prompt: planRequest.prompt,
+        selectedClipId: planRequest.selectedClipId,
+        ...(annotation !== undefined ? { annotation } : {}),
+        ...(annotationImage !== undefined ? { annotationImage } : {}),
+        ...(resources !== undefined ? { resources } : {}),
+      };
+      const slow = annotationImage !== undefined || SLOW_PLAN_PROVIDERS.has(planRequest.providerId);
+      const response = await request(service('/agent/ai/plan'), jsonPost(body), slow ? LONG_AI_TIMEOUT_MS : 60000);
+      const reply = await jsonOrNull(response);
+      if (!response.ok) {
+        const error = replyError(reply);
+        if (response.status === 422 && error !== undefined) throw new AgentPlanQuestion(error);
+        throw new Error(error ?? '後端 AI planning 失敗。');
+      }
+      const plan = isRecord(reply) ? reply.plan : undefined;
+      if (!isRecord(plan) || !Array.isArray(plan.operations)) throw new Error('後端 AI planning 沒有回傳可檢查的 plan。');
+      const applyCommand = isRecord(reply) ? reply.applyCommand : undefined;
+      if (!isRecord(reply) || reply.previewOnly !== true || !isRecord(applyCommand) || applyCommand.type !== 'apply_operations') {
+        throw new Error('後端 AI planning 必須是 preview-only，並回傳 apply_operations。');
+      }
+      return { plan, applyCommand, previewOnly: true };
+    },
+
+    async loadAiProviders(): Promise<unknown> {
+      return okJson(await request(service('/agent/ai/providers'), {}, 8000), '讀不到 AI 連接設定');
+    },
+
+    /** Asks the service to open its provider settings; the reply is not used. */
+    async openAiProviderSettings(): Promise<void> {
+      await request(service('/agent/ai/providers/open'), { method: 'POST' }, 8000);
+    },
+
+    /** Asks the service to open the provider's documentation; the reply is not used. */
+    async openProviderDocs(): Promise<void> {
+      await request(service('/agent/ai/hermes-docs/open'), { method: 'POST' }, 8000);
+    },
+
+    async requestAutoTag(tagRequest: JsonRecord): Promise<{ tags: unknown[]; description: unknown }> {
+      const response = await request(service('/agent/ai/auto-tag'), jsonPost(tagRequest), LONG_AI_TIMEOUT_MS);
+      const reply = await jsonOrNull(response);
+      if (!response.ok) throw new Error(replyError(reply) ?? 'AI 標籤失敗。');
+      const tags = isRecord(reply) && Array.isArray(reply.tags) ? reply.tags : [];
+      const description = isRecord(reply) && reply.description !== undefined && reply.description !== null ? reply.description : '';
+      return { tags, description };
+    },
+
+    /** One translation a line, in order. */
+    async translateLines(translateRequest: JsonRecord & { readonly lines: readonly string[] }): Promise<unknown[]> {
+      const timeoutMs = translateTimeoutMs(translateRequest.lines.length);
+      const response = await request(service('/agent/ai/translate'), jsonPost(translateRequest), timeoutMs);
+      const reply = await jsonOrNull(response);
+      const translations = isRecord(reply) ? reply.translations : undefined;
+      if (!response.ok || !Array.isArray(translations)) throw new Error(replyError(reply) ?? '翻譯失敗。');
+      if (translations.length !== translateRequest.lines.length) throw new Error('翻譯的行數對不起來，沒有套用。');
+      return translations;
+    },
+
+    async requestAiChat(chatRequest: AiChatRequest): Promise<AiChatReply> {
+      const { resources, ...fields } = chatRequest;
+      const body = { ...fields, ...(resources !== undefined ? { resources } : {}) };
+      const response = await request(service('/agent/ai/chat'), jsonPost(body), 165000);
+      const reply = await jsonOrNull(response);
+      if (!response.ok) throw new Error(replyError(reply) ?? 'AI 剪接對話失敗。');
+      if (!isRecord(reply) || reply.intent === undefined || reply.reply === undefined || reply.previewOnly !== true) {
+        throw new Error('AI 剪接對話回傳格式不正確。');
+      }
+      const plan = reply.plan ?? null;
+      const applyCommand = reply.applyCommand ?? null;
+      if (plan !== null && !(isRecord(applyCommand) && applyCommand.type === 'apply_operations')) {
+        throw new Error('AI 剪輯計畫缺少可確認的套用指令。');
+      }
+      return { intent: reply.intent, reply: reply.reply, summary: reply.summary ?? '', previewOnly: true, plan, applyCommand };
+    },
+
+    /** The service imports the paths into the project and answers the updated document. */
+    async importAgentProjectPaths(importRequest: {
+      readonly project: unknown;
+      readonly paths: readonly string[];
+      readonly reset?: boolean;
+      readonly place?: boolean;
+    }): Promise<unknown> {
+      const body = {
+        project: importRequest.project,
+        paths: importRequest.paths,
+        reset: importRequest.reset ?? false,
+        place: importRequest.place ?? true,
+      };
+      const response = await request(service('/agent/project/import-paths'), jsonPost(body), 60000);
+      const reply = await jsonOrNull(response);
+      if (!response.ok) throw new Error(replyError(reply) ?? 'Agent 匯入素材失敗。');
+      return reply;
+    },
   };
 }
 

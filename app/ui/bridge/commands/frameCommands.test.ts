@@ -79,6 +79,14 @@ describe('frame commands', () => {
     expect(shell.calls[0].headers).toMatchObject({ 'x-plugin-id': 'com.example.blur', 'x-frames': '3', 'x-frame-index': '1' });
   });
 
+  it('an id the headers cannot carry gets the core message before anything is sent', async () => {
+    const shell = installFakeShell(() => frameReply('', []));
+    await expect(runNativeEffectFrame({ effectId: '光暈', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe(
+      '缺少標頭 x-effect-id',
+    );
+    expect(shell.calls).toEqual([]);
+  });
+
   it('a JSON answer where frame bytes were expected is refused', async () => {
     installFakeShell(() => ({ ok: true }));
     await expect(runNativeEffectFrame({ effectId: 'glow', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe(

@@ -157,11 +157,18 @@ function encodeParams(params: unknown): string {
   return encodeURIComponent(JSON.stringify(params ?? {}));
 }
 
+/** Header values the core reads: tab and visible ASCII only. */
+const HEADER_TEXT = /^[\t\x20-\x7e]*$/;
+
 async function frameCommand(
   command: 'run_native_effect_frame' | 'run_effect_plugin_frame',
   frames: ArrayBuffer | ArrayBufferView,
   headers: Record<string, string>,
 ): Promise<PluginFrameReply> {
+  // A value the transport cannot carry gets the same answer the core gives it, not a transport error.
+  for (const [name, value] of Object.entries(headers)) {
+    if (!HEADER_TEXT.test(value)) throw `缺少標頭 ${name}`;
+  }
   const reply = await invokeCommand<unknown>(command, frames, { headers });
   if (!(reply instanceof ArrayBuffer)) throw `${command} answered no frame bytes`;
   return parsePluginFrameReply(reply);
