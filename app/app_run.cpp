@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/bridge/command_bridge.h"
 #include "app/main_window.h"
 #include "app/menu_hooks.h"
 #include "app/run_events.h"
@@ -164,6 +165,8 @@ void handle_run_event(EditorApp& app, const platform::RunEvent& event) {
 }
 
 int run(int argc, char** argv) {
+  // Declared before the app so it outlives the shell and the workers that call into it.
+  std::unique_ptr<CommandBridge> bridge;
   EditorApp app;
   app.process = &process_state();
   std::string program = argc > 0 ? argv[0] : "korvel_ai_basic_editor";
@@ -203,7 +206,12 @@ int run(int argc, char** argv) {
   }
   built.on_menu_click([](platform::ShellApp& shell, const std::string& id) { handle_menu_event(shell, id); });
   // Native file and message dialogs need no registration: the shell always offers them.
-  if (auto commands = register_shell_commands(built, *app.process); !commands) {
+  bridge = std::make_unique<CommandBridge>(&built, &app.states);
+  if (auto commands = register_shell_commands(*bridge, built, *app.process); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = bridge->register_commands(built.commands()); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

@@ -4,44 +4,36 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "project/render_service.h"
 
 namespace korvel::app {
 
 std::expected<std::string, std::string> text_argument(const platform::CommandRequest& request, const char* key) {
-  auto refuse = [&](std::string_view reason) {
-    return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", key, request.name, reason));
-  };
-  const nlohmann::json* args = request.json();
-  if (!args) return refuse("the call used a bytes payload where a value for the key was expected");
-  if (!args->is_object() || !args->contains(key) || (*args)[key].is_null()) {
-    return refuse(fmt::format("command {} missing required key {}", request.name, key));
-  }
-  const auto& value = (*args)[key];
-  if (!value.is_string()) return refuse(fmt::format("invalid type: {}, expected a string", value.type_name()));
-  return value.get<std::string>();
+  const ArgumentSpec argument{key, ArgumentKind::text};
+  const CommandSpec spec{request.name, "", std::span(&argument, 1), CommandRuns::interface, injected::none};
+  auto call = decode_command_call(spec, request, nullptr, nullptr);
+  if (!call) return std::unexpected(std::move(call.error()));
+  return call->text(key);
 }
 
-std::expected<void, std::string> register_shell_commands(platform::ShellApp& shell, AppProcessState& state) {
-  using platform::CommandAnswer;
-  using platform::CommandFailure;
-  auto& table = shell.commands();
-  auto set_title = table.register_command("set_editor_window_title", platform::CommandThread::interface,
-                                          [&shell](const platform::CommandRequest& request) -> CommandAnswer {
-                                            auto title = text_argument(request, "title");
-                                            if (!title) return CommandFailure{title.error()};
-                                            if (auto set = set_editor_window_title(shell, *title); !set)
-                                              return CommandFailure{set.error()};
-                                            return nlohmann::json(nullptr);
-                                          });
+std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, platform::ShellApp& shell,
+                                                         AppProcessState& state) {
+  using Answer = std::expected<BridgeAnswer, std::string>;
+  auto set_title = bridge.set_handler("set_editor_window_title", [&shell](const CommandCall& call) -> Answer {
+    if (auto set = set_editor_window_title(shell, call.text("title")); !set) return std::unexpected(set.error());
+    return nlohmann::json(nullptr);
+  });
   if (!set_title) return set_title;
-  return table.register_command("take_pending_project_open_files", platform::CommandThread::interface,
-                                [&state](const platform::CommandRequest&) -> CommandAnswer {
-                                  return nlohmann::json(state.take_pending_project_open_files());
-                                });
+  auto take = bridge.set_handler("take_pending_project_open_files", [&state](const CommandCall&) -> Answer {
+    return nlohmann::json(state.take_pending_project_open_files());
+  });
+  if (!take) return take;
+  return bridge.set_handler("media_engine_status",
+                            [](const CommandCall&) -> Answer { return project::media_engine_status(); });
 }
 
 std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell) {
-  return shell.commands().register_command(
+  auto echo = shell.commands().register_command(
       "diagnostics_echo", platform::CommandThread::background,
       [&shell](const platform::CommandRequest& request) -> platform::CommandAnswer {
         if (const platform::Bytes* bytes = request.bytes()) return *bytes;
@@ -51,6 +43,14 @@ std::expected<void, std::string> register_diagnostics_commands(platform::ShellAp
         }
         shell.emit("diagnostics-echo", *request.json());
         return nlohmann::json{{"args", *request.json()}, {"headers", headers}};
+      });
+  if (!echo) return echo;
+  return shell.commands().register_command(
+      "diagnostics_frame_echo", platform::CommandThread::background,
+      [](const platform::CommandRequest& request) -> platform::CommandAnswer {
+        auto frame = decode_effect_plugin_frame_request(request);
+        if (!frame) return platform::CommandFailure{frame.error()};
+        return plugin_frame_reply(frame->params, frame->frame(frame->frame_index));
       });
 }
 

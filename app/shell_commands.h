@@ -4,20 +4,24 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/bridge/command_bridge.h"
 #include "platform/shell/shell_app.h"
 
 namespace korvel::app {
 
 struct AppProcessState;
 
-// Registers the window shell's own commands on the shell's command table:
-// `set_editor_window_title` {title} and `take_pending_project_open_files` (both interface thread).
-[[nodiscard]] std::expected<void, std::string> register_shell_commands(platform::ShellApp& shell,
+// Sets the handlers the shell owns on the command bridge: `set_editor_window_title` {title},
+// `take_pending_project_open_files`, and `media_engine_status` (the render service's report).
+[[nodiscard]] std::expected<void, std::string> register_shell_commands(CommandBridge& bridge,
+                                                                       platform::ShellApp& shell,
                                                                        AppProcessState& state);
 
 // Registers `diagnostics_echo` (background): JSON arguments come back as {args, headers} with the
 // request's x- headers, and the event "diagnostics-echo" carries the arguments to every window;
-// raw bytes come back unchanged. Only for automated runs (--automation).
+// raw bytes come back unchanged. Also `diagnostics_frame_echo` (background): a raw-frame request
+// with the headers of `run_effect_plugin_frame`, checked the same way, answered with the frame at
+// "x-frame-index" in the frame reply layout. Only for automated runs (--automation).
 [[nodiscard]] std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell);
 
 // Reads the required text argument `key` of `command`; the message names both and the reason.

@@ -1,6 +1,8 @@
 // Times round trips over the page↔core bridge of the real editor, driven through WebDriver:
 // an 8 MB raw body page→core→page and a small JSON command, each the median of many runs, beside
-// a plain in-page copy of an ArrayBuffer of the same size.
+// a plain in-page copy of an ArrayBuffer of the same size; then 1080p raw-frame commands (one and
+// five frames, headers checked and the frame answered in the frame reply layout by the command
+// bridge) beside the plain transport echo of the same body.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -48,7 +50,28 @@ const pageScript = `
     const json = await time(() => bridge.invoke('take_pending_project_open_files'));
     const jsonBackground = await time(() => bridge.invoke('diagnostics_echo', { frame: 1 }));
     const copy = await time(async () => { const c = body.buffer.slice(0); sink += new Uint8Array(c)[4096]; });
-    return { raw, json, jsonBackground, copy, sink };
+
+    const frameBytes = 1920 * 1080 * 4;
+    const frameHeaders = (frames) => ({
+      'x-plugin-id': 'bench', 'x-width': '1920', 'x-height': '1080', 'x-frames': String(frames),
+      'x-frame-index': String(frames - 1), 'x-params': '%7B%7D',
+    });
+    const frames = {};
+    for (const count of [1, 5]) {
+      const frameBody = new Uint8Array(frameBytes * count);
+      for (let i = 0; i < frameBody.length; i += 4096) frameBody[i] = i & 255;
+      frames[count] = {
+        bridge: await time(async () => {
+          const back = await bridge.invoke('diagnostics_frame_echo', frameBody, { headers: frameHeaders(count) });
+          if (back.byteLength !== 4 + 2 + frameBytes) throw new Error('short frame answer ' + back.byteLength);
+        }),
+        plain: await time(async () => {
+          const back = await bridge.invoke('diagnostics_echo', frameBody, { headers: frameHeaders(count) });
+          if (back.byteLength !== frameBody.length) throw new Error('short answer ' + back.byteLength);
+        }),
+      };
+    }
+    return { raw, json, jsonBackground, copy, frames, sink };
   })().then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ error: String(e) })));
 `;
 
@@ -63,6 +86,11 @@ try {
   console.log(`  8 MB raw body page→core→page        ${ms(result.raw)}   (in-page ArrayBuffer copy of 8 MB: ${ms(result.copy)})`);
   console.log(`  small JSON command (interface thread) ${ms(result.json)}`);
   console.log(`  small JSON command (worker pool)      ${ms(result.jsonBackground)}`);
+  const share = (bridge, plain) => `${(((bridge - plain) / plain) * 100).toFixed(1)}%`;
+  const one = result.frames[1];
+  const five = result.frames[5];
+  console.log(`  1080p raw frame command, 1 frame     ${ms(one.bridge)}   (plain transport echo of the same body: ${ms(one.plain)}; bridge adds ${share(one.bridge, one.plain)})`);
+  console.log(`  1080p raw frame command, 5 frames    ${ms(five.bridge)}   (plain transport echo of the same body: ${ms(five.plain)}, which also sends all 5 frames back)`);
 } finally {
   await editor?.close();
   rmSync(sandbox, { recursive: true, force: true });
