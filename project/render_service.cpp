@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "platform/system/paths.h"
+#include "project/media_tools.h"
 
 // The resource folder of this build: a developer build runs from its build tree and takes the
 // runtime stand-ins from the source tree's "runtime" folder.
@@ -58,12 +59,6 @@ bool service_answers(const std::string& host, std::uint16_t port, std::chrono::m
   return connected;
 }
 
-// The search path `node` children get. (The full media-tool locator replaces this.)
-std::string node_search_path() {
-  const char* path = std::getenv("PATH");
-  return path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-}
-
 // What the native transition decoder offers. (The frame-decoder module supplies this record once
 // it exists; until then the decoder is not available.)
 nlohmann::json native_transition_decoder_capabilities() {
@@ -83,10 +78,7 @@ nlohmann::json native_transition_decoder_capabilities() {
 fs::path render_server_log_path() { return platform::app_runtime_dir() / kServerLogName; }
 fs::path render_bootstrap_log_path() { return platform::app_runtime_dir() / kBootstrapLogName; }
 
-fs::path node_executable() {
-  if (auto found = platform::find_in_search_path("node", node_search_path())) return *found;
-  return "node";
-}
+fs::path node_executable() { return media_tools::node_executable(); }
 
 fs::path bundled_resource_dir() { return KORVEL_RESOURCE_DIR; }
 
@@ -160,7 +152,7 @@ std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_
   spec.working_dir = fs::temp_directory_path(ec);
   if (ec) spec.working_dir = "/tmp";
   spec.env = {
-      {"PATH", node_search_path()},
+      {"PATH", media_tools::augmented_path()},
       {"KORVEL_RUNTIME_ROOT", runtime_root.string()},
       {"KORVEL_PROJECT_ROOT", options.data_dir.string()},
       {"KORVEL_PARENT_PID", std::to_string(::getpid())},
