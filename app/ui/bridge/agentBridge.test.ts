@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AgentPlanQuestion, createAgentBridge, translateTimeoutMs, withAppFlag, type FetchFunction } from './agentBridge';
+import { AgentPlanQuestion, createAgentBridge, translateTimeoutMs, withAppFlag } from './agentBridge';
+import type { FetchFunction } from './localService';
 
 const BASE = 'http://127.0.0.1:5174';
 

@@ -4,11 +4,10 @@
 // message the caller shows; nothing here retries.
 import { isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
 import { LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
+import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from './localService';
 
 export const AGENT_BRIDGE_TIMEOUT_MESSAGE = 'Agent bridge request timeout.';
 export const DEFAULT_AGENT_TIMEOUT_MS = 4000;
-
-export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
 /** The record the bus loop reports; this client adds `projectRevision`, `selectedClip` and the project or `projectUnchanged`. */
 export interface AgentAppState {
@@ -93,29 +92,10 @@ function isAbortError(error: unknown): boolean {
   return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
 }
 
-/** The reply's `error` when it is non-empty text. */
-function replyError(body: unknown): string | undefined {
-  if (!isRecord(body)) return undefined;
-  return typeof body.error === 'string' && body.error !== '' ? body.error : undefined;
-}
-
-/** The reply's JSON, or null when the body is not JSON. */
-async function jsonOrNull(response: Response): Promise<unknown> {
-  try {
-    return JSON.parse(await response.text());
-  } catch {
-    return null;
-  }
-}
-
 /** Reads an OK reply's JSON; fails with `failure` when the reply is not OK. */
 async function okJson(response: Response, failure: string): Promise<unknown> {
   if (!response.ok) throw new Error(failure);
   return response.json();
-}
-
-function jsonPost(body: unknown): RequestInit {
-  return { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
 }
 
 function clipOfProject(project: unknown, clipId: unknown): unknown {
@@ -123,10 +103,7 @@ function clipOfProject(project: unknown, clipId: unknown): unknown {
   return project.clips.find((clip: unknown) => isRecord(clip) && clip.id === clipId) ?? null;
 }
 
-export interface AgentBridgeOptions {
-  readonly fetch?: FetchFunction;
-  readonly baseUrl?: string;
-}
+export type AgentBridgeOptions = LocalServiceOptions;
 
 /**
  * One client with its own state-report memory. The pages use the module-wide client below; tests
@@ -134,7 +111,7 @@ export interface AgentBridgeOptions {
  */
 export function createAgentBridge(options: AgentBridgeOptions = {}) {
   const baseUrl = options.baseUrl ?? LOCAL_SERVICE_BASE_URL;
-  const doFetch: FetchFunction = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+  const doFetch = fetchOf(options);
 
   // State-report memory: the project object last reported (by identity), its revision counter,
   // and whether the service needs the whole project with the next report.
@@ -229,8 +206,8 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     async runAgentCommand(command: unknown, timeoutMs: number = 30000, extra: JsonRecord = {}): Promise<unknown> {
       const url = service('/agent/app/commands/run-and-wait');
       const response = await request(url, jsonPost({ ...extra, command, timeoutMs }), timeoutMs + 2000);
-      const reply = await jsonOrNull(response);
-      if (!response.ok) throw new Error(replyError(reply) ?? 'Agent app command 執行逾時。');
+      const reply = await readJsonOrNull(response);
+      if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent app command 執行逾時。');
       const results = isRecord(reply) && Array.isArray(reply.results) ? reply.results : [];
       if (results.length === 0) throw new Error('Agent app command 沒有回傳結果。');
       for (const entry of results) {
@@ -258,9 +235,9 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
       };
       const slow = annotationImage !== undefined || SLOW_PLAN_PROVIDERS.has(planRequest.providerId);
       const response = await request(service('/agent/ai/plan'), jsonPost(body), slow ? LONG_AI_TIMEOUT_MS : 60000);
-      const reply = await jsonOrNull(response);
+      const reply = await readJsonOrNull(response);
       if (!response.ok) {
-        const error = replyError(reply);
+        const error = replyErrorText(reply);
         if (response.status === 422 && error !== undefined) throw new AgentPlanQuestion(error);
         throw new Error(error ?? '後端 AI planning 失敗。');
       }
@@ -289,8 +266,8 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
 
     async requestAutoTag(tagRequest: JsonRecord): Promise<{ tags: unknown[]; description: unknown }> {
       const response = await request(service('/agent/ai/auto-tag'), jsonPost(tagRequest), LONG_AI_TIMEOUT_MS);
-      const reply = await jsonOrNull(response);
-      if (!response.ok) throw new Error(replyError(reply) ?? 'AI 標籤失敗。');
+      const reply = await readJsonOrNull(response);
+      if (!response.ok) throw new Error(replyErrorText(reply) ?? 'AI 標籤失敗。');
       const tags = isRecord(reply) && Array.isArray(reply.tags) ? reply.tags : [];
       const description = isRecord(reply) && reply.description !== undefined && reply.description !== null ? reply.description : '';
       return { tags, description };
@@ -300,9 +277,9 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     async translateLines(translateRequest: JsonRecord & { readonly lines: readonly string[] }): Promise<unknown[]> {
       const timeoutMs = translateTimeoutMs(translateRequest.lines.length);
       const response = await request(service('/agent/ai/translate'), jsonPost(translateRequest), timeoutMs);
-      const reply = await jsonOrNull(response);
+      const reply = await readJsonOrNull(response);
       const translations = isRecord(reply) ? reply.translations : undefined;
-      if (!response.ok || !Array.isArray(translations)) throw new Error(replyError(reply) ?? '翻譯失敗。');
+      if (!response.ok || !Array.isArray(translations)) throw new Error(replyErrorText(reply) ?? '翻譯失敗。');
       if (translations.length !== translateRequest.lines.length) throw new Error('翻譯的行數對不起來，沒有套用。');
       return translations;
     },
@@ -311,8 +288,8 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
       const { resources, ...fields } = chatRequest;
       const body = { ...fields, ...(resources !== undefined ? { resources } : {}) };
       const response = await request(service('/agent/ai/chat'), jsonPost(body), 165000);
-      const reply = await jsonOrNull(response);
-      if (!response.ok) throw new Error(replyError(reply) ?? 'AI 剪接對話失敗。');
+      const reply = await readJsonOrNull(response);
+      if (!response.ok) throw new Error(replyErrorText(reply) ?? 'AI 剪接對話失敗。');
       if (!isRecord(reply) || reply.intent === undefined || reply.reply === undefined || reply.previewOnly !== true) {
         throw new Error('AI 剪接對話回傳格式不正確。');
       }
@@ -338,8 +315,8 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
         place: importRequest.place ?? true,
       };
       const response = await request(service('/agent/project/import-paths'), jsonPost(body), 60000);
-      const reply = await jsonOrNull(response);
-      if (!response.ok) throw new Error(replyError(reply) ?? 'Agent 匯入素材失敗。');
+      const reply = await readJsonOrNull(response);
+      if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent 匯入素材失敗。');
       return reply;
     },
   };

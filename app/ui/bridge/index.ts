@@ -8,3 +8,4 @@ export { fileUrlForPath, LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
 export { invokeCommand, toByteList, type ByteSource, type CommandArguments, type CommandOptions } from './invokeCommand';
 export { useDesktopEvent } from './useDesktopEvent';
 export * from './agentBridge';
+export * from './localService';
