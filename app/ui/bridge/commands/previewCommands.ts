@@ -160,16 +160,30 @@ function encodeParams(params: unknown): string {
 /** Header values the core reads: tab and visible ASCII only. */
 const HEADER_TEXT = /^[\t\x20-\x7e]*$/;
 
+/** What both frame commands carry: the frame size, the parameters and the frame bytes. */
+interface FrameRequest {
+  readonly width: number;
+  readonly height: number;
+  readonly params: unknown;
+  readonly bytes: ArrayBuffer | ArrayBufferView;
+}
+
 async function frameCommand(
   command: 'run_native_effect_frame' | 'run_effect_plugin_frame',
-  frames: ArrayBuffer | ArrayBufferView,
-  headers: Record<string, string>,
+  request: FrameRequest,
+  ownHeaders: Record<string, string>,
 ): Promise<PluginFrameReply> {
+  const headers = {
+    ...ownHeaders,
+    'x-width': String(request.width),
+    'x-height': String(request.height),
+    'x-params': encodeParams(request.params),
+  };
   // A value the transport cannot carry gets the same answer the core gives it, not a transport error.
   for (const [name, value] of Object.entries(headers)) {
     if (!HEADER_TEXT.test(value)) throw `缺少標頭 ${name}`;
   }
-  const reply = await invokeCommand<unknown>(command, frames, { headers });
+  const reply = await invokeCommand<unknown>(command, request.bytes, { headers });
   if (!(reply instanceof ArrayBuffer)) throw `${command} answered no frame bytes`;
   return parsePluginFrameReply(reply);
 }
@@ -183,13 +197,11 @@ export function runNativeEffectFrame(args: {
   readonly params: unknown;
   readonly frame: ArrayBuffer | ArrayBufferView;
 }): Promise<PluginFrameReply> {
-  return frameCommand('run_native_effect_frame', args.frame, {
-    'x-effect-id': args.effectId,
-    'x-width': String(args.width),
-    'x-height': String(args.height),
-    'x-time': String(args.time ?? 0),
-    'x-params': encodeParams(args.params),
-  });
+  return frameCommand(
+    'run_native_effect_frame',
+    { ...args, bytes: args.frame },
+    { 'x-effect-id': args.effectId, 'x-time': String(args.time ?? 0) },
+  );
 }
 
 export function listEffectPlugins(): Promise<JsonRecord[]> {
@@ -209,14 +221,11 @@ export function runEffectPluginFrame(args: {
   readonly params: unknown;
   readonly frames: ArrayBuffer | ArrayBufferView;
 }): Promise<PluginFrameReply> {
-  return frameCommand('run_effect_plugin_frame', args.frames, {
-    'x-plugin-id': args.pluginId,
-    'x-width': String(args.width),
-    'x-height': String(args.height),
-    'x-frames': String(args.frameCount),
-    'x-frame-index': String(args.frameIndex),
-    'x-params': encodeParams(args.params),
-  });
+  return frameCommand(
+    'run_effect_plugin_frame',
+    { ...args, bytes: args.frames },
+    { 'x-plugin-id': args.pluginId, 'x-frames': String(args.frameCount), 'x-frame-index': String(args.frameIndex) },
+  );
 }
 
 // Analysis
