@@ -83,3 +83,13 @@ export {
   textLikeClipIds,
 } from './queries.ts';
 export { editReasonMessage, selectAllInFocusedField } from './messages.ts';
+export {
+  applyCameraEffect,
+  cameraEffects,
+  fillScaleForAsset,
+  visualClipAtFrame,
+  type CameraEffect,
+  type CameraEffectResult,
+  type CameraEffectType,
+  type CameraSample,
+} from './cameraEffects.ts';
