@@ -304,8 +304,9 @@ CommandBridge::Slot CommandBridge::slot(std::size_t index) const {
 
 std::expected<void, std::string> CommandBridge::register_commands(platform::CommandRegistry& registry) {
   for (const CommandSpec& spec : command_table()) {
-    auto thread = spec.runs == CommandRuns::interface ? platform::CommandThread::interface
-                                                      : platform::CommandThread::background;
+    auto thread = spec.runs == CommandRuns::interface    ? platform::CommandThread::interface
+                  : spec.runs == CommandRuns::background ? platform::CommandThread::background
+                                                         : platform::CommandThread::blocking;
     auto registered = registry.register_command(
         std::string(spec.name), thread, [this](const platform::CommandRequest& request) { return answer(request); });
     if (!registered) return registered;

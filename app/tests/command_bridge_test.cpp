@@ -22,10 +22,13 @@ class ManualExecutor : public platform::CommandExecutor {
  public:
   void post_to_interface(std::function<void()> task) override { interface.push_back(std::move(task)); }
   void run_in_background(std::function<void()> task) override { background.push_back(std::move(task)); }
+  void run_blocking(std::function<void()> task) override { blocking.push_back(std::move(task)); }
   void run_all() {
-    while (!background.empty() || !interface.empty()) {
+    while (!background.empty() || !blocking.empty() || !interface.empty()) {
       auto tasks = std::move(background);
       background.clear();
+      tasks.insert(tasks.end(), std::make_move_iterator(blocking.begin()), std::make_move_iterator(blocking.end()));
+      blocking.clear();
       for (auto& task : tasks) task();
       auto posted = std::move(interface);
       interface.clear();
@@ -34,6 +37,7 @@ class ManualExecutor : public platform::CommandExecutor {
   }
   std::vector<std::function<void()>> interface;
   std::vector<std::function<void()>> background;
+  std::vector<std::function<void()>> blocking;
 };
 
 // A bridge registered on a registry, with a helper that sends one call and waits for its answer.
@@ -248,6 +252,22 @@ TEST(CommandBridgeTest, AThrowingBlockingJobAnswersItsTaskFailureAndTheNextCallW
     EXPECT_EQ(failure_of(fixture.call(c.command, c.args)), c.want);
     EXPECT_EQ(failure_of(fixture.call(c.command, c.args)), R"(<json "fine">)");
   }
+}
+
+TEST(CommandBridgeTest, BlockingPoolCommandsRunOnThePoolForBlockingWork) {
+  BridgeFixture fixture;
+  auto send = [&](std::string name) {
+    CommandRequest request;
+    request.name = std::move(name);
+    fixture.registry.dispatch(std::move(request), [](CommandAnswer) {});
+  };
+  send("list_system_font_families");
+  EXPECT_EQ(fixture.executor.blocking.size(), 1u);
+  EXPECT_EQ(fixture.executor.background.size(), 0u);
+  send("native_preview_state");
+  EXPECT_EQ(fixture.executor.blocking.size(), 1u);
+  EXPECT_EQ(fixture.executor.background.size(), 1u);
+  fixture.executor.run_all();
 }
 
 // The shell's way: requests are posted to the GLib main loop, and an interface command that

@@ -98,10 +98,14 @@ void CommandRegistry::dispatch(CommandRequest request, CommandReply reply) {
         [handler, once, shared_request] { once->answer(run_command_handler(*handler, *shared_request)); });
     return;
   }
-  executor_.run_in_background([this, handler, once, shared_request] {
+  auto task = [this, handler, once, shared_request] {
     auto answer = std::make_shared<CommandAnswer>(run_command_handler(*handler, *shared_request));
     executor_.post_to_interface([once, answer] { once->answer(std::move(*answer)); });
-  });
+  };
+  if (found->second.thread == CommandThread::blocking)
+    executor_.run_blocking(std::move(task));
+  else
+    executor_.run_in_background(std::move(task));
 }
 
 }  // namespace korvel::platform

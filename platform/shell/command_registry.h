@@ -18,9 +18,10 @@ namespace korvel::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Where a named command runs: on the interface (main) thread, one at a time in arrival order, or
-// on a worker of the background pool, concurrently with everything else.
-enum class CommandThread { interface, background };
+// Where a named command runs: on the interface (main) thread, one at a time in arrival order, on
+// a worker of the background pool, concurrently with everything else, or on the pool for blocking
+// work (child processes, file copies, decoding), so long jobs never hold up background commands.
+enum class CommandThread { interface, background, blocking };
 
 // One call of a named command as the page sent it.
 struct CommandRequest {
@@ -59,6 +60,9 @@ class CommandExecutor {
   virtual void post_to_interface(std::function<void()> task) = 0;
   // Runs `task` on a background worker. Any thread may call it.
   virtual void run_in_background(std::function<void()> task) = 0;
+  // Runs blocking `task` on a worker meant for long work; by default the background pool's.
+  // Any thread may call it.
+  virtual void run_blocking(std::function<void()> task) { run_in_background(std::move(task)); }
 };
 
 // Runs interface-thread work one item at a time in arrival order. When an item spins a nested
