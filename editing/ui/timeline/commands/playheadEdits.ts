@@ -16,6 +16,7 @@ import {
   slipClips,
   textLikeClipIds,
   touchesLockedTrack,
+  type AssetLengths,
   type EditResult,
   type RollEditResult,
   type TrimSide,
@@ -82,30 +83,34 @@ function clipIn(clips: readonly Clip[], clipId: string): Clip | undefined {
   return clips.find((clip) => clip.id === clipId);
 }
 
-/** Moves the source range of the clips by the delta, limited to their media. */
-export function slipSelectedClipsByFrames(context: TimelineEditContext, frameDelta: number, clipIds?: readonly string[]): DeltaOutcome {
+type DeltaOperation = (clips: readonly Clip[], clipIds: readonly string[], frameDelta: number, lengths: AssetLengths) => EditResult;
+
+/** Slip and slide: run on the command's clips, commit, and measure the delta on the first clip. */
+function deltaEdit(
+  context: TimelineEditContext,
+  operation: DeltaOperation,
+  frameDelta: number,
+  clipIds: readonly string[] | undefined,
+  nothingDone: string,
+  position: (clip: Clip | undefined) => number,
+): DeltaOutcome {
   const project = context.state.document;
   const ids = resolveCommandClipIds(context.state, clipIds);
   refuseLocked(context, ids);
-  const result = slipClips(project.clips, ids, frameDelta, assetLengthsFor(project, ids));
-  if (!result.changed) throw new CommandRefusal(result.reason ?? '沒有 slip 任何 clip。');
-  const before = clipIn(project.clips, ids[0]);
+  const result = operation(project.clips, ids, frameDelta, assetLengthsFor(project, ids));
+  if (!result.changed) throw new CommandRefusal(result.reason ?? nothingDone);
   commitOrThrow(context, result);
-  const after = clipIn(result.clips, ids[0]);
-  return { result, clipIds: ids, adjustedDelta: (after?.sourceInFrame ?? 0) - (before?.sourceInFrame ?? 0) };
+  return { result, clipIds: ids, adjustedDelta: position(clipIn(result.clips, ids[0])) - position(clipIn(project.clips, ids[0])) };
+}
+
+/** Moves the source range of the clips by the delta, limited to their media. */
+export function slipSelectedClipsByFrames(context: TimelineEditContext, frameDelta: number, clipIds?: readonly string[]): DeltaOutcome {
+  return deltaEdit(context, slipClips, frameDelta, clipIds, '沒有 slip 任何 clip。', (clip) => clip?.sourceInFrame ?? 0);
 }
 
 /** Moves each clip between its two neighbours, lengthening one and shortening the other. */
 export function slideSelectedClipsByFrames(context: TimelineEditContext, frameDelta: number, clipIds?: readonly string[]): DeltaOutcome {
-  const project = context.state.document;
-  const ids = resolveCommandClipIds(context.state, clipIds);
-  refuseLocked(context, ids);
-  const result = slideClips(project.clips, ids, frameDelta, assetLengthsFor(project, ids));
-  if (!result.changed) throw new CommandRefusal(result.reason ?? '沒有 slide 任何 clip。');
-  const before = clipIn(project.clips, ids[0]);
-  commitOrThrow(context, result);
-  const after = clipIn(result.clips, ids[0]);
-  return { result, clipIds: ids, adjustedDelta: (after?.timelineStartFrame ?? 0) - (before?.timelineStartFrame ?? 0) };
+  return deltaEdit(context, slideClips, frameDelta, clipIds, '沒有 slide 任何 clip。', (clip) => clip?.timelineStartFrame ?? 0);
 }
 
 export interface RollOptions {

@@ -95,16 +95,8 @@ export function createTimelineHistoryController(host: TimelineHistoryHost): Time
     notify();
   }
 
-  function makeTimelineSnapshot(
-    clips?: readonly Clip[],
-    tracks?: readonly Track[],
-    selectedClipId?: string,
-    selectedClipIds?: readonly string[],
-    markers?: readonly unknown[],
-    assets?: readonly Asset[],
-  ): TimelineSnapshot {
-    return snapshotOfDocument(refs.document, refs, { clips, tracks, selectedClipId, selectedClipIds, markers, assets });
-  }
+  const makeTimelineSnapshot: TimelineHistoryController['makeTimelineSnapshot'] = (clips, tracks, selectedClipId, selectedClipIds, markers, assets) =>
+    snapshotOfDocument(refs.document, refs, { clips, tracks, selectedClipId, selectedClipIds, markers, assets });
 
   function restoreTimelineSnapshot(snapshot: TimelineSnapshot): void {
     const document = documentWithSnapshot(refs.document, snapshot, host.now());
