@@ -59,6 +59,7 @@ describe('every refusal keeps the list and says why', () => {
   const slowClip = [clip('slow', 'v1', 0, 0, 5, { speed: 0.5 }), clip('next', 'v1', 10, 0, 5)];
   const quarter = [clip('q', 'v1', 0, 0, 20, { speed: 0.25 })];
   const broken = [clip('x', 'v1', 10, 0, 10), clip('y', 'v1', 12, 0, 10)];
+  const rounding = [clip('slow', 'v1', 0, 0, 8, { speed: 0.75 }), clip('next', 'v1', 11, 0, 5)];
   const cases: [string, readonly Clip[], (clips: readonly Clip[]) => EditResult, string][] = [
     ['moves is empty', base, (c) => moveClips(c, [], tracks), 'moves is empty'],
     ['move without clip id', base, (c) => moveClips(c, [{ clipId: ' ', toFrame: 1 }], tracks), 'move clipId is required'],
@@ -97,6 +98,9 @@ describe('every refusal keeps the list and says why', () => {
     ['ripple delete of no ranges', base, (c) => rippleDeleteRanges(c, [{ startFrame: 5, endFrame: 5 }]), 'ranges is empty'],
     ['ripple delete of empty stretches', base, (c) => rippleDeleteRanges(c, [{ startFrame: 50, endFrame: 60 }], ['v1']), 'ranges did not affect clips'],
     ['lift of an empty stretch', base, (c) => liftRange(c, 45, 50), 'range did not affect clips'],
+    // At 0.75 the last two frames of an 11-frame clip keep 2 source frames, which last 3 frames.
+    ['lift whose kept tail grows by rounding', rounding, (c) => liftRange(c, 0, 9), 'clip overlaps next'],
+    ['ripple delete whose kept tail grows by rounding', rounding, (c) => rippleDeleteRange(c, 0, 9), 'clip overlaps next'],
     ['overwrite of an empty stretch', base, (c) => overwriteRange(c, 45, 50), 'range did not affect clips'],
     ['overwrite whose kept tail grows by rounding', slowClip, (c) => overwriteRange(c, 0, 9, ['v1']), 'overwriting range would overlap clips'],
     ['gap after every clip', base, (c) => insertGap(c, 45, 5), 'gap has no clips to shift'],

@@ -242,6 +242,9 @@ export function liftRange(
   const { start, end } = normalRange(startFrame, endFrame);
   const cut = cutRange(clips, start, end, trackIds, makeClipId, new IdClaims(clips), false);
   if (!cut.changed) return refuse(clips, 'range did not affect clips');
+  // At speeds other than 1 a kept tail can come out a frame longer than the stretch it had.
+  const problem = placementProblem(changedClips(clips, cut.clips), cut.clips);
+  if (problem) return refuse(clips, problem);
   return changedResult(cut.clips, selectionAfterRange(cut.clips, end, trackIds));
 }
 
