@@ -2,6 +2,7 @@
 // panels call. Each command reads the state when it runs, refuses with a message in the status line
 // when it cannot act, and otherwise commits through the one commit step with its undo entry.
 import type { TimelineTransaction, TransactionEndMode } from '../history/timelineHistory.ts';
+import { createCaptionCommands, type CaptionCommands } from './captionCommands.ts';
 import { createClipboardMoveCommands, type ClipboardMoveCommands } from './clipboardMoveCommands.ts';
 import { createCutCommands, type CutCommands } from './cutCommands.ts';
 import { createDeleteGapCommands, type DeleteGapCommands } from './deleteGapCommands.ts';
@@ -25,13 +26,15 @@ export { createTimelineEditContext, initialTimelineEditorState } from './timelin
 export type { CommitOptions, StatusTone, TextPackViolation, TimelineEditContext, TimelineEditorServices, TimelineEditorState } from './timelineEditor.ts';
 export type { TransitionPreset } from './transitionCommands.ts';
 export type { InsertedGap } from './deleteGapCommands.ts';
+export type { CaptionBeatSegment, CaptionBeatSplitProposal, CaptionBeatSplitResult, CaptionServices } from './captionCommands.ts';
 
 export interface TimelineEditCommands
   extends CutCommands,
     DeleteGapCommands,
     ClipboardMoveCommands,
     TransitionCommands,
-    TrackMarkerCommands {
+    TrackMarkerCommands,
+    CaptionCommands {
   readonly context: TimelineEditContext;
   commitTimelineClips: TimelineEditContext['commitTimelineClips'];
   beginTimelineTransaction(): TimelineTransaction;
@@ -55,5 +58,6 @@ export function createTimelineEditCommands(state: TimelineEditorState, services:
     ...createClipboardMoveCommands(context),
     ...createTransitionCommands(context),
     ...createTrackMarkerCommands(context),
+    ...createCaptionCommands(context, services.captions),
   };
 }

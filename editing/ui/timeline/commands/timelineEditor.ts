@@ -7,6 +7,7 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { completeColorStandard } from '../../../../project/ui/model/colorStandard.ts';
 import { stampUpdatedAt, type ProjectDocument } from '../../../../project/ui/model/document.ts';
+import type { CaptionBeatSplitProposal, CaptionServices } from './captionCommands.ts';
 import { createTimelineHistoryController, type TimelineEditorRefs, type TimelineHistoryController } from '../history/historyController.ts';
 import { EMPTY_TIMELINE_HISTORY } from '../history/timelineHistory.ts';
 import { changesLockedTracks, lockedTrackMessage, type ClipClipboard, type TrackGap } from '../ops/index.ts';
@@ -20,6 +21,8 @@ export interface TimelineEditorState extends TimelineEditorRefs {
   rippleDeleteEnabled: boolean;
   /** The gap chosen with a right click on empty track space. */
   selectedGap: TrackGap | undefined;
+  /** The caption split shown for preview, until applied or dropped. */
+  captionSplitProposal: CaptionBeatSplitProposal | undefined;
   statusTone: StatusTone;
   statusMessage: string;
 }
@@ -42,6 +45,8 @@ export interface TimelineEditorServices {
   userDefaultTransition?(fps: number): ClipTransition | undefined;
   /** The name of a transition plug-in, for messages. */
   transitionPluginName?(type: string): string | undefined;
+  /** The caption split and transcript sequence tools; without them the caption commands do nothing. */
+  captions?: CaptionServices;
 }
 
 export interface CommitOptions {
@@ -81,6 +86,7 @@ export function initialTimelineEditorState(document: ProjectDocument): TimelineE
     clipClipboard: undefined,
     rippleDeleteEnabled: false,
     selectedGap: undefined,
+    captionSplitProposal: undefined,
     statusTone: 'idle',
     statusMessage: '',
   };

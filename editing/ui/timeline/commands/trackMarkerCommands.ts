@@ -1,5 +1,4 @@
 // Changes outside the clip list that still make one undo step each: track header flags and markers.
-// Also the jump to a subtitle clip.
 import type { Track } from '../../../../project/ui/model/tracks.ts';
 import { moveMarkerToFrame, sortMarkersByFrame } from '../marks/markerEdits.ts';
 import type { TimelineEditContext } from './timelineEditor.ts';
@@ -8,7 +7,6 @@ export interface TrackMarkerCommands {
   handleTrackStateChange(trackId: string, patch: Partial<Track>): void;
   commitProjectMarkers(markers: readonly unknown[]): void;
   handleTimelineMarkerFrameChange(markerId: string, frame: number): void;
-  handleSubtitleSequenceJump(clipId: string): void;
 }
 
 export function createTrackMarkerCommands(context: TimelineEditContext): TrackMarkerCommands {
@@ -44,13 +42,6 @@ export function createTrackMarkerCommands(context: TimelineEditContext): TrackMa
       }
       commitProjectMarkers(moved.markers);
       context.report('success', `Marker 已移動到 frame ${moved.frame}。`);
-    },
-
-    handleSubtitleSequenceJump(clipId) {
-      const clip = state.document.clips.find((candidate) => candidate.id === clipId);
-      if (!clip) return;
-      context.setPlayhead(clip.timelineStartFrame);
-      context.setSelection(clip.id, [clip.id]);
     },
   };
 }
