@@ -12,7 +12,7 @@ import {
   withLinkGroup,
   wholeFrame,
 } from './common.ts';
-import { changedClips, clearRange, defaultOverwriteClipId, insertGap } from './ranges.ts';
+import { changedClips, cutRange, defaultOverwriteClipId, insertGap } from './ranges.ts';
 import type { Clip, ClipMoveRequest, EditResult, MakeClipId, Track, TrackMovePlan } from './types.ts';
 
 export type MoveKind = 'text' | 'audio' | 'video';
@@ -153,9 +153,9 @@ export function moveClips(
   const claims = new IdClaims(clips);
   let cleared = false;
   for (const copy of moved) {
-    const result = clearRange(rest, copy.timelineStartFrame, clipEnd(copy), [copy.trackId], options.makeClipId ?? defaultOverwriteClipId, claims);
+    const result = cutRange(rest, copy.timelineStartFrame, clipEnd(copy), [copy.trackId], options.makeClipId ?? defaultOverwriteClipId, 'overwrite', claims);
     rest = result.clips;
-    cleared ||= result.touched;
+    cleared ||= result.changed;
   }
   const next = [...rest, ...moved];
   const problem = placementProblem(moved, next);

@@ -90,16 +90,23 @@ interface RangeCut {
 }
 
 /**
- * The clips a range edit works on: those of the listed tracks, plus every clip sharing an explicit
- * link group with a listed-track clip that overlaps the range, wherever it lies.
+ * How a range edit treats the clips it works on. Ripple pulls later clips in by the range's length;
+ * lift and overwrite leave them, and a tail that lost only its head keeps its id there. Ripple and
+ * lift also cut the link partners of the clips they cut, wherever those lie.
  */
-function clipsInPlay(clips: readonly Clip[], start: number, end: number, listed: (trackId: string) => boolean): Set<Clip> {
+export type RangeMode = 'ripple' | 'lift' | 'overwrite';
+
+/**
+ * The clips a range edit works on: those of the listed tracks, plus (except for overwrite) every clip
+ * sharing an explicit link group with a listed-track clip that overlaps the range, wherever it lies.
+ */
+function clipsInPlay(clips: readonly Clip[], start: number, end: number, listed: (trackId: string) => boolean, partners: boolean): Set<Clip> {
   const inPlay = new Set<Clip>();
   const groups = new Set<string>();
   for (const clip of clips) {
     if (!listed(clip.trackId)) continue;
     inPlay.add(clip);
-    if (typeof clip.linkGroupId === 'string' && clip.timelineStartFrame < end && clipEnd(clip) > start) groups.add(clip.linkGroupId);
+    if (partners && typeof clip.linkGroupId === 'string' && clip.timelineStartFrame < end && clipEnd(clip) > start) groups.add(clip.linkGroupId);
   }
   if (groups.size > 0) {
     for (const clip of clips) if (typeof clip.linkGroupId === 'string' && groups.has(clip.linkGroupId)) inPlay.add(clip);
@@ -107,41 +114,39 @@ function clipsInPlay(clips: readonly Clip[], start: number, end: number, listed:
   return inPlay;
 }
 
-function cutRange(
+/** Cuts [start, end) out of the clips in play; `changed` says whether any clip was cut, removed or moved. */
+export function cutRange(
   clips: readonly Clip[],
   start: number,
   end: number,
   trackIds: readonly string[] | undefined,
   makeClipId: MakeClipId,
-  claims: IdClaims,
-  ripple: boolean,
+  mode: RangeMode,
+  claims: IdClaims = new IdClaims(clips),
 ): RangeCut {
+  const ripple = mode === 'ripple';
   const length = end - start;
-  const inPlay = clipsInPlay(clips, start, end, trackFilter(trackIds));
+  const inPlay = clipsInPlay(clips, start, end, trackFilter(trackIds), mode !== 'overwrite');
   const next: Clip[] = [];
   const tails = new Map<string, string>();
   let changed = false;
   for (const clip of clips) {
     const clipStart = clip.timelineStartFrame;
     const clipStop = clipEnd(clip);
-    if (!inPlay.has(clip) || clipStop <= start) {
+    if (!inPlay.has(clip) || clipStop <= start || (clipStart >= end && !ripple)) {
       next.push(clip);
     } else if (clipStart >= end) {
-      if (ripple) {
-        next.push({ ...clip, timelineStartFrame: Math.max(start, clipStart - length) });
-        changed = true;
-      } else next.push(clip);
+      next.push({ ...clip, timelineStartFrame: Math.max(start, clipStart - length) });
+      changed = true;
     } else {
       changed = true;
       const keepsHead = clipStart < start;
       if (keepsHead) next.push(leftPartAt(clip, start));
       if (clipStop > end) {
-        const tailStart = ripple ? start : end;
-        // A lifted clip that loses only its head keeps its id and group.
         const tail =
           !ripple && !keepsHead
-            ? withLinkGroup(tailFrom(clip, clip.id, end, tailStart), clip.linkGroupId)
-            : tailFrom(clip, claims.claim(makeClipId(clip, end)), end, tailStart);
+            ? withLinkGroup(tailFrom(clip, clip.id, end, end), clip.linkGroupId)
+            : tailFrom(clip, claims.claim(makeClipId(clip, end)), end, ripple ? start : end);
         next.push(tail);
         tails.set(clip.id, tail.id);
       }
@@ -177,7 +182,7 @@ export function rippleDeleteRangeWithTails(
   makeClipId: MakeClipId = defaultRippleClipId,
 ): RippleDeleteOutcome {
   const { start, end } = normalRange(startFrame, endFrame);
-  const cut = cutRange(clips, start, end, trackIds, makeClipId, new IdClaims(clips), true);
+  const cut = cutRange(clips, start, end, trackIds, makeClipId, 'ripple');
   if (!cut.changed) return { ...refuse(clips, 'range did not affect clips'), tails: new Map() };
   // Linked clips on tracks outside the list move too; they may run into clips that stay.
   const problem = placementProblem(changedClips(clips, cut.clips), cut.clips);
@@ -240,7 +245,7 @@ export function liftRange(
   makeClipId: MakeClipId = defaultLiftClipId,
 ): EditResult {
   const { start, end } = normalRange(startFrame, endFrame);
-  const cut = cutRange(clips, start, end, trackIds, makeClipId, new IdClaims(clips), false);
+  const cut = cutRange(clips, start, end, trackIds, makeClipId, 'lift');
   if (!cut.changed) return refuse(clips, 'range did not affect clips');
   // At speeds other than 1 a kept tail can come out a frame longer than the stretch it had.
   const problem = placementProblem(changedClips(clips, cut.clips), cut.clips);
@@ -250,39 +255,6 @@ export function liftRange(
 
 // ---- overwrite and gaps ----------------------------------------------------------------------------
 
-/** Overwrite without the refusal texts: the new list and whether any clip was touched. */
-export function clearRange(
-  clips: readonly Clip[],
-  start: number,
-  end: number,
-  trackIds: readonly string[] | undefined,
-  makeClipId: MakeClipId,
-  claims: IdClaims = new IdClaims(clips),
-): { clips: readonly Clip[]; touched: boolean } {
-  const listed = trackFilter(trackIds);
-  const next: Clip[] = [];
-  let touched = false;
-  for (const clip of clips) {
-    const clipStart = clip.timelineStartFrame;
-    const clipStop = clipEnd(clip);
-    if (!listed(clip.trackId) || clipStop <= start || clipStart >= end) {
-      next.push(clip);
-      continue;
-    }
-    touched = true;
-    const keepsHead = clipStart < start;
-    if (keepsHead) next.push(leftPartAt(clip, start));
-    if (clipStop > end) {
-      next.push(
-        keepsHead
-          ? tailFrom(clip, claims.claim(makeClipId(clip, end)), end, end)
-          : withLinkGroup(tailFrom(clip, clip.id, end, end), clip.linkGroupId),
-      );
-    }
-  }
-  return { clips: next, touched };
-}
-
 export function overwriteRange(
   clips: readonly Clip[],
   startFrame: number,
@@ -291,8 +263,8 @@ export function overwriteRange(
   makeClipId: MakeClipId = defaultOverwriteClipId,
 ): EditResult {
   const { start, end } = normalRange(startFrame, endFrame);
-  const cleared = clearRange(clips, start, end, trackIds, makeClipId);
-  if (!cleared.touched) return refuse(clips, 'range did not affect clips');
+  const cleared = cutRange(clips, start, end, trackIds, makeClipId, 'overwrite');
+  if (!cleared.changed) return refuse(clips, 'range did not affect clips');
   if (placementProblem(changedClips(clips, cleared.clips), cleared.clips)) return refuse(clips, 'overwriting range would overlap clips');
   return changedResult(cleared.clips);
 }
