@@ -1,22 +1,486 @@
 #include "app/menu_hooks.h"
 
+#include <fmt/format.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "editing/menu_bar.h"
+#include "project/project_file_state.h"
+#include "project/recent_projects.h"
+
 namespace korvel::app {
+namespace {
 
-std::vector<platform::MenuEntry> build_menu_bar() { return {}; }
+using platform::MenuEntry;
 
-void handle_menu_event(platform::ShellApp&, const std::string&) {}
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+  char* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out = fixed;
+  g_free(fixed);
+  return out;
+}
+
+constexpr std::string_view kIdeographicSpace = "\u3000";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kPanelCheckItems = {{
+    {"media-bin", "window_toggle_media_bin"},
+    {"program-monitor", "window_toggle_program_monitor"},
+    {"inspector-panel", "window_toggle_inspector_panel"},
+    {"plugin-panel", "window_toggle_plugin_panel"},
+    {"text-style-panel", "window_toggle_text_style_panel"},
+    {"text-motion-panel", "window_toggle_text_motion_panel"},
+    {"timeline-panel", "window_toggle_timeline_panel"},
+    {"marker-index-panel", "window_toggle_marker_index_panel"},
+    {"side-workspace", "window_toggle_side_workspace"},
+    {"export-panel", "window_toggle_export_panel"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLayoutCheckItems = {{
+    {"horizontal", "window_layout_horizontal"},
+    {"vertical", "window_layout_vertical"},
+    {"sixteen-nine", "window_layout_sixteen_nine"},
+}};
+
+// A top-level submenu of the bar by id.
+std::expected<const MenuEntry*, std::string> top_level_submenu(const platform::MenuBar& bar, std::string_view id,
+                                                               std::string_view missing) {
+  if (bar.menus().empty()) return std::unexpected(std::string("application menu is not available"));
+  for (const auto& menu : bar.menus()) {
+    if (menu.id == id && menu.kind == MenuEntry::Kind::submenu) return &menu;
+  }
+  return std::unexpected(std::string(missing));
+}
+
+std::optional<std::vector<PluginMenuEntry>> read_entries(const nlohmann::json& entries) {
+  if (!entries.is_array()) return std::nullopt;
+  std::vector<PluginMenuEntry> out;
+  for (const auto& entry : entries) {
+    if (!entry.is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& text : entry) {
+      if (!text.is_string()) return std::nullopt;
+      texts.push_back(text.get<std::string>());
+    }
+    if (texts.size() < 2) continue;
+    out.push_back({texts[0], texts[1], texts.size() >= 3 ? texts[2] : std::string()});
+  }
+  return out;
+}
+
+struct ProgramBindings {
+  project::ProjectFileState* project_file = nullptr;
+  std::function<void(const std::string&)> reveal_path;
+};
+
+ProgramBindings& program_bindings() {
+  static ProgramBindings bindings;
+  return bindings;
+}
+
+RecentProjectsStore program_recent_store() {
+  return {
+      [] { return project::read_recent_project_paths(project::recent_projects_data_dir()); },
+      [](const std::vector<std::string>& paths) {
+        return project::write_recent_project_paths(project::recent_projects_data_dir(), paths);
+      },
+  };
+}
+
+void send(const MenuRouteContext& context, const std::string& event, const nlohmann::json& payload) {
+  if (context.emit) context.emit(event, payload);
+}
+
+}  // namespace
+
+// ---- Labels ----------------------------------------------------------------------------------
+
+std::string truncate_label(std::string_view text, std::size_t max_chars) {
+  std::string valid = valid_utf8(text);
+  auto count = static_cast<std::size_t>(g_utf8_strlen(valid.c_str(), static_cast<gssize>(valid.size())));
+  if (count <= max_chars) return valid;
+  const char* end = g_utf8_offset_to_pointer(valid.c_str(), static_cast<glong>(max_chars));
+  return std::string(valid.c_str(), end) + "...";
+}
+
+// ---- Recent-projects submenu -------------------------------------------------------------------
+
+std::string recent_project_label(std::string_view path) {
+  std::filesystem::path native{std::string(path)};
+  std::string file_name = native.filename().string();
+  std::string name = !file_name.empty() && g_utf8_validate(file_name.data(), static_cast<gssize>(file_name.size()), nullptr)
+                         ? file_name
+                         : valid_utf8(path);
+  std::string folder = native.has_parent_path() ? valid_utf8(native.parent_path().string()) : std::string();
+  std::string label = folder.empty() ? name : fmt::format("{} \u2014 {}", name, folder);
+  return truncate_label(label, kRecentProjectLabelChars);
+}
+
+std::vector<MenuEntry> populate_recent_projects_submenu(const std::vector<std::string>& paths) {
+  if (paths.empty()) return {MenuEntry::item("recent_projects_empty", "尚無最近使用專案", "", false)};
+  std::vector<MenuEntry> entries;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    entries.push_back(MenuEntry::item(fmt::format("recent_project_{}", i), recent_project_label(paths[i])));
+  }
+  entries.push_back(MenuEntry::separator());
+  entries.push_back(MenuEntry::item("recent_projects_clear", "清除最近使用專案"));
+  return entries;
+}
+
+MenuEntry build_recent_projects_submenu() {
+  return MenuEntry::submenu("file_recent_projects", "最近使用專案", populate_recent_projects_submenu({}));
+}
+
+std::expected<void, std::string> refresh_recent_projects_submenu(platform::MenuBar& bar,
+                                                                 const RecentProjectsStore& store) {
+  auto file_menu = top_level_submenu(bar, "file_menu", "File menu is not available");
+  if (!file_menu) return std::unexpected(file_menu.error());
+  bool found = false;
+  for (const auto& entry : (*file_menu)->children) {
+    found = found || (entry.id == "file_recent_projects" && entry.kind == MenuEntry::Kind::submenu);
+  }
+  if (!found) return std::unexpected(std::string("recent projects menu is not available"));
+  auto paths = store.read ? store.read() : std::unexpected(std::string("recent projects are not available"));
+  if (!paths) {
+    // A list that cannot be read leaves the submenu empty.
+    if (auto emptied = bar.rebuild_submenu("file_recent_projects", {}); !emptied) {
+      return std::unexpected(emptied.error());
+    }
+    return std::unexpected(paths.error());
+  }
+  return bar.rebuild_submenu("file_recent_projects", populate_recent_projects_submenu(*paths));
+}
 
 std::expected<void, std::string> refresh_recent_projects_submenu(platform::ShellApp& shell) {
-  if (!shell.menu_bar().contains("file_menu")) return std::unexpected(std::string("application menu is not available"));
-  if (!shell.menu_bar().contains("file_recent_projects")) {
-    return std::unexpected(std::string("recent projects menu is not available"));
+  return refresh_recent_projects_submenu(shell.menu_bar(), program_recent_store());
+}
+
+// ---- Plug-in submenu -------------------------------------------------------------------------
+
+std::optional<PluginMenuList> parse_plugin_menu_payload(const nlohmann::json& payload) {
+  if (payload.is_object()) {
+    auto seq = payload.find("seq");
+    auto entries = payload.find("entries");
+    // A whole number from 0 up: nlohmann keeps negative numbers signed and fractions as floats.
+    if (seq == payload.end() || entries == payload.end() || !seq->is_number_unsigned()) return std::nullopt;
+    auto read = read_entries(*entries);
+    if (!read) return std::nullopt;
+    return PluginMenuList{seq->get<std::uint64_t>(), std::move(*read)};
   }
-  return std::unexpected(std::string("the recent-projects list is not kept yet"));
+  auto read = read_entries(payload);
+  if (!read) return std::nullopt;
+  return PluginMenuList{0, std::move(*read)};
+}
+
+std::vector<std::string> plugin_menu_groups(const std::vector<PluginMenuEntry>& entries) {
+  std::vector<std::string> groups;
+  for (const auto& entry : entries) {
+    if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
+  }
+  return groups;
+}
+
+std::vector<MenuEntry> plugin_submenu_entries(const std::vector<PluginMenuEntry>& entries) {
+  std::vector<MenuEntry> out{MenuEntry::separator()};
+  if (entries.empty()) {
+    out.push_back(MenuEntry::item("plugin_apply_empty", "（還沒有安裝外掛）", "", false));
+    return out;
+  }
+  out.push_back(MenuEntry::item("plugin_apply_heading", "套用到選取的片段：", "", false));
+  for (const auto& group : plugin_menu_groups(entries)) {
+    std::vector<MenuEntry> items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].group != group) continue;
+      std::string label = truncate_label(entries[i].label, kPluginLabelChars);
+      if (group.empty()) label = std::string(kIdeographicSpace) + label;
+      items.push_back(MenuEntry::item(fmt::format("plugin_apply_{}", i), std::move(label)));
+    }
+    if (group.empty()) {
+      for (auto& item : items) out.push_back(std::move(item));
+    } else {
+      std::string label = fmt::format("{}（{}）", group, items.size());
+      out.push_back(MenuEntry::submenu(fmt::format("plugin_group_{}", group), std::move(label), std::move(items)));
+    }
+  }
+  return out;
+}
+
+bool PluginMenuState::offer(PluginMenuList list) {
+  std::lock_guard lock(pending_mutex_);
+  if ((pending_ && list.seq < pending_->seq) || list.seq < last_applied_seq_.load()) return false;
+  pending_ = std::move(list);
+  return true;
+}
+
+std::optional<PluginMenuList> PluginMenuState::take_for_apply() {
+  std::optional<PluginMenuList> taken;
+  {
+    std::lock_guard lock(pending_mutex_);
+    taken = std::exchange(pending_, std::nullopt);
+  }
+  if (!taken || taken->seq < last_applied_seq_.load()) return std::nullopt;
+  last_applied_seq_.store(taken->seq);
+  return taken;
+}
+
+void PluginMenuState::set_shown_entries(std::vector<PluginMenuEntry> entries) {
+  std::lock_guard lock(shown_mutex_);
+  shown_ = std::move(entries);
+}
+
+std::optional<std::string> PluginMenuState::shown_entry_id(std::uint64_t index) const {
+  std::lock_guard lock(shown_mutex_);
+  if (index >= shown_.size()) return std::nullopt;
+  return shown_[index].id;
+}
+
+PluginMenuState& plugin_menu_state() {
+  static PluginMenuState state;
+  return state;
+}
+
+std::expected<void, std::string> refresh_plugins_menu(platform::MenuBar& bar, PluginMenuState& state,
+                                                      const std::vector<PluginMenuEntry>& entries) {
+  auto plugins = top_level_submenu(bar, "plugins_menu", "plugins menu is not available");
+  if (!plugins) return std::unexpected(plugins.error());
+  const auto& current = (*plugins)->children;
+  std::vector<MenuEntry> children(current.begin(),
+                                  current.begin() + static_cast<std::ptrdiff_t>(std::min(current.size(), kFixedPluginItems)));
+  for (auto& entry : plugin_submenu_entries(entries)) children.push_back(std::move(entry));
+  if (auto rebuilt = bar.rebuild_submenu("plugins_menu", std::move(children)); !rebuilt) return rebuilt;
+  state.set_shown_entries(entries);
+  return {};
+}
+
+void apply_pending_plugin_menu(platform::MenuBar& bar, PluginMenuState& state) {
+  auto list = state.take_for_apply();
+  if (!list) return;
+  // A failed rebuild keeps the old entries; the next list rebuilds from the fixed items again.
+  (void)refresh_plugins_menu(bar, state, list->entries);
+}
+
+std::optional<std::string_view> panel_check_item(std::string_view panel_id) {
+  for (const auto& [panel, item] : kPanelCheckItems) {
+    if (panel == panel_id) return item;
+  }
+  return std::nullopt;
+}
+
+void apply_panel_visibility(platform::MenuBar& bar, const nlohmann::json& payload) {
+  if (!payload.is_array() || payload.size() != 2 || !payload[0].is_string() || !payload[1].is_boolean()) return;
+  auto item = panel_check_item(payload[0].get<std::string>());
+  if (!item) return;
+  (void)bar.set_checked(*item, payload[1].get<bool>());
+}
+
+void apply_workspace_layout(platform::MenuBar& bar, const nlohmann::json& payload) {
+  if (!payload.is_string()) return;
+  const auto& layout = payload.get_ref<const std::string&>();
+  for (const auto& [id, item] : kLayoutCheckItems) (void)bar.set_checked(item, layout == id);
+}
+
+// ---- Menu-click routing ----------------------------------------------------------------------
+
+const std::vector<MenuRoute>& menu_route_table() {
+  static const std::vector<MenuRoute> table = {
+      {"project_new", "project-new-requested", std::nullopt},
+      {"project_open", "project-open-requested", std::nullopt},
+      {"project_save", "project-save-requested", std::nullopt},
+      {"project_save_as", "project-save-as-requested", std::nullopt},
+      {"project_recovery", "project-recovery-requested", std::nullopt},
+      {"project_import_media", "project-import-media-requested", std::nullopt},
+      {"project_import_srt", "project-import-srt-requested", std::nullopt},
+      {"render_selected", "render-selected-requested", std::nullopt},
+      {"render_range", "render-range-requested", std::nullopt},
+      {"render_full", "render-full-requested", std::nullopt},
+      {"edit_undo", "edit-undo-requested", std::nullopt},
+      {"edit_redo", "edit-redo-requested", std::nullopt},
+      {"edit_duplicate", "edit-duplicate-requested", std::nullopt},
+      {"edit_select_all", "edit-select-all-requested", std::nullopt},
+      {"edit_clear_selection", "edit-clear-selection-requested", std::nullopt},
+      {"edit_link", "edit-link-requested", std::nullopt},
+      {"edit_unlink", "edit-unlink-requested", std::nullopt},
+      {"edit_detach_audio", "edit-detach-audio-requested", std::nullopt},
+      {"view_fit_all", "view-fit-all-requested", std::nullopt},
+      {"view_fit_selection", "view-fit-selection-requested", std::nullopt},
+      {"view_toggle_snap", "view-toggle-snap-requested", std::nullopt},
+      {"view_toggle_follow", "view-toggle-follow-requested", std::nullopt},
+      {"view_toggle_center_point", "view-toggle-center-point-requested", std::nullopt},
+      {"view_toggle_crosshair", "view-toggle-crosshair-requested", std::nullopt},
+      {"view_toggle_third_grid", "view-toggle-third-grid-requested", std::nullopt},
+      {"view_toggle_magnetic_snap", "view-toggle-magnetic-snap-requested", std::nullopt},
+      {"timeline_blade", "timeline-blade-requested", std::nullopt},
+      {"timeline_blade_all", "timeline-blade-all-requested", std::nullopt},
+      {"timeline_range_to_selection", "timeline-range-to-selection-requested", std::nullopt},
+      {"timeline_clear_range", "timeline-clear-range-requested", std::nullopt},
+      {"timeline_extract_range", "timeline-extract-range-requested", std::nullopt},
+      {"timeline_lift_range", "timeline-lift-range-requested", std::nullopt},
+      {"timeline_add_video_track", "timeline-add-video-track-requested", std::nullopt},
+      {"timeline_add_audio_track", "timeline-add-audio-track-requested", std::nullopt},
+      {"text_add_text", "text-add-text-requested", std::nullopt},
+      {"text_add_marker", "text-add-marker-requested", std::nullopt},
+      {"text_style_library", "text-style-library-requested", std::nullopt},
+      {"text_motion_library", "text-motion-library-requested", std::nullopt},
+      {"window_ai_api_panel", "window-ai-api-panel-requested", std::nullopt},
+      {"window_layout_mode_toggle", "window-layout-mode-toggle-requested", std::nullopt},
+      {"help_command_palette", "command-palette-requested", std::nullopt},
+      {"app_settings", "settings-open-requested", std::nullopt},
+      {"plugins_open", "plugins-open-requested", std::nullopt},
+      {"plugins_all", "plugins-all-requested", std::nullopt},
+      {"plugins_manage", "plugins-manage-requested", std::nullopt},
+      {"window_layout_horizontal", "window-layout-preset-requested", "horizontal"},
+      {"window_layout_vertical", "window-layout-preset-requested", "vertical"},
+      {"window_layout_sixteen_nine", "window-layout-preset-requested", "sixteen-nine"},
+      {"window_save_layout_horizontal", "window-layout-save-requested", "horizontal"},
+      {"window_save_layout_vertical", "window-layout-save-requested", "vertical"},
+      {"window_save_layout_sixteen_nine", "window-layout-save-requested", "sixteen-nine"},
+      {"window_toggle_media_bin", "window-toggle-panel-requested", "media-bin"},
+      {"window_toggle_program_monitor", "window-toggle-panel-requested", "program-monitor"},
+      {"window_toggle_inspector_panel", "window-toggle-panel-requested", "inspector-panel"},
+      {"window_toggle_plugin_panel", "window-toggle-panel-requested", "plugin-panel"},
+      {"window_toggle_text_style_panel", "window-toggle-panel-requested", "text-style-panel"},
+      {"window_toggle_text_motion_panel", "window-toggle-panel-requested", "text-motion-panel"},
+      {"window_toggle_timeline_panel", "window-toggle-panel-requested", "timeline-panel"},
+      {"window_toggle_marker_index_panel", "window-toggle-panel-requested", "marker-index-panel"},
+      {"window_toggle_side_workspace", "window-toggle-panel-requested", "side-workspace"},
+      {"window_toggle_export_panel", "window-toggle-panel-requested", "export-panel"},
+  };
+  return table;
+}
+
+std::optional<std::uint64_t> menu_index_suffix(std::string_view id, std::string_view prefix) {
+  if (!id.starts_with(prefix)) return std::nullopt;
+  std::string_view digits = id.substr(prefix.size());
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+void route_menu_event(const std::string& id, const MenuRouteContext& context) {
+  if (id == "recent_projects_clear") {
+    if (!context.recent.write || !context.recent.write({})) return;
+    if (context.refresh_recent_submenu) context.refresh_recent_submenu();
+    send(context, "recent-projects-cleared", nullptr);
+    return;
+  }
+  if (id == "reveal_project_in_finder") {
+    auto path = context.open_project_path ? context.open_project_path() : std::nullopt;
+    if (path && context.reveal_path) context.reveal_path(*path);
+    return;
+  }
+  if (auto index = menu_index_suffix(id, "plugin_apply_")) {
+    if (!context.plugins) return;
+    if (auto plugin = context.plugins->shown_entry_id(*index)) send(context, "plugin-menu-apply", *plugin);
+    return;
+  }
+  if (auto index = menu_index_suffix(id, "recent_project_")) {
+    if (!context.recent.read) return;
+    auto paths = context.recent.read();
+    if (!paths || *index >= paths->size()) return;
+    std::string path = (*paths)[*index];
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+      send(context, "recent-project-open-requested", path);
+      return;
+    }
+    std::vector<std::string> kept;
+    for (auto& each : *paths) {
+      if (each != path) kept.push_back(std::move(each));
+    }
+    if (context.recent.write) (void)context.recent.write(kept);
+    if (context.refresh_recent_submenu) context.refresh_recent_submenu();
+    send(context, "recent-project-missing", path);
+    return;
+  }
+  if (id.starts_with("act_")) {
+    send(context, "menu-key-action", id.substr(4));
+    return;
+  }
+  for (const auto& route : menu_route_table()) {
+    if (route.id != id) continue;
+    send(context, std::string(route.event),
+                 route.payload ? nlohmann::json(std::string(*route.payload)) : nlohmann::json(nullptr));
+    return;
+  }
+}
+
+// ---- Program hooks ---------------------------------------------------------------------------
+
+std::vector<MenuEntry> build_menu_bar() { return editing::build_menu_bar(build_recent_projects_submenu()); }
+
+void bind_menu_project_file(project::ProjectFileState* project_file) { program_bindings().project_file = project_file; }
+
+void bind_menu_reveal_path(std::function<void(const std::string& path)> reveal_path) {
+  program_bindings().reveal_path = std::move(reveal_path);
+}
+
+void handle_menu_event(platform::ShellApp& shell, const std::string& id) {
+  MenuRouteContext context;
+  context.emit = [&shell](const std::string& event, const nlohmann::json& payload) { shell.emit(event, payload); };
+  context.recent = program_recent_store();
+  // Writing the list has already rebuilt the submenu through the list's change hook.
+  context.refresh_recent_submenu = [] {};
+  context.open_project_path = []() -> std::optional<std::string> {
+    project::ProjectFileState* state = program_bindings().project_file;
+    if (!state) return std::nullopt;
+    std::lock_guard lock(state->mutex);
+    if (!state->path) return std::nullopt;
+    return valid_utf8(state->path->string());
+  };
+  context.reveal_path = program_bindings().reveal_path;
+  context.plugins = &plugin_menu_state();
+  route_menu_event(id, context);
 }
 
 void register_page_event_listeners(platform::ShellApp& shell) {
-  for (const char* name : {"plugin-menu-list", "panel-visibility-changed", "workspace-layout-changed"}) {
-    shell.listen(name, [](platform::ShellApp&, const nlohmann::json&) {});
+  shell.listen("plugin-menu-list", [](platform::ShellApp& app, const nlohmann::json& payload) {
+    auto list = parse_plugin_menu_payload(payload);
+    if (!list || !plugin_menu_state().offer(std::move(*list))) return;
+    platform::ShellApp* target = &app;
+    platform::ShellApp::post_to_main([target] { apply_pending_plugin_menu(target->menu_bar(), plugin_menu_state()); });
+  });
+  shell.listen("panel-visibility-changed", [](platform::ShellApp& app, const nlohmann::json& payload) {
+    apply_panel_visibility(app.menu_bar(), payload);
+  });
+  shell.listen("workspace-layout-changed", [](platform::ShellApp& app, const nlohmann::json& payload) {
+    apply_workspace_layout(app.menu_bar(), payload);
+  });
+
+  platform::ShellApp* target = &shell;
+  project::set_recent_projects_changed_hook([target] {
+    auto refresh = [target] { (void)refresh_recent_projects_submenu(*target); };
+    if (platform::ShellApp::on_main_thread())
+      refresh();
+    else
+      platform::ShellApp::post_to_main(refresh);
+  });
+
+  if (shell.config().automation) {
+    // Lets app tests find menu items on the screen (to click them with the real pointer) and
+    // see which submenu is open.
+    shell.listen("automation-menu-probe", [](platform::ShellApp& app, const nlohmann::json& payload) {
+      if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
+      std::string id = payload["id"];
+      nlohmann::json result = {{"id", id}, {"area", nullptr}, {"shown", nullptr}};
+      if (auto area = app.menu_bar().screen_area(id)) {
+        result["area"] = {{"x", area->x}, {"y", area->y}, {"width", area->width}, {"height", area->height}};
+      }
+      if (auto shown = app.menu_bar().shown_submenu_labels(id)) result["shown"] = *shown;
+      app.emit("automation-menu-probe-result", result);
+    });
   }
 }
 
