@@ -146,6 +146,18 @@ describe('gesture transactions', () => {
     expect(refs.history.past).toHaveLength(2);
   });
 
+  it('count a keyed commit that merged inside the gesture as the gesture\'s own', () => {
+    const { refs, history, edit, tick } = setup();
+    edit([clip('a', 1)]);
+    const start = refs.history;
+    const transaction = history.beginTimelineTransaction();
+    edit([clip('a', 2)], 'k');
+    tick(100);
+    edit([clip('a', 3)], 'k');
+    history.endTimelineTransaction(transaction, 'cancel');
+    expect(refs.history).toBe(start);
+  });
+
   it('break merging across the gesture start', () => {
     const { refs, history, edit, tick } = setup();
     edit([clip('a', 1)], 'k');

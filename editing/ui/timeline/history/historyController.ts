@@ -85,12 +85,15 @@ export function createTimelineHistoryController(host: TimelineHistoryHost): Time
 
   const notify = (): void => host.changed?.();
 
-  /** The one place the history reference changes; `own` marks a commit inside open gestures. */
-  function setHistory(history: TimelineHistory, own?: TimelineSnapshot): void {
+  /**
+   * The one place the history reference changes. A timeline commit counts as the open gestures' own
+   * change (`commit`, with the entry it pushed unless it merged); anything else is another path's.
+   */
+  function setHistory(history: TimelineHistory, commit?: { readonly pushed?: TimelineSnapshot }): void {
     refs.history = history;
     for (const entry of open.values()) {
-      if (own) entry.owned.add(own);
-      else entry.foreignChange = true;
+      if (!commit) entry.foreignChange = true;
+      else if (commit.pushed) entry.owned.add(commit.pushed);
     }
     notify();
   }
@@ -127,7 +130,7 @@ export function createTimelineHistoryController(host: TimelineHistoryHost): Time
   function commitTimelineSnapshot(snapshot: TimelineSnapshot, coalesceKey?: string): void {
     const outcome = commitWithMerge(refs.history, snapshot, { coalesceKey, last: refs.mergeMarker, now: host.now() });
     refs.mergeMarker = outcome.marker;
-    setHistory(outcome.history, outcome.merged ? undefined : snapshot);
+    setHistory(outcome.history, { pushed: outcome.merged ? undefined : snapshot });
   }
 
   function beginTimelineTransaction(): TimelineTransaction {

@@ -142,7 +142,8 @@ function newest<T>(entries: readonly T[], limit: number): readonly T[] {
 export interface CommitOptions {
   readonly coalesceKey?: string;
   readonly last: HistoryMergeMarker | null;
-  readonly now: number;
+  /** Milliseconds of this commit; the current time when left out. */
+  readonly now?: number;
 }
 
 export interface CommitOutcome {
@@ -158,7 +159,7 @@ export interface CommitOutcome {
  * `past` keeps its newest 200 entries. Either way `future` is emptied.
  */
 export function commitWithMerge(history: TimelineHistory, snapshot: TimelineSnapshot, options: CommitOptions): CommitOutcome {
-  const { coalesceKey, last, now } = options;
+  const { coalesceKey, last, now = Date.now() } = options;
   const merges =
     coalesceKey !== undefined &&
     last !== null &&
