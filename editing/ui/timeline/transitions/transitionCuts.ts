@@ -6,8 +6,8 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { TRANSITION_EASINGS, type ClipTransition, type TransitionEasing } from '../../../../project/ui/model/clipParts.ts';
 import { isFiniteNumber, isRecord, omitKeys } from '../../../../project/ui/model/records.ts';
 import {
+  adjacentBefore,
   assetMediaFrames,
-  isAdjacentPair,
   resolveTransitions,
   transitionClipKind,
   transitionTrackClips,
@@ -50,14 +50,11 @@ export function transitionCutPoints(project: TransitionProject, trackIds?: reado
   const byId = assetsById(project.assets);
   const capable = (clip: Clip) => transitionClipKind(clip, byId.get(clip.assetId)) !== undefined;
   const points: TransitionCutPoint[] = [];
-  for (const [trackId, clips] of transitionTrackClips(project, trackIds)) {
-    clips.forEach((incoming, index) => {
-      let previous: Clip | undefined;
-      for (let earlier = index - 1; earlier >= 0 && !previous; earlier -= 1) {
-        if (isAdjacentPair(clips[earlier], incoming)) previous = clips[earlier];
-      }
+  for (const [trackId, track] of transitionTrackClips(project, trackIds)) {
+    for (const incoming of track.sorted) {
+      const previous = adjacentBefore(track, incoming);
       if (previous && capable(previous) && capable(incoming)) points.push({ trackId, previous, incoming, frame: incoming.timelineStartFrame });
-    });
+    }
   }
   return points.map((point, position) => ({ point, position }))
     .sort((a, b) => a.point.frame - b.point.frame || a.position - b.position)
@@ -126,17 +123,21 @@ export function defaultTransition(fps: number, overrides: Partial<ClipTransition
   return { ...base, ...overrides } as ClipTransition;
 }
 
-/** Frames the placement of `transition` between the two clips would freeze (0 when it has none). */
-function frozenFrames(project: TransitionProject, previous: Clip, incoming: Clip, transition: ClipTransition): number {
-  const withTransition = { ...incoming, transition };
+/**
+ * Frames the placement of a transition between the two clips would freeze (0 without a placement),
+ * worked out on a document of just those clips and their assets.
+ */
+function freezeCounter(project: TransitionProject, previous: Clip, incoming: Clip): (transition: ClipTransition) => number {
   const fps = project.fps > 0 ? project.fps : 30;
-  const byId = assetsById(project.assets);
-  const placements = resolveTransitions(
-    { fps, tracks: project.tracks, assets: project.assets, clips: [previous, withTransition] },
-    { mediaFramesOf: (clip) => assetMediaFrames(byId.get(clip.assetId), fps) },
-  );
-  const placement = placements.find((entry) => (entry.type === 'pair' || entry.type === 'split') && entry.incoming === withTransition);
-  return placement?.window.freezeFrames ?? 0;
+  const assets = project.assets.filter((asset) => asset.id === previous.assetId || asset.id === incoming.assetId);
+  const byId = assetsById(assets);
+  const mediaFramesOf = (clip: Clip) => assetMediaFrames(byId.get(clip.assetId), fps);
+  return (transition) => {
+    const withTransition = { ...incoming, transition };
+    const placements = resolveTransitions({ fps, tracks: project.tracks, assets, clips: [previous, withTransition] }, { mediaFramesOf });
+    const placement = placements.find((entry) => (entry.type === 'pair' || entry.type === 'split') && entry.incoming === withTransition);
+    return placement?.window.freezeFrames ?? 0;
+  };
 }
 
 function automaticPlacement(transition: ClipTransition): ClipTransition {
@@ -152,12 +153,13 @@ const MIN_FITTED_FRAMES = 4;
  * time down to 4 frames; unchanged when nothing helps.
  */
 export function fitTransition(project: TransitionProject, previous: Clip, incoming: Clip, transition: ClipTransition): ClipTransition {
-  if (frozenFrames(project, previous, incoming, transition) === 0) return transition;
+  const frozenFrames = freezeCounter(project, previous, incoming);
+  if (frozenFrames(transition) === 0) return transition;
   const automatic = automaticPlacement(transition);
-  if (transition.alignment !== undefined && transition.alignment !== 'auto' && frozenFrames(project, previous, incoming, automatic) === 0) return automatic;
+  if (transition.alignment !== undefined && transition.alignment !== 'auto' && frozenFrames(automatic) === 0) return automatic;
   for (let frames = transition.durationFrames - 1; frames >= MIN_FITTED_FRAMES; frames -= 1) {
     const shorter = { ...automatic, durationFrames: frames };
-    if (frozenFrames(project, previous, incoming, shorter) === 0) return shorter;
+    if (frozenFrames(shorter) === 0) return shorter;
   }
   return transition;
 }

@@ -248,13 +248,14 @@ function asHandleFreeCard(clip: Clip): Clip {
   return { ...clip, sourceInFrame: 0, sourceOutFrame: length, speed: 1, renderPluginRange: undefined };
 }
 
-interface TrackClips {
+/** One video track's enabled clips in start order, indexed by start and end frame. */
+export interface TransitionTrackClips {
   readonly sorted: readonly Clip[];
   readonly byStart: ReadonlyMap<number, readonly Clip[]>;
   readonly byEnd: ReadonlyMap<number, readonly Clip[]>;
 }
 
-function indexTrack(clips: readonly Clip[]): TrackClips {
+function indexTrack(clips: readonly Clip[]): TransitionTrackClips {
   const sorted = clips.map((clip, position) => ({ clip, position }))
     .sort((a, b) => a.clip.timelineStartFrame - b.clip.timelineStartFrame || a.position - b.position)
     .map(({ clip }) => clip);
@@ -282,12 +283,12 @@ function videoTrackClips(project: Pick<TransitionProject, 'clips' | 'tracks'>, t
 }
 
 /** The nearest clip adjacent before the clip (the latest in start order), if any. */
-function adjacentBefore(track: TrackClips, clip: Clip): Clip | undefined {
+export function adjacentBefore(track: TransitionTrackClips, clip: Clip): Clip | undefined {
   const candidates = (track.byEnd.get(clip.timelineStartFrame) ?? []).filter((other) => isAdjacentPair(other, clip));
   return candidates.at(-1);
 }
 
-function adjacentAfter(track: TrackClips, clip: Clip): Clip | undefined {
+function adjacentAfter(track: TransitionTrackClips, clip: Clip): Clip | undefined {
   return (track.byStart.get(clipEnd(clip)) ?? []).find((other) => isAdjacentPair(clip, other));
 }
 
@@ -302,8 +303,7 @@ export function resolveTransitions(project: TransitionProject, options: ResolveT
   const kindOf = (clip: Clip) => transitionClipKind(clip, assetById.get(clip.assetId));
   const placements: TransitionPlacement[] = [];
 
-  for (const [trackId, clips] of videoTrackClips(project)) {
-    const track = indexTrack(clips);
+  for (const [trackId, track] of transitionTrackClips(project)) {
     for (const clip of track.sorted) {
       const kind = kindOf(clip);
       if (!kind) continue;
@@ -362,8 +362,7 @@ function cutWindow(
   return { ...window, freezeFrames };
 }
 
-/** The video tracks' enabled clips grouped by track; shared with the cut-point finder. */
-export function transitionTrackClips(project: Pick<TransitionProject, 'clips' | 'tracks'>, trackIds?: readonly string[]): ReadonlyMap<string, readonly Clip[]> {
-  const groups = videoTrackClips(project, trackIds);
-  return new Map([...groups].map(([trackId, clips]) => [trackId, indexTrack(clips).sorted]));
+/** The video tracks' enabled clips by track, indexed; shared with the cut-point finder. */
+export function transitionTrackClips(project: Pick<TransitionProject, 'clips' | 'tracks'>, trackIds?: readonly string[]): ReadonlyMap<string, TransitionTrackClips> {
+  return new Map([...videoTrackClips(project, trackIds)].map(([trackId, clips]) => [trackId, indexTrack(clips)]));
 }
