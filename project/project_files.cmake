@@ -3,7 +3,15 @@
 list(APPEND KORVEL_PROJECT_SOURCES
   managed_media.cpp
   project_lock.cpp
+  project_open.cpp
   project_paths.cpp
+  project_recovery.cpp
   project_save.cpp
+  project_thumbnails.cpp
   recent_projects.cpp
 )
+
+korvel_test(project_files_test LABEL project
+  SOURCES tests/project_paths_test.cpp tests/project_save_test.cpp tests/project_lock_test.cpp
+          tests/project_recent_test.cpp tests/project_managed_media_test.cpp tests/project_open_test.cpp
+  LIBS korvel_project)

@@ -17,6 +17,11 @@ namespace korvel::project {
 namespace fs = std::filesystem;
 namespace {
 
+std::function<void()>& claim_pause() {
+  static std::function<void()> pause;
+  return pause;
+}
+
 // How often a claim starts over when the lock file it locked was removed or replaced meanwhile.
 constexpr int kClaimAttempts = 16;
 
@@ -86,6 +91,8 @@ std::string refusal(const fs::path& project_path, const std::string& pid) {
 
 }  // namespace
 
+void set_project_lock_claim_pause_for_tests(std::function<void()> pause) { claim_pause() = std::move(pause); }
+
 fs::path project_lock_file_path(const fs::path& project_path) {
   // The lock belongs to the file, not to the name it was reached by: a link to the project, or a
   // path through a linked folder, must find the same lock file.
@@ -142,6 +149,7 @@ std::expected<ProjectLockClaim, std::string> ProjectLock::claim(const fs::path& 
     // Never through a link: a planted link must not make us cut another file to zero length.
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return ProjectLockClaim();
+    if (claim_pause()) claim_pause()();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       if (error == EWOULDBLOCK) {

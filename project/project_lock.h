@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ class ProjectLock {
   mutable std::mutex mutex_;
   std::optional<HeldProjectLock> held_;
 };
+
+// Tests only: called by `claim` between opening the lock file and locking it, where another
+// process may remove the file. Null in the program.
+void set_project_lock_claim_pause_for_tests(std::function<void()> pause);
 
 // ".<file name>.lock" in the project file's folder.
 [[nodiscard]] std::filesystem::path project_lock_file_path(const std::filesystem::path& project_path);

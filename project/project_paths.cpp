@@ -1,8 +1,12 @@
 #include "project/project_paths.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -29,6 +33,26 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 std::string path_to_string(const fs::path& path) { return lossy_utf8(path.native()); }
+
+std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(std::string(std::strerror(error)));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
 
 std::string_view trim_text(std::string_view text) noexcept {
   auto is_space_at = [&](std::size_t at, std::size_t length) {
@@ -106,9 +130,10 @@ bool is_legacy_project_path(const fs::path& path) {
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
+  // A file that does not exist yet resolves through its folder.
   auto canonical_or_same = [](const fs::path& path) {
     std::error_code ec;
-    auto resolved = fs::canonical(path, ec);
+    auto resolved = fs::weakly_canonical(path, ec);
     return ec ? path : resolved;
   };
   return a == b || canonical_or_same(a) == canonical_or_same(b);

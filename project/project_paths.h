@@ -36,6 +36,9 @@ struct ProjectFolders {
 [[nodiscard]] std::string lossy_utf8(std::string_view bytes);
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
 
+// The whole content of a file, or the system's error text.
+[[nodiscard]] std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
+
 // The text without leading and trailing white space (Unicode white space in valid UTF-8).
 [[nodiscard]] std::string_view trim_text(std::string_view text) noexcept;
 [[nodiscard]] inline bool is_blank(std::string_view text) noexcept { return trim_text(text).empty(); }

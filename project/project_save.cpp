@@ -10,8 +10,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -95,14 +93,6 @@ std::expected<void, std::string> write_new_file(const fs::path& path, std::strin
 std::expected<void, std::string> sync_folder(const fs::path& folder) {
   if (auto synced = platform::sync_path(folder); !synced) return std::unexpected("無法同步專案資料夾：" + synced.error());
   return {};
-}
-
-std::expected<std::string, std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(errno_text(errno));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::unexpected(std::string("read error"));
-  return bytes;
 }
 
 void remove_quietly(const fs::path& path) {
@@ -277,7 +267,7 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
   auto write = [&]() -> std::expected<void, std::string> {
     if (auto written = write_new_file(*sibling, *bytes); !written) return written;
     if (with_history && exists_no_follow(target)) {
-      auto old = read_bytes(target);
+      auto old = read_file_bytes(target);
       if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
       if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
       if (auto kept = save_history(target, *old); !kept) return kept;

@@ -1,9 +1,6 @@
 #include "project/recent_projects.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -73,13 +70,11 @@ std::expected<std::vector<std::string>, std::string> read_recent_project_paths(c
   if (!file) return std::unexpected(file.error());
   std::error_code ec;
   if (!fs::exists(*file, ec)) return std::vector<std::string>{};
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::unexpected("failed to read recent projects: " + std::error_code(errno, std::generic_category()).message());
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::unexpected(std::string("failed to read recent projects: read error"));
+  auto text = read_file_bytes(*file);
+  if (!text) return std::unexpected("failed to read recent projects: " + text.error());
   std::vector<std::string> paths;
   try {
-    const auto parsed = nlohmann::json::parse(text);
+    const auto parsed = nlohmann::json::parse(*text);
     if (!parsed.is_array()) return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
     for (const auto& entry : parsed) {
       if (!entry.is_string()) return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));

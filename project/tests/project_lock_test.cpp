@@ -1,0 +1,189 @@
+#include "project/project_lock.h"
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include "project/tests/project_test_support.h"
+
+namespace korvel::project {
+namespace {
+using testing::read_text;
+using testing::TempFolder;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+std::string refusal(const std::string& file_name, const std::string& pid_part) {
+  return "「" + file_name + "」正在另一個柯維迅裁視窗開著" + pid_part +
+         "。兩邊同時存檔會互相蓋掉，所以這邊先不開。請關掉另一邊，或在那一邊繼續編輯。";
+}
+
+// Another process that holds the project's lock until it is killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& project) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ProjectLock slot;
+      const char answer = slot.claim_and_keep(project) ? 'y' : 'n';
+      (void)::write(ready[1], &answer, 1);
+      while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    (void)::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    locked_ = answer == 'y';
+  }
+  ~LockHolder() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST(ProjectLock, SecondProcessIsRefusedWithTheHoldersPidUntilItEnds) {
+  TempFolder temp;
+  const fs::path project = temp / "Film.kvcut";
+  write_text(project, "{}");
+  fs::create_symlink(project, temp / "link.kvcut");
+  LockHolder holder(project);
+  ASSERT_TRUE(holder.locked());
+
+  const std::string pid_part = "（程序編號 " + std::to_string(holder.pid()) + "）";
+  ProjectLock slot;
+  auto direct = slot.claim(project);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error(), refusal("Film.kvcut", pid_part));
+  auto through_link = slot.claim(temp / "link.kvcut");
+  ASSERT_FALSE(through_link);
+  EXPECT_NE(through_link.error().find(pid_part), std::string::npos) << through_link.error();
+  EXPECT_FALSE(slot.held_project());
+
+  holder.stop();
+  ASSERT_TRUE(slot.claim_and_keep(temp / "link.kvcut"));
+  const std::string note = read_text(temp / ".Film.kvcut.lock");
+  EXPECT_TRUE(note.starts_with("柯維迅裁正在使用這個專案。\npid=" + std::to_string(::getpid()) + "\n開始時間（Unix 秒）="))
+      << note;
+  EXPECT_TRUE(note.ends_with("\n這個檔案可以刪除；程式關閉後它就沒有作用了。\n"));
+}
+
+TEST(ProjectLock, HolderWithoutPidLineGivesTheMessageWithoutPid) {
+  TempFolder temp;
+  write_text(temp / ".Film.kvcut.lock", "somebody\r\npid=\r\n");
+  const int fd = ::open((temp / ".Film.kvcut.lock").c_str(), O_RDWR);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ProjectLock slot;
+  auto claimed = slot.claim(temp / "Film.kvcut");
+  ::close(fd);
+  ASSERT_FALSE(claimed);
+  EXPECT_EQ(claimed.error(), refusal("Film.kvcut", ""));
+}
+
+TEST(ProjectLock, OneHeldLockFollowsTheProjectShown) {
+  TempFolder temp;
+  fs::create_directories(temp / "b");
+  ProjectLock slot;
+  ASSERT_TRUE(slot.claim_and_keep(temp / "A.kvcut"));
+  EXPECT_TRUE(fs::exists(temp / ".A.kvcut.lock"));
+  // The same file by another form of its path changes nothing.
+  ASSERT_TRUE(slot.claim_and_keep(temp / "b" / ".." / "A.kvcut"));
+  slot.set_current(temp / "b" / ".." / "A.kvcut");
+  EXPECT_EQ(slot.held_project(), temp / "A.kvcut");
+
+  ASSERT_TRUE(slot.claim_and_keep(temp / "b" / "B.kvcut"));
+  EXPECT_FALSE(fs::exists(temp / ".A.kvcut.lock"));
+  EXPECT_TRUE(fs::exists(temp / "b" / ".B.kvcut.lock"));
+
+  slot.set_current(std::nullopt);
+  EXPECT_FALSE(slot.held_project());
+  EXPECT_FALSE(fs::exists(temp / "b" / ".B.kvcut.lock"));
+}
+
+TEST(ProjectLock, ClaimNotKeptLeavesTheHeldLock) {
+  TempFolder temp;
+  ProjectLock slot;
+  ASSERT_TRUE(slot.claim_and_keep(temp / "A.kvcut"));
+  {
+    auto claim = slot.claim(temp / "B.kvcut");
+    ASSERT_TRUE(claim);
+    EXPECT_TRUE(claim->took_lock());
+  }
+  EXPECT_EQ(slot.held_project(), temp / "A.kvcut");
+  EXPECT_TRUE(fs::exists(temp / ".A.kvcut.lock"));
+  EXPECT_FALSE(fs::exists(temp / ".B.kvcut.lock"));
+  // A refused claim too.
+  LockHolder other(temp / "C.kvcut");
+  ASSERT_TRUE(other.locked());
+  EXPECT_FALSE(slot.claim(temp / "C.kvcut"));
+  EXPECT_EQ(slot.held_project(), temp / "A.kvcut");
+}
+
+TEST(ProjectLock, LeftOverLockFileIsTakenOverAndUnusableFolderGoesWithoutLock) {
+  TempFolder temp;
+  write_text(temp / ".Film.kvcut.lock", "pid=1\n");
+  ProjectLock slot;
+  ASSERT_TRUE(slot.claim_and_keep(temp / "Film.kvcut"));
+  EXPECT_NE(read_text(temp / ".Film.kvcut.lock").find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
+
+  // A link planted as the lock file is never followed: the claim goes ahead without a lock.
+  write_text(temp / "victim.txt", "keep me");
+  fs::create_symlink(temp / "victim.txt", temp / ".Other.kvcut.lock");
+  auto claim = slot.claim(temp / "Other.kvcut");
+  ASSERT_TRUE(claim);
+  EXPECT_FALSE(claim->took_lock());
+  EXPECT_EQ(read_text(temp / "victim.txt"), "keep me");
+
+  if (::geteuid() != 0) {
+    fs::create_directories(temp / "ro");
+    fs::permissions(temp / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    auto read_only = slot.claim(temp / "ro" / "Film.kvcut");
+    ASSERT_TRUE(read_only);
+    EXPECT_FALSE(read_only->took_lock());
+    fs::permissions(temp / "ro", fs::perms::owner_all);
+  }
+}
+
+// The holder releases, and so removes, the lock file after the claimant opened it but before it
+// locks it; meanwhile a third claimant makes a new lock file and takes it. The claimant must not
+// hold a lock on the removed file as well.
+TEST(ProjectLock, NotGrantedTwiceWhenTheLockFileIsRemovedBeforeTheClaim) {
+  TempFolder temp;
+  const fs::path project = temp / "Film.kvcut";
+  ProjectLock first;
+  ProjectLock third;
+  ProjectLock claimant;
+  ASSERT_TRUE(first.claim_and_keep(project));
+  bool paused = false;
+  set_project_lock_claim_pause_for_tests([&] {
+    if (paused) return;  // the third claimant's own claim passes straight through
+    paused = true;
+    first.set_current(std::nullopt);
+    ASSERT_TRUE(third.claim_and_keep(project));
+  });
+  auto claimed = claimant.claim(project);
+  set_project_lock_claim_pause_for_tests(nullptr);
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(third.held_project(), project);
+  EXPECT_FALSE(claimed) << "the lock was granted twice";
+}
+
+}  // namespace
+}  // namespace korvel::project

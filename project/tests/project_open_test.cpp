@@ -1,0 +1,224 @@
+#include "project/project_open.h"
+
+#include <gtest/gtest.h>
+
+#include "project/project_lock.h"
+#include "project/project_recovery.h"
+#include "project/project_save.h"
+#include "project/project_thumbnails.h"
+#include "project/tests/project_test_support.h"
+
+namespace korvel::project {
+namespace {
+using testing::read_json;
+using testing::read_text;
+using testing::RecordingThumbnailWriter;
+using testing::TempFolder;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+TEST(OpenProject, StampsPathsAndNameFromTheFile) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  write_text(temp / "  My Film .kvcut", R"({"name": "stored", "clips": [1]})");
+  auto opened = read_project_file(temp / "  My Film .kvcut", thumbnails.writer());
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ((*opened)["name"], "My Film");
+  EXPECT_EQ((*opened)["projectFilePath"], (temp / "  My Film .kvcut").string());
+  EXPECT_EQ((*opened)["cacheFolderPath"], (temp / "cache").string());
+  EXPECT_EQ((*opened)["clips"], nlohmann::json::array({1}));
+  EXPECT_TRUE(fs::is_directory(temp / "cache/thumbnails"));
+  EXPECT_TRUE(fs::is_directory(temp / "media"));
+}
+
+TEST(OpenProject, RefusalsAndUnreadableFiles) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  write_text(temp / "broken.kvcut", "not json at all");
+  write_text(temp / "list.kvcut", "[1, 2]");
+  write_text(temp / "notes.txt", "{}");
+  fs::create_directories(temp / "folder.kvcut");
+  struct Case {
+    const char* file;
+    std::string want_prefix;
+  };
+  const Case cases[] = {
+      {"broken.kvcut", "failed to parse project file: "},
+      {"list.kvcut", "failed to parse project file: "},
+      {"notes.txt", "project load path must end with .kvcut (or legacy .json)"},
+      {"missing.kvcut", "failed to read project file: "},
+      {"folder.kvcut", "failed to read project file: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto opened = read_project_file(temp / c.file, thumbnails.writer());
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().starts_with(c.want_prefix)) << opened.error();
+  }
+}
+
+TEST(OpenProject, FailedOpenKeepsTheLockOfTheProjectThatIsOpen) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  write_text(temp / "A.kvcut", "{}");
+  write_text(temp / "B.kvcut", "{ broken");
+  ASSERT_TRUE(read_project_file(temp / "A.kvcut", thumbnails.writer()));
+  EXPECT_EQ(ProjectLock::process().held_project(), temp / "A.kvcut");
+
+  ASSERT_FALSE(read_project_file(temp / "B.kvcut", thumbnails.writer()));
+  EXPECT_EQ(ProjectLock::process().held_project(), temp / "A.kvcut");
+  EXPECT_TRUE(fs::exists(temp / ".A.kvcut.lock"));
+  EXPECT_FALSE(fs::exists(temp / ".B.kvcut.lock"));
+
+  write_text(temp / "B.kvcut", "{}");
+  ASSERT_TRUE(read_project_file(temp / "B.kvcut", thumbnails.writer()));
+  EXPECT_EQ(ProjectLock::process().held_project(), temp / "B.kvcut");
+  EXPECT_FALSE(fs::exists(temp / ".A.kvcut.lock"));
+  ProjectLock::process().set_current(std::nullopt);
+}
+
+TEST(LoadUnsavedProject, NullWhenMissingStampedWhenThere) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  auto missing = load_project(std::nullopt, temp.folders(), thumbnails.writer());
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_TRUE(missing->is_null());
+  EXPECT_TRUE(fs::is_directory(temp.folders().app_data_dir / "projects/project_korvel_001"));
+
+  const fs::path store = temp.folders().app_data_dir / "projects/p1/project.json";
+  write_text(store, R"({"name": "kept"})");
+  auto loaded = load_project("p1", temp.folders(), thumbnails.writer());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)["name"], "kept");
+  EXPECT_EQ((*loaded)["projectFilePath"], store.string());
+  EXPECT_FALSE(ProjectLock::process().held_project());
+
+  write_text(store, "{");
+  auto broken = load_project("p1", temp.folders(), thumbnails.writer());
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().starts_with("failed to parse project.json: ")) << broken.error();
+}
+
+TEST(ThumbnailCache, MakesCopiesOrSkipsEachAssetKind) {
+  TempFolder temp;
+  const fs::path root = temp.path();
+  RecordingThumbnailWriter thumbnails;
+  write_text(temp / "outside/w.png", "png");
+  write_text(root / "cache/thumbnails/done.jpg", "cached");
+  nlohmann::json document{{"assets", nlohmann::json::array({
+      {{"id", "clip/1"}, {"type", "video"}, {"name", "Clip"}, {"sourcePath", "/media/clip.mp4"}},
+      {{"id", "song"}, {"type", "audio"}, {"waveformPath", (temp / "outside/w.png").string()}},
+      {{"id", "voice"}, {"type", "audio"}, {"name", "Voice"}, {"path", "media/voiceovers/v.webm"}},
+      {{"id", "done"}, {"type", "image"}, {"thumbnailPath", (root / "cache/thumbnails/done.jpg").string()}},
+      {{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}},
+      {{"id", "title"}, {"type", "text"}},
+      {{"id", "subs"}, {"type", "subtitle"}},
+      {{"id", "gen"}, {"type", "generated"}, {"generatedKind", "image"}, {"path", "generated://ai/1"}},
+      {{"id", "untyped"}, {"path", "/media/u.mov"}},
+      "not an object",
+  })}};
+  ASSERT_TRUE(ensure_project_thumbnail_cache(document, root, thumbnails.writer()));
+  const auto& assets = document["assets"];
+  EXPECT_EQ(assets[0]["thumbnailPath"], "cache/thumbnails/clip_1.jpg");
+  EXPECT_EQ(assets[1]["thumbnailPath"], "cache/thumbnails/song.png");
+  EXPECT_EQ(assets[1]["waveformPath"], "cache/thumbnails/song.png");
+  EXPECT_EQ(read_text(root / "cache/thumbnails/song.png"), "png");
+  EXPECT_EQ(assets[2]["waveformPath"], "cache/thumbnails/voice.svg");
+  EXPECT_EQ(assets[3]["thumbnailPath"], "cache/thumbnails/done.jpg");
+  EXPECT_EQ(assets[4], (nlohmann::json{{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}}));
+  EXPECT_FALSE(assets[5].contains("thumbnailPath"));
+  EXPECT_FALSE(assets[6].contains("thumbnailPath"));
+  EXPECT_FALSE(assets[7].contains("thumbnailPath"));
+  EXPECT_EQ(assets[8]["thumbnailPath"], "cache/thumbnails/untyped.jpg");
+  EXPECT_EQ(document["cacheFolderPath"], (root / "cache").string());
+  EXPECT_EQ(thumbnails.calls, (std::vector<std::string>{"video:Clip:/media/clip.mp4",
+                                                        "audio:Voice:" + (root / "media/voiceovers/v.webm").string(),
+                                                        "video:media:/media/u.mov"}));
+  // A complete cache costs no picture work the second time.
+  thumbnails.calls.clear();
+  ASSERT_TRUE(ensure_project_thumbnail_cache(document, root, thumbnails.writer()));
+  EXPECT_TRUE(thumbnails.calls.empty());
+}
+
+TEST(ThumbnailCache, PictureThatCannotBeMadeDoesNotStopTheOpen) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  thumbnails.fail = true;
+  write_text(temp / "Film.kvcut",
+             R"({"assets": [{"id": "a", "type": "video", "thumbnailPath": "/gone/a.jpg", "sourcePath": "/gone/a.mp4"},
+                            {"id": "b", "type": "image", "sourcePath": "/gone/b.png"}]})");
+  auto opened = read_project_file(temp / "Film.kvcut", thumbnails.writer());
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ((*opened)["assets"][0]["thumbnailPath"], "/gone/a.jpg");
+  EXPECT_FALSE((*opened)["assets"][1].contains("thumbnailPath"));
+  EXPECT_EQ(thumbnails.calls.size(), 2u);
+  ProjectLock::process().set_current(std::nullopt);
+
+  nlohmann::json document = nlohmann::json::object();
+  write_text(temp / "blocked/cache", "a file where the cache folder should be");
+  auto blocked = ensure_project_thumbnail_cache(document, temp / "blocked", thumbnails.writer());
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("failed to create project thumbnail cache: ")) << blocked.error();
+}
+
+TEST(Recovery, ListsHistoryAndTheStemsAutosaveNewestFirst) {
+  TempFolder temp;
+  const fs::path project = temp / "Film.kvcut";
+  for (int generation = 0; generation < 3; ++generation)
+    ASSERT_TRUE(save_project_to_file(project, nlohmann::json{{"name", "Film"}, {"generation", generation}}));
+  write_text(temp / "autosaves/Film.autosave.json", R"({"name": "Film", "generation": 9})");
+  write_text(temp / "autosaves/Other.autosave.json", R"({"name": "Other"})");
+  fs::last_write_time(temp / "autosaves/Film.autosave.json", fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+  auto listed = list_project_recovery_versions(project.string(), temp.folders());
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 3u);
+  EXPECT_EQ((*listed)[0].kind, "autosave");
+  EXPECT_EQ((*listed)[0].path, (temp / "autosaves/Film.autosave.json").string());
+  EXPECT_EQ((*listed)[1].kind, "history");
+  EXPECT_EQ((*listed)[1].project_name, "Film");
+  EXPECT_GE((*listed)[1].saved_at, (*listed)[2].saved_at);
+  const auto json = to_json((*listed)[0]);
+  EXPECT_TRUE(json["savedAt"].is_number_integer());
+
+  auto loaded = load_project_recovery_version(project.string(), (temp / "autosaves/Film.autosave.json").string(),
+                                              temp.folders());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)["name"], "Film 復原");
+  EXPECT_FALSE(loaded->contains("projectFilePath"));
+  EXPECT_EQ((*loaded)["projectRootPath"], temp.path().string());
+  EXPECT_EQ((*loaded)["generation"], 9);
+
+  auto foreign = load_project_recovery_version(project.string(), (temp / "autosaves/Other.autosave.json").string(),
+                                               temp.folders());
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error(), "這份復原版本不屬於所選專案。");
+
+  auto bad_path = list_project_recovery_versions((temp / "Film.txt").string(), temp.folders());
+  ASSERT_FALSE(bad_path);
+  EXPECT_EQ(bad_path.error(), "project recovery path must end with .kvcut (or legacy .json)");
+  auto empty = list_project_recovery_versions((temp / "fresh/New.kvcut").string(), temp.folders());
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(Recovery, UnsavedAutosavesLeaveOutProjectsWithAFileAndStopAtTwenty) {
+  TempFolder temp;
+  const fs::path projects = temp.folders().app_data_dir / "projects";
+  for (int i = 0; i < 22; ++i)
+    write_text(projects / ("p" + std::to_string(i)) / "autosaves/x.autosave.json", R"({"name": "unsaved"})");
+  write_text(projects / "filed/autosaves/y.autosave.json", R"({"name": "filed", "projectFilePath": "/p/y.kvcut"})");
+  write_text(projects / "nameless/autosaves/z.autosave.json", R"({"id": 1})");
+  auto listed = list_project_recovery_versions("  ", temp.folders());
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->size(), 20u);
+  for (const auto& version : *listed) EXPECT_EQ(version.project_name, "unsaved");
+
+  auto loaded = load_project_recovery_version(std::nullopt, (*listed)[0].path, temp.folders());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)["name"], "unsaved 復原");
+  EXPECT_FALSE(loaded->contains("projectRootPath"));
+}
+
+}  // namespace
+}  // namespace korvel::project
