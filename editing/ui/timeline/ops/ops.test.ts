@@ -97,6 +97,7 @@ describe('every refusal keeps the list and says why', () => {
     ['ripple delete of an empty stretch', base, (c) => rippleDeleteRange(c, 50, 60, ['v1']), 'range did not affect clips'],
     ['ripple delete of no ranges', base, (c) => rippleDeleteRanges(c, [{ startFrame: 5, endFrame: 5 }]), 'ranges is empty'],
     ['ripple delete of empty stretches', base, (c) => rippleDeleteRanges(c, [{ startFrame: 50, endFrame: 60 }], ['v1']), 'ranges did not affect clips'],
+    ['ripple delete pushing a linked sound tail onto a clip that stays', [...base, clip('u', 'a1', 0, 0, 9)], (c) => rippleDeleteRange(c, 4, 12, ['v1']), 'clip overlaps u'],
     ['lift of an empty stretch', base, (c) => liftRange(c, 45, 50), 'range did not affect clips'],
     // At 0.75 the last two frames of an 11-frame clip keep 2 source frames, which last 3 frames.
     ['lift whose kept tail grows by rounding', rounding, (c) => liftRange(c, 0, 9), 'clip overlaps next'],
@@ -159,156 +160,9 @@ describe('cuts and ranges', () => {
     expect(new Set(ids).size).toBe(ids.length);
   });
 
-  it('ripple delete on v1 also cuts the linked a1 clip and pulls later clips in', () => {
-    const result = rippleDeleteRange(base, 12, 18, ['v1']);
-    expect(span(find(result, 'b'))).toEqual([10, 12, 20, 22]);
-    expect(span(find(result, 's'))).toEqual([10, 12, 20, 22]);
-    expect(span(find(result, 'b_after_18'))).toEqual([12, 14, 28, 30]);
-    expect(span(find(result, 's_after_18'))).toEqual([12, 14, 28, 30]);
-    expect(find(result, 'b_after_18').linkGroupId).toBe('g_right_18');
-    expect(find(result, 'c').timelineStartFrame).toBe(24);
-  });
-
-  it('ripple delete on v2 moves the sound partners of v2 clips but not unlinked clips of other tracks', () => {
-    const clips = [
-      clip('p', 'v2', 0, 0, 10, { linkGroupId: 'k' }),
-      clip('q', 'v2', 20, 0, 10, { linkGroupId: 'k2' }),
-      clip('ps', 'a1', 0, 0, 10, { linkGroupId: 'k' }),
-      clip('qs', 'a1', 20, 0, 10, { linkGroupId: 'k2' }),
-      clip('other', 'v1', 20, 0, 10),
-    ];
-    const result = rippleDeleteRange(clips, 5, 10, ['v2']);
-    expect(span(find(result, 'ps'))).toEqual([0, 5, 0, 5]);
-    expect(find(result, 'q').timelineStartFrame).toBe(15);
-    expect(find(result, 'qs').timelineStartFrame).toBe(20);
-    expect(find(result, 'other').timelineStartFrame).toBe(20);
-  });
-
-  it('refuses a ripple delete that would push a linked clip into a clip that stays', () => {
-    // The sound partner of b is cut, and its tail moves left onto the unlinked sound clip "u".
-    const clips = [...base, clip('u', 'a1', 0, 0, 9), clip('later', 'a1', 40, 0, 5)];
-    const result = rippleDeleteRange(clips, 4, 12, ['v1']);
-    expect(result).toMatchObject({ changed: false, reason: 'clip overlaps u' });
-    expect(result.clips).toBe(clips);
-  });
-
-  it('ripple delete keeps the left piece id and gives a tail that starts inside the range a new id; lift keeps it', () => {
-    const clips = [clip('left', 'v1', 0, 0, 10), clip('right', 'v1', 10, 0, 20)];
-    const ripple = rippleDeleteRange(clips, 5, 15, ['v1']);
-    expect(span(find(ripple, 'left'))).toEqual([0, 5, 0, 5]);
-    expect(span(find(ripple, 'right_after_15'))).toEqual([5, 20, 5, 20]);
-    expect(ripple.selectedClipId).toBe('right_after_15');
-    const lift = liftRange(clips, 5, 15);
-    expect(span(find(lift, 'right'))).toEqual([15, 30, 5, 20]);
-  });
-
-  it('lifts the middle of a clip into a kept head and a tail with a lift id, or the tail alone under its own id', () => {
-    const one = [clip('m', 'v1', 0, 0, 30, { linkGroupId: 'g' })];
-    const middle = liftRange(one, 10, 20);
-    expect(middle.clips.map(span)).toEqual([
-      [0, 10, 0, 10],
-      [20, 30, 20, 30],
-    ]);
-    expect(middle.clips.map((entry) => [entry.id, entry.linkGroupId])).toEqual([
-      ['m', 'g'],
-      ['m_after_lift_20', 'g_right_20'],
-    ]);
-    const head = liftRange(one, 0, 20);
-    expect(head.clips.map((entry) => [entry.id, ...span(entry)])).toEqual([['m', 20, 30, 20, 30]]);
-  });
-
-  it('deletes several ranges from the last to the first, merging touching ranges', () => {
-    const clips = [clip('long', 'v1', 0, 0, 100)];
-    const result = rippleDeleteRanges(clips, [
-      { startFrame: 10, endFrame: 20 },
-      { startFrame: 60, endFrame: 70 },
-      { startFrame: 20, endFrame: 30 },
-    ]);
-    const total = result.clips.reduce((sum, entry) => sum + clipEndFrame(entry) - entry.timelineStartFrame, 0);
-    expect(total).toBe(70);
-    expect(mergeFrameRanges([{ startFrame: 10, endFrame: 20 }, { startFrame: 20, endFrame: 30 }])).toEqual([{ startFrame: 10, endFrame: 30 }]);
-    expect(mergeFrameRanges([{ startFrame: 5, endFrame: 5 }])).toEqual([]);
-  });
-
-  it('ripple-deletes whole clips on their own tracks', () => {
-    const result = rippleDeleteClips(base, ['a']);
-    expect(result.clips.map((entry) => [entry.id, entry.timelineStartFrame])).toEqual([
-      ['b', 0],
-      ['c', 20],
-      ['s', 10],
-    ]);
-  });
-
-  it('ripple trim to the playhead selects the new right-hand pieces, or the kept clips at the end side', () => {
-    const start = rippleTrimToFrame(base, ['b'], 'start', 14);
-    expect(start.selectedClipIds).toEqual(['b_after_14']);
-    expect(span(find(start, 'b_after_14'))).toEqual([10, 16, 24, 30]);
-    const end = rippleTrimToFrame(base, ['b'], 'end', 14);
-    expect(end.selectedClipIds).toEqual(['b']);
-    expect(find(end, 'c').timelineStartFrame).toBe(24);
-  });
-
-  it('overwrites a range: head trimmed, tail moved in, a clip over both borders split with an overwrite id', () => {
-    const clips = [clip('w', 'v1', 0, 0, 30), clip('x', 'v2', 5, 0, 10), clip('y', 'a1', 12, 0, 10)];
-    const result = overwriteRange(clips, 10, 20);
-    expect(result.clips.map((entry) => [entry.id, ...span(entry)])).toEqual([
-      ['w', 0, 10, 0, 10],
-      ['w_after_overwrite_20', 20, 30, 20, 30],
-      ['x', 5, 10, 0, 5],
-      ['y', 20, 22, 8, 10],
-    ]);
-  });
-
-  it('inserts a gap, splitting the clip over the frame', () => {
-    const result = insertGap(base, 5, 4, ['v1']);
-    expect(result.clips.map((entry) => [entry.id, ...span(entry)])).toEqual([
-      ['a', 0, 5, 0, 5],
-      ['a_after_insert_5', 9, 14, 5, 10],
-      ['b', 14, 24, 20, 30],
-      ['c', 34, 44, 0, 10],
-      ['s', 10, 20, 20, 30],
-    ]);
-  });
-
-  it('closes a gap on every track and reports it', () => {
-    const clips = [clip('g1', 'v1', 100, 0, 20), clip('g2', 'v1', 150, 0, 10), clip('g3', 'a1', 160, 0, 10)];
-    const result = closeGapAtFrame(clips, 130);
-    expect(result.reason).toBe('120-150');
-    expect(result.clips.map((entry) => entry.timelineStartFrame)).toEqual([100, 120, 130]);
-    expect(result.selectedClipId).toBe('g2');
-  });
 });
 
 describe('moves and copies', () => {
-  it('lands a move before frame 0 at 0 and lets shifts stop at frame 0', () => {
-    const moved = moveClips([clip('m', 'v1', 30, 0, 10)], [{ clipId: 'm', toFrame: -12 }], tracks);
-    expect(moved.clips[0].timelineStartFrame).toBe(0);
-    const shifted = shiftClips([clip('m', 'v1', 30, 0, 10), clip('n', 'v1', 45, 0, 10)], ['m', 'n'], -100);
-    expect(shifted.clips.map((entry) => entry.timelineStartFrame)).toEqual([0, 15]);
-    expect(shiftClips(base, ['a'], -5)).toEqual({ clips: base, changed: false });
-  });
-
-  it('overwrite move clears the landing span and appends the moved clip', () => {
-    const result = moveClips(base, [{ clipId: 'a', toFrame: 35 }], tracks, { overwrite: true });
-    expect(result.clips.map((entry) => [entry.id, ...span(entry)])).toEqual([
-      ['b', 10, 20, 20, 30],
-      ['c', 30, 35, 0, 5],
-      ['s', 10, 20, 20, 30],
-      ['a', 35, 45, 0, 10],
-    ]);
-    expect(result).toMatchObject({ selectedClipId: 'a', selectedClipIds: ['a'] });
-  });
-
-  it('insert move opens a gap on unlocked tracks', () => {
-    const result = insertMoveClips(base, [{ clipId: 'c', toFrame: 10 }], lockedV2, ['v1', 'v2']);
-    expect(result.clips.map((entry) => [entry.id, entry.timelineStartFrame])).toEqual([
-      ['a', 0],
-      ['b', 20],
-      ['s', 10],
-      ['c', 10],
-    ]);
-  });
-
   it('duplicates keep partners together under new groups and may come from a locked track', () => {
     const result = duplicateClips(
       base,
@@ -378,66 +232,198 @@ describe('moves and copies', () => {
   });
 });
 
-describe('trims, slip, slide and roll', () => {
-  it('trims a start back to frame 0 on a title (negative source in) and to source frame 0 on media', () => {
-    const title = trimClipStart([clip('t', 'v2', 10, 0, 10, { text: '字' })], 't', 0);
-    expect(span(title.clips[0])).toEqual([0, 20, -10, 10]);
-    const media = trimClipStart([clip('m', 'v1', 10, 4, 10)], 'm', 0);
-    expect(span(media.clips[0])).toEqual([6, 16, 0, 10]);
-    expect(trimClipStart(media.clips, 'm', 0)).toEqual({ clips: media.clips, changed: false });
+describe('worked examples across the operations', () => {
+  type Layout = readonly (readonly [string, number, number, number, number])[];
+  interface Example {
+    readonly clips: readonly Clip[];
+    readonly run: (clips: readonly Clip[]) => EditResult;
+    /** Every clip afterwards, in list order: id, start, end, source in, source out. */
+    readonly layout: Layout;
+    /** Further fields of the result. */
+    readonly also?: Record<string, unknown>;
+    /** Further fields of single clips. */
+    readonly fields?: Record<string, Partial<Clip>>;
+  }
+  const linkedPair = (group: string, extra: Partial<Clip> = {}) => [clip('v', 'v1', 0, 0, 100, { linkGroupId: group, ...extra }), clip('s', 'a1', 0, 0, 100, { linkGroupId: group, ...extra })];
+  const adjoining = [clip('left', 'v1', 0, 0, 10), clip('right', 'v1', 10, 0, 20)];
+  const longClip = [clip('m', 'v1', 0, 0, 30, { linkGroupId: 'g' })];
+  const rolling = (right: Clip, left: Clip = clip('l', 'v1', 0, 0, 10)) => [left, right];
+  const linkedCut = [
+    clip('a', 'v1', 0, 0, 10, { linkGroupId: 'x' }),
+    clip('b', 'v1', 10, 5, 20, { linkGroupId: 'y' }),
+    clip('as', 'a1', 0, 0, 10, { linkGroupId: 'x' }),
+    clip('bs', 'a1', 10, 5, 20, { linkGroupId: 'y' }),
+  ];
+
+  const examples: Record<string, Example> = {
+    'split of a 2x clip at 20 frames: 40 source frames each side, partners share one right group': {
+      clips: linkedPair('g', { speed: 2 }),
+      run: (c) => splitClipsAtFrame(c, ['v', 's'], 20, (entry) => `${entry.id}_r`),
+      layout: [['v', 0, 20, 0, 40], ['v_r', 20, 50, 40, 100], ['s', 0, 20, 0, 40], ['s_r', 20, 50, 40, 100]],
+      also: { selectedClipId: 'v_r', selectedClipIds: ['v_r', 's_r'] },
+      fields: { v: { linkGroupId: 'g' }, v_r: { linkGroupId: 'g_right_20', label: 'v split' }, s_r: { linkGroupId: 'g_right_20' } },
+    },
+    'ripple delete of [12, 18) on v1 also cuts the linked a1 clip': {
+      clips: base,
+      run: (c) => rippleDeleteRange(c, 12, 18, ['v1']),
+      layout: [['a', 0, 10, 0, 10], ['b', 10, 12, 20, 22], ['b_after_18', 12, 14, 28, 30], ['c', 24, 34, 0, 10], ['s', 10, 12, 20, 22], ['s_after_18', 12, 14, 28, 30]],
+      fields: { b_after_18: { linkGroupId: 'g_right_18' }, s_after_18: { linkGroupId: 'g_right_18' } },
+    },
+    'ripple delete on v2 cuts the partner of a cut v2 clip, not the partner of a moved one, nor other tracks': {
+      clips: [
+        clip('p', 'v2', 0, 0, 10, { linkGroupId: 'k' }),
+        clip('q', 'v2', 20, 0, 10, { linkGroupId: 'k2' }),
+        clip('ps', 'a1', 0, 0, 10, { linkGroupId: 'k' }),
+        clip('qs', 'a1', 20, 0, 10, { linkGroupId: 'k2' }),
+        clip('other', 'v1', 20, 0, 10),
+      ],
+      run: (c) => rippleDeleteRange(c, 5, 10, ['v2']),
+      layout: [['p', 0, 5, 0, 5], ['q', 15, 25, 0, 10], ['ps', 0, 5, 0, 5], ['qs', 20, 30, 0, 10], ['other', 20, 30, 0, 10]],
+    },
+    'ripple delete keeps the left id; a clip starting inside the range comes back as {id}_after_{end}': {
+      clips: adjoining,
+      run: (c) => rippleDeleteRange(c, 5, 15, ['v1']),
+      layout: [['left', 0, 5, 0, 5], ['right_after_15', 5, 20, 5, 20]],
+      also: { selectedClipId: 'right_after_15' },
+    },
+    'lift of the same range keeps that clip under its own id': {
+      clips: adjoining,
+      run: (c) => liftRange(c, 5, 15),
+      layout: [['left', 0, 5, 0, 5], ['right', 15, 30, 5, 20]],
+    },
+    'lift of [10, 20) from a 0..30 clip: a head with its id, a tail with a lift id': {
+      clips: longClip,
+      run: (c) => liftRange(c, 10, 20),
+      layout: [['m', 0, 10, 0, 10], ['m_after_lift_20', 20, 30, 20, 30]],
+      fields: { m: { linkGroupId: 'g' }, m_after_lift_20: { linkGroupId: 'g_right_20' } },
+    },
+    'lift of [0, 20) leaves 20..30 under the clip id': {
+      clips: longClip,
+      run: (c) => liftRange(c, 0, 20),
+      layout: [['m', 20, 30, 20, 30]],
+      fields: { m: { linkGroupId: 'g' } },
+    },
+    'ripple delete of several ranges, merged and taken from the last': {
+      clips: [clip('long', 'v1', 0, 0, 100)],
+      run: (c) => rippleDeleteRanges(c, [{ startFrame: 10, endFrame: 20 }, { startFrame: 60, endFrame: 70 }, { startFrame: 20, endFrame: 30 }]),
+      layout: [['long', 0, 10, 0, 10], ['long_after_30', 10, 40, 30, 60], ['long_after_70', 40, 70, 70, 100]],
+    },
+    'ripple delete of a clip on its own track': {
+      clips: base,
+      run: (c) => rippleDeleteClips(c, ['a']),
+      layout: [['b', 0, 10, 20, 30], ['c', 20, 30, 0, 10], ['s', 10, 20, 20, 30]],
+    },
+    'ripple trim of the start selects the new right-hand piece': {
+      clips: base,
+      run: (c) => rippleTrimToFrame(c, ['b'], 'start', 14),
+      layout: [['a', 0, 10, 0, 10], ['b_after_14', 10, 16, 24, 30], ['c', 26, 36, 0, 10], ['s_after_14', 10, 16, 24, 30]],
+      also: { selectedClipIds: ['b_after_14'] },
+    },
+    'ripple trim of the end keeps the clip selected': {
+      clips: base,
+      run: (c) => rippleTrimToFrame(c, ['b'], 'end', 14),
+      layout: [['a', 0, 10, 0, 10], ['b', 10, 14, 20, 24], ['c', 24, 34, 0, 10], ['s', 10, 14, 20, 24]],
+      also: { selectedClipIds: ['b'] },
+    },
+    'overwrite: head trimmed, tail moved in, a clip over both borders split with an overwrite id': {
+      clips: [clip('w', 'v1', 0, 0, 30), clip('x', 'v2', 5, 0, 10), clip('y', 'a1', 12, 0, 10)],
+      run: (c) => overwriteRange(c, 10, 20),
+      layout: [['w', 0, 10, 0, 10], ['w_after_overwrite_20', 20, 30, 20, 30], ['x', 5, 10, 0, 5], ['y', 20, 22, 8, 10]],
+    },
+    'insert gap splits the clip over the frame and pushes the rest of the track': {
+      clips: base,
+      run: (c) => insertGap(c, 5, 4, ['v1']),
+      layout: [['a', 0, 5, 0, 5], ['a_after_insert_5', 9, 14, 5, 10], ['b', 14, 24, 20, 30], ['c', 34, 44, 0, 10], ['s', 10, 20, 20, 30]],
+    },
+    'close gap with no track list moves later clips of every track and names the gap': {
+      clips: [clip('g1', 'v1', 100, 0, 20), clip('g2', 'v1', 150, 0, 10), clip('g3', 'a1', 160, 0, 10)],
+      run: (c) => closeGapAtFrame(c, 130),
+      layout: [['g1', 100, 120, 0, 20], ['g2', 120, 130, 0, 10], ['g3', 130, 140, 0, 10]],
+      also: { reason: '120-150', selectedClipId: 'g2' },
+    },
+    'a move to -12 lands at 0': {
+      clips: [clip('m', 'v1', 30, 0, 10)],
+      run: (c) => moveClips(c, [{ clipId: 'm', toFrame: -12 }], tracks),
+      layout: [['m', 0, 10, 0, 10]],
+    },
+    'a shift by -100 of clips starting at 30 moves them by -30': {
+      clips: [clip('m', 'v1', 30, 0, 10), clip('n', 'v1', 45, 0, 10)],
+      run: (c) => shiftClips(c, ['m', 'n'], -100),
+      layout: [['m', 0, 10, 0, 10], ['n', 15, 25, 0, 10]],
+      also: { selectedClipId: 'm' },
+    },
+    'overwrite move clears the landing span and appends the moved clip': {
+      clips: base,
+      run: (c) => moveClips(c, [{ clipId: 'a', toFrame: 35 }], tracks, { overwrite: true }),
+      layout: [['b', 10, 20, 20, 30], ['c', 30, 35, 0, 5], ['s', 10, 20, 20, 30], ['a', 35, 45, 0, 10]],
+      also: { selectedClipId: 'a', selectedClipIds: ['a'] },
+    },
+    'insert move opens a gap on the unlocked ripple tracks': {
+      clips: base,
+      run: (c) => insertMoveClips(c, [{ clipId: 'c', toFrame: 10 }], lockedV2, ['v1', 'v2']),
+      layout: [['a', 0, 10, 0, 10], ['b', 20, 30, 20, 30], ['s', 10, 20, 20, 30], ['c', 10, 20, 0, 10]],
+    },
+    'trim start of a title back to frame 0 gives a negative source in': {
+      clips: [clip('t', 'v2', 10, 0, 10, { text: '字' })],
+      run: (c) => trimClipStart(c, 't', 0),
+      layout: [['t', 0, 20, -10, 10]],
+    },
+    'trim start of a media clip stops at source frame 0': {
+      clips: [clip('m', 'v1', 10, 4, 10)],
+      run: (c) => trimClipStart(c, 'm', 0),
+      layout: [['m', 6, 16, 0, 10]],
+    },
+    'trim end of a 2x clip stops at the media length': {
+      clips: [clip('m', 'v1', 0, 10, 20, { speed: 2 })],
+      run: (c) => trimClipEnd(c, 'm', 100, 30),
+      layout: [['m', 0, 10, 10, 30]],
+    },
+    'slip by -4 is limited by the clip with the least head room': {
+      clips: [clip('m', 'v1', 0, 5, 15), clip('n', 'v2', 0, 2, 12)],
+      run: (c) => slipClips(c, ['m', 'n'], -4, { m: 20 }),
+      layout: [['m', 0, 10, 3, 13], ['n', 0, 10, 0, 10]],
+    },
+    'slide by 5 with 3 frames of room in the next clip slides 3': {
+      clips: [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 10, 0, 10), clip('n', 'v1', 20, 0, 4)],
+      run: (c) => slideClips(c, ['m'], 5),
+      layout: [['p', 0, 13, 0, 13], ['m', 13, 23, 0, 10], ['n', 23, 24, 3, 4]],
+    },
+    'roll +5 with a 3-frame right clip rolls +2': {
+      clips: rolling(clip('r', 'v1', 10, 0, 3)),
+      run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: 5 }),
+      layout: [['l', 0, 12, 0, 12], ['r', 12, 13, 2, 3]],
+      also: { appliedDeltaFrames: 2 },
+    },
+    'roll -10 with a right source in of 4 rolls -4': {
+      clips: rolling(clip('r', 'v1', 10, 4, 20)),
+      run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: -10 }),
+      layout: [['l', 0, 6, 0, 6], ['r', 6, 26, 0, 20]],
+      also: { appliedDeltaFrames: -4 },
+    },
+    // At 0.75 a left clip of 8 source frames lasts 11 frames; two more would need 9.5 source frames.
+    'roll +2 at speed 0.75 steps down to the +1 that lands on whole frames': {
+      clips: rolling(clip('r', 'v1', 11, 0, 30, { speed: 0.75 }), clip('l', 'v1', 0, 0, 8, { speed: 0.75 })),
+      run: (c) => rollEditAtFrame({ clips: c, frame: 11, deltaFrames: 2 }),
+      layout: [['l', 0, 12, 0, 9], ['r', 12, 51, 1, 30]],
+      also: { appliedDeltaFrames: 1 },
+    },
+    'roll on the video track also rolls the linked sound cut': {
+      clips: linkedCut,
+      run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: 3, anchorTrackIds: ['v1'], primaryClipId: 'b' }),
+      layout: [['a', 0, 13, 0, 13], ['b', 13, 25, 8, 20], ['as', 0, 13, 0, 13], ['bs', 13, 25, 8, 20]],
+      also: { appliedDeltaFrames: 3, editedClipIds: ['a', 'b', 'as', 'bs'], selectedClipId: 'b' },
+    },
+  };
+
+  it.each(Object.entries(examples))('%s', (_name, example) => {
+    const result = example.run(example.clips);
+    expect(result.changed, result.reason).toBe(true);
+    expect(result.clips.map((entry) => [entry.id, ...span(entry)])).toEqual(example.layout);
+    if (example.also) expect(result).toMatchObject(example.also);
+    for (const [id, fields] of Object.entries(example.fields ?? {})) expect(find(result, id)).toMatchObject(fields);
   });
 
-  it('trims an end within the media length, at the clip speed', () => {
-    const result = trimClipEnd([clip('m', 'v1', 0, 10, 20, { speed: 2 })], 'm', 100, 30);
-    expect(span(result.clips[0])).toEqual([0, 10, 10, 30]);
-    const batch = trimClipsToFrame(base, ['a', 'c'], 'end', 35, { a: 100, c: 100 });
-    expect(batch.reason).toBe('clip overlaps b');
-  });
-
-  it('slips every selected clip by the delta its media allows', () => {
-    const result = slipClips([clip('m', 'v1', 0, 5, 15), clip('n', 'v2', 0, 2, 12)], ['m', 'n'], -4, { m: 20 });
-    expect(result.clips.map((entry) => [entry.sourceInFrame, entry.sourceOutFrame])).toEqual([
-      [3, 13],
-      [0, 10],
-    ]);
-  });
-
-  it('limits a slide to the room of the next clip', () => {
-    const clips = [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 10, 0, 10), clip('n', 'v1', 20, 0, 4)];
-    const result = slideClips(clips, ['m'], 5);
-    expect(result.clips.map(span)).toEqual([
-      [0, 13, 0, 13],
-      [13, 23, 0, 10],
-      [23, 24, 3, 4],
-    ]);
-  });
-
-  it.each([
-    ['a 3-frame right clip limits +5 to +2', [clip('l', 'v1', 0, 0, 10), clip('r', 'v1', 10, 0, 3)], 5, 2],
-    ['a right source in of 4 limits -10 to -4', [clip('l', 'v1', 0, 0, 10), clip('r', 'v1', 10, 4, 20)], -10, -4],
-    // At 0.75 a left clip of 8 source frames lasts 11; two more frames would need 9.5 source frames.
-    ['speed 0.75 steps +2 down to the +1 that lands on a whole frame', [clip('l', 'v1', 0, 0, 8, { speed: 0.75 }), clip('r', 'v1', 11, 0, 30, { speed: 0.75 })], 2, 1],
-  ] as const)('roll: %s', (_name, clips, delta, applied) => {
-    const frame = clipEndFrame(clips[0]);
-    const result = rollEditAtFrame({ clips, frame, deltaFrames: delta });
-    expect(result.appliedDeltaFrames).toBe(applied);
-    expect(clipEndFrame(result.clips[0])).toBe(frame + applied);
-    expect(result.clips[1].timelineStartFrame).toBe(frame + applied);
-    expect(clipEndFrame(result.clips[1])).toBe(clipEndFrame(clips[1]));
-  });
-
-  it('rolls the linked sound cut with the picture cut and selects the primary clip', () => {
-    const clips = [
-      clip('a', 'v1', 0, 0, 10, { linkGroupId: 'x' }),
-      clip('b', 'v1', 10, 5, 20, { linkGroupId: 'y' }),
-      clip('as', 'a1', 0, 0, 10, { linkGroupId: 'x' }),
-      clip('bs', 'a1', 10, 5, 20, { linkGroupId: 'y' }),
-    ];
-    const result = rollEditAtFrame({ clips, frame: 10, deltaFrames: 3, anchorTrackIds: ['v1'], primaryClipId: 'b' });
-    expect(result.appliedDeltaFrames).toBe(3);
-    expect(result.editedClipIds).toEqual(['a', 'b', 'as', 'bs']);
-    expect(result.clips.map((entry) => entry.timelineStartFrame)).toEqual([0, 13, 0, 13]);
-    expect(result.clips.map((entry) => entry.sourceOutFrame)).toEqual([13, 20, 13, 20]);
-    expect(result.selectedClipId).toBe('b');
+  it('trims every listed end, and a batch that runs into a neighbour refuses as a whole', () => {
+    expect(trimClipsToFrame(base, ['a', 'c'], 'end', 35, { a: 100, c: 100 }).reason).toBe('clip overlaps b');
   });
 });
