@@ -111,21 +111,17 @@ export function createTimelineHistoryController(host: TimelineHistoryHost): Time
     notify();
   }
 
-  function applyTimelineUndo(): boolean {
-    const step = undoStep(refs.history, makeTimelineSnapshot());
+  /** Undo or redo: the step's snapshot comes back and the history moves; false when there is no step. */
+  function applyStep(take: typeof undoStep): boolean {
+    const step = take(refs.history, makeTimelineSnapshot());
     if (!step) return false;
     restoreTimelineSnapshot(step.target);
     setHistory(step.history);
     return true;
   }
 
-  function applyTimelineRedo(): boolean {
-    const step = redoStep(refs.history, makeTimelineSnapshot());
-    if (!step) return false;
-    restoreTimelineSnapshot(step.target);
-    setHistory(step.history);
-    return true;
-  }
+  const applyTimelineUndo = (): boolean => applyStep(undoStep);
+  const applyTimelineRedo = (): boolean => applyStep(redoStep);
 
   function commitTimelineSnapshot(snapshot: TimelineSnapshot, coalesceKey?: string): void {
     const outcome = commitWithMerge(refs.history, snapshot, { coalesceKey, last: refs.mergeMarker, now: host.now() });
