@@ -6,12 +6,7 @@ import type { Clip, EditResult, Track } from './types.ts';
 
 export { clipEndFrame, clipTimelineFrames, normalizeClipSpeed, trackOrderIndex };
 
-/** Nearest whole number, halves up (2.5 → 3, −2.5 → −2). */
-export function roundFrame(value: number): number {
-  return Math.round(value);
-}
-
-/** A caller's frame: rounded; not a finite number counts as 0. */
+/** A caller's frame: rounded, halves up (2.5 → 3, −2.5 → −2); not a finite number counts as 0. */
 export function wholeFrame(value: number | undefined): number {
   return typeof value === 'number' && Number.isFinite(value) ? Math.round(value) : 0;
 }
@@ -30,10 +25,6 @@ export function toTimelineFrames(clip: Pick<Clip, 'speed'>, frames: number): num
 /** Timeline length where an empty clip counts as 0. */
 export const clipLength = clipTimelineFrames;
 
-export function clipStart(clip: Clip): number {
-  return clip.timelineStartFrame;
-}
-
 export const clipEnd = clipEndFrame;
 
 /** A clip with `text` (any string) is a title clip for the trims and the roll. */
@@ -45,10 +36,6 @@ export function hasText(clip: Clip): boolean {
 
 export function refuse(clips: readonly Clip[], reason: string): EditResult {
   return { clips, changed: false, reason };
-}
-
-export function noChange(clips: readonly Clip[]): EditResult {
-  return { clips, changed: false };
 }
 
 export function changedResult(clips: readonly Clip[], selectedClipId?: string, selectedClipIds?: readonly string[]): EditResult {

@@ -11,7 +11,6 @@ import {
   insertGap,
   insertMoveClips,
   liftRange,
-  mergeFrameRanges,
   moveClips,
   moveClipsByTrackOffset,
   moveClipsToTrack,

@@ -11,6 +11,7 @@ import {
   listTrackGaps,
   lockedTrackMessage,
   matchFrameAt,
+  mergeFrameRanges,
   nextCutFrame,
   previousCutFrame,
   resolveTrackIds,
@@ -69,6 +70,20 @@ describe('frames and tracks', () => {
     expect(isRangeClearOnTracks(project.clips, 20, 30, ['v1'])).toBe(true);
     expect(isRangeClearOnTracks(project.clips, 20, 31, ['v1'])).toBe(false);
     expect(isRangeClearOnTracks(project.clips, 20, 20, ['v1'])).toBe(false);
+  });
+
+  it('merges ranges that overlap or touch and drops empty ones', () => {
+    expect(
+      mergeFrameRanges([
+        { startFrame: 20, endFrame: 30 },
+        { startFrame: 5, endFrame: 5 },
+        { startFrame: 10.4, endFrame: 20 },
+        { startFrame: -3, endFrame: 2 },
+      ]),
+    ).toEqual([
+      { startFrame: 0, endFrame: 2 },
+      { startFrame: 10, endFrame: 30 },
+    ]);
   });
 
   it('finds cuts around a frame', () => {

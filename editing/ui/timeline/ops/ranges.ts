@@ -16,10 +16,10 @@ import {
 } from './common.ts';
 import type { Clip, EditResult, FrameRange, MakeClipId, RangeClipId, SplitClipId, TrackGap } from './types.ts';
 
-export const defaultSplitClipId: SplitClipId = () => `clip_${Date.now()}`;
+const defaultSplitClipId: SplitClipId = () => `clip_${Date.now()}`;
 export const defaultRippleClipId: MakeClipId = (clip, frame) => `${clip.id}_after_${frame}`;
-export const defaultLiftClipId: MakeClipId = (clip, frame) => `${clip.id}_after_lift_${frame}`;
-export const defaultInsertClipId: MakeClipId = (clip, frame) => `${clip.id}_after_insert_${frame}`;
+const defaultLiftClipId: MakeClipId = (clip, frame) => `${clip.id}_after_lift_${frame}`;
+const defaultInsertClipId: MakeClipId = (clip, frame) => `${clip.id}_after_insert_${frame}`;
 export const defaultOverwriteClipId: MakeClipId = (clip, frame) => `${clip.id}_after_overwrite_${frame}`;
 
 /** Clips of `after` that are not (identically) in `before`: the new and changed ones. */

@@ -7,7 +7,7 @@ import { changedClips } from './ranges.ts';
 import type { Clip, EditResult } from './types.ts';
 
 /** The stored form of a speed: clamped 0.25..4, two decimals, absent at 1. */
-export function storedSpeed(speed: number): number | undefined {
+function storedSpeed(speed: number): number | undefined {
   const value = Math.round(Math.min(MAX_CLIP_SPEED, Math.max(MIN_CLIP_SPEED, speed)) * 100) / 100;
   return value === 1 ? undefined : value;
 }
