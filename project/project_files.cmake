@@ -2,6 +2,7 @@
 # versions, the project lock, managed media for a new root, recent projects, the thumbnail cache.
 list(APPEND KORVEL_PROJECT_SOURCES
   managed_media.cpp
+  project_file_commands.cpp
   project_lock.cpp
   project_open.cpp
   project_paths.cpp
@@ -10,8 +11,11 @@ list(APPEND KORVEL_PROJECT_SOURCES
   project_thumbnails.cpp
   recent_projects.cpp
 )
+# The commands register on the command bridge and show the shell's dialogs.
+list(APPEND KORVEL_PROJECT_LIBS korvel_command_bridge korvel_platform_shell)
 
 korvel_test(project_files_test LABEL project
   SOURCES tests/project_paths_test.cpp tests/project_save_test.cpp tests/project_lock_test.cpp
           tests/project_recent_test.cpp tests/project_managed_media_test.cpp tests/project_open_test.cpp
+          tests/project_file_commands_test.cpp
   LIBS korvel_project)
