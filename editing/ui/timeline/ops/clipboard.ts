@@ -1,6 +1,6 @@
 // Copy and paste of clips: the clipboard keeps full copies ordered by start and track, and a paste
 // lands the clipboard's earliest clip on the chosen frame with fresh ids and link groups.
-import { byStartThenTrack, IdClaims, placementProblem, withLinkGroup, wholeFrame } from './common.ts';
+import { byStartThenTrack, IdClaims, anyNotAFrame, NOT_A_FRAME, placementProblem, withLinkGroup, wholeFrame } from './common.ts';
 import { changesLockedTracks, lockedTrackMessage } from './locks.ts';
 import { LinkGroupMapper } from './moves.ts';
 import { linkedClipIdsOfMany } from './queries.ts';
@@ -17,6 +17,7 @@ const PASTE_OVERLAP = '貼上位置會和同軌 clip 重疊，請移到沒有重
 
 export function pasteClips(project: TimelineProject, clipboard: ClipClipboard | undefined, frame: number, stamp: number | string): PasteResult {
   if (!clipboard || clipboard.clips.length === 0) return { ok: false, message: '剪貼簿沒有 clip。' };
+  if (anyNotAFrame(frame)) return { ok: false, message: NOT_A_FRAME };
   const at = Math.max(0, wholeFrame(frame));
   const claims = new IdClaims(project.clips);
   const groups = new LinkGroupMapper((group, n) => `${group}_copy_${stamp}_${n}`);

@@ -11,6 +11,13 @@ export function wholeFrame(value: number | undefined): number {
   return typeof value === 'number' && Number.isFinite(value) ? Math.round(value) : 0;
 }
 
+/** Frames and lengths from callers must be numbers; a NaN or an infinity refuses the edit rather than landing at 0. */
+export const NOT_A_FRAME = 'frame is not a number';
+
+export function anyNotAFrame(...values: readonly (number | undefined)[]): boolean {
+  return values.some((value) => value !== undefined && !Number.isFinite(value));
+}
+
 /** Source frames a timeline stretch of `frames` covers on the clip: round(frames × speed). */
 export function toSourceFrames(clip: Pick<Clip, 'speed'>, frames: number): number {
   return Math.round(frames * normalizeClipSpeed(clip.speed));
@@ -135,34 +142,55 @@ function otherLetter(trackId: string): string | undefined {
   return undefined;
 }
 
-/** Legacy pairing of a clip without a group: same asset, start and source range on a track of the other letter. */
-function isLegacyPartner(clip: Clip, other: Clip): boolean {
-  const letter = otherLetter(clip.trackId);
-  return (
-    other.id !== clip.id &&
-    other.linkGroupId !== null &&
-    letter !== undefined &&
-    other.trackId.startsWith(letter) &&
-    other.assetId === clip.assetId &&
-    other.timelineStartFrame === clip.timelineStartFrame &&
-    other.sourceInFrame === clip.sourceInFrame &&
-    other.sourceOutFrame === clip.sourceOutFrame
-  );
+/** Clips with the same asset, start and source range (candidates for legacy pairing). */
+function placementKey(clip: Clip): string {
+  return JSON.stringify([clip.assetId, clip.timelineStartFrame, clip.sourceInFrame, clip.sourceOutFrame]);
+}
+
+/**
+ * Link partners of any clip of one list, indexed once. A string group makes all its clips partners;
+ * null means no partner; an absent group pairs the clip with every clip that is not explicitly
+ * unlinked and has the same asset, start and source range on a track of the other letter (v against a).
+ */
+export class LinkIndex {
+  private readonly byId = new Map<string, Clip>();
+  private readonly byGroup = new Map<string, Clip[]>();
+  private readonly byPlacement = new Map<string, Clip[]>();
+
+  constructor(clips: readonly Clip[]) {
+    for (const clip of clips) {
+      if (!this.byId.has(clip.id)) this.byId.set(clip.id, clip);
+      if (typeof clip.linkGroupId === 'string') push(this.byGroup, clip.linkGroupId, clip);
+      push(this.byPlacement, placementKey(clip), clip);
+    }
+  }
+
+  /** The clip and its partners, the clip first, the others in list order, no repeats; nothing for a missing clip. */
+  partners(clipId: string): readonly string[] {
+    const clip = this.byId.get(clipId);
+    if (!clip) return [];
+    const group = clip.linkGroupId;
+    if (group === null) return [clip.id];
+    const letter = otherLetter(clip.trackId);
+    const others =
+      typeof group === 'string'
+        ? (this.byGroup.get(group) ?? [])
+        : group === undefined && letter !== undefined
+          ? (this.byPlacement.get(placementKey(clip)) ?? []).filter((other) => other.linkGroupId !== null && other.trackId.startsWith(letter))
+          : [];
+    return [...new Set([clip.id, ...others.map((other) => other.id)])];
+  }
+}
+
+function push<K, V>(map: Map<K, V[]>, key: K, value: V): void {
+  const list = map.get(key);
+  if (list) list.push(value);
+  else map.set(key, [value]);
 }
 
 /** The clip and its link partners, the clip first, no repeats; nothing for a missing clip. */
 export function linkPartnerIds(clips: readonly Clip[], clipId: string): readonly string[] {
-  const clip = clips.find((candidate) => candidate.id === clipId);
-  if (!clip) return [];
-  const group = clip.linkGroupId;
-  if (group === null) return [clip.id];
-  const ids = [clip.id];
-  for (const other of clips) {
-    if (other.id === clip.id || ids.includes(other.id)) continue;
-    const partner = typeof group === 'string' ? other.linkGroupId === group : group === undefined && isLegacyPartner(clip, other);
-    if (partner) ids.push(other.id);
-  }
-  return ids;
+  return new LinkIndex(clips).partners(clipId);
 }
 
 /** Ids in document order. */

@@ -2,6 +2,8 @@
 // gap, duplicates, moves to another track by the anchor clip's offset, and plain shifts in time.
 import {
   IdClaims,
+  NOT_A_FRAME,
+  anyNotAFrame,
   changedResult,
   clipById,
   clipEnd,
@@ -66,6 +68,7 @@ function requestProblem(requests: readonly ClipMoveRequest[], texts: RequestText
   for (const request of requests) {
     if (typeof request.clipId !== 'string' || request.clipId.trim() === '') return texts.noClipId;
     if (request.toFrame === undefined && request.toTrackId === undefined) return texts.noTarget;
+    if (anyNotAFrame(request.toFrame)) return NOT_A_FRAME;
     if (seen.has(request.clipId)) return `${texts.repeated} ${request.clipId}`;
     seen.add(request.clipId);
   }
@@ -172,6 +175,7 @@ export function insertMoveClips(
   makeClipId?: MakeClipId,
 ): EditResult {
   if (moves.length === 0) return refuse(clips, 'moves is empty');
+  if (moves.some((move) => anyNotAFrame(move.toFrame))) return refuse(clips, NOT_A_FRAME);
   const resolved = resolveAll(moves, clips, tracks, { sourceMayBeLocked: false, bareTrackNotFound: true });
   if ('reason' in resolved) return refuse(clips, resolved.reason);
   const { moved } = resolved;
@@ -349,6 +353,7 @@ export function shiftClips(clips: readonly Clip[], clipIds: readonly string[], d
   const ids = new Set(clipIds);
   const listed = clips.filter((clip) => ids.has(clip.id));
   if (listed.length === 0) return refuse(clips, 'clip not found');
+  if (anyNotAFrame(delta, toFrame)) return refuse(clips, NOT_A_FRAME);
   const wanted = toFrame === undefined ? wholeFrame(delta ?? 0) : wholeFrame(toFrame - listed[0].timelineStartFrame);
   const earliest = Math.min(...listed.map((clip) => clip.timelineStartFrame));
   const by = Math.max(wanted, -earliest);

@@ -125,6 +125,13 @@ describe('every refusal keeps the list and says why', () => {
     ['roll at the source-in boundary', [clip('l', 'v1', 0, 0, 10), clip('r', 'v1', 10, 0, 10)], (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: -1, selectedClipIds: ['l'], anchorTrackIds: ['v1'] }), 'rolling edit is at media boundary'],
     ['roll on a locked track', [clip('l1', 'v2', 0, 0, 10), clip('l2', 'v2', 10, 5, 15)], (c) => rollEditAtFrame({ clips: c, tracks: lockedV2, frame: 10, deltaFrames: 2 }), 'target track is locked'],
     ['speed change of a missing clip', base, (c) => changeClipsSpeed(c, ['zz'], 2), 'clip not found'],
+    // A frame that is not a number is bad input, never a move to frame 0.
+    ['split at NaN', base, (c) => splitClipsAtFrame(c, ['a'], Number.NaN), 'frame is not a number'],
+    ['ripple delete to an endless end', base, (c) => rippleDeleteRange(c, 0, Number.POSITIVE_INFINITY), 'frame is not a number'],
+    ['gap of NaN frames', base, (c) => insertGap(c, 5, Number.NaN), 'frame is not a number'],
+    ['move to NaN', base, (c) => moveClips(c, [{ clipId: 'c', toFrame: Number.NaN }], tracks), 'frame is not a number'],
+    ['shift by NaN', base, (c) => shiftClips(c, ['c'], Number.NaN), 'frame is not a number'],
+    ['trim start to NaN', base, (c) => trimClipStart(c, 'c', Number.NaN), 'frame is not a number'],
   ];
 
   it.each(cases)('%s', (_name, clips, run, reason) => {

@@ -7,6 +7,7 @@ import {
   existingIds,
   hasText,
   inDocumentOrder,
+  LinkIndex,
   linkPartnerIds,
   toSourceFrames,
   trackFilter,
@@ -88,15 +89,16 @@ export function linkedClipIds(source: ClipSource, clipId: string): readonly stri
 
 /** The union of the partners of several clips, each id once, first appearance kept. */
 export function linkedClipIdsOfMany(source: ClipSource, clipIds: readonly string[]): readonly string[] {
-  const clips = clipsOf(source);
-  return [...new Set(clipIds.flatMap((id) => linkPartnerIds(clips, id)))];
+  const index = new LinkIndex(clipsOf(source));
+  return [...new Set(clipIds.flatMap((id) => index.partners(id)))];
 }
 
 /** The selection when it holds the clip, else the clip alone, expanded with partners, in document order. */
 export function expandWithLinkedClips(source: ClipSource, clipId: string, selectedIds: readonly string[]): readonly string[] {
   const clips = clipsOf(source);
+  const index = new LinkIndex(clips);
   const base = selectedIds.includes(clipId) ? selectedIds : [clipId];
-  return inDocumentOrder(clips, base.flatMap((id) => linkPartnerIds(clips, id)));
+  return inDocumentOrder(clips, base.flatMap((id) => index.partners(id)));
 }
 
 // ---- frames ----------------------------------------------------------------------------------------
@@ -156,10 +158,11 @@ export function clipsFromFrameOnUnlockedTracks(project: TimelineProject, frame: 
 export function clipGroupsInOrder(project: { readonly clips: readonly Clip[] }, trackIds?: readonly string[]): readonly ClipGroup[] {
   const listed = trackFilter(trackIds);
   const byId = new Map(project.clips.map((clip) => [clip.id, clip]));
+  const links = new LinkIndex(project.clips);
   const seen = new Set<string>();
   const groups: ClipGroup[] = [];
   for (const clip of project.clips.filter((candidate) => listed(candidate.trackId)).sort(byStartThenTrack)) {
-    const ids = linkPartnerIds(project.clips, clip.id);
+    const ids = links.partners(clip.id);
     const key = JSON.stringify([...ids].sort());
     if (seen.has(key)) continue;
     seen.add(key);

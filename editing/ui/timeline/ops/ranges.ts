@@ -2,6 +2,8 @@
 // insert and close gaps, and the range and gap queries they build on.
 import {
   IdClaims,
+  NOT_A_FRAME,
+  anyNotAFrame,
   changedResult,
   clipEnd,
   existingIds,
@@ -49,6 +51,7 @@ export function splitClipsAtFrame(
 ): EditResult {
   const ids = new Set(existingIds(clips, clipIds));
   if (ids.size === 0) return refuse(clips, 'clip not found');
+  if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);
   const at = wholeFrame(frame);
   const listed = clips.filter((clip) => ids.has(clip.id));
   if (!listed.every((clip) => clip.timelineStartFrame < at && at < clipEnd(clip))) {
@@ -181,6 +184,7 @@ export function rippleDeleteRangeWithTails(
   trackIds?: readonly string[],
   makeClipId: MakeClipId = defaultRippleClipId,
 ): RippleDeleteOutcome {
+  if (anyNotAFrame(startFrame, endFrame)) return { ...refuse(clips, NOT_A_FRAME), tails: new Map() };
   const { start, end } = normalRange(startFrame, endFrame);
   const cut = cutRange(clips, start, end, trackIds, makeClipId, 'ripple');
   if (!cut.changed) return { ...refuse(clips, 'range did not affect clips'), tails: new Map() };
@@ -244,6 +248,7 @@ export function liftRange(
   trackIds?: readonly string[],
   makeClipId: MakeClipId = defaultLiftClipId,
 ): EditResult {
+  if (anyNotAFrame(startFrame, endFrame)) return refuse(clips, NOT_A_FRAME);
   const { start, end } = normalRange(startFrame, endFrame);
   const cut = cutRange(clips, start, end, trackIds, makeClipId, 'lift');
   if (!cut.changed) return refuse(clips, 'range did not affect clips');
@@ -262,6 +267,7 @@ export function overwriteRange(
   trackIds?: readonly string[],
   makeClipId: MakeClipId = defaultOverwriteClipId,
 ): EditResult {
+  if (anyNotAFrame(startFrame, endFrame)) return refuse(clips, NOT_A_FRAME);
   const { start, end } = normalRange(startFrame, endFrame);
   const cleared = cutRange(clips, start, end, trackIds, makeClipId, 'overwrite');
   if (!cleared.changed) return refuse(clips, 'range did not affect clips');
@@ -276,6 +282,7 @@ export function insertGap(
   trackIds?: readonly string[],
   makeClipId: MakeClipId = defaultInsertClipId,
 ): EditResult {
+  if (anyNotAFrame(frame, lengthFrames)) return refuse(clips, NOT_A_FRAME);
   const at = Math.max(0, wholeFrame(frame));
   const length = Math.max(1, wholeFrame(lengthFrames));
   const listed = trackFilter(trackIds);
@@ -301,6 +308,7 @@ export function insertGap(
 }
 
 export function closeGapAtFrame(clips: readonly Clip[], frame: number, trackIds?: readonly string[]): EditResult {
+  if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);
   const at = wholeFrame(frame);
   const gap = listTrackGaps(clips, trackIds)
     .filter((candidate) => candidate.startFrame <= at && at < candidate.endFrame)

@@ -1,6 +1,6 @@
 // The rolling edit: the cut between two touching clips moves, the left clip gaining exactly what the
 // right clip loses, on every track cut at that frame together (linked picture and sound roll as one).
-import { clipEnd, clipLength, hasText, isLocked, linkPartnerIds, placementProblem, toSourceFrames, toTimelineFrames, withSourceRange } from './common.ts';
+import { LinkIndex, clipEnd, clipLength, hasText, isLocked, placementProblem, toSourceFrames, toTimelineFrames, withSourceRange } from './common.ts';
 import { selectAfterEdit } from './queries.ts';
 import type { Clip, RollEditInput, RollEditResult, RollPair, RollPairs } from './types.ts';
 
@@ -19,9 +19,9 @@ function pairsAt(clips: readonly Clip[], frame: number): readonly RollPair[] {
   return pairs;
 }
 
-function linkedSet(clips: readonly Clip[], ids: Iterable<string>): Set<string> {
+function linkedSet(links: LinkIndex, ids: Iterable<string>): Set<string> {
   const linked = new Set<string>();
-  for (const id of ids) for (const partner of linkPartnerIds(clips, id)) linked.add(partner);
+  for (const id of ids) for (const partner of links.partners(id)) linked.add(partner);
   return linked;
 }
 
@@ -38,7 +38,8 @@ export function findRollPairs(
   selectedIds: readonly string[] = [],
 ): RollPairs {
   const all = pairsAt(clips, Math.round(frame));
-  const selection = linkedSet(clips, selectedIds);
+  const links = new LinkIndex(clips);
+  const selection = linkedSet(links, selectedIds);
   const anchors = anchorTrackIds && anchorTrackIds.length > 0 ? new Set(anchorTrackIds) : undefined;
   const anchored = anchors ? all.filter((pair) => anchors.has(pair.left.trackId)) : all;
   if (anchored.some((pair) => touches(pair, selection))) {
@@ -46,7 +47,7 @@ export function findRollPairs(
     return { pairs, editedClipIds: pairIds(pairs), selectionIds: [...selection], selectionTouched: true };
   }
   if (!anchors && selectedIds.length > 0) return { pairs: [], editedClipIds: [], selectionIds: [], selectionTouched: false };
-  const partners = linkedSet(clips, pairIds(anchored));
+  const partners = linkedSet(links, pairIds(anchored));
   const pairs = all.filter((pair) => touches(pair, partners));
   const edited = pairIds(pairs);
   return { pairs, editedClipIds: edited, selectionIds: edited, selectionTouched: false };

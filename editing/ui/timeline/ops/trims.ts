@@ -1,6 +1,8 @@
 // Trims: a clip's start or end to a frame, slip (the source range moves under a fixed clip), slide
 // (a clip moves between its neighbours, which give and take the frames) and ripple trim to the playhead.
 import {
+  NOT_A_FRAME,
+  anyNotAFrame,
   changedResult,
   clipById,
   clipEnd,
@@ -46,6 +48,7 @@ function commitSingle(clips: readonly Clip[], old: Clip, trimmed: Clip): EditRes
 export function trimClipStart(clips: readonly Clip[], clipId: string, frame: number): EditResult {
   const clip = clips.find((candidate) => candidate.id === clipId);
   if (!clip) return refuse(clips, 'clip not found');
+  if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);
   const start = clip.timelineStartFrame;
   const earliest = hasText(clip) ? 0 : Math.max(0, start - toTimelineFrames(clip, clip.sourceInFrame));
   const newStart = Math.min(clipEnd(clip) - 1, Math.max(earliest, wholeFrame(frame)));
@@ -57,6 +60,7 @@ export function trimClipStart(clips: readonly Clip[], clipId: string, frame: num
 export function trimClipEnd(clips: readonly Clip[], clipId: string, frame: number, assetLengthFrames?: number): EditResult {
   const clip = clips.find((candidate) => candidate.id === clipId);
   if (!clip) return refuse(clips, 'clip not found');
+  if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);
   const limit = hasText(clip) || typeof assetLengthFrames !== 'number' || !Number.isFinite(assetLengthFrames) ? Number.POSITIVE_INFINITY : assetLengthFrames;
   const available = Math.max(1, limit - clip.sourceInFrame);
   const longest = Math.max(1, toTimelineFrames(clip, available));
@@ -187,6 +191,7 @@ export function rippleTrimToFrame(
   const ids = new Set(clipIds);
   const listed = clips.filter((clip) => ids.has(clip.id));
   if (listed.length === 0) return refuse(clips, 'clip not found');
+  if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);
   const at = Math.max(0, wholeFrame(frame));
   const earliest = Math.min(...listed.map((clip) => clip.timelineStartFrame));
   const latest = Math.max(...listed.map((clip) => clipEnd(clip)));
