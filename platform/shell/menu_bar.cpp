@@ -237,6 +237,55 @@ std::expected<void, std::string> check_unique_menu_ids(const std::vector<MenuEnt
 MenuBar::MenuBar(GtkMenuBar* bar, GtkAccelGroup* accelerators, ClickCallback on_click)
     : bar_(bar), accelerators_(accelerators), on_click_(std::move(on_click)) {}
 
+const char* text_field_edit_command(guint keyval, GdkModifierType modifiers) {
+  unsigned held = modifiers & gtk_accelerator_get_default_mod_mask();
+  guint key = gdk_keyval_to_lower(keyval);
+  if (held == GDK_CONTROL_MASK) {
+    switch (key) {
+      case GDK_KEY_z:
+        return WEBKIT_EDITING_COMMAND_UNDO;
+      case GDK_KEY_a:
+        return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+      case GDK_KEY_c:
+        return WEBKIT_EDITING_COMMAND_COPY;
+      case GDK_KEY_x:
+        return WEBKIT_EDITING_COMMAND_CUT;
+      case GDK_KEY_v:
+        return WEBKIT_EDITING_COMMAND_PASTE;
+      default:
+        return nullptr;
+    }
+  }
+  if (held == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) return WEBKIT_EDITING_COMMAND_REDO;
+  return nullptr;
+}
+
+namespace {
+
+// True when the page's focused element takes typed text: an editable element, a text area, a
+// select, or an input of any type but button, checkbox, radio, range, color, submit, reset, file.
+constexpr const char* kFocusedTextEntryScript = R"((() => {
+  const element = document.activeElement;
+  if (!element) return false;
+  if (element.isContentEditable) return true;
+  const tag = element.tagName;
+  if (tag === 'TEXTAREA' || tag === 'SELECT') return true;
+  if (tag !== 'INPUT') return false;
+  const type = (element.getAttribute('type') || 'text').toLowerCase();
+  return !['button', 'checkbox', 'radio', 'range', 'color', 'submit', 'reset', 'file'].includes(type);
+})())";
+
+// One accelerator key waiting for the page's answer.
+struct PendingTextFieldKey {
+  std::weak_ptr<MenuBar*> menu;
+  std::string id;
+  const char* command;
+};
+
+}  // namespace
+
+MenuBar::~MenuBar() { alive_.reset(); }
+
 void MenuBar::on_activate(GtkMenuItem* item, gpointer self) {
   auto* menu = static_cast<MenuBar*>(self);
   if (menu->updating_) return;
@@ -248,6 +297,42 @@ void MenuBar::on_activate(GtkMenuItem* item, gpointer self) {
     if (MenuEntry* entry = menu->find_entry(menu->menus_, id_text)) {
       entry->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
     }
+  }
+
+  // An accelerator key: a focused text field of the page may need it.
+  const char* command = nullptr;
+  if (GdkEvent* current = gtk_get_current_event()) {
+    if (current->type == GDK_KEY_PRESS) command = text_field_edit_command(current->key.keyval, GdkModifierType(current->key.state));
+    gdk_event_free(current);
+  }
+  GtkWindow* window = menu->bar_window();
+  GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+  if (command && focus && WEBKIT_IS_WEB_VIEW(focus)) {
+    auto* pending = new PendingTextFieldKey{menu->alive_, id_text, command};
+    WebKitWebView* view = WEBKIT_WEB_VIEW(focus);
+    webkit_web_view_evaluate_javascript(
+        view, kFocusedTextEntryScript, -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<PendingTextFieldKey> key(static_cast<PendingTextFieldKey*>(data));
+          auto* web_view = WEBKIT_WEB_VIEW(source);
+          bool text_entry = false;
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(web_view, result, nullptr)) {
+            text_entry = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+            g_object_unref(value);
+          }
+          if (text_entry) {
+            webkit_web_view_execute_editing_command(web_view, key->command);
+            return;
+          }
+          auto owner = key->menu.lock();
+          if (!owner) return;
+          MenuBar* bar = *owner;
+          // The item may have gone or been disabled while the page answered.
+          const MenuEntry* entry = bar->find_entry(bar->menus_, key->id);
+          if (entry && entry->enabled && bar->on_click_) bar->on_click_(key->id);
+        },
+        pending);
+    return;
   }
   if (menu->on_click_) menu->on_click_(id_text);
 }

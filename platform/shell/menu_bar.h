@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,12 @@ struct Accelerator {
 // widget so single items can be enabled, checked, renamed, and submenus rebuilt. Every click of
 // an item calls the one click callback with the item's id (check items after their mark flipped).
 // Changing a mark from the core does not call it. Owned by the shell; interface thread only.
+//
+// The keys a text field needs (Ctrl+Z, Ctrl+Shift+Z, Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V) stay with a
+// focused text-entry element of the page: when such a key reaches an item's accelerator while
+// the web view has the focus, the page is asked first and, when a text field, text area, select
+// or editable element is focused there, the web view runs the matching edit command on it and
+// the item is not activated.
 class MenuBar {
  public:
   using ClickCallback = std::function<void(const std::string& id)>;
@@ -80,6 +87,7 @@ class MenuBar {
   MenuBar(GtkMenuBar* bar, GtkAccelGroup* accelerators, ClickCallback on_click);
   MenuBar(const MenuBar&) = delete;
   MenuBar& operator=(const MenuBar&) = delete;
+  ~MenuBar();
 
   // Shows the bar in a (new) window's menu-bar widget, built from the current model; null detaches.
   void attach(GtkMenuBar* bar, GtkAccelGroup* accelerators);
@@ -129,7 +137,13 @@ class MenuBar {
   std::vector<MenuEntry> menus_;
   std::map<std::string, GtkWidget*, std::less<>> items_;
   bool updating_ = false;  // set while the core changes a check mark
+  // Answers to the page's focus question may arrive after the bar is gone; they check this first.
+  std::shared_ptr<MenuBar*> alive_ = std::make_shared<MenuBar*>(this);
 };
+
+// The web view edit command a focused text field takes for an accelerator key, or null for keys
+// the field leaves to the menus.
+[[nodiscard]] const char* text_field_edit_command(guint keyval, GdkModifierType modifiers);
 
 // Checks entries before they are built: unique ids and readable accelerators.
 [[nodiscard]] std::expected<void, std::string> check_menu_entries(const std::vector<MenuEntry>& entries);

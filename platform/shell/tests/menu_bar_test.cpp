@@ -42,6 +42,31 @@ TEST(AcceleratorTest, MapsCommandToControlAndReadsKeys) {
   }
 }
 
+TEST(TextFieldKeysTest, TheEditKeysAFocusedFieldKeeps) {
+  struct Case {
+    guint key;
+    unsigned modifiers;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {GDK_KEY_z, GDK_CONTROL_MASK, "Undo"},
+      {GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK, "Redo"},
+      {GDK_KEY_a, GDK_CONTROL_MASK | GDK_MOD2_MASK, "SelectAll"},  // Num Lock does not count
+      {GDK_KEY_c, GDK_CONTROL_MASK, "Copy"},
+      {GDK_KEY_x, GDK_CONTROL_MASK, "Cut"},
+      {GDK_KEY_v, GDK_CONTROL_MASK, "Paste"},
+      {GDK_KEY_s, GDK_CONTROL_MASK, nullptr},
+      {GDK_KEY_z, GDK_CONTROL_MASK | GDK_MOD1_MASK, nullptr},
+      {GDK_KEY_A, GDK_CONTROL_MASK | GDK_SHIFT_MASK, nullptr},
+      {GDK_KEY_z, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(gdk_keyval_name(c.key));
+    const char* command = text_field_edit_command(c.key, GdkModifierType(c.modifiers));
+    EXPECT_EQ(command ? std::string(command) : std::string("none"), c.want ? std::string(c.want) : std::string("none"));
+  }
+}
+
 class MenuBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
