@@ -1,0 +1,173 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+
+// The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
+// pointer and keyboard (xdotool); the editor, started for automation, tells where a menu item is
+// on the screen and which entries an open submenu shows.
+
+const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
+const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+
+let sandbox: string;
+let home: string;
+let env: NodeJS.ProcessEnv;
+let session: EditorSession | undefined;
+
+beforeAll(() => {
+  sandbox = mkdtempSync(join(tmpdir(), 'korvel-menu-'));
+  home = join(sandbox, 'home');
+  mkdirSync(home, { recursive: true });
+  env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(sandbox, 'data'),
+    XDG_CONFIG_HOME: join(sandbox, 'config'),
+    XDG_CACHE_HOME: join(sandbox, 'cache'),
+    XDG_STATE_HOME: join(sandbox, 'state'),
+  };
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+afterAll(() => {
+  rmSync(sandbox, { recursive: true, force: true });
+});
+
+async function launch(): Promise<EditorSession> {
+  session = await startEditor({ binary, args: [], env, cwd: home, timeoutMs: 30_000 });
+  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  return session;
+}
+
+async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = []): Promise<T> {
+  const script = `
+    const done = arguments[arguments.length - 1];
+    const args = Array.from(arguments).slice(0, -1);
+    (async () => { ${body} })().then(
+      (value) => done({ ok: true, value: JSON.stringify(value) }),
+      (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error && error.message || error) }));`;
+  const result = await editor.executeAsync<{ ok: boolean; value?: string; error?: string }>(script, args);
+  if (!result.ok) throw new Error(result.error);
+  return (result.value === undefined ? undefined : JSON.parse(result.value)) as T;
+}
+
+type Area = { x: number; y: number; width: number; height: number };
+type Probe = { id: string; area: Area | null; shown: string[] | null };
+
+// Installs the page side once: a probe that asks the editor about one menu item, and a record of
+// the menu events the page hears.
+const INSTALL = `
+  const bridge = window.__KORVEL_INTERNALS__;
+  window.__menuEvents = [];
+  for (const name of ['recent-project-open-requested', 'edit-undo-requested', 'project-save-requested']) {
+    await bridge.listen(name, (message) => window.__menuEvents.push([name, message.payload]));
+  }
+  window.__probe = async (id) => {
+    let answer;
+    const answered = new Promise((done) => { answer = done; });
+    const stop = await bridge.listen('automation-menu-probe-result', (message) => {
+      if (message.payload.id === id) answer(message.payload);
+    });
+    await bridge.emit('automation-menu-probe', { id });
+    const result = await answered;
+    stop();
+    return result;
+  };
+  return true;`;
+
+async function probe(editor: EditorSession, id: string): Promise<Probe> {
+  return inPage<Probe>(editor, `return await window.__probe(args[0]);`, [id]);
+}
+
+async function waitForProbe(editor: EditorSession, id: string, ok: (p: Probe) => boolean): Promise<Probe> {
+  const started = Date.now();
+  let seen = await probe(editor, id);
+  while (!ok(seen) && Date.now() - started < 10_000) {
+    await new Promise((r) => setTimeout(r, 100));
+    seen = await probe(editor, id);
+  }
+  return seen;
+}
+
+function xdotool(...args: string[]): void {
+  const run = spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
+}
+
+function clickAt(area: Area): void {
+  xdotool('mousemove', '--sync', String(Math.round(area.x + area.width / 2)), String(Math.round(area.y + area.height / 2)));
+  xdotool('click', '1');
+}
+
+async function menuEvents(editor: EditorSession, count: number): Promise<[string, unknown][]> {
+  return inPage<[string, unknown][]>(editor, `
+    const started = Date.now();
+    while (window.__menuEvents.length < args[0] && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 20));
+    await new Promise((r) => setTimeout(r, 300));
+    return window.__menuEvents;`, [count]);
+}
+
+describe('the native menu bar', () => {
+  it('shows the recent projects under 檔案 › 最近使用專案 and opens one when it is chosen', async () => {
+    const projects = join(home, 'Movies');
+    mkdirSync(projects, { recursive: true });
+    const trip = join(projects, 'Trip.kvcut');
+    const demo = join(projects, '示範.kvcut');
+    writeFileSync(trip, '{}');
+    writeFileSync(demo, '{}');
+    mkdirSync(join(sandbox, 'config', '柯維迅裁'), { recursive: true });
+    writeFileSync(join(sandbox, 'config', '柯維迅裁', 'recent-projects.json'), JSON.stringify([demo, trip], null, 2) + '\n');
+
+    const editor = await launch();
+    expect(await inPage(editor, INSTALL)).toBe(true);
+
+    const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
+    expect(fileMenu.area).not.toBeNull();
+    expect((await probe(editor, 'file_recent_projects')).area).toBeNull();
+    clickAt(fileMenu.area as Area);
+
+    const recentItem = await waitForProbe(editor, 'file_recent_projects', (p) => p.area !== null);
+    expect(recentItem.area).not.toBeNull();
+    expect(recentItem.shown).toBeNull();
+    clickAt(recentItem.area as Area);
+
+    const recent = await waitForProbe(editor, 'file_recent_projects', (p) => p.shown !== null);
+    expect(recent.shown).toEqual([`示範.kvcut — ${projects}`, `Trip.kvcut — ${projects}`, '', '清除最近使用專案']);
+
+    const tripItem = await waitForProbe(editor, 'recent_project_1', (p) => p.area !== null);
+    clickAt(tripItem.area as Area);
+    expect(await menuEvents(editor, 1)).toEqual([['recent-project-open-requested', trip]]);
+    expect((await probe(editor, 'file_recent_projects')).shown).toBeNull();
+  });
+
+  it('leaves Ctrl+Z to a focused text field of the page and fires Ctrl+S elsewhere', async () => {
+    const editor = await launch();
+    expect(await inPage(editor, INSTALL)).toBe(true);
+    await inPage(editor, `
+      const field = document.createElement('input');
+      field.id = 'menu-test-field';
+      document.body.appendChild(field);
+      field.focus();
+      return document.activeElement === field;`);
+    xdotool('type', '--delay', '20', 'abc');
+    xdotool('key', 'ctrl+z');
+    const afterUndo = await inPage<{ value: string; events: unknown[] }>(editor, `
+      await new Promise((r) => setTimeout(r, 500));
+      return { value: document.getElementById('menu-test-field').value, events: window.__menuEvents };`);
+    // The field undid its own typing; the menu's undo did not fire.
+    expect(afterUndo.value).not.toBe('abc');
+    expect(afterUndo.events).toEqual([]);
+
+    await inPage(editor, `document.getElementById('menu-test-field').blur(); return true;`);
+    xdotool('key', 'ctrl+s');
+    const events = await menuEvents(editor, 1);
+    expect(events).toEqual([['project-save-requested', null]]);
+  });
+});
