@@ -2,11 +2,16 @@ import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { makeClip as clip, makeTracks } from './fixtures.ts';
 import {
+  bladeableClipIds,
   changesLockedTracks,
   clipGroupsInOrder,
+  clipsFromFrame,
+  clipsFromFrameOnUnlockedTracks,
+  clipsInRange,
   expandWithLinkedClips,
   findTrackGapAt,
   isRangeClearOnTracks,
+  isUnboundedSourceClip,
   linkedClipIds,
   listTrackGaps,
   lockedTrackMessage,
@@ -17,6 +22,8 @@ import {
   resolveTrackIds,
   rippleTracksForClips,
   selectAfterEdit,
+  sourceFrameAt,
+  textLikeClipIds,
   touchesLockedTrack,
 } from './index.ts';
 
@@ -86,6 +93,22 @@ describe('frames and tracks', () => {
     ]);
   });
 
+  it('lists clips around a frame by start, then top-most track', () => {
+    const ids = (clips: readonly { id: string }[]) => clips.map((entry) => entry.id);
+    expect(ids(clipsInRange(project, 15, 32))).toEqual(['s', 'p', 'q']);
+    expect(ids(clipsFromFrame(project, 20, 1))).toEqual(['s', 'q']);
+    expect(ids(clipsFromFrame(project, 20, -1))).toEqual(['s', 'p']);
+    expect(ids(clipsFromFrameOnUnlockedTracks({ ...project, tracks: makeTracks(['v2', 'v1', 'a1'], ['v2']) }, 0))).toEqual(['p', 'q']);
+    expect(bladeableClipIds(project, ['p', 'q', 'p', 's'], 10)).toEqual(['s']);
+  });
+
+  it('holds the source frame inside the clip and its source range', () => {
+    const [, p] = project.clips;
+    expect(sourceFrameAt(project, p, 0)).toBe(5);
+    expect(sourceFrameAt(project, p, 99)).toBe(23);
+    expect(sourceFrameAt(project, project.clips[0], 3)).toBeUndefined();
+  });
+
   it('finds cuts around a frame', () => {
     expect(nextCutFrame(project, 10)).toBe(20);
     expect(previousCutFrame(project, 10)).toBe(0);
@@ -106,6 +129,31 @@ describe('frames and tracks', () => {
     expect(selectAfterEdit(changed, ['zz'])).toBe(changed);
     const unchanged = { clips: project.clips, changed: false };
     expect(selectAfterEdit(unchanged, ['p'])).toBe(unchanged);
+  });
+});
+
+describe('clips without a media limit', () => {
+  const generated = (kind?: string): Asset => ({ ...asset('g', 'generated'), ...(kind ? { generatedKind: kind } : {}) });
+  it.each([
+    ['a clip with text, even empty', clip('c', 'v1', 0, 0, 5, { text: '' }), asset('m', 'video'), 'v1', true],
+    ['a picture', clip('c', 'v1', 0, 0, 5), asset('m', 'image'), 'v1', true],
+    ['a subtitle', clip('c', 'v1', 0, 0, 5), asset('m', 'subtitle'), 'v1', true],
+    ['generated text', clip('c', 'v1', 0, 0, 5), generated('text'), 'v1', true],
+    ['generated without a kind on a picture track', clip('c', 'v1', 0, 0, 5), generated(), 'v1', true],
+    ['generated without a kind on a sound track', clip('c', 'a1', 0, 0, 5), generated(), 'a1', false],
+    ['generated music', clip('c', 'a1', 0, 0, 5), generated('music'), 'a1', false],
+    ['a video', clip('c', 'v1', 0, 0, 5), asset('m', 'video'), 'v1', false],
+  ])('%s: %s', (_name, target, media, trackId, unbounded) => {
+    expect(isUnboundedSourceClip(target, media, makeTracks([trackId])[0])).toBe(unbounded);
+  });
+
+  it('counts text-like clips for the roll, and nothing else', () => {
+    const project = {
+      clips: [clip('t', 'v2', 0, 0, 5, { text: 'x' }), clip('s', 'v2', 5, 0, 5, { assetId: 'sub' }), clip('v', 'v1', 0, 0, 5, { assetId: 'vid' })],
+      tracks: makeTracks(['v2', 'v1']),
+      assets: [asset('sub', 'subtitle'), asset('vid', 'video')],
+    };
+    expect(textLikeClipIds(project, ['v', 's', 't'])).toEqual(['t', 's']);
   });
 });
 
