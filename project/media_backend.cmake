@@ -13,6 +13,7 @@ list(APPEND KORVEL_PROJECT_LIBS PkgConfig::KORVEL_GDK_PIXBUF korvel_platform_she
 korvel_test(media_backend_test LABEL project
   SOURCES
     tests/media_commands_test.cpp
+    tests/media_drop_forwarding_test.cpp
     tests/media_import_test.cpp
     tests/media_probe_test.cpp
     tests/media_thumbnails_test.cpp

@@ -173,6 +173,18 @@ struct ShellApp::Impl {
     WebKitWebView* view = nullptr;
     GtkAccelGroup* accelerators = nullptr;
     GdkWindowState state = GdkWindowState(0);
+    // The file drag now over the web view, as the drag signals report it.
+    struct FileDrag {
+      GdkDragContext* context = nullptr;  // not owned; compared only
+      bool entered = false;               // "enter" reported (needs the paths)
+      bool paths_requested = false;
+      bool paths_known = false;
+      bool drop_waiting = false;          // dropped before its paths arrived
+      guint leave_source = 0;             // a "leave" held back until a drop could follow it
+      std::vector<std::string> paths;
+      double x = 0;
+      double y = 0;
+    } drag;
   };
 
   class Executor : public CommandExecutor {
@@ -346,6 +358,11 @@ struct ShellApp::Impl {
                        if (Window* found = self->find_by_view(view)) gtk_widget_destroy(GTK_WIDGET(found->window));
                      }),
                      this);
+    // Connected before the web view's own handlers, so the program sees a file drag first.
+    g_signal_connect(window->view, "drag-motion", G_CALLBACK(&Impl::on_drag_motion), this);
+    g_signal_connect(window->view, "drag-leave", G_CALLBACK(&Impl::on_drag_leave), this);
+    g_signal_connect(window->view, "drag-drop", G_CALLBACK(&Impl::on_drag_drop), this);
+    g_signal_connect(window->view, "drag-data-received", G_CALLBACK(&Impl::on_drag_data_received), this);
     g_signal_connect(window->window, "key-press-event", G_CALLBACK(&Impl::on_key_press), nullptr);
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&Impl::on_window_destroyed), this);
@@ -367,6 +384,131 @@ struct ShellApp::Impl {
     return {};
   }
 
+  // ---- file drags over a web view ------------------------------------------------------------
+  // Drags that offer a file list are reported as DragDropEvent run events (source "webview") before
+  // the web view handles them; the web view still gets every signal. The toolkit sends a leave right
+  // before a drop, so a leave is reported only when no drop follows it.
+
+  static GdkAtom uri_list_target() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+  static bool offers_files(GdkDragContext* context) {
+    for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+      if (GDK_POINTER_TO_ATOM(target->data) == uri_list_target()) return true;
+    }
+    return false;
+  }
+
+  void report_drag(Window& window, DragDropEvent::Kind kind) {
+    DragDropEvent event;
+    event.window_label = window.spec.label;
+    event.source = "webview";
+    event.kind = kind;
+    if (kind == DragDropEvent::Kind::enter || kind == DragDropEvent::Kind::drop) event.paths = window.drag.paths;
+    const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.view));
+    event.x = window.drag.x * scale;
+    event.y = window.drag.y * scale;
+    deliver(event);
+  }
+
+  void cancel_held_leave(Window& window) {
+    if (window.drag.leave_source) g_source_remove(window.drag.leave_source);
+    window.drag.leave_source = 0;
+  }
+
+  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                 gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
+    if (!window || !offers_files(context)) return FALSE;
+    auto& drag = window->drag;
+    self->cancel_held_leave(*window);
+    if (drag.context != context) drag = Window::FileDrag{.context = context};
+    drag.x = x;
+    drag.y = y;
+    if (drag.entered) {
+      self->report_drag(*window, DragDropEvent::Kind::over);
+    } else if (!drag.paths_known && !drag.paths_requested) {
+      drag.paths_requested = true;
+      gtk_drag_get_data(widget, context, uri_list_target(), time);
+    }
+    return FALSE;
+  }
+
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                    GtkSelectionData* selection, guint, guint, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
+    if (!window || window->drag.context != context || window->drag.paths_known) return;
+    if (gtk_selection_data_get_target(selection) != uri_list_target()) return;
+    auto& drag = window->drag;
+    drag.paths_known = true;
+    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+      for (gchar** uri = uris; *uri; ++uri) {
+        if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
+          drag.paths.emplace_back(file);
+          g_free(file);
+        }
+      }
+      g_strfreev(uris);
+    }
+    if (!drag.entered) {
+      drag.entered = true;
+      self->report_drag(*window, DragDropEvent::Kind::enter);
+    }
+    if (drag.drop_waiting) {
+      drag.drop_waiting = false;
+      self->report_drag(*window, DragDropEvent::Kind::drop);
+      drag = Window::FileDrag{};
+    }
+  }
+
+  static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
+    if (!window || window->drag.context != context || window->drag.drop_waiting) return;
+    self->cancel_held_leave(*window);
+    struct HeldLeave {
+      Impl* impl;
+      WebKitWebView* view;
+    };
+    window->drag.leave_source = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer held_data) -> gboolean {
+          const auto* held = static_cast<HeldLeave*>(held_data);
+          if (Window* found = held->impl->find_by_view(held->view)) {
+            found->drag.leave_source = 0;
+            const bool entered = found->drag.entered;
+            found->drag = Window::FileDrag{};
+            if (entered) held->impl->report_drag(*found, DragDropEvent::Kind::leave);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new HeldLeave{self, WEBKIT_WEB_VIEW(widget)}, +[](gpointer held_data) { delete static_cast<HeldLeave*>(held_data); });
+  }
+
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                               gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
+    if (!window || !offers_files(context)) return FALSE;
+    self->cancel_held_leave(*window);
+    auto& drag = window->drag;
+    if (drag.context != context) drag = Window::FileDrag{.context = context};
+    drag.x = x;
+    drag.y = y;
+    if (drag.paths_known) {
+      self->report_drag(*window, DragDropEvent::Kind::drop);
+      drag = Window::FileDrag{};
+    } else {
+      drag.drop_waiting = true;
+      if (!drag.paths_requested) {
+        drag.paths_requested = true;
+        gtk_drag_get_data(widget, context, uri_list_target(), time);
+      }
+    }
+    return FALSE;
+  }
+
   static void on_window_destroyed(GtkWidget* widget, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     auto found = std::find_if(self->windows.begin(), self->windows.end(),
@@ -374,6 +516,7 @@ struct ShellApp::Impl {
     if (found == self->windows.end()) return;
     if ((*found)->spec.menu_bar) self->owner->menu_bar_->attach(nullptr, nullptr);
     if ((*found)->accelerators) g_object_unref((*found)->accelerators);
+    self->cancel_held_leave(**found);
     self->windows.erase(found);
     // Closing the last window ends the program; the program is told first and cannot refuse.
     if (self->windows.empty()) self->request_exit();
