@@ -187,16 +187,44 @@ fs::path legacy_move_target(const fs::path& legacy) {
   return plain;
 }
 
+// Reads a JSON text event by event, noting whether its top level is an object and the parser's
+// message if it fails.
+struct ShapeCheck : nlohmann::json_sax<nlohmann::json> {
+  bool started = false;
+  bool object = false;
+  std::string error;
+
+  bool first(bool is_object) {
+    if (!started) object = is_object;
+    started = true;
+    return true;
+  }
+  bool null() override { return first(false); }
+  bool boolean(bool) override { return first(false); }
+  bool number_integer(number_integer_t) override { return first(false); }
+  bool number_unsigned(number_unsigned_t) override { return first(false); }
+  bool number_float(number_float_t, const string_t&) override { return first(false); }
+  bool string(string_t&) override { return first(false); }
+  bool binary(binary_t&) override { return first(false); }
+  bool start_object(std::size_t) override { return first(true); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return first(false); }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) override {
+    error = failure.what();
+    return false;
+  }
+};
+
 }  // namespace
 
 std::expected<void, std::string> validate_project_bytes(std::string_view bytes) {
-  nlohmann::json parsed;
-  try {
-    parsed = nlohmann::json::parse(bytes);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string("專案 JSON 驗證失敗：") + error.what());
-  }
-  if (!parsed.is_object()) return std::unexpected(std::string("專案 JSON 必須是物件。"));
+  // Checked without building the document: a whole project is parsed twice on every save.
+  ShapeCheck check;
+  const bool parsed = nlohmann::json::sax_parse(bytes, &check, nlohmann::json::input_format_t::json, true);
+  if (!parsed) return std::unexpected("專案 JSON 驗證失敗：" + check.error);
+  if (!check.object) return std::unexpected(std::string("專案 JSON 必須是物件。"));
   return {};
 }
 
