@@ -51,29 +51,49 @@ const pageScript = `
     const jsonBackground = await time(() => bridge.invoke('diagnostics_echo', { frame: 1 }));
     const copy = await time(async () => { const c = body.buffer.slice(0); sink += new Uint8Array(c)[4096]; });
 
-    const frameBytes = 1920 * 1080 * 4;
-    const frameHeaders = (frames) => ({
-      'x-plugin-id': 'bench', 'x-width': '1920', 'x-height': '1080', 'x-frames': String(frames),
-      'x-frame-index': String(frames - 1), 'x-params': '%7B%7D',
-    });
-    const frames = {};
-    for (const count of [1, 5]) {
-      const frameBody = new Uint8Array(frameBytes * count);
-      for (let i = 0; i < frameBody.length; i += 4096) frameBody[i] = i & 255;
-      frames[count] = {
-        bridge: await time(async () => {
-          const back = await bridge.invoke('diagnostics_frame_echo', frameBody, { headers: frameHeaders(count) });
-          if (back.byteLength !== 4 + 2 + frameBytes) throw new Error('short frame answer ' + back.byteLength);
-        }),
-        plain: await time(async () => {
-          const back = await bridge.invoke('diagnostics_echo', frameBody, { headers: frameHeaders(count) });
-          if (back.byteLength !== frameBody.length) throw new Error('short answer ' + back.byteLength);
-        }),
-      };
-    }
-    return { raw, json, jsonBackground, copy, frames, sink };
+    return { raw, json, jsonBackground, copy, sink };
   })().then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ error: String(e) })));
 `;
+
+// One 1080p raw-frame measurement: `count` frames sent to the bridge's frame command (answered with
+// one frame in the frame reply layout) and, alternately, to the plain transport echo. Each call of
+// this script stays well inside WebDriver's script time-out.
+const frameScript = `
+  const done = arguments[arguments.length - 1];
+  const [runs, count] = [arguments[0], arguments[1]];
+  const bridge = window.__KORVEL_INTERNALS__;
+  const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+  const frameBytes = 1920 * 1080 * 4;
+  const headers = {
+    'x-plugin-id': 'bench', 'x-width': '1920', 'x-height': '1080', 'x-frames': String(count),
+    'x-frame-index': String(count - 1), 'x-params': '%7B%7D',
+  };
+  const body = new Uint8Array(frameBytes * count);
+  for (let i = 0; i < body.length; i += 4096) body[i] = i & 255;
+  const viaBridge = async () => {
+    const back = await bridge.invoke('diagnostics_frame_echo', body, { headers });
+    if (back.byteLength !== 4 + 2 + frameBytes) throw new Error('short frame answer ' + back.byteLength);
+  };
+  const plain = async () => {
+    const back = await bridge.invoke('diagnostics_echo', body, { headers });
+    if (back.byteLength !== body.length) throw new Error('short answer ' + back.byteLength);
+  };
+  (async () => {
+    await viaBridge();
+    await plain();  // warm-up
+    const took = { bridge: [], plain: [] };
+    for (let i = 0; i < runs; i += 1) {
+      let start = performance.now();
+      await viaBridge();
+      took.bridge.push(performance.now() - start);
+      start = performance.now();
+      await plain();
+      took.plain.push(performance.now() - start);
+    }
+    return { bridge: median(took.bridge), plain: median(took.plain) };
+  })().then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ error: String(e) })));
+`;
+const frameRuns = Number(process.env.KORVEL_BENCH_FRAME_RUNS ?? 7);
 
 let editor;
 try {
@@ -87,10 +107,15 @@ try {
   console.log(`  small JSON command (interface thread) ${ms(result.json)}`);
   console.log(`  small JSON command (worker pool)      ${ms(result.jsonBackground)}`);
   const share = (bridge, plain) => `${(((bridge - plain) / plain) * 100).toFixed(1)}%`;
-  const one = result.frames[1];
-  const five = result.frames[5];
+  const frames = {};
+  for (const count of [1, 5]) {
+    frames[count] = JSON.parse(await editor.executeAsync(frameScript, [frameRuns, count]));
+    if (frames[count].error) throw new Error(frames[count].error);
+  }
+  const [one, five] = [frames[1], frames[5]];
+  console.log(`1080p raw-frame command round trips, median of ${frameRuns} runs (headers checked, one frame answered in the frame reply layout)`);
   console.log(`  1080p raw frame command, 1 frame     ${ms(one.bridge)}   (plain transport echo of the same body: ${ms(one.plain)}; bridge adds ${share(one.bridge, one.plain)})`);
-  console.log(`  1080p raw frame command, 5 frames    ${ms(five.bridge)}   (plain transport echo of the same body: ${ms(five.plain)}, which also sends all 5 frames back)`);
+  console.log(`  1080p raw frame command, 5 frames    ${ms(five.bridge)}   (plain transport echo of the same body, all 5 frames back: ${ms(five.plain)})`);
 } finally {
   await editor?.close();
   rmSync(sandbox, { recursive: true, force: true });
