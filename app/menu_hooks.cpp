@@ -459,13 +459,11 @@ void register_page_event_listeners(platform::ShellApp& shell) {
     apply_workspace_layout(app.menu_bar(), payload);
   });
 
+  // Always later on the main thread: a write may come from a click inside the very submenu that
+  // is rebuilt.
   platform::ShellApp* target = &shell;
   project::set_recent_projects_changed_hook([target] {
-    auto refresh = [target] { (void)refresh_recent_projects_submenu(*target); };
-    if (platform::ShellApp::on_main_thread())
-      refresh();
-    else
-      platform::ShellApp::post_to_main(refresh);
+    platform::ShellApp::post_to_main([target] { (void)refresh_recent_projects_submenu(*target); });
   });
 
   if (shell.config().automation) {
@@ -474,7 +472,8 @@ void register_page_event_listeners(platform::ShellApp& shell) {
     shell.listen("automation-menu-probe", [](platform::ShellApp& app, const nlohmann::json& payload) {
       if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
       std::string id = payload["id"];
-      nlohmann::json result = {{"id", id}, {"area", nullptr}, {"shown", nullptr}};
+      nlohmann::json result = {{"id", id}, {"area", nullptr}, {"shown", nullptr}, {"checked", nullptr}};
+      if (auto checked = app.menu_bar().is_checked(id)) result["checked"] = *checked;
       if (auto area = app.menu_bar().screen_area(id)) {
         result["area"] = {{"x", area->x}, {"y", area->y}, {"width", area->width}, {"height", area->height}};
       }

@@ -195,7 +195,8 @@ void bind_menu_reveal_path(std::function<void(const std::string& path)> reveal_p
 // has every change of the recent-projects list rebuild the File menu's submenu. When the
 // program runs under automation, it also answers "automation-menu-probe" {id}: the event
 // "automation-menu-probe-result" {id, area: {x, y, width, height} in screen pixels or null,
-// shown: the labels of that submenu while it is open, or null}.
+// shown: the labels of that submenu while it is open, or null, checked: a check item's mark or
+// null}.
 void register_page_event_listeners(platform::ShellApp& shell);
 
 }  // namespace korvel::app

@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -59,14 +59,15 @@ async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = 
 }
 
 type Area = { x: number; y: number; width: number; height: number };
-type Probe = { id: string; area: Area | null; shown: string[] | null };
+type Probe = { id: string; area: Area | null; shown: string[] | null; checked: boolean | null };
 
 // Installs the page side once: a probe that asks the editor about one menu item, and a record of
 // the menu events the page hears.
 const INSTALL = `
   const bridge = window.__KORVEL_INTERNALS__;
   window.__menuEvents = [];
-  for (const name of ['recent-project-open-requested', 'edit-undo-requested', 'project-save-requested']) {
+  for (const name of ['recent-project-open-requested', 'recent-project-missing', 'plugin-menu-apply',
+                      'edit-undo-requested', 'project-save-requested']) {
     await bridge.listen(name, (message) => window.__menuEvents.push([name, message.payload]));
   }
   window.__probe = async (id) => {
@@ -114,6 +115,23 @@ async function menuEvents(editor: EditorSession, count: number): Promise<[string
     return window.__menuEvents;`, [count]);
 }
 
+function writeRecentList(paths: string[]): void {
+  const dir = join(sandbox, 'config', '柯維迅裁');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'recent-projects.json'), JSON.stringify(paths, null, 2) + '\n');
+}
+
+// Clicks 檔案, then 最近使用專案, with the real pointer; answers what the open submenu shows.
+async function openRecentSubmenu(editor: EditorSession): Promise<string[] | null> {
+  const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
+  expect(fileMenu.area).not.toBeNull();
+  clickAt(fileMenu.area as Area);
+  const recentItem = await waitForProbe(editor, 'file_recent_projects', (p) => p.area !== null);
+  expect(recentItem.area).not.toBeNull();
+  clickAt(recentItem.area as Area);
+  return (await waitForProbe(editor, 'file_recent_projects', (p) => p.shown !== null)).shown;
+}
+
 describe('the native menu bar', () => {
   it('shows the recent projects under 檔案 › 最近使用專案 and opens one when it is chosen', async () => {
     const projects = join(home, 'Movies');
@@ -122,29 +140,60 @@ describe('the native menu bar', () => {
     const demo = join(projects, '示範.kvcut');
     writeFileSync(trip, '{}');
     writeFileSync(demo, '{}');
-    mkdirSync(join(sandbox, 'config', '柯維迅裁'), { recursive: true });
-    writeFileSync(join(sandbox, 'config', '柯維迅裁', 'recent-projects.json'), JSON.stringify([demo, trip], null, 2) + '\n');
+    writeRecentList([demo, trip]);
 
     const editor = await launch();
     expect(await inPage(editor, INSTALL)).toBe(true);
-
-    const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
-    expect(fileMenu.area).not.toBeNull();
     expect((await probe(editor, 'file_recent_projects')).area).toBeNull();
-    clickAt(fileMenu.area as Area);
-
-    const recentItem = await waitForProbe(editor, 'file_recent_projects', (p) => p.area !== null);
-    expect(recentItem.area).not.toBeNull();
-    expect(recentItem.shown).toBeNull();
-    clickAt(recentItem.area as Area);
-
-    const recent = await waitForProbe(editor, 'file_recent_projects', (p) => p.shown !== null);
-    expect(recent.shown).toEqual([`示範.kvcut — ${projects}`, `Trip.kvcut — ${projects}`, '', '清除最近使用專案']);
+    const shown = await openRecentSubmenu(editor);
+    expect(shown).toEqual([`示範.kvcut — ${projects}`, `Trip.kvcut — ${projects}`, '', '清除最近使用專案']);
 
     const tripItem = await waitForProbe(editor, 'recent_project_1', (p) => p.area !== null);
     clickAt(tripItem.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['recent-project-open-requested', trip]]);
     expect((await probe(editor, 'file_recent_projects')).shown).toBeNull();
+  });
+
+  it('prunes a recent project whose file is gone and rebuilds the submenu', async () => {
+    const kept = join(home, 'Kept.kvcut');
+    const gone = join(home, 'Gone.kvcut');
+    writeFileSync(kept, '{}');
+    writeRecentList([gone, kept]);
+
+    const editor = await launch();
+    expect(await inPage(editor, INSTALL)).toBe(true);
+    await openRecentSubmenu(editor);
+    const goneItem = await waitForProbe(editor, 'recent_project_0', (p) => p.area !== null);
+    clickAt(goneItem.area as Area);
+    expect(await menuEvents(editor, 1)).toEqual([['recent-project-missing', gone]]);
+    expect(JSON.parse(readFileSync(join(sandbox, 'config', '柯維迅裁', 'recent-projects.json'), 'utf8'))).toEqual([kept]);
+
+    const shown = await openRecentSubmenu(editor);
+    expect(shown).toEqual([`Kept.kvcut — ${home}`, '', '清除最近使用專案']);
+    xdotool('key', 'Escape');
+  });
+
+  it('mirrors the page\u2019s plug-in list, panels and layout in the menu bar', async () => {
+    const editor = await launch();
+    expect(await inPage(editor, INSTALL)).toBe(true);
+    await inPage(editor, `
+      const bridge = window.__KORVEL_INTERNALS__;
+      await bridge.emit('plugin-menu-list', { seq: 5, entries: [['fx.glow', '光暈'], ['fx.echo', '回音', '聲音'], ['fx.lone']] });
+      await bridge.emit('plugin-menu-list', { seq: 4, entries: [] });
+      await bridge.emit('panel-visibility-changed', ['timeline-panel', false]);
+      await bridge.emit('workspace-layout-changed', 'vertical');
+      return true;`);
+    expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === false)).checked).toBe(false);
+    expect((await probe(editor, 'window_layout_vertical')).checked).toBe(true);
+    expect((await probe(editor, 'window_layout_horizontal')).checked).toBe(false);
+
+    const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
+    clickAt(plugins.area as Area);
+    const shown = await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null);
+    expect(shown.shown).toEqual(['開啟外掛區', '全部外掛', '管理外掛', '', '套用到選取的片段：', '\u3000光暈', '聲音（1）']);
+    const glow = await waitForProbe(editor, 'plugin_apply_0', (p) => p.area !== null);
+    clickAt(glow.area as Area);
+    expect(await menuEvents(editor, 1)).toEqual([['plugin-menu-apply', 'fx.glow']]);
   });
 
   it('leaves Ctrl+Z to a focused text field of the page and fires Ctrl+S elsewhere', async () => {
