@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/tests/manual_executor.h"
+
 namespace korvel::app {
 namespace {
 
@@ -15,30 +17,8 @@ using platform::Bytes;
 using platform::CommandAnswer;
 using platform::CommandFailure;
 using platform::CommandRequest;
+using platform::ManualExecutor;
 using Answer = std::expected<BridgeAnswer, std::string>;
-
-// Runs posted work when the test says so.
-class ManualExecutor : public platform::CommandExecutor {
- public:
-  void post_to_interface(std::function<void()> task) override { interface.push_back(std::move(task)); }
-  void run_in_background(std::function<void()> task) override { background.push_back(std::move(task)); }
-  void run_blocking(std::function<void()> task) override { blocking.push_back(std::move(task)); }
-  void run_all() {
-    while (!background.empty() || !blocking.empty() || !interface.empty()) {
-      auto tasks = std::move(background);
-      background.clear();
-      tasks.insert(tasks.end(), std::make_move_iterator(blocking.begin()), std::make_move_iterator(blocking.end()));
-      blocking.clear();
-      for (auto& task : tasks) task();
-      auto posted = std::move(interface);
-      interface.clear();
-      for (auto& task : posted) task();
-    }
-  }
-  std::vector<std::function<void()>> interface;
-  std::vector<std::function<void()>> background;
-  std::vector<std::function<void()>> blocking;
-};
 
 // A bridge registered on a registry, with a helper that sends one call and waits for its answer.
 struct BridgeFixture {

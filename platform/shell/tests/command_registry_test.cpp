@@ -6,27 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/tests/manual_executor.h"
+
 namespace korvel::platform {
 namespace {
-
-// Holds posted work until the test runs it, so the order of events is explicit.
-class ManualExecutor : public CommandExecutor {
- public:
-  void post_to_interface(std::function<void()> task) override { interface.push_back(std::move(task)); }
-  void run_in_background(std::function<void()> task) override { background.push_back(std::move(task)); }
-  void run_all() {
-    while (!background.empty() || !interface.empty()) {
-      auto tasks = std::move(background);
-      background.clear();
-      for (auto& task : tasks) task();
-      auto posted = std::move(interface);
-      interface.clear();
-      for (auto& task : posted) task();
-    }
-  }
-  std::vector<std::function<void()>> interface;
-  std::vector<std::function<void()>> background;
-};
 
 CommandRequest request_named(std::string name, nlohmann::json args = nlohmann::json::object()) {
   CommandRequest request;
