@@ -46,6 +46,16 @@ describe('clip source range and placement', () => {
     expect(clip(stored).trackId).toBe(trackId);
   });
 
+  it('a title skips a locked targeted track while a free picture track exists', () => {
+    const tracks = normalizeTracks([
+      { id: 'v2', type: 'video', targeted: true, locked: true },
+      { id: 'v3', type: 'video', targeted: true },
+    ]);
+    expect(normalizeClip({ assetId: 'video100', text: 'Hi' }, 1, { ...context, tracks }).trackId).toBe('v3');
+    const onlyTargetLocked = normalizeTracks([{ id: 'v2', type: 'video', targeted: true, locked: true }]);
+    expect(normalizeClip({ assetId: 'video100', text: 'Hi' }, 1, { ...context, tracks: onlyTargetLocked }).trackId).toBe('v1');
+  });
+
   it.each([
     [{ assetId: 'gone' }, 'gone'],
     [{ assetId: '  ' }, 'video100'],

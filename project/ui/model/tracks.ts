@@ -64,13 +64,22 @@ export function trackTypeOf(tracks: readonly Track[], id: string): TrackType | u
  * The track a title goes to: the first targeted picture track; else v1 when it is a picture track;
  * else the first picture track; else "v1".
  */
-export function targetVideoTrackId(document: { readonly tracks: readonly Track[] }): string {
-  const { tracks } = document;
+function firstPictureTrack(tracks: readonly Track[]): string | undefined {
   const targeted = tracks.find((track) => track.targeted === true && isPictureTrack(track));
   if (targeted) return targeted.id;
   const v1 = tracks.find((track) => track.id === 'v1');
   if (v1 && isPictureTrack(v1)) return v1.id;
-  return tracks.find(isPictureTrack)?.id ?? 'v1';
+  return tracks.find(isPictureTrack)?.id;
+}
+
+/**
+ * The track a title goes to when none is named: the first targeted video or text track, else v1
+ * when it is one, else the first video or text track, else "v1". Unlocked tracks are looked at
+ * first, so a title never lands on a locked track while a free one exists.
+ */
+export function targetVideoTrackId(document: { readonly tracks: readonly Track[] }): string {
+  const { tracks } = document;
+  return firstPictureTrack(tracks.filter((track) => track.locked !== true)) ?? firstPictureTrack(tracks) ?? 'v1';
 }
 
 function sameGroup(a: Track, b: Track): boolean {
