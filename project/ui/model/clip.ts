@@ -70,7 +70,8 @@ function isFreeLength(stored: JsonRecord, asset: Asset | undefined): boolean {
   return asset?.type === 'generated' && (asset.generatedKind === 'text' || asset.generatedKind === 'image');
 }
 
-function normalizeSpeed(value: unknown): number | undefined {
+/** The stored form of a clip speed: clamped 0.25..4, two decimals, absent at 1 (and when not a number). */
+export function normalizeSpeed(value: unknown): number | undefined {
   if (!isFiniteNumber(value)) return undefined;
   // Stored to two decimals; a speed that rounds to 1 is left out, so a second pass changes nothing.
   const speed = Math.round(clamp(value, MIN_CLIP_SPEED, MAX_CLIP_SPEED) * 100) / 100;

@@ -1,16 +1,10 @@
 // Speed changes: a clip and its link partners take one speed together, keeping their starts; a clip
 // that would grow into its neighbour refuses the whole change.
-import { MAX_CLIP_SPEED, MIN_CLIP_SPEED } from '../../../../project/ui/model/clipTiming.ts';
+import { normalizeSpeed } from '../../../../project/ui/model/clip.ts';
 import { changedResult, existingIds, placementProblem, refuse } from './common.ts';
 import { linkedClipIdsOfMany } from './queries.ts';
 import { changedClips } from './ranges.ts';
 import type { Clip, EditResult } from './types.ts';
-
-/** The stored form of a speed: clamped 0.25..4, two decimals, absent at 1. */
-function storedSpeed(speed: number): number | undefined {
-  const value = Math.round(Math.min(MAX_CLIP_SPEED, Math.max(MIN_CLIP_SPEED, speed)) * 100) / 100;
-  return value === 1 ? undefined : value;
-}
 
 function withSpeed(clip: Clip, speed: number | undefined): Clip {
   const { speed: _speed, timelineDurationFrames: _placed, ...rest } = clip;
@@ -22,7 +16,7 @@ export function changeClipsSpeed(clips: readonly Clip[], clipIds: readonly strin
   const listed = existingIds(clips, clipIds);
   if (listed.length === 0) return refuse(clips, 'clip not found');
   const targets = new Set(linkedClipIdsOfMany(clips, listed));
-  const value = storedSpeed(speed);
+  const value = normalizeSpeed(speed);
   const next = clips.map((clip) => (targets.has(clip.id) && clip.speed !== value ? withSpeed(clip, value) : clip));
   const changed = changedClips(clips, next);
   if (changed.length === 0) return { clips, changed: false };
