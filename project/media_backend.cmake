@@ -19,3 +19,9 @@ korvel_test(media_backend_test LABEL project
     tests/media_thumbnails_test.cpp
     tests/media_tools_test.cpp
   LIBS korvel_project)
+
+# App tests drop files onto the editor with this stand-in for the file manager: a real
+# drag-and-drop source driven through the X test extension.
+pkg_check_modules(KORVEL_DROP_SOURCE REQUIRED IMPORTED_TARGET gtk+-3.0 xtst x11)
+add_executable(media_drop_source tests/media_drop_source.cpp)
+target_link_libraries(media_drop_source PRIVATE PkgConfig::KORVEL_DROP_SOURCE)

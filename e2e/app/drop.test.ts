@@ -1,0 +1,88 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+
+// Files dropped onto the real editor window through a real drag-and-drop: a small stand-in for the
+// file manager (built with the native tests) drags them with the X test extension from its own
+// window onto the middle of the editor's window.
+
+const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
+const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const dropSource = join(buildDir, 'project', 'media_drop_source');
+
+let sandbox: string;
+let env: NodeJS.ProcessEnv;
+let editor: EditorSession | undefined;
+
+beforeAll(() => {
+  sandbox = mkdtempSync(join(tmpdir(), 'korvel-drop-'));
+  for (const folder of ['home', 'runtime']) mkdirSync(join(sandbox, folder), { recursive: true });
+  env = {
+    ...process.env,
+    HOME: join(sandbox, 'home'),
+    XDG_DATA_HOME: join(sandbox, 'data'),
+    XDG_CONFIG_HOME: join(sandbox, 'config'),
+    XDG_CACHE_HOME: join(sandbox, 'cache'),
+    XDG_STATE_HOME: join(sandbox, 'state'),
+    XDG_RUNTIME_DIR: join(sandbox, 'runtime'),
+  };
+});
+
+afterAll(async () => {
+  await editor?.close();
+  rmSync(sandbox, { recursive: true, force: true });
+});
+
+interface DropPayload {
+  type: string;
+  paths: string[];
+  position?: { x: number; y: number };
+}
+
+it('hands one drop of files onto the window to the page as one finder-media-drop-native event', async () => {
+  editor = await startEditor({ binary, env, cwd: join(sandbox, 'home'), timeoutMs: 30_000 });
+  expect(await editor.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  expect(await editor.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__drops = [];
+    window.__KORVEL_INTERNALS__.listen('finder-media-drop-native', (message) => window.__drops.push(JSON.stringify(message.payload)))
+      .then(() => done(true), (error) => done(String(error)));`)).toBe(true);
+
+  const files = [join(sandbox, 'clip one.mp4'), join(sandbox, '片段.wav')];
+  for (const file of files) writeFileSync(file, 'media');
+  const dragged = spawnSync(dropSource, [String(editor.appPid), ...files], { env, encoding: 'utf8', timeout: 30_000 });
+  expect(dragged.stderr).toBe('');
+  expect(dragged.status).toBe(0);
+
+  // Everything the page heard, once the drop has arrived and a moment after it.
+  const heard = async (): Promise<DropPayload[]> =>
+    ((await editor!.execute<string[]>('return window.__drops')) ?? []).map((text) => JSON.parse(text) as DropPayload);
+  const started = Date.now();
+  while (!(await heard()).some((event) => event.type === 'drop') && Date.now() - started < 10_000) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  const events = await heard();
+
+  const drops = events.filter((event) => event.type === 'drop');
+  expect(drops).toHaveLength(1);
+  expect(drops[0].paths).toEqual(files);
+  expect(drops[0].position?.x).toBeGreaterThan(0);
+  expect(drops[0].position?.y).toBeGreaterThan(0);
+  // The drag entered with the same files before it dropped; the toolkit's leave before a drop is not
+  // passed on as a leave.
+  const enter = events.findIndex((event) => event.type === 'enter');
+  expect(enter).toBeGreaterThanOrEqual(0);
+  expect(events[enter].paths).toEqual(files);
+  expect(enter).toBeLessThan(events.indexOf(drops[0]));
+  expect(events.filter((event) => event.type === 'leave')).toEqual([]);
+  expect(events.filter((event) => event.type === 'over').every((event) => event.paths.length === 0)).toBe(true);
+
+  // The trace lives in the program's private runtime folder, not under a fixed name in /tmp.
+  const trace = readFileSync(join(sandbox, 'runtime', '柯維迅裁', 'korvel-finder-drop-events.log'), 'utf8');
+  expect(trace.trimEnd().split('\n').map((line) => line.split(' ')[0] + ' ' + JSON.parse(line.slice(line.indexOf(' ') + 1)).type))
+    .toEqual(['webview enter', 'webview drop']);
+});
