@@ -26,6 +26,8 @@ std::expected<nlohmann::json, std::string> parse_project_text(const std::string&
 std::expected<nlohmann::json, std::string> read_project_file(const fs::path& path,
                                                              const ThumbnailWriter& write_thumbnail) {
   if (!is_project_file_path(path)) return std::unexpected(project_path_check_message("load"));
+  const auto root = project_folder_of(path);
+  if (!root) return std::unexpected(std::string("failed to resolve project folder"));
   auto lock = ProjectLock::process().claim(path);
   if (!lock) return std::unexpected(lock.error());
 
@@ -33,11 +35,9 @@ std::expected<nlohmann::json, std::string> read_project_file(const fs::path& pat
   if (!text) return std::unexpected("failed to read project file: " + text.error());
   auto document = parse_project_text(*text, "failed to parse project file: ");
   if (!document) return std::unexpected(document.error());
-  const fs::path root = path.parent_path();
-  if (root.empty()) return std::unexpected(std::string("failed to resolve project folder"));
   set_project_name_from_file_stem(*document, path);
-  if (auto attached = attach_project_paths(*document, root, path); !attached) return std::unexpected(attached.error());
-  if (auto cached = ensure_project_thumbnail_cache(*document, root, write_thumbnail); !cached)
+  if (auto attached = attach_project_paths(*document, *root, path); !attached) return std::unexpected(attached.error());
+  if (auto cached = ensure_project_thumbnail_cache(*document, *root, write_thumbnail); !cached)
     return std::unexpected(cached.error());
   lock->keep();
   return document;

@@ -170,6 +170,11 @@ std::expected<fs::path, std::string> project_root_of_document(const ProjectFolde
   return project_root(folders, id);
 }
 
+std::optional<fs::path> project_folder_of(const fs::path& file) {
+  if (!file.is_absolute() || file.parent_path().empty()) return std::nullopt;
+  return file.parent_path();
+}
+
 fs::path media_folder(const fs::path& root) { return root / "media"; }
 fs::path original_media_folder(const fs::path& root) { return root / "media" / "original"; }
 fs::path cache_folder(const fs::path& root) { return root / "cache"; }

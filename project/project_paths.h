@@ -75,6 +75,10 @@ struct ProjectFolders {
 [[nodiscard]] std::expected<std::filesystem::path, std::string> project_root_of_document(
     const ProjectFolders& folders, const nlohmann::json& document);
 
+// The folder holding a project file, or none for a relative path or one without a folder: a
+// relative path would depend on the editor's working folder, so it never names a project.
+[[nodiscard]] std::optional<std::filesystem::path> project_folder_of(const std::filesystem::path& file);
+
 // The managed folders below a project root.
 [[nodiscard]] std::filesystem::path media_folder(const std::filesystem::path& root);
 [[nodiscard]] std::filesystem::path original_media_folder(const std::filesystem::path& root);  // media/original

@@ -40,7 +40,7 @@ void sort_newest_first(std::vector<RecoveryVersion>& versions) {
 
 std::expected<std::vector<RecoveryVersion>, std::string> list_for_project(const fs::path& project) {
   if (!is_project_file_path(project)) return std::unexpected(project_path_check_message("recovery"));
-  if (project.parent_path().empty()) return std::unexpected(std::string("找不到專案資料夾。"));
+  if (!project_folder_of(project)) return std::unexpected(std::string("找不到專案資料夾。"));
   const std::string stem = project.stem().native();
   const fs::path autosave = autosave_folder(project.parent_path()) /
                             (sanitize_file_name(is_valid_utf8(stem) ? stem : std::string(kDefaultProjectId)) +
@@ -130,8 +130,9 @@ std::expected<nlohmann::json, std::string> load_project_recovery_version(const s
   document["name"] = text_or(document, "name", kUnnamedProjectName) + " 復原";
   document.erase("projectFilePath");
   if (project_path && !is_blank(*project_path)) {
-    const fs::path root = fs::path(*project_path).parent_path();
-    if (root.empty()) return std::unexpected(std::string("找不到專案資料夾。"));
+    const auto folder = project_folder_of(fs::path(*project_path));
+    if (!folder) return std::unexpected(std::string("找不到專案資料夾。"));
+    const fs::path& root = *folder;
     document["projectRootPath"] = path_to_string(root);
     document["mediaFolderPath"] = path_to_string(media_folder(root));
     document["cacheFolderPath"] = path_to_string(cache_folder(root));

@@ -331,8 +331,9 @@ std::expected<nlohmann::json, std::string> save_project_file(nlohmann::json docu
   const fs::path legacy = target;
   const bool legacy_move = file_text && is_legacy_project_path(target);
   if (legacy_move) target = legacy_move_target(legacy);
-  if (target.parent_path().empty()) return std::unexpected(std::string("failed to resolve project folder"));
-  if (auto stamped = stamp_for_save(document, target.parent_path(), target); !stamped)
+  const auto root = project_folder_of(target);
+  if (!root) return std::unexpected(std::string("failed to resolve project folder"));
+  if (auto stamped = stamp_for_save(document, *root, target); !stamped)
     return std::unexpected(stamped.error());
   if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
   if (legacy_move) forget_recent_project(folders.app_config_dir, legacy);
@@ -348,13 +349,13 @@ std::expected<nlohmann::json, std::string> save_project_to_chosen_path(nlohmann:
     if (!append_extension) return std::unexpected(project_path_check_message("save"));
     target = fs::path(chosen.native() + ".kvcut");
   }
-  const fs::path root = target.parent_path();
-  if (root.empty()) return std::unexpected(std::string("failed to resolve project folder"));
+  const auto root = project_folder_of(target);
+  if (!root) return std::unexpected(std::string("failed to resolve project folder"));
   if (document.is_object()) {
-    if (auto prepared = prepare_project_for_new_root(document, root); !prepared)
+    if (auto prepared = prepare_project_for_new_root(document, *root); !prepared)
       return std::unexpected(prepared.error());
   }
-  if (auto stamped = stamp_for_save(document, root, target); !stamped) return std::unexpected(stamped.error());
+  if (auto stamped = stamp_for_save(document, *root, target); !stamped) return std::unexpected(stamped.error());
   if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
   (void)remember_recent_project(folders.app_config_dir, target);
   return document;

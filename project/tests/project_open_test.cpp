@@ -55,6 +55,10 @@ TEST(OpenProject, RefusalsAndUnreadableFiles) {
     ASSERT_FALSE(opened);
     EXPECT_TRUE(opened.error().starts_with(c.want_prefix)) << opened.error();
   }
+  // A relative path would depend on the editor's working folder.
+  auto relative = read_project_file("work/Film.kvcut", thumbnails.writer());
+  ASSERT_FALSE(relative);
+  EXPECT_EQ(relative.error(), "failed to resolve project folder");
 }
 
 TEST(OpenProject, FailedOpenKeepsTheLockOfTheProjectThatIsOpen) {

@@ -259,9 +259,11 @@ TEST(SaveToPath, TableOfChosenPaths) {
   auto blank = save_project_file_path("  ", nlohmann::json::object(), temp.folders());
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error(), "project save path is required");
-  auto rootless = save_project_file_path("Film.kvcut", nlohmann::json::object(), temp.folders());
-  ASSERT_FALSE(rootless);
-  EXPECT_EQ(rootless.error(), "failed to resolve project folder");
+  for (const char* relative : {"Film.kvcut", "work/Film.kvcut"}) {
+    auto rootless = save_project_file_path(relative, nlohmann::json::object(), temp.folders());
+    ASSERT_FALSE(rootless);
+    EXPECT_EQ(rootless.error(), "failed to resolve project folder");
+  }
 }
 
 TEST(SaveToPath, RefusedWhenTheNewFolderHoldsADifferentSameNameFile) {
