@@ -46,7 +46,7 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
       break;
     case ArgumentKind::json_document:
       if (value == nullptr) return missing();
-      return std::optional<ArgumentValue>(*value);
+      return std::optional<ArgumentValue>(value);
     default:
       if (absent) return missing();
   }
@@ -119,7 +119,7 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
     }
     case ArgumentKind::record:
       if (!value->is_object()) return wrong_type(fmt::format("struct {}", argument.record));
-      return std::optional<ArgumentValue>(*value);
+      return std::optional<ArgumentValue>(value);
     case ArgumentKind::record_list:
       if (!value->is_array()) return wrong_type(fmt::format("a sequence of struct {}", argument.record));
       for (std::size_t i = 0; i < value->size(); ++i) {
@@ -127,7 +127,7 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
           return std::unexpected(fmt::format("invalid type at index {}: {}, expected struct {}", i,
                                              (*value)[i].type_name(), argument.record));
       }
-      return std::optional<ArgumentValue>(*value);
+      return std::optional<ArgumentValue>(value);
     case ArgumentKind::json_document:
       break;  // handled above
   }
@@ -214,8 +214,8 @@ std::vector<std::string> CommandCall::text_list(std::string_view key) const {
 }
 const nlohmann::json& CommandCall::json(std::string_view key) const {
   const ArgumentValue* value = find(key);
-  const auto* document = value ? std::get_if<nlohmann::json>(value) : nullptr;
-  return document ? *document : kNullJson;
+  const auto* document = value ? std::get_if<const nlohmann::json*>(value) : nullptr;
+  return document ? **document : kNullJson;
 }
 std::optional<std::array<double, 3>> CommandCall::colour(std::string_view key) const {
   return value_of<std::array<double, 3>>(find(key));

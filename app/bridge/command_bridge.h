@@ -26,9 +26,10 @@ class ShellApp;
 
 namespace korvel::app {
 
-// One decoded argument value, of the kind the command table gives its key.
+// One decoded argument value, of the kind the command table gives its key. JSON documents, records
+// and record lists point into the request's own arguments (never copied).
 using ArgumentValue = std::variant<std::string, bool, double, std::uint32_t, std::int32_t, platform::Bytes,
-                                   std::vector<std::string>, nlohmann::json, std::array<double, 3>>;
+                                   std::vector<std::string>, const nlohmann::json*, std::array<double, 3>>;
 
 // One call of a named command: its arguments already decoded and checked against the command
 // table, plus the values the core supplies itself. Accessors take the keys of the table; an

@@ -184,6 +184,14 @@ TEST(CommandBridgeTest, HandsDecodedValuesAndInjectedStatesToTheHandler) {
   EXPECT_EQ(seen, (nlohmann::json{{"x", 1.5}, {"clipX", false}, {"clipY", 7}, {"visible", true}}));
   EXPECT_EQ(std::get<Bytes>(fixture.call("save_image_file", {{"path", "/p"}, {"bytes", {0, 128, 255}}})),
             (Bytes{0, 128, 255}));
+
+  ASSERT_TRUE(fixture.bridge.set_handler("import_media_paths", [](const CommandCall& call) -> Answer {
+    return nlohmann::json{{"project", call.json("project")}, {"paths", call.text_list("paths")}, {"copy", call.flag("copyFiles")}};
+  }));
+  const nlohmann::json project = {{"id", "project_1"}, {"assets", nlohmann::json::array()}};
+  EXPECT_EQ(std::get<nlohmann::json>(
+                fixture.call("import_media_paths", {{"project", project}, {"paths", {"/a.mp4", "/b.wav"}}, {"copyFiles", true}})),
+            (nlohmann::json{{"project", project}, {"paths", {"/a.mp4", "/b.wav"}}, {"copy", true}}));
 }
 
 TEST(CommandBridgeTest, SetHandlerRefusesUnknownRawOwnAndRepeatedNames) {
