@@ -56,9 +56,7 @@ std::string truncate_label(std::string_view text, std::size_t limit) {
 
 std::string ascii_upper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = g_ascii_toupper(c);
   return upper;
 }
 
@@ -86,14 +84,12 @@ std::string take_error(GError* error) {
 }
 
 // The raster format gdk-pixbuf writes for a file extension, if any.
-std::optional<const char*> raster_format(std::string extension) {
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (extension == ".jpg" || extension == ".jpeg") return "jpeg";
-  if (extension == ".png") return "png";
-  if (extension == ".bmp") return "bmp";
-  if (extension == ".tif" || extension == ".tiff") return "tiff";
+std::optional<const char*> raster_format(const fs::path& file) {
+  const std::string extension = lower_extension(file);
+  if (extension == "jpg" || extension == "jpeg") return "jpeg";
+  if (extension == "png") return "png";
+  if (extension == "bmp") return "bmp";
+  if (extension == "tif" || extension == "tiff") return "tiff";
   return std::nullopt;
 }
 
@@ -129,7 +125,7 @@ std::expected<void, std::string> write_placeholder(const fs::path& destination, 
                                                    std::string_view label) {
   const std::string svg = placeholder_card_svg(kind, label);
   std::string bytes = svg;
-  if (auto format = raster_format(destination.extension().string())) {
+  if (auto format = raster_format(destination)) {
     auto raster = rasterise_card(svg, *format);
     if (!raster) return std::unexpected(fmt::format("failed to write thumbnail: {}", raster.error()));
     bytes = std::move(*raster);

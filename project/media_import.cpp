@@ -33,13 +33,6 @@ std::uint64_t seconds_since_epoch() {
   return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Where an import puts its files, and whether the document names a project file.
 struct ImportRoot {
   fs::path root;
@@ -116,8 +109,8 @@ const std::vector<std::string>& supported_media_extensions() {
 }
 
 bool is_supported_media_path(const fs::path& path) {
-  if (!path.has_extension()) return false;
-  const std::string extension = ascii_lower(path.extension().string().substr(1));
+  const std::string extension = lower_extension(path);
+  if (extension.empty()) return false;
   const auto& supported = supported_media_extensions();
   return std::find(supported.begin(), supported.end(), extension) != supported.end();
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <glib.h>
 
 #include "platform/system/process.h"
 #include "project/media_tools.h"
@@ -24,9 +25,7 @@ constexpr double kImageSeconds = 5;
 
 std::string ascii_lower(std::string_view text) {
   std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lowered) c = g_ascii_tolower(c);
   return lowered;
 }
 
@@ -141,6 +140,11 @@ void for_each_line(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
+std::string lower_extension(const fs::path& path) {
+  const std::string extension = path.extension().string();
+  return ascii_lower(std::string_view(extension).substr(extension.empty() ? 0 : 1));
+}
+
 std::string ffmpeg_file_argument(const fs::path& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
@@ -181,7 +185,7 @@ ProbeMetadata probe_metadata_from_ffprobe(const fs::path& path, const Json& repl
   metadata.capture_time = capture_time_in(member(format, "tags"));
   if (!metadata.capture_time && video) metadata.capture_time = capture_time_in(member(*video, "tags"));
 
-  const std::string extension = ascii_lower(path.extension().string().substr(path.has_extension() ? 1 : 0));
+  const std::string extension = lower_extension(path);
   const bool image_extension =
       std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
   if (image_extension) {

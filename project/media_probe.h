@@ -60,6 +60,9 @@ struct ProbeMetadata {
 [[nodiscard]] double keyframe_interval_from_csv(std::string_view csv);
 [[nodiscard]] std::expected<double, std::string> probe_keyframe_interval(const std::filesystem::path& path);
 
+// The path's extension without its dot, ASCII letters in lower case ("" when it has none).
+[[nodiscard]] std::string lower_extension(const std::filesystem::path& path);
+
 // The argument that names a local file to the FFmpeg tools: "file:" and the absolute path, so a name
 // that starts with "-" or looks like a protocol ("http:", "concat:") is only ever read as a file.
 [[nodiscard]] std::string ffmpeg_file_argument(const std::filesystem::path& path);
