@@ -23,11 +23,13 @@ int hex_value(char c) {
   return -1;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+// Whether `text` spells `lower_word` in any ASCII letter case.
+bool is_word_in_any_case(std::string_view text, std::string_view lower_word) {
+  if (text.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
   }
   return true;
 }
@@ -88,13 +90,7 @@ bool side_in_range(std::uint32_t side) { return side >= kMinFrameSide && side <=
 }  // namespace
 
 std::expected<std::string, std::string> text_header(const platform::CommandRequest& request, std::string_view name) {
-  const std::string* found = nullptr;
-  for (const auto& [key, value] : request.headers) {
-    if (equals_ignoring_ascii_case(key, name)) {
-      found = &value;
-      break;
-    }
-  }
+  std::optional<std::string> found = request.header(name);
   auto missing = [&] { return std::unexpected(fmt::format("缺少標頭 {}", name)); };
   if (!found) return missing();
   for (char c : *found) {
@@ -131,9 +127,9 @@ std::optional<double> parse_float_text(std::string_view text) {
     rest.remove_prefix(1);
   }
   const double sign = negative ? -1.0 : 1.0;
-  if (equals_ignoring_ascii_case(rest, "inf") || equals_ignoring_ascii_case(rest, "infinity"))
+  if (is_word_in_any_case(rest, "inf") || is_word_in_any_case(rest, "infinity"))
     return sign * std::numeric_limits<double>::infinity();
-  if (equals_ignoring_ascii_case(rest, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+  if (is_word_in_any_case(rest, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
 
   // digits [. digits] | . digits, then an optional exponent.
   std::size_t i = 0, integer_digits = 0, fraction_digits = 0;
