@@ -54,6 +54,11 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
   return bytes;
 }
 
+bool something_exists_at(const fs::path& path) noexcept {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
 std::string_view trim_text(std::string_view text) noexcept {
   auto is_space_at = [&](std::size_t at, std::size_t length) {
     const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(length));

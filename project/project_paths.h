@@ -39,6 +39,9 @@ struct ProjectFolders {
 // The whole content of a file, or the system's error text.
 [[nodiscard]] std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
 
+// True when anything (a file, a folder, a link even if dangling) has this name.
+[[nodiscard]] bool something_exists_at(const std::filesystem::path& path) noexcept;
+
 // The text without leading and trailing white space (Unicode white space in valid UTF-8).
 [[nodiscard]] std::string_view trim_text(std::string_view text) noexcept;
 [[nodiscard]] inline bool is_blank(std::string_view text) noexcept { return trim_text(text).empty(); }

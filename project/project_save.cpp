@@ -48,11 +48,6 @@ std::string decimal(unsigned __int128 value) {
   return digits;
 }
 
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 std::string writing_prefix(const fs::path& target) { return "." + target.filename().native() + ".writing-"; }
 
 // A fresh hidden sibling name of the target that nothing on disk uses yet.
@@ -62,7 +57,7 @@ std::expected<fs::path, std::string> choose_sibling(const fs::path& target) {
   for (int n = 0; n < kSiblingAttempts; ++n) {
     const fs::path sibling =
         folder / fmt::format("{}{}-{}-{}", writing_prefix(target), static_cast<long>(::getpid()), next_file_stamp(), n);
-    if (!exists_no_follow(sibling)) return sibling;
+    if (!something_exists_at(sibling)) return sibling;
   }
   return std::unexpected(std::string("無法建立不重複的暫存檔名。"));
 }
@@ -164,7 +159,7 @@ void remove_abandoned_siblings(const fs::path& target) {
   sweep(recovery_folder(target.parent_path()), "." + name + ".recovery-", ".writing-");
 }
 
-// Sets `updatedAt`, `name` from the file and the path keys; answers the stamp.
+// Sets `updatedAt`, `name` from the file and the path keys.
 std::expected<void, std::string> stamp_for_save(nlohmann::json& document, const fs::path& root, const fs::path& file) {
   if (document.is_object()) {
     document["updatedAt"] = timestamp_string();
@@ -179,10 +174,10 @@ fs::path legacy_move_target(const fs::path& legacy) {
   std::string stem = legacy.stem().native();
   if (stem.empty() || !is_valid_utf8(stem)) stem = kDefaultProjectStem;
   const fs::path plain = folder / (stem + ".kvcut");
-  if (!exists_no_follow(plain)) return plain;
+  if (!something_exists_at(plain)) return plain;
   for (int n = 2; n <= 999; ++n) {
     const fs::path numbered = folder / fmt::format("{} {}.kvcut", stem, n);
-    if (!exists_no_follow(numbered)) return numbered;
+    if (!something_exists_at(numbered)) return numbered;
   }
   return plain;
 }
@@ -294,7 +289,7 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
 
   auto write = [&]() -> std::expected<void, std::string> {
     if (auto written = write_new_file(*sibling, *bytes); !written) return written;
-    if (with_history && exists_no_follow(target)) {
+    if (with_history && something_exists_at(target)) {
       auto old = read_file_bytes(target);
       if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
       if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());

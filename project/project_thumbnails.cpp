@@ -33,11 +33,6 @@ const char* kind_name(PictureKind kind) {
   return "video";
 }
 
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 // The media file a missing picture is made from ("" when the record names none).
 std::string media_text(const nlohmann::json& asset) {
   if (const auto source = asset.find("sourcePath"); source != asset.end())
@@ -62,7 +57,7 @@ void ensure_asset_picture(nlohmann::json& asset, const fs::path& root, const Thu
   const fs::path rel = fs::path("cache") / "thumbnails" / (sanitize_file_name(text_or(asset, "id", "asset")) + "." + extension);
   const fs::path target = root / rel;
 
-  bool have_picture = exists_no_follow(target);
+  bool have_picture = something_exists_at(target);
   if (!have_picture) {
     std::error_code ec;
     if (existing && fs::exists(*existing, ec) && !same_file(*existing, target)) {
@@ -73,7 +68,7 @@ void ensure_asset_picture(nlohmann::json& asset, const fs::path& root, const Thu
       // A picture that cannot be made stays missing and the asset keeps its keys.
       if (!media.starts_with("generated://"))
         have_picture = write_thumbnail(target, resolve_project_sidecar_path(root, media), kind_name(*kind), label) &&
-                       exists_no_follow(target);
+                       something_exists_at(target);
     }
   }
   if (have_picture) {
