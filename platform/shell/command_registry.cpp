@@ -81,7 +81,7 @@ std::expected<void, std::string> CommandRegistry::register_command(std::string n
   return {};
 }
 
-bool CommandRegistry::contains(std::string_view name) const { return entries_.contains(std::string(name)); }
+bool CommandRegistry::contains(std::string_view name) const { return entries_.contains(name); }
 
 void CommandRegistry::dispatch(CommandRequest request, CommandReply reply) {
   auto found = entries_.find(request.name);

@@ -98,8 +98,13 @@ class CommandRegistry {
     CommandThread thread;
     std::shared_ptr<const CommandHandler> handler;
   };
+  // Looked up by std::string_view without building a std::string.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+  };
   CommandExecutor& executor_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
   InterfaceQueue interface_queue_;
 };
 
