@@ -48,6 +48,12 @@ it('hands one drop of files onto the window to the page as one finder-media-drop
   expect(await editor.executeAsync(`
     const done = arguments[arguments.length - 1];
     window.__drops = [];
+    window.__domDrops = [];
+    document.addEventListener('dragover', (event) => event.preventDefault(), true);
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      window.__domDrops.push(Array.from(event.dataTransfer.files, (file) => file.name));
+    }, true);
     window.__KORVEL_INTERNALS__.listen('finder-media-drop-native', (message) => window.__drops.push(JSON.stringify(message.payload)))
       .then(() => done(true), (error) => done(String(error)));`)).toBe(true);
 
@@ -80,6 +86,10 @@ it('hands one drop of files onto the window to the page as one finder-media-drop
   expect(enter).toBeLessThan(events.indexOf(drops[0]));
   expect(events.filter((event) => event.type === 'leave')).toEqual([]);
   expect(events.filter((event) => event.type === 'over').every((event) => event.paths.length === 0)).toBe(true);
+
+  // The web view still handled the drop after the program had seen it: the page's own drop event
+  // fired once. (The web view does not hand dropped files to the page's script here.)
+  expect(await editor.execute<unknown[]>('return window.__domDrops')).toHaveLength(1);
 
   // The trace lives in the program's private runtime folder, not under a fixed name in /tmp.
   const trace = readFileSync(join(sandbox, 'runtime', '柯維迅裁', 'korvel-finder-drop-events.log'), 'utf8');

@@ -177,7 +177,7 @@ struct ShellApp::Impl {
     struct FileDrag {
       GdkDragContext* context = nullptr;  // not owned; compared only
       bool entered = false;               // "enter" reported (needs the paths)
-      bool paths_requested = false;
+      bool paths_requested = false;       // asked for by us, when the web view had not by the drop
       bool paths_known = false;
       bool drop_waiting = false;          // dropped before its paths arrived
       guint leave_source = 0;             // a "leave" held back until a drop could follow it
@@ -415,8 +415,7 @@ struct ShellApp::Impl {
     window.drag.leave_source = 0;
   }
 
-  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                                 gpointer data) {
+  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
     if (!window || !offers_files(context)) return FALSE;
@@ -425,12 +424,9 @@ struct ShellApp::Impl {
     if (drag.context != context) drag = Window::FileDrag{.context = context};
     drag.x = x;
     drag.y = y;
-    if (drag.entered) {
-      self->report_drag(*window, DragDropEvent::Kind::over);
-    } else if (!drag.paths_known && !drag.paths_requested) {
-      drag.paths_requested = true;
-      gtk_drag_get_data(widget, context, uri_list_target(), time);
-    }
+    // The paths come with the data the web view asks for itself; asking for it a second time here
+    // would keep the web view from finishing the drop.
+    if (drag.entered) self->report_drag(*window, DragDropEvent::Kind::over);
     return FALSE;
   }
 
