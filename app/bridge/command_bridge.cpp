@@ -359,7 +359,7 @@ nlohmann::json native_video_decoder_capabilities_answer(bool available) {
       {"metalCompatibleOutput", available},
       {"directGpuPresentation", false},
       {"note", available ? "剪接點預先解碼會使用 FFmpeg，並驗證輸出可直接建立 OpenGL 材質；目前仍由 Program 視窗呈現預解畫格。"
-                         : "這個功能目前只支援具備 FFmpeg 的 Linux。"},
+                         : "這個功能目前在 Linux 上尚未提供。"},
   };
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/shell/tests/manual_executor.h"
+#include "project/render_service.h"
 
 namespace korvel::app {
 namespace {
@@ -332,7 +333,9 @@ TEST(CommandBridgeTest, AnswersItsOwnNativeQueries) {
   auto unavailable = std::get<nlohmann::json>(fixture.call("native_video_decoder_capabilities"));
   EXPECT_EQ(unavailable["available"], false);
   EXPECT_EQ(unavailable["decoder"], "unavailable");
-  EXPECT_EQ(unavailable["note"], "這個功能目前只支援具備 FFmpeg 的 Linux。");
+  EXPECT_EQ(unavailable["note"], "這個功能目前在 Linux 上尚未提供。");
+  // The media engine status report carries the same record.
+  EXPECT_EQ(project::media_engine_status()["previewDecode"]["nativeTransitionDecoder"], unavailable);
   fixture.bridge.set_video_decoder_probe([] { return true; });
   auto available = std::get<nlohmann::json>(fixture.call("native_video_decoder_capabilities"));
   EXPECT_EQ(available, native_video_decoder_capabilities_answer(true));
