@@ -2,6 +2,10 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "project/tests/media_test_support.h"
@@ -119,6 +123,26 @@ TEST_F(AssetThumbnailsTest, AudioAlwaysGetsTheWaveformCardWithoutRunningFfmpeg) 
   ASSERT_TRUE(write_thumbnail(folder_ / "v.jpg", folder_ / "v.mp4", "video", "v"));
   EXPECT_TRUE(fs::exists(folder_ / "ran"));
   EXPECT_EQ(picture_info(folder_ / "v.jpg").format, "jpeg");
+}
+
+// Imports run on several pool threads at once, each drawing its own cards.
+TEST_F(AssetThumbnailsTest, CardsAreDrawnOnManyThreadsAtOnce) {
+  env_.set("KORVEL_FFMPEG_PATH", "/nope");
+  std::vector<std::thread> threads;
+  std::atomic<int> written = 0;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const fs::path target = folder_ / fmt::format("{}-{}.jpg", t, i);
+        if (write_thumbnail(target, folder_ / "x.mp4", "video", target.filename().string()) &&
+            picture_info(target).format == "jpeg") {
+          ++written;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(written, 30);
 }
 
 TEST_F(AssetThumbnailsTest, LabelsAreCutAndEscaped) {
