@@ -16,8 +16,11 @@
 #include "preview/effect_plugins.h"
 #include "preview/native_video_decoder.h"
 #include "project/drop_forwarding.h"
+#include "project/media_commands.h"
+#include "project/project_file_commands.h"
 #include "project/project_file_state.h"
 #include "project/render_service.h"
+#include "project/reveal_path.h"
 #include "update/crash_report.h"
 
 namespace korvel::app {
@@ -184,6 +187,9 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
 
+  bind_menu_project_file(app.states.find<project::ProjectFileState>());
+  bind_menu_reveal_path([](const std::string& path) { (void)project::reveal_path_in_finder(path); });
+
   auto context = build_context_on_large_stack();
   if (!context) {
     std::fprintf(stderr, "the generated application context failed during creation: %s\n", context.error().c_str());
@@ -208,6 +214,18 @@ int run(int argc, char** argv) {
   // Native file and message dialogs need no registration: the shell always offers them.
   bridge = std::make_unique<CommandBridge>(&built, &app.states);
   if (auto commands = register_shell_commands(*bridge, built, *app.process); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = project::register_project_file_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = project::register_media_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = project::register_reveal_command(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

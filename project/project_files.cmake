@@ -10,6 +10,7 @@ list(APPEND KORVEL_PROJECT_SOURCES
   project_save.cpp
   project_thumbnails.cpp
   recent_projects.cpp
+  reveal_path.cpp
 )
 # The commands register on the command bridge and show the shell's dialogs.
 list(APPEND KORVEL_PROJECT_LIBS korvel_command_bridge korvel_platform_shell)
@@ -17,5 +18,5 @@ list(APPEND KORVEL_PROJECT_LIBS korvel_command_bridge korvel_platform_shell)
 korvel_test(project_files_test LABEL project
   SOURCES tests/project_paths_test.cpp tests/project_save_test.cpp tests/project_lock_test.cpp
           tests/project_recent_test.cpp tests/project_managed_media_test.cpp tests/project_open_test.cpp
-          tests/project_file_commands_test.cpp
+          tests/project_file_commands_test.cpp tests/project_reveal_test.cpp
   LIBS korvel_project)

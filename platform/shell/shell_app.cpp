@@ -192,6 +192,9 @@ struct ShellApp::Impl {
     explicit Executor(Impl& impl) : impl_(impl) {}
     void post_to_interface(std::function<void()> task) override { impl_.owner->post_to_main(std::move(task)); }
     void run_in_background(std::function<void()> task) override { impl_.pool->submit(std::move(task)); }
+    // Child processes, file copies and plug-in exchanges wait on their own pool so a long FFmpeg
+    // run never holds up the quick background commands (preview, registries).
+    void run_blocking(std::function<void()> task) override { impl_.blocking_pool->submit(std::move(task)); }
 
    private:
     Impl& impl_;
@@ -201,6 +204,7 @@ struct ShellApp::Impl {
   GtkApplication* app = nullptr;
   WebKitWebContext* context = nullptr;
   std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<WorkerPool> blocking_pool;
   std::unique_ptr<Executor> executor;
   std::vector<std::unique_ptr<Window>> windows;
   std::function<void(ShellApp&)> setup_hook;
@@ -973,6 +977,7 @@ ShellApp::ShellApp(ShellConfig config) : config_(std::move(config)), impl_(std::
   std::size_t threads = config_.background_threads;
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
   impl_->pool = std::make_unique<WorkerPool>(threads);
+  impl_->blocking_pool = std::make_unique<WorkerPool>(std::max<std::size_t>(8, 2 * threads));
   impl_->executor = std::make_unique<Impl::Executor>(*impl_);
   commands_ = std::make_unique<CommandRegistry>(*impl_->executor);
   menu_bar_ = std::make_unique<MenuBar>(nullptr, nullptr, [this](const std::string& id) {
@@ -982,6 +987,7 @@ ShellApp::ShellApp(ShellConfig config) : config_(std::move(config)), impl_(std::
 
 ShellApp::~ShellApp() {
   // Workers finish first, then the endpoint; GTK objects went with the loop.
+  impl_->blocking_pool.reset();
   impl_->pool.reset();
   media_server_.reset();
   for (guint source : impl_->signal_sources) g_source_remove(source);
