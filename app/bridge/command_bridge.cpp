@@ -310,6 +310,18 @@ std::expected<void, std::string> CommandBridge::register_commands(platform::Comm
     auto registered = registry.register_command(
         std::string(spec.name), thread, [this](const platform::CommandRequest& request) { return answer(request); });
     if (!registered) return registered;
+    if (spec.raw_body) {
+      // Headers and sizes are checked before the shell reads a frame body, so a request that
+      // declares an absurd size is refused without its body ever being held in memory.
+      auto checked = registry.set_body_check(
+          spec.name, [](const platform::CommandRequest& request) -> std::optional<std::string> {
+            auto frame = request.name == "run_effect_plugin_frame" ? check_effect_plugin_frame_headers(request)
+                                                                   : check_native_effect_frame_headers(request);
+            if (frame) return std::nullopt;
+            return frame.error();
+          });
+      if (!checked) return checked;
+    }
   }
   return {};
 }

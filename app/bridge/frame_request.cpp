@@ -174,7 +174,7 @@ std::string percent_decode_lossy(std::string_view text) {
   return utf8_lossy(bytes);
 }
 
-std::expected<FrameRequest, std::string> decode_effect_plugin_frame_request(const platform::CommandRequest& request) {
+std::expected<FrameRequest, std::string> check_effect_plugin_frame_headers(const platform::CommandRequest& request) {
   FrameRequest frame;
   frame.command = request.name;
   auto plugin = text_header(request, "x-plugin-id");
@@ -196,15 +196,21 @@ std::expected<FrameRequest, std::string> decode_effect_plugin_frame_request(cons
     return std::unexpected(size_message());
   if (frame.frame_index >= frame.frames)
     return std::unexpected(fmt::format("畫面索引超出範圍：收到 {} 只有 {} 張", frame.frame_index, frame.frames));
-  const platform::Bytes* body = request.bytes();
-  if (!body) return std::unexpected(std::string("效果外掛需要二進位畫面資料"));
-  const std::uint64_t expected = frame.frame_bytes() * frame.frames;
-  if (body->size() != expected) return std::unexpected(length_message(body->size(), expected));
-  frame.pixels = *body;
   return frame;
 }
 
-std::expected<FrameRequest, std::string> decode_native_effect_frame_request(const platform::CommandRequest& request) {
+std::expected<FrameRequest, std::string> decode_effect_plugin_frame_request(const platform::CommandRequest& request) {
+  auto frame = check_effect_plugin_frame_headers(request);
+  if (!frame) return frame;
+  const platform::Bytes* body = request.bytes();
+  if (!body) return std::unexpected(std::string("效果外掛需要二進位畫面資料"));
+  const std::uint64_t expected = frame->frame_bytes() * frame->frames;
+  if (body->size() != expected) return std::unexpected(length_message(body->size(), expected));
+  frame->pixels = *body;
+  return frame;
+}
+
+std::expected<FrameRequest, std::string> check_native_effect_frame_headers(const platform::CommandRequest& request) {
   FrameRequest frame;
   frame.command = request.name;
   auto effect = text_header(request, "x-effect-id");
@@ -221,10 +227,16 @@ std::expected<FrameRequest, std::string> decode_native_effect_frame_request(cons
   frame.params = percent_decode_lossy(*params);
 
   if (!side_in_range(frame.width) || !side_in_range(frame.height)) return std::unexpected(std::string("畫面尺寸不合理"));
+  return frame;
+}
+
+std::expected<FrameRequest, std::string> decode_native_effect_frame_request(const platform::CommandRequest& request) {
+  auto frame = check_native_effect_frame_headers(request);
+  if (!frame) return frame;
   const platform::Bytes* body = request.bytes();
   if (!body) return std::unexpected(std::string("畫面效果外掛需要二進位畫面資料"));
-  if (body->size() != frame.frame_bytes()) return std::unexpected(length_message(body->size(), frame.frame_bytes()));
-  frame.pixels = *body;
+  if (body->size() != frame->frame_bytes()) return std::unexpected(length_message(body->size(), frame->frame_bytes()));
+  frame->pixels = *body;
   return frame;
 }
 

@@ -62,6 +62,13 @@ using FrameHandler = std::function<std::expected<FrameResult, std::string>(const
 // with invalid sequences replaced by U+FFFD.
 [[nodiscard]] std::string percent_decode_lossy(std::string_view text);
 
+// The header and size checks of the two raw-frame commands, which need no body: what the shell
+// runs before it reads a frame body, so an absurd request is refused without reading it.
+[[nodiscard]] std::expected<FrameRequest, std::string> check_effect_plugin_frame_headers(
+    const platform::CommandRequest& request);
+[[nodiscard]] std::expected<FrameRequest, std::string> check_native_effect_frame_headers(
+    const platform::CommandRequest& request);
+
 // The checks of the two raw-frame commands, in their order; the first failure is the answer.
 [[nodiscard]] std::expected<FrameRequest, std::string> decode_effect_plugin_frame_request(
     const platform::CommandRequest& request);

@@ -344,5 +344,35 @@ TEST(CommandBridgeTest, AnswersItsOwnNativeQueries) {
   EXPECT_EQ(available["decoder"], "FFmpeg");
 }
 
+
+// The shell asks the registry before it reads a body: the frame commands refuse absurd or
+// malformed headers then, and every other command lets the body be read.
+TEST(CommandBridgeTest, FrameCommandsCheckTheirHeadersBeforeTheBodyIsRead) {
+  BridgeFixture fixture;
+  auto headers_only = [](std::string name, std::map<std::string, std::string> headers) {
+    CommandRequest request;
+    request.name = std::move(name);
+    request.headers = std::move(headers);
+    request.payload = nlohmann::json(nullptr);
+    return request;
+  };
+  const std::map<std::string, std::string> huge = {{"x-plugin-id", "p"},   {"x-width", "16384"},
+                                                   {"x-height", "16384"}, {"x-frames", "4"},
+                                                   {"x-frame-index", "0"}, {"x-params", "%7B%7D"}};
+  EXPECT_EQ(fixture.registry.check_before_body(headers_only("run_effect_plugin_frame", huge)), "畫面尺寸或張數不合理");
+  auto sane = huge;
+  sane["x-width"] = "1920";
+  sane["x-height"] = "1080";
+  EXPECT_EQ(fixture.registry.check_before_body(headers_only("run_effect_plugin_frame", sane)), std::nullopt);
+  EXPECT_EQ(fixture.registry.check_before_body(
+                headers_only("run_native_effect_frame", {{"x-effect-id", "e"}, {"x-width", "-640"}})),
+            "標頭 x-width 不是數字");
+  EXPECT_EQ(fixture.registry.check_before_body(
+                headers_only("run_native_effect_frame",
+                             {{"x-effect-id", "e"}, {"x-width", "64"}, {"x-height", "64"}, {"x-params", ""}})),
+            std::nullopt);
+  EXPECT_EQ(fixture.registry.check_before_body(headers_only("load_project", {})), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvel::app

@@ -83,6 +83,19 @@ std::expected<void, std::string> CommandRegistry::register_command(std::string n
 
 bool CommandRegistry::contains(std::string_view name) const { return entries_.contains(name); }
 
+std::expected<void, std::string> CommandRegistry::set_body_check(std::string_view name, BodyCheck check) {
+  auto found = entries_.find(name);
+  if (found == entries_.end()) return std::unexpected(fmt::format("command {} is not registered", name));
+  found->second.body_check = std::move(check);
+  return {};
+}
+
+std::optional<std::string> CommandRegistry::check_before_body(const CommandRequest& request) const {
+  auto found = entries_.find(request.name);
+  if (found == entries_.end() || !found->second.body_check) return std::nullopt;
+  return found->second.body_check(request);
+}
+
 void CommandRegistry::dispatch(CommandRequest request, CommandReply reply) {
   auto found = entries_.find(request.name);
   if (found == entries_.end()) {

@@ -48,6 +48,9 @@ struct CommandFailure {
 using CommandAnswer = std::variant<nlohmann::json, CommandFailure, Bytes>;
 
 using CommandHandler = std::function<CommandAnswer(const CommandRequest&)>;
+// Looks at a request's name and headers before its body is read: a message refuses the call
+// (the body is then never read), nothing lets it go on. Runs on the interface thread.
+using BodyCheck = std::function<std::optional<std::string>(const CommandRequest& headers_only)>;
 // Receives the answer of a dispatched request; called exactly once, on the interface thread.
 using CommandReply = std::function<void(CommandAnswer)>;
 
@@ -88,6 +91,10 @@ class CommandRegistry {
   [[nodiscard]] std::expected<void, std::string> register_command(std::string name, CommandThread thread,
                                                                   CommandHandler handler);
   [[nodiscard]] bool contains(std::string_view name) const;
+  // Sets the header check of a registered command (the raw-body commands, whose bodies are big).
+  [[nodiscard]] std::expected<void, std::string> set_body_check(std::string_view name, BodyCheck check);
+  // The refusal of the command's header check for `request` (whose payload is not read yet).
+  [[nodiscard]] std::optional<std::string> check_before_body(const CommandRequest& request) const;
 
   // Runs the named command and hands its answer to `reply`. An unknown name is answered with
   // the failure "command <name> not found".
@@ -97,6 +104,7 @@ class CommandRegistry {
   struct Entry {
     CommandThread thread;
     std::shared_ptr<const CommandHandler> handler;
+    BodyCheck body_check;
   };
   // Looked up by std::string_view without building a std::string.
   struct NameHash {

@@ -38,18 +38,31 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-// Reads the whole request body (the web process hands it over in memory).
-Bytes read_body(WebKitURISchemeRequest* request) {
+// The most a command body may hold: five frames of 8K RGBA, or one 16384 × 16384 frame, and a
+// little over. A larger body is not read.
+constexpr std::size_t kMaxCommandBody = (std::size_t{1} << 30) + 64 * 1024;
+// Events and window built-ins carry small JSON.
+constexpr std::size_t kMaxEventBody = std::size_t{64} << 20;
+
+// Reads the whole request body (the web process hands it over in memory); nullopt when it is
+// larger than `limit`.
+std::optional<Bytes> read_body(WebKitURISchemeRequest* request, std::size_t limit = kMaxCommandBody) {
   Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
   std::vector<std::uint8_t> chunk(256 * 1024);
+  bool too_large = false;
   for (;;) {
     gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
     if (got <= 0) break;
+    if (body.size() + static_cast<std::size_t>(got) > limit) {
+      too_large = true;
+      break;
+    }
     body.insert(body.end(), chunk.begin(), chunk.begin() + got);
   }
   g_object_unref(stream);
+  if (too_large) return std::nullopt;
   return body;
 }
 
@@ -707,7 +720,16 @@ struct ShellApp::Impl {
     call.name = std::move(name);
     call.headers = read_headers(request);
     call.window_label = label;
-    Bytes body = read_body(request);
+    if (auto refused = owner->commands_->check_before_body(call)) {
+      finish_text(request, 400, *refused, origin);
+      return;
+    }
+    auto read = read_body(request);
+    if (!read) {
+      finish_text(request, 413, fmt::format("command {}: the request body is too large", call.name), origin);
+      return;
+    }
+    Bytes body = std::move(*read);
     std::string type = call.header("content-type").value_or("");
     if (type.starts_with("application/json")) {
       if (body.empty()) {
@@ -750,7 +772,12 @@ struct ShellApp::Impl {
   }
 
   void handle_page_event(WebKitURISchemeRequest* request, const std::string& name) {
-    Bytes body = read_body(request);
+    auto read = read_body(request, kMaxEventBody);
+    if (!read) {
+      finish_text(request, 413, fmt::format("event {}: the payload is too large", name), origin);
+      return;
+    }
+    Bytes body = std::move(*read);
     nlohmann::json payload = nullptr;
     if (!body.empty()) {
       payload = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
@@ -783,7 +810,12 @@ struct ShellApp::Impl {
       finish_text(request, 403, allowed.error(), origin);
       return;
     }
-    Bytes body = read_body(request);
+    auto read = read_body(request, kMaxEventBody);
+    if (!read) {
+      finish_text(request, 413, fmt::format("{}.{}: the arguments are too large", module, operation), origin);
+      return;
+    }
+    Bytes body = std::move(*read);
     nlohmann::json args =
         body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (args.is_discarded()) args = nlohmann::json::object();
