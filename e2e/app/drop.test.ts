@@ -1,9 +1,8 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+import { makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // Files dropped onto the real editor window through a real drag-and-drop: a small stand-in for the
 // file manager (built with the native tests) drags them with the X test extension from its own
@@ -13,27 +12,19 @@ const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
 const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
 const dropSource = join(buildDir, 'project', 'media_drop_source');
 
+let box: EditorSandbox;
 let sandbox: string;
 let env: NodeJS.ProcessEnv;
 let editor: EditorSession | undefined;
 
 beforeAll(() => {
-  sandbox = mkdtempSync(join(tmpdir(), 'korvel-drop-'));
-  for (const folder of ['home', 'runtime']) mkdirSync(join(sandbox, folder), { recursive: true });
-  env = {
-    ...process.env,
-    HOME: join(sandbox, 'home'),
-    XDG_DATA_HOME: join(sandbox, 'data'),
-    XDG_CONFIG_HOME: join(sandbox, 'config'),
-    XDG_CACHE_HOME: join(sandbox, 'cache'),
-    XDG_STATE_HOME: join(sandbox, 'state'),
-    XDG_RUNTIME_DIR: join(sandbox, 'runtime'),
-  };
+  box = makeEditorSandbox('korvel-drop-', { runtime: true });
+  ({ root: sandbox, env } = box);
 });
 
 afterAll(async () => {
   await editor?.close();
-  rmSync(sandbox, { recursive: true, force: true });
+  box.remove();
 });
 
 interface DropPayload {

@@ -1,9 +1,17 @@
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { childProcesses, isRunning, startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+import {
+  childProcesses,
+  inPage,
+  isRunning,
+  makeEditorSandbox,
+  startEditor,
+  WAIT_FOR_BRIDGE,
+  type EditorSandbox,
+  type EditorSession,
+} from './webdriver.mjs';
 
 // The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
 // WebKitWebDriver, with its own temporary home and user folders.
@@ -11,23 +19,15 @@ import { childProcesses, isRunning, startEditor, WAIT_FOR_BRIDGE, type EditorSes
 const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
 const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
 
+let box: EditorSandbox;
 let sandbox: string;
 let home: string;
 let env: NodeJS.ProcessEnv;
 let session: EditorSession | undefined;
 
 beforeAll(() => {
-  sandbox = mkdtempSync(join(tmpdir(), 'korvel-app-'));
-  home = join(sandbox, 'home');
-  mkdirSync(home, { recursive: true });
-  env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(sandbox, 'data'),
-    XDG_CONFIG_HOME: join(sandbox, 'config'),
-    XDG_CACHE_HOME: join(sandbox, 'cache'),
-    XDG_STATE_HOME: join(sandbox, 'state'),
-  };
+  box = makeEditorSandbox('korvel-app-');
+  ({ root: sandbox, home, env } = box);
 });
 
 afterEach(async () => {
@@ -35,9 +35,7 @@ afterEach(async () => {
   session = undefined;
 });
 
-afterAll(() => {
-  rmSync(sandbox, { recursive: true, force: true });
-});
+afterAll(() => box.remove());
 
 async function launch(args: string[] = [], launchEnv: NodeJS.ProcessEnv = env): Promise<EditorSession> {
   session = await startEditor({ binary, args, env: launchEnv, cwd: home, timeoutMs: 30_000 });
@@ -45,19 +43,6 @@ async function launch(args: string[] = [], launchEnv: NodeJS.ProcessEnv = env): 
   return session;
 }
 
-// Runs an async function body in the page; `args` is visible there. Rejections come back as errors.
-async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = []): Promise<T> {
-  const script = `
-    const done = arguments[arguments.length - 1];
-    const args = Array.from(arguments).slice(0, -1);
-    (async () => { ${body} })().then(
-      (value) => done({ ok: true, value: JSON.stringify(value) }),
-      (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error && error.message || error) }));`;
-  // Values travel as JSON text: the driver does not carry arrays made by the page's own code.
-  const result = await editor.executeAsync<{ ok: boolean; value?: string; error?: string }>(script, args);
-  if (!result.ok) throw new Error(result.error);
-  return (result.value === undefined ? undefined : JSON.parse(result.value)) as T;
-}
 
 const SERVICE_STATUS = 'http://127.0.0.1:5174/agent/status';
 

@@ -1,9 +1,8 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mjs';
+import { inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
 // pointer and keyboard (xdotool); the editor, started for automation, tells where a menu item is
@@ -12,23 +11,15 @@ import { startEditor, WAIT_FOR_BRIDGE, type EditorSession } from './webdriver.mj
 const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
 const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
 
+let box: EditorSandbox;
 let sandbox: string;
 let home: string;
 let env: NodeJS.ProcessEnv;
 let session: EditorSession | undefined;
 
 beforeAll(() => {
-  sandbox = mkdtempSync(join(tmpdir(), 'korvel-menu-'));
-  home = join(sandbox, 'home');
-  mkdirSync(home, { recursive: true });
-  env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(sandbox, 'data'),
-    XDG_CONFIG_HOME: join(sandbox, 'config'),
-    XDG_CACHE_HOME: join(sandbox, 'cache'),
-    XDG_STATE_HOME: join(sandbox, 'state'),
-  };
+  box = makeEditorSandbox('korvel-menu-');
+  ({ root: sandbox, home, env } = box);
 });
 
 afterEach(async () => {
@@ -36,9 +27,7 @@ afterEach(async () => {
   session = undefined;
 });
 
-afterAll(() => {
-  rmSync(sandbox, { recursive: true, force: true });
-});
+afterAll(() => box.remove());
 
 async function launch(): Promise<EditorSession> {
   session = await startEditor({ binary, args: [], env, cwd: home, timeoutMs: 30_000 });
@@ -46,17 +35,6 @@ async function launch(): Promise<EditorSession> {
   return session;
 }
 
-async function inPage<T>(editor: EditorSession, body: string, args: unknown[] = []): Promise<T> {
-  const script = `
-    const done = arguments[arguments.length - 1];
-    const args = Array.from(arguments).slice(0, -1);
-    (async () => { ${body} })().then(
-      (value) => done({ ok: true, value: JSON.stringify(value) }),
-      (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error && error.message || error) }));`;
-  const result = await editor.executeAsync<{ ok: boolean; value?: string; error?: string }>(script, args);
-  if (!result.ok) throw new Error(result.error);
-  return (result.value === undefined ? undefined : JSON.parse(result.value)) as T;
-}
 
 type Area = { x: number; y: number; width: number; height: number };
 type Probe = { id: string; area: Area | null; shown: string[] | null; checked: boolean | null };

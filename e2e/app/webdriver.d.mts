@@ -25,3 +25,12 @@ export function startEditor(options: StartEditorOptions): Promise<EditorSession>
 export function childProcesses(parentPid: number): ChildProcessInfo[];
 export function isRunning(pid: number): boolean;
 export const WAIT_FOR_BRIDGE: string;
+
+export interface EditorSandbox {
+  readonly root: string;
+  readonly home: string;
+  readonly env: NodeJS.ProcessEnv;
+  remove(): void;
+}
+export function makeEditorSandbox(prefix: string, options?: { runtime?: boolean }): EditorSandbox;
+export function inPage<T = unknown>(editor: EditorSession, body: string, args?: unknown[]): Promise<T>;

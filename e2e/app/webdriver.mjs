@@ -1,8 +1,10 @@
 // A small WebDriver client for driving the real editor through WebKitWebDriver. Plain JavaScript
 // so the benchmarks can use it from Node without a build step.
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -164,3 +166,38 @@ export const WAIT_FOR_BRIDGE = `
     setTimeout(poll, 25);
   })();
 `;
+
+// A temporary home with its own XDG user folders (and, when asked, its own runtime folder) for one
+// test file's editors; `remove()` deletes it.
+export function makeEditorSandbox(prefix, { runtime = false } = {}) {
+  const root = mkdtempSync(join(tmpdir(), prefix));
+  const home = join(root, 'home');
+  mkdirSync(home, { recursive: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(root, 'data'),
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_CACHE_HOME: join(root, 'cache'),
+    XDG_STATE_HOME: join(root, 'state'),
+  };
+  if (runtime) {
+    env.XDG_RUNTIME_DIR = join(root, 'runtime');
+    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true });
+  }
+  return { root, home, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// Runs an async function body in the page; `args` is visible there. Rejections come back as errors.
+export async function inPage(editor, body, args = []) {
+  const script = `
+    const done = arguments[arguments.length - 1];
+    const args = Array.from(arguments).slice(0, -1);
+    (async () => { ${body} })().then(
+      (value) => done({ ok: true, value: JSON.stringify(value) }),
+      (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error && error.message || error) }));`;
+  // Values travel as JSON text: the driver does not carry arrays made by the page's own code.
+  const result = await editor.executeAsync(script, args);
+  if (!result.ok) throw new Error(result.error);
+  return result.value === undefined ? undefined : JSON.parse(result.value);
+}
