@@ -1,0 +1,67 @@
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
+import { inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+
+// The project and media commands as the page reaches them in the real editor: through the page
+// scheme, the command bridge and the handlers the editor registers at start-up.
+
+const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
+const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+
+let box: EditorSandbox;
+let session: EditorSession | undefined;
+
+beforeAll(() => {
+  box = makeEditorSandbox('korvel-project-');
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+afterAll(() => box.remove());
+
+it('saves a project, imports a clip into it, reads it back and lists it as recent', async () => {
+  const clip = join(box.root, '海邊 clip.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=1',
+    '-pix_fmt', 'yuv420p', '-y', clip]);
+  expect(made.status).toBe(0);
+  const projectPath = join(box.root, 'projects', '旅行.kvcut');
+
+  session = await startEditor({ binary, args: [], env: box.env, cwd: box.home, timeoutMs: 30_000 });
+  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  const result = await inPage<Record<string, any>>(session, `
+    const bridge = window.__KORVEL_INTERNALS__;
+    const [clip, projectPath] = args;
+    const project = { id: 'p1', name: 'untitled', fps: 30, assets: [], clips: [], tracks: [] };
+    const saved = await bridge.invoke('save_project_file_path', { path: projectPath, project });
+    const imported = await bridge.invoke('import_media_paths', { project: saved, paths: [clip], copyFiles: false });
+    const reread = await bridge.invoke('load_project_file_path', { path: projectPath });
+    const recent = await bridge.invoke('record_recent_project_file', { path: projectPath });
+    const refusals = [];
+    for (const call of [
+      () => bridge.invoke('load_project_file_path', { path: projectPath.replace('旅行', 'gone') }),
+      () => bridge.invoke('create_video_proxy', { assetId: 'a', sourcePath: clip, projectRootPath: '/', projectFps: 30 }),
+      () => bridge.invoke('run_effect_plugin_frame', new Uint8Array(0), { headers: {
+        'x-plugin-id': 'p', 'x-width': '16384', 'x-height': '16384', 'x-frames': '5', 'x-frame-index': '0', 'x-params': '' } }),
+    ]) {
+      try { await call(); refusals.push('resolved'); } catch (error) { refusals.push(String(error)); }
+    }
+    return { saved, imported, reread, recent, refusals };`, [clip, projectPath]);
+
+  expect(result.saved.projectFilePath).toBe(projectPath);
+  expect(result.imported.assets).toHaveLength(1);
+  const asset = result.imported.assets[0];
+  expect(asset).toMatchObject({ type: 'video', sourcePath: clip });
+  expect(asset.durationFrames).toBe(30);
+  // A document with a project file is saved after the import: reading the file gives the asset.
+  expect(result.reread.assets.map((a: { id: string }) => a.id)).toEqual([asset.id]);
+  expect(result.recent[0]).toBe(projectPath);
+  expect(existsSync(projectPath)).toBe(true);
+  expect(result.refusals[0]).toBe('failed to read project file: No such file or directory');
+  expect(result.refusals[1]).toBe('指令 create_video_proxy 尚未提供');
+  expect(result.refusals[2]).toBe('畫面尺寸或張數不合理');
+});
