@@ -5,6 +5,7 @@
 #include "camera/luna_states.h"
 #include "project/ai_gen_library_state.h"
 #include "project/project_file_state.h"
+#include "project/project_paths.h"
 #include "project/render_service.h"
 
 namespace korvel::app {
@@ -47,11 +48,7 @@ std::vector<std::string> project_file_paths_from_urls(const std::vector<std::str
     const char* path = g_uri_get_path(uri);
     bool local = scheme && g_ascii_strcasecmp(scheme, "file") == 0 &&
                  (!host || host[0] == '\0' || g_ascii_strcasecmp(host, "localhost") == 0) && path && path[0] == '/';
-    if (local && project::is_project_file_path(path)) {
-      char* text = g_utf8_make_valid(path, -1);
-      paths.emplace_back(text);
-      g_free(text);
-    }
+    if (local && project::is_project_file_path(path)) paths.push_back(project::lossy_utf8(path));
     g_uri_unref(uri);
   }
   return paths;

@@ -10,22 +10,15 @@
 #include <utility>
 
 #include "editing/menu_bar.h"
+#include "platform/system/text.h"
 #include "project/project_file_state.h"
+#include "project/project_paths.h"
 #include "project/recent_projects.h"
 
 namespace korvel::app {
 namespace {
 
 using platform::MenuEntry;
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
-  char* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out = fixed;
-  g_free(fixed);
-  return out;
-}
 
 constexpr std::string_view kIdeographicSpace = "\u3000";
 
@@ -102,11 +95,7 @@ void send(const MenuRouteContext& context, const std::string& event, const nlohm
 // ---- Labels ----------------------------------------------------------------------------------
 
 std::string truncate_label(std::string_view text, std::size_t max_chars) {
-  std::string valid = valid_utf8(text);
-  auto count = static_cast<std::size_t>(g_utf8_strlen(valid.c_str(), static_cast<gssize>(valid.size())));
-  if (count <= max_chars) return valid;
-  const char* end = g_utf8_offset_to_pointer(valid.c_str(), static_cast<glong>(max_chars));
-  return std::string(valid.c_str(), end) + "...";
+  return platform::truncate_characters(project::lossy_utf8(text), max_chars);
 }
 
 // ---- Recent-projects submenu -------------------------------------------------------------------
@@ -114,10 +103,10 @@ std::string truncate_label(std::string_view text, std::size_t max_chars) {
 std::string recent_project_label(std::string_view path) {
   std::filesystem::path native{std::string(path)};
   std::string file_name = native.filename().string();
-  std::string name = !file_name.empty() && g_utf8_validate(file_name.data(), static_cast<gssize>(file_name.size()), nullptr)
+  std::string name = !file_name.empty() && project::is_valid_utf8(file_name)
                          ? file_name
-                         : valid_utf8(path);
-  std::string folder = native.has_parent_path() ? valid_utf8(native.parent_path().string()) : std::string();
+                         : project::lossy_utf8(path);
+  std::string folder = native.has_parent_path() ? project::lossy_utf8(native.parent_path().string()) : std::string();
   std::string label = folder.empty() ? name : fmt::format("{} \u2014 {}", name, folder);
   return truncate_label(label, kRecentProjectLabelChars);
 }
@@ -438,7 +427,7 @@ void handle_menu_event(platform::ShellApp& shell, const std::string& id) {
     if (!state) return std::nullopt;
     std::lock_guard lock(state->mutex);
     if (!state->path) return std::nullopt;
-    return valid_utf8(state->path->string());
+    return project::lossy_utf8(state->path->string());
   };
   context.reveal_path = program_bindings().reveal_path;
   context.plugins = &plugin_menu_state();

@@ -8,67 +8,9 @@
 #include <fmt/format.h>
 
 #include "pages/asset_hash.h"
+#include "platform/system/text.h"
 
 namespace korvel::pages {
-namespace {
-
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Length of the valid UTF-8 sequence starting at `s[i]`, or 0 when it is not valid.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  std::uint32_t cp = 0;
-  if (c < 0x80) return 1;
-  if ((c & 0xe0) == 0xc0) length = 2, min = 0x80, cp = c & 0x1f;
-  else if ((c & 0xf0) == 0xe0) length = 3, min = 0x800, cp = c & 0x0f;
-  else if ((c & 0xf8) == 0xf0) length = 4, min = 0x10000, cp = c & 0x07;
-  else return 0;
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return length;
-}
-
-// Percent-decodes `s`; a "%" not followed by two hex digits stays as it is, and bytes that do not
-// form valid UTF-8 become U+FFFD.
-std::string percent_decode_lossy(std::string_view s) {
-  std::string bytes;
-  bytes.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(s[i]);
-    }
-  }
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = utf8_sequence_length(bytes, i);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      text.append(bytes, i, length);
-      i += length;
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 const StoredAsset* AssetTable::find(std::string_view key) const noexcept {
   const auto bucket_count = static_cast<std::uint32_t>(index_.displacements.size() / 2);
@@ -140,7 +82,7 @@ std::expected<ServedAsset, std::string> serve_page_request(const AssetTable& tab
     request_path = request_path.substr(0, cut);
   }
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string path = percent_decode_lossy(request_path);
+  std::string path = platform::percent_decode_lossy(request_path);
   if (path.empty()) path = "index.html";
   else if (path.front() == '/') path.erase(0, 1);
 

@@ -12,6 +12,7 @@
 
 #include "platform/system/atomic_file.h"
 #include "platform/system/process.h"
+#include "platform/system/text.h"
 #include "project/media_probe.h"
 #include "project/media_tools.h"
 #include "project/project_paths.h"
@@ -41,17 +42,6 @@ std::string waveform_path() {
     d += fmt::format("{}{} {}", i == 0 ? "M" : " L", 24 + 10 * static_cast<int>(i), kHeights[i]);
   }
   return fmt::format(R"(<path d="{}" stroke="#87b7ef" stroke-width="6" fill="none" stroke-linecap="round"/>)", d);
-}
-
-// The first `limit` characters, then "..." only when the text was longer.
-std::string truncate_label(std::string_view text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (characters == limit) return std::string(text.substr(0, at)) + "...";
-    ++characters;
-  }
-  return std::string(text);
 }
 
 std::string ascii_upper(std::string_view text) {
@@ -154,7 +144,7 @@ std::string escape_svg(std::string_view text) {
 }
 
 std::string placeholder_card_svg(std::string_view kind, std::string_view label) {
-  const std::string name = truncate_label(lossy_utf8(label), kLabelCharacters);
+  const std::string name = platform::truncate_characters(lossy_utf8(label), kLabelCharacters);
   return fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\">\n"
       "  <rect width=\"{0}\" height=\"{1}\" rx=\"12\" fill=\"#101114\"/>\n"

@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include "platform/system/process.h"
+#include "platform/system/text.h"
 #include "project/media_tools.h"
 #include "project/project_paths.h"
 
@@ -27,16 +28,6 @@ std::string ascii_lower(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) c = g_ascii_tolower(c);
   return lowered;
-}
-
-// A decimal float written alone ("10.01", "+3", "-inf", "1e3"); nothing for other text.
-std::optional<double> parse_float(std::string_view text) {
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // A JSON non-negative integer, or a text of decimal digits with at most one leading "+".
@@ -88,7 +79,7 @@ std::optional<double> read_seconds(const Json* value) {
   if (!value) return std::nullopt;
   if (value->is_number()) return value->get<double>();
   if (!value->is_string()) return std::nullopt;
-  auto parsed = parse_float(value->get_ref<const std::string&>());
+  auto parsed = platform::parse_decimal(value->get_ref<const std::string&>());
   if (parsed && !std::isfinite(*parsed)) return std::nullopt;
   return parsed;
 }
@@ -114,8 +105,8 @@ std::optional<std::string> capture_time_in(const Json* tags) {
 std::optional<double> parse_rate(const std::string& text) {
   const auto slash = text.find('/');
   if (slash == std::string::npos) return std::nullopt;
-  const auto numerator = parse_float(std::string_view(text).substr(0, slash));
-  const auto denominator = parse_float(std::string_view(text).substr(slash + 1));
+  const auto numerator = platform::parse_decimal(std::string_view(text).substr(0, slash));
+  const auto denominator = platform::parse_decimal(std::string_view(text).substr(slash + 1));
   if (!numerator || !denominator || *denominator == 0) return std::nullopt;
   const double rate = *numerator / *denominator;
   if (!(rate > 0) || !std::isfinite(rate)) return std::nullopt;
@@ -247,7 +238,7 @@ std::optional<double> parse_db_to_linear(std::string_view text) {
   text = trim_text(text);
   if (ascii_lower(text.substr(0, 4)) == "-inf") return 0.0;
   const auto end = text.find_first_of(" \t\r\n\f\v");
-  const auto decibels = parse_float(text.substr(0, end));
+  const auto decibels = platform::parse_decimal(text.substr(0, end));
   if (!decibels || std::isnan(*decibels)) return std::nullopt;
   return std::min(std::pow(10.0, *decibels / 20.0), 1.0);
 }
@@ -308,7 +299,7 @@ double keyframe_interval_from_csv(std::string_view csv) {
     second = second.substr(0, second.find(','));
     if (first == "frame" && trim_text(second) == "I") ++keyframes;
     if (first == "format") {
-      auto parsed = parse_float(trim_text(second));
+      auto parsed = platform::parse_decimal(trim_text(second));
       duration = parsed && std::isfinite(*parsed) ? *parsed : 0;
     }
   });

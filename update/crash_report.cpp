@@ -24,6 +24,7 @@
 #include "platform/system/atomic_file.h"
 #include "platform/system/paths.h"
 #include "platform/system/process.h"
+#include "platform/system/text.h"
 
 namespace korvel::update {
 namespace {
@@ -394,25 +395,6 @@ std::uint64_t modified_secs(const fs::path& path) {
   return static_cast<std::uint64_t>(info.st_mtim.tv_sec);
 }
 
-// Text of a file-system name with invalid UTF-8 replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    bool valid = length > 0 && i + length <= bytes.size() && !(length == 2 && c < 0xc2);
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
-    if (valid) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 void add_entries(const fs::path& folder, const char* kind, bool (*wanted)(const std::string&),
                  std::vector<CrashLogInfo>& out) {
   std::error_code ec;
@@ -422,7 +404,7 @@ void add_entries(const fs::path& folder, const char* kind, bool (*wanted)(const 
     if (ec) return;
     const std::string name = it->path().filename().string();
     if (!wanted(name)) continue;
-    out.push_back({lossy_utf8(it->path().string()), lossy_utf8(name), modified_secs(it->path()), kind});
+    out.push_back({platform::utf8_lossy(it->path().string()), platform::utf8_lossy(name), modified_secs(it->path()), kind});
   }
 }
 

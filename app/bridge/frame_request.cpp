@@ -1,5 +1,7 @@
 #include "app/bridge/frame_request.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -16,13 +18,6 @@ constexpr std::uint32_t kMaxFrames = 5;
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Whether `text` spells `lower_word` in any ASCII letter case.
 bool is_word_in_any_case(std::string_view text, std::string_view lower_word) {
   if (text.size() != lower_word.size()) return false;
@@ -32,51 +27,6 @@ bool is_word_in_any_case(std::string_view text, std::string_view lower_word) {
     if (c != lower_word[i]) return false;
   }
   return true;
-}
-
-// Length of the valid UTF-8 sequence starting at `text[at]`, or 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// Replaces each byte that starts no valid UTF-8 sequence by U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = utf8_sequence_length(bytes, i);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
 }
 
 std::string size_message() { return "畫面尺寸或張數不合理"; }
@@ -160,20 +110,6 @@ std::optional<double> parse_float_text(std::string_view text) {
   return sign * value;
 }
 
-std::string percent_decode_lossy(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(text[i]);
-    }
-  }
-  return utf8_lossy(bytes);
-}
-
 std::expected<FrameRequest, std::string> check_effect_plugin_frame_headers(const platform::CommandRequest& request) {
   FrameRequest frame;
   frame.command = request.name;
@@ -188,7 +124,7 @@ std::expected<FrameRequest, std::string> check_effect_plugin_frame_headers(const
   }
   auto params = text_header(request, "x-params");
   if (!params) return std::unexpected(params.error());
-  frame.params = percent_decode_lossy(*params);
+  frame.params = platform::percent_decode_lossy(*params);
 
   // All sizes in 64 bits, and the total capped, before the body is looked at.
   if (!side_in_range(frame.width) || !side_in_range(frame.height) || frame.frames < 1 || frame.frames > kMaxFrames ||
@@ -224,7 +160,7 @@ std::expected<FrameRequest, std::string> check_native_effect_frame_headers(const
   if (auto time = text_header(request, "x-time")) frame.time = parse_float_text(*time).value_or(0.0);
   auto params = text_header(request, "x-params");
   if (!params) return std::unexpected(params.error());
-  frame.params = percent_decode_lossy(*params);
+  frame.params = platform::percent_decode_lossy(*params);
 
   if (!side_in_range(frame.width) || !side_in_range(frame.height)) return std::unexpected(std::string("畫面尺寸不合理"));
   return frame;

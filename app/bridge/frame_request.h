@@ -58,9 +58,6 @@ using FrameHandler = std::function<std::expected<FrameResult, std::string>(const
 // A decimal floating-point text (optional sign, digits with optional point and exponent, or
 // inf / infinity / nan in any letter case); nullopt for anything else.
 [[nodiscard]] std::optional<double> parse_float_text(std::string_view text);
-// "%" plus two hex digits becomes that byte; any other "%" stays; the bytes are read as UTF-8
-// with invalid sequences replaced by U+FFFD.
-[[nodiscard]] std::string percent_decode_lossy(std::string_view text);
 
 // The header and size checks of the two raw-frame commands, which need no body: what the shell
 // runs before it reads a frame body, so an absurd request is refused without reading it.

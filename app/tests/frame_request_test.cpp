@@ -66,25 +66,6 @@ TEST(FrameHeaderTest, ReadsNumberHeaders) {
   EXPECT_EQ(text_header(with_headers({{"X-Params", ""}}), "x-params").value_or("missing"), "");
 }
 
-TEST(FrameHeaderTest, PercentDecodesParams) {
-  struct Case {
-    std::string text;
-    std::string want;
-  };
-  for (const Case& c : std::vector<Case>{{"%41", "A"},
-                                         {"%7b%7B%7d", "{{}"},
-                                         {"%zz", "%zz"},
-                                         {"ab%4", "ab%4"},
-                                         {"ab%", "ab%"},
-                                         {"100%%41", "100%A"},
-                                         {"%E4%B8%AD", "中"},
-                                         {"a%FFb", "a\xEF\xBF\xBD" "b"},
-                                         {"%E4%B8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                         {"%7B%22k%22%3A1%7D", R"({"k":1})"}}) {
-    EXPECT_EQ(percent_decode_lossy(c.text), c.want) << c.text;
-  }
-}
-
 TEST(FrameHeaderTest, ReadsFloatTexts) {
   struct Case {
     std::string text;

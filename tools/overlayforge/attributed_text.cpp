@@ -1,11 +1,11 @@
 #include "tools/overlayforge/attributed_text.h"
 
+#include "platform/system/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
-
-#include "tools/overlayforge/number_text.h"
 
 namespace korvel::overlayforge {
 namespace {
@@ -64,7 +64,7 @@ void overlay(TextAttributes& into, const TextAttributes& from) {
 }  // namespace
 
 FontWeight css_font_weight(const std::optional<std::string>& weight) {
-  double number = read_decimal(weight.value_or("400")).value_or(400);
+  double number = platform::parse_decimal(weight.value_or("400")).value_or(400);
   if (std::isnan(number)) number = 400;
   const double whole = std::trunc(number);
   for (const WeightStep& step : weight_steps)

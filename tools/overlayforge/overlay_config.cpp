@@ -1,12 +1,12 @@
 #include "tools/overlayforge/overlay_config.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-
-#include "tools/overlayforge/number_text.h"
 
 namespace korvel::overlayforge {
 namespace {
@@ -321,7 +321,7 @@ std::optional<Rgba> functional_color(std::string_view text) {
     const std::size_t comma = std::min(rest.find(',', start), rest.size());
     const std::string_view piece = std::string_view(rest).substr(start, comma - start);
     if (!piece.empty()) {
-      const double number = read_decimal(trimmed(piece)).value_or(0);
+      const double number = platform::parse_decimal(trimmed(piece)).value_or(0);
       numbers.push_back(std::isnan(number) ? 0 : number);
     }
     start = comma + 1;

@@ -218,6 +218,22 @@ TEST_F(CrashListTest, CollectsOwnLogsAndSystemDumpsNewestFirst) {
   EXPECT_TRUE(collect_crash_logs({base_ / "missing", base_ / "missing-too"}).empty());
 }
 
+// Names that are not well-formed UTF-8 (an encoded surrogate, an overlong form) are listed with
+// U+FFFD in their place, so the listing can always be written as JSON.
+TEST_F(CrashListTest, ListsNamesThatAreNotUtf8WithReplacementCharacters) {
+  touch(folders_.app / "crash-\xED\xA0\x80.log", 20);
+  touch(folders_.app / "crash-\xC0\xAF.log", 10);
+  const auto logs = collect_crash_logs(folders_);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].name, "crash-\uFFFD\uFFFD.log");
+  EXPECT_EQ(logs[1].name, "crash-\uFFFD\uFFFD\uFFFD.log");
+  for (const auto& log : logs) {
+    SCOPED_TRACE(log.name);
+    EXPECT_EQ(log.path, (folders_.app / log.name).string());
+    EXPECT_NO_THROW((void)to_json(log).dump());
+  }
+}
+
 TEST_F(CrashListTest, ReportsOnlyWhatIsNewerThanTheLastAcknowledgement) {
   touch(folders_.app / "crash-old.log", 4 * 86400);  // older than three days
   for (int i = 0; i < 7; ++i) touch(folders_.app / ("crash-new" + std::to_string(i) + ".log"), 100 + i * 10);
