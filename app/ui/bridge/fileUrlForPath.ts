@@ -1,7 +1,8 @@
+import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../../project/ui/model/mediaPaths.ts';
 import { desktopScope, type DesktopGlobalScope } from './desktopGlobals';
 
 // The local render service, which serves media to pages running outside the desktop shell.
-export const LOCAL_SERVICE_BASE_URL = 'http://127.0.0.1:5174';
+export { RENDER_SERVICE_ORIGIN as LOCAL_SERVICE_BASE_URL };
 
 // Percent-encodes a path but keeps its slashes, as the shell's media endpoint reads it.
 function encodePath(path: string): string {
@@ -14,5 +15,5 @@ function encodePath(path: string): string {
 export function fileUrlForPath(path: string, scope: DesktopGlobalScope = desktopScope()): string {
   const internals = scope.__KORVEL_INTERNALS__;
   if (internals) return `${internals.mediaBaseUrl}?path=${encodePath(path)}`;
-  return `${LOCAL_SERVICE_BASE_URL}/media?path=${encodeURIComponent(path)}`;
+  return renderServiceMediaUrl(path);
 }

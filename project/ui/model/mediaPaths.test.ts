@@ -67,6 +67,9 @@ describe('media paths', () => {
 
   it('makes playable addresses for the shell, the browser and the web', () => {
     expect(playableUrl('/m/a b.mp4', {})).toBe('http://127.0.0.1:5174/media?path=%2Fm%2Fa%20b.mp4');
+    expect(playableUrl('/m/a&b#1.mp4', { serviceOrigin: 'http://127.0.0.1:9000' })).toBe(
+      'http://127.0.0.1:9000/media?path=%2Fm%2Fa%26b%231.mp4',
+    );
     expect(playableUrl('/m/a.mp4', { localFileUrl: (path) => `file://${path}` })).toBe('file:///m/a.mp4');
     expect(playableUrl('https://x/y', { localFileUrl: () => 'no' })).toBe('https://x/y');
   });

@@ -12,6 +12,11 @@ export const DESKTOP_SCHEME = 'korvel';
 /** The local render service the pages reach over plain HTTP. */
 export const RENDER_SERVICE_ORIGIN = 'http://127.0.0.1:5174';
 
+/** The render service's "/media?path=" address of a file, the whole path percent-encoded. */
+export function renderServiceMediaUrl(path: string, origin: string = RENDER_SERVICE_ORIGIN): string {
+  return `${origin}/media?path=${encodeURIComponent(path)}`;
+}
+
 const VIRTUAL_PREFIXES = ['generated:', 'http:', 'https:', 'blob:', 'data:', 'asset:', `${DESKTOP_SCHEME}:`];
 
 /** Generated, web, blob, data and app-scheme references are not files. */
@@ -45,7 +50,7 @@ export interface PlaybackEnvironment {
 export function playableUrl(path: string, environment: PlaybackEnvironment): string {
   if (isWebAddress(path)) return path;
   if (environment.localFileUrl) return environment.localFileUrl(path);
-  return `${environment.serviceOrigin ?? RENDER_SERVICE_ORIGIN}/media?path=${encodeURIComponent(path)}`;
+  return renderServiceMediaUrl(path, environment.serviceOrigin);
 }
 
 /**
