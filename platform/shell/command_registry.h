@@ -49,7 +49,7 @@ using CommandAnswer = std::variant<nlohmann::json, CommandFailure, Bytes>;
 
 using CommandHandler = std::function<CommandAnswer(const CommandRequest&)>;
 // Looks at a request's name and headers before its body is read: a message refuses the call
-// (the body is then never read), nothing lets it go on. Runs on the interface thread.
+// (the body is then never read), nothing lets it go on. Any thread, once registration is done.
 using BodyCheck = std::function<std::optional<std::string>(const CommandRequest& headers_only)>;
 // Receives the answer of a dispatched request; called exactly once, on the interface thread.
 using CommandReply = std::function<void(CommandAnswer)>;

@@ -17,11 +17,26 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <system_error>
 
 namespace korvel::platform {
 namespace fs = std::filesystem;
+
+// One parsed request head.
+struct HttpRequest {
+  std::string method;
+  std::string target;
+  std::string version;
+  std::map<std::string, std::string> headers;  // lower-case names
+
+  [[nodiscard]] std::string header(const std::string& name) const {
+    auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+  }
+};
+
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
@@ -107,17 +122,6 @@ bool send_file_range(int socket_fd, int file_fd, std::uint64_t offset, std::uint
   return true;
 }
 
-struct HttpRequest {
-  std::string method;
-  std::string target;
-  std::string version;
-  std::map<std::string, std::string> headers;  // lower-case names
-
-  [[nodiscard]] std::string header(const std::string& name) const {
-    auto found = headers.find(name);
-    return found == headers.end() ? std::string() : found->second;
-  }
-};
 
 std::optional<HttpRequest> parse_request_head(std::string_view head) {
   HttpRequest request;
@@ -324,6 +328,119 @@ MediaServer::~MediaServer() {
   }
 }
 
+std::string MediaServer::command_base_url() const {
+  return fmt::format("http://127.0.0.1:{}/ipc/{}/", port_, secret_);
+}
+
+void MediaServer::set_command_hooks(std::function<void(CommandRequest, CommandReply)> dispatch,
+                                    std::function<std::optional<std::string>(const CommandRequest&)> check_before_body) {
+  config_.dispatch = std::move(dispatch);
+  config_.check_before_body = std::move(check_before_body);
+}
+
+bool MediaServer::serve_command(int fd, const HttpRequest& request, std::string_view rest, std::string& buffer,
+                                bool keep_alive, const std::string& cors) {
+  // A refusal before the body is read ends the connection: the unread body would otherwise be
+  // taken for the next request.
+  auto answer = [&](int status, std::string_view reason, std::string_view type, std::string_view body,
+                    bool keep) {
+    std::string head = fmt::format(
+        "HTTP/1.1 {} {}\r\n{}Content-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
+        "Connection: {}\r\n\r\n",
+        status, reason, cors, type, body.size(), keep ? "keep-alive" : "close");
+    return send_all(fd, head) && send_all(fd, body) && keep;
+  };
+  auto refuse = [&](int status, std::string_view reason, std::string_view text, bool body_read) {
+    return answer(status, reason, "text/plain; charset=utf-8", text, body_read && keep_alive);
+  };
+
+  // Only the program's own pages call: their origin, and the secret in the path.
+  if (config_.allowed_origin.empty() || request.header("origin") != config_.allowed_origin)
+    return refuse(403, "Forbidden", "calls come from the program's own pages only", false);
+  if (request.method == "OPTIONS") {
+    // Preflight: POST with a content type and x- headers.
+    std::string asked = to_lower(request.header("access-control-request-headers"));
+    std::string head = fmt::format(
+        "HTTP/1.1 204 No Content\r\n{}Access-Control-Allow-Methods: POST, OPTIONS\r\n"
+        "Access-Control-Allow-Headers: {}\r\nAccess-Control-Max-Age: 600\r\nContent-Length: 0\r\n"
+        "Connection: {}\r\n\r\n",
+        cors, asked.empty() ? "content-type" : asked, keep_alive ? "keep-alive" : "close");
+    return send_all(fd, head) && keep_alive;
+  }
+  if (request.method != "POST") return refuse(405, "Method Not Allowed", "calls need POST", false);
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos || !same_secret(rest.substr(0, slash), secret_))
+    return refuse(403, "Forbidden", "Forbidden", false);
+  auto name = percent_decode(rest.substr(slash + 1));
+  if (!name || name->empty()) return refuse(404, "Not Found", "unknown command", false);
+  if (!config_.dispatch) return refuse(404, "Not Found", fmt::format("command {} not found", *name), false);
+
+  std::string length_text = request.header("content-length");
+  auto length = parse_u64(length_text);
+  if (!length) return refuse(411, "Length Required", fmt::format("command {}: the body needs a length", *name), false);
+  if (*length > config_.max_command_body)
+    return refuse(413, "Content Too Large", fmt::format("command {}: the request body is too large", *name), false);
+
+  CommandRequest call;
+  call.name = *name;
+  for (const auto& [header, value] : request.headers) call.headers[header] = value;
+  call.window_label = request.header("x-korvel-window");
+  if (call.window_label.empty()) call.window_label = "main";
+  call.payload = nlohmann::json(nullptr);
+  if (config_.check_before_body) {
+    if (auto refused = config_.check_before_body(call)) return refuse(400, "Bad Request", *refused, false);
+  }
+
+  Bytes body;
+  body.reserve(static_cast<std::size_t>(*length));
+  const std::size_t buffered = std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(*length));
+  body.insert(body.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(buffered));
+  buffer.erase(0, buffered);
+  while (body.size() < *length) {
+    const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(*length) - body.size(), 1 << 20);
+    const std::size_t at = body.size();
+    body.resize(at + want);
+    ssize_t got = ::recv(fd, body.data() + at, want, 0);
+    if (got < 0 && errno == EINTR) {
+      body.resize(at);
+      continue;
+    }
+    if (got <= 0) return false;
+    body.resize(at + static_cast<std::size_t>(got));
+  }
+  if (to_lower(request.header("content-type")).starts_with("application/json")) {
+    if (body.empty()) {
+      call.payload = nlohmann::json::object();
+    } else {
+      auto parsed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+      if (parsed.is_discarded())
+        return refuse(400, "Bad Request", fmt::format("command {}: the arguments are not valid JSON", call.name), true);
+      call.payload = std::move(parsed);
+    }
+  } else {
+    call.payload = std::move(body);
+  }
+
+  // The command runs where the registry puts it; this connection waits for its one answer, and
+  // gives up when the endpoint stops (the program is ending).
+  auto promise = std::make_shared<std::promise<CommandAnswer>>();
+  auto future = promise->get_future();
+  config_.dispatch(std::move(call), [promise](CommandAnswer given) { promise->set_value(std::move(given)); });
+  while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (stopping_) return false;
+  }
+  CommandAnswer result = future.get();
+  if (auto* value = std::get_if<nlohmann::json>(&result)) {
+    std::string text = value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return answer(200, "OK", "application/json", text, keep_alive);
+  }
+  if (auto* bytes = std::get_if<Bytes>(&result)) {
+    return answer(200, "OK", "application/octet-stream",
+                  std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), keep_alive);
+  }
+  return refuse(400, "Bad Request", std::get<CommandFailure>(result).message, true);
+}
+
 std::string MediaServer::base_url() const { return fmt::format("http://127.0.0.1:{}/media/{}", port_, secret_); }
 
 std::string MediaServer::url_for_path(const fs::path& path) const {
@@ -397,8 +514,10 @@ void MediaServer::serve_connection(int fd) {
       return;
     }
     const HttpRequest& request = *parsed;
+    constexpr std::string_view kCommandPrefix = "/ipc/";
+    const bool command_route = std::string_view(request.target).starts_with(kCommandPrefix);
     // Media requests carry no body; a request that announces one is not ours.
-    if (!request.header("content-length").empty() && request.header("content-length") != "0") {
+    if (!command_route && !request.header("content-length").empty() && request.header("content-length") != "0") {
       send_all(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       return;
     }
@@ -429,6 +548,10 @@ void MediaServer::serve_connection(int fd) {
     if (!host_ok) {
       answer_status(421, "Misdirected Request");
       return;
+    }
+    if (command_route) {
+      if (!serve_command(fd, request, route.substr(kCommandPrefix.size()), buffer, keep_alive, cors)) return;
+      continue;
     }
     if (request.method == "OPTIONS") {
       std::string head = fmt::format(

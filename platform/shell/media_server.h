@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/shell/command_registry.h"
+
 namespace korvel::platform {
 
 // The web view's media player cannot read custom-scheme URLs, so <video> and <audio> load local
@@ -21,12 +24,25 @@ namespace korvel::platform {
 // byte ranges (for seeking) and the CORS header the pages need to read pixels back.
 //
 // URL form: http://127.0.0.1:<port>/media/<secret>?path=<percent-encoded absolute path>
+//
+// Named commands with a raw byte body (video frames) travel here too, because the web view hands
+// custom-scheme bodies over in small pieces and loopback HTTP moves megabytes several times faster:
+//   POST http://127.0.0.1:<port>/ipc/<secret>/<command>   body + x- headers ("x-korvel-window":
+//   the calling window's label); answered like the page scheme: 200 JSON or bytes, else a text.
+// Only the page origin may call, and only with the secret.
 
 struct MediaServerConfig {
   // Folders whose files may be served (anything below them). Made canonical at start.
   std::vector<std::filesystem::path> allowed_roots;
   // The page origin that may read the answers from script ("korvel://localhost").
   std::string allowed_origin;
+  // Runs one named command; `reply` gets its one answer on any thread. Without it the command
+  // route answers 404.
+  std::function<void(CommandRequest, CommandReply)> dispatch;
+  // The command's header check before its body is read (a message refuses the call).
+  std::function<std::optional<std::string>(const CommandRequest&)> check_before_body;
+  // The largest command body read; a larger one is refused unread.
+  std::size_t max_command_body = (std::size_t{1} << 30) + 64 * 1024;
 };
 
 // Why a path is not served, with the HTTP status it answers.
@@ -75,6 +91,8 @@ using RangeRequest = std::variant<WholeFile, ByteRange, Unsatisfiable>;
 // Content type by file extension (letter case ignored); "application/octet-stream" otherwise.
 [[nodiscard]] std::string media_content_type(const std::filesystem::path& path);
 
+struct HttpRequest;
+
 // The running endpoint. Owns its listening socket and connection threads; destroying it stops
 // serving and joins them. `url_for_path` and the getters may be called from any thread.
 class MediaServer {
@@ -88,11 +106,19 @@ class MediaServer {
   // "http://127.0.0.1:<port>/media/<secret>"; a file's URL is this plus "?path=" and the path.
   [[nodiscard]] std::string base_url() const;
   [[nodiscard]] std::string url_for_path(const std::filesystem::path& path) const;
+  // "http://127.0.0.1:<port>/ipc/<secret>/"; a command's URL is this plus its percent-encoded name.
+  [[nodiscard]] std::string command_base_url() const;
+  // Sets the command route's hooks; before any page can call (the shell sets them at start).
+  void set_command_hooks(std::function<void(CommandRequest, CommandReply)> dispatch,
+                         std::function<std::optional<std::string>(const CommandRequest&)> check_before_body);
 
  private:
   MediaServer() = default;
   void accept_loop();
   void serve_connection(int fd);
+  // One POST to the command route; false when the connection must close.
+  bool serve_command(int fd, const HttpRequest& request, std::string_view rest, std::string& buffer,
+                     bool keep_alive, const std::string& cors);
   void reap_finished();
 
   MediaServerConfig config_;

@@ -6,7 +6,9 @@ namespace korvel::platform {
 namespace {
 
 // Transport, as the core's page-scheme handler serves it:
-//   POST /ipc/<command>            JSON arguments, or raw bytes with x- headers
+//   POST /ipc/<command>            JSON arguments
+//   POST <commandBaseUrl><command> raw bytes with x- headers, on the loopback endpoint (the web
+//                                  view moves big bodies far faster over HTTP than over our scheme)
 //   POST /event/<name>             JSON payload, delivered to core listeners and every window
 //   POST /builtin/<module>/<op>    JSON arguments of a built-in window or dialog operation
 // Answers: 200 application/json (a value), 200 application/octet-stream (bytes), any other
@@ -24,10 +26,10 @@ constexpr const char* kScript = R"JS((function () {
     return String(error);
   }
 
-  async function post(path, body, headers) {
+  async function post(path, body, headers, url) {
     let response;
     try {
-      response = await fetch(settings.origin + path, { method: 'POST', body: body, headers: headers });
+      response = await fetch(url || settings.origin + path, { method: 'POST', body: body, headers: headers });
     } catch (error) {
       throw failureText(error);
     }
@@ -54,15 +56,13 @@ constexpr const char* kScript = R"JS((function () {
 
   function invoke(command, args, options) {
     const headers = plainHeaders(options && options.headers);
-    let body;
     if (isBytes(args)) {
-      body = args;
       headers['Content-Type'] = 'application/octet-stream';
-    } else {
-      body = JSON.stringify(args === undefined ? {} : args);
-      headers['Content-Type'] = 'application/json';
+      headers['x-korvel-window'] = settings.windowLabel;
+      return post(null, args, headers, settings.commandBaseUrl + encodeURIComponent(command));
     }
-    return post('/ipc/' + encodeURIComponent(command), body, headers);
+    headers['Content-Type'] = 'application/json';
+    return post('/ipc/' + encodeURIComponent(command), JSON.stringify(args === undefined ? {} : args), headers);
   }
 
   function builtin(module, operation, args) {
@@ -177,6 +177,7 @@ constexpr const char* kScript = R"JS((function () {
 std::string page_bridge_script(const PageBridgeSettings& settings) {
   nlohmann::json values = {
       {"origin", settings.origin},   {"windowLabel", settings.window_label}, {"mediaBaseUrl", settings.media_base_url},
+      {"commandBaseUrl", settings.command_base_url},
       {"version", settings.version}, {"automation", settings.automation},
   };
   std::string script = kScript;

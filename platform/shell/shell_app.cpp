@@ -347,7 +347,8 @@ struct ShellApp::Impl {
     gtk_box_pack_start(GTK_BOX(window->content), window->menu_bar, FALSE, FALSE, 0);
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
-    PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(), config.version, config.automation};
+    PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(),
+                              owner->media_server_->command_base_url(), config.version, config.automation};
     WebKitUserScript* script =
         webkit_user_script_new(page_bridge_script(bridge).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -999,6 +1000,16 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::create(ShellConf
   auto server = MediaServer::start({shell->config_.media_roots, shell->impl_->origin});
   if (!server) return std::unexpected(server.error());
   shell->media_server_ = std::move(*server);
+  // Raw-body commands reach the same registry through the loopback endpoint.
+  ShellApp* raw = shell.get();
+  shell->media_server_->set_command_hooks(
+      [raw](CommandRequest request, CommandReply reply) {
+        auto shared = std::make_shared<CommandRequest>(std::move(request));
+        post_to_main([raw, shared, reply = std::move(reply)]() mutable {
+          raw->commands_->dispatch(std::move(*shared), std::move(reply));
+        });
+      },
+      [raw](const CommandRequest& request) { return raw->commands_->check_before_body(request); });
   return shell;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ struct HttpReply {
 };
 
 HttpReply http_get(std::uint16_t port, const std::string& target, const std::vector<std::string>& headers = {},
-                   const std::string& method = "GET", const std::string& host = "") {
+                   const std::string& method = "GET", const std::string& host = "", const std::string& body = "") {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -133,7 +135,7 @@ HttpReply http_get(std::uint16_t port, const std::string& target, const std::vec
   std::string request = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", method, target,
                                     host.empty() ? fmt::format("127.0.0.1:{}", port) : host);
   for (const auto& header : headers) request += header + "\r\n";
-  request += "\r\n";
+  request += "\r\n" + body;
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string all;
   char buffer[4096];
@@ -239,6 +241,105 @@ TEST_F(MediaTree, KeepsAConnectionOpenForSeveralRequests) {
   ASSERT_NE(first_body, std::string::npos);
   EXPECT_EQ(all.substr(first_body + 4, 3), "abc");
   EXPECT_TRUE(all.ends_with("\r\n\r\ndef")) << all;
+}
+
+// Raw-body commands reach the registry through the endpoint: only from the page origin, with the
+// secret, headers checked before the body is read, answers as the page scheme gives them.
+TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
+  MediaServerConfig config{{allowed}, "korvel://localhost"};
+  config.max_command_body = 1024;
+  auto started = MediaServer::start(config);
+  ASSERT_TRUE(started);
+  MediaServer& server = **started;
+  std::vector<CommandRequest> seen;
+  std::mutex seen_mutex;
+  // Without hooks nothing is dispatched.
+  const std::string base = server.command_base_url().substr(server.command_base_url().find("/ipc/"));
+  EXPECT_EQ(http_get(server.port(), base + "echo", {"Origin: korvel://localhost", "Content-Length: 0"}, "POST").status,
+            404);
+  server.set_command_hooks(
+      [&](CommandRequest request, CommandReply reply) {
+        std::lock_guard lock(seen_mutex);
+        seen.push_back(request);
+        if (request.name == "fail") return reply(CommandFailure{"失敗了"});
+        if (const Bytes* bytes = request.bytes()) return reply(Bytes(bytes->rbegin(), bytes->rend()));
+        reply(nlohmann::json{{"got", *request.json()}});
+      },
+      [](const CommandRequest& request) -> std::optional<std::string> {
+        if (request.header("x-width") == "99999") return std::string("畫面尺寸不合理");
+        return std::nullopt;
+      });
+  const std::vector<std::string> page = {"Origin: korvel://localhost", "Content-Type: application/octet-stream"};
+  auto with = [&](std::vector<std::string> headers, std::string more) {
+    headers.push_back(std::move(more));
+    return headers;
+  };
+
+  auto echoed = http_get(server.port(), base + "echo", with(with(page, "Content-Length: 3"), "X-Korvel-Window: text-studio"),
+                         "POST", "", "abc");
+  EXPECT_EQ(echoed.status, 200);
+  EXPECT_EQ(echoed.body, "cba");
+  EXPECT_NE(echoed.head.find("Access-Control-Allow-Origin: korvel://localhost"), std::string::npos);
+  EXPECT_NE(echoed.head.find("application/octet-stream"), std::string::npos);
+
+  auto json = http_get(server.port(), base + "%E5%8C%AF%E5%85%A5",
+                       {"Origin: korvel://localhost", "Content-Type: application/json", "Content-Length: 9"}, "POST", "",
+                       R"({"a":[1]})");
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(json.body), (nlohmann::json{{"got", {{"a", {1}}}}}));
+
+  auto failed = http_get(server.port(), base + "fail", with(page, "Content-Length: 0"), "POST");
+  EXPECT_EQ(failed.status, 400);
+  EXPECT_EQ(failed.body, "失敗了");
+
+  auto preflight = http_get(server.port(), base + "echo",
+                            {"Origin: korvel://localhost", "Access-Control-Request-Method: POST",
+                             "Access-Control-Request-Headers: content-type,x-width"},
+                            "OPTIONS");
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_NE(preflight.head.find("Access-Control-Allow-Headers: content-type,x-width"), std::string::npos);
+  EXPECT_NE(preflight.head.find("Access-Control-Allow-Methods: POST, OPTIONS"), std::string::npos);
+
+  std::size_t dispatched;
+  {
+    std::lock_guard lock(seen_mutex);
+    dispatched = seen.size();
+    ASSERT_EQ(dispatched, 3u);
+    EXPECT_EQ(seen[0].window_label, "text-studio");
+    EXPECT_EQ(seen[0].header("content-type"), "application/octet-stream");
+    EXPECT_EQ(seen[1].name, "匯入");
+    EXPECT_EQ(seen[2].window_label, "main");
+  }
+
+  // Refusals: none of these reaches the registry, and none reads a body it was not sent.
+  const std::string secret_less = "/ipc/not-the-secret/echo";
+  struct Refusal {
+    const char* name;
+    std::string target;
+    std::vector<std::string> headers;
+    std::string method;
+    int status;
+    std::string body;
+  };
+  const Refusal refusals[] = {
+      {"another origin", base + "echo", {"Origin: https://example.com", "Content-Length: 0"}, "POST", 403, ""},
+      {"no origin", base + "echo", {"Content-Length: 0"}, "POST", 403, ""},
+      {"wrong secret", secret_less, with(page, "Content-Length: 0"), "POST", 403, ""},
+      {"not a POST", base + "echo", page, "GET", 405, ""},
+      {"no length", base + "echo", page, "POST", 411, ""},
+      {"too large", base + "echo", with(page, "Content-Length: 2000000000"), "POST", 413, ""},
+      {"headers refused", base + "echo", with(with(page, "Content-Length: 500"), "x-width: 99999"), "POST", 400,
+       "畫面尺寸不合理"},
+  };
+  for (const auto& refusal : refusals) {
+    auto reply = http_get(server.port(), refusal.target, refusal.headers, refusal.method);
+    EXPECT_EQ(reply.status, refusal.status) << refusal.name;
+    if (!refusal.body.empty()) {
+      EXPECT_EQ(reply.body, refusal.body) << refusal.name;
+    }
+  }
+  std::lock_guard lock(seen_mutex);
+  EXPECT_EQ(seen.size(), dispatched);
 }
 
 }  // namespace
