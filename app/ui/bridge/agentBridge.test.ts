@@ -124,6 +124,18 @@ describe('time-outs', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
+  it('a fetch that throws at once fails the request and leaves no timer to fire later', async () => {
+    vi.useFakeTimers();
+    const broken = new TypeError('fetch is not a function');
+    const bridge = createAgentBridge({
+      fetch: () => {
+        throw broken;
+      },
+    });
+    await expect(bridge.fetchAgentStatus()).rejects.toBe(broken);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it.each([
     [1, 170000],
     [60, 170000],

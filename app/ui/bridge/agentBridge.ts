@@ -129,9 +129,12 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
         reject(new Error(AGENT_BRIDGE_TIMEOUT_MESSAGE));
       }, timeoutMs);
     });
-    const fetched = doFetch(withAppFlag(url, baseUrl), { ...init, signal: controller.signal }).catch((error: unknown) => {
-      throw isAbortError(error) ? new Error(AGENT_BRIDGE_TIMEOUT_MESSAGE) : error;
-    });
+    // A fetch that throws instead of rejecting still goes through the race, so the timer is cleared.
+    const fetched = Promise.resolve()
+      .then(() => doFetch(withAppFlag(url, baseUrl), { ...init, signal: controller.signal }))
+      .catch((error: unknown) => {
+        throw isAbortError(error) ? new Error(AGENT_BRIDGE_TIMEOUT_MESSAGE) : error;
+      });
     try {
       return await Promise.race([fetched, timedOut]);
     } finally {
