@@ -261,6 +261,7 @@ describe('run-and-wait', () => {
     ['not OK with an error', { status: 504, body: { error: 'timed out waiting for the editor' } }, 'timed out waiting for the editor'],
     ['not OK and not JSON', { status: 500, text: 'Internal Server Error' }, 'Agent app command 執行逾時。'],
     ['no results', { body: { results: [] } }, 'Agent app command 沒有回傳結果。'],
+    ['a first result that is null', { body: { results: [null, { status: 'completed' }] } }, 'Agent app command 沒有回傳結果。'],
     ['an OK reply that is not JSON', { text: 'not json' }, 'Agent app command 沒有回傳結果。'],
     [
       'the second result failed',

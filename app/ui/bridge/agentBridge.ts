@@ -212,7 +212,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent app command 執行逾時。');
       const results = isRecord(reply) && Array.isArray(reply.results) ? reply.results : [];
-      if (results.length === 0) throw new Error('Agent app command 沒有回傳結果。');
+      if (results[0] === undefined || results[0] === null) throw new Error('Agent app command 沒有回傳結果。');
       for (const entry of results) {
         const result = isRecord(entry) && isRecord(entry.result) ? entry.result : undefined;
         if ((isRecord(entry) && entry.status === 'failed') || result?.ok === false) {
