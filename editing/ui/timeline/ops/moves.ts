@@ -157,6 +157,8 @@ export function moveClips(
   let cleared = false;
   for (const copy of moved) {
     const result = cutRange(rest, copy.timelineStartFrame, clipEnd(copy), [copy.trackId], options.makeClipId ?? defaultOverwriteClipId, 'overwrite', claims);
+    // At speeds other than 1 a kept tail can come out a frame longer and run into the clip after it.
+    if (placementProblem(changedClips(rest, result.clips), result.clips)) return refuse(clips, 'overwriting range would overlap clips');
     rest = result.clips;
     cleared ||= result.changed;
   }
@@ -176,6 +178,9 @@ export function insertMoveClips(
 ): EditResult {
   if (moves.length === 0) return refuse(clips, 'moves is empty');
   if (moves.some((move) => anyNotAFrame(move.toFrame))) return refuse(clips, NOT_A_FRAME);
+  // The same clip listed twice would come back twice under one id.
+  const repeated = moves.find((move, index) => moves.findIndex((other) => other.clipId === move.clipId) !== index);
+  if (repeated) return refuse(clips, `${MOVE_TEXTS.repeated} ${repeated.clipId}`);
   const resolved = resolveAll(moves, clips, tracks, { sourceMayBeLocked: false, bareTrackNotFound: true });
   if ('reason' in resolved) return refuse(clips, resolved.reason);
   const { moved } = resolved;
