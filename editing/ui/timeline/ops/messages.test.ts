@@ -21,6 +21,8 @@ describe('editReasonMessage', () => {
     ['invalid placement', '這樣拖不行，片段沒有改變。'],
     ['unknown tool', '這樣拖不行，片段沒有改變。'],
     ['target track is locked: v2', '這樣拖不行，片段沒有改變。'],
+    ['toString', '這樣拖不行，片段沒有改變。'],
+    ['constructor', '這樣拖不行，片段沒有改變。'],
   ])('%j → %j', (reason, message) => {
     expect(editReasonMessage(reason, clips)).toBe(message);
   });

@@ -46,8 +46,8 @@ export function editReasonMessage(reason: string | undefined | null, clips: read
     const label = clips.find((clip) => clip.id === id)?.label ?? id;
     return `這裡會碰到同一軌的「${label}」，所以沒有移動。`;
   }
-  const message = REASON_MESSAGES[reason];
-  if (message !== undefined) return message;
+  // Own keys only: a reason such as "toString" must not find the object's inherited members.
+  if (Object.hasOwn(REASON_MESSAGES, reason)) return REASON_MESSAGES[reason];
   if (CJK_IDEOGRAPH.test(reason)) return reason;
   return NOT_MOVED;
 }
