@@ -126,6 +126,8 @@ export function createDeleteGapCommands(context: TimelineEditContext): DeleteGap
       const stamp = context.now();
       const result = rippleDeleteRange(project.clips, start, end, rippleTracksForClips(project, ids), (clip) => `clip_${clip.id}_after_${end}_${stamp}`);
       if (result.changed) commitSelectingPartners(result);
+      // A span that touched nothing stays silent; a refusal (clips that would collide) is shown.
+      else if (result.reason !== undefined && result.reason !== 'range did not affect clips') context.refuse(result.reason);
     },
 
     handleRippleDeleteTimelineGap(gap = state.selectedGap) {

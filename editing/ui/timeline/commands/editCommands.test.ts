@@ -133,6 +133,13 @@ describe('delete and ripple delete', () => {
     expect(editor.layout('v1')).toEqual(['a@0', 'c@100']);
     expect(editor.layout('v2')).toEqual(['long@80', `clip_long_after_150_${FIXTURE_START_MS}@100`]);
     expect(editor.state.selectedClipIds).toEqual(['c', 'c_sound']);
+
+    // At 0.75 the 2 frames left of "slow" keep 2 source frames, which last 3 frames and would reach "next".
+    const colliding = editorFixture([videoClip('slow', 0, 8, { speed: 0.75 }), videoClip('next', 11, 5), videoClip('x', 0, 9, { trackId: 'v2' })]);
+    colliding.select('x');
+    colliding.commands.handleRippleDeleteSelectedClip();
+    expect(colliding.status()).toEqual(['error', 'clip overlaps next']);
+    expect(colliding.state.history.past).toHaveLength(0);
   });
 });
 
