@@ -41,9 +41,11 @@ struct ImportRoot {
 
 std::expected<ImportRoot, std::string> import_root(const ProjectFolders& folders, const Json& document) {
   if (auto file = non_blank_text(document, "projectFilePath")) {
-    const fs::path parent = fs::path(*file).parent_path();
-    if (parent.empty()) return std::unexpected("failed to resolve project folder");
-    return ImportRoot{parent, *file};
+    // A relative file names no project folder, as for opening and saving: it would put the media
+    // and the saved project under the editor's working folder.
+    const auto parent = project_folder_of(fs::path(*file));
+    if (!parent) return std::unexpected("failed to resolve project folder");
+    return ImportRoot{*parent, *file};
   }
   if (auto root = non_blank_text(document, "projectRootPath")) return ImportRoot{fs::path(*root), std::nullopt};
   auto unsaved = project_root_of_document(folders, document);
@@ -96,6 +98,18 @@ std::string clash_name(const std::string& safe_name, const std::string& asset_id
   return safe.stem().string() + "_" + asset_id + safe.extension().string();
 }
 
+// The last name in a path, trailing separators and "." ignored ("/a/b/" → "b"); empty when the
+// path ends in ".." or has no name at all.
+std::string last_component_name(const fs::path& path) {
+  std::string last;
+  for (const auto& part : path.relative_path()) {
+    const std::string& text = part.native();
+    if (text.empty() || text == ".") continue;
+    last = text;
+  }
+  return last == ".." ? std::string() : path_to_string(last);
+}
+
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 Json optional_count(const std::optional<std::uint64_t>& count) { return count ? Json(*count) : Json(nullptr); }
 
@@ -128,7 +142,7 @@ std::expected<std::vector<fs::path>, std::string> validate_media_paths(const std
       if (seen.insert(trimmed).second) accepted.push_back(path);
       continue;
     }
-    const std::string name = path_to_string(path.filename());
+    const std::string name = last_component_name(path);
     rejected.push_back(name.empty() ? trimmed : name);
   }
   if (!accepted.empty()) return accepted;

@@ -172,6 +172,8 @@ TEST_F(MediaImportTest, FailuresLeaveNothingHalfDone) {
        "project.assets must be an array"},
       {"file path without a folder", document({{"projectFilePath", "show.kvcut"}}), {clip},
        "failed to resolve project folder"},
+      {"relative file path", document({{"projectFilePath", "imports/show.kvcut"}}), {clip},
+       "failed to resolve project folder"},
       {"a file ffprobe cannot read", document({{"projectRootPath", root.string()}}), {text},
        "ffprobe 無法分析素材："},
   };
@@ -224,8 +226,9 @@ TEST(MediaPathCheckTest, AcceptsExistingSupportedFilesOnce) {
   };
   const Case cases[] = {
       {"repeats and padding", {clip, "  " + clip + " ", upper, notes}, std::vector<fs::path>{clip, upper}},
-      {"only rejected", {missing, notes, folder.path().string() + "/"},
-       std::unexpected("這些檔案不是支援的影音或圖片：missing.mp4、notes.txt、" + folder.path().string() + "/")},
+      {"only rejected", {missing, notes, folder.path().string() + "/", "/", "clips/.."},
+       std::unexpected("這些檔案不是支援的影音或圖片：missing.mp4、notes.txt、" + folder.path().filename().string() +
+                       "、/、clips/..")},
       {"nothing", {}, std::unexpected("沒有收到可匯入的媒體檔案。")},
       {"only blanks", {"", "  "}, std::unexpected("沒有收到可匯入的媒體檔案。")},
   };
