@@ -14,7 +14,7 @@ import {
   withLinkGroup,
   wholeFrame,
 } from './common.ts';
-import { changedClips, cutRange, defaultOverwriteClipId, insertGap } from './ranges.ts';
+import { changedClips, cutRange, defaultInsertClipId, defaultOverwriteClipId, insertGap } from './ranges.ts';
 import type { Clip, ClipMoveRequest, EditResult, MakeClipId, Track, TrackMovePlan } from './types.ts';
 
 export type MoveKind = 'text' | 'audio' | 'video';
@@ -193,7 +193,10 @@ export function insertMoveClips(
   const wanted = rippleTrackIds.length > 0 ? rippleTrackIds : tracks.map((track) => track.id);
   const open = wanted.filter((id) => !tracks.some((track) => track.id === id && track.locked === true));
   if (open.length > 0) {
-    const gap = insertGap(rest, start, end - start, open, makeClipId);
+    // Pieces cut for the gap take ids that no clip has, the moved clips (out of the list for now) included.
+    const claims = new IdClaims(clips);
+    const maker = makeClipId ?? defaultInsertClipId;
+    const gap = insertGap(rest, start, end - start, open, (clip, frame) => claims.claim(maker(clip, frame)));
     if (gap.changed) rest = gap.clips;
     else if (gap.reason !== 'gap has no clips to shift') return refuse(clips, gap.reason ?? 'inserting gap would overlap clips');
   }

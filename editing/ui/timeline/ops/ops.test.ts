@@ -162,11 +162,17 @@ describe('cuts and ranges', () => {
     expect(result.selectedClipId).toBe(rights[0]);
   });
 
-  it('never gives two pieces the same id, even when the id maker repeats itself', () => {
+  it('never gives two pieces the same id, even when the id maker repeats itself or names a moved clip', () => {
     const clips = [clip('x', 'v1', 0, 0, 10), clip('y', 'v2', 0, 0, 10), clip('clip_7', 'a2', 0, 0, 10)];
     const result = splitClipsAtFrame(clips, ['x', 'y', 'clip_7'], 5, () => 'clip_7');
     const ids = result.clips.map((entry) => entry.id);
     expect(new Set(ids).size).toBe(ids.length);
+
+    // The moved clip is out of the list while the gap is cut, yet its id stays taken.
+    const moved = insertMoveClips([clip('x', 'v1', 0, 0, 20), clip('x_after_insert_10', 'v1', 40, 0, 5)], [{ clipId: 'x_after_insert_10', toFrame: 10 }], tracks, ['v1']);
+    const movedIds = moved.clips.map((entry) => entry.id);
+    expect(new Set(movedIds).size).toBe(movedIds.length);
+    expect(find(moved, 'x_after_insert_10').timelineStartFrame).toBe(10);
   });
 
 });

@@ -21,7 +21,7 @@ import type { Clip, EditResult, FrameRange, MakeClipId, RangeClipId, SplitClipId
 const defaultSplitClipId: SplitClipId = () => `clip_${Date.now()}`;
 export const defaultRippleClipId: MakeClipId = (clip, frame) => `${clip.id}_after_${frame}`;
 const defaultLiftClipId: MakeClipId = (clip, frame) => `${clip.id}_after_lift_${frame}`;
-const defaultInsertClipId: MakeClipId = (clip, frame) => `${clip.id}_after_insert_${frame}`;
+export const defaultInsertClipId: MakeClipId = (clip, frame) => `${clip.id}_after_insert_${frame}`;
 export const defaultOverwriteClipId: MakeClipId = (clip, frame) => `${clip.id}_after_overwrite_${frame}`;
 
 /** Clips of `after` that are not (identically) in `before`: the new and changed ones. */
