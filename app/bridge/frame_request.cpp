@@ -3,6 +3,7 @@
 #include "platform/system/text.h"
 
 #include <fmt/format.h>
+#include <glib.h>
 
 #include <charconv>
 #include <cmath>
@@ -89,10 +90,9 @@ std::optional<double> parse_float_text(std::string_view text) {
     while (i < rest.size() && is_digit(rest[i])) ++i, ++fraction_digits;
   }
   if (integer_digits + fraction_digits == 0) return std::nullopt;
-  bool negative_exponent = false;
   if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
     ++i;
-    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) negative_exponent = rest[i++] == '-';
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
     std::size_t exponent_digits = 0;
     while (i < rest.size() && is_digit(rest[i])) ++i, ++exponent_digits;
     if (exponent_digits == 0) return std::nullopt;
@@ -102,8 +102,10 @@ std::optional<double> parse_float_text(std::string_view text) {
   double value = 0;
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the nearest value is infinity or zero.
-    value = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
+    // Too large or too small for a double. Whether it is infinity or zero depends on the digits
+    // as well as the exponent ("0.000…1" is tiny, "1000…e-10" huge); GLib's C-locale reader
+    // answers the nearest value for the already checked text.
+    value = g_ascii_strtod(std::string(rest).c_str(), nullptr);
   } else if (error != std::errc() || end != rest.data() + rest.size()) {
     return std::nullopt;
   }

@@ -81,6 +81,10 @@ TEST(FrameHeaderTest, ReadsFloatTexts) {
                                          {"inf", inf},
                                          {"-Infinity", -inf},
                                          {"1e999", inf},
+                                         {"1e-999", 0},
+                                         // Past a double's range, the digits decide as much as the exponent.
+                                         {"0." + std::string(400, '0') + "1", 0},
+                                         {"-1" + std::string(400, '0') + "e-10", -inf},
                                          {"abc", std::nullopt},
                                          {"", std::nullopt},
                                          {".", std::nullopt},
