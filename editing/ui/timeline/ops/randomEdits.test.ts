@@ -67,6 +67,13 @@ function steps(random: Random): readonly [string, Step][] {
   };
   const delta = () => Math.round((random() - 0.5) * 30);
   const trackIds = (tracks: readonly Track[]) => (random() < 0.3 ? undefined : [pick(random, tracks).id]);
+  /** One to three move requests; the same clip may come up twice. */
+  const moves = (clips: readonly Clip[], tracks: readonly Track[]) =>
+    Array.from({ length: 1 + Math.floor(random() * 3) }, () => ({
+      clipId: anyClip(clips).id,
+      toFrame: frameIn(clips),
+      toTrackId: random() < 0.3 ? pick(random, tracks).id : undefined,
+    }));
   let stamp = 0;
   return [
     ['split', (c) => splitClipsAtFrame(c, someIds(c), frameIn(c))],
@@ -84,8 +91,8 @@ function steps(random: Random): readonly [string, Step][] {
     }],
     ['insert gap', (c, t) => insertGap(c, frameIn(c), 1 + Math.floor(random() * 20), trackIds(t))],
     ['close gap', (c, t) => closeGapAtFrame(c, frameIn(c), trackIds(t))],
-    ['move', (c, t) => moveClips(c, [{ clipId: anyClip(c).id, toFrame: frameIn(c), toTrackId: random() < 0.3 ? pick(random, t).id : undefined }], t, { overwrite: random() < 0.4 })],
-    ['insert move', (c, t) => insertMoveClips(c, [{ clipId: anyClip(c).id, toFrame: frameIn(c) }], t, random() < 0.5 ? [] : [pick(random, t).id])],
+    ['move', (c, t) => moveClips(c, moves(c, t), t, { overwrite: random() < 0.4 })],
+    ['insert move', (c, t) => insertMoveClips(c, moves(c, t), t, random() < 0.5 ? [] : [pick(random, t).id])],
     ['duplicate', (c, t) => duplicateClips(c, [{ clipId: anyClip(c).id, toFrame: frameIn(c) + 200 }], t, (stamp += 1))],
     ['track offset', (c, t) => moveClipsByTrackOffset(c, someIds(c), t, anyClip(c).id, random() < 0.5 ? -1 : 1)],
     ['shift', (c) => shiftClips(c, someIds(c), delta())],
