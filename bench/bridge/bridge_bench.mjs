@@ -3,25 +3,11 @@
 // a plain in-page copy of an ArrayBuffer of the same size; then 1080p raw-frame commands (one and
 // five frames, headers checked and the frame answered in the frame reply layout by the command
 // bridge) beside the plain transport echo of the same body.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { startEditor, WAIT_FOR_BRIDGE } from '../../e2e/app/webdriver.mjs';
+import { editorBinary, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE } from '../../e2e/app/webdriver.mjs';
 
-const buildDir = resolve(process.argv[2] ?? 'build');
-const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const binary = editorBinary(process.argv[2]);
 const runs = Number(process.env.KORVEL_BENCH_RUNS ?? 25);
-
-const sandbox = mkdtempSync(join(tmpdir(), 'korvel-bench-'));
-mkdirSync(join(sandbox, 'home'));
-const env = {
-  ...process.env,
-  HOME: join(sandbox, 'home'),
-  XDG_DATA_HOME: join(sandbox, 'data'),
-  XDG_CONFIG_HOME: join(sandbox, 'config'),
-  XDG_CACHE_HOME: join(sandbox, 'cache'),
-  XDG_STATE_HOME: join(sandbox, 'state'),
-};
+const sandbox = makeEditorSandbox('korvel-bench-');
 
 const pageScript = `
   const done = arguments[arguments.length - 1];
@@ -97,7 +83,7 @@ const frameRuns = Number(process.env.KORVEL_BENCH_FRAME_RUNS ?? 7);
 
 let editor;
 try {
-  editor = await startEditor({ binary, env, cwd: env.HOME, timeoutMs: 120000 });
+  editor = await startEditor({ binary, env: sandbox.env, cwd: sandbox.home, timeoutMs: 120000 });
   if ((await editor.executeAsync(WAIT_FOR_BRIDGE)) !== true) throw new Error('the editor page did not come up');
   const result = JSON.parse(await editor.executeAsync(pageScript, [runs]));
   if (result.error) throw new Error(result.error);
@@ -118,5 +104,5 @@ try {
   console.log(`  1080p raw frame command, 5 frames    ${ms(five.bridge)}   (plain transport echo of the same body, all 5 frames back: ${ms(five.plain)})`);
 } finally {
   await editor?.close();
-  rmSync(sandbox, { recursive: true, force: true });
+  sandbox.remove();
 }

@@ -2,14 +2,14 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { editorBinary, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // Files dropped onto the real editor window through a real drag-and-drop: a small stand-in for the
 // file manager (built with the native tests) drags them with the X test extension from its own
 // window onto the middle of the editor's window.
 
 const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
-const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const binary = editorBinary(buildDir);
 const dropSource = join(buildDir, 'project', 'media_drop_source');
 
 let box: EditorSandbox;

@@ -4,6 +4,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import {
   childProcesses,
+  editorBinary,
   inPage,
   isRunning,
   makeEditorSandbox,
@@ -16,8 +17,7 @@ import {
 // The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
 // WebKitWebDriver, with its own temporary home and user folders.
 
-const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
-const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const binary = editorBinary();
 
 let box: EditorSandbox;
 let sandbox: string;

@@ -1,15 +1,14 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
 // pointer and keyboard (xdotool); the editor, started for automation, tells where a menu item is
 // on the screen and which entries an open submenu shows.
 
-const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
-const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const binary = editorBinary();
 
 let box: EditorSandbox;
 let sandbox: string;

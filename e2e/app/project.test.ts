@@ -1,14 +1,13 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
-import { inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // The project and media commands as the page reaches them in the real editor: through the page
 // scheme, the command bridge and the handlers the editor registers at start-up.
 
-const buildDir = process.env.KORVEL_BUILD_DIR ?? resolve('build');
-const binary = join(buildDir, 'app', 'korvel_ai_basic_editor');
+const binary = editorBinary();
 
 let box: EditorSandbox;
 let session: EditorSession | undefined;

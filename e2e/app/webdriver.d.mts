@@ -34,3 +34,4 @@ export interface EditorSandbox {
 }
 export function makeEditorSandbox(prefix: string, options?: { runtime?: boolean }): EditorSandbox;
 export function inPage<T = unknown>(editor: EditorSession, body: string, args?: unknown[]): Promise<T>;
+export function editorBinary(buildDir?: string): string;

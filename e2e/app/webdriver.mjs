@@ -4,7 +4,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -166,6 +166,11 @@ export const WAIT_FOR_BRIDGE = `
     setTimeout(poll, 25);
   })();
 `;
+
+// The editor program inside a build folder (KORVEL_BUILD_DIR, else ./build).
+export function editorBinary(buildDir = process.env.KORVEL_BUILD_DIR ?? 'build') {
+  return join(resolve(buildDir), 'app', 'korvel_ai_basic_editor');
+}
 
 // A temporary home with its own XDG user folders (and, when asked, its own runtime folder) for one
 // test file's editors; `remove()` deletes it.
