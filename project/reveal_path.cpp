@@ -8,18 +8,12 @@
 #include <system_error>
 
 #include "app/bridge/command_bridge.h"
+#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 struct GFree {
   void operator()(void* p) const { g_free(p); }
@@ -40,7 +34,7 @@ std::expected<void, std::string> open_containing_folder(const std::string& path)
 }  // namespace
 
 std::expected<std::string, std::string> validated_reveal_path(std::string_view path) {
-  const std::string_view text = trimmed(path);
+  const std::string_view text = trim_text(path);
   if (text.empty()) return std::unexpected(std::string("沒有可在檔案管理員顯示的檔案路徑。"));
   if (text.find("://") != std::string_view::npos) return std::unexpected(std::string("這個資產沒有對應的本機檔案。"));
   if (!fs::path(text).is_absolute()) return std::unexpected(std::string("檔案管理員路徑必須是完整路徑。"));
