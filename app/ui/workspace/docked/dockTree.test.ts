@@ -18,6 +18,7 @@ import {
   type DockNode,
   type DockSplit,
   type DockStack,
+  type VisibleDockSplit,
 } from './dockTree';
 
 const ALL_VISIBLE = Object.fromEntries(PANEL_IDS.map((id) => [id, true])) as PanelVisibility;
@@ -193,11 +194,11 @@ describe('visible tree and committed sizes', () => {
   it('hiding every panel of the props stack lets its neighbours share its space in their old proportions', () => {
     const props = stackAt(horizontal, 0, 2).panels;
     const visible = visibleDockTree(horizontal, hiding(...props));
-    const top = asSplit(asSplit(visible).children[0]);
+    const top = asSplit(asSplit(visible).children[0]) as VisibleDockSplit;
     expect(top.children.map((c) => c.id)).toEqual(['left', 'monitor']);
     expect(top.sizes[0]).toBeCloseTo(0.22 / 0.74, 12);
     expect(top.sizes[1]).toBeCloseTo(0.52 / 0.74, 12);
-    expect((top as { sourceIndices: readonly number[] }).sourceIndices).toEqual([0, 1]);
+    expect(top.sourceIndices).toEqual([0, 1]);
 
     // Committing 1:1 for the two drawn stacks splits their old total (0.74) evenly; props keeps 0.26.
     const committed = commitDockSplitSizes(horizontal, 'top', [0, 1], [0.5, 0.5]);
