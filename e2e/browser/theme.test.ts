@@ -217,6 +217,12 @@ describe('editor theme', () => {
     await mount(
       page,
       `<div class="app-shell">
+        <nav class="editor-menu-bar">
+          <div class="editor-menu">
+            <button class="editor-menu-button" aria-expanded="true">檔案</button>
+            <div class="editor-menu-popover" id="menu" role="menu" style="height: 200px"></div>
+          </div>
+        </nav>
         <div class="editor-grid floating-workspace">
           <div class="floating-panel" id="front-panel" style="left: 0; top: 0; width: 100%; height: 100%; z-index: 5000">
             <div class="floating-panel-body"></div>
@@ -231,6 +237,13 @@ describe('editor theme', () => {
       </div>`,
     );
     expect(await topmostAtCentre(page)).toBe('front-panel');
+    // However high a panel has been raised, an open menu of the page stays above it.
+    const menu = await page.$eval('#menu', (el) => {
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.bottom - 10);
+      return hit?.closest('[id]')?.id ?? null;
+    });
+    expect(menu).toBe('menu');
 
     await page.$eval('#monitor', (el) => el.classList.add('preview-maximized'));
     expect(await topmostAtCentre(page)).toBe('monitor');
