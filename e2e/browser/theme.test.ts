@@ -213,6 +213,49 @@ describe('editor theme', () => {
     }
   });
 
+  it.each([
+    { width: 1200, labels: true, square: false, scrolls: false },
+    { width: 1000, labels: false, square: true, scrolls: false },
+    { width: 600, labels: false, square: true, scrolls: true },
+  ])('a monitor header $width px wide: labels $labels, square buttons $square, sideways scrolling $scrolls', async (want) => {
+    const action = '<button class="monitor-header-action"><span>◎</span><span class="monitor-header-action-label">場景特效</span></button>';
+    await mount(
+      page,
+      `<div class="monitor-header" style="width: ${want.width}px">
+        <div class="monitor-header-controls" id="controls">
+          <span class="monitor-format-trigger" style="width: 200px">1920×1080 · 30 fps</span>
+          <select class="monitor-display-select"><option>好</option></select>
+          ${action.replace('monitor-header-action"', 'monitor-header-action" id="action"')}${action.repeat(13)}
+        </div>
+      </div>`,
+    );
+    const label = await page.$eval('#action .monitor-header-action-label', (el) => getComputedStyle(el).display);
+    expect(label !== 'none').toBe(want.labels);
+    const action0 = await box(page, '#action');
+    expect(action0.width === 30 && action0.height === 30).toBe(want.square);
+    const controls = await page.$eval('#controls', (el) => ({
+      overflows: el.scrollWidth > el.clientWidth,
+      overflowX: getComputedStyle(el).overflowX,
+      scrollBar: el.offsetHeight - el.clientHeight,
+    }));
+    expect(controls.overflowX === 'auto' && controls.overflows).toBe(want.scrolls);
+    expect(controls.scrollBar).toBe(0);
+  });
+
+  it.each([
+    { viewport: 1400, columns: 3 },
+    { viewport: 1120, columns: 1 },
+  ])('the plain editor grid has $columns column(s) in a $viewport px window', async ({ viewport, columns }) => {
+    await page.setViewportSize({ width: viewport, height: 900 });
+    try {
+      await mount(page, '<div class="editor-grid" id="grid"><section class="panel" data-panel-id="media-bin"></section></div>');
+      const tracks = (await style(page, '#grid', 'grid-template-columns')).split(' ');
+      expect(tracks).toHaveLength(columns);
+    } finally {
+      await page.setViewportSize({ width: 1400, height: 900 });
+    }
+  });
+
   it('keeps a maximised preview above every floating panel, the fullscreen viewer above it, and a top-layer dialog above both', async () => {
     await mount(
       page,
