@@ -4,9 +4,11 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
 
-// Puts a piece of markup into the page (replacing the previous one) so the sheets style it.
+// Puts a piece of markup into the page (replacing the previous one) so the sheets style it. The
+// editor's own root is set aside so that only the fixture takes up the window.
 async function mount(page: Page, html: string): Promise<void> {
   await page.evaluate((markup) => {
+    document.getElementById('root')?.style.setProperty('display', 'none');
     document.getElementById('theme-fixture')?.remove();
     const host = document.createElement('div');
     host.id = 'theme-fixture';
@@ -54,7 +56,7 @@ describe('editor theme', () => {
 
   beforeEach(async () => {
     await page.emulateMedia({ reducedMotion: 'no-preference' });
-    await page.mouse.move(0, 0);
+    await page.mouse.move(1390, 890);
   });
 
   it('sets every theme token on the root in the dark colour scheme', async () => {
