@@ -1,20 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { bootstrapEditorPage } from './root/bootstrap';
+import { EditorRoot } from './root/EditorRoot';
 
-// Boots the editor page. The root page grows its panels as the subsystems land.
-function EditorRoot() {
-  return (
-    <main className="korvel-editor" data-testid="editor-root">
-      <h1>柯維迅裁</h1>
-    </main>
-  );
-}
-
-const container = document.getElementById('root');
-if (container) {
-  createRoot(container).render(
-    <StrictMode>
-      <EditorRoot />
-    </StrictMode>,
-  );
-}
+bootstrapEditorPage(<EditorRoot />);

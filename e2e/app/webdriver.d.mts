@@ -10,6 +10,8 @@ export interface EditorSession {
   execute<T = unknown>(script: string, args?: unknown[]): Promise<T>;
   title(): Promise<string>;
   url(): Promise<string>;
+  screenshot(): Promise<Buffer>;
+  drag(from: { x: number; y: number }, to: { x: number; y: number }, steps?: number): Promise<unknown>;
   close(): Promise<void>;
 }
 

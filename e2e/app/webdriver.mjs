@@ -145,6 +145,22 @@ export async function startEditor({ binary, args = [], env = process.env, cwd, t
     url() {
       return request(base, 'GET', path('/url'), undefined, timeoutMs);
     },
+    // Drags with the mouse from one page point to another in small steps (WebDriver pointer actions).
+    drag(from, to, steps = 10) {
+      const moves = [];
+      for (let i = 1; i <= steps; i += 1) {
+        moves.push({ type: 'pointerMove', duration: 16, origin: 'viewport',
+          x: Math.round(from.x + ((to.x - from.x) * i) / steps), y: Math.round(from.y + ((to.y - from.y) * i) / steps) });
+      }
+      const pointer = { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(from.x), y: Math.round(from.y) },
+        { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }] };
+      return request(base, 'POST', path('/actions'), { actions: [pointer] }, timeoutMs);
+    },
+    // The page as the window shows it, a PNG.
+    async screenshot() {
+      return Buffer.from(await request(base, 'GET', path('/screenshot'), undefined, timeoutMs), 'base64');
+    },
     async close() {
       try {
         await request(base, 'DELETE', path(''), undefined, 5000);

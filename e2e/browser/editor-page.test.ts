@@ -1,13 +1,15 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
+import { answerLocalService, launchBrowser, pagesDir, serveStatic, type Browser, type ServiceCall, type StaticServer } from './harness';
 
 describe('editor page in a browser', () => {
   let server: StaticServer;
   let browser: Browser;
+  let service: ServiceCall[];
 
   beforeAll(async () => {
     server = await serveStatic(pagesDir());
     browser = await launchBrowser();
+    service = await answerLocalService(browser.context);
   });
 
   afterAll(async () => {
@@ -26,12 +28,25 @@ describe('editor page in a browser', () => {
 
     const response = await page.goto(`${server.origin}/`, { waitUntil: 'load' });
     expect(response?.status()).toBe(200);
-    expect(await page.title()).toBe('柯維迅裁');
+    expect(await page.title()).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(await page.getAttribute('html', 'lang')).toBe('zh-Hant');
 
     const root = page.locator('#root');
     await root.locator(':scope > *').first().waitFor({ state: 'visible', timeout: 10_000 });
     expect(await root.count()).toBe(1);
     expect(problems).toEqual([]);
+  });
+
+  it('reports loading and rendering to the local service and then a heartbeat every two seconds', async () => {
+    service.length = 0;
+    const page = await browser.context.newPage();
+    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.waitForTimeout(4500);
+    const events = service.filter((call) => call.path === '/agent/app/events').map((call) => call.body as { type: string; runtime: string });
+    const types = events.map((event) => event.type);
+    expect(types.filter((type) => type !== 'main-heartbeat').slice(0, 3)).toEqual(['main-script-loaded', 'render-start', 'render-dispatched']);
+    expect(types.filter((type) => type === 'main-heartbeat')).toHaveLength(2);
+    expect(new Set(events.map((event) => event.runtime))).toEqual(new Set(['browser']));
+    await page.close();
   });
 });

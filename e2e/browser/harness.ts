@@ -101,3 +101,32 @@ export async function launchBrowser(): Promise<Browser> {
     },
   };
 }
+
+export interface ServiceCall {
+  readonly path: string;
+  readonly body: unknown;
+}
+
+// Stands in for the local render service the pages report to: every request to its address is
+// answered with an empty JSON object (with the headers a cross-origin page needs) and recorded.
+export async function answerLocalService(context: BrowserContext, origin = 'http://127.0.0.1:5174'): Promise<ServiceCall[]> {
+  const calls: ServiceCall[] = [];
+  await context.route(`${origin}/**`, async (route) => {
+    const request = route.request();
+    const headers = {
+      'Access-Control-Allow-Origin': '*',
+      'Access-Control-Allow-Headers': '*',
+      'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
+    };
+    if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers });
+    let body: unknown = null;
+    try {
+      body = request.postDataJSON() as unknown;
+    } catch {
+      body = request.postData();
+    }
+    calls.push({ path: new URL(request.url()).pathname, body });
+    return route.fulfill({ status: 200, headers, contentType: 'application/json', body: '{}' });
+  });
+  return calls;
+}

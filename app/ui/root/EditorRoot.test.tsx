@@ -1,0 +1,102 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell, type FakeShell } from '../bridge/testing/fakeShell';
+import { createNewProject } from '../../../project/ui/model/document';
+import { EditorRoot } from './EditorRoot';
+import { mount, settle } from './testing/mount';
+
+interface Posted {
+  type: string;
+  message?: string;
+  data?: Record<string, unknown>;
+}
+
+const posted: Posted[] = [];
+
+beforeEach(() => {
+  localStorage.clear();
+  posted.length = 0;
+  vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+    if (new URL(String(url)).pathname === '/agent/app/events') posted.push(JSON.parse(String(init?.body)) as Posted);
+    return new Response('{}', { status: 200, headers: { 'Content-Type': 'application/json' } });
+  });
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+const project = () => ({ ...createNewProject(new Date('2026-01-01T00:00:00Z')), name: '  ' });
+
+describe('editor root', () => {
+  it('shows a failing panel\u2019s boundary, reports it, and keeps the other panels working', async () => {
+    let broken = true;
+    const view = await mount(
+      <EditorRoot
+        desktop={false}
+        initialProject={project}
+        contents={{
+          'inspector-panel': () => {
+            if (broken) throw new Error('屬性讀不到');
+            return <p className="inspector-ok">好了</p>;
+          },
+        }}
+      />,
+    );
+    await settle();
+    const alert = view.container.querySelector('[role="alert"]')!;
+    expect(alert.getAttribute('aria-label')).toBe('Inspector error');
+    expect(alert.textContent).toContain('這個面板暫時無法顯示');
+    expect(alert.textContent).toContain('屬性讀不到');
+    expect(view.container.querySelector('[data-panel-id="media-bin"] .panel-title')?.textContent).toBe('素材庫');
+    expect(view.container.querySelectorAll('[role="alert"]')).toHaveLength(1);
+
+    const report = posted.find((event) => event.type === 'panel-render-error');
+    expect(report).toMatchObject({ message: 'InspectorPanel: 屬性讀不到', data: { panelName: 'InspectorPanel' } });
+    expect(String(report!.data!.componentStack)).not.toBe('');
+
+    broken = false;
+    const retry = [...alert.querySelectorAll('button')].find((button) => button.textContent === '重新嘗試')!;
+    await act(async () => retry.click());
+    expect(view.container.querySelector('[role="alert"]')).toBeNull();
+    expect(view.container.querySelector('.inspector-ok')?.textContent).toBe('好了');
+    expect(document.title).toBe('柯維迅裁  v0.3.630  未命名專案');
+    await view.unmount();
+  });
+
+  it('inside the shell sets the window title and sends the ten visibility events at start and on each change', async () => {
+    const shell: FakeShell = installFakeShell();
+    const view = await mount(<EditorRoot desktop initialProject={() => ({ ...project(), name: '旅行短片' })} autosave={async () => ({})} />);
+    await settle();
+    const titles = shell.calls.filter((call) => call.command === 'set_editor_window_title');
+    expect(titles.at(-1)?.args).toEqual({ title: '柯維迅裁  v0.3.630  旅行短片' });
+    expect(shell.calls.find((call) => call.command === 'set_editor_project_file_path')?.args).toEqual({ path: null });
+
+    const visibilityEvents = () => shell.emitted.filter((event) => event.name === 'panel-visibility-changed');
+    expect(visibilityEvents().map((event) => event.payload)).toEqual([
+      ['media-bin', true], ['program-monitor', true], ['inspector-panel', true], ['plugin-panel', false],
+      ['text-style-panel', true], ['text-motion-panel', true], ['timeline-panel', true],
+      ['marker-index-panel', false], ['side-workspace', true], ['export-panel', true],
+    ]);
+    expect(shell.emitted.filter((event) => event.name === 'workspace-layout-changed').map((event) => event.payload)).toEqual(['horizontal']);
+
+    const close = view.container.querySelector('[title="關閉輸出（Window 選單可再開啟）"]') as HTMLElement;
+    await act(async () => close.click());
+    await settle();
+    const after = visibilityEvents().slice(10);
+    expect(after).toHaveLength(10);
+    expect(after.find((event) => (event.payload as [string, boolean])[0] === 'export-panel')?.payload).toEqual(['export-panel', false]);
+    expect(JSON.parse(localStorage.getItem('floating-workspace-visibility-v4')!)['export-panel']).toBe(false);
+
+    // The Window menu's mode toggle switches to floating panels and back.
+    await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
+    expect(view.container.querySelector('.floating-workspace')).not.toBeNull();
+    expect(JSON.parse(localStorage.getItem('korvel-window-preferences-v1')!).layoutMode).toBe('floating');
+    await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
+    expect(view.container.querySelector('.docked-workspace-host')).not.toBeNull();
+    await view.unmount();
+  });
+});

@@ -1,0 +1,226 @@
+import { Profiler, useCallback, useEffect, useMemo, useRef, useState, type ErrorInfo, type ReactNode } from 'react';
+import { autosaveProjectFile, isDesktopRuntime, setEditorProjectFilePath, setEditorWindowTitle } from '../bridge';
+import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
+import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
+import { PANEL_IDS, type PanelId } from '../workspace/panels';
+import { useWorkspace } from '../workspace/useWorkspace';
+import { PanelErrorBoundary } from '../../../project/ui/mediaBin/PanelErrorBoundary';
+import { UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
+import { describeFailure, sendDiagnostic } from './diagnostics';
+import { PANEL_CONTENTS, type PanelContent, type PanelContext } from './panelContents';
+import { PANEL_FRAMES, type PanelResetState } from './panelFrames';
+import { EMPTY_SELECTION, repairSelection, type ClipSelection } from './selection';
+import { useAudioOutputs } from './useAudioOutputs';
+import { useAutosave, type AutosaveStatus } from './useAutosave';
+import { useCacheStatus } from './useCacheStatus';
+import { useProjectState } from './useProjectState';
+import { editorWindowTitle } from './windowTitle';
+
+export type ImportStatus = 'idle' | 'loading' | 'success' | 'error';
+
+export interface BackgroundToast {
+  readonly text: string;
+  readonly tone: 'working' | 'done' | 'error';
+}
+
+export interface EditorRootProps {
+  // Panel contents; tests and later features replace single panels.
+  readonly contents?: Partial<Record<PanelId, PanelContent>>;
+  readonly initialProject?: () => ProjectDocument;
+  // Saves for the autosave timer; the desktop shell's autosave command by default.
+  readonly autosave?: (project: ProjectDocument) => Promise<unknown>;
+  // Whether the desktop-only effects run; the page's runtime by default.
+  readonly desktop?: boolean;
+}
+
+// Draws a panel's content as a component of its own, so a failure while drawing it stays inside the
+// panel's error boundary.
+function PanelBody({ render, context }: { readonly render: PanelContent; readonly context: PanelContext }) {
+  return <>{render(context)}</>;
+}
+
+// Reports a panel's failure to draw: a diagnostic with the panel's name, message and stacks.
+function reportPanelError(panelName: string, error: Error, info: ErrorInfo): void {
+  const { message, stack } = describeFailure(error);
+  sendDiagnostic('panel-render-error', `${panelName}: ${message}`, {
+    panelName,
+    stack: stack ?? '',
+    componentStack: info.componentStack ?? '',
+  });
+}
+
+function projectRootPath(project: ProjectDocument): string | null {
+  const root = (project as { projectRootPath?: unknown }).projectRootPath;
+  return typeof root === 'string' && root ? root : null;
+}
+
+function projectFilePath(project: ProjectDocument): string | null {
+  const path = (project as { projectFilePath?: unknown }).projectFilePath;
+  return typeof path === 'string' && path ? path : null;
+}
+
+function autosaveLine(status: AutosaveStatus): string {
+  switch (status.state) {
+    case 'saving':
+      return '自動存檔中…';
+    case 'saved':
+      return status.savedAt ? `已自動存檔（${status.savedAt}）` : '已自動存檔';
+    case 'error':
+      return status.message;
+    default:
+      return '';
+  }
+}
+
+// The editor's root: owns the open project and the editor-wide state every panel shares, and lays
+// the ten panels out in the workspace.
+export function EditorRoot({ contents, initialProject, autosave = autosaveProjectFile, desktop = isDesktopRuntime() }: EditorRootProps) {
+  const projectState = useProjectState(initialProject);
+  const { project, projectRef, dirtyRef, changeCountRef, setDirty } = projectState;
+
+  const [selection, setSelection] = useState<ClipSelection>(EMPTY_SELECTION);
+  const [selectedAssetId, setSelectedAssetId] = useState<string | null>(null);
+  const [playheadFrame] = useState(0);
+  const [importStatus] = useState<ImportStatus>('idle');
+  const [importMessage] = useState('');
+  const [toast] = useState<BackgroundToast | null>(null);
+
+  // Selection repair after every change of the clip list or the selection.
+  useEffect(() => {
+    setSelection((old) => repairSelection(project.clips, old));
+  }, [project.clips, selection]);
+  useEffect(() => {
+    if (selectedAssetId !== null && !project.assets.some((asset) => asset.id === selectedAssetId)) setSelectedAssetId(null);
+  }, [project.assets, selectedAssetId]);
+
+  // Window title and the project path the shell's title-bar menu reveals.
+  const filePath = projectFilePath(project);
+  const rootPath = projectRootPath(project);
+  useEffect(() => {
+    const title = editorWindowTitle(project.name);
+    document.title = title;
+    if (!desktop) return;
+    void (async () => {
+      try {
+        await setEditorWindowTitle(title);
+      } catch (error) {
+        console.warn('failed to update editor window title', error);
+      }
+      try {
+        await setEditorProjectFilePath(filePath ?? rootPath ?? null);
+      } catch (error) {
+        console.warn('failed to update editor project path', error);
+      }
+    })();
+  }, [desktop, project.name, filePath, rootPath]);
+
+  const autosaveSettings = {
+    enabled: Boolean(project.softwareSettings.autosave.enabled),
+    intervalSeconds: project.softwareSettings.autosave.intervalSeconds,
+  };
+  const autosaveStatus = useAutosave(
+    { project: projectRef, dirty: dirtyRef, changeCount: changeCountRef, setDirty, save: autosave },
+    autosaveSettings,
+    desktop,
+  );
+  const cacheStatus = useCacheStatus(project.softwareSettings.cache.maxSizeGb, desktop);
+  const audioOutputs = useAudioOutputs();
+
+  // Marks the first frame drawn after the root mounted (read by the start-up benchmark).
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => {
+      if (performance.getEntriesByName('korvel-root-mounted').length === 0) performance.mark('korvel-root-mounted');
+    });
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  const gridRef = useRef<HTMLDivElement>(null);
+  const workspace = useWorkspace(gridRef);
+  const { preferences } = workspace;
+
+  const resetState: PanelResetState = {
+    projectId: project.id,
+    assetCount: project.assets.length,
+    clipCount: project.clips.length,
+    monitorMode: 'timeline',
+    sourceAssetId: null,
+    playheadFrame,
+    focusClipId: selection.primaryId,
+    selectedClipId: selection.primaryId,
+    selectedIds: selection.ids,
+    markerIds: project.markers.map((marker) => String((marker as { id?: unknown }).id ?? '')),
+    renderJobCount: project.renderJobs.length,
+  };
+  const resetKeys = Object.fromEntries(PANEL_IDS.map((id) => [id, PANEL_FRAMES[id].resetKey(resetState)])) as Record<PanelId, string>;
+  const resetSignature = PANEL_IDS.map((id) => resetKeys[id]).join('\n');
+
+  const renderers = useMemo(() => ({ ...PANEL_CONTENTS, ...contents }), [contents]);
+  const panelContext = useMemo(() => ({ workspace }), [workspace]);
+  const renderPanel = useCallback(
+    (id: PanelId): ReactNode => {
+      const frame = PANEL_FRAMES[id];
+      const onError = frame.reportName
+        ? (error: Error, info: ErrorInfo) => reportPanelError(frame.reportName!, error, info)
+        : undefined;
+      return (
+        <PanelErrorBoundary label={frame.label} resetKey={resetKeys[id]} onError={onError}>
+          <Profiler id={id} onRender={() => undefined}>
+            <PanelBody render={renderers[id]} context={panelContext} />
+          </Profiler>
+        </PanelErrorBoundary>
+      );
+    },
+    // The keys change exactly when their signature does.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [panelContext, renderers, resetSignature],
+  );
+
+  const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : '']
+    .filter(Boolean)
+    .join(' ');
+  const statusText = importMessage || autosaveLine(autosaveStatus);
+  const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
+
+  return (
+    <div
+      className={shellClass}
+      data-testid="editor-root"
+      data-cache-status={cacheStatus.state}
+      data-audio-outputs={audioOutputs.devices.length}
+    >
+      {workspace.docked ? (
+        <div className="editor-grid docked-workspace-host" ref={gridRef}>
+          <DockedWorkspace
+            tree={workspace.dockedLayout.tree}
+            visibility={workspace.visibility}
+            renderPanel={renderPanel}
+            onActivate={workspace.dockedLayout.activatePanel}
+            onClose={workspace.hidePanel}
+            onMove={workspace.dockedLayout.movePanel}
+            onCommitSizes={workspace.dockedLayout.commitSplitSizes}
+            onReset={workspace.resetWorkspace}
+            titleBarOverlay={workspace.titleBarOverlay}
+            projectLabel={projectLabel}
+          />
+        </div>
+      ) : (
+        <div className="editor-grid floating-workspace" ref={gridRef}>
+          <FloatingWorkspace
+            api={workspace.floating}
+            visibility={workspace.visibility}
+            renderPanel={renderPanel}
+            onHidePanel={workspace.hidePanel}
+            onShowPanel={workspace.showPanel}
+            onResetAll={workspace.resetWorkspace}
+            panelShadow={preferences.panelShadow}
+            workspaceSize={workspace.workspaceSize}
+          />
+        </div>
+      )}
+      <p className={`app-status-line ${importStatus}`} role="status" aria-live="polite">
+        {statusText}
+      </p>
+      {toast && <div className={`app-toast ${toast.tone}`}>{toast.text}</div>}
+    </div>
+  );
+}
