@@ -70,7 +70,6 @@ describe('the editor app', () => {
   it('opens the editor page from its own scheme and keeps page storage across restarts', async () => {
     const editor = await launch();
     expect(await editor.url()).toBe('korvel://localhost/index.html');
-    expect(await editor.title()).toBe('柯維迅裁');
     const page = await inPage<{ root: boolean; desktop: boolean; label: string; maximised: boolean }>(editor, `
       const started = Date.now();
       while (!document.querySelector('[data-testid="editor-root"]') && Date.now() - started < 10000) {

@@ -28,13 +28,15 @@ describe('editor page in a browser', () => {
 
     const response = await page.goto(`${server.origin}/`, { waitUntil: 'load' });
     expect(response?.status()).toBe(200);
-    expect(await page.title()).toBe('柯維迅裁  v0.3.630  未命名專案');
+    // The title element keeps the two spaces the tab title collapses.
+    expect(await page.locator('title').textContent()).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(await page.getAttribute('html', 'lang')).toBe('zh-Hant');
 
     const root = page.locator('#root');
     await root.locator(':scope > *').first().waitFor({ state: 'visible', timeout: 10_000 });
     expect(await root.count()).toBe(1);
     expect(problems).toEqual([]);
+    await page.close();
   });
 
   it('reports loading and rendering to the local service and then a heartbeat every two seconds', async () => {

@@ -43,7 +43,7 @@ class HttpError extends Error {
 }
 
 // The endpoint table: method, path (segments starting with ":" match one segment and become
-// params) and handler. A handler receives { req, url, params, body } and answers a JSON value,
+// params) and handler. A handler receives { req, url, params, body, log } and answers a JSON value,
 // or throws an HttpError.
 export const endpoints = [
   {
@@ -56,6 +56,20 @@ export const endpoints = [
       parentPid: parentPid() ?? null,
       endpoints: endpoints.map((e) => `${e.method} ${e.path}`),
     }),
+  },
+  {
+    // Page diagnostics (script loaded, render start, heartbeats, errors): written to the log.
+    method: 'POST',
+    path: '/agent/app/events',
+    handle: ({ body, log }) => {
+      if (typeof body !== 'object' || body === null || typeof body.type !== 'string' || body.type === '') {
+        throw new HttpError(400, 'a page event needs a type');
+      }
+      const runtime = typeof body.runtime === 'string' ? body.runtime : 'unknown';
+      const message = typeof body.message === 'string' && body.message ? ` ${body.message}` : '';
+      log(`page event ${body.type} (${runtime})${message}`);
+      return { ok: true };
+    },
   },
 ];
 
@@ -159,7 +173,7 @@ async function handleRequest(req, res, log) {
   }
   try {
     const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req);
-    const answer = await found.endpoint.handle({ req, url, params: found.params, body });
+    const answer = await found.endpoint.handle({ req, url, params: found.params, body, log });
     return sendJson(res, 200, answer ?? null, cors);
   } catch (error) {
     const status = error instanceof HttpError ? error.status : 500;

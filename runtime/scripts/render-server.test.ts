@@ -45,7 +45,13 @@ interface Reply {
   body: string;
 }
 
-function request(port: number, method: string, path: string, headers: Record<string, string> = {}): Promise<Reply> {
+function request(
+  port: number,
+  method: string,
+  path: string,
+  headers: Record<string, string> = {},
+  body?: string,
+): Promise<Reply> {
   return new Promise((resolve, reject) => {
     const req = http.request({ host: '127.0.0.1', port, method, path, headers }, (res) => {
       let body = '';
@@ -54,7 +60,7 @@ function request(port: number, method: string, path: string, headers: Record<str
       res.on('end', () => resolve({ status: res.statusCode ?? 0, headers: res.headers, body }));
     });
     req.on('error', reject);
-    req.end();
+    req.end(body);
   });
 }
 
@@ -171,6 +177,16 @@ describe('local render service stand-in', () => {
     expect(reply.headers['access-control-allow-origin']).toBe('korvel://localhost');
     expect(reply.headers['access-control-allow-methods']).toContain('POST');
     expect(reply.headers['access-control-allow-headers']).toBe('content-type');
+  });
+
+  it('writes page diagnostics to its log and refuses one without a type', async () => {
+    const json = { 'Content-Type': 'application/json', Origin: 'korvel://localhost' };
+    const sent = JSON.stringify({ type: 'window-error', runtime: 'desktop', message: '畫面壞了', data: { lineno: 3 } });
+    const reply = await request(port, 'POST', '/agent/app/events?app=1', json, sent);
+    expect([reply.status, JSON.parse(reply.body)]).toEqual([200, { ok: true }]);
+    expect(await waitFor(async () => output.includes('page event window-error (desktop) 畫面壞了'), 2000)).toBe(true);
+    const refused = await request(port, 'POST', '/agent/app/events', json, JSON.stringify({ runtime: 'desktop' }));
+    expect([refused.status, JSON.parse(refused.body)]).toEqual([400, { error: 'a page event needs a type' }]);
   });
 
   it('logs every request line', async () => {
