@@ -186,6 +186,87 @@ describe('floating workspace in a browser', () => {
     await page.close();
   });
 
+  it('keeps a moved panel across a reload and scales the layout with the window without storing it', async () => {
+    const page = await openFloating(1600, 900);
+    let shot = await snapshot(page);
+    const box = await page.locator('.floating-panel[data-panel-id="side-workspace"] .floating-panel-titlebar').boundingBox();
+    await drag(page, { x: box!.x + 60, y: box!.y + 14 }, { x: -200, y: 30 });
+    const moved = (await snapshot(page)).stored;
+    expect(moved['side-workspace'].x).toBe(shot.stored['side-workspace'].x - 200);
+
+    await page.reload({ waitUntil: 'load' });
+    await page.locator('.floating-workspace > .floating-panel').first().waitFor({ state: 'visible', timeout: 10_000 });
+    shot = await snapshot(page);
+    expect(shot.stored).toEqual(moved);
+    expectDrawnAsStored(shot);
+
+    const before = shot.size;
+    await page.setViewportSize({ width: 1200, height: 700 });
+    await expect.poll(async () => (await snapshot(page)).size.w).toBeLessThan(before.w);
+    shot = await snapshot(page);
+    const sx = shot.size.w / before.w;
+    const sy = shot.size.h / before.h;
+    // Positions scale with the workspace; nothing new is stored.
+    expect(shot.stored).toEqual(moved);
+    expect(shot.drawn['side-workspace']).toMatchObject({
+      x: Math.round(moved['side-workspace'].x * sx),
+      y: Math.round(moved['side-workspace'].y * sy),
+    });
+    for (const [id, drawn] of Object.entries(shot.drawn)) {
+      expect(drawn.x + drawn.w, id).toBeLessThanOrEqual(shot.size.w);
+      expect(drawn.y + drawn.h, id).toBeLessThanOrEqual(shot.size.h);
+    }
+    await page.close();
+  });
+
+  it('saves custom layouts: a repeated name is numbered, one applies again, an eleventh asks first', async () => {
+    const page = await openFloating(1600, 900);
+    const name = page.locator('input[aria-label="版面名稱"]');
+    const saveAs = async (text: string) => {
+      await name.fill(text);
+      // Enter submits the picker's form (the centred marker index covers its button).
+      await name.press('Enter');
+    };
+    const storedNames = () =>
+      page.evaluate(() => (JSON.parse(localStorage.getItem('workspace-layout-custom-presets-v1') ?? '[]') as { name: string }[]).map((p) => p.name));
+
+    const box = await page.locator('.floating-panel[data-panel-id="timeline-panel"] .floating-panel-titlebar').boundingBox();
+    await drag(page, { x: box!.x + 200, y: box!.y + 14 }, { x: 30, y: -40 });
+    const moved = (await snapshot(page)).stored['timeline-panel'];
+    await saveAs('A');
+    await saveAs('A');
+    expect(await storedNames()).toEqual(['A', 'A 2']);
+
+    // Back to the default, then the saved layout again from the picker (saved at this very size).
+    await page.locator('.floating-panel[data-panel-id="media-bin"] .floating-panel-reset').click();
+    expect((await snapshot(page)).stored['timeline-panel']).not.toEqual(moved);
+    const picker = page.locator('select[aria-label="工作區版面"]');
+    await picker.selectOption({ label: 'A' });
+    const shot = await snapshot(page);
+    expect(shot.stored['timeline-panel']).toEqual(moved);
+    expect(shot.activePreset).toMatch(/^custom-\d+$/);
+
+    for (let n = 3; n <= 10; n += 1) await saveAs(`P${n}`);
+    const ten = await storedNames();
+    expect(ten).toHaveLength(10);
+
+    // An eleventh: the page asks, naming the oldest; "no" keeps all ten.
+    const asked: string[] = [];
+    page.once('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await saveAs('Eleven');
+    expect(asked).toHaveLength(1);
+    expect(asked[0]).toContain('「A」');
+    expect(await storedNames()).toEqual(ten);
+
+    page.once('dialog', (dialog) => void dialog.accept());
+    await saveAs('Eleven');
+    expect(await storedNames()).toEqual([...ten.slice(1), 'Eleven']);
+    await page.close();
+  });
+
   it('moves a panel by its title bar, merges it into another by title bar, switches tabs and extracts it', async () => {
     const page = await openFloating(1600, 900);
     let shot = await snapshot(page);
@@ -234,6 +315,15 @@ describe('floating workspace in a browser', () => {
     expect(await frame('media-bin').locator('.floating-panel-body > *').count()).toBe(0);
     shot = await snapshot(page);
     expect(shot.drawn['program-monitor'].z).toBe(shot.drawn['media-bin'].z + 1);
+
+    // After a reload the group is still there; the chosen tab is not kept, the first one shows.
+    await frame('program-monitor').locator('.floating-panel-tab').nth(1).click();
+    expect(await frame('media-bin').locator('.floating-panel-body > *').count()).toBe(1);
+    await page.reload({ waitUntil: 'load' });
+    await frame('media-bin').locator('.floating-panel-tab').first().waitFor({ state: 'visible', timeout: 10_000 });
+    expect(await frame('program-monitor').locator('.floating-panel-body > *').count()).toBe(1);
+    expect(await frame('media-bin').locator('.floating-panel-body > *').count()).toBe(0);
+    expect((await snapshot(page)).groups).toHaveLength(1);
 
     // ↗ on the media bin's tab: the group dissolves and the media bin stands 24 px below and right of it,
     // above it.
