@@ -173,6 +173,21 @@ describe('editor theme', () => {
     expect(await style(page, '#tab', 'padding-left')).toBe(want.tabPadding);
   });
 
+  it.each([
+    { frame: 'app-shell', workspace: 'floating-workspace', height: 900 - 8 - 12 - 22 },
+    { frame: 'app-shell app-shell--docked', workspace: 'docked-workspace-host', height: 900 - 22 },
+  ])('$frame fits the window with its status line, the workspace $height px tall', async ({ frame, workspace, height }) => {
+    await mount(
+      page,
+      `<div class="${frame}">
+        <div class="editor-grid ${workspace}" id="workspace"></div>
+        <p class="app-status-line" role="status">已儲存</p>
+      </div>`,
+    );
+    expect((await box(page, '#workspace')).height).toBe(height);
+    expect(await page.evaluate(() => document.documentElement.scrollHeight)).toBe(900);
+  });
+
   it('outlines buttons and fields focused from the keyboard, not after a click', async () => {
     await mount(page, '<button id="first" type="button">套用</button><input id="second" type="text">');
     await page.click('#first');
