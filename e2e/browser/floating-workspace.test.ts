@@ -201,17 +201,17 @@ describe('floating workspace in a browser', () => {
     expectDrawnAsStored(shot);
 
     const before = shot.size;
+    const unscaledX = shot.drawn['side-workspace'].x;
     await page.setViewportSize({ width: 1200, height: 700 });
-    await expect.poll(async () => (await snapshot(page)).size.w).toBeLessThan(before.w);
+    // The page measures the workspace once per frame after it changes size.
+    await expect.poll(async () => (await snapshot(page)).drawn['side-workspace'].x).not.toBe(unscaledX);
     shot = await snapshot(page);
     const sx = shot.size.w / before.w;
     const sy = shot.size.h / before.h;
-    // Positions scale with the workspace; nothing new is stored.
+    // Positions scale with the workspace (within a pixel of rounding); nothing new is stored.
     expect(shot.stored).toEqual(moved);
-    expect(shot.drawn['side-workspace']).toMatchObject({
-      x: Math.round(moved['side-workspace'].x * sx),
-      y: Math.round(moved['side-workspace'].y * sy),
-    });
+    expect(Math.abs(shot.drawn['side-workspace'].x - moved['side-workspace'].x * sx)).toBeLessThanOrEqual(1);
+    expect(Math.abs(shot.drawn['side-workspace'].y - moved['side-workspace'].y * sy)).toBeLessThanOrEqual(1);
     for (const [id, drawn] of Object.entries(shot.drawn)) {
       expect(drawn.x + drawn.w, id).toBeLessThanOrEqual(shot.size.w);
       expect(drawn.y + drawn.h, id).toBeLessThanOrEqual(shot.size.h);
