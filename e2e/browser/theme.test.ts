@@ -253,7 +253,7 @@ describe('editor theme', () => {
     const controls = await page.$eval('#controls', (el) => ({
       overflows: el.scrollWidth > el.clientWidth,
       overflowX: getComputedStyle(el).overflowX,
-      scrollBar: el.offsetHeight - el.clientHeight,
+      scrollBar: (el as HTMLElement).offsetHeight - el.clientHeight,
     }));
     expect(controls.overflowX === 'auto' && controls.overflows).toBe(want.scrolls);
     expect(controls.scrollBar).toBe(0);
