@@ -291,6 +291,36 @@ function nearestLine(value: number, candidates: readonly number[]): number | und
   return best;
 }
 
+// One axis of a resize: the far edge (east or south), then the near one (west or north), each moved onto
+// its nearest line when the length stays at least `least`. Returns the new start and length.
+function snapAxis(
+  axis: FloatingSnapLine['axis'],
+  start: number,
+  length: number,
+  least: number,
+  candidates: readonly number[],
+  near: boolean,
+  far: boolean,
+  lines: FloatingSnapLine[],
+): [number, number] {
+  if (far) {
+    const at = nearestLine(start + length, candidates);
+    if (at !== undefined && at - start >= least) {
+      length = at - start;
+      lines.push({ axis, at });
+    }
+  }
+  if (near) {
+    const at = nearestLine(start, candidates);
+    if (at !== undefined && start + length - at >= least) {
+      length = start + length - at;
+      start = at;
+      lines.push({ axis, at });
+    }
+  }
+  return [start, length];
+}
+
 // Snaps the edges being resized to the workspace's borders and to the left, right and centre lines of
 // the other panels given, as long as the panel keeps its minimum size; each snap gives a guide line.
 export function snapResizedEdges(
@@ -309,37 +339,8 @@ export function snapResizedEdges(
   const { minW, minH } = panelInfo(id);
   const sides = edgeSides(edge);
   const lines: FloatingSnapLine[] = [];
-  let { x, y, w, h } = r;
-  if (sides.east) {
-    const at = nearestLine(x + w, xs);
-    if (at !== undefined && at - x >= minW) {
-      w = at - x;
-      lines.push({ axis: 'x', at });
-    }
-  }
-  if (sides.west) {
-    const at = nearestLine(x, xs);
-    if (at !== undefined && x + w - at >= minW) {
-      w = x + w - at;
-      x = at;
-      lines.push({ axis: 'x', at });
-    }
-  }
-  if (sides.south) {
-    const at = nearestLine(y + h, ys);
-    if (at !== undefined && at - y >= minH) {
-      h = at - y;
-      lines.push({ axis: 'y', at });
-    }
-  }
-  if (sides.north) {
-    const at = nearestLine(y, ys);
-    if (at !== undefined && y + h - at >= minH) {
-      h = y + h - at;
-      y = at;
-      lines.push({ axis: 'y', at });
-    }
-  }
+  const [x, w] = snapAxis('x', r.x, r.w, minW, xs, sides.west, sides.east, lines);
+  const [y, h] = snapAxis('y', r.y, r.h, minH, ys, sides.north, sides.south, lines);
   return { rect: lines.length ? { x, y, w, h, z: r.z } : r, lines };
 }
 
