@@ -65,7 +65,7 @@ const PanelContent = memo(function PanelContent(props: { id: PanelId; renderPane
 });
 
 export function FloatingWorkspace(props: FloatingWorkspaceProps) {
-  const { api, visibility, renderPanel, onHidePanel, onShowPanel, onResetAll, panelShadow } = props;
+  const { api, renderPanel, onHidePanel, onShowPanel, onResetAll, panelShadow } = props;
   const size = props.workspaceSize && props.workspaceSize.w > 0 && props.workspaceSize.h > 0 ? props.workspaceSize : api.workspaceSize;
   const dragRef = useRef<Drag | null>(null);
   const [dragView, setDragView] = useState<DragView | null>(null);
@@ -191,6 +191,8 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
             className={classes.join(' ')}
             data-panel-id={id}
             style={{ position: 'absolute', left: rect.x, top: rect.y, width: rect.w, height: rect.h, zIndex: rect.z }}
+            // The tabs not shown lie under the shown one, out of reach of pointer and keyboard.
+            inert={shown !== id}
             onPointerDownCapture={(event) => event.button === 0 && api.bringToFront(id)}
           >
             <div className="floating-panel-titlebar" onPointerDown={(event) => startMove(event, id)} {...dragHandlers}>
