@@ -51,4 +51,39 @@ describe('editor page in a browser', () => {
     expect(new Set(events.map((event) => event.runtime))).toEqual(new Set(['browser']));
     await page.close();
   });
+
+  it('inside a shell tells the Window menu about all ten panels at start and after each visibility change', async () => {
+    const page = await browser.context.newPage();
+    // A stand-in for the shell's internal bridge that records the events the page sends.
+    await page.addInitScript(() => {
+      const sent: unknown[] = [];
+      (window as unknown as { __sent: unknown[] }).__sent = sent;
+      (window as unknown as Record<string, unknown>).__KORVEL_INTERNALS__ = {
+        origin: location.origin,
+        windowLabel: 'main',
+        invoke: async () => null,
+        listen: async () => () => undefined,
+        emit: async (event: string, payload: unknown) => {
+          sent.push([event, payload]);
+        },
+      };
+    });
+    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.locator('.docked-stack').first().waitFor();
+    const visibilityEvents = () =>
+      page.evaluate(() =>
+        (window as unknown as { __sent: [string, unknown][] }).__sent.filter(([event]) => event === 'panel-visibility-changed').map(([, payload]) => payload),
+      );
+    await expect.poll(visibilityEvents).toHaveLength(10);
+    expect((await visibilityEvents()).map((payload) => (payload as [string, boolean])[0])).toEqual([
+      'media-bin', 'program-monitor', 'inspector-panel', 'plugin-panel', 'text-style-panel',
+      'text-motion-panel', 'timeline-panel', 'marker-index-panel', 'side-workspace', 'export-panel',
+    ]);
+    await page.getByTitle('關閉時間軸（Window 選單可再開啟）').click();
+    await expect.poll(visibilityEvents).toHaveLength(20);
+    const after = (await visibilityEvents()).slice(10) as [string, boolean][];
+    expect(after.filter(([, visible]) => !visible).map(([id]) => id)).toEqual(['plugin-panel', 'timeline-panel', 'marker-index-panel']);
+    expect(await page.locator('.docked-tab', { hasText: '時間軸' }).count()).toBe(0);
+    await page.close();
+  });
 });

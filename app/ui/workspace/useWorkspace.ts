@@ -93,7 +93,9 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
     });
   }, []);
 
-  const floating = useFloatingLayout(workspaceSize, { visibility });
+  // The floating layout follows the size of its own workspace only; the docked host's size would
+  // rescale it on every mode switch.
+  const floating = useFloatingLayout(docked ? null : workspaceSize, { visibility });
   const dockedLayout = useDockedLayout();
 
   const hidePanel = useCallback((id: PanelId) => setVisibility((old) => withPanelVisible(old, id, false)), [setVisibility]);

@@ -148,15 +148,15 @@ export function useFloatingLayout(size: WorkspaceSize | null, options: FloatingL
     [setActiveTabs, setGroups],
   );
 
-  // The measured size: the first one keeps the layout inside the workspace, later changes scale it.
-  // Neither is stored.
+  // The measured size: the first one reads the start layout for that size (the stored one, else the
+  // default arrangement) inside the workspace, later changes scale it. Neither is stored.
   const measuredRef = useRef<WorkspaceSize | null>(null);
   useLayoutEffect(() => {
     if (!measuredW || !measuredH) return;
     const now = { w: measuredW, h: measuredH };
     const before = measuredRef.current;
     measuredRef.current = now;
-    putLayout(before ? scaleLayout(layoutRef.current, before, now) : clampLayout(layoutRef.current, now.w, now.h), false);
+    putLayout(before ? scaleLayout(layoutRef.current, before, now) : clampLayout(startLayout(now), now.w, now.h), false);
   }, [layoutRef, measuredH, measuredW, putLayout]);
 
   const setRect = useCallback(
