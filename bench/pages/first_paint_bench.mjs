@@ -62,15 +62,7 @@ for (let i = 0; i < launches; i += 1) {
     await editor.close();
   }
 }
-// The web view's helpers may still be writing caches for a moment after the editor closed.
-await new Promise((done) => setTimeout(done, 1000));
-for (const sandbox of sandboxes) {
-  try {
-    sandbox.remove();
-  } catch {
-    // Left for the system's temporary-file cleaning.
-  }
-}
+for (const sandbox of sandboxes) sandbox.remove();
 
 const navigations = results.map((r) => r.navigation);
 const ready = results.map((r) => r.domReady).filter((v) => v !== null);

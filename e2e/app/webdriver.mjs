@@ -206,7 +206,9 @@ export function makeEditorSandbox(prefix, { runtime = false } = {}) {
     env.XDG_RUNTIME_DIR = join(root, 'runtime');
     mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true });
   }
-  return { root, home, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+  // The web view's helper processes can still be writing their caches for a moment after the editor
+  // ended, so removal retries a few times before it gives up.
+  return { root, home, env, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 // Runs an async function body in the page; `args` is visible there. Rejections come back as errors.
