@@ -201,6 +201,9 @@ export function makeEditorSandbox(prefix, { runtime = false } = {}) {
     XDG_CONFIG_HOME: join(root, 'config'),
     XDG_CACHE_HOME: join(root, 'cache'),
     XDG_STATE_HOME: join(root, 'state'),
+    // The GL driver's shader cache is written by the web view's helpers, sometimes after the editor
+    // has ended; the tests have no use for it and it would race the sandbox's removal.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   if (runtime) {
     env.XDG_RUNTIME_DIR = join(root, 'runtime');
