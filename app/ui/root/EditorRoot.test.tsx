@@ -99,4 +99,31 @@ describe('editor root', () => {
     expect(view.container.querySelector('.docked-workspace-host')).not.toBeNull();
     await view.unmount();
   });
+
+  it('applies and saves layouts the Window menu asks for in the current mode', async () => {
+    const shell: FakeShell = installFakeShell();
+    const view = await mount(<EditorRoot desktop initialProject={project} autosave={async () => ({})} />);
+    await settle();
+    const layoutEvents = () => shell.emitted.filter((event) => event.name === 'workspace-layout-changed').map((event) => event.payload);
+
+    // Docked: the tree changes, while the floating mode's preset is what the menu keeps hearing.
+    await act(async () => shell.dispatch('window-layout-preset-requested', 'vertical'));
+    expect(JSON.parse(localStorage.getItem('docked-workspace-layout-v1')!)).toMatchObject({ activePresetId: 'vertical', tree: { dir: 'row' } });
+    await act(async () => shell.dispatch('window-layout-preset-requested', 'no-such-layout'));
+    expect(JSON.parse(localStorage.getItem('docked-workspace-layout-v1')!).activePresetId).toBe('vertical');
+    await act(async () => shell.dispatch('window-layout-save-requested', 'vertical'));
+    expect(localStorage.getItem('docked-workspace-builtin-vertical-v1')).not.toBeNull();
+    expect(layoutEvents()).toEqual(['horizontal']);
+
+    // Floating: the arrangement is applied, stored and reported.
+    await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
+    await act(async () => shell.dispatch('window-layout-preset-requested', 'sixteen-nine'));
+    await settle();
+    expect(localStorage.getItem('workspace-layout-active-preset-v1')).toContain('sixteen-nine');
+    expect(layoutEvents()).toEqual(['horizontal', 'sixteen-nine']);
+    await act(async () => shell.dispatch('window-layout-save-requested', 'sixteen-nine'));
+    expect(JSON.parse(localStorage.getItem('workspace-layout-sixteen-nine-saved-v1')!)).toMatchObject({ id: 'sixteen-nine' });
+    await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
+    await view.unmount();
+  });
 });
