@@ -47,22 +47,33 @@ const paintScript = `
   })().then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ error: String(e) })));
 `;
 
-const results = [];
-const sandboxes = [];
-for (let i = 0; i < launches; i += 1) {
-  const sandbox = makeEditorSandbox('korvel-bench-paint-');
-  sandboxes.push(sandbox);
+// One home for all launches, as a user has: the first launch fills the caches a fresh home lacks (the
+// media framework's plug-in registry, the web view's stores) and is reported apart; the next ones
+// are the figure.
+async function launch(sandbox) {
   const editor = await startEditor({ binary, env: sandbox.env, cwd: sandbox.home, timeoutMs: 30_000 });
   try {
     const spawned = processStartMs(editor.appPid);
     const answer = JSON.parse(await editor.executeAsync(paintScript));
     if (answer.error) throw new Error(answer.error);
-    results.push({ navigation: answer.origin - spawned, domReady: answer.loaded, paint: answer.paint === null ? null : answer.paint - spawned, mounted: answer.mounted === null ? null : answer.mounted - spawned, kind: answer.kind });
+    return {
+      navigation: answer.origin - spawned,
+      domReady: answer.loaded,
+      paint: answer.paint === null ? null : answer.paint - spawned,
+      mounted: answer.mounted === null ? null : answer.mounted - spawned,
+      kind: answer.kind,
+    };
   } finally {
     await editor.close();
   }
 }
-for (const sandbox of sandboxes) sandbox.remove();
+
+const sandbox = makeEditorSandbox('korvel-bench-paint-');
+const first = await launch(sandbox);
+console.log(`first launch in a fresh home: first paint ${first.paint?.toFixed(0) ?? 'n/a'} ms after process start`);
+const results = [];
+for (let i = 0; i < launches; i += 1) results.push(await launch(sandbox));
+sandbox.remove();
 
 const navigations = results.map((r) => r.navigation);
 const ready = results.map((r) => r.domReady).filter((v) => v !== null);
