@@ -140,7 +140,8 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
     if (!drag || drag.pointerId !== event.pointerId) return;
     dragRef.current = null;
     const { api: now } = latest.current;
-    now.commitRect(drag.owner, drag.rect);
+    // The z the press brought the panel to, also when the pointer never moved.
+    now.commitRect(drag.owner, { ...drag.rect, z: now.layout[drag.owner].z });
     if (merge && drag.kind === 'move' && drag.target) now.merge(drag.panel, drag.target);
     now.setSnapLines([]);
     setDragView(null);

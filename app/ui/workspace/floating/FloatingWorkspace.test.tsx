@@ -1,0 +1,62 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { mount, type Mounted } from '../../root/testing/mount';
+import { PANEL_IDS, type PanelId, type PanelVisibility } from '../panels';
+import { FloatingWorkspace } from './FloatingWorkspace';
+import { useFloatingLayout, type FloatingLayoutApi } from './useFloatingLayout';
+
+const ALL_VISIBLE = Object.fromEntries(PANEL_IDS.map((id) => [id, true])) as PanelVisibility;
+const SIZE = { w: 1600, h: 900 };
+
+let api: FloatingLayoutApi;
+let mounted: Mounted | undefined;
+
+function Harness() {
+  api = useFloatingLayout(SIZE, { visibility: ALL_VISIBLE });
+  return (
+    <FloatingWorkspace
+      api={api}
+      visibility={ALL_VISIBLE}
+      renderPanel={(id) => <p>{id}</p>}
+      onHidePanel={() => undefined}
+      onShowPanel={() => undefined}
+      onResetAll={() => undefined}
+      panelShadow={false}
+      workspaceSize={SIZE}
+    />
+  );
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+
+const frame = (id: PanelId) => mounted!.container.querySelector<HTMLElement>(`.floating-panel[data-panel-id="${id}"]`)!;
+const storedZ = (id: PanelId) => JSON.parse(localStorage.getItem('floating-workspace-layout-v4') ?? '{}')[id]?.z;
+
+async function pointer(target: Element, type: 'pointerdown' | 'pointerup', x = 100, y = 20) {
+  await act(async () => {
+    target.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, button: 0, pointerId: 1, clientX: x, clientY: y }));
+  });
+}
+
+describe('the floating workspace', () => {
+  // A press and release without moving still ends the drag; the panel must stay where bringing it to
+  // front put it.
+  it.each([
+    ['its title bar', '.floating-panel-titlebar'],
+    ['a resize handle', '.floating-panel-resize-se'],
+  ])('keeps a panel in front after a click on %s', async (_, selector) => {
+    mounted = await mount(<Harness />);
+    const highest = Math.max(...PANEL_IDS.map((id) => api.layout[id].z));
+    const target = frame('media-bin').querySelector(selector)!;
+    await pointer(target, 'pointerdown');
+    await pointer(target, 'pointerup');
+    expect(api.layout['media-bin'].z).toBe(highest + 10);
+    expect(storedZ('media-bin')).toBe(highest + 10);
+    expect(frame('media-bin').style.zIndex).toBe(String(highest + 10));
+  });
+});
