@@ -44,9 +44,11 @@ export interface WorkspaceApi {
   readonly focusStyleLibrary: () => void;
 }
 
-// Measures an element's content box, at most once per animation frame.
+// Measures an element's content box, at most once per animation frame. A change of `watch` (the
+// element the ref points to is a different one) gives null until the new element has been measured,
+// never the old element's size.
 export function useMeasuredSize(ref: RefObject<HTMLElement | null>, watch: unknown): WorkspaceSize | null {
-  const [size, setSize] = useState<WorkspaceSize | null>(null);
+  const [measured, setMeasured] = useState<{ readonly size: WorkspaceSize; readonly watch: unknown } | null>(null);
   useEffect(() => {
     const element = ref.current;
     if (!element) return undefined;
@@ -55,7 +57,9 @@ export function useMeasuredSize(ref: RefObject<HTMLElement | null>, watch: unkno
       frame = 0;
       const w = Math.round(element.clientWidth);
       const h = Math.round(element.clientHeight);
-      setSize((old) => (old && old.w === w && old.h === h ? old : { w, h }));
+      setMeasured((old) =>
+        old && old.watch === watch && old.size.w === w && old.size.h === h ? old : { size: { w, h }, watch },
+      );
     };
     measure();
     const observer = new ResizeObserver(() => {
@@ -67,7 +71,7 @@ export function useMeasuredSize(ref: RefObject<HTMLElement | null>, watch: unkno
       if (frame) cancelAnimationFrame(frame);
     };
   }, [ref, watch]);
-  return size;
+  return measured && measured.watch === watch ? measured.size : null;
 }
 
 // Asks before the oldest custom floating layout gives way to a new one.
