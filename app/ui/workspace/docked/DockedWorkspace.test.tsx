@@ -137,6 +137,29 @@ describe('docked workspace view', () => {
     expect(onReset).toHaveBeenCalledTimes(1);
   });
 
+  it('draws panel contents once while a tab is dragged across the stacks', async () => {
+    const renders: PanelId[] = [];
+    const renderPanel = (id: PanelId) => {
+      renders.push(id);
+      return <p className="placeholder">{panelTitle(id)}</p>;
+    };
+    mounted = await mount(<Harness overrides={{ renderPanel }} />);
+    const before = renders.length;
+    expect(before).toBeGreaterThan(0);
+    await press(tab('media-bin'), 'pointerdown', 10, 10);
+    for (const x of [30, 60, 90]) {
+      await act(async () => {
+        window.dispatchEvent(new PointerEvent('pointermove', { bubbles: true, pointerId: 1, clientX: x, clientY: 40 }));
+      });
+    }
+    expect($('.docked-ghost').textContent).toBe('素材庫');
+    expect(renders.length).toBe(before);
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(mounted.container.querySelector('.docked-ghost')).toBeNull();
+  });
+
   it('shows a reset button when every panel is hidden', async () => {
     const none = Object.fromEntries(PANEL_IDS.map((id) => [id, false])) as PanelVisibility;
     mounted = await mount(<Harness visibility={none} />);

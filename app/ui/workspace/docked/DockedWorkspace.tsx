@@ -13,6 +13,7 @@ import {
 } from 'react';
 import { createPortal } from 'react-dom';
 import { useWindowPreferences } from '../../settings/windowPreferences';
+import { PanelContent } from '../PanelContent';
 import { PANEL_IDS, panelTitle, type PanelId, type PanelVisibility } from '../panels';
 import {
   DOCK_SPLITTER_COMPACT_PX,
@@ -160,7 +161,7 @@ export function DockedWorkspace(props: DockedWorkspaceProps) {
     >
       <DockNodeView node={visible} context={context} />
       {stacksOf(visible).flatMap((stack) =>
-        stack.panels.map((panel) => createPortal(renderPanel(panel), hosts.get(panel)!, panel)),
+        stack.panels.map((panel) => createPortal(<PanelContent id={panel} renderPanel={renderPanel} />, hosts.get(panel)!, panel)),
       )}
       {drag && <DragOverlay drag={drag} />}
     </div>

@@ -1,7 +1,8 @@
 // The floating workspace: every visible panel in its own window inside the editor grid, moved by its
 // title bar, resized by its edges and corners, merged into tab groups by dropping its title bar on
 // another panel's.
-import { memo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { PanelContent } from '../PanelContent';
 import { PANEL_IDS, panelTitle, type PanelId, type PanelVisibility } from '../panels';
 import {
   RESIZE_EDGES,
@@ -58,11 +59,6 @@ export function tabTooltip(id: PanelId): string {
 export function extractTooltip(id: PanelId): string {
   return `把「${panelTitle(id)}」分離成獨立視窗`;
 }
-
-// A panel's content re-renders only when the root gives new content, not on every step of a drag.
-const PanelContent = memo(function PanelContent(props: { id: PanelId; renderPanel: (id: PanelId) => ReactNode }) {
-  return <>{props.renderPanel(props.id)}</>;
-});
 
 export function FloatingWorkspace(props: FloatingWorkspaceProps) {
   const { api, renderPanel, onHidePanel, onShowPanel, onResetAll, panelShadow } = props;
