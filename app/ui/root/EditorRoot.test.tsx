@@ -3,6 +3,8 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../bridge/testing/fakeShell';
 import { createNewProject } from '../../../project/ui/model/document';
+import { updateWindowPreferences } from '../settings/windowPreferences';
+import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { EditorRoot } from './EditorRoot';
 import { mount, settle } from './testing/mount';
 
@@ -25,6 +27,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  updateWindowPreferences({ layoutMode: 'docked' });
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -97,6 +100,41 @@ describe('editor root', () => {
     expect(JSON.parse(localStorage.getItem('korvel-window-preferences-v1')!).layoutMode).toBe('floating');
     await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
     expect(view.container.querySelector('.docked-workspace-host')).not.toBeNull();
+    await view.unmount();
+  });
+
+  it('draws panel contents again when the layout picker changes, not on every step of a panel drag', async () => {
+    updateWindowPreferences({ layoutMode: 'floating' });
+    let workspace: WorkspaceApi | undefined;
+    let renders = 0;
+    const view = await mount(
+      <EditorRoot
+        desktop={false}
+        initialProject={project}
+        contents={{
+          'media-bin': (context) => {
+            renders += 1;
+            workspace = context.workspace;
+            return <p>bin</p>;
+          },
+        }}
+      />,
+    );
+    await settle();
+    const before = renders;
+    const start = workspace!.floating.layout['timeline-panel'];
+    for (const dx of [10, 20, 30]) {
+      await act(async () => workspace!.floating.setRect('timeline-panel', { ...start, x: start.x + dx }));
+    }
+    const timeline = view.container.querySelector<HTMLElement>('.floating-panel[data-panel-id="timeline-panel"]')!;
+    expect(timeline.style.left).toBe(`${start.x + 30}px`);
+    expect(renders).toBe(before);
+
+    await act(async () => void workspace!.savePreset('A'));
+    expect(renders).toBeGreaterThan(before);
+    expect(workspace!.presetOptions.map((option) => option.label)).toContain('A');
+    const picker = view.container.querySelector<HTMLSelectElement>('select[aria-label="工作區版面"]')!;
+    expect([...picker.options].map((option) => option.textContent)).toContain('A');
     await view.unmount();
   });
 

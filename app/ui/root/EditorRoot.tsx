@@ -155,7 +155,19 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const resetSignature = PANEL_IDS.map((id) => resetKeys[id]).join('\n');
 
   const renderers = useMemo(() => ({ ...PANEL_CONTENTS, ...contents }), [contents]);
-  const panelContext = useMemo(() => ({ workspace }), [workspace]);
+  // Panel contents see the latest workspace, and render again when what they show of it changes (the
+  // mode, which panels are shown, the window preferences, the layout picker), not on every step of a
+  // panel drag.
+  const workspaceRef = useRef(workspace);
+  workspaceRef.current = workspace;
+  const panelContext = useMemo<PanelContext>(
+    () => ({
+      get workspace() {
+        return workspaceRef.current;
+      },
+    }),
+    [workspace.docked, workspace.visibility, workspace.preferences, workspace.presetOptions, workspace.activePresetId],
+  );
   const renderPanel = useCallback(
     (id: PanelId): ReactNode => {
       const frame = PANEL_FRAMES[id];
