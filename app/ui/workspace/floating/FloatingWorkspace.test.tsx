@@ -12,12 +12,13 @@ const SIZE = { w: 1600, h: 900 };
 let api: FloatingLayoutApi;
 let mounted: Mounted | undefined;
 
-function Harness() {
-  api = useFloatingLayout(SIZE, { visibility: ALL_VISIBLE });
+function Harness({ drawn = true, visibility = ALL_VISIBLE }: { drawn?: boolean; visibility?: PanelVisibility }) {
+  api = useFloatingLayout(SIZE, { visibility });
+  if (!drawn) return null;
   return (
     <FloatingWorkspace
       api={api}
-      visibility={ALL_VISIBLE}
+      visibility={visibility}
       renderPanel={(id) => <p>{id}</p>}
       onHidePanel={() => undefined}
       onShowPanel={() => undefined}
@@ -37,7 +38,7 @@ afterEach(async () => {
 const frame = (id: PanelId) => mounted!.container.querySelector<HTMLElement>(`.floating-panel[data-panel-id="${id}"]`)!;
 const storedZ = (id: PanelId) => JSON.parse(localStorage.getItem('floating-workspace-layout-v4') ?? '{}')[id]?.z;
 
-async function pointer(target: Element, type: 'pointerdown' | 'pointerup', x = 100, y = 20) {
+async function pointer(target: Element, type: 'pointerdown' | 'pointermove' | 'pointerup', x = 100, y = 20) {
   await act(async () => {
     target.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, button: 0, pointerId: 1, clientX: x, clientY: y }));
   });
@@ -58,5 +59,24 @@ describe('the floating workspace', () => {
     expect(api.layout['media-bin'].z).toBe(highest + 10);
     expect(storedZ('media-bin')).toBe(highest + 10);
     expect(frame('media-bin').style.zIndex).toBe(String(highest + 10));
+  });
+
+  // The workspace switched to docked, or the panel hidden, while an edge is being dragged: the drag
+  // ends as a cancelled one would, its rectangle stored and no guide line left behind.
+  it.each([
+    ['the workspace goes away', { drawn: false }],
+    ['the panel is hidden', { visibility: { ...ALL_VISIBLE, 'media-bin': false } }],
+  ])('ends a resize when %s', async (_, after) => {
+    mounted = await mount(<Harness />);
+    const handle = frame('media-bin').querySelector('.floating-panel-resize-e')!;
+    await pointer(handle, 'pointerdown', 356, 100);
+    // 8 px to the right: the edge snaps onto the monitor's left side at 368.
+    await pointer(handle, 'pointermove', 364, 100);
+    expect(api.snapLines).toEqual([{ axis: 'x', at: 368 }]);
+    await mounted.rerender(<Harness {...after} />);
+    expect(api.snapLines).toEqual([]);
+    expect(JSON.parse(localStorage.getItem('floating-workspace-layout-v4')!)['media-bin']).toMatchObject({ x: 12, w: 356 });
+    await mounted.rerender(<Harness />);
+    expect(frame('media-bin').classList).not.toContain('floating-panel-dragging');
   });
 });

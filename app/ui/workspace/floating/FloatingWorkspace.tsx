@@ -1,7 +1,7 @@
 // The floating workspace: every visible panel in its own window inside the editor grid, moved by its
 // title bar, resized by its edges and corners, merged into tab groups by dropping its title bar on
 // another panel's.
-import { useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { PanelContent } from '../PanelContent';
 import { PANEL_IDS, panelTitle, type PanelId, type PanelVisibility } from '../panels';
 import {
@@ -131,9 +131,8 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
     }
   };
 
-  const finish = (event: ReactPointerEvent<HTMLElement>, merge: boolean) => {
-    const drag = dragRef.current;
-    if (!drag || drag.pointerId !== event.pointerId) return;
+  // Stores where the drag left the rectangle and, when asked, merges into the target it ended on.
+  const endDrag = (drag: Drag, merge: boolean) => {
     dragRef.current = null;
     const { api: now } = latest.current;
     // The z the press brought the panel to, also when the pointer never moved.
@@ -142,6 +141,26 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
     now.setSnapLines([]);
     setDragView(null);
   };
+
+  const finish = (event: ReactPointerEvent<HTMLElement>, merge: boolean) => {
+    const drag = dragRef.current;
+    if (drag && drag.pointerId === event.pointerId) endDrag(drag, merge);
+  };
+
+  // A dragged window that goes away (its panel hidden, the workspace switched to docked) gets no more
+  // pointer events: its drag ends as a cancelled one.
+  const endDragRef = useRef(endDrag);
+  endDragRef.current = endDrag;
+  useEffect(() => {
+    const drag = dragRef.current;
+    if (drag && !api.groupShouldRender(drag.panel)) endDrag(drag, false);
+  });
+  useEffect(
+    () => () => {
+      if (dragRef.current) endDragRef.current(dragRef.current, false);
+    },
+    [],
+  );
 
   const dragHandlers = {
     onPointerMove: follow,
