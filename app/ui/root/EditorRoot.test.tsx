@@ -138,6 +138,35 @@ describe('editor root', () => {
     await view.unmount();
   });
 
+  it('shows and raises the style library through a reference that lasts as long as the workspace', async () => {
+    updateWindowPreferences({ layoutMode: 'floating' });
+    const seen: WorkspaceApi[] = [];
+    const view = await mount(
+      <EditorRoot
+        desktop={false}
+        initialProject={project}
+        contents={{
+          'media-bin': (context) => {
+            seen.push(context.workspace);
+            return <p>bin</p>;
+          },
+        }}
+      />,
+    );
+    await settle();
+    const focus = seen[0].focusStyleLibraryRef;
+    await act(async () => seen.at(-1)!.hidePanel('text-style-panel'));
+    expect(view.container.querySelector('.floating-panel[data-panel-id="text-style-panel"]')).toBeNull();
+    await act(async () => focus.current());
+    const latest = seen.at(-1)!;
+    expect(latest.focusStyleLibraryRef).toBe(focus);
+    expect(latest.visibility['text-style-panel']).toBe(true);
+    const z = (id: string) => Number(view.container.querySelector<HTMLElement>(`.floating-panel[data-panel-id="${id}"]`)?.style.zIndex ?? -1);
+    const others = [...view.container.querySelectorAll<HTMLElement>('.floating-panel')].filter((frame) => frame.dataset.panelId !== 'text-style-panel');
+    expect(Math.max(...others.map((frame) => Number(frame.style.zIndex)))).toBeLessThan(z('text-style-panel'));
+    await view.unmount();
+  });
+
   it('applies and saves layouts the Window menu asks for in the current mode', async () => {
     const shell: FakeShell = installFakeShell();
     const view = await mount(<EditorRoot desktop initialProject={project} autosave={async () => ({})} />);

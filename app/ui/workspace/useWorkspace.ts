@@ -42,6 +42,9 @@ export interface WorkspaceApi {
   readonly deletePreset: (id: string) => void;
   readonly resetWorkspace: () => void;
   readonly focusStyleLibrary: () => void;
+  // The same, as one reference for the life of the workspace, for callers set up before it (it always
+  // calls the latest `focusStyleLibrary`).
+  readonly focusStyleLibraryRef: { readonly current: () => void };
 }
 
 // Measures an element's content box, at most once per animation frame. A change of `watch` (the
@@ -158,6 +161,9 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
   }, [docked, dockedLayout, floating, showAllPanels]);
 
   const focusStyleLibrary = useCallback(() => showAndRaisePanel('text-style-panel'), [showAndRaisePanel]);
+  const focusStyleLibraryLatest = useRef(focusStyleLibrary);
+  focusStyleLibraryLatest.current = focusStyleLibrary;
+  const [focusStyleLibraryRef] = useState(() => ({ current: () => focusStyleLibraryLatest.current() }));
 
   // The native Window menu's check marks follow the ten visibility events, sent at start and after
   // every change.
@@ -231,11 +237,13 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
       deletePreset,
       resetWorkspace,
       focusStyleLibrary,
+      focusStyleLibraryRef,
     }),
     [
       visibility, togglePanelVisibility, hidePanel, showPanel, showAllPanels, showAndRaisePanel,
       bringVisiblePanelToFront, docked, workspaceSize, floating, dockedLayout, preferences, setPreferences,
       presetOptions, activePresetId, applyPreset, savePreset, deletePreset, resetWorkspace, focusStyleLibrary,
+      focusStyleLibraryRef,
     ],
   );
 }
