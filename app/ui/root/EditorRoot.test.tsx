@@ -34,6 +34,26 @@ afterEach(() => {
 
 const project = () => ({ ...createNewProject(new Date('2026-01-01T00:00:00Z')), name: '  ' });
 
+// The editor in floating mode, with the workspace the media bin saw at each of its renders.
+async function mountFloatingWatchingWorkspace() {
+  updateWindowPreferences({ layoutMode: 'floating' });
+  const seen: WorkspaceApi[] = [];
+  const view = await mount(
+    <EditorRoot
+      desktop={false}
+      initialProject={project}
+      contents={{
+        'media-bin': (context) => {
+          seen.push(context.workspace);
+          return <p>bin</p>;
+        },
+      }}
+    />,
+  );
+  await settle();
+  return { view, seen };
+}
+
 describe('editor root', () => {
   it('shows a failing panel\u2019s boundary, reports it, and keeps the other panels working', async () => {
     let broken = true;
@@ -104,56 +124,27 @@ describe('editor root', () => {
   });
 
   it('draws panel contents again when the layout picker changes, not on every step of a panel drag', async () => {
-    updateWindowPreferences({ layoutMode: 'floating' });
-    let workspace: WorkspaceApi | undefined;
-    let renders = 0;
-    const view = await mount(
-      <EditorRoot
-        desktop={false}
-        initialProject={project}
-        contents={{
-          'media-bin': (context) => {
-            renders += 1;
-            workspace = context.workspace;
-            return <p>bin</p>;
-          },
-        }}
-      />,
-    );
-    await settle();
-    const before = renders;
-    const start = workspace!.floating.layout['timeline-panel'];
+    const { view, seen } = await mountFloatingWatchingWorkspace();
+    const before = seen.length;
+    const workspace = seen.at(-1)!;
+    const start = workspace.floating.layout['timeline-panel'];
     for (const dx of [10, 20, 30]) {
-      await act(async () => workspace!.floating.setRect('timeline-panel', { ...start, x: start.x + dx }));
+      await act(async () => workspace.floating.setRect('timeline-panel', { ...start, x: start.x + dx }));
     }
     const timeline = view.container.querySelector<HTMLElement>('.floating-panel[data-panel-id="timeline-panel"]')!;
     expect(timeline.style.left).toBe(`${start.x + 30}px`);
-    expect(renders).toBe(before);
+    expect(seen.length).toBe(before);
 
-    await act(async () => void workspace!.savePreset('A'));
-    expect(renders).toBeGreaterThan(before);
-    expect(workspace!.presetOptions.map((option) => option.label)).toContain('A');
+    await act(async () => void workspace.savePreset('A'));
+    expect(seen.length).toBeGreaterThan(before);
+    expect(seen.at(-1)!.presetOptions.map((option) => option.label)).toContain('A');
     const picker = view.container.querySelector<HTMLSelectElement>('select[aria-label="工作區版面"]')!;
     expect([...picker.options].map((option) => option.textContent)).toContain('A');
     await view.unmount();
   });
 
   it('shows and raises the style library through a reference that lasts as long as the workspace', async () => {
-    updateWindowPreferences({ layoutMode: 'floating' });
-    const seen: WorkspaceApi[] = [];
-    const view = await mount(
-      <EditorRoot
-        desktop={false}
-        initialProject={project}
-        contents={{
-          'media-bin': (context) => {
-            seen.push(context.workspace);
-            return <p>bin</p>;
-          },
-        }}
-      />,
-    );
-    await settle();
+    const { view, seen } = await mountFloatingWatchingWorkspace();
     const focus = seen[0].focusStyleLibraryRef;
     await act(async () => seen.at(-1)!.hidePanel('text-style-panel'));
     expect(view.container.querySelector('.floating-panel[data-panel-id="text-style-panel"]')).toBeNull();
