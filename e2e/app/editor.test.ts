@@ -1,47 +1,15 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import {
-  childProcesses,
-  editorBinary,
-  inPage,
-  isRunning,
-  makeEditorSandbox,
-  startEditor,
-  WAIT_FOR_BRIDGE,
-  type EditorSandbox,
-  type EditorSession,
-} from './webdriver.mjs';
+import { describe, expect, it } from 'vitest';
+import { editorTest } from './editorTest';
+import { childProcesses, inPage, isRunning } from './webdriver.mjs';
 
 // The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
 // WebKitWebDriver, with its own temporary home and user folders.
 
-const binary = editorBinary();
-
-let box: EditorSandbox;
-let sandbox: string;
-let home: string;
-let env: NodeJS.ProcessEnv;
-let session: EditorSession | undefined;
-
-beforeAll(() => {
-  box = makeEditorSandbox('korvel-app-');
-  ({ root: sandbox, home, env } = box);
-});
-
-afterEach(async () => {
-  await session?.close();
-  session = undefined;
-});
-
-afterAll(() => box.remove());
-
-async function launch(args: string[] = [], launchEnv: NodeJS.ProcessEnv = env): Promise<EditorSession> {
-  session = await startEditor({ binary, args, env: launchEnv, cwd: home, timeoutMs: 30_000 });
-  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
-  return session;
-}
+const app = editorTest('korvel-app-');
+const launch = (args?: string[], env?: NodeJS.ProcessEnv) => app.launch(args, env);
 
 
 const SERVICE_STATUS = 'http://127.0.0.1:5174/agent/status';
@@ -86,8 +54,7 @@ describe('the editor app', () => {
           window.innerHeight + 20 <= screen.availHeight,
       };`);
     expect(page).toEqual({ root: true, desktop: true, label: 'main', maximised: true });
-    await editor.close();
-    session = undefined;
+    await app.close();
 
     const again = await launch();
     expect(await inPage(again, `return localStorage.getItem('korvel.test.v1');`)).toBe('kept');
@@ -153,7 +120,7 @@ describe('the editor app', () => {
     const taken = await inPage<string[][]>(editor, `
       const bridge = window.__KORVEL_INTERNALS__;
       return [await bridge.invoke('take_pending_project_open_files'), await bridge.invoke('take_pending_project_open_files')];`);
-    expect(taken).toEqual([[join(home, 'a.KVCUT'), join(home, 'b.Json')], []]);
+    expect(taken).toEqual([[join(app.box.home, 'a.KVCUT'), join(app.box.home, 'b.Json')], []]);
   });
 
   it('hands a second launch\u2019s project file to the running editor and ends the second process', async () => {
@@ -161,7 +128,7 @@ describe('the editor app', () => {
     await inPage(editor, `
       window.__pendingEvents = 0;
       await window.__KORVEL_INTERNALS__.listen('project-file-open-pending', () => { window.__pendingEvents += 1; });`);
-    const second = spawn(binary, ['x.kvcut'], { env, cwd: home, stdio: 'ignore' });
+    const second = spawn(app.binary, ['x.kvcut'], { env: app.box.env, cwd: app.box.home, stdio: 'ignore' });
     const exitCode = await new Promise<number | null>((done) => {
       const timer = setTimeout(() => done(null), 15_000);
       second.on('exit', (code) => {
@@ -176,12 +143,12 @@ describe('the editor app', () => {
       const started = Date.now();
       while (window.__pendingEvents < 1 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
       return { events: window.__pendingEvents, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`);
-    expect(seen).toEqual({ events: 1, pending: [join(home, 'x.kvcut')] });
+    expect(seen).toEqual({ events: 1, pending: [join(app.box.home, 'x.kvcut')] });
   });
 
   it('plays and seeks a local video through the media endpoint and refuses files outside the scope', async () => {
-    const clip = join(home, 'clips', 'test clip.mp4');
-    mkdirSync(join(home, 'clips'), { recursive: true });
+    const clip = join(app.box.home, 'clips', 'test clip.mp4');
+    mkdirSync(join(app.box.home, 'clips'), { recursive: true });
     const made = spawnSync('ffmpeg', ['-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
       'testsrc2=size=320x240:rate=25', '-t', '3', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-movflags', '+faststart', clip]);
     expect(made.status).toBe(0);
@@ -247,9 +214,9 @@ describe('the editor app', () => {
   it('stops the render service it started when it quits and leaves one that was already running', async (ctx) => {
     // Someone else's service on the port would make both halves meaningless.
     if (await serviceStatus()) ctx.skip();
-    const runtime = join(sandbox, 'runtime');
+    const runtime = join(app.box.root, 'runtime');
     mkdirSync(runtime, { recursive: true, mode: 0o700 });
-    const withRuntime = { ...env, XDG_RUNTIME_DIR: runtime };
+    const withRuntime = { ...app.box.env, XDG_RUNTIME_DIR: runtime };
     const bootstrapLog = () => readFileSync(join(runtime, '柯維迅裁', 'korvel-ai-render-bootstrap.log'), 'utf8');
 
     const editor = await launch([], withRuntime);
@@ -257,8 +224,7 @@ describe('the editor app', () => {
     expect(status?.parentPid).toBe(editor.appPid);
     const service = childProcesses(editor.appPid ?? -1).find((child) => child.command.some((part) => part.endsWith('render-server.mjs')));
     expect(service).toBeDefined();
-    await editor.close();
-    session = undefined;
+    await app.close();
     expect(isRunning(service?.pid ?? -1)).toBe(false);
     expect(bootstrapLog().trimEnd().split('\n').at(-1)).toMatch(new RegExp(`^\\d+ stopped render service pid=${service?.pid}$`));
 
@@ -268,8 +234,7 @@ describe('the editor app', () => {
       expect(await waitFor(serviceStatus, (s) => s !== null)).not.toBeNull();
       const second = await launch([], withRuntime);
       expect(childProcesses(second.appPid ?? -1).some((child) => child.command.some((part) => part.endsWith('render-server.mjs')))).toBe(false);
-      await second.close();
-      session = undefined;
+      await app.close();
       expect(await serviceStatus()).toEqual(expect.objectContaining({ parentPid: null }));
       expect(isRunning(standIn.pid ?? -1)).toBe(true);
       expect(bootstrapLog()).toMatch(/\d+ render service already available on 127\.0\.0\.1:5174\n$/);

@@ -1,38 +1,16 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { describe, expect, it } from 'vitest';
+import { editorTest } from './editorTest';
+import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
 // pointer and keyboard (xdotool); the editor, started for automation, tells where a menu item is
 // on the screen and which entries an open submenu shows.
 
-const binary = editorBinary();
-
-let box: EditorSandbox;
-let sandbox: string;
-let home: string;
-let env: NodeJS.ProcessEnv;
-let session: EditorSession | undefined;
-
-beforeAll(() => {
-  box = makeEditorSandbox('korvel-menu-');
-  ({ root: sandbox, home, env } = box);
-});
-
-afterEach(async () => {
-  await session?.close();
-  session = undefined;
-});
-
-afterAll(() => box.remove());
-
-async function launch(): Promise<EditorSession> {
-  session = await startEditor({ binary, args: [], env, cwd: home, timeoutMs: 30_000 });
-  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
-  return session;
-}
+const app = editorTest('korvel-menu-');
+const launch = () => app.launch();
 
 
 type Area = { x: number; y: number; width: number; height: number };
@@ -75,7 +53,7 @@ async function waitForProbe(editor: EditorSession, id: string, ok: (p: Probe) =>
 }
 
 function xdotool(...args: string[]): void {
-  const run = spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  const run = spawnSync('xdotool', args, { env: app.box.env, encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
 }
 
@@ -93,7 +71,7 @@ async function menuEvents(editor: EditorSession, count: number): Promise<[string
 }
 
 function writeRecentList(paths: string[]): void {
-  const dir = join(sandbox, 'config', '柯維迅裁');
+  const dir = join(app.box.root, 'config', '柯維迅裁');
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, 'recent-projects.json'), JSON.stringify(paths, null, 2) + '\n');
 }
@@ -111,7 +89,7 @@ async function openRecentSubmenu(editor: EditorSession): Promise<string[] | null
 
 describe('the native menu bar', () => {
   it('shows the recent projects under 檔案 › 最近使用專案 and opens one when it is chosen', async () => {
-    const projects = join(home, 'Movies');
+    const projects = join(app.box.home, 'Movies');
     mkdirSync(projects, { recursive: true });
     const trip = join(projects, 'Trip.kvcut');
     const demo = join(projects, '示範.kvcut');
@@ -132,8 +110,8 @@ describe('the native menu bar', () => {
   });
 
   it('prunes a recent project whose file is gone and rebuilds the submenu', async () => {
-    const kept = join(home, 'Kept.kvcut');
-    const gone = join(home, 'Gone.kvcut');
+    const kept = join(app.box.home, 'Kept.kvcut');
+    const gone = join(app.box.home, 'Gone.kvcut');
     writeFileSync(kept, '{}');
     writeRecentList([gone, kept]);
 
@@ -143,10 +121,10 @@ describe('the native menu bar', () => {
     const goneItem = await waitForProbe(editor, 'recent_project_0', (p) => p.area !== null);
     clickAt(goneItem.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['recent-project-missing', gone]]);
-    expect(JSON.parse(readFileSync(join(sandbox, 'config', '柯維迅裁', 'recent-projects.json'), 'utf8'))).toEqual([kept]);
+    expect(JSON.parse(readFileSync(join(app.box.root, 'config', '柯維迅裁', 'recent-projects.json'), 'utf8'))).toEqual([kept]);
 
     const shown = await openRecentSubmenu(editor);
-    expect(shown).toEqual([`Kept.kvcut — ${home}`, '', '清除最近使用專案']);
+    expect(shown).toEqual([`Kept.kvcut — ${app.box.home}`, '', '清除最近使用專案']);
     xdotool('key', 'Escape');
   });
 

@@ -1,37 +1,23 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
-import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { expect, it } from 'vitest';
+import { editorTest } from './editorTest';
+import { inPage } from './webdriver.mjs';
 
 // The project and media commands as the page reaches them in the real editor: through the page
 // scheme, the command bridge and the handlers the editor registers at start-up.
 
-const binary = editorBinary();
-
-let box: EditorSandbox;
-let session: EditorSession | undefined;
-
-beforeAll(() => {
-  box = makeEditorSandbox('korvel-project-');
-});
-
-afterEach(async () => {
-  await session?.close();
-  session = undefined;
-});
-
-afterAll(() => box.remove());
+const app = editorTest('korvel-project-');
 
 it('saves a project, imports a clip into it, reads it back and lists it as recent', async () => {
-  const clip = join(box.root, '海邊 clip.mp4');
+  const clip = join(app.box.root, '海邊 clip.mp4');
   const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=1',
     '-pix_fmt', 'yuv420p', '-y', clip]);
   expect(made.status).toBe(0);
-  const projectPath = join(box.root, 'projects', '旅行.kvcut');
+  const projectPath = join(app.box.root, 'projects', '旅行.kvcut');
 
-  session = await startEditor({ binary, args: [], env: box.env, cwd: box.home, timeoutMs: 30_000 });
-  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  const session = await app.launch();
   const result = await inPage<Record<string, any>>(session, `
     const bridge = window.__KORVEL_INTERNALS__;
     const [clip, projectPath] = args;

@@ -1,42 +1,19 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import {
-  editorBinary,
-  inPage,
-  makeEditorSandbox,
-  startEditor,
-  WAIT_FOR_BRIDGE,
-  type EditorSandbox,
-  type EditorSession,
-} from './webdriver.mjs';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { editorTest } from './editorTest';
+import { inPage } from './webdriver.mjs';
 
 // The editor page's frame in the real editor: window title, the two workspace modes, and a layout
 // that outlives a restart. Screenshots of both modes go to <build>/test-output/app for a person to look at.
 
-const binary = editorBinary();
 const outputDir = resolve(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'app');
-
-let box: EditorSandbox;
-let session: EditorSession | undefined;
+const app = editorTest('korvel-app-workspace-');
+const launch = () => app.launch();
 
 beforeAll(() => {
-  box = makeEditorSandbox('korvel-app-workspace-');
   mkdirSync(outputDir, { recursive: true });
 });
-
-afterEach(async () => {
-  await session?.close();
-  session = undefined;
-});
-
-afterAll(() => box.remove());
-
-async function launch(): Promise<EditorSession> {
-  session = await startEditor({ binary, env: box.env, cwd: box.home, timeoutMs: 30_000 });
-  expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
-  return session;
-}
 
 // Waits until the root page shows the given workspace and answers what it drew.
 const WORKSPACE_STATE = `
@@ -82,8 +59,7 @@ describe('the editor page frame', () => {
       document.querySelector('[title="關閉輸出（Window 選單可再開啟）"]').click();
       await new Promise((r) => setTimeout(r, 100));
       localStorage.setItem('korvel-window-preferences-v1', JSON.stringify({ layoutMode: 'floating', compactUi: true }));`);
-    await editor.close();
-    session = undefined;
+    await app.close();
 
     const again = await launch();
     const floating = await inPage<WorkspaceState>(again, WORKSPACE_STATE, ['floating']);
@@ -103,8 +79,7 @@ describe('the editor page frame', () => {
     const moved = (await inPage<WorkspaceState>(again, WORKSPACE_STATE, ['floating'])).floating['media-bin'];
     expect(moved[0]).toBe(floating.floating['media-bin'][0] + 160);
     expect(moved[1]).toBe(floating.floating['media-bin'][1] + 90);
-    await again.close();
-    session = undefined;
+    await app.close();
 
     const third = await launch();
     const kept = await inPage<WorkspaceState>(third, WORKSPACE_STATE, ['floating']);
