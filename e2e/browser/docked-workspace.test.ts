@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import { pagesInBrowser } from './pagesInBrowser';
 
 const LAYOUT_KEY = 'docked-workspace-layout-v1';
 
@@ -8,22 +8,11 @@ const stack = (id: string, panels: string[]) => ({ kind: 'stack', id, panels, ac
 const split = (id: string, dir: string, children: unknown[], sizes: number[]) => ({ kind: 'split', id, dir, children, sizes });
 
 describe('docked workspace in a browser', () => {
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    server = await serveStatic(pagesDir());
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const site = pagesInBrowser();
 
   // Opens the editor page at 1600 × 900 with the workspace storage replaced by `layout` (or emptied).
   async function openEditor(layout?: unknown): Promise<Page> {
-    const page = await browser.context.newPage();
+    const page = await site.context.newPage();
     await page.setViewportSize({ width: 1600, height: 900 });
     await page.addInitScript(
       ([key, value]) => {
@@ -32,7 +21,7 @@ describe('docked workspace in a browser', () => {
       },
       [LAYOUT_KEY, layout === undefined ? '' : JSON.stringify(layout)] as const,
     );
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.locator('.docked-workspace .docked-stack').first().waitFor({ state: 'visible', timeout: 10_000 });
     return page;
   }

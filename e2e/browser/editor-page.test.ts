@@ -1,24 +1,17 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { answerLocalService, launchBrowser, pagesDir, serveStatic, type Browser, type ServiceCall, type StaticServer } from './harness';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { answerLocalService, type ServiceCall } from './harness';
+import { pagesInBrowser } from './pagesInBrowser';
 
 describe('editor page in a browser', () => {
-  let server: StaticServer;
-  let browser: Browser;
+  const site = pagesInBrowser();
   let service: ServiceCall[];
 
   beforeAll(async () => {
-    server = await serveStatic(pagesDir());
-    browser = await launchBrowser();
-    service = await answerLocalService(browser.context);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
+    service = await answerLocalService(site.context);
   });
 
   it('loads without console errors and mounts the editor into the root element', async () => {
-    const page = await browser.context.newPage();
+    const page = await site.context.newPage();
     const problems: string[] = [];
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -26,7 +19,7 @@ describe('editor page in a browser', () => {
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
 
-    const response = await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    const response = await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     expect(response?.status()).toBe(200);
     // The title element keeps the two spaces the tab title collapses.
     expect(await page.locator('title').textContent()).toBe('柯維迅裁  v0.3.630  未命名專案');
@@ -41,8 +34,8 @@ describe('editor page in a browser', () => {
 
   it('reports loading and rendering to the local service and then a heartbeat every two seconds', async () => {
     service.length = 0;
-    const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    const page = await site.context.newPage();
+    await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.waitForTimeout(4500);
     const events = service.filter((call) => call.path === '/agent/app/events').map((call) => call.body as { type: string; runtime: string });
     const types = events.map((event) => event.type);
@@ -53,7 +46,7 @@ describe('editor page in a browser', () => {
   });
 
   it('inside a shell tells the Window menu about all ten panels at start and after each visibility change', async () => {
-    const page = await browser.context.newPage();
+    const page = await site.context.newPage();
     // A stand-in for the shell's internal bridge that records the events the page sends.
     await page.addInitScript(() => {
       const sent: unknown[] = [];
@@ -68,7 +61,7 @@ describe('editor page in a browser', () => {
         },
       };
     });
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.locator('.docked-stack').first().waitFor();
     const visibilityEvents = () =>
       page.evaluate(() =>

@@ -1,9 +1,9 @@
 // The floating workspace in Chromium: the arrangements the page draws and stores, moving a panel,
 // merging by title bar and extracting again, and resizing against minimum sizes and snap lines.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { PANELS } from '../../app/ui/workspace/panels';
-import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
+import { pagesInBrowser } from './pagesInBrowser';
 
 interface Rect {
   x: number;
@@ -27,19 +27,8 @@ interface Snapshot {
 const MIN_SIZE = Object.fromEntries(PANELS.map((panel) => [panel.id, panel]));
 
 describe('floating workspace in a browser', () => {
-  let server: StaticServer;
-  let browser: Browser;
+  const site = pagesInBrowser();
   const problems: string[] = [];
-
-  beforeAll(async () => {
-    server = await serveStatic(pagesDir());
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
 
   afterEach(() => {
     expect(problems.splice(0)).toEqual([]);
@@ -47,7 +36,7 @@ describe('floating workspace in a browser', () => {
 
   // A tab with empty storage, switched to the floating mode, its panels laid out by the reset button.
   async function openFloating(width: number, height: number): Promise<Page> {
-    const page = await browser.context.newPage();
+    const page = await site.context.newPage();
     await page.setViewportSize({ width, height });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.addInitScript(() => {
@@ -56,7 +45,7 @@ describe('floating workspace in a browser', () => {
       localStorage.clear();
       localStorage.setItem('korvel-window-preferences-v1', JSON.stringify({ layoutMode: 'floating' }));
     });
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+    await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.locator('.floating-workspace > .floating-panel').first().waitFor({ state: 'visible', timeout: 10_000 });
     await page.locator('.floating-panel[data-panel-id="media-bin"] .floating-panel-reset').click();
     return page;

@@ -1,8 +1,8 @@
 // The editor page's look: theme tokens, compact density, keyboard focus, reduced motion and the
 // stacking of maximised and fullscreen previews, read back from the built page's computed styles.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
+import { pagesInBrowser } from './pagesInBrowser';
 
 // Puts a piece of markup into the page (replacing the previous one) so the sheets style it. The
 // editor's own root is set aside so that only the fixture takes up the window.
@@ -37,21 +37,13 @@ async function topmostAtCentre(page: Page): Promise<string | null> {
 }
 
 describe('editor theme', () => {
-  let server: StaticServer;
-  let browser: Browser;
+  const site = pagesInBrowser();
   let page: Page;
 
   beforeAll(async () => {
-    server = await serveStatic(pagesDir());
-    browser = await launchBrowser();
-    page = await browser.context.newPage();
+    page = await site.context.newPage();
     await page.setViewportSize({ width: 1400, height: 900 });
-    await page.goto(`${server.origin}/`, { waitUntil: 'load' });
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
+    await page.goto(`${site.origin}/`, { waitUntil: 'load' });
   });
 
   beforeEach(async () => {
