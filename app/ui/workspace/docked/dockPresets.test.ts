@@ -16,21 +16,7 @@ import {
   type DockedLayoutState,
 } from './dockPresets';
 import { builtInDockTree, moveDockPanel } from './dockTree';
-
-// Browser storage for the node test environment.
-function memoryStorage(): Storage {
-  const items = new Map<string, string>();
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
+import { memoryStorage } from '../testing/memoryStorage';
 
 let storage: Storage;
 beforeEach(() => {

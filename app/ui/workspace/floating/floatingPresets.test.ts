@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PANEL_IDS } from '../panels';
+import { memoryStorage } from '../testing/memoryStorage';
 import { builtInFloatingLayout, clampLayout, defaultFloatingLayout, type FloatingLayout } from './floatingGeometry';
 import {
   ACTIVE_PRESET_KEY,
@@ -135,25 +136,21 @@ describe('custom presets', () => {
 });
 
 describe('browser storage', () => {
-  let store: Map<string, string>;
+  let store: Storage;
   beforeEach(() => {
-    store = new Map();
-    vi.stubGlobal('localStorage', {
-      getItem: (key: string) => store.get(key) ?? null,
-      setItem: (key: string, value: string) => void store.set(key, value),
-      removeItem: (key: string) => void store.delete(key),
-    });
+    store = memoryStorage();
+    vi.stubGlobal('localStorage', store);
   });
   afterEach(() => vi.unstubAllGlobals());
 
   it('saves a built-in variant with its base size and reads it back', () => {
     expect(saveBuiltinVariant('vertical', layout, { w: 1200, h: 0 })).toBe(true);
-    expect(JSON.parse(store.get('workspace-layout-vertical-saved-v1')!)).toMatchObject({ id: 'vertical', baseW: 1200, baseH: 1 });
+    expect(JSON.parse(store.getItem('workspace-layout-vertical-saved-v1')!)).toMatchObject({ id: 'vertical', baseW: 1200, baseH: 1 });
     expect(readSavedVariant('vertical')?.layout).toEqual(layout);
     expect(saveBuiltinVariant('custom-1', layout, size)).toBe(false);
     const broken = { ...layout, 'media-bin': { x: 0, y: 0, w: 0, h: 0, z: 0 } } as FloatingLayout;
     expect(saveBuiltinVariant('horizontal', broken, size)).toBe(false);
-    expect(store.has('workspace-layout-horizontal-saved-v1')).toBe(false);
+    expect(store.getItem('workspace-layout-horizontal-saved-v1')).toBeNull();
   });
 
   it('reads the active preset id, "horizontal" by default, and forgets it on null', () => {
@@ -161,14 +158,14 @@ describe('browser storage', () => {
     writeActivePresetId('custom-5');
     expect(readActivePresetId()).toBe('custom-5');
     writeActivePresetId(null);
-    expect(store.has(ACTIVE_PRESET_KEY)).toBe(false);
-    store.set(ACTIVE_PRESET_KEY, '42');
+    expect(store.getItem(ACTIVE_PRESET_KEY)).toBeNull();
+    store.setItem(ACTIVE_PRESET_KEY, '42');
     expect(readActivePresetId()).toBe('horizontal');
   });
 
   it('falls back to defaults for unparsable stored values', () => {
-    store.set(FLOATING_LAYOUT_KEY, '{not json');
-    store.set('workspace-layout-custom-presets-v1', '"a string"');
+    store.setItem(FLOATING_LAYOUT_KEY, '{not json');
+    store.setItem('workspace-layout-custom-presets-v1', '"a string"');
     expect(readFloatingLayout(1600, 900)).toEqual(layout);
     expect(readCustomPresets()).toEqual([]);
   });
