@@ -16,13 +16,6 @@ import { useCacheStatus } from './useCacheStatus';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
 
-export type ImportStatus = 'idle' | 'loading' | 'success' | 'error';
-
-export interface BackgroundToast {
-  readonly text: string;
-  readonly tone: 'working' | 'done' | 'error';
-}
-
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
   readonly contents?: Partial<Record<PanelId, PanelContent>>;
@@ -80,10 +73,6 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
 
   const [selection, setSelection] = useState<ClipSelection>(EMPTY_SELECTION);
   const [selectedAssetId, setSelectedAssetId] = useState<string | null>(null);
-  const [playheadFrame] = useState(0);
-  const [importStatus] = useState<ImportStatus>('idle');
-  const [importMessage] = useState('');
-  const [toast] = useState<BackgroundToast | null>(null);
 
   // Selection repair after every change of the clip list or the selection.
   useEffect(() => {
@@ -144,7 +133,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     clipCount: project.clips.length,
     monitorMode: 'timeline',
     sourceAssetId: null,
-    playheadFrame,
+    playheadFrame: 0,
     focusClipId: selection.primaryId,
     selectedClipId: selection.primaryId,
     selectedIds: selection.ids,
@@ -183,14 +172,12 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       );
     },
     // The keys change exactly when their signature does.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [panelContext, renderers, resetSignature],
   );
 
   const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : '']
     .filter(Boolean)
     .join(' ');
-  const statusText = importMessage || autosaveLine(autosaveStatus);
   const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
 
   return (
@@ -229,10 +216,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           />
         </div>
       )}
-      <p className={`app-status-line ${importStatus}`} role="status" aria-live="polite">
-        {statusText}
+      <p className="app-status-line" role="status" aria-live="polite">
+        {autosaveLine(autosaveStatus)}
       </p>
-      {toast && <div className={`app-toast ${toast.tone}`}>{toast.text}</div>}
     </div>
   );
 }
