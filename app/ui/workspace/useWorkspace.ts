@@ -178,20 +178,13 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
   }, [floating.activePresetId]);
 
   // Window menu requests; handlers read the latest state through a reference.
-  const latest = useRef({ docked, floating, dockedLayout, showAllPanels, preferences, setPreferences });
-  latest.current = { docked, floating, dockedLayout, showAllPanels, preferences, setPreferences };
+  const latest = useRef({ docked, floating, dockedLayout, applyPreset, preferences, setPreferences });
+  latest.current = { docked, floating, dockedLayout, applyPreset, preferences, setPreferences };
   useEffect(() => {
     const subscriptions = new EventSubscriptions();
     subscriptions.add(
       listenEvent<unknown>('window-layout-preset-requested', (id) => {
-        if (!isBuiltInPresetId(id)) return;
-        const now = latest.current;
-        if (now.docked) {
-          now.showAllPanels();
-          now.dockedLayout.applyPreset(id);
-        } else if (now.floating.applyPreset(id)) {
-          now.showAllPanels();
-        }
+        if (isBuiltInPresetId(id)) latest.current.applyPreset(id);
       }),
     );
     subscriptions.add(
