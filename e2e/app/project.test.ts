@@ -10,6 +10,15 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-project-');
 
+/** What the page script below returns: the documents and paths the commands answered, and the refusals. */
+interface ProjectRoundTrip {
+  saved: { projectFilePath: string };
+  imported: { assets: { id: string; durationFrames: number }[] };
+  reread: { assets: { id: string }[] };
+  recent: string[];
+  refusals: string[];
+}
+
 it('saves a project, imports a clip into it, reads it back and lists it as recent', async () => {
   const clip = join(app.box.root, '海邊 clip.mp4');
   const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=1',
@@ -18,7 +27,7 @@ it('saves a project, imports a clip into it, reads it back and lists it as recen
   const projectPath = join(app.box.root, 'projects', '旅行.kvcut');
 
   const session = await app.launch();
-  const result = await inPage<Record<string, any>>(session, `
+  const result = await inPage<ProjectRoundTrip>(session, `
     const bridge = window.__KORVEL_INTERNALS__;
     const [clip, projectPath] = args;
     const project = { id: 'p1', name: 'untitled', fps: 30, assets: [], clips: [], tracks: [] };
@@ -43,7 +52,7 @@ it('saves a project, imports a clip into it, reads it back and lists it as recen
   expect(asset).toMatchObject({ type: 'video', sourcePath: clip });
   expect(asset.durationFrames).toBe(30);
   // A document with a project file is saved after the import: reading the file gives the asset.
-  expect(result.reread.assets.map((a: { id: string }) => a.id)).toEqual([asset.id]);
+  expect(result.reread.assets.map((a) => a.id)).toEqual([asset.id]);
   expect(result.recent[0]).toBe(projectPath);
   expect(existsSync(projectPath)).toBe(true);
   expect(result.refusals[0]).toBe('failed to read project file: No such file or directory');

@@ -119,7 +119,7 @@ export async function answerLocalService(context: BrowserContext, origin = 'http
       'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
     };
     if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers });
-    let body: unknown = null;
+    let body: unknown;
     try {
       body = request.postDataJSON() as unknown;
     } catch {

@@ -14,7 +14,6 @@ import {
   strict,
   targetId,
   text,
-  type Rec,
 } from './coerce.ts';
 
 export interface TextGradient {
