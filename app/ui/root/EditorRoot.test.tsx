@@ -114,6 +114,13 @@ describe('editor root', () => {
     expect(after.find((event) => (event.payload as [string, boolean])[0] === 'export-panel')?.payload).toEqual(['export-panel', false]);
     expect(JSON.parse(localStorage.getItem('floating-workspace-visibility-v4')!)['export-panel']).toBe(false);
 
+    // The Window menu's panel items toggle a panel; a payload that names no panel changes nothing.
+    await act(async () => shell.dispatch('window-toggle-panel-requested', 'export-panel'));
+    await act(async () => shell.dispatch('window-toggle-panel-requested', 'no-such-panel'));
+    await settle();
+    expect(visibilityEvents().slice(20)).toHaveLength(10);
+    expect(JSON.parse(localStorage.getItem('floating-workspace-visibility-v4')!)['export-panel']).toBe(true);
+
     // The Window menu's mode toggle switches to floating panels and back.
     await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
     expect(view.container.querySelector('.floating-workspace')).not.toBeNull();

@@ -4,6 +4,8 @@ import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
 import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { createEditorActionRegistry } from '../../../editing/ui/actions';
+import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { PanelErrorBoundary } from '../../../project/ui/mediaBin/PanelErrorBoundary';
 import { UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
 import { describeFailure, sendDiagnostic } from './diagnostics';
@@ -126,6 +128,10 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const gridRef = useRef<HTMLDivElement>(null);
   const workspace = useWorkspace(gridRef);
   const { preferences } = workspace;
+
+  // Native menu items reach the editor's operations through the one action registry.
+  const [actions] = useState(createEditorActionRegistry);
+  useMenuActions(actions, { workspace: workspace.actionServices });
 
   const resetState: PanelResetState = {
     projectId: project.id,

@@ -1,11 +1,12 @@
 // The workspace the root page lays its ten panels out in: the visibility map and the events that keep
 // the native Window menu in step, the two layout modes and their presets, and the measured grid size.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import { emitEvent, hasDesktopInternals, listenEvent, EventSubscriptions } from '../bridge';
+import type { WorkspaceActionServices } from '../../../editing/ui/actions';
+import { emitEvent, hasDesktopInternals } from '../bridge';
 import { useWindowPreferences, type WindowPreferences } from '../settings/windowPreferences';
 import { useDockedLayout, type DockedLayoutApi } from './docked/useDockedLayout';
 import { useFloatingLayout, type FloatingLayoutApi } from './floating/useFloatingLayout';
-import { isBuiltInPresetId, type LayoutPresetOption, type PanelId, type PanelVisibility } from './panels';
+import { isBuiltInPresetId, isPanelId, type LayoutPresetOption, type PanelId, type PanelVisibility } from './panels';
 import {
   allPanelsVisible,
   readPanelVisibility,
@@ -45,6 +46,8 @@ export interface WorkspaceApi {
   // The same, as one reference for the life of the workspace, for callers set up before it (it always
   // calls the latest `focusStyleLibrary`).
   readonly focusStyleLibraryRef: { readonly current: () => void };
+  // The layout operations the editor's actions run; the same record for the life of the workspace.
+  readonly actionServices: WorkspaceActionServices;
 }
 
 // Measures an element's content box, at most once per animation frame. A change of `watch` (the
@@ -177,32 +180,28 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
     void emitEvent('workspace-layout-changed', floating.activePresetId);
   }, [floating.activePresetId]);
 
-  // Window menu requests; handlers read the latest state through a reference.
-  const latest = useRef({ docked, floating, dockedLayout, applyPreset, preferences, setPreferences });
-  latest.current = { docked, floating, dockedLayout, applyPreset, preferences, setPreferences };
-  useEffect(() => {
-    const subscriptions = new EventSubscriptions();
-    subscriptions.add(
-      listenEvent<unknown>('window-layout-preset-requested', (id) => {
-        if (isBuiltInPresetId(id)) latest.current.applyPreset(id);
-      }),
-    );
-    subscriptions.add(
-      listenEvent<unknown>('window-layout-save-requested', (id) => {
-        if (!isBuiltInPresetId(id)) return;
-        const now = latest.current;
-        if (now.docked) now.dockedLayout.saveBuiltinPreset(id);
-        else now.floating.saveBuiltinVariant(id);
-      }),
-    );
-    subscriptions.add(
-      listenEvent('window-layout-mode-toggle-requested', () => {
-        const now = latest.current;
-        now.setPreferences({ layoutMode: now.preferences.layoutMode === 'docked' ? 'floating' : 'docked' });
-      }),
-    );
-    return () => subscriptions.dispose();
-  }, []);
+  // The Window menu's layout operations, run through the editor's actions; they read the latest
+  // state through a reference, so the record stays the same for the life of the workspace.
+  const latest = useRef({ docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility });
+  latest.current = { docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility };
+  const [actionServices] = useState<WorkspaceActionServices>(() => ({
+    applyPreset(id) {
+      if (isBuiltInPresetId(id)) latest.current.applyPreset(id);
+    },
+    saveBuiltinPreset(id) {
+      if (!isBuiltInPresetId(id)) return;
+      const now = latest.current;
+      if (now.docked) now.dockedLayout.saveBuiltinPreset(id);
+      else now.floating.saveBuiltinVariant(id);
+    },
+    toggleLayoutMode() {
+      const now = latest.current;
+      now.setPreferences({ layoutMode: now.preferences.layoutMode === 'docked' ? 'floating' : 'docked' });
+    },
+    togglePanel(id) {
+      if (isPanelId(id)) latest.current.togglePanelVisibility(id);
+    },
+  }));
 
   const presetOptions = docked ? dockedLayout.options : floating.presetOptions;
   const activePresetId = docked ? dockedLayout.activePresetId : floating.activePresetId;
@@ -231,12 +230,13 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
       resetWorkspace,
       focusStyleLibrary,
       focusStyleLibraryRef,
+      actionServices,
     }),
     [
       visibility, togglePanelVisibility, hidePanel, showPanel, showAllPanels, showAndRaisePanel,
       bringVisiblePanelToFront, docked, workspaceSize, floating, dockedLayout, preferences, setPreferences,
       presetOptions, activePresetId, applyPreset, savePreset, deletePreset, resetWorkspace, focusStyleLibrary,
-      focusStyleLibraryRef,
+      focusStyleLibraryRef, actionServices,
     ],
   );
 }

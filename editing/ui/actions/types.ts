@@ -1,0 +1,61 @@
+// The action record: one user operation, declared once, that keys, the native menus, the command
+// palette, context menus and the Agent command bus all run through the same dispatcher.
+import type { TimelineEditCommands } from '../timeline/commands/index.ts';
+
+/**
+ * Where a chord is looked up. "editor" is the editor's key map over the whole page; a chord may be
+ * bound once per context.
+ */
+export type KeyContext = 'editor';
+
+/** Arguments an action takes: plain JSON-like values, so the Agent bus can pass them as they come. */
+export type ActionArgs = Readonly<Record<string, unknown>>;
+
+/** One key binding of an action: a chord and, where the key means a variant, the arguments it passes. */
+export interface KeyBinding {
+  readonly chord: string;
+  readonly args?: ActionArgs;
+}
+
+/**
+ * What an action reads and writes: the services the page has at the moment. The timeline edit
+ * commands hold the document, its undo history and the selection; they read the state at the moment
+ * they run and write it through their one commit step. An action whose service is missing is
+ * disabled. Panels that bring actions of their own add their services here.
+ */
+export interface ActionContext {
+  readonly timeline?: TimelineEditCommands;
+  readonly workspace?: WorkspaceActionServices;
+}
+
+/** What the window's workspace offers its actions. */
+export interface WorkspaceActionServices {
+  applyPreset(presetId: string): void;
+  saveBuiltinPreset(presetId: string): void;
+  toggleLayoutMode(): void;
+  togglePanel(panelId: string): void;
+}
+
+/**
+ * A native menu event that runs an action. `args` reads the event's payload; answering nothing
+ * means the payload names nothing the action knows, and the event is ignored.
+ */
+export interface MenuRoute {
+  readonly event: string;
+  readonly args?: (payload: unknown) => ActionArgs | undefined;
+}
+
+export interface ActionRecord {
+  /** Unique; the key-action id of the native menu's `act_` items where the action has one. */
+  readonly id: string;
+  /** The label shown in menus, the palette and the shortcut sheet. */
+  readonly label: string;
+  readonly keys?: readonly KeyBinding[];
+  /** The context the keys belong to; "editor" when not given. */
+  readonly keyContext?: KeyContext;
+  /** Events of the native menu bar that run this action. */
+  readonly menu?: readonly MenuRoute[];
+  /** Whether the action can run in the current state; always when not given. */
+  readonly enabled?: (context: ActionContext) => boolean;
+  readonly perform: (context: ActionContext, args: ActionArgs) => void;
+}
