@@ -1,5 +1,6 @@
 // Callouts, hand-drawn decorations and caption layout of a text style.
-import { choice, hasKey, hexColor, isObject, objectOrEmpty, plain, strict, type Rec } from './coerce.ts';
+import { choice, hexColor, plain, strict } from './coerce.ts';
+import { asRecord, hasKey, isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
 
 export const CALLOUT_SHAPES = [
   ['speech', '對話', '三角尾巴'],
@@ -40,7 +41,7 @@ export interface TextCallout {
 /** A free-size frame, or undefined when the input is falsy. */
 export function normalizeCalloutFrame(input: unknown): TextCalloutFrame | undefined {
   if (!input) return undefined;
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const frame: { -readonly [K in keyof TextCalloutFrame]: TextCalloutFrame[K] } = {
     version: 1,
     fit: 'text',
@@ -65,7 +66,7 @@ export function normalizeCalloutFrame(input: unknown): TextCalloutFrame | undefi
 }
 
 export function normalizeTextCallout(input: unknown): TextCallout {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const frame = normalizeCalloutFrame(stored.frame);
   return {
     enabled: Boolean(stored.enabled),
@@ -174,7 +175,7 @@ function finite(value: unknown): value is number {
 }
 
 function normalizePoint(input: unknown, [anchor, x, y]: PointDefault): DecorationPoint {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return {
     target: stored.target === 'canvas' ? 'canvas' : 'frame',
     anchor: choice(stored.anchor, ANCHOR_IDS, anchor),
@@ -187,9 +188,9 @@ function atLeastZero(value: unknown, fallback: number): number {
   return finite(value) ? Math.max(0, value) : fallback;
 }
 
-function normalizeDecoration(stored: Rec, id: string, kind: DecorationKind): TextDecoration {
+function normalizeDecoration(stored: JsonRecord, id: string, kind: DecorationKind): TextDecoration {
   const [startDefault, endDefault] = DEFAULT_POINTS[kind];
-  const axes = isObject(stored.axes) ? stored.axes : undefined;
+  const axes = isRecord(stored.axes) ? stored.axes : undefined;
   const axesValid = axes !== undefined && finite(axes.xx) && finite(axes.xy) && finite(axes.yx) && finite(axes.yy);
   return {
     version: 1,
@@ -224,7 +225,7 @@ export function normalizeTextDecorations(input: unknown): readonly TextDecoratio
   const taken = new Set<string>();
   const result: TextDecoration[] = [];
   input.forEach((entry, position) => {
-    if (!isObject(entry) || typeof entry.kind !== 'string' || !KIND_IDS.includes(entry.kind)) return;
+    if (!isRecord(entry) || typeof entry.kind !== 'string' || !KIND_IDS.includes(entry.kind)) return;
     let id = typeof entry.id === 'string' && entry.id !== '' ? entry.id : `dec_${position}`;
     while (taken.has(id)) id = `${id}_${position}`;
     taken.add(id);
@@ -268,7 +269,7 @@ export interface TextCaptionLayout {
 }
 
 export function normalizeCaptionLayout(input: unknown): TextCaptionLayout {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return {
     enabled: stored.enabled === undefined || stored.enabled === null ? false : Boolean(stored.enabled),
     wrapMode: stored.wrapMode === 'manual' ? 'manual' : 'auto',

@@ -1,19 +1,7 @@
-// Coercion rules of the title records. Title records keep only the keys they name, so every
-// normaliser builds a fresh record in a fixed key order from these rules.
-
-export type Rec = { readonly [key: string]: unknown };
-
-export function isObject(value: unknown): value is Rec {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-export function objectOrEmpty(value: unknown): Rec {
-  return isObject(value) ? value : {};
-}
-
-function clamp(value: number, min: number, max: number): number {
-  return Math.min(max, Math.max(min, value));
-}
+// Coercion rules of the title records, on top of the project document's record readers. Title
+// records keep only the keys they name, so every normaliser builds a fresh record in a fixed key
+// order from these rules.
+import { clamp, nonBlankText, oneOf } from '../../../project/ui/model/records.ts';
 
 /** JavaScript's own number conversion, without the throw for symbols. */
 function convert(value: unknown): number {
@@ -28,9 +16,7 @@ function convert(value: unknown): number {
 
 /** Text: a string with something in it, trimmed; anything else gives the fallback. */
 export function text(value: unknown, fallback: string): string {
-  if (typeof value !== 'string') return fallback;
-  const trimmed = value.trim();
-  return trimmed === '' ? fallback : trimmed;
+  return nonBlankText(value) ?? fallback;
 }
 
 /** Lenient number: missing or null gives the fallback; numeric text counts; then clamped. */
@@ -58,7 +44,7 @@ export function plainValue(value: unknown): number {
 }
 
 export function choice<T extends string>(value: unknown, choices: readonly T[], fallback: T): T {
-  return typeof value === 'string' && (choices as readonly string[]).includes(value) ? (value as T) : fallback;
+  return oneOf(value, choices) ?? fallback;
 }
 
 const HEX6 = /^#[0-9a-fA-F]{6}$/;
@@ -75,10 +61,6 @@ export function hexColor(value: unknown, fallback: string): string {
 /** The value when neither missing nor null, as a boolean; else the fallback. */
 export function flag(value: unknown, fallback: boolean): boolean {
   return value === undefined || value === null ? fallback : Boolean(value);
-}
-
-export function hasKey(record: Rec, key: string): boolean {
-  return Object.prototype.hasOwnProperty.call(record, key);
 }
 
 /** Rounds to one decimal (halves up) and limits to 0..100: the form of gradient stops. */

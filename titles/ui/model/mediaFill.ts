@@ -1,6 +1,7 @@
 // Media fill of a title (a picture or video painted into the glyphs) and the matte that says where
 // the media shows through: the text, a rectangle or ellipse, or a pen path.
-import { hasKey, objectOrEmpty, plain, plainValue, type Rec } from './coerce.ts';
+import { plain, plainValue } from './coerce.ts';
+import { asRecord, hasKey, type JsonRecord } from '../../../project/ui/model/records.ts';
 
 export interface TextMattePathTangent {
   readonly xPercent: number;
@@ -60,7 +61,7 @@ const MAX_PEN_POINTS = 64;
 
 function normalizeTangent(input: unknown): TextMattePathTangent | undefined {
   if (input === undefined || input === null) return undefined;
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return { xPercent: plain(stored.xPercent, -100, 100, 0), yPercent: plain(stored.yPercent, -100, 100, 0) };
 }
 
@@ -68,7 +69,7 @@ function normalizePenPoints(input: unknown): TextMattePathPoint[] {
   const used = new Set<string>();
   const points: TextMattePathPoint[] = [];
   (Array.isArray(input) ? input : []).slice(0, MAX_PEN_POINTS).forEach((entry, index) => {
-    const stored = objectOrEmpty(entry);
+    const stored = asRecord(entry);
     const position = index + 1;
     const given = typeof stored.id === 'string' ? stored.id.trim().slice(0, 80) : '';
     let id = given === '' ? `pen_${position}` : given;
@@ -91,13 +92,13 @@ function normalizePenPoints(input: unknown): TextMattePathPoint[] {
   return points;
 }
 
-function common(stored: Rec): MatteCommon {
+function common(stored: JsonRecord): MatteCommon {
   return { channel: 'alpha', inverted: Boolean(stored.inverted), opacity: plain(stored.opacity, 0, 1, 1) };
 }
 
 /** Any value in; a text, shape or pen matte out (anything unrecognised is a text matte). */
 export function normalizeTextMatte(input: unknown): TextMatteSource {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   if (stored.kind === 'shape') {
     return {
       kind: 'shape',
@@ -193,7 +194,7 @@ function offsetPercent(value: unknown): number {
 /** A media fill, or undefined when the input is falsy. */
 export function normalizeMediaFill(input: unknown): TextMediaFill | undefined {
   if (!input) return undefined;
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const assetId = typeof stored.assetId === 'string' ? stored.assetId.trim() : '';
   return {
     enabled: Boolean(stored.enabled),

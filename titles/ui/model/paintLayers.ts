@@ -1,20 +1,7 @@
 // Optional paint sub-records of a text style: gradients, textures with grain, patterns and amount
 // maps, bevel, inner shadow, lighting, gold dust, glyph shape and the paint order.
-import {
-  choice,
-  compact,
-  flag,
-  hexColor,
-  isObject,
-  lenient,
-  objectOrEmpty,
-  percentStop,
-  plain,
-  plainValue,
-  strict,
-  targetId,
-  text,
-} from './coerce.ts';
+import { choice, compact, flag, hexColor, lenient, percentStop, plain, plainValue, strict, targetId, text } from './coerce.ts';
+import { asRecord, isRecord } from '../../../project/ui/model/records.ts';
 
 export interface TextGradient {
   readonly enabled: boolean;
@@ -36,7 +23,7 @@ export function gradientStops(stops: unknown, colorCount: number): number[] | un
 
 /** A fill gradient (the style's) or a stroke gradient; undefined when fewer than two colours. */
 export function normalizeTextGradient(input: unknown, form: 'fill' | 'stroke' = 'fill'): TextGradient | undefined {
-  if (!isObject(input) || !Array.isArray(input.colors)) return undefined;
+  if (!isRecord(input) || !Array.isArray(input.colors)) return undefined;
   let colors: string[];
   if (form === 'fill') {
     if (input.colors.length < 2) return undefined;
@@ -153,7 +140,7 @@ export function defaultTexturePattern(): TexturePattern {
 
 /** All pattern parameters: defaults, overridden by finite input numbers clamped (and rounded where whole). */
 export function normalizeTexturePattern(input: unknown): TexturePattern {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const pattern = {} as Record<PatternParameter, number>;
   for (const key of Object.keys(PATTERN_PARAMETERS) as PatternParameter[]) {
     const [fallback, min, max, whole] = PATTERN_PARAMETERS[key];
@@ -172,7 +159,7 @@ export interface TextureGrain {
 }
 
 export function normalizeTextureGrain(input: unknown): TextureGrain {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return {
     size: strict(stored.size, 0.1, 1000, 2.2),
     contrast: strict(stored.contrast, 0, 100, 75),
@@ -196,7 +183,7 @@ export interface TextureAmount {
 const SHORT_OR_LONG_HEX = /^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/;
 
 export function normalizeTextureAmount(input: unknown): TextureAmount {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const valid = (Array.isArray(stored.colors) ? stored.colors : [])
     .filter((color): color is string => typeof color === 'string' && SHORT_OR_LONG_HEX.test(color))
     .map((color) => color.toLowerCase())
@@ -237,7 +224,7 @@ export interface TextTexture {
 }
 
 export function normalizeTextTexture(input: unknown): TextTexture {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const kind = stored.kind === 'grain' || isPatternKind(stored.kind) ? stored.kind : 'stripes';
   const hasGrain = stored.grain !== undefined && stored.grain !== null;
   const hasPattern = stored.pattern !== undefined && stored.pattern !== null;
@@ -292,7 +279,7 @@ function oneOfWords<T extends string>(value: unknown, words: readonly T[]): T | 
 
 
 export function normalizeTextBevel(input: unknown): TextBevel {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return compact<TextBevel>({
     enabled: Boolean(stored.enabled),
     depth: lenient(stored.depth, 0, 20, 2),
@@ -329,7 +316,7 @@ export interface TextInnerShadow {
 }
 
 export function normalizeTextInnerShadow(input: unknown): TextInnerShadow {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return compact<TextInnerShadow>({
     enabled: Boolean(stored.enabled),
     color: text(stored.color, '#000000'),
@@ -365,7 +352,7 @@ function lightingAnchor(value: unknown): string | undefined {
 }
 
 export function normalizeTextLighting(input: unknown): TextLighting {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return compact<TextLighting>({
     enabled: Boolean(stored.enabled),
     onFace: flag(stored.onFace, true),
@@ -396,7 +383,7 @@ export interface TextGoldDust {
 }
 
 export function normalizeTextGoldDust(input: unknown): TextGoldDust {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return {
     enabled: stored.enabled !== false,
     color: hexColor(stored.color, '#ffd36a'),
@@ -416,7 +403,7 @@ export interface TextGlyphShape {
 
 /** A glyph distortion, or undefined when the input is not an object or the result is neutral. */
 export function normalizeTextGlyphShape(input: unknown): TextGlyphShape | undefined {
-  if (!isObject(input)) return undefined;
+  if (!isRecord(input)) return undefined;
   const shape = {
     widthPercent: strict(input.widthPercent, 30, 300, 100),
     heightPercent: strict(input.heightPercent, 30, 300, 100),

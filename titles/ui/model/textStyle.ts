@@ -2,18 +2,8 @@
 // `normalizeTextStyle`, which keeps only the keys named here, in a fixed order, with defaults for
 // everything missing or wrong.
 import { normalizeCaptionLayout, normalizeTextCallout, normalizeTextDecorations, type TextCallout, type TextCaptionLayout, type TextDecoration } from './callout.ts';
-import {
-  choice,
-  compact,
-  flag,
-  hasKey,
-  isObject,
-  lenient,
-  objectOrEmpty,
-  strict,
-  text,
-  type Rec,
-} from './coerce.ts';
+import { choice, compact, flag, lenient, strict, text } from './coerce.ts';
+import { asRecord, hasKey, isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
 import { normalizeMediaFill, type TextMediaFill } from './mediaFill.ts';
 import {
   gradientStops,
@@ -138,7 +128,7 @@ const MAX_LAYERS = 8;
 const ALIGNS = ['left', 'center', 'right'] as const;
 
 /** The value of the first key that holds something (neither missing nor null). */
-function aliased(stored: Rec, preferred: string, fallbackKey: string): unknown {
+function aliased(stored: JsonRecord, preferred: string, fallbackKey: string): unknown {
   const value = stored[preferred];
   return value === undefined || value === null ? stored[fallbackKey] : value;
 }
@@ -150,7 +140,7 @@ function fontWeight(value: unknown): FontWeight {
 
 
 function normalizeStroke(input: unknown, index: number): TextStroke {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const offsetX = strict(stored.offsetX, -200, 200, 0);
   const offsetY = strict(stored.offsetY, -200, 200, 0);
   const scale = strict(stored.scale, 0.5, 2, 1);
@@ -166,7 +156,7 @@ function normalizeStroke(input: unknown, index: number): TextStroke {
     offsetY: offsetY === 0 ? undefined : offsetY,
     scale: scale === 1 ? undefined : scale,
     gradient: normalizeTextGradient(stored.gradient, 'stroke'),
-    texture: isObject(stored.texture) ? normalizeTextTexture(stored.texture) : undefined,
+    texture: isRecord(stored.texture) ? normalizeTextTexture(stored.texture) : undefined,
     followFill: stored.followFill === true ? true : undefined,
     hollow: stored.hollow === true ? true : undefined,
   });
@@ -175,7 +165,7 @@ function normalizeStroke(input: unknown, index: number): TextStroke {
 const GLOW_HEX = /^#[0-9a-fA-F]{6}$/;
 
 function normalizeGlow(input: unknown): TextGlow {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const inputColors = Array.isArray(stored.colors) ? stored.colors : [];
   const gradientValid =
     inputColors.length >= 2 && inputColors.every((color) => typeof color === 'string' && GLOW_HEX.test(color.trim()));
@@ -214,7 +204,7 @@ function colorAtLowestStop(colors: readonly string[], stops: readonly number[] |
   return placed[0].color;
 }
 
-function normalizeShadowBase(stored: Rec): TextShadowBase {
+function normalizeShadowBase(stored: JsonRecord): TextShadowBase {
   const intensity = strict(stored.intensity, 0, 5, 1);
   return compact<TextShadowBase>({
     enabled: flag(stored.enabled, true),
@@ -228,7 +218,7 @@ function normalizeShadowBase(stored: Rec): TextShadowBase {
 }
 
 function normalizeShadow(input: unknown, index: number): TextShadow {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   return compact<TextShadow>({
     id: text(stored.id, `shadow_${index + 1}`),
     ...normalizeShadowBase(stored),
@@ -237,7 +227,7 @@ function normalizeShadow(input: unknown, index: number): TextShadow {
 }
 
 function normalizeBackgroundBox(input: unknown): TextBackgroundBox {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const widthMode = stored.widthMode === 'full' ? 'full' : stored.widthMode === 'custom' || stored.widthMode === 'percent' ? 'custom' : 'auto';
   return compact<TextBackgroundBox>({
     enabled: flag(stored.enabled, true),
@@ -258,7 +248,7 @@ function normalizeBackgroundBox(input: unknown): TextBackgroundBox {
 }
 
 function normalizeFillGradient(input: unknown): TextGradient | undefined {
-  if (!isObject(input) || !Array.isArray(input.colors) || input.colors.length < 2) return undefined;
+  if (!isRecord(input) || !Array.isArray(input.colors) || input.colors.length < 2) return undefined;
   return normalizeTextGradient(input, 'fill');
 }
 
@@ -273,7 +263,7 @@ function present<T>(input: unknown, build: (value: unknown) => T): T | undefined
 
 /** Any value in, a complete style out, with its keys in the stored order. */
 export function normalizeTextStyle(input?: unknown): TextStyle {
-  const stored = objectOrEmpty(input);
+  const stored = asRecord(input);
   const fill = stored.fillColor;
   const color = fill === undefined || fill === null ? text(stored.color, '#ffffff') : text(fill, '#ffffff');
   return compact<TextStyle>({
@@ -292,7 +282,7 @@ export function normalizeTextStyle(input?: unknown): TextStyle {
     strokes: Array.isArray(stored.strokes) ? stored.strokes.slice(0, MAX_LAYERS).map(normalizeStroke) : [],
     glow: normalizeGlow(stored.glow),
     shadows: Array.isArray(stored.shadows) ? stored.shadows.slice(0, MAX_LAYERS).map(normalizeShadow) : undefined,
-    shadow: normalizeShadowBase(objectOrEmpty(stored.shadow)),
+    shadow: normalizeShadowBase(asRecord(stored.shadow)),
     backgroundBox: normalizeBackgroundBox(stored.backgroundBox),
     callout: normalizeTextCallout(stored.callout),
     decorations: normalizeTextDecorations(stored.decorations),
