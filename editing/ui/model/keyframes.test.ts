@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';
+import { easeProgress, keyedValueAt } from '../../../project/ui/model/keyedValues.ts';
 import {
   applyTransformPatchAt,
-  easeProgress,
-  keyedValueAt,
   keyframeFrames,
   keyframeState,
   propertyValueAt,

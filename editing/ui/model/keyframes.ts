@@ -2,6 +2,7 @@
 // its value at a frame, and new clips for typed values, toggled keyframes and transform patches.
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { ClipTransform, EasingName, MotionKeyframe, TransformProperty } from '../../../project/ui/model/clipTransform.ts';
+import { keyedValueAt, keyframesByFrame } from '../../../project/ui/model/keyedValues.ts';
 
 /** The keyframable transform properties, in the order every loop uses. */
 export const motionProperties: readonly TransformProperty[] = ['scale', 'xPercent', 'yPercent', 'rotation', 'opacity', 'stretchX', 'stretchY'];
@@ -21,15 +22,8 @@ function carries(keyframe: MotionKeyframe, property: TransformProperty): boolean
   return typeof keyframe.transform?.[property] === 'number';
 }
 
-function byFrame(keyframes: readonly MotionKeyframe[]): MotionKeyframe[] {
-  return keyframes
-    .map((keyframe, index) => ({ keyframe, index }))
-    .sort((a, b) => a.keyframe.frameOffset - b.keyframe.frameOffset || a.index - b.index)
-    .map(({ keyframe }) => keyframe);
-}
-
 export function propertyKeyframes(clip: KeyframedClip, property: TransformProperty): readonly MotionKeyframe[] {
-  return byFrame((clip.motion ?? []).filter((keyframe) => carries(keyframe, property)));
+  return keyframesByFrame((clip.motion ?? []).filter((keyframe) => carries(keyframe, property)));
 }
 
 export function hasPropertyKeyframes(clip: KeyframedClip, property: TransformProperty): boolean {
@@ -41,23 +35,6 @@ export function keyframeState(clip: KeyframedClip, property: TransformProperty, 
   if (keyframes.length === 0) return 'none';
   const rounded = Math.round(frame);
   return keyframes.some((keyframe) => keyframe.frameOffset === rounded) ? 'on' : 'between';
-}
-
-/** Shapes linear progress (clamped to 0..1) by an easing. */
-export function easeProgress(progress: number, easing: EasingName | string): number {
-  const n = Math.min(1, Math.max(0, Number.isFinite(progress) ? progress : 0));
-  switch (easing) {
-    case 'ease_in':
-      return n * n;
-    case 'ease_out':
-      return 1 - (1 - n) ** 2;
-    case 'ease_in_out':
-      return n < 0.5 ? 2 * n * n : 1 - (2 - 2 * n) ** 2 / 2;
-    case 'hold':
-      return 0;
-    default:
-      return n;
-  }
 }
 
 /**
@@ -94,7 +71,7 @@ export function tidyMotion(motion: readonly MotionKeyframe[]): readonly MotionKe
     const carriesSomething = ['transform', 'textStyle', 'matte', 'audio'].some((key) => tidy[key] !== undefined);
     if (carriesSomething) kept.push(tidy);
   }
-  const sorted = byFrame(kept);
+  const sorted = keyframesByFrame(kept);
   return sorted.length === 0 ? undefined : sorted;
 }
 
@@ -179,24 +156,4 @@ export function keyframeFrames(clip: KeyframedClip): readonly number[] {
     if (keyframe.transform && Object.keys(keyframe.transform).length > 0) frames.add(keyframe.frameOffset);
   }
   return [...frames].sort((a, b) => a - b);
-}
-
-/**
- * Value of any keyed value at a clip frame (audio values, for one): numbers are interpolated like
- * transform properties; other values switch from one keyframe to the next halfway.
- */
-export function keyedValueAt(keyframes: readonly MotionKeyframe[], read: (keyframe: MotionKeyframe) => unknown, frame: number, fallback: unknown): unknown {
-  const keyed = byFrame(keyframes.filter((keyframe) => read(keyframe) !== undefined));
-  if (keyed.length === 0) return fallback;
-  let lower: MotionKeyframe | undefined;
-  for (const keyframe of keyed) if (keyframe.frameOffset <= frame) lower = keyframe;
-  const upper = keyed.find((keyframe) => keyframe.frameOffset >= frame);
-  if (!lower) return read(keyed[0]);
-  if (!upper || lower === upper || lower.easing === 'hold') return read(lower);
-  const distance = upper.frameOffset - lower.frameOffset;
-  const progress = distance <= 0 ? 1 : (frame - lower.frameOffset) / distance;
-  const from = read(lower);
-  const to = read(upper);
-  if (typeof from === 'number' && typeof to === 'number') return from + (to - from) * easeProgress(progress, lower.easing);
-  return progress >= 0.5 ? to : from;
 }

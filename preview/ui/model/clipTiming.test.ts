@@ -1,23 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import {
-  addTrack,
-  audioTargetFor,
-  chooseAudioTrack,
   clipEndFrame,
   clipPlacedFrames,
   clipsOverlap,
   clipTimelineFrames,
-  detachClipAudio,
-  formatTimecode,
   frameSpan,
-  isThroughEdit,
-  linkedAudioClipIdsInRange,
   offsetFrameClamped,
   sequenceEndFrame,
   validateClipPlacement,
   validateClipPlacements,
-} from './clipTiming.ts';
+} from '../../../project/ui/model/clipTiming.ts';
+import { formatTimecode } from '../../../project/ui/model/timeDisplay.ts';
+import { addTrack } from '../../../project/ui/model/tracks.ts';
+import { audioTargetFor, chooseAudioTrack, detachClipAudio, isThroughEdit, linkedAudioClipIdsInRange } from './clipTiming.ts';
 
 const NOW = new Date('2026-03-01T00:00:00Z');
 

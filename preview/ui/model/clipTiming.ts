@@ -1,52 +1,11 @@
-// Clip timing and track helpers used all over the editor: clip measures, placement checks,
-// timecode, picking and adding tracks, and splitting a video clip's sound onto a sound track.
+// Sound placement helpers of the editor: picking the sound track for a placement, free ranges,
+// linked sound clips, splitting a video clip's sound onto a sound track and through edits.
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { videoAssetHasAudio } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import { clipAudioIsSeparate } from '../../../project/ui/model/linkedAudio.ts';
 import { addTrack, type Track } from '../../../project/ui/model/tracks.ts';
-
-export {
-  clipEndFrame,
-  clipPlacedFrames,
-  clipSourceFrames,
-  clipTimelineFrames,
-  clipsOverlap,
-  frameSpan,
-  normalizeClipSpeed,
-  offsetFrameClamped,
-  sequenceEndFrame,
-  validateClipPlacement,
-  validateClipPlacements,
-  type PlacementCheck,
-} from '../../../project/ui/model/clipTiming.ts';
-export { clipAudioIsSeparate, markDetachedAudio } from '../../../project/ui/model/linkedAudio.ts';
-export {
-  addTrack,
-  isPictureTrack,
-  sortTracks,
-  targetVideoTrackId,
-  TRACK_DISPLAY_ORDER,
-  trackOrderIndex,
-  trackTypeOf,
-  type AddTrackResult,
-} from '../../../project/ui/model/tracks.ts';
-export { videoAssetHasAudio } from '../../../project/ui/model/assets.ts';
-
-function twoDigits(value: number): string {
-  return String(value).padStart(2, '0');
-}
-
-/** HH:MM:SS:FF with whole seconds counted at max(1, fps); the frames part is the remainder. */
-export function formatTimecode(frames: number, fps: number): string {
-  const rate = Math.max(1, fps);
-  const seconds = Math.floor(frames / rate);
-  const frame = frames % rate;
-  const hours = Math.floor(seconds / 3600);
-  const minutes = Math.floor((seconds % 3600) / 60);
-  return `${twoDigits(hours)}:${twoDigits(minutes)}:${twoDigits(seconds % 60)}:${twoDigits(frame)}`;
-}
 
 /** The track for a sound placement: the explicit one, else the clip's own when its video has sound. */
 export function audioTargetFor(trackId: string, explicit: string | undefined, asset: Asset | undefined, suppress = false): string | undefined {

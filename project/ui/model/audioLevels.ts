@@ -1,6 +1,6 @@
 // Sound arithmetic of the pages: clip volume and fades, the gain at a frame, pan, the meter scale,
 // the preview noise filter, processing requests for the render service and time texts.
-import { keyedValueAt } from '../../../editing/ui/model/keyframes.ts';
+import { keyedValueAt } from './keyedValues.ts';
 import type { Clip } from './clip.ts';
 import { clipTimelineFrames } from './clipTiming.ts';
 import { clamp, isFiniteNumber, isRecord, type JsonRecord } from './records.ts';

@@ -1,7 +1,20 @@
 // The page-wide time display preference: seconds ("3秒") or timecode ("00:00:03:00"), kept in
 // browser storage and announced to every view that shows times.
-import { formatTimecode } from '../../../preview/ui/model/clipTiming.ts';
 import { formatTimeText } from './audioLevels.ts';
+
+function twoDigits(value: number): string {
+  return String(value).padStart(2, '0');
+}
+
+/** HH:MM:SS:FF with whole seconds counted at max(1, fps); the frames part is the remainder. */
+export function formatTimecode(frames: number, fps: number): string {
+  const rate = Math.max(1, fps);
+  const seconds = Math.floor(frames / rate);
+  const frame = frames % rate;
+  const hours = Math.floor(seconds / 3600);
+  const minutes = Math.floor((seconds % 3600) / 60);
+  return `${twoDigits(hours)}:${twoDigits(minutes)}:${twoDigits(seconds % 60)}:${twoDigits(frame)}`;
+}
 
 export type TimeDisplayMode = 'seconds' | 'timecode';
 export const TIME_DISPLAY_STORAGE_KEY = 'korvel.timeline.timeDisplay';
