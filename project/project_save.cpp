@@ -1,15 +1,6 @@
 #include "project/project_save.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <charconv>
-#include <chrono>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -24,7 +15,6 @@ namespace korvel::project {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kSiblingAttempts = 1000;
 constexpr const char* kDamagedTarget = "原專案檔已損壞，為免覆蓋，這次沒有存檔。請從復原版本另存。";
 
 std::mutex& save_mutex() {
@@ -32,67 +22,40 @@ std::mutex& save_mutex() {
   return mutex;
 }
 
-std::atomic<std::uint64_t> stamp_counter{0};
-
-std::string errno_text(int error) { return std::strerror(error); }
-
-// Decimal text of a 128-bit value.
-std::string decimal(unsigned __int128 value) {
-  if (value == 0) return "0";
-  std::string digits;
-  while (value > 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  }
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
-
-std::string writing_prefix(const fs::path& target) { return "." + target.filename().native() + ".writing-"; }
-
-// A fresh hidden sibling name of the target that nothing on disk uses yet.
-std::expected<fs::path, std::string> choose_sibling(const fs::path& target) {
+// Starts the crash-safe write of a project file or recovery version. The caller has checked that
+// the target has a file name and that its folder exists, so only running out of free temporary
+// names is left to fail.
+std::expected<platform::AtomicFile, std::string> begin_write(const fs::path& target) {
   if (!target.has_filename()) return std::unexpected(std::string("找不到專案檔名。"));
-  const fs::path folder = target.parent_path();
-  for (int n = 0; n < kSiblingAttempts; ++n) {
-    const fs::path sibling =
-        folder / fmt::format("{}{}-{}-{}", writing_prefix(target), static_cast<long>(::getpid()), next_file_stamp(), n);
-    if (!something_exists_at(sibling)) return sibling;
-  }
-  return std::unexpected(std::string("無法建立不重複的暫存檔名。"));
+  auto file = platform::AtomicFile::begin(target);
+  if (!file) return std::unexpected(std::string("無法建立不重複的暫存檔名。"));
+  return file;
 }
 
-// Creates the file (it must not exist), writes every byte and flushes it to disk.
-std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return std::unexpected("無法建立暫存檔：" + errno_text(errno));
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected("專案暫存檔寫入失敗：" + errno_text(error));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+// Creates, fills and flushes the temporary sibling.
+std::expected<void, std::string> write_sibling(platform::AtomicFile& file, std::string_view bytes) {
+  auto written = file.write(bytes);
+  if (written) return {};
+  const auto& failure = written.error();
+  switch (failure.step) {
+    case platform::AtomicStep::create:
+      return std::unexpected("無法建立暫存檔：" + failure.reason);
+    case platform::AtomicStep::flush:
+      return std::unexpected("專案暫存檔同步失敗：" + failure.reason);
+    default:
+      return std::unexpected("專案暫存檔寫入失敗：" + failure.reason);
   }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected("專案暫存檔同步失敗：" + errno_text(error));
-  }
-  ::close(fd);
-  return {};
 }
 
-std::expected<void, std::string> sync_folder(const fs::path& folder) {
-  if (auto synced = platform::sync_path(folder); !synced) return std::unexpected("無法同步專案資料夾：" + synced.error());
-  return {};
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
+// Moves the sibling over its target and flushes the folder; `replace_failed` words a failed rename.
+std::expected<void, std::string> replace_with_sibling(platform::AtomicFile& file, std::string_view replace_failed,
+                                                      std::string_view folder_not_flushed) {
+  auto finished = file.finish();
+  if (finished) return {};
+  const auto& failure = finished.error();
+  if (failure.step == platform::AtomicStep::flush_folder)
+    return std::unexpected(std::string(folder_not_flushed) + "無法同步專案資料夾：" + failure.reason);
+  return std::unexpected(std::string(replace_failed) + failure.reason);
 }
 
 // Keeps the bytes being replaced as autosaves/recovery/<file name>.recovery-<stamp>.json.
@@ -104,17 +67,11 @@ std::expected<void, std::string> save_history(const fs::path& target, std::strin
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected("無法建立復原資料夾：" + ec.message());
   const fs::path version =
-      folder / fmt::format("{}.recovery-{:0>20}.json", target.filename().native(), next_file_stamp());
-  auto sibling = choose_sibling(version);
-  if (!sibling) return std::unexpected(sibling.error());
-  auto written = write_new_file(*sibling, old_bytes);
-  if (written) {
-    if (::rename(sibling->c_str(), version.c_str()) != 0)
-      written = std::unexpected("無法保存復原版本：" + errno_text(errno));
-  }
-  if (written) written = sync_folder(folder);
-  if (!written) remove_quietly(*sibling);
-  return written;
+      folder / fmt::format("{}.recovery-{:0>20}.json", target.filename().native(), platform::unique_stamp());
+  auto file = begin_write(version);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = write_sibling(*file, old_bytes); !written) return written;
+  return replace_with_sibling(*file, "無法保存復原版本：", "");
 }
 
 // Leaves the newest versions and deletes the rest; stops at the first deletion that fails.
@@ -128,35 +85,11 @@ void prune_history(const fs::path& target) {
   }
 }
 
-// The process id in a sibling name "<prefix><pid>-…", or 0.
-pid_t sibling_writer(std::string_view name, std::string_view prefix) {
-  const auto at = name.find(prefix);
-  if (at == std::string_view::npos) return 0;
-  const std::string_view rest = name.substr(at + prefix.size());
-  long pid = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-') return 0;
-  return static_cast<pid_t>(pid);
-}
-
-// Removes hidden siblings of this target (and of its recovery versions) that a writer which is no
-// longer running left behind when it was killed mid-write. Siblings of a running process other
-// than this one are left alone; ours cannot be in use, since the save mutex is held.
+// Removes the hidden siblings of this target and of its recovery versions that a writer killed
+// mid-write left behind.
 void remove_abandoned_siblings(const fs::path& target) {
-  const std::string name = target.filename().native();
-  auto sweep = [&](const fs::path& folder, const std::string& starts, std::string_view writing) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string entry = it->path().filename().native();
-      if (!entry.starts_with(starts) || entry.find(writing) == std::string::npos) continue;
-      const pid_t writer = sibling_writer(entry, writing);
-      if (writer <= 0) continue;
-      const bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
-      if (gone) remove_quietly(it->path());
-    }
-  };
-  sweep(target.parent_path(), writing_prefix(target), ".writing-");
-  sweep(recovery_folder(target.parent_path()), "." + name + ".recovery-", ".writing-");
+  platform::remove_abandoned_siblings(target);
+  platform::remove_abandoned_siblings(recovery_folder(target.parent_path()), target.filename().native() + ".recovery-");
 }
 
 // Sets `updatedAt`, `name` from the file and the path keys.
@@ -235,14 +168,6 @@ bool is_autosave_path(const fs::path& path) {
   return path_to_string(path.filename()).ends_with(".autosave.json");
 }
 
-std::string next_file_stamp() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  const std::uint64_t counter = stamp_counter.fetch_add(1, std::memory_order_relaxed);
-  const unsigned __int128 ns = nanoseconds < 0 ? 0 : static_cast<unsigned __int128>(nanoseconds);
-  return decimal(ns * 1'000'000'000u + counter);
-}
-
 std::expected<std::vector<fs::path>, std::string> history_paths(const fs::path& target) {
   std::vector<fs::path> versions;
   const fs::path folder = recovery_folder(target.parent_path());
@@ -284,28 +209,18 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected("無法建立專案資料夾：" + ec.message());
-  auto sibling = choose_sibling(target);
-  if (!sibling) return std::unexpected(sibling.error());
-
-  auto write = [&]() -> std::expected<void, std::string> {
-    if (auto written = write_new_file(*sibling, *bytes); !written) return written;
-    if (with_history && something_exists_at(target)) {
-      auto old = read_file_bytes(target);
-      if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
-      if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
-      if (auto kept = save_history(target, *old); !kept) return kept;
-    }
-    if (::rename(sibling->c_str(), target.c_str()) != 0)
-      return std::unexpected("無法完成專案安全替換：" + errno_text(errno));
-    if (auto synced = sync_folder(folder); !synced)
-      return std::unexpected("新專案檔已寫入，但無法確認資料夾同步完成：" + synced.error());
-    return {};
-  };
-  auto written = write();
-  if (!written) {
-    remove_quietly(*sibling);
-    return written;
+  auto file = begin_write(target);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = write_sibling(*file, *bytes); !written) return written;
+  if (with_history && something_exists_at(target)) {
+    auto old = read_file_bytes(target);
+    if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
+    if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
+    if (auto kept = save_history(target, *old); !kept) return kept;
   }
+  if (auto replaced = replace_with_sibling(*file, "無法完成專案安全替換：", "新專案檔已寫入，但無法確認資料夾同步完成：");
+      !replaced)
+    return replaced;
   if (with_history) prune_history(target);
   remove_abandoned_siblings(target);
   if (lock) lock->keep();

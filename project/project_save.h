@@ -15,12 +15,14 @@ namespace korvel::project {
 // Writing project files without ever losing one.
 //
 // `save_project_to_file` is the one way a project file, an autosave or a recovery version is
-// written: the bytes go to a hidden sibling ".<name>.writing-<pid>-<stamp>-<n>", are flushed, the
+// written, through the crash-safe file helper: the bytes go to a hidden sibling
+// ".<name>.writing-<pid>-<stamp>-<n>", are flushed, the
 // content being replaced is kept as a recovery version in autosaves/recovery (the newest 20 stay),
 // the sibling is renamed over the target and the folder is flushed. A target whose present content
 // is not a JSON object is never overwritten (an autosave excepted). Writes of ".kvcut" files other
 // than autosaves first claim the project lock. All writes of the process run under one save mutex,
-// so the interface thread and background imports may both call it.
+// so the interface thread and background imports may both call it. After a save, siblings of the
+// target and of its recovery versions that a killed writer left behind are removed.
 
 // Parses the bytes as one JSON value that must be an object.
 [[nodiscard]] std::expected<void, std::string> validate_project_bytes(std::string_view bytes);
@@ -30,10 +32,6 @@ namespace korvel::project {
 
 // True when the file name ends with ".autosave.json".
 [[nodiscard]] bool is_autosave_path(const std::filesystem::path& path);
-
-// Unique stamp for temporary and recovery names: nanoseconds since the epoch times 10^9 plus a
-// process-wide counter, in decimal. Any thread.
-[[nodiscard]] std::string next_file_stamp();
 
 [[nodiscard]] std::expected<void, std::string> save_project_to_file(const std::filesystem::path& target,
                                                                     const nlohmann::json& document);

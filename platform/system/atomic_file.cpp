@@ -1,96 +1,243 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
 
 namespace korvel::platform {
+namespace fs = std::filesystem;
 namespace {
 
-std::atomic<unsigned long long> sibling_counter{0};
+constexpr int kSiblingAttempts = 1000;
+constexpr std::string_view kWritingMark = ".writing-";
+
+std::atomic<std::uint64_t> stamp_counter{0};
 
 std::string errno_text(int error) { return std::strerror(error); }
 
-std::expected<void, std::string> write_all(int fd, const std::byte* data, std::size_t size,
-                                           const std::filesystem::path& path) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(fmt::format("failed to write {}: {}", path.string(), errno_text(errno)));
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
-std::filesystem::path parent_or_dot(const std::filesystem::path& target) {
+fs::path parent_or_dot(const fs::path& target) {
   auto parent = target.parent_path();
-  return parent.empty() ? std::filesystem::path(".") : parent;
+  return parent.empty() ? fs::path(".") : parent;
 }
 
-}  // namespace
-
-std::filesystem::path unique_sibling_path(const std::filesystem::path& target) {
-  const auto n = sibling_counter.fetch_add(1, std::memory_order_relaxed);
-  return parent_or_dot(target) /
-         fmt::format(".{}.{}.{}.tmp", target.filename().string(), static_cast<long>(::getpid()), n);
+// The temporary files this process is writing now; the sweep never removes them.
+struct PendingSiblings {
+  std::mutex mutex;
+  std::set<fs::path> paths;
+};
+PendingSiblings& pending_siblings() {
+  static PendingSiblings pending;
+  return pending;
+}
+void mark_pending(const fs::path& path) {
+  std::lock_guard guard(pending_siblings().mutex);
+  pending_siblings().paths.insert(path);
+}
+void unmark_pending(const fs::path& path) noexcept {
+  try {
+    std::lock_guard guard(pending_siblings().mutex);
+    pending_siblings().paths.erase(path);
+  } catch (...) {
+    // A lock that cannot be taken leaves the name marked: the sweep then keeps that file.
+  }
+}
+bool is_pending(const fs::path& path) {
+  std::lock_guard guard(pending_siblings().mutex);
+  return pending_siblings().paths.contains(path);
 }
 
-std::expected<void, std::string> sync_path(const std::filesystem::path& path) {
+// Flushes a file or folder to disk; the system's error text on failure.
+std::expected<void, std::string> flush_to_disk(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(fmt::format("failed to open {}: {}", path.string(), errno_text(errno)));
+  if (fd < 0) return std::unexpected(errno_text(errno));
   const int rc = ::fsync(fd);
   const int error = errno;
   ::close(fd);
   // Some file systems refuse fsync on folders; that is not a failed write.
-  if (rc != 0 && error != EINVAL && error != EROFS)
-    return std::unexpected(fmt::format("failed to flush {}: {}", path.string(), errno_text(error)));
+  if (rc != 0 && error != EINVAL && error != EROFS) return std::unexpected(errno_text(error));
   return {};
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::span<const std::byte> bytes) {
+std::expected<void, AtomicFailure> write_new_file(const fs::path& path, const std::byte* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return std::unexpected(AtomicFailure{AtomicStep::create, path, errno_text(errno)});
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(AtomicFailure{AtomicStep::write, path, errno_text(error)});
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(AtomicFailure{AtomicStep::flush, path, errno_text(error)});
+  }
+  ::close(fd);
+  return {};
+}
+
+// Decimal text of a 128-bit value.
+std::string decimal(unsigned __int128 value) {
+  if (value == 0) return "0";
+  std::string digits;
+  while (value > 0) {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  }
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+bool something_exists(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A sibling name ".<target name>.writing-<pid>-<stamp>-<n>" split into the target's name and the
+// writer's process id; nothing for any other name.
+struct SiblingName {
+  std::string_view target_name;
+  pid_t writer;
+};
+std::optional<SiblingName> parse_sibling_name(std::string_view name) {
+  const auto at = name.rfind(kWritingMark);
+  if (!name.starts_with('.') || at == std::string_view::npos || at < 2) return std::nullopt;
+  std::string_view rest = name.substr(at + kWritingMark.size());
+  std::string_view fields[3];
+  for (auto& field : fields) {
+    const auto dash = rest.find('-');
+    field = rest.substr(0, dash);
+    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+    if (!all_digits(field)) return std::nullopt;
+  }
+  if (!rest.empty() || fields[0].size() > 9) return std::nullopt;
+  long pid = 0;
+  std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), pid);
+  if (pid <= 0) return std::nullopt;
+  return SiblingName{name.substr(1, at - 1), static_cast<pid_t>(pid)};
+}
+
+bool writer_is_gone(pid_t writer) { return ::kill(writer, 0) != 0 && errno == ESRCH; }
+
+template <typename Wanted>
+void sweep_siblings(const fs::path& folder, Wanted wanted) {
+  const pid_t self = ::getpid();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().native();
+    const auto sibling = parse_sibling_name(entry);
+    if (!sibling || !wanted(sibling->target_name)) continue;
+    const bool abandoned = sibling->writer == self ? !is_pending(it->path()) : writer_is_gone(sibling->writer);
+    if (!abandoned) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
+
+std::string AtomicFailure::message() const {
+  switch (step) {
+    case AtomicStep::create:
+      return fmt::format("failed to create {}: {}", path.string(), reason);
+    case AtomicStep::write:
+      return fmt::format("failed to write {}: {}", path.string(), reason);
+    case AtomicStep::replace:
+      return fmt::format("failed to move {} into place: {}", path.string(), reason);
+    case AtomicStep::flush:
+    case AtomicStep::flush_folder:
+      break;
+  }
+  return fmt::format("failed to flush {}: {}", path.string(), reason);
+}
+
+std::string unique_stamp() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  const std::uint64_t counter = stamp_counter.fetch_add(1, std::memory_order_relaxed);
+  const unsigned __int128 ns = nanoseconds < 0 ? 0 : static_cast<unsigned __int128>(nanoseconds);
+  return decimal(ns * 1'000'000'000u + counter);
+}
+
+std::expected<fs::path, std::string> unique_sibling_path(const fs::path& target) {
+  const fs::path folder = parent_or_dot(target);
+  const std::string prefix = fmt::format(".{}{}{}-", target.filename().string(), kWritingMark, static_cast<long>(::getpid()));
+  for (int n = 0; n < kSiblingAttempts; ++n) {
+    fs::path sibling = folder / fmt::format("{}{}-{}", prefix, unique_stamp(), n);
+    if (!something_exists(sibling)) return sibling;
+  }
+  return std::unexpected(fmt::format("failed to write {}: no free temporary name", target.string()));
+}
+
+void remove_abandoned_siblings(const fs::path& target) {
+  const std::string name = target.filename().native();
+  if (name.empty()) return;
+  sweep_siblings(parent_or_dot(target), [&](std::string_view target_name) { return target_name == name; });
+}
+
+void remove_abandoned_siblings(const fs::path& folder, std::string_view target_name_prefix) {
+  sweep_siblings(folder, [&](std::string_view target_name) { return target_name.starts_with(target_name_prefix); });
+}
+
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::byte> bytes) {
   auto file = AtomicFile::begin(target);
   if (!file) return std::unexpected(file.error());
-  const int fd = ::open(file->temporary_path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0)
-    return std::unexpected(
-        fmt::format("failed to create {}: {}", file->temporary_path().string(), errno_text(errno)));
-  auto written = write_all(fd, bytes.data(), bytes.size(), file->temporary_path());
-  ::close(fd);
-  if (!written) return written;
+  if (auto written = file->write(bytes); !written) return std::unexpected(written.error().message());
   return file->commit();
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view text) {
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view text) {
   return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())));
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temporary)
-    : target_(std::move(target)), temporary_(std::move(temporary)), pending_(true) {}
+AtomicFile::AtomicFile(fs::path target, fs::path temporary)
+    : target_(std::move(target)), temporary_(std::move(temporary)), pending_(true) {
+  mark_pending(temporary_);
+}
 
-std::expected<AtomicFile, std::string> AtomicFile::begin(const std::filesystem::path& target, bool create_parents) {
+std::expected<AtomicFile, std::string> AtomicFile::begin(const fs::path& target, bool create_parents) {
   if (target.empty() || !target.has_filename())
     return std::unexpected(fmt::format("failed to write {}: not a file path", target.string()));
   if (create_parents) {
     std::error_code ec;
-    std::filesystem::create_directories(parent_or_dot(target), ec);
+    fs::create_directories(parent_or_dot(target), ec);
     if (ec)
       return std::unexpected(fmt::format("failed to create folder {}: {}", parent_or_dot(target).string(), ec.message()));
   }
-  return AtomicFile(target, unique_sibling_path(target));
+  auto sibling = unique_sibling_path(target);
+  if (!sibling) return std::unexpected(sibling.error());
+  return AtomicFile(target, std::move(*sibling));
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), pending_(other.pending_) {
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      pending_(other.pending_),
+      flushed_(other.flushed_) {
   other.pending_ = false;
 }
 
@@ -100,6 +247,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     pending_ = other.pending_;
+    flushed_ = other.flushed_;
     other.pending_ = false;
   }
   return *this;
@@ -110,27 +258,62 @@ AtomicFile::~AtomicFile() { discard(); }
 void AtomicFile::discard() noexcept {
   if (!pending_) return;
   std::error_code ec;
-  std::filesystem::remove(temporary_, ec);
+  fs::remove(temporary_, ec);
+  unmark_pending(temporary_);
   pending_ = false;
 }
 
-std::expected<void, std::string> AtomicFile::commit() {
-  if (!pending_) return std::unexpected(fmt::format("failed to write {}: already finished", target_.string()));
-  if (!std::filesystem::exists(temporary_)) {
-    discard();
-    return std::unexpected(fmt::format("failed to write {}: nothing was written", target_.string()));
+std::expected<void, AtomicFailure> AtomicFile::write(std::span<const std::byte> bytes) {
+  if (!pending_) return std::unexpected(AtomicFailure{AtomicStep::write, target_, "already finished"});
+  if (flushed_) return std::unexpected(AtomicFailure{AtomicStep::write, target_, "already written"});
+  auto written = write_new_file(temporary_, bytes.data(), bytes.size());
+  if (!written) {
+    if (written.error().step == AtomicStep::create) {
+      // Nothing of ours is there: a file that somebody else created at the name stays.
+      unmark_pending(temporary_);
+      pending_ = false;
+    } else {
+      discard();
+    }
+    return written;
   }
-  if (auto synced = sync_path(temporary_); !synced) {
+  flushed_ = true;
+  return {};
+}
+
+std::expected<void, AtomicFailure> AtomicFile::write(std::string_view text) {
+  return write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+std::expected<void, AtomicFailure> AtomicFile::finish() {
+  if (!pending_) return std::unexpected(AtomicFailure{AtomicStep::write, target_, "already finished"});
+  if (!fs::exists(temporary_)) {
     discard();
-    return synced;
+    return std::unexpected(AtomicFailure{AtomicStep::write, target_, "nothing was written"});
+  }
+  if (!flushed_) {
+    if (auto flushed = flush_to_disk(temporary_); !flushed) {
+      discard();
+      return std::unexpected(AtomicFailure{AtomicStep::flush, temporary_, flushed.error()});
+    }
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     discard();
-    return std::unexpected(fmt::format("failed to move {} into place: {}", target_.string(), errno_text(error)));
+    return std::unexpected(AtomicFailure{AtomicStep::replace, target_, errno_text(error)});
   }
+  unmark_pending(temporary_);
   pending_ = false;
-  return sync_path(parent_or_dot(target_));
+  const fs::path folder = parent_or_dot(target_);
+  if (auto flushed = flush_to_disk(folder); !flushed)
+    return std::unexpected(AtomicFailure{AtomicStep::flush_folder, folder, flushed.error()});
+  return {};
+}
+
+std::expected<void, std::string> AtomicFile::commit() {
+  auto finished = finish();
+  if (!finished) return std::unexpected(finished.error().message());
+  return {};
 }
 
 }  // namespace korvel::platform

@@ -19,9 +19,31 @@ namespace korvel::platform {
 [[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                                      std::string_view text);
 
+// The step of a crash-safe write that failed, for callers that word their own messages.
+enum class AtomicStep {
+  create,        // creating the temporary sibling
+  write,         // writing its bytes (or finding none written)
+  flush,         // flushing it to disk
+  replace,       // renaming it over the target: the target is untouched
+  flush_folder,  // flushing the folder: the target already holds the new bytes
+};
+
+// A failed step, the file or folder it worked on, and the system's error text ("No space left on
+// device").
+struct AtomicFailure {
+  AtomicStep step;
+  std::filesystem::path path;
+  std::string reason;
+
+  // "failed to create <path>: <reason>", "failed to move <path> into place: <reason>" …
+  [[nodiscard]] std::string message() const;
+};
+
 // For writers that produce the file themselves (an encoder, a PNG writer): `AtomicFile` names the
 // temporary sibling; `commit()` flushes it and moves it into place; a destructor without a
-// successful commit removes the sibling. Move-only; owned by one thread at a time.
+// successful commit removes the sibling. Writers that hold the bytes call `write` and then
+// `finish`, and may do other work in between (the target is still untouched then).
+// Move-only; owned by one thread at a time.
 class AtomicFile {
 public:
   // Creates missing parent folders of `target` when `create_parents` is set.
@@ -37,7 +59,16 @@ public:
   [[nodiscard]] const std::filesystem::path& temporary_path() const noexcept { return temporary_; }
   [[nodiscard]] const std::filesystem::path& target() const noexcept { return target_; }
 
-  // Flushes the temporary file, renames it over the target and flushes the folder.
+  // Creates the temporary file (read and write for everybody, less the process's mask; it must not
+  // exist yet), writes every byte and flushes it to disk.
+  [[nodiscard]] std::expected<void, AtomicFailure> write(std::span<const std::byte> bytes);
+  [[nodiscard]] std::expected<void, AtomicFailure> write(std::string_view text);
+
+  // Flushes the temporary file (unless `write` did), renames it over the target and flushes the
+  // folder. On failure before the rename the temporary file is removed.
+  [[nodiscard]] std::expected<void, AtomicFailure> finish();
+
+  // `finish`, its failure as a message.
   [[nodiscard]] std::expected<void, std::string> commit();
 
 private:
@@ -47,12 +78,23 @@ private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   bool pending_ = false;
+  bool flushed_ = false;
 };
 
-// A unique hidden sibling name for `target` (".<name>.<pid>.<counter>.tmp").
-[[nodiscard]] std::filesystem::path unique_sibling_path(const std::filesystem::path& target);
+// A unique stamp: nanoseconds since the epoch times 10^9 plus a process-wide counter (taken at
+// every stamp), in decimal; 0 nanoseconds before the epoch. Stamps of one process grow. Any thread.
+[[nodiscard]] std::string unique_stamp();
 
-// Flushes a file or folder to disk.
-[[nodiscard]] std::expected<void, std::string> sync_path(const std::filesystem::path& path);
+// A free hidden sibling name for `target`: ".<name>.writing-<pid>-<stamp>-<n>", with a fresh stamp
+// for each n = 0 … 999 until nothing exists at the name; a message when all are taken.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> unique_sibling_path(const std::filesystem::path& target);
+
+// Removes the hidden siblings that crash-safe writes of `target` left behind in its folder when
+// their process was killed mid-write. Siblings of a process still running are kept, and so are
+// this process's writes in progress.
+void remove_abandoned_siblings(const std::filesystem::path& target);
+// The same for the siblings, in `folder`, of every target whose file name starts with
+// `target_name_prefix` (the versions of one file kept under stamped names).
+void remove_abandoned_siblings(const std::filesystem::path& folder, std::string_view target_name_prefix);
 
 }  // namespace korvel::platform

@@ -107,13 +107,6 @@ TEST(ProjectWrite, KeepsTheTwentyNewestRecoveryVersions) {
   for (const auto& version : *versions) EXPECT_TRUE(std::regex_match(version.filename().string(), name)) << version;
 }
 
-TEST(ProjectWrite, StampsAreUniqueAndGrow) {
-  const std::string a = next_file_stamp();
-  const std::string b = next_file_stamp();
-  EXPECT_EQ(a.size(), 28u);
-  EXPECT_LT(a, b);
-}
-
 TEST(ProjectWrite, LegacyTargetTakesNoLock) {
   TempFolder temp;
   ASSERT_TRUE(save_project_to_file(temp / "old.json", nlohmann::json{{"name", "old"}}));

@@ -1,6 +1,10 @@
 #include "platform/system/atomic_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -76,10 +80,118 @@ TEST(AtomicFile, MissingFolderFailsUnlessAskedToCreateIt) {
   EXPECT_EQ(read(target), "x");
 }
 
-TEST(AtomicFile, SiblingNamesAreUniqueAndHidden) {
-  const auto a = korvel::platform::unique_sibling_path("/x/y/name.json");
-  const auto b = korvel::platform::unique_sibling_path("/x/y/name.json");
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.parent_path(), fs::path("/x/y"));
-  EXPECT_EQ(a.filename().string().front(), '.');
+TEST(AtomicFile, SiblingNamesAreUniqueHiddenAndFree) {
+  const auto dir = fresh_dir("names");
+  const auto a = korvel::platform::unique_sibling_path(dir / "name.json");
+  const auto b = korvel::platform::unique_sibling_path(dir / "name.json");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(a->parent_path(), dir);
+  const std::regex pattern(R"(\.name\.json\.writing-([0-9]+)-[0-9]{28}-0)");
+  std::smatch found;
+  const std::string name = a->filename().string();
+  ASSERT_TRUE(std::regex_match(name, found, pattern)) << name;
+  EXPECT_EQ(found[1].str(), std::to_string(::getpid()));
+}
+
+TEST(AtomicFile, StampsHaveTwentyEightDigitsAndGrow) {
+  const std::string a = korvel::platform::unique_stamp();
+  const std::string b = korvel::platform::unique_stamp();
+  EXPECT_EQ(a.size(), 28u);
+  EXPECT_EQ(a.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_LT(a, b);
+}
+
+// Writers that hold the bytes write first and replace later; the target changes only at `finish`.
+TEST(AtomicFile, WriteThenFinishReplacesOnlyAtTheEnd) {
+  const auto dir = fresh_dir("steps");
+  const auto target = dir / "doc.json";
+  ASSERT_TRUE(write_file_atomically(target, std::string_view("old")));
+  auto file = AtomicFile::begin(target);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write(std::string_view("new")));
+  EXPECT_EQ(read(target), "old");
+  EXPECT_EQ(read(file->temporary_path()), "new");
+  EXPECT_FALSE(file->write(std::string_view("again")));
+  ASSERT_TRUE(file->finish());
+  EXPECT_EQ(read(target), "new");
+  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_FALSE(file->finish());
+}
+
+TEST(AtomicFile, FailedStepsNameTheStepAndKeepTheTarget) {
+  const auto dir = fresh_dir("failures");
+  {
+    // The folder is missing: the sibling cannot be created.
+    auto file = AtomicFile::begin(dir / "missing" / "a.txt");
+    ASSERT_TRUE(file);
+    auto written = file->write(std::string_view("x"));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().step, korvel::platform::AtomicStep::create);
+    EXPECT_EQ(written.error().reason, "No such file or directory");
+  }
+  {
+    // A folder with content cannot be renamed over: the folder stays and the sibling goes.
+    const auto target = dir / "taken";
+    fs::create_directories(target / "inside");
+    auto file = AtomicFile::begin(target);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write(std::string_view("x")));
+    auto finished = file->finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().step, korvel::platform::AtomicStep::replace);
+    EXPECT_EQ(finished.error().message().rfind("failed to move " + target.string() + " into place: ", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(entries(dir), 1u);
+  }
+}
+
+// A process id that no running process has: a child that has ended and been waited for.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(AtomicFile, SweepRemovesOnlyAbandonedSiblingsOfTheNamedTargets) {
+  const auto dir = fresh_dir("sweep");
+  const pid_t gone = ended_process();
+  const std::string self = std::to_string(::getpid());
+  auto sibling = [&](const std::string& target_name, const std::string& pid) {
+    return "." + target_name + ".writing-" + pid + "-1000000000000000000000000000-0";
+  };
+  auto in_progress = AtomicFile::begin(dir / "Film.kvcut");
+  ASSERT_TRUE(in_progress);
+  ASSERT_TRUE(in_progress->write(std::string_view("being written")));
+
+  struct Case {
+    std::string name;
+    bool want_kept;
+  };
+  const Case cases[] = {
+      {sibling("Film.kvcut", std::to_string(gone)), false},
+      {sibling("Film.kvcut", self), false},  // an earlier process that had our id
+      {sibling("Film.kvcut", "1"), true},    // process 1 is running
+      {sibling("Film.kvcut.bak", std::to_string(gone)), true},
+      {sibling("Other.kvcut", std::to_string(gone)), true},
+      {"Film.kvcut", true},
+      {".Film.kvcut.writing-x-1-0", true},
+      {".Film.kvcut.writing-" + std::to_string(gone) + "-1", true},
+      {sibling("Film.kvcut.recovery-1.json", std::to_string(gone)), false},
+      {sibling("Film.kvcut.recovery-2.json", "1"), true},
+      {sibling("Other.kvcut.recovery-1.json", std::to_string(gone)), true},
+  };
+  for (const auto& c : cases) std::ofstream(dir / c.name) << "x";
+
+  korvel::platform::remove_abandoned_siblings(dir / "Film.kvcut");
+  korvel::platform::remove_abandoned_siblings(dir, "Film.kvcut.recovery-");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(dir / c.name), c.want_kept);
+  }
+  EXPECT_EQ(read(in_progress->temporary_path()), "being written");
+  ASSERT_TRUE(in_progress->finish());
+  EXPECT_EQ(read(dir / "Film.kvcut"), "being written");
 }
