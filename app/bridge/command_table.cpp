@@ -286,6 +286,20 @@ constexpr LengthBuckets kBuckets = make_buckets();
 
 }  // namespace
 
+bool argument_is_optional(ArgumentKind kind) noexcept {
+  switch (kind) {
+    case ArgumentKind::optional_text:
+    case ArgumentKind::optional_flag:
+    case ArgumentKind::optional_number:
+    case ArgumentKind::optional_count:
+    case ArgumentKind::optional_signed_count:
+    case ArgumentKind::colour:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::span<const CommandSpec> command_table() noexcept { return kTable; }
 
 const CommandSpec* find_command(std::string_view name) noexcept {

@@ -25,6 +25,9 @@ enum class ArgumentKind : std::uint8_t {
   record_list,     // an array of such objects
 };
 
+// Whether a kind takes an absent key or null as absent (json_document takes null as a value).
+[[nodiscard]] bool argument_is_optional(ArgumentKind kind) noexcept;
+
 struct ArgumentSpec {
   std::string_view key;
   ArgumentKind kind;

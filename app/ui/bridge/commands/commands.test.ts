@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { vi } from 'vitest';
 import { createNewProject } from '../../../../project/ui/model/document.ts';
-import { DESKTOP_COMMAND_NAMES } from '../commandNames';
+import { DESKTOP_COMMAND_NAMES } from '../commandContract';
 import { installFakeShell } from '../testing/fakeShell';
 import {
   autosaveProjectFile,

@@ -183,7 +183,7 @@ async function frameCommand(
   for (const [name, value] of Object.entries(headers)) {
     if (!HEADER_TEXT.test(value)) throw `缺少標頭 ${name}`;
   }
-  const reply = await invokeCommand<unknown>(command, request.bytes, { headers });
+  const reply = await invokeCommand(command, request.bytes, { headers });
   if (!(reply instanceof ArrayBuffer)) throw `${command} answered no frame bytes`;
   return parsePluginFrameReply(reply);
 }

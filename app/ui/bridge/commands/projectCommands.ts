@@ -16,7 +16,7 @@ export function setEditorWindowTitle(title: string): Promise<void> {
 
 /** Project files handed to the editor before the page listened; empty outside the desktop shell. */
 export function takePendingProjectOpenFiles(): Promise<string[]> {
-  return desktopOr<string[]>([], () => invokeCommand<string[]>('take_pending_project_open_files'));
+  return desktopOr<string[]>([], () => invokeCommand('take_pending_project_open_files'));
 }
 
 // Opening and saving
@@ -53,7 +53,7 @@ export function saveProjectFilePath(args: { readonly project: ProjectDocument; r
 }
 
 export function autosaveProjectFile(project: ProjectDocument): Promise<JsonRecord> {
-  return desktopOnly('自動存檔', () => invokeCommand<JsonRecord>('autosave_project_file', { project }));
+  return desktopOnly('自動存檔', () => invokeCommand('autosave_project_file', { project }));
 }
 
 export function listProjectRecoveryVersions(projectPath?: string | null): Promise<JsonRecord[]> {
@@ -69,7 +69,7 @@ export function loadProjectRecoveryVersion(args: {
 
 /** The recent list after recording the path; empty outside the desktop shell. */
 export function recordRecentProjectFile(path: string): Promise<string[]> {
-  return desktopOr<string[]>([], () => invokeCommand<string[]>('record_recent_project_file', { path }));
+  return desktopOr<string[]>([], () => invokeCommand('record_recent_project_file', { path }));
 }
 
 // Media
@@ -104,7 +104,7 @@ export interface VoiceoverRecordingArgs {
 /** Passes the caller's object on as it is, with the recording's bytes as the list of numbers the command reads. */
 export function saveVoiceoverRecording(args: VoiceoverRecordingArgs): Promise<JsonRecord> {
   return desktopOnly('旁白錄音儲存', () =>
-    invokeCommand<JsonRecord>('save_voiceover_recording', { ...args, recordingData: toByteList(args.recordingData) }),
+    invokeCommand('save_voiceover_recording', { ...args, recordingData: toByteList(args.recordingData) }),
   );
 }
 
@@ -162,7 +162,7 @@ export function exportSrtFile(args: { readonly suggestedName: string; readonly c
 
 /** Writes the subtitle text to the path; answers the path as sent. */
 export function exportSrtFileTo(args: { readonly path: string; readonly content: string }): Promise<string> {
-  return desktopOnly('匯出 SRT', () => invokeCommand<string>('export_srt_file_to', args));
+  return desktopOnly('匯出 SRT', () => invokeCommand('export_srt_file_to', args));
 }
 
 /**
@@ -177,13 +177,13 @@ export function exportSrtWithDialog(args: { readonly defaultFileName: string; re
       filters: [{ name: 'SRT 字幕', extensions: ['srt'] }],
     });
     if (path === null) return null;
-    return invokeCommand<string>('export_srt_file_to', { path, content: args.content });
+    return invokeCommand('export_srt_file_to', { path, content: args.content });
   });
 }
 
 /** The chosen subtitle file, or null when the dialog is cancelled. */
 export function importSrtFile(): Promise<JsonRecord | null> {
-  return desktopOnly('導入 SRT', () => invokeCommand<JsonRecord | null>('import_srt_file'));
+  return desktopOnly('導入 SRT', () => invokeCommand('import_srt_file'));
 }
 
 export function saveImageFile(args: { readonly path: string; readonly bytes: ByteSource }): Promise<void> {

@@ -8,12 +8,12 @@ import { invokeCommand, invokeCommandForEffect } from '../invokeCommand';
 
 /** Empty outside the desktop shell. */
 export function listSystemFontFamilies(): Promise<string[]> {
-  return desktopOr<string[]>([], () => invokeCommand<string[]>('list_system_font_families'));
+  return desktopOr<string[]>([], () => invokeCommand('list_system_font_families'));
 }
 
 /** Empty outside the desktop shell. */
 export function listSystemFontFaces(): Promise<JsonRecord[]> {
-  return desktopOr<JsonRecord[]>([], () => invokeCommand<JsonRecord[]>('list_system_font_faces'));
+  return desktopOr<JsonRecord[]>([], () => invokeCommand('list_system_font_faces'));
 }
 
 /** Opens the colour chooser; the choice comes back in "system-color-panel-change" events with the request id. */
