@@ -1,29 +1,26 @@
 #include "platform/shell/shell_app.h"
 
 #include <fmt/format.h>
-#include <gdk/gdkx.h>
 #include <glib-unix.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <thread>
 
-#include "platform/shell/dialogs.h"
+#include "platform/shell/file_drags.h"
 #include "platform/shell/page_bridge_script.h"
+#include "platform/shell/page_scheme.h"
+#include "platform/shell/scheme_request.h"
+#include "platform/shell/web_view_policy.h"
+#include "platform/shell/window_click.h"
+#include "platform/shell/window_placement.h"
 #include "platform/shell/worker_pool.h"
-#include "platform/system/process.h"
 
 namespace korvel::platform {
 namespace {
 
 std::thread::id g_main_thread_id;
-
-std::string dump_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // The GLib callback for posted work: runs the heap function once, then frees it.
 gboolean run_posted(gpointer data) {
@@ -38,141 +35,7 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-// The most a command body may hold: five frames of 8K RGBA, or one 16384 × 16384 frame, and a
-// little over. A larger body is not read.
-constexpr std::size_t kMaxCommandBody = (std::size_t{1} << 30) + 64 * 1024;
-// Events and window built-ins carry small JSON.
-constexpr std::size_t kMaxEventBody = std::size_t{64} << 20;
-
-// Reads the whole request body (the web process hands it over in memory); nullopt when it is
-// larger than `limit`.
-std::optional<Bytes> read_body(WebKitURISchemeRequest* request, std::size_t limit = kMaxCommandBody) {
-  Bytes body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::vector<std::uint8_t> chunk(256 * 1024);
-  bool too_large = false;
-  for (;;) {
-    gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
-    if (got <= 0) break;
-    if (body.size() + static_cast<std::size_t>(got) > limit) {
-      too_large = true;
-      break;
-    }
-    body.insert(body.end(), chunk.begin(), chunk.begin() + got);
-  }
-  g_object_unref(stream);
-  if (too_large) return std::nullopt;
-  return body;
-}
-
-std::map<std::string, std::string> read_headers(WebKitURISchemeRequest* request) {
-  std::map<std::string, std::string> headers;
-  SoupMessageHeaders* native = webkit_uri_scheme_request_get_http_headers(request);
-  if (!native) return headers;
-  soup_message_headers_foreach(
-      native,
-      [](const char* name, const char* value, gpointer data) {
-        std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-        (*static_cast<std::map<std::string, std::string>*>(data))[key] = value;
-      },
-      &headers);
-  return headers;
-}
-
-// Answers one page-scheme request. Takes over `body`.
-void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, Bytes body,
-                    const std::string& allowed_origin) {
-  auto* heap = new Bytes(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      heap->data(), heap->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, heap);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 403 ? "Forbidden" : "Bad Request";
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // The page reads the type from the headers; the response's own type is not exposed to fetch.
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowed_origin.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
-
-void finish_text(WebKitURISchemeRequest* request, int status, std::string_view text, const std::string& origin) {
-  finish_request(request, status, "text/plain; charset=utf-8", Bytes(text.begin(), text.end()), origin);
-}
-
-void finish_json(WebKitURISchemeRequest* request, const nlohmann::json& value, const std::string& origin) {
-  std::string text = dump_json(value);
-  finish_request(request, 200, "application/json", Bytes(text.begin(), text.end()), origin);
-}
-
-std::string decode_component(std::string_view text) {
-  std::string copy(text);
-  char* decoded = g_uri_unescape_string(copy.c_str(), nullptr);
-  std::string result = decoded ? decoded : copy;
-  g_free(decoded);
-  return result;
-}
-
-bool is_external_link_scheme(std::string_view uri) {
-  return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
-}
-
-std::vector<FileFilter> read_filters(const nlohmann::json& args) {
-  std::vector<FileFilter> filters;
-  if (!args.contains("filters") || !args["filters"].is_array()) return filters;
-  for (const auto& item : args["filters"]) {
-    if (!item.is_object()) continue;
-    FileFilter filter;
-    filter.name = item.value("name", std::string());
-    if (item.contains("extensions") && item["extensions"].is_array()) {
-      for (const auto& extension : item["extensions"]) {
-        if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
-      }
-    }
-    filters.push_back(std::move(filter));
-  }
-  return filters;
-}
-
-// Maximises a window. Without a window manager that can (a bare X server, as under Xvfb), the
-// window is instead placed over its monitor's work area.
-void maximize(GtkWindow* window) {
-  gtk_window_maximize(window);
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-  if (!GDK_IS_X11_SCREEN(screen)) return;
-  if (gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"))) {
-    return;
-  }
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkMonitor* monitor =
-      native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  // The size asked for excludes our own title bar, which must fit in the work area as well.
-  gint title_height = 0;
-  if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && gtk_widget_get_visible(bar)) {
-    gtk_widget_get_preferred_height(bar, nullptr, &title_height);
-  }
-  gtk_window_move(window, area.x, area.y);
-  gtk_window_resize(window, area.width, std::max(1, area.height - title_height));
-}
-
-std::string optional_text(const nlohmann::json& args, const char* key) {
-  if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
-  return {};
-}
+std::string missing_window(std::string_view label) { return fmt::format("window {} does not exist", label); }
 
 }  // namespace
 
@@ -186,18 +49,7 @@ struct ShellApp::Impl {
     WebKitWebView* view = nullptr;
     GtkAccelGroup* accelerators = nullptr;
     GdkWindowState state = GdkWindowState(0);
-    // The file drag now over the web view, as the drag signals report it.
-    struct FileDrag {
-      GdkDragContext* context = nullptr;  // not owned; compared only
-      bool entered = false;               // "enter" reported (needs the paths)
-      bool paths_requested = false;       // asked for by us, when the web view had not by the drop
-      bool paths_known = false;
-      bool drop_waiting = false;          // dropped before its paths arrived
-      guint leave_source = 0;             // a "leave" held back until a drop could follow it
-      std::vector<std::string> paths;
-      double x = 0;
-      double y = 0;
-    } drag;
+    std::unique_ptr<FileDragWatch> drags;
   };
 
   class Executor : public CommandExecutor {
@@ -228,6 +80,7 @@ struct ShellApp::Impl {
   // The right click the monitors are looking at; menus they pop up are tied to it.
   const GdkEvent* monitored_click = nullptr;
   std::string origin;
+  PageSchemeHost scheme;
   bool started = false;
   bool first_activation_seen = false;
   bool exit_requested_sent = false;
@@ -268,7 +121,7 @@ struct ShellApp::Impl {
                                         config.web_cache_dir.c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), &Impl::on_scheme_request, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), &Impl::on_scheme_request, &scheme, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.scheme.c_str());
@@ -346,11 +199,14 @@ struct ShellApp::Impl {
     window->menu_bar = gtk_menu_bar_new();
     gtk_box_pack_start(GTK_BOX(window->content), window->menu_bar, FALSE, FALSE, 0);
 
+    auto bridge_bundle = config.serve_page ? config.serve_page(kPageBridgeScriptPath)
+                                           : std::expected<PageAsset, std::string>(std::unexpected("no pages"));
+    if (!bridge_bundle) return std::unexpected(fmt::format("page bridge script: {}", bridge_bundle.error()));
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
     PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(),
                               owner->media_server_->command_base_url(), config.version, config.automation};
     WebKitUserScript* script =
-        webkit_user_script_new(page_bridge_script(bridge).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(page_bridge_script(bridge, bridge_bundle->body).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(scripts, script);
     webkit_user_script_unref(script);
@@ -369,18 +225,14 @@ struct ShellApp::Impl {
     gtk_box_pack_start(GTK_BOX(window->content), GTK_WIDGET(window->view), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window->window), window->content);
 
-    g_signal_connect(window->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
-    g_signal_connect(window->view, "context-menu", G_CALLBACK(&Impl::on_context_menu), nullptr);
+    apply_web_view_policy(window->view, origin, *pool);
     g_signal_connect(window->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer data) {
                        auto* self = static_cast<Impl*>(data);
                        if (Window* found = self->find_by_view(view)) gtk_widget_destroy(GTK_WIDGET(found->window));
                      }),
                      this);
-    // Connected before the web view's own handlers, so the program sees a file drag first.
-    g_signal_connect(window->view, "drag-motion", G_CALLBACK(&Impl::on_drag_motion), this);
-    g_signal_connect(window->view, "drag-leave", G_CALLBACK(&Impl::on_drag_leave), this);
-    g_signal_connect(window->view, "drag-drop", G_CALLBACK(&Impl::on_drag_drop), this);
-    g_signal_connect(window->view, "drag-data-received", G_CALLBACK(&Impl::on_drag_data_received), this);
+    window->drags = std::make_unique<FileDragWatch>(window->view, spec.label,
+                                                    [this](const DragDropEvent& event) { deliver(event); });
     g_signal_connect(window->window, "key-press-event", G_CALLBACK(&Impl::on_key_press), nullptr);
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&Impl::on_window_destroyed), this);
@@ -396,131 +248,10 @@ struct ShellApp::Impl {
     gtk_widget_show_all(raw->header);
     gtk_widget_show_all(raw->content);
     if (!spec.menu_bar || owner->menu_bar_->menus().empty()) gtk_widget_hide(raw->menu_bar);
-    if (spec.maximized) maximize(raw->window);
+    if (spec.maximized) maximize_on_work_area(raw->window);
     if (spec.visible && show_now) gtk_widget_show(GTK_WIDGET(raw->window));
     gtk_widget_grab_focus(GTK_WIDGET(raw->view));
     return {};
-  }
-
-  // ---- file drags over a web view ------------------------------------------------------------
-  // Drags that offer a file list are reported as DragDropEvent run events (source "webview") before
-  // the web view handles them; the web view still gets every signal. The toolkit sends a leave right
-  // before a drop, so a leave is reported only when no drop follows it.
-
-  static GdkAtom uri_list_target() { return gdk_atom_intern_static_string("text/uri-list"); }
-
-  static bool offers_files(GdkDragContext* context) {
-    for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
-      if (GDK_POINTER_TO_ATOM(target->data) == uri_list_target()) return true;
-    }
-    return false;
-  }
-
-  void report_drag(Window& window, DragDropEvent::Kind kind) {
-    DragDropEvent event;
-    event.window_label = window.spec.label;
-    event.source = "webview";
-    event.kind = kind;
-    if (kind == DragDropEvent::Kind::enter || kind == DragDropEvent::Kind::drop) event.paths = window.drag.paths;
-    const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.view));
-    event.x = window.drag.x * scale;
-    event.y = window.drag.y * scale;
-    deliver(event);
-  }
-
-  void cancel_held_leave(Window& window) {
-    if (window.drag.leave_source) g_source_remove(window.drag.leave_source);
-    window.drag.leave_source = 0;
-  }
-
-  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
-    if (!window || !offers_files(context)) return FALSE;
-    auto& drag = window->drag;
-    self->cancel_held_leave(*window);
-    if (drag.context != context) drag = Window::FileDrag{.context = context};
-    drag.x = x;
-    drag.y = y;
-    // The paths come with the data the web view asks for itself; asking for it a second time here
-    // would keep the web view from finishing the drop.
-    if (drag.entered) self->report_drag(*window, DragDropEvent::Kind::over);
-    return FALSE;
-  }
-
-  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                    GtkSelectionData* selection, guint, guint, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
-    if (!window || window->drag.context != context || window->drag.paths_known) return;
-    if (gtk_selection_data_get_target(selection) != uri_list_target()) return;
-    auto& drag = window->drag;
-    drag.paths_known = true;
-    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
-      for (gchar** uri = uris; *uri; ++uri) {
-        if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
-          drag.paths.emplace_back(file);
-          g_free(file);
-        }
-      }
-      g_strfreev(uris);
-    }
-    if (!drag.entered) {
-      drag.entered = true;
-      self->report_drag(*window, DragDropEvent::Kind::enter);
-    }
-    if (drag.drop_waiting) {
-      drag.drop_waiting = false;
-      self->report_drag(*window, DragDropEvent::Kind::drop);
-      drag = Window::FileDrag{};
-    }
-  }
-
-  static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
-    if (!window || window->drag.context != context || window->drag.drop_waiting) return;
-    self->cancel_held_leave(*window);
-    struct HeldLeave {
-      Impl* impl;
-      WebKitWebView* view;
-    };
-    window->drag.leave_source = g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        +[](gpointer held_data) -> gboolean {
-          const auto* held = static_cast<HeldLeave*>(held_data);
-          if (Window* found = held->impl->find_by_view(held->view)) {
-            found->drag.leave_source = 0;
-            const bool entered = found->drag.entered;
-            found->drag = Window::FileDrag{};
-            if (entered) held->impl->report_drag(*found, DragDropEvent::Kind::leave);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new HeldLeave{self, WEBKIT_WEB_VIEW(widget)}, +[](gpointer held_data) { delete static_cast<HeldLeave*>(held_data); });
-  }
-
-  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                               gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    Window* window = self->find_by_view(WEBKIT_WEB_VIEW(widget));
-    if (!window || !offers_files(context)) return FALSE;
-    self->cancel_held_leave(*window);
-    auto& drag = window->drag;
-    if (drag.context != context) drag = Window::FileDrag{.context = context};
-    drag.x = x;
-    drag.y = y;
-    if (drag.paths_known) {
-      self->report_drag(*window, DragDropEvent::Kind::drop);
-      drag = Window::FileDrag{};
-    } else {
-      drag.drop_waiting = true;
-      if (!drag.paths_requested) {
-        drag.paths_requested = true;
-        gtk_drag_get_data(widget, context, uri_list_target(), time);
-      }
-    }
-    return FALSE;
   }
 
   static void on_window_destroyed(GtkWidget* widget, gpointer data) {
@@ -530,7 +261,6 @@ struct ShellApp::Impl {
     if (found == self->windows.end()) return;
     if ((*found)->spec.menu_bar) self->owner->menu_bar_->attach(nullptr, nullptr);
     if ((*found)->accelerators) g_object_unref((*found)->accelerators);
-    self->cancel_held_leave(**found);
     self->windows.erase(found);
     // Closing the last window ends the program; the program is told first and cannot refuse.
     if (self->windows.empty()) self->request_exit();
@@ -567,227 +297,32 @@ struct ShellApp::Impl {
 
   // Answers true when a monitor consumed the click.
   bool offer_right_click(const GdkEventButton& press) {
-    if (right_click_monitors.empty() || !press.window) return false;
-    GdkWindow* toplevel = gdk_window_get_toplevel(press.window);
-    Window* window = nullptr;
-    for (const auto& candidate : windows) {
-      if (gtk_widget_get_window(GTK_WIDGET(candidate->window)) == toplevel) window = candidate.get();
+    if (right_click_monitors.empty()) return false;
+    std::optional<WindowClick> click;
+    for (const auto& window : windows) {
+      if (auto on = click_on_window_frame(press, window->spec.label, window->window, window->header, window->content)) {
+        click = std::move(on);
+      }
     }
-    if (!window) return false;
-    // Pointer position in the toplevel's coordinates, then relative to the visible frame, which
-    // starts at the title bar when one shows, else at the content.
-    gint origin_x = 0, origin_y = 0;
-    gdk_window_get_origin(toplevel, &origin_x, &origin_y);
-    GtkWidget* top = gtk_widget_get_visible(window->header) ? window->header : window->content;
-    gint frame_x = 0, frame_y = 0;
-    gtk_widget_translate_coordinates(top, GTK_WIDGET(window->window), 0, 0, &frame_x, &frame_y);
-    WindowClick click;
-    click.window_label = window->spec.label;
-    click.x = press.x_root - origin_x - frame_x;
-    click.y = press.y_root - origin_y - frame_y;
-    click.frame_width = gtk_widget_get_allocated_width(window->content);
-    click.frame_height = gtk_widget_get_allocated_height(window->content) +
-                         (top == window->header ? gtk_widget_get_allocated_height(window->header) : 0);
+    if (!click) return false;
     auto monitors = right_click_monitors;
     monitored_click = reinterpret_cast<const GdkEvent*>(&press);
     bool consumed = false;
     for (const auto& monitor : monitors) {
-      if ((consumed = monitor(*owner, click))) break;
+      if ((consumed = monitor(*owner, *click))) break;
     }
     monitored_click = nullptr;
     return consumed;
   }
 
-  // The web view's own context menu keeps what serves the page (copy, paste, spelling) but loses
-  // the browser's navigation: reloading the editor page would throw away the open project's
-  // unsaved state. With nothing left, no menu shows.
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    for (WebKitContextMenuAction action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
-                                           WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
-      GList* items = webkit_context_menu_get_items(menu);
-      for (GList* item = items; item; item = item->next) {
-        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
-        if (webkit_context_menu_item_get_stock_action(entry) == action) {
-          webkit_context_menu_remove(menu, entry);
-          break;
-        }
-      }
-    }
-    // Drop separators left at the ends.
-    while (webkit_context_menu_get_n_items(menu) > 0 &&
-           webkit_context_menu_item_is_separator(webkit_context_menu_first(menu))) {
-      webkit_context_menu_remove(menu, webkit_context_menu_first(menu));
-    }
-    while (webkit_context_menu_get_n_items(menu) > 0 &&
-           webkit_context_menu_item_is_separator(webkit_context_menu_last(menu))) {
-      webkit_context_menu_remove(menu, webkit_context_menu_last(menu));
-    }
-    return webkit_context_menu_get_n_items(menu) == 0;
-  }
-
-  // Only our own pages load inside the window; other links open in the user's browser.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
-    }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    bool own = uri == self->origin || uri.starts_with(self->origin + "/");
-    if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    if (!own && is_external_link_scheme(uri)) self->open_externally(uri);
-    return TRUE;
-  }
-
-  void open_externally(const std::string& uri) {
-    pool->submit([uri] {
-      const char* path = std::getenv("PATH");
-      std::string search = path ? path : "/usr/bin:/bin";
-      ProcessSpec spec;
-      spec.timeout = std::chrono::seconds(30);
-      if (auto gio = find_in_search_path("gio", search)) {
-        spec.program = *gio;
-        spec.args = {"open", uri};
-      } else if (auto xdg = find_in_search_path("xdg-open", search)) {
-        spec.program = *xdg;
-        spec.args = {uri};
-      } else {
-        g_warning("no program to open %s", uri.c_str());
-        return;
-      }
-      auto result = run_process(spec);
-      if (!result || !result->succeeded()) g_warning("could not open %s in the browser", uri.c_str());
-    });
-  }
-
-  // ---- page scheme: pages, commands, events, built-ins -----------------------------------
+  // ---- page scheme ---------------------------------------------------------------------------
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    self->handle_scheme_request(request);
+    answer_page_scheme_request(request, *static_cast<const PageSchemeHost*>(data));
   }
 
-  void handle_scheme_request(WebKitURISchemeRequest* request) {
-    std::string uri = webkit_uri_scheme_request_get_uri(request);
-    if (!(uri == origin || uri.starts_with(origin + "/") || uri.starts_with(origin + "?"))) {
-      finish_text(request, 404, "unknown host", origin);
-      return;
-    }
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    const char* method_text = webkit_uri_scheme_request_get_http_method(request);
-    std::string method = method_text ? method_text : "GET";
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    Window* window = view ? find_by_view(view) : nullptr;
-    std::string label = window ? window->spec.label : std::string();
-
-    if (path.starts_with("/ipc/") || path.starts_with("/event/") || path.starts_with("/builtin/")) {
-      if (method != "POST") {
-        finish_text(request, 400, "calls need POST", origin);
-        return;
-      }
-      // Only our own pages call in; a request another origin managed to send is refused.
-      auto headers = read_headers(request);
-      if (auto from = headers.find("origin"); from != headers.end() && from->second != origin) {
-        finish_text(request, 403, "calls come from the program's own pages only", origin);
-        return;
-      }
-      if (path.starts_with("/ipc/")) return handle_command(request, decode_component(path.substr(5)), label);
-      if (path.starts_with("/event/")) return handle_page_event(request, decode_component(path.substr(7)));
-      std::string rest = path.substr(9);
-      auto slash = rest.find('/');
-      if (slash == std::string::npos) {
-        finish_text(request, 404, "unknown built-in", origin);
-        return;
-      }
-      return handle_builtin(request, decode_component(rest.substr(0, slash)), decode_component(rest.substr(slash + 1)),
-                            label);
-    }
-
-    auto& serve = owner->config_.serve_page;
-    auto asset = serve ? serve(path) : std::expected<PageAsset, std::string>(std::unexpected("no pages"));
-    if (!asset) {
-      finish_text(request, 404, asset.error(), origin);
-      return;
-    }
-    finish_request(request, 200, asset->content_type, Bytes(asset->body.begin(), asset->body.end()), origin);
-  }
-
-  void handle_command(WebKitURISchemeRequest* request, std::string name, const std::string& label) {
-    CommandRequest call;
-    call.name = std::move(name);
-    call.headers = read_headers(request);
-    call.window_label = label;
-    if (auto refused = owner->commands_->check_before_body(call)) {
-      finish_text(request, 400, *refused, origin);
-      return;
-    }
-    auto read = read_body(request);
-    if (!read) {
-      finish_text(request, 413, fmt::format("command {}: the request body is too large", call.name), origin);
-      return;
-    }
-    Bytes body = std::move(*read);
-    std::string type = call.header("content-type").value_or("");
-    if (type.starts_with("application/json")) {
-      if (body.empty()) {
-        call.payload = nlohmann::json::object();
-      } else {
-        auto parsed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-        if (parsed.is_discarded()) {
-          finish_text(request, 400, fmt::format("command {}: the arguments are not valid JSON", call.name), origin);
-          return;
-        }
-        call.payload = std::move(parsed);
-      }
-    } else {
-      call.payload = std::move(body);
-    }
-    g_object_ref(request);
-    bool known = owner->commands_->contains(call.name);
-    // Commands run from the main loop rather than inside WebKit's request callback, so a command
-    // that spins a nested loop (a modal dialog) never does so inside WebKit's own dispatch.
-    auto shared_call = std::make_shared<CommandRequest>(std::move(call));
-    owner->post_to_main([this, request, known, shared_call] {
-      owner->commands_->dispatch(std::move(*shared_call), [this, request, known](CommandAnswer answer) {
-        auto finish = [this, request, known, answer = std::move(answer)]() mutable {
-          if (auto* value = std::get_if<nlohmann::json>(&answer)) {
-            finish_json(request, *value, origin);
-          } else if (auto* bytes = std::get_if<Bytes>(&answer)) {
-            finish_request(request, 200, "application/octet-stream", std::move(*bytes), origin);
-          } else {
-            finish_text(request, known ? 400 : 404, std::get<CommandFailure>(answer).message, origin);
-          }
-          g_object_unref(request);
-        };
-        // Answers arrive on the main thread; a reply lost at shutdown may come from elsewhere.
-        if (on_main_thread())
-          finish();
-        else
-          owner->post_to_main(std::move(finish));
-      });
-    });
-  }
-
-  void handle_page_event(WebKitURISchemeRequest* request, const std::string& name) {
-    auto read = read_body(request, kMaxEventBody);
-    if (!read) {
-      finish_text(request, 413, fmt::format("event {}: the payload is too large", name), origin);
-      return;
-    }
-    Bytes body = std::move(*read);
-    nlohmann::json payload = nullptr;
-    if (!body.empty()) {
-      payload = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-      if (payload.is_discarded()) {
-        finish_text(request, 400, fmt::format("event {}: the payload is not valid JSON", name), origin);
-        return;
-      }
-    }
-    finish_json(request, nullptr, origin);
+  // An event a page sent goes to the pages of every window, then to the program's listeners.
+  void deliver_page_event(const std::string& name, const nlohmann::json& payload) {
     owner->emit(name, payload);
     auto found = listeners.find(name);
     if (found == listeners.end()) return;
@@ -799,127 +334,6 @@ struct ShellApp::Impl {
         // A listener's failure stays its own.
       }
     }
-  }
-
-  void handle_builtin(WebKitURISchemeRequest* request, const std::string& module, const std::string& operation,
-                      const std::string& label) {
-    auto& check = owner->config_.check_builtin;
-    auto allowed =
-        check ? check(module, operation, label)
-              : std::expected<void, std::string>(std::unexpected(fmt::format("{}.{} not allowed", module, operation)));
-    if (!allowed) {
-      finish_text(request, 403, allowed.error(), origin);
-      return;
-    }
-    auto read = read_body(request, kMaxEventBody);
-    if (!read) {
-      finish_text(request, 413, fmt::format("{}.{}: the arguments are too large", module, operation), origin);
-      return;
-    }
-    Bytes body = std::move(*read);
-    nlohmann::json args =
-        body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (args.is_discarded()) args = nlohmann::json::object();
-    Window* window = find(label);
-    if (!window) {
-      finish_text(request, 400, "the calling window is gone", origin);
-      return;
-    }
-    if (module == "window") return window_builtin(request, *window, operation, args);
-    if (module == "dialog") return dialog_builtin(request, *window, operation, args);
-    finish_text(request, 404, fmt::format("{}.{} is not available", module, operation), origin);
-  }
-
-  void window_builtin(WebKitURISchemeRequest* request, Window& window, const std::string& operation,
-                      const nlohmann::json& args) {
-    if (operation == "title") return finish_json(request, gtk_window_get_title(window.window), origin);
-    if (operation == "is_fullscreen") {
-      return finish_json(request, (window.state & GDK_WINDOW_STATE_FULLSCREEN) != 0, origin);
-    }
-    if (operation == "is_maximized") {
-      return finish_json(request, gtk_window_is_maximized(window.window) != FALSE, origin);
-    }
-    if (operation == "set_fullscreen") {
-      bool value = args.is_object() && args.value("value", false);
-      if (value)
-        gtk_window_fullscreen(window.window);
-      else
-        gtk_window_unfullscreen(window.window);
-      return finish_json(request, nullptr, origin);
-    }
-    if (operation == "internal_toggle_maximize") {
-      if (gtk_window_is_maximized(window.window))
-        gtk_window_unmaximize(window.window);
-      else
-        maximize(window.window);
-      return finish_json(request, nullptr, origin);
-    }
-    if (operation == "set_title_bar_style") {
-      std::string style = optional_text(args, "style");
-      if (style != "visible" && style != "transparent" && style != "overlay") {
-        return finish_text(request, 400, fmt::format("unknown title-bar style \"{}\"", style), origin);
-      }
-      // In the overlay style the page reaches the top edge and drags the window itself.
-      gtk_widget_set_visible(window.header, style != "overlay");
-      return finish_json(request, nullptr, origin);
-    }
-    if (operation == "start_dragging") {
-      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window));
-      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-      gint x = 0, y = 0;
-      gdk_device_get_position(pointer, nullptr, &x, &y);
-      gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
-      return finish_json(request, nullptr, origin);
-    }
-    finish_text(request, 404, fmt::format("window.{} is not available", operation), origin);
-  }
-
-  void dialog_builtin(WebKitURISchemeRequest* request, Window& window, const std::string& operation,
-                      const nlohmann::json& args) {
-    g_object_ref(request);
-    if (operation == "message") {
-      MessageDialogOptions options;
-      options.title = optional_text(args, "title");
-      options.message = optional_text(args, "message");
-      options.ok_label = optional_text(args, "okLabel");
-      std::string kind = optional_text(args, "kind");
-      options.kind = kind == "error"     ? MessageKind::error
-                     : kind == "warning" ? MessageKind::warning
-                                         : MessageKind::info;
-      begin_message_dialog(window.window, options, [this, request] {
-        finish_json(request, nullptr, origin);
-        g_object_unref(request);
-      });
-      return;
-    }
-    if (operation != "open" && operation != "save") {
-      finish_text(request, 404, fmt::format("dialog.{} is not available", operation), origin);
-      g_object_unref(request);
-      return;
-    }
-    FileDialogOptions options;
-    options.title = optional_text(args, "title");
-    options.filters = read_filters(args);
-    if (std::string path = optional_text(args, "defaultPath"); !path.empty()) options.default_path = path;
-    bool multiple = args.is_object() && args.value("multiple", false);
-    bool directory = args.is_object() && args.value("directory", false);
-    if (operation == "save")
-      options.kind = FileDialogKind::save_file;
-    else if (directory)
-      options.kind = FileDialogKind::open_folder;
-    else
-      options.kind = multiple ? FileDialogKind::open_files : FileDialogKind::open_file;
-    begin_file_dialog(window.window, options, [this, request, multiple](FileDialogResult result) {
-      nlohmann::json answer = nullptr;
-      if (result && multiple) {
-        answer = nlohmann::json::array();
-        for (const auto& path : *result) answer.push_back(path.string());
-      } else if (result) {
-        answer = result->front().string();
-      }
-      finish_json(request, answer, origin);
-      g_object_unref(request);
-    });
   }
 
   // ---- application signals ------------------------------------------------------------------
@@ -1026,6 +440,24 @@ ShellApp::ShellApp(ShellConfig config) : config_(std::move(config)), impl_(std::
   menu_bar_ = std::make_unique<MenuBar>(nullptr, nullptr, [this](const std::string& id) {
     if (impl_->menu_click_hook) impl_->menu_click_hook(*this, id);
   });
+  Impl* impl = impl_.get();
+  impl->scheme = PageSchemeHost{
+      .origin = impl->origin,
+      .config = &config_,
+      .commands = commands_.get(),
+      .window_label =
+          [impl](WebKitWebView* view) {
+            const Impl::Window* window = impl->find_by_view(view);
+            return window ? window->spec.label : std::string();
+          },
+      .builtin_window = [impl](std::string_view label) -> std::optional<BuiltinWindow> {
+        const Impl::Window* window = impl->find(label);
+        if (!window) return std::nullopt;
+        return BuiltinWindow{window->window, window->header, window->state};
+      },
+      .page_event = [impl](const std::string& name,
+                           const nlohmann::json& payload) { impl->deliver_page_event(name, payload); },
+  };
 }
 
 ShellApp::~ShellApp() {
@@ -1091,10 +523,6 @@ std::expected<void, std::string> ShellApp::create_window(const ShellWindowSpec& 
   return impl_->build_window(spec, true);
 }
 
-namespace {
-std::string missing_window(std::string_view label) { return fmt::format("window {} does not exist", label); }
-}  // namespace
-
 std::expected<void, std::string> ShellApp::show_window(std::string_view label) {
   auto* window = impl_->find(label);
   if (!window) return std::unexpected(missing_window(label));
@@ -1119,26 +547,13 @@ std::expected<void, std::string> ShellApp::focus_window(std::string_view label) 
 std::expected<void, std::string> ShellApp::center_window(std::string_view label) {
   auto* window = impl_->find(label);
   if (!window) return std::unexpected(missing_window(label));
-  if (gtk_window_is_maximized(window->window) || (window->state & GDK_WINDOW_STATE_FULLSCREEN)) return {};
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window));
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->window));
-  GdkMonitor* monitor =
-      native ? gdk_display_get_monitor_at_window(display, native) : gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return std::unexpected(std::string("no monitor to centre on"));
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  gint width = 0, height = 0;
-  gtk_window_get_size(window->window, &width, &height);
-  gtk_window_move(window->window, area.x + std::max(0, (area.width - width) / 2),
-                  area.y + std::max(0, (area.height - height) / 2));
-  return {};
+  return center_on_work_area(window->window, window->state);
 }
 
 std::expected<void, std::string> ShellApp::maximize_window(std::string_view label) {
   auto* window = impl_->find(label);
   if (!window) return std::unexpected(missing_window(label));
-  maximize(window->window);
+  maximize_on_work_area(window->window);
   return {};
 }
 

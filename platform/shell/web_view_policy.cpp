@@ -1,0 +1,94 @@
+#include "platform/shell/web_view_policy.h"
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/shell/worker_pool.h"
+#include "platform/system/process.h"
+
+namespace korvel::platform {
+namespace {
+
+struct Navigation {
+  std::string origin;
+  WorkerPool* pool;
+};
+
+bool is_external_link_scheme(std::string_view uri) {
+  return uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:");
+}
+
+void open_externally(WorkerPool& pool, const std::string& uri) {
+  pool.submit([uri] {
+    const char* path = std::getenv("PATH");
+    std::string search = path ? path : "/usr/bin:/bin";
+    ProcessSpec spec;
+    spec.timeout = std::chrono::seconds(30);
+    if (auto gio = find_in_search_path("gio", search)) {
+      spec.program = *gio;
+      spec.args = {"open", uri};
+    } else if (auto xdg = find_in_search_path("xdg-open", search)) {
+      spec.program = *xdg;
+      spec.args = {uri};
+    } else {
+      g_warning("no program to open %s", uri.c_str());
+      return;
+    }
+    auto result = run_process(spec);
+    if (!result || !result->succeeded()) g_warning("could not open %s in the browser", uri.c_str());
+  });
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto* navigation = static_cast<const Navigation*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool own = uri == navigation->origin || uri.starts_with(navigation->origin + "/");
+  if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (!own && is_external_link_scheme(uri)) open_externally(*navigation->pool, uri);
+  return TRUE;
+}
+
+// With nothing left, no menu shows.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  for (WebKitContextMenuAction action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+                                         WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
+    GList* items = webkit_context_menu_get_items(menu);
+    for (GList* item = items; item; item = item->next) {
+      auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+      if (webkit_context_menu_item_get_stock_action(entry) == action) {
+        webkit_context_menu_remove(menu, entry);
+        break;
+      }
+    }
+  }
+  // Drop separators left at the ends.
+  while (webkit_context_menu_get_n_items(menu) > 0 &&
+         webkit_context_menu_item_is_separator(webkit_context_menu_first(menu))) {
+    webkit_context_menu_remove(menu, webkit_context_menu_first(menu));
+  }
+  while (webkit_context_menu_get_n_items(menu) > 0 &&
+         webkit_context_menu_item_is_separator(webkit_context_menu_last(menu))) {
+    webkit_context_menu_remove(menu, webkit_context_menu_last(menu));
+  }
+  return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+}  // namespace
+
+void apply_web_view_policy(WebKitWebView* view, std::string origin, WorkerPool& pool) {
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(&on_decide_policy), new Navigation{std::move(origin), &pool},
+      +[](gpointer data, GClosure*) { delete static_cast<Navigation*>(data); }, GConnectFlags(0));
+  g_signal_connect(view, "context-menu", G_CALLBACK(&on_context_menu), nullptr);
+}
+
+}  // namespace korvel::platform
