@@ -1,13 +1,12 @@
 #include "engine/korvel_native.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include <gdk/gdk.h>
 
 #include "engine/colour_cube.h"
 #include "engine/offline_render.h"
@@ -47,6 +46,9 @@ PreviewVolume& preview_volume() {
   static PreviewVolume state;
   return state;
 }
+
+// Where korvel_current_modifier_keys reads the keyboard; installed by the program.
+std::atomic<int32_t (*)(void)> modifier_keys_source{nullptr};
 
 }  // namespace
 
@@ -152,15 +154,10 @@ uint8_t korvel_hdr_cube_file(const char* from_kind, const char* to_kind, int32_t
 void korvel_free_cstring(char* text) { std::free(text); }
 
 int32_t korvel_current_modifier_keys(void) {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return 0;
-  const guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
-  int32_t keys = 0;
-  if ((state & GDK_CONTROL_MASK) != 0) keys |= 1;
-  if ((state & GDK_SHIFT_MASK) != 0) keys |= 2;
-  if ((state & GDK_MOD1_MASK) != 0) keys |= 4;
-  if ((state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0) keys |= 8;
-  return keys;
+  int32_t (*source)(void) = modifier_keys_source.load();
+  return source == nullptr ? 0 : source() & 15;
 }
+
+void korvel_set_modifier_keys_source(int32_t (*source)(void)) { modifier_keys_source.store(source); }
 
 }  // extern "C"

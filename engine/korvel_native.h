@@ -41,8 +41,12 @@ uint8_t korvel_hdr_cube_file(const char* from_kind, const char* to_kind, int32_t
 // Releases a JSON result of any entry; NULL is allowed.
 void korvel_free_cstring(char* text);
 
-// Modifier keys held right now: 1 Ctrl (the command key), 2 Shift, 4 Alt, 8 Super; 0 without a display.
+// Modifier keys held right now: 1 Ctrl (the command key), 2 Shift, 4 Alt, 8 Super; other bits 0.
+// The engine knows no display: it asks the source the program installed, and answers 0 while none
+// is installed (as in the render tool). Any thread.
 int32_t korvel_current_modifier_keys(void);
+// Installs the query korvel_current_modifier_keys answers from; NULL removes it. Any thread.
+void korvel_set_modifier_keys_source(int32_t (*source)(void));
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/korvel_native.h"
+#include "platform/shell/modifier_keys.h"
 
 namespace korvel::app {
 namespace {
@@ -249,6 +250,8 @@ CommandBridge::CommandBridge(platform::ShellApp* shell, ManagedStates* states)
   auto set_own = [this](std::string_view name, BridgeHandler handler) {
     slots_[command_index(*find_command(name))].handler = std::make_shared<const BridgeHandler>(std::move(handler));
   };
+  // The engine reads the keyboard through the shell's query of the display.
+  korvel_set_modifier_keys_source(&platform::current_modifier_keys);
   set_own("native_modifier_keys", [](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
     return native_modifier_keys_answer(korvel_current_modifier_keys());
   });

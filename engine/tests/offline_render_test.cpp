@@ -270,7 +270,16 @@ TEST(NativeEntries, PreviewAnswersNotAvailable) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(playing, 0);
   korvel_free_cstring(nullptr);
-  EXPECT_EQ(korvel_current_modifier_keys() & ~15, 0);
+}
+
+TEST(NativeEntries, ModifierKeysComeFromTheInstalledSource) {
+  EXPECT_EQ(korvel_current_modifier_keys(), 0) << "no source installed: no display to read";
+  korvel_set_modifier_keys_source(+[]() -> int32_t { return 5; });
+  EXPECT_EQ(korvel_current_modifier_keys(), 5) << "Ctrl and Alt held";
+  korvel_set_modifier_keys_source(+[]() -> int32_t { return 0x7fffff00 | 8; });
+  EXPECT_EQ(korvel_current_modifier_keys(), 8) << "bits above the four keys are 0";
+  korvel_set_modifier_keys_source(nullptr);
+  EXPECT_EQ(korvel_current_modifier_keys(), 0);
 }
 
 }  // namespace
