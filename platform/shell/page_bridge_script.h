@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvel::platform {
 
@@ -15,11 +16,17 @@ struct PageBridgeSettings {
   bool automation = false;     // started for WebDriver
 };
 
-// The script that defines the two page globals, run at document start in the top frame:
+// Where the page scheme serves the built page bridge script: one self-contained function that
+// reads its settings from a free variable `__KORVEL_SETTINGS__` and defines the two page globals:
 //   window.__KORVEL_INTERNALS__  the internal bridge: invoke, builtin, listen, emit, convertFileSrc,
 //                                 and dispatchEvent (called by the core to deliver events);
 //   window.__KORVEL__            the public face: core, event, window, dialog.
-[[nodiscard]] std::string page_bridge_script(const PageBridgeSettings& settings);
+inline constexpr std::string_view kPageBridgeScriptPath = "/page-bridge.js";
+
+// The script to run at document start in the top frame: `bundle` (the script served at
+// kPageBridgeScriptPath) in strict mode inside a function whose `__KORVEL_SETTINGS__` parameter
+// carries `settings`.
+[[nodiscard]] std::string page_bridge_script(const PageBridgeSettings& settings, std::string_view bundle);
 
 // The script the core evaluates in a page to deliver one event (payload as JSON text).
 [[nodiscard]] std::string event_dispatch_script(const std::string& name, const std::string& payload_json);
