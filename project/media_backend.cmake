@@ -8,7 +8,7 @@ list(APPEND KORVEL_PROJECT_SOURCES
   media_probe.cpp
   media_tools.cpp
 )
-list(APPEND KORVEL_PROJECT_LIBS PkgConfig::KORVEL_GDK_PIXBUF korvel_platform_shell korvel_command_bridge)
+list(APPEND KORVEL_PROJECT_LIBS PkgConfig::KORVEL_GDK_PIXBUF korvel_platform_shell)
 
 korvel_test(media_backend_test LABEL project
   SOURCES

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/bridge/command_bridge.h"
+#include "platform/shell/command_call.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/shell_app.h"
 #include "project/media_import.h"
@@ -23,9 +23,9 @@ std::vector<platform::FileFilter> import_filters() {
   };
 }
 
-std::expected<app::BridgeAnswer, std::string> as_answer(std::expected<Json, std::string> result) {
+std::expected<platform::CallAnswer, std::string> as_answer(std::expected<Json, std::string> result) {
   if (!result) return std::unexpected(std::move(result.error()));
-  return app::BridgeAnswer(std::move(*result));
+  return platform::CallAnswer(std::move(*result));
 }
 
 }  // namespace
@@ -48,18 +48,18 @@ std::expected<Json, std::string> import_media_files(GtkWindow* parent, const Pro
   return import_media_into_project(folders, std::move(project), copy_files, *chosen);
 }
 
-std::expected<void, std::string> register_media_commands(app::CommandBridge& bridge) {
-  if (auto set = bridge.set_handler("probe_keyframe_interval",
-                                    [](const app::CommandCall& call) -> std::expected<app::BridgeAnswer, std::string> {
+std::expected<void, std::string> register_media_commands(platform::CallHandlerTable& table) {
+  if (auto set = table.set_handler("probe_keyframe_interval",
+                                    [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
                                       auto seconds = probe_keyframe_interval(call.text("sourcePath"));
                                       if (!seconds) return std::unexpected(seconds.error());
-                                      return app::BridgeAnswer(Json(*seconds));
+                                      return platform::CallAnswer(Json(*seconds));
                                     });
       !set) {
     return set;
   }
-  if (auto set = bridge.set_handler("import_media_files",
-                                    [](const app::CommandCall& call) {
+  if (auto set = table.set_handler("import_media_files",
+                                    [](const platform::CommandCall& call) {
                                       GtkWindow* parent =
                                           call.shell() ? call.shell()->native_window(call.window_label()) : nullptr;
                                       return as_answer(import_media_files(parent, default_project_folders(),
@@ -68,7 +68,7 @@ std::expected<void, std::string> register_media_commands(app::CommandBridge& bri
       !set) {
     return set;
   }
-  return bridge.set_handler("import_media_paths", [](const app::CommandCall& call) {
+  return table.set_handler("import_media_paths", [](const platform::CommandCall& call) {
     return as_answer(import_media_paths(default_project_folders(), call.json("project"), call.text_list("paths"),
                                         call.flag("copyFiles")));
   });

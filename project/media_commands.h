@@ -10,8 +10,8 @@
 
 typedef struct _GtkWindow GtkWindow;
 
-namespace korvel::app {
-class CommandBridge;
+namespace korvel::platform {
+class CallHandlerTable;
 }
 
 // The media commands of the pages: `import_media_files` (a file dialog, interface thread),
@@ -31,6 +31,6 @@ namespace korvel::project {
                                                                             nlohmann::json project, bool copy_files);
 
 // Sets the handlers of the three commands on the bridge.
-[[nodiscard]] std::expected<void, std::string> register_media_commands(app::CommandBridge& bridge);
+[[nodiscard]] std::expected<void, std::string> register_media_commands(platform::CallHandlerTable& table);
 
 }  // namespace korvel::project

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/bridge/command_bridge.h"
+#include "platform/shell/command_call.h"
 #include "platform/shell/shell_app.h"
 #include "project/asset_thumbnails.h"
 #include "project/project_lock.h"
@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using Json = nlohmann::json;
-using Answer = std::expected<app::BridgeAnswer, std::string>;
+using Answer = std::expected<platform::CallAnswer, std::string>;
 
 Answer as_answer(std::expected<Json, std::string> result) {
   if (!result) return std::unexpected(std::move(result.error()));
-  return app::BridgeAnswer(std::move(*result));
+  return platform::CallAnswer(std::move(*result));
 }
 
-GtkWindow* calling_window(const app::CommandCall& call) {
+GtkWindow* calling_window(const platform::CommandCall& call) {
   return call.shell() ? call.shell()->native_window(call.window_label()) : nullptr;
 }
 
@@ -99,62 +99,62 @@ void set_editor_project_file_path(ProjectFileState& state, const std::optional<s
   state.path = std::move(current);
 }
 
-std::expected<void, std::string> register_project_file_commands(app::CommandBridge& bridge) {
-  const std::pair<const char*, app::BridgeHandler> handlers[] = {
+std::expected<void, std::string> register_project_file_commands(platform::CallHandlerTable& table) {
+  const std::pair<const char*, platform::CallHandler> handlers[] = {
       {"load_project",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          const auto context = default_project_file_context();
          return as_answer(load_project(call.optional_text("projectId"), context.folders, context.write_thumbnail));
        }},
       {"open_project_file",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(open_project_file(calling_window(call), default_project_file_context()));
        }},
       {"set_editor_project_file_path",
-       [](const app::CommandCall& call) -> Answer {
+       [](const platform::CommandCall& call) -> Answer {
          ProjectFileState* state = call.states() ? call.states()->find<ProjectFileState>() : nullptr;
          if (!state) return std::unexpected(std::string("project file state is unavailable"));
          set_editor_project_file_path(*state, call.optional_text("path"));
-         return app::BridgeAnswer(Json(nullptr));
+         return platform::CallAnswer(Json(nullptr));
        }},
       {"load_project_file_path",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(read_project_file(fs::path(call.text("path")), default_project_file_context().write_thumbnail));
        }},
       {"save_project_file",
-       [](const app::CommandCall& call) { return as_answer(save_project_file(call.json("project"), default_project_folders())); }},
+       [](const platform::CommandCall& call) { return as_answer(save_project_file(call.json("project"), default_project_folders())); }},
       {"save_project_file_as",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(save_project_file_as(calling_window(call), call.json("project"), default_project_folders()));
        }},
       {"save_project_file_path",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(save_project_file_path(call.text("path"), call.json("project"), default_project_folders()));
        }},
       {"autosave_project_file",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(autosave_project_file(call.json("project"), default_project_folders()));
        }},
       {"list_project_recovery_versions",
-       [](const app::CommandCall& call) -> Answer {
+       [](const platform::CommandCall& call) -> Answer {
          auto versions = list_project_recovery_versions(call.optional_text("projectPath"), default_project_folders());
          if (!versions) return std::unexpected(versions.error());
-         return app::BridgeAnswer(recovery_list_json(*versions));
+         return platform::CallAnswer(recovery_list_json(*versions));
        }},
       {"load_project_recovery_version",
-       [](const app::CommandCall& call) {
+       [](const platform::CommandCall& call) {
          return as_answer(load_project_recovery_version(call.optional_text("projectPath"), call.text("versionPath"),
                                                         default_project_folders()));
        }},
       {"record_recent_project_file",
-       [](const app::CommandCall& call) -> Answer {
+       [](const platform::CommandCall& call) -> Answer {
          auto list = record_recent_project(default_project_folders().app_config_dir, call.text("path"));
          if (!list) return std::unexpected(list.error());
-         return app::BridgeAnswer(Json(*list));
+         return platform::CallAnswer(Json(*list));
        }},
   };
   for (const auto& [name, handler] : handlers)
-    if (auto set = bridge.set_handler(name, handler); !set) return set;
+    if (auto set = table.set_handler(name, handler); !set) return set;
   return {};
 }
 

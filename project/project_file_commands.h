@@ -13,8 +13,8 @@
 #include "project/project_paths.h"
 #include "project/project_thumbnails.h"
 
-namespace korvel::app {
-class CommandBridge;
+namespace korvel::platform {
+class CallHandlerTable;
 }
 
 namespace korvel::project {
@@ -48,6 +48,6 @@ struct ProjectFileCommandContext {
 void set_editor_project_file_path(ProjectFileState& state, const std::optional<std::string>& path);
 
 // Sets the handlers of the eleven project-file commands and of `record_recent_project_file`.
-[[nodiscard]] std::expected<void, std::string> register_project_file_commands(app::CommandBridge& bridge);
+[[nodiscard]] std::expected<void, std::string> register_project_file_commands(platform::CallHandlerTable& table);
 
 }  // namespace korvel::project

@@ -12,8 +12,8 @@ list(APPEND KORVEL_PROJECT_SOURCES
   recent_projects.cpp
   reveal_path.cpp
 )
-# The commands register on the command bridge and show the shell's dialogs.
-list(APPEND KORVEL_PROJECT_LIBS korvel_command_bridge korvel_platform_shell)
+# The commands set their handlers on the shell's call-handler table and show the shell's dialogs.
+list(APPEND KORVEL_PROJECT_LIBS korvel_platform_shell)
 
 korvel_test(project_files_test LABEL project
   SOURCES tests/project_paths_test.cpp tests/project_save_test.cpp tests/project_lock_test.cpp

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "app/bridge/command_bridge.h"
+#include "platform/shell/command_call.h"
 #include "project/project_paths.h"
 
 namespace korvel::project {
@@ -81,12 +81,12 @@ std::expected<void, std::string> reveal_path_in_finder(std::string_view path) {
   return {};
 }
 
-std::expected<void, std::string> register_reveal_command(app::CommandBridge& bridge) {
-  return bridge.set_handler("reveal_in_finder",
-                            [](const app::CommandCall& call) -> std::expected<app::BridgeAnswer, std::string> {
+std::expected<void, std::string> register_reveal_command(platform::CallHandlerTable& table) {
+  return table.set_handler("reveal_in_finder",
+                            [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
                               if (auto shown = reveal_path_in_finder(call.text("path")); !shown)
                                 return std::unexpected(shown.error());
-                              return app::BridgeAnswer(nlohmann::json(nullptr));
+                              return platform::CallAnswer(nlohmann::json(nullptr));
                             });
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::app {
-class CommandBridge;
+namespace korvel::platform {
+class CallHandlerTable;
 }
 
 namespace korvel::project {
@@ -21,6 +21,6 @@ namespace korvel::project {
 [[nodiscard]] std::expected<void, std::string> reveal_path_in_finder(std::string_view path);
 
 // Registers `reveal_in_finder` {path} on the command bridge.
-[[nodiscard]] std::expected<void, std::string> register_reveal_command(app::CommandBridge& bridge);
+[[nodiscard]] std::expected<void, std::string> register_reveal_command(platform::CallHandlerTable& table);
 
 }  // namespace korvel::project

@@ -10,9 +10,13 @@
 
 #include "platform/shell/command_registry.h"
 
+namespace korvel::platform {
+class CommandCall;
+}
+
 namespace korvel::app {
 
-class CommandCall;
+using CommandCall = platform::CommandCall;
 
 // The largest frame payload a raw-frame call may carry, all frames together (one 16384 × 16384
 // RGBA frame, or five 8K frames). Larger requests are refused before the body is used.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bridge/command_bridge.h"
+#include "project/tests/command_test_table.h"
 #include "project/project_lock.h"
 #include "project/recent_projects.h"
 #include "project/tests/project_test_support.h"
@@ -16,40 +16,32 @@ using testing::TempFolder;
 using testing::write_text;
 namespace fs = std::filesystem;
 
-// The bridge with the project-file handlers, the editor's folders pointed into a test folder.
+// The project-file handlers, the editor's folders pointed into a test folder.
 class ProjectFileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_DATA_HOME", (temp / "xdg-data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (temp / "xdg-config").c_str(), 1);
     ASSERT_TRUE(states.manage<ProjectFileState>("ProjectFileState"));
-    ASSERT_TRUE(register_project_file_commands(bridge));
+    ASSERT_TRUE(register_project_file_commands(table));
   }
   void TearDown() override { ProjectLock::process().set_current(std::nullopt); }
 
-  platform::CommandAnswer call(const std::string& name, nlohmann::json arguments) {
-    platform::CommandRequest request;
-    request.name = name;
-    request.payload = std::move(arguments);
-    request.window_label = "main";
-    return bridge.answer(request);
+  nlohmann::json call(const std::string& name, const nlohmann::json& arguments) { return table.call(name, arguments); }
+  static std::string failure(const nlohmann::json& answer) {
+    return answer.is_object() && answer.contains("failure") ? answer["failure"].get<std::string>() : "(no failure)";
   }
-  static std::string failure(const platform::CommandAnswer& answer) {
-    const auto* failed = std::get_if<platform::CommandFailure>(&answer);
-    return failed ? failed->message : std::string("(no failure)");
-  }
-  static nlohmann::json value(const platform::CommandAnswer& answer) {
-    const auto* json = std::get_if<nlohmann::json>(&answer);
-    if (!json) ADD_FAILURE() << "failed: " << failure(answer);
-    return json ? *json : nlohmann::json();
+  static nlohmann::json value(const nlohmann::json& answer) {
+    if (answer.is_object() && answer.contains("failure")) ADD_FAILURE() << "failed: " << failure(answer);
+    return answer;
   }
 
   TempFolder temp;
-  app::ManagedStates states;
-  app::CommandBridge bridge{nullptr, &states};
+  platform::ManagedStates states;
+  testing::CommandTestTable table{&states};
 };
 
-TEST_F(ProjectFileCommands, SaveOpenRecordAndRecoverThroughTheBridge) {
+TEST_F(ProjectFileCommands, SaveOpenRecordAndRecoverThroughTheHandlers) {
   const fs::path film = temp / "work" / "Film.kvcut";
   auto saved = value(call("save_project_file_path", {{"path", film.string()}, {"project", {{"name", "x"}}}}));
   EXPECT_EQ(saved["name"], "Film");
