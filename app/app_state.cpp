@@ -48,7 +48,7 @@ std::vector<std::string> project_file_paths_from_urls(const std::vector<std::str
     const char* path = g_uri_get_path(uri);
     bool local = scheme && g_ascii_strcasecmp(scheme, "file") == 0 &&
                  (!host || host[0] == '\0' || g_ascii_strcasecmp(host, "localhost") == 0) && path && path[0] == '/';
-    if (local && project::is_project_file_path(path)) paths.push_back(project::lossy_utf8(path));
+    if (local && project::is_project_file_path(path)) paths.push_back(platform::utf8_lossy(path));
     g_uri_unref(uri);
   }
   return paths;

@@ -95,7 +95,7 @@ void send(const MenuRouteContext& context, const std::string& event, const nlohm
 // ---- Labels ----------------------------------------------------------------------------------
 
 std::string truncate_label(std::string_view text, std::size_t max_chars) {
-  return platform::truncate_characters(project::lossy_utf8(text), max_chars);
+  return platform::truncate_characters(platform::utf8_lossy(text), max_chars);
 }
 
 // ---- Recent-projects submenu -------------------------------------------------------------------
@@ -103,10 +103,10 @@ std::string truncate_label(std::string_view text, std::size_t max_chars) {
 std::string recent_project_label(std::string_view path) {
   std::filesystem::path native{std::string(path)};
   std::string file_name = native.filename().string();
-  std::string name = !file_name.empty() && project::is_valid_utf8(file_name)
+  std::string name = !file_name.empty() && platform::is_valid_utf8(file_name)
                          ? file_name
-                         : project::lossy_utf8(path);
-  std::string folder = native.has_parent_path() ? project::lossy_utf8(native.parent_path().string()) : std::string();
+                         : platform::utf8_lossy(path);
+  std::string folder = native.has_parent_path() ? platform::utf8_lossy(native.parent_path().string()) : std::string();
   std::string label = folder.empty() ? name : fmt::format("{} \u2014 {}", name, folder);
   return truncate_label(label, kRecentProjectLabelChars);
 }
@@ -427,7 +427,7 @@ void handle_menu_event(platform::ShellApp& shell, const std::string& id) {
     if (!state) return std::nullopt;
     std::lock_guard lock(state->mutex);
     if (!state->path) return std::nullopt;
-    return project::lossy_utf8(state->path->string());
+    return platform::utf8_lossy(state->path->string());
   };
   context.reveal_path = program_bindings().reveal_path;
   context.plugins = &plugin_menu_state();

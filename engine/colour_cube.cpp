@@ -15,6 +15,7 @@
 #include "engine/engine_context.h"
 #include "platform/image/row_pool.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/text.h"
 
 namespace korvel::engine {
 namespace {
@@ -24,13 +25,6 @@ using platform::Rgb;
 float clamp01(double v) noexcept {
   if (!(v > 0.0)) return 0.0F;  // NaN too
   return v >= 1.0 ? 1.0F : static_cast<float>(v);
-}
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\v\f");
-  return text.substr(first, last - first + 1);
 }
 
 std::vector<std::string_view> tokens(std::string_view line) {
@@ -192,7 +186,7 @@ std::expected<ColourCube, std::string> parse_cube_text(std::string_view text) {
   std::size_t line_number = 0;
   while (!text.empty()) {
     const auto newline = text.find('\n');
-    std::string_view line = trim(text.substr(0, newline));
+    std::string_view line = platform::trim_ascii(text.substr(0, newline));
     text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
     ++line_number;
     if (line.empty() || line.front() == '#') continue;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/system/text.h"
+
 namespace korvel::engine {
 
 namespace {
@@ -257,8 +259,7 @@ PlanAudioSegment audio_of(const json& entry) {
 }  // namespace
 
 ColorKind color_kind_from_text(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = platform::ascii_lower(text);
   if (lower == "hlg" || lower == "arib-std-b67") return ColorKind::hlg;
   if (lower == "pq" || lower == "smpte2084") return ColorKind::pq;
   return ColorKind::sdr;

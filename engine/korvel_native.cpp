@@ -10,7 +10,7 @@
 
 #include "engine/colour_cube.h"
 #include "engine/offline_render.h"
-#include "engine/utf8_text.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // not UTF-8 is replaced by "unknown error".
 void bounded_copy(char* buffer, size_t length, std::string_view message) {
   if (buffer == nullptr || length == 0) return;
-  if (!korvel::engine::is_valid_utf8(message)) message = "unknown error";
+  if (!korvel::platform::is_valid_utf8(message)) message = "unknown error";
   const size_t n = std::min(message.size(), length - 1);
   std::memcpy(buffer, message.data(), n);
   std::memset(buffer + n, 0, length - n);
@@ -135,7 +135,7 @@ uint8_t korvel_native_render_frame_to_png(const char* plan_json, const char* out
 uint8_t korvel_hdr_cube_file(const char* from_kind, const char* to_kind, int32_t size, const char* out_path, char* err,
                              size_t err_len) {
   try {
-    if (out_path == nullptr || !korvel::engine::is_valid_utf8(out_path)) {
+    if (out_path == nullptr || !korvel::platform::is_valid_utf8(out_path)) {
       formatted_copy(err, err_len, "write failed");
       return 0;
     }

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "engine/compositor.h"
-#include "engine/utf8_text.h"
 #include "platform/image/image_file.h"
 #include "platform/media/movie_writer.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/text.h"
 
 namespace korvel::engine {
 
@@ -180,7 +180,7 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
   auto prepared = prepare(plan_text);
   if (!prepared) return std::unexpected(prepared.error());
   const Prepared& p = *prepared;
-  if (!is_valid_utf8(output.string())) return std::unexpected("export failed");
+  if (!platform::is_valid_utf8(output.string())) return std::unexpected("export failed");
 
   const double whole = p.composition.duration();
   const double length = std::min(export_length(p.plan, p.composition).value_or(whole), whole);
@@ -281,7 +281,7 @@ std::expected<void, std::string> render_frame_to_png(std::string_view plan_text,
                                                      double seconds) {
   auto frame = render_frame(plan_text, seconds);
   if (!frame) return std::unexpected(frame.error());
-  if (!is_valid_utf8(output.string())) return std::unexpected("cannot write png");
+  if (!platform::is_valid_utf8(output.string())) return std::unexpected("cannot write png");
   // The picture as composed, without alpha: transparent areas show as black.
   if (!platform::write_png(output, *frame, {.alpha = false})) return std::unexpected("cannot write png");
   return {};

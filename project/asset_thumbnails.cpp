@@ -144,7 +144,7 @@ std::string escape_svg(std::string_view text) {
 }
 
 std::string placeholder_card_svg(std::string_view kind, std::string_view label) {
-  const std::string name = platform::truncate_characters(lossy_utf8(label), kLabelCharacters);
+  const std::string name = platform::truncate_characters(platform::utf8_lossy(label), kLabelCharacters);
   return fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\">\n"
       "  <rect width=\"{0}\" height=\"{1}\" rx=\"12\" fill=\"#101114\"/>\n"
@@ -155,7 +155,7 @@ std::string placeholder_card_svg(std::string_view kind, std::string_view label) 
       "  <text x=\"24\" y=\"112\" fill=\"#d7dde7\" font-family=\"Arial, sans-serif\" font-size=\"16\">{5}</text>\n"
       "</svg>\n",
       kCardWidth, kCardHeight, kind_colour(kind), kind == "audio" ? waveform_path() : std::string(),
-      escape_svg(ascii_upper(lossy_utf8(kind))), escape_svg(name));
+      escape_svg(ascii_upper(platform::utf8_lossy(kind))), escape_svg(name));
 }
 
 std::expected<void, std::string> write_thumbnail(const fs::path& destination, const fs::path& source,

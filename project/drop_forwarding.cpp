@@ -54,7 +54,7 @@ nlohmann::json FinderMediaDropPayload::to_json() const {
 FinderMediaDropPayload drop_payload(const platform::DragDropEvent& event) {
   std::vector<std::string> paths;
   paths.reserve(event.paths.size());
-  for (const auto& path : event.paths) paths.push_back(lossy_utf8(path));
+  for (const auto& path : event.paths) paths.push_back(platform::utf8_lossy(path));
   const std::string type(type_name(event.kind));
   switch (event.kind) {
     case platform::DragDropEvent::Kind::enter:

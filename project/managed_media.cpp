@@ -76,7 +76,7 @@ std::expected<bool, std::string> same_content(const fs::path& source, const fs::
 
 fs::path partial_copy_path(const fs::path& destination) {
   std::string extension = destination.extension().native();
-  if (extension.size() > 1 && is_valid_utf8(extension)) {
+  if (extension.size() > 1 && platform::is_valid_utf8(extension)) {
     extension.erase(0, 1);
   } else {
     extension = "file";

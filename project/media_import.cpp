@@ -134,7 +134,7 @@ std::expected<std::vector<fs::path>, std::string> validate_media_paths(const std
   std::set<std::string> seen;
   std::vector<std::string> rejected;
   for (const auto& text : paths) {
-    const std::string trimmed(trim_text(text));
+    const std::string trimmed(platform::trim(text));
     if (trimmed.empty()) continue;
     const fs::path path(trimmed);
     std::error_code ec;
@@ -210,7 +210,7 @@ std::expected<Json, std::string> import_media_into_project(const ProjectFolders&
       if (auto stats = probe_audio_channel_stats(source, &probe->audio_streams[0])) channel_stats = std::move(*stats);
     }
     const std::string file_name = source.filename().string();
-    const std::string display_name = !file_name.empty() && is_valid_utf8(file_name) ? file_name : "media";
+    const std::string display_name = !file_name.empty() && platform::is_valid_utf8(file_name) ? file_name : "media";
 
     Json stored_path;
     Json relative_path = nullptr;

@@ -24,12 +24,6 @@ using Json = nlohmann::json;
 constexpr std::array<std::string_view, 8> kImageExtensions = {"png", "jpg", "jpeg", "webp", "heic", "tif", "tiff", "bmp"};
 constexpr double kImageSeconds = 5;
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = g_ascii_tolower(c);
-  return lowered;
-}
-
 // A JSON non-negative integer, or a text of decimal digits with at most one leading "+".
 std::optional<std::uint64_t> read_unsigned(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
@@ -113,7 +107,7 @@ std::optional<double> parse_rate(const std::string& text) {
   return rate;
 }
 
-std::string trimmed_text(const std::string& bytes) { return std::string(trim_text(lossy_utf8(bytes))); }
+std::string trimmed_text(const std::string& bytes) { return std::string(platform::trim(platform::utf8_lossy(bytes))); }
 
 // Splits text into lines without their line ends (a trailing carriage return is dropped).
 template <typename Visit>
@@ -133,7 +127,7 @@ void for_each_line(std::string_view text, Visit&& visit) {
 
 std::string lower_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
-  return ascii_lower(std::string_view(extension).substr(extension.empty() ? 0 : 1));
+  return platform::ascii_lower(std::string_view(extension).substr(extension.empty() ? 0 : 1));
 }
 
 std::string ffmpeg_file_argument(const fs::path& path) {
@@ -227,7 +221,7 @@ std::expected<ProbeMetadata, std::string> probe_media(const fs::path& path, doub
   if (!result->succeeded()) return std::unexpected(fmt::format("ffprobe 無法分析素材：{}", trimmed_text(result->stderr_text)));
   Json reply;
   try {
-    reply = Json::parse(lossy_utf8(result->stdout_text));
+    reply = Json::parse(platform::utf8_lossy(result->stdout_text));
   } catch (const Json::exception& error) {
     return std::unexpected(fmt::format("failed to parse ffprobe output: {}", error.what()));
   }
@@ -235,8 +229,8 @@ std::expected<ProbeMetadata, std::string> probe_media(const fs::path& path, doub
 }
 
 std::optional<double> parse_db_to_linear(std::string_view text) {
-  text = trim_text(text);
-  if (ascii_lower(text.substr(0, 4)) == "-inf") return 0.0;
+  text = platform::trim(text);
+  if (platform::ascii_lower(text.substr(0, 4)) == "-inf") return 0.0;
   const auto end = text.find_first_of(" \t\r\n\f\v");
   const auto decibels = platform::parse_decimal(text.substr(0, end));
   if (!decibels || std::isnan(*decibels)) return std::nullopt;
@@ -264,7 +258,7 @@ Json audio_channel_stats_from_astats(std::string_view astats_output, const Json*
     if (const auto at = line.find(kChannel); at != std::string_view::npos) {
       std::string_view rest = line.substr(at + kChannel.size());
       rest = rest.substr(0, rest.find(kChannel));
-      channel = read_unsigned(Json(std::string(trim_text(rest))));
+      channel = read_unsigned(Json(std::string(platform::trim(rest))));
     } else if (const auto peak_at = line.find(kPeak); peak_at != std::string_view::npos) {
       keep_first(peak, line.substr(peak_at + kPeak.size()));
     } else if (const auto rms_at = line.find(kRms); rms_at != std::string_view::npos) {
@@ -284,7 +278,7 @@ std::expected<Json, std::string> probe_audio_channel_stats(const fs::path& path,
                 "-t", "12", "-af", "astats=metadata=1:reset=0", "-f", "null", "-"};
   auto result = platform::run_process(*spec);
   if (!result) return std::unexpected(fmt::format("failed to run ffmpeg astats: {}", result.error()));
-  const std::string text = lossy_utf8(result->stdout_text) + "\n" + lossy_utf8(result->stderr_text);
+  const std::string text = platform::utf8_lossy(result->stdout_text) + "\n" + platform::utf8_lossy(result->stderr_text);
   return audio_channel_stats_from_astats(text, stream);
 }
 
@@ -297,9 +291,9 @@ double keyframe_interval_from_csv(std::string_view csv) {
     const std::string_view first = line.substr(0, comma);
     std::string_view second = line.substr(comma + 1);
     second = second.substr(0, second.find(','));
-    if (first == "frame" && trim_text(second) == "I") ++keyframes;
+    if (first == "frame" && platform::trim(second) == "I") ++keyframes;
     if (first == "format") {
-      auto parsed = platform::parse_decimal(trim_text(second));
+      auto parsed = platform::parse_decimal(platform::trim(second));
       duration = parsed && std::isfinite(*parsed) ? *parsed : 0;
     }
   });

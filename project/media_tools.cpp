@@ -107,7 +107,7 @@ std::string augmented_path() {
     while (start <= search_path->size()) {
       auto end = search_path->find(':', start);
       if (end == std::string::npos) end = search_path->size();
-      std::string entry = lossy_utf8(std::string_view(*search_path).substr(start, end - start));
+      std::string entry = platform::utf8_lossy(std::string_view(*search_path).substr(start, end - start));
       start = end + 1;
       if (!is_blank(entry)) entries.push_back(std::move(entry));
     }

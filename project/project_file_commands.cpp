@@ -93,7 +93,7 @@ std::expected<Json, std::string> save_project_file_as(GtkWindow* parent, Json do
 
 void set_editor_project_file_path(ProjectFileState& state, const std::optional<std::string>& path) {
   std::optional<fs::path> current;
-  if (path && !is_blank(*path)) current = fs::path(std::string(trim_text(*path)));
+  if (path && !is_blank(*path)) current = fs::path(std::string(platform::trim(*path)));
   ProjectLock::process().set_current(current);
   std::lock_guard guard(state.mutex);
   state.path = std::move(current);

@@ -61,7 +61,7 @@ std::string read_holder_pid(int fd) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with("pid=")) return std::string(trim_text(line.substr(4)));
+    if (line.starts_with("pid=")) return std::string(platform::trim(line.substr(4)));
   }
   return {};
 }

@@ -20,19 +20,7 @@ ProjectFolders default_project_folders() {
   return ProjectFolders{platform::app_data_dir(), platform::app_config_dir()};
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
-  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string text(valid);
-  g_free(valid);
-  return text;
-}
-
-std::string path_to_string(const fs::path& path) { return lossy_utf8(path.native()); }
+std::string path_to_string(const fs::path& path) { return platform::utf8_lossy(path.native()); }
 
 std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -57,28 +45,6 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
 bool something_exists_at(const fs::path& path) noexcept {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
-std::string_view trim_text(std::string_view text) noexcept {
-  auto is_space_at = [&](std::size_t at, std::size_t length) {
-    const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(length));
-    return c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && g_unichar_isspace(c);
-  };
-  // Leading characters.
-  while (!text.empty()) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || length > text.size() || !is_space_at(0, length)) break;
-    text.remove_prefix(length);
-  }
-  // Trailing characters: step back over continuation bytes to the lead byte.
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!is_space_at(start, text.size() - start)) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
 }
 
 std::optional<std::string> non_blank_text(const nlohmann::json& document, std::string_view key) {
@@ -157,7 +123,7 @@ std::expected<fs::path, std::string> project_root(const ProjectFolders& folders,
       continue;
     }
     std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (at + length > raw.size() || !is_valid_utf8(raw.substr(at, length))) length = 1;
+    if (at + length > raw.size() || !platform::is_valid_utf8(raw.substr(at, length))) length = 1;
     safe.push_back('_');
     at += length;
   }
@@ -204,8 +170,8 @@ std::expected<void, std::string> attach_project_paths(nlohmann::json& document, 
 
 void set_project_name_from_file_stem(nlohmann::json& document, const fs::path& file) {
   const std::string stem = file.stem().native();
-  if (stem.empty() || !is_valid_utf8(stem) || !document.is_object()) return;
-  const std::string_view trimmed = trim_text(stem);
+  if (stem.empty() || !platform::is_valid_utf8(stem) || !document.is_object()) return;
+  const std::string_view trimmed = platform::trim(stem);
   if (trimmed.empty()) return;
   document["name"] = std::string(trimmed);
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/system/text.h"
 #include "project/project_file_state.h"
 
 namespace korvel::project {
@@ -33,8 +34,6 @@ struct ProjectFolders {
 
 // UTF-8 text of a path; invalid sequences become U+FFFD.
 [[nodiscard]] std::string path_to_string(const std::filesystem::path& path);
-[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
 
 // The whole content of a file, or the system's error text.
 [[nodiscard]] std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
@@ -42,9 +41,8 @@ struct ProjectFolders {
 // True when anything (a file, a folder, a link even if dangling) has this name.
 [[nodiscard]] bool something_exists_at(const std::filesystem::path& path) noexcept;
 
-// The text without leading and trailing white space (Unicode white space in valid UTF-8).
-[[nodiscard]] std::string_view trim_text(std::string_view text) noexcept;
-[[nodiscard]] inline bool is_blank(std::string_view text) noexcept { return trim_text(text).empty(); }
+// True when the text is empty after trimming white space (`platform::trim`).
+[[nodiscard]] inline bool is_blank(std::string_view text) noexcept { return platform::trim(text).empty(); }
 
 // `document[key]` when it is a string that is not blank after trimming (returned untrimmed).
 [[nodiscard]] std::optional<std::string> non_blank_text(const nlohmann::json& document, std::string_view key);

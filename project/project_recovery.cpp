@@ -43,7 +43,7 @@ std::expected<std::vector<RecoveryVersion>, std::string> list_for_project(const 
   if (!project_folder_of(project)) return std::unexpected(std::string("找不到專案資料夾。"));
   const std::string stem = project.stem().native();
   const fs::path autosave = autosave_folder(project.parent_path()) /
-                            (sanitize_file_name(is_valid_utf8(stem) ? stem : std::string(kDefaultProjectId)) +
+                            (sanitize_file_name(platform::is_valid_utf8(stem) ? stem : std::string(kDefaultProjectId)) +
                              ".autosave.json");
   auto history = history_paths(project);
   if (!history) return std::unexpected(history.error());

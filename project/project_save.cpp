@@ -105,7 +105,7 @@ std::expected<void, std::string> stamp_for_save(nlohmann::json& document, const 
 fs::path legacy_move_target(const fs::path& legacy) {
   const fs::path folder = legacy.parent_path();
   std::string stem = legacy.stem().native();
-  if (stem.empty() || !is_valid_utf8(stem)) stem = kDefaultProjectStem;
+  if (stem.empty() || !platform::is_valid_utf8(stem)) stem = kDefaultProjectStem;
   const fs::path plain = folder / (stem + ".kvcut");
   if (!something_exists_at(plain)) return plain;
   for (int n = 2; n <= 999; ++n) {

@@ -52,7 +52,7 @@ void ensure_asset_picture(nlohmann::json& asset, const fs::path& root, const Thu
     existing = resolve_project_sidecar_path(root, *stored);
     std::string stored_extension = existing->extension().native();
     if (!stored_extension.empty()) stored_extension.erase(0, 1);
-    if (is_valid_utf8(stored_extension) && !is_blank(stored_extension)) extension = stored_extension;
+    if (platform::is_valid_utf8(stored_extension) && !is_blank(stored_extension)) extension = stored_extension;
   }
   const fs::path rel = fs::path("cache") / "thumbnails" / (sanitize_file_name(text_or(asset, "id", "asset")) + "." + extension);
   const fs::path target = root / rel;

@@ -58,7 +58,7 @@ std::vector<std::string> normalize_recent_project_paths(const std::vector<std::s
   std::vector<std::string> normal;
   for (const auto& entry : paths) {
     if (normal.size() >= kMaxRecentProjects) break;
-    std::string trimmed(trim_text(entry));
+    std::string trimmed(platform::trim(entry));
     if (trimmed.empty() || std::find(normal.begin(), normal.end(), trimmed) != normal.end()) continue;
     normal.push_back(std::move(trimmed));
   }

@@ -34,7 +34,7 @@ std::expected<void, std::string> open_containing_folder(const std::string& path)
 }  // namespace
 
 std::expected<std::string, std::string> validated_reveal_path(std::string_view path) {
-  const std::string_view text = trim_text(path);
+  const std::string_view text = platform::trim(path);
   if (text.empty()) return std::unexpected(std::string("沒有可在檔案管理員顯示的檔案路徑。"));
   if (text.find("://") != std::string_view::npos) return std::unexpected(std::string("這個資產沒有對應的本機檔案。"));
   if (!fs::path(text).is_absolute()) return std::unexpected(std::string("檔案管理員路徑必須是完整路徑。"));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/korvel_native.h"
-#include "engine/utf8_text.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::optional<std::string> read_plan(const std::string& path) {
   char chunk[65536];
   std::size_t got = 0;
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-  if (std::ferror(file.get()) != 0 || !korvel::engine::is_valid_utf8(text)) return std::nullopt;
+  if (std::ferror(file.get()) != 0 || !korvel::platform::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

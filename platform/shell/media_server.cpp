@@ -21,6 +21,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/system/text.h"
+
 namespace korvel::platform {
 namespace fs = std::filesystem;
 
@@ -42,33 +44,12 @@ namespace {
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 constexpr int kIdleSeconds = 30;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string to_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<std::uint64_t> parse_u64(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string random_secret() {
@@ -142,7 +123,7 @@ std::optional<HttpRequest> parse_request_head(std::string_view head) {
     if (header_line.empty()) continue;
     auto colon = header_line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    request.headers[to_lower(trim(header_line.substr(0, colon)))] = std::string(trim(header_line.substr(colon + 1)));
+    request.headers[ascii_lower(trim_ascii(header_line.substr(0, colon)))] = std::string(trim_ascii(header_line.substr(colon + 1)));
   }
   return request;
 }
@@ -162,24 +143,6 @@ std::optional<std::string_view> query_parameter(std::string_view query, std::str
 }
 
 }  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = hex_value(text[i + 1]);
-    int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
 
 std::string percent_encode_path(std::string_view path) {
   std::string out;
@@ -225,15 +188,15 @@ std::expected<fs::path, MediaRefusal> resolve_media_path(std::string_view reques
 }
 
 RangeRequest parse_range_header(std::string_view header, std::uint64_t size) {
-  header = trim(header);
+  header = trim_ascii(header);
   constexpr std::string_view kUnit = "bytes=";
-  if (header.size() < kUnit.size() || to_lower(header.substr(0, kUnit.size())) != kUnit) return WholeFile{};
-  std::string_view spec = trim(header.substr(kUnit.size()));
+  if (header.size() < kUnit.size() || ascii_lower(header.substr(0, kUnit.size())) != kUnit) return WholeFile{};
+  std::string_view spec = trim_ascii(header.substr(kUnit.size()));
   if (spec.find(',') != std::string_view::npos) return WholeFile{};
   auto dash = spec.find('-');
   if (dash == std::string_view::npos) return WholeFile{};
-  std::string_view first_text = trim(spec.substr(0, dash));
-  std::string_view last_text = trim(spec.substr(dash + 1));
+  std::string_view first_text = trim_ascii(spec.substr(0, dash));
+  std::string_view last_text = trim_ascii(spec.substr(dash + 1));
   if (first_text.empty()) {
     auto suffix = parse_u64(last_text);
     if (!suffix) return WholeFile{};
@@ -274,7 +237,7 @@ std::string media_content_type(const fs::path& path) {
                                                             {".json", "application/json"},
                                                             {".srt", "text/plain; charset=utf-8"},
                                                             {".txt", "text/plain; charset=utf-8"}};
-  auto found = kTypes.find(to_lower(path.extension().string()));
+  auto found = kTypes.find(ascii_lower(path.extension().string()));
   return found == kTypes.end() ? "application/octet-stream" : found->second;
 }
 
@@ -359,7 +322,7 @@ bool MediaServer::serve_command(int fd, const HttpRequest& request, std::string_
     return refuse(403, "Forbidden", "calls come from the program's own pages only", false);
   if (request.method == "OPTIONS") {
     // Preflight: POST with a content type and x- headers.
-    std::string asked = to_lower(request.header("access-control-request-headers"));
+    std::string asked = ascii_lower(request.header("access-control-request-headers"));
     std::string head = fmt::format(
         "HTTP/1.1 204 No Content\r\n{}Access-Control-Allow-Methods: POST, OPTIONS\r\n"
         "Access-Control-Allow-Headers: {}\r\nAccess-Control-Max-Age: 600\r\nContent-Length: 0\r\n"
@@ -408,7 +371,7 @@ bool MediaServer::serve_command(int fd, const HttpRequest& request, std::string_
     if (got <= 0) return false;
     body.resize(at + static_cast<std::size_t>(got));
   }
-  if (to_lower(request.header("content-type")).starts_with("application/json")) {
+  if (ascii_lower(request.header("content-type")).starts_with("application/json")) {
     if (body.empty()) {
       call.payload = nlohmann::json::object();
     } else {
@@ -521,7 +484,7 @@ void MediaServer::serve_connection(int fd) {
       send_all(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       return;
     }
-    bool keep_alive = request.version == "HTTP/1.1" && to_lower(request.header("connection")) != "close";
+    bool keep_alive = request.version == "HTTP/1.1" && ascii_lower(request.header("connection")) != "close";
 
     std::string cors;
     if (!config_.allowed_origin.empty() && request.header("origin") == config_.allowed_origin) {

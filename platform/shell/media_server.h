@@ -83,8 +83,8 @@ using RangeRequest = std::variant<WholeFile, ByteRange, Unsatisfiable>;
 // answered with the whole file, which HTTP allows.
 [[nodiscard]] RangeRequest parse_range_header(std::string_view header, std::uint64_t size);
 
-// Percent-decodes a URL component ("+" stays "+"). Fails on a "%" without two hex digits.
-[[nodiscard]] std::optional<std::string> percent_decode(std::string_view text);
+// URL components are percent-decoded with `percent_decode` of platform/system/text.h ("+" stays
+// "+"; a "%" without two hex digits fails).
 // Percent-encodes everything but unreserved characters and "/".
 [[nodiscard]] std::string percent_encode_path(std::string_view path);
 

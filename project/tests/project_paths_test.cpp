@@ -109,7 +109,7 @@ TEST(AttachProjectPaths, FailureStampsNothing) {
 
 TEST(PathText, InvalidUtf8BecomesReplacementCharacter) {
   EXPECT_EQ(path_to_string(fs::path(std::string("/p/a\xff.kvcut"))), "/p/a\xef\xbf\xbd.kvcut");
-  EXPECT_EQ(trim_text("\xe3\x80\x80 a b \t"), "a b");
+  EXPECT_EQ(platform::trim("\xe3\x80\x80 a b \t"), "a b");
 }
 
 TEST(Timestamp, WholeSecondsInDecimal) {

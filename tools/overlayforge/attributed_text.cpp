@@ -87,7 +87,7 @@ platform::FontRequest resolve_font(const TextStyle& style, const TextStyle* fall
       const std::string_view piece = list.substr(0, comma);
       list.remove_prefix(std::min(comma + 1, list.size()));
       if (piece.empty()) continue;
-      const std::string name(trimmed(piece));
+      const std::string name(platform::trim(piece));
       if (!name.empty() && catalog.has_family(name)) font.family = name;
       break;
     }

@@ -268,22 +268,6 @@ OverlayConfig read_root(const Record& r) {
   return config;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Length in bytes of the UTF-8 character starting with `lead`.
-std::size_t sequence_length(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
-
-char32_t decode(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1) return lead < 0x80 ? lead : 0xFFFD;
-  char32_t c = lead & (0x7F >> bytes.size());
-  for (std::size_t i = 1; i < bytes.size(); ++i) c = c << 6 | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-  return c;
-}
-
 void remove_all(std::string& text, std::string_view piece) {
   for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) text.erase(at, piece.size());
 }
@@ -311,8 +295,7 @@ std::optional<Rgba> hex_color(std::string_view text) {
 
 std::optional<Rgba> functional_color(std::string_view text) {
   if (text.size() < 3) return std::nullopt;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != "rgb"[i]) return std::nullopt;
+  if (platform::ascii_lower(text.substr(0, 3)) != "rgb") return std::nullopt;
   std::string rest(text);
   for (std::string_view piece : {"rgba", "rgb", "(", ")"}) remove_all(rest, piece);
   std::vector<double> numbers;
@@ -321,7 +304,7 @@ std::optional<Rgba> functional_color(std::string_view text) {
     const std::size_t comma = std::min(rest.find(',', start), rest.size());
     const std::string_view piece = std::string_view(rest).substr(start, comma - start);
     if (!piece.empty()) {
-      const double number = platform::parse_decimal(trimmed(piece)).value_or(0);
+      const double number = platform::parse_decimal(platform::trim(piece)).value_or(0);
       numbers.push_back(std::isnan(number) ? 0 : number);
     }
     start = comma + 1;
@@ -332,21 +315,6 @@ std::optional<Rgba> functional_color(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t length = std::min(sequence_length(static_cast<unsigned char>(text.front())), text.size());
-    if (!is_white_space(decode(text.substr(0, length)))) break;
-    text.remove_prefix(length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4) --start;
-    if (!is_white_space(decode(text.substr(start)))) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
 
 std::expected<OverlayConfig, std::string> read_overlay_config(std::string_view json_text) {
   const json document = json::parse(json_text, nullptr, false);
@@ -362,7 +330,7 @@ std::expected<OverlayConfig, std::string> read_overlay_config(std::string_view j
 
 Rgba color_from(const std::optional<std::string>& text, Rgba fallback) {
   if (!text) return fallback;
-  const std::string_view value = trimmed(*text);
+  const std::string_view value = platform::trim(*text);
   if (value.empty()) return fallback;
   if (auto color = hex_color(value)) return *color;
   if (auto color = functional_color(value)) return *color;

@@ -177,9 +177,6 @@ inline constexpr Rgba white{1, 1, 1, 1};
 inline constexpr Rgba black{0, 0, 0, 1};
 inline constexpr Rgba clear{0, 0, 0, 0};
 
-// The UTF-8 text without the white space and line breaks (Unicode's, not only ASCII's) at its ends.
-[[nodiscard]] std::string_view trimmed(std::string_view text);
-
 // min(max(v, lo), hi).
 [[nodiscard]] constexpr double clamp(double value, double lo, double hi) noexcept {
   return value < lo ? lo : (value > hi ? hi : value);

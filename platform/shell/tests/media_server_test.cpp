@@ -1,4 +1,5 @@
 #include "platform/shell/media_server.h"
+#include "platform/system/text.h"
 
 #include <arpa/inet.h>
 #include <fmt/format.h>

@@ -115,5 +115,71 @@ TEST(TextTest, TruncatesByCharacters) {
   }
 }
 
+TEST(TextTest, ValidUtf8AcceptsWellFormedTextOnly) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true},
+      {"ASCII and CJK", "a中😀é", true},
+      {"NUL", std::string("a\0b", 3), true},
+      {"stray continuation", "a\x80", false},
+      {"overlong", "\xC0\xAF", false},
+      {"three-byte overlong", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "\xE4\xB8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.want);
+  }
+}
+
+TEST(TextTest, StrictPercentDecodingRefusesMalformedEscapes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> want;
+  };
+  for (const Case& c : std::vector<Case>{{"%2Fhome%2fa%20b", "/home/a b"},
+                                         {"plain", "plain"},
+                                         {"%E4%B8%AD", "中"},
+                                         {"%FF", "\xFF"},
+                                         {"%zz", std::nullopt},
+                                         {"ab%4", std::nullopt},
+                                         {"%", std::nullopt}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(percent_decode(c.text), c.want);
+  }
+}
+
+TEST(TextTest, AsciiLowerAndTrims) {
+  EXPECT_EQ(ascii_lower("Content-TYPE: MP4 Ä"), "content-type: mp4 Ä");
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want_trim;
+    std::string want_trim_ascii;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to trim", "a b", "a b", "a b"},
+      {"ASCII white space", " \t\r\n\v\fa b\f\v\n\r\t ", "a b", "a b"},
+      {"ideographic and no-break spaces", "\u3000\u00A0a\u2028\u0085", "a", "\u3000\u00A0a\u2028\u0085"},
+      {"only white space", " \u3000 ", "", "\u3000"},
+      {"inner space kept", "\u3000a\u3000b\u3000", "a\u3000b", "\u3000a\u3000b\u3000"},
+      {"zero-width space is not white space", "\u200Ba\u200B", "\u200Ba\u200B", "\u200Ba\u200B"},
+      {"broken sequence at the end stays", "a \xE3\x80", "a \xE3\x80", "a \xE3\x80"},
+      {"stray continuation at the start stays", "\x80 a", "\x80 a", "\x80 a"},
+      {"empty", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trim(c.text), c.want_trim);
+    EXPECT_EQ(trim_ascii(c.text), c.want_trim_ascii);
+  }
+}
+
 }  // namespace
 }  // namespace korvel::platform
