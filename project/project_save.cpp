@@ -85,13 +85,6 @@ void prune_history(const fs::path& target) {
   }
 }
 
-// Removes the hidden siblings of this target and of its recovery versions that a writer killed
-// mid-write left behind.
-void remove_abandoned_siblings(const fs::path& target) {
-  platform::remove_abandoned_siblings(target);
-  platform::remove_abandoned_siblings(recovery_folder(target.parent_path()), target.filename().native() + ".recovery-");
-}
-
 // Sets `updatedAt`, `name` from the file and the path keys.
 std::expected<void, std::string> stamp_for_save(nlohmann::json& document, const fs::path& root, const fs::path& file) {
   if (document.is_object()) {
@@ -222,7 +215,6 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
       !replaced)
     return replaced;
   if (with_history) prune_history(target);
-  remove_abandoned_siblings(target);
   if (lock) lock->keep();
   return {};
 }

@@ -1,20 +1,15 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <optional>
-#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -33,32 +28,6 @@ std::string errno_text(int error) { return std::strerror(error); }
 fs::path parent_or_dot(const fs::path& target) {
   auto parent = target.parent_path();
   return parent.empty() ? fs::path(".") : parent;
-}
-
-// The temporary files this process is writing now; the sweep never removes them.
-struct PendingSiblings {
-  std::mutex mutex;
-  std::set<fs::path> paths;
-};
-PendingSiblings& pending_siblings() {
-  static PendingSiblings pending;
-  return pending;
-}
-void mark_pending(const fs::path& path) {
-  std::lock_guard guard(pending_siblings().mutex);
-  pending_siblings().paths.insert(path);
-}
-void unmark_pending(const fs::path& path) noexcept {
-  try {
-    std::lock_guard guard(pending_siblings().mutex);
-    pending_siblings().paths.erase(path);
-  } catch (...) {
-    // A lock that cannot be taken leaves the name marked: the sweep then keeps that file.
-  }
-}
-bool is_pending(const fs::path& path) {
-  std::lock_guard guard(pending_siblings().mutex);
-  return pending_siblings().paths.contains(path);
 }
 
 // Flushes a file or folder to disk; the system's error text on failure.
@@ -113,51 +82,6 @@ bool something_exists(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A sibling name ".<target name>.writing-<pid>-<stamp>-<n>" split into the target's name and the
-// writer's process id; nothing for any other name.
-struct SiblingName {
-  std::string_view target_name;
-  pid_t writer;
-};
-std::optional<SiblingName> parse_sibling_name(std::string_view name) {
-  const auto at = name.rfind(kWritingMark);
-  if (!name.starts_with('.') || at == std::string_view::npos || at < 2) return std::nullopt;
-  std::string_view rest = name.substr(at + kWritingMark.size());
-  std::string_view fields[3];
-  for (auto& field : fields) {
-    const auto dash = rest.find('-');
-    field = rest.substr(0, dash);
-    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
-    if (!all_digits(field)) return std::nullopt;
-  }
-  if (!rest.empty() || fields[0].size() > 9) return std::nullopt;
-  long pid = 0;
-  std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), pid);
-  if (pid <= 0) return std::nullopt;
-  return SiblingName{name.substr(1, at - 1), static_cast<pid_t>(pid)};
-}
-
-bool writer_is_gone(pid_t writer) { return ::kill(writer, 0) != 0 && errno == ESRCH; }
-
-template <typename Wanted>
-void sweep_siblings(const fs::path& folder, Wanted wanted) {
-  const pid_t self = ::getpid();
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().native();
-    const auto sibling = parse_sibling_name(entry);
-    if (!sibling || !wanted(sibling->target_name)) continue;
-    const bool abandoned = sibling->writer == self ? !is_pending(it->path()) : writer_is_gone(sibling->writer);
-    if (!abandoned) continue;
-    std::error_code ignored;
-    fs::remove(it->path(), ignored);
-  }
-}
-
 }  // namespace
 
 std::string AtomicFailure::message() const {
@@ -193,16 +117,6 @@ std::expected<fs::path, std::string> unique_sibling_path(const fs::path& target)
   return std::unexpected(fmt::format("failed to write {}: no free temporary name", target.string()));
 }
 
-void remove_abandoned_siblings(const fs::path& target) {
-  const std::string name = target.filename().native();
-  if (name.empty()) return;
-  sweep_siblings(parent_or_dot(target), [&](std::string_view target_name) { return target_name == name; });
-}
-
-void remove_abandoned_siblings(const fs::path& folder, std::string_view target_name_prefix) {
-  sweep_siblings(folder, [&](std::string_view target_name) { return target_name.starts_with(target_name_prefix); });
-}
-
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::byte> bytes) {
   auto file = AtomicFile::begin(target);
   if (!file) return std::unexpected(file.error());
@@ -215,9 +129,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
 }
 
 AtomicFile::AtomicFile(fs::path target, fs::path temporary)
-    : target_(std::move(target)), temporary_(std::move(temporary)), pending_(true) {
-  mark_pending(temporary_);
-}
+    : target_(std::move(target)), temporary_(std::move(temporary)), pending_(true) {}
 
 std::expected<AtomicFile, std::string> AtomicFile::begin(const fs::path& target, bool create_parents) {
   if (target.empty() || !target.has_filename())
@@ -259,7 +171,6 @@ void AtomicFile::discard() noexcept {
   if (!pending_) return;
   std::error_code ec;
   fs::remove(temporary_, ec);
-  unmark_pending(temporary_);
   pending_ = false;
 }
 
@@ -270,7 +181,6 @@ std::expected<void, AtomicFailure> AtomicFile::write(std::span<const std::byte> 
   if (!written) {
     if (written.error().step == AtomicStep::create) {
       // Nothing of ours is there: a file that somebody else created at the name stays.
-      unmark_pending(temporary_);
       pending_ = false;
     } else {
       discard();
@@ -302,7 +212,6 @@ std::expected<void, AtomicFailure> AtomicFile::finish() {
     discard();
     return std::unexpected(AtomicFailure{AtomicStep::replace, target_, errno_text(error)});
   }
-  unmark_pending(temporary_);
   pending_ = false;
   const fs::path folder = parent_or_dot(target_);
   if (auto flushed = flush_to_disk(folder); !flushed)

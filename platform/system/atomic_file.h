@@ -89,12 +89,4 @@ private:
 // for each n = 0 … 999 until nothing exists at the name; a message when all are taken.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> unique_sibling_path(const std::filesystem::path& target);
 
-// Removes the hidden siblings that crash-safe writes of `target` left behind in its folder when
-// their process was killed mid-write. Siblings of a process still running are kept, and so are
-// this process's writes in progress.
-void remove_abandoned_siblings(const std::filesystem::path& target);
-// The same for the siblings, in `folder`, of every target whose file name starts with
-// `target_name_prefix` (the versions of one file kept under stamped names).
-void remove_abandoned_siblings(const std::filesystem::path& folder, std::string_view target_name_prefix);
-
 }  // namespace korvel::platform

@@ -115,8 +115,7 @@ TEST(ProjectWrite, LegacyTargetTakesNoLock) {
   EXPECT_EQ(history_paths(temp / "old.json")->size(), 1u);
 }
 
-// A writer killed at any moment leaves the target parsing as the old or the new document, and the
-// next save clears what the killed writer left behind.
+// A writer killed at any moment leaves the target parsing as the old or the new document.
 TEST(ProjectWrite, KilledWriterLeavesOldOrNewDocument) {
   TempFolder temp;
   const fs::path target = temp / "Film.kvcut";
@@ -156,21 +155,21 @@ TEST(ProjectWrite, KilledWriterLeavesOldOrNewDocument) {
 
     ++generation;
     ASSERT_TRUE(save_project_to_file(target, document(generation)));
-    EXPECT_FALSE(has_writing_sibling(temp.path()));
-    EXPECT_FALSE(has_writing_sibling(recovery_folder(temp.path())));
   }
 }
 
-TEST(ProjectWrite, SiblingOfARunningWriterIsLeftAlone) {
+// What a killed writer left behind may be the only copy of its newest content: a later save never
+// removes it, whether its process is gone or still running, nor a sibling of another file.
+TEST(ProjectWrite, LaterSaveKeepsSiblingsOthersLeftBehind) {
   TempFolder temp;
   const fs::path target = temp / "Film.kvcut";
-  const fs::path others = temp / ".Film.kvcut.writing-1-1000000000000000000000000000-0";
+  const fs::path running = temp / ".Film.kvcut.writing-1-1000000000000000000000000000-0";
+  const fs::path killed = temp / ".Film.kvcut.writing-999999999-1000000000000000000000000000-0";
   const fs::path unrelated = temp / ".Other.kvcut.writing-999999-1-0";
-  write_text(others, "{");
-  write_text(unrelated, "{");
+  for (const auto& path : {running, killed, unrelated}) write_text(path, "{\"generation\": 7}");
   ASSERT_TRUE(save_project_to_file(target, nlohmann::json::object()));
-  EXPECT_TRUE(fs::exists(others));  // process 1 is running
-  EXPECT_TRUE(fs::exists(unrelated));
+  ASSERT_TRUE(save_project_to_file(target, nlohmann::json::object()));
+  for (const auto& path : {running, killed, unrelated}) EXPECT_EQ(read_text(path), "{\"generation\": 7}") << path;
 }
 
 TEST(SaveInPlace, LegacyFileMovesToTheFirstFreeKvcutName) {
