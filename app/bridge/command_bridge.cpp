@@ -36,20 +36,13 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
     return number;
   };
 
-  switch (argument.kind) {
-    case ArgumentKind::optional_text:
-    case ArgumentKind::optional_flag:
-    case ArgumentKind::optional_number:
-    case ArgumentKind::optional_count:
-    case ArgumentKind::optional_signed_count:
-    case ArgumentKind::colour:
-      if (absent) return std::optional<ArgumentValue>();
-      break;
-    case ArgumentKind::json_document:
-      if (value == nullptr) return missing();
-      return std::optional<ArgumentValue>(value);
-    default:
-      if (absent) return missing();
+  if (argument.kind == ArgumentKind::json_document) {
+    if (value == nullptr) return missing();
+    return std::optional<ArgumentValue>(value);
+  }
+  if (absent) {
+    if (argument_is_optional(argument.kind)) return std::optional<ArgumentValue>();
+    return missing();
   }
 
   switch (argument.kind) {
