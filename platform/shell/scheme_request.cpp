@@ -3,9 +3,9 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "platform/system/text.h"
 
 namespace korvel::platform {
 
@@ -36,9 +36,7 @@ std::map<std::string, std::string> read_request_headers(WebKitURISchemeRequest* 
   soup_message_headers_foreach(
       native,
       [](const char* name, const char* value, gpointer data) {
-        std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-        (*static_cast<std::map<std::string, std::string>*>(data))[key] = value;
+        (*static_cast<std::map<std::string, std::string>*>(data))[ascii_lower(name)] = value;
       },
       &headers);
   return headers;
