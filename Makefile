@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test test-native test-unit test-browser test-app bench clean
+.PHONY: all bootstrap configure build run test test-native test-asan test-unit test-browser test-app lint check-format bench clean
 
 all: build
 
@@ -26,6 +26,17 @@ test: build
 test-native:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The parser and protocol tests under AddressSanitizer + UBSan (the `asan` preset, in build-asan/).
+test-asan: bootstrap
+	scripts/test-asan
+
+# ESLint alone; check-format: C/C++ against .clang-format and TS/TSX/CSS against Prettier.
+lint: bootstrap
+	scripts/check-format lint
+
+check-format: bootstrap
+	scripts/check-format format
+
 test-unit:
 	npx vitest run
 
@@ -39,4 +50,4 @@ bench: build
 	scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan

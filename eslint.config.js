@@ -23,7 +23,8 @@ const modelFolders = ['**/ui/model/**/*.{ts,tsx}', '**/ops/**/*.{ts,tsx}', '**/h
 
 export default defineConfig(
   {
-    ignores: ['build*/**', 'node_modules/**', 'test-results/**', '**/*.d.ts'],
+    // Build output, installed packages, and the command contract generated from the native table.
+    ignores: ['build*/**', 'node_modules/**', 'test-results/**', 'app/ui/bridge/generated/**', '**/*.d.ts'],
   },
   {
     files: ['**/*.{ts,tsx}'],
