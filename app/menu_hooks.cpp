@@ -103,9 +103,7 @@ std::string truncate_label(std::string_view text, std::size_t max_chars) {
 std::string recent_project_label(std::string_view path) {
   std::filesystem::path native{std::string(path)};
   std::string file_name = native.filename().string();
-  std::string name = !file_name.empty() && platform::is_valid_utf8(file_name)
-                         ? file_name
-                         : platform::utf8_lossy(path);
+  std::string name = !file_name.empty() && platform::is_valid_utf8(file_name) ? file_name : platform::utf8_lossy(path);
   std::string folder = native.has_parent_path() ? platform::utf8_lossy(native.parent_path().string()) : std::string();
   std::string label = folder.empty() ? name : fmt::format("{} \u2014 {}", name, folder);
   return truncate_label(label, kRecentProjectLabelChars);
@@ -239,8 +237,8 @@ std::expected<void, std::string> refresh_plugins_menu(platform::MenuBar& bar, Pl
   auto plugins = top_level_submenu(bar, "plugins_menu", "plugins menu is not available");
   if (!plugins) return std::unexpected(plugins.error());
   const auto& current = (*plugins)->children;
-  std::vector<MenuEntry> children(current.begin(),
-                                  current.begin() + static_cast<std::ptrdiff_t>(std::min(current.size(), kFixedPluginItems)));
+  std::vector<MenuEntry> children(
+      current.begin(), current.begin() + static_cast<std::ptrdiff_t>(std::min(current.size(), kFixedPluginItems)));
   for (auto& entry : plugin_submenu_entries(entries)) children.push_back(std::move(entry));
   if (auto rebuilt = bar.rebuild_submenu("plugins_menu", std::move(children)); !rebuilt) return rebuilt;
   state.set_shown_entries(entries);
@@ -401,7 +399,7 @@ void route_menu_event(const std::string& id, const MenuRouteContext& context) {
   for (const auto& route : menu_route_table()) {
     if (route.id != id) continue;
     send(context, std::string(route.event),
-                 route.payload ? nlohmann::json(std::string(*route.payload)) : nlohmann::json(nullptr));
+         route.payload ? nlohmann::json(std::string(*route.payload)) : nlohmann::json(nullptr));
     return;
   }
 }
@@ -451,9 +449,8 @@ void register_page_event_listeners(platform::ShellApp& shell) {
   // Always later on the main thread: a write may come from a click inside the very submenu that
   // is rebuilt.
   platform::ShellApp* target = &shell;
-  project::set_recent_projects_changed_hook([target] {
-    platform::ShellApp::post_to_main([target] { (void)refresh_recent_projects_submenu(*target); });
-  });
+  project::set_recent_projects_changed_hook(
+      [target] { platform::ShellApp::post_to_main([target] { (void)refresh_recent_projects_submenu(*target); }); });
 
   if (shell.config().automation) {
     // Lets app tests find menu items on the screen (to click them with the real pointer) and

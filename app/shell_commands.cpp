@@ -33,25 +33,24 @@ std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, 
 }
 
 std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell) {
-  auto echo = shell.commands().register_command(
-      "diagnostics_echo", platform::CommandThread::background,
-      [&shell](const platform::CommandRequest& request) -> platform::CommandAnswer {
-        if (const platform::Bytes* bytes = request.bytes()) return *bytes;
-        nlohmann::json headers = nlohmann::json::object();
-        for (const auto& [name, value] : request.headers) {
-          if (name.starts_with("x-")) headers[name] = value;
-        }
-        shell.emit("diagnostics-echo", *request.json());
-        return nlohmann::json{{"args", *request.json()}, {"headers", headers}};
-      });
+  auto echo =
+      shell.commands().register_command("diagnostics_echo", platform::CommandThread::background,
+                                        [&shell](const platform::CommandRequest& request) -> platform::CommandAnswer {
+                                          if (const platform::Bytes* bytes = request.bytes()) return *bytes;
+                                          nlohmann::json headers = nlohmann::json::object();
+                                          for (const auto& [name, value] : request.headers) {
+                                            if (name.starts_with("x-")) headers[name] = value;
+                                          }
+                                          shell.emit("diagnostics-echo", *request.json());
+                                          return nlohmann::json{{"args", *request.json()}, {"headers", headers}};
+                                        });
   if (!echo) return echo;
-  return shell.commands().register_command(
-      "diagnostics_frame_echo", platform::CommandThread::background,
-      [](const platform::CommandRequest& request) -> platform::CommandAnswer {
-        auto frame = decode_effect_plugin_frame_request(request);
-        if (!frame) return platform::CommandFailure{frame.error()};
-        return plugin_frame_reply(frame->params, frame->frame(frame->frame_index));
-      });
+  return shell.commands().register_command("diagnostics_frame_echo", platform::CommandThread::background,
+                                           [](const platform::CommandRequest& request) -> platform::CommandAnswer {
+                                             auto frame = decode_effect_plugin_frame_request(request);
+                                             if (!frame) return platform::CommandFailure{frame.error()};
+                                             return plugin_frame_reply(frame->params, frame->frame(frame->frame_index));
+                                           });
 }
 
 }  // namespace korvel::app

@@ -13,8 +13,7 @@ struct AppProcessState;
 
 // Sets the handlers the shell owns on the command bridge: `set_editor_window_title` {title},
 // `take_pending_project_open_files`, and `media_engine_status` (the render service's report).
-[[nodiscard]] std::expected<void, std::string> register_shell_commands(CommandBridge& bridge,
-                                                                       platform::ShellApp& shell,
+[[nodiscard]] std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, platform::ShellApp& shell,
                                                                        AppProcessState& state);
 
 // Registers `diagnostics_echo` (background): JSON arguments come back as {args, headers} with the

@@ -93,13 +93,16 @@ const platform::CurveTable& sdr_output_curve(ViewTarget target) {
       [](float v) { return platform::srgb_encode(platform::gamma_decode(platform::bt709_encode(v), 1.961F)); },
       kEntries);
   static const platform::CurveTable tv(
-      [](float v) { return platform::srgb_encode(platform::gamma_decode(platform::bt709_encode(v), 2.4F)); },
-      kEntries);
+      [](float v) { return platform::srgb_encode(platform::gamma_decode(platform::bt709_encode(v), 2.4F)); }, kEntries);
   switch (target) {
-    case ViewTarget::web: return web;
-    case ViewTarget::mac: return mac;
-    case ViewTarget::tv: return tv;
-    case ViewTarget::none: break;
+    case ViewTarget::web:
+      return web;
+    case ViewTarget::mac:
+      return mac;
+    case ViewTarget::tv:
+      return tv;
+    case ViewTarget::none:
+      break;
   }
   return plain;
 }

@@ -1,5 +1,7 @@
 #include "engine/colour_cube.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <mutex>
 #include <sstream>
 #include <tuple>
-
-#include <fmt/format.h>
 
 #include "engine/colour.h"
 #include "engine/engine_context.h"
@@ -164,7 +164,8 @@ std::string hdr_cube_text(const char* from_text, const char* to_text, int size) 
                                  kind_name(from_text), kind_name(to_text), n);
   text.reserve(text.size() + cube->rgb.size() * 10);
   for (std::size_t i = 0; i < cube->rgb.size(); i += 3) {
-    fmt::format_to(std::back_inserter(text), "{:.7f} {:.7f} {:.7f}\n", cube->rgb[i], cube->rgb[i + 1], cube->rgb[i + 2]);
+    fmt::format_to(std::back_inserter(text), "{:.7f} {:.7f} {:.7f}\n", cube->rgb[i], cube->rgb[i + 1],
+                   cube->rgb[i + 2]);
   }
   return text;
 }

@@ -47,8 +47,8 @@ void apply_cube(platform::Image& image, const ColourCube& cube);
 
 // Writes `hdr_cube_text` to `path` crash-safely. Fails with the write error's text, or
 // "write failed" when there is none; an existing file is then left as it was.
-[[nodiscard]] std::expected<void, std::string> write_hdr_cube_file(const char* from_text, const char* to_text,
-                                                                   int size, const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::string> write_hdr_cube_file(const char* from_text, const char* to_text, int size,
+                                                                   const std::filesystem::path& path);
 
 // Parses .cube text: LUT_3D_SIZE 2..128, optional DOMAIN_MIN/DOMAIN_MAX (values are mapped onto
 // 0..1 when max > min, never clamped), comment lines "#", rows beyond size³ ignored. A 1-D table,

@@ -1,10 +1,10 @@
 #include "engine/composition_builder.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
-
-#include <fmt/format.h>
 
 namespace korvel::engine {
 
@@ -117,9 +117,12 @@ void require_layer(std::vector<std::int32_t>& required, const KVLayerSpec& layer
 platform::ColorTags output_tags(ColorKind kind) {
   using namespace platform::h273;
   switch (kind) {
-    case ColorKind::hlg: return {primaries_bt2020, transfer_hlg, matrix_bt2020, platform::ColorRange::limited};
-    case ColorKind::pq: return {primaries_bt2020, transfer_pq, matrix_bt2020, platform::ColorRange::limited};
-    case ColorKind::sdr: break;
+    case ColorKind::hlg:
+      return {primaries_bt2020, transfer_hlg, matrix_bt2020, platform::ColorRange::limited};
+    case ColorKind::pq:
+      return {primaries_bt2020, transfer_pq, matrix_bt2020, platform::ColorRange::limited};
+    case ColorKind::sdr:
+      break;
   }
   return {primaries_bt709, transfer_bt709, matrix_bt709, platform::ColorRange::limited};
 }
@@ -262,8 +265,8 @@ std::optional<KVLayerSpec> CompositionBuilder::layerSpec(const CompositionPlan& 
     if (m.lane < 0 || m.segment < 0 || self) {
       layer.matteMissing = true;
     } else {
-      auto matte = layerSpec(plan, {static_cast<std::uint64_t>(m.lane), static_cast<std::uint64_t>(m.segment)}, fps,
-                             false);
+      auto matte =
+          layerSpec(plan, {static_cast<std::uint64_t>(m.lane), static_cast<std::uint64_t>(m.segment)}, fps, false);
       if (!matte) {
         layer.matteMissing = true;
       } else {
@@ -370,8 +373,8 @@ std::optional<AudioMix> CompositionBuilder::buildAudioMix(const CompositionPlan&
     if (entry.has_volume_points) {
       const auto& points = entry.volume_points;
       if (points.size() == 1) {
-        lane->changes.push_back({points[0].seconds, 0, static_cast<float>(points[0].gain),
-                                 static_cast<float>(points[0].gain)});
+        lane->changes.push_back(
+            {points[0].seconds, 0, static_cast<float>(points[0].gain), static_cast<float>(points[0].gain)});
         continue;
       }
       for (size_t j = 0; j + 1 < points.size(); ++j) {

@@ -27,11 +27,11 @@ inline constexpr std::int64_t kTicksPerSecond = 60000;
 
 // One piece of a composition track: a source range played over a composition range, or empty time.
 struct CompositionSegment {
-  std::int64_t start = 0;      // composition ticks
-  std::int64_t duration = 0;   // composition ticks
+  std::int64_t start = 0;           // composition ticks
+  std::int64_t duration = 0;        // composition ticks
   std::optional<std::string> path;  // none: empty time
-  double sourceStart = 0;      // seconds into the source's stream
-  double sourceDuration = 0;   // seconds of source played over `duration`
+  double sourceStart = 0;           // seconds into the source's stream
+  double sourceDuration = 0;        // seconds of source played over `duration`
 };
 
 struct CompositionTrack {
@@ -95,7 +95,7 @@ struct MediaAsset {
 // read the state of the last successful composition build. Not thread-safe: one caller at a time
 // (the shared builder is guarded by `lock()`).
 class CompositionBuilder {
-public:
+ public:
   explicit CompositionBuilder(std::size_t max_assets = 256);
 
   // Fails with "video <file>: <message>" or "audio <file>: <message>" when media cannot be inserted.
@@ -121,7 +121,7 @@ public:
   [[nodiscard]] static CompositionBuilder& shared();
   [[nodiscard]] static std::mutex& lock();
 
-private:
+ private:
   struct CachedAsset {
     MediaAsset asset;
     std::filesystem::file_time_type modified;

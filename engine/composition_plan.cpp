@@ -233,7 +233,8 @@ PlanTransition transition_of(const json& entry) {
   if (const json* from = member(entry, "from")) transition.from = segment_ref(*from);
   if (const json* to = member(entry, "to")) transition.to = segment_ref(*to);
   if (auto plugin = string_of(entry, "plugin")) transition.plugin = *plugin;
-  if (const json* params = member(entry, "params"); params != nullptr && params->is_object()) transition.params = *params;
+  if (const json* params = member(entry, "params"); params != nullptr && params->is_object())
+    transition.params = *params;
   transition.start_frame = number_or(entry, "startFrame", 0);
   transition.frames = std::max(number_or(entry, "frames", 1), 1.0);
   if (auto easing = string_of(entry, "easing")) transition.easing = *easing;

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace korvel::engine {
 
@@ -65,15 +64,15 @@ struct PlanEffectTrack {
 struct PlanEffect {
   enum class Kind : std::uint8_t { skin, plugin, folder };
   Kind kind = Kind::plugin;
-  std::string target;                      // plug-in id (plugin) or folder path (folder); empty for skin
+  std::string target;                                // plug-in id (plugin) or folder path (folder); empty for skin
   nlohmann::json params = nlohmann::json::object();  // always an object
-  std::optional<PlanEffectTrack> track;    // never for skin
+  std::optional<PlanEffectTrack> track;              // never for skin
 };
 
 struct PlanMatte {
-  std::int64_t lane = 0;     // signed as written: a negative number marks the matte missing
+  std::int64_t lane = 0;  // signed as written: a negative number marks the matte missing
   std::int64_t segment = 0;
-  bool luma = false;         // luminance is the mask; otherwise alpha
+  bool luma = false;  // luminance is the mask; otherwise alpha
   bool inverted = false;
 };
 
@@ -88,10 +87,10 @@ struct PlanSegment {
   ColorKind color_source = ColorKind::sdr;
   bool straight_alpha = false;
   std::optional<std::string> blend;
-  std::vector<float> curves;                 // kept only when the plan gives more than five numbers
+  std::vector<float> curves;  // kept only when the plan gives more than five numbers
   std::vector<PlanDip> dips;
   std::vector<PlanEffect> effects;
-  double effect_start = 0;                   // 0 when there are no effects
+  double effect_start = 0;  // 0 when there are no effects
   std::optional<PlanMatte> matte;
 };
 
@@ -128,7 +127,7 @@ struct PlanTransition {
   std::string plugin = "dissolve";
   std::optional<nlohmann::json> params;  // present only when the plan gives an object
   double start_frame = 0;
-  double frames = 1;                     // at least 1
+  double frames = 1;  // at least 1
   std::string easing = "linear";
 };
 
@@ -143,18 +142,18 @@ struct PlanAudioSegment {
   double duration = 0;
   double timeline_start = 0;
   double speed = 1;
-  std::int64_t lane = 0;  // cut toward zero
+  std::int64_t lane = 0;                       // cut toward zero
   std::vector<PlanVolumePoint> volume_points;  // well-formed [seconds, gain] pairs only
-  bool has_volume_points = false;  // `volumePoints` was a non-empty list
+  bool has_volume_points = false;              // `volumePoints` was a non-empty list
   double volume = 1;
 };
 
 // The whole plan as read, with every default and clamp applied. Plain value; any thread.
 struct CompositionPlan {
   double duration = 0;
-  double fps = 30;             // at least 1
-  double render_width = 1920;  // at least 16
-  double render_height = 1080; // at least 16
+  double fps = 30;              // at least 1
+  double render_width = 1920;   // at least 16
+  double render_height = 1080;  // at least 16
   std::string media_key;
   std::vector<PlanLane> lanes;
   std::vector<PlanInstruction> instructions;

@@ -11,9 +11,7 @@ namespace {
 
 // Whole pixels of a render size; a size beyond what an int holds stays the largest int, so that it
 // is refused as too large instead of wrapping round to some small size.
-int whole_pixels(double size) {
-  return std::max(1, static_cast<int>(std::lround(std::min(size, 2147483647.0))));
-}
+int whole_pixels(double size) { return std::max(1, static_cast<int>(std::lround(std::min(size, 2147483647.0)))); }
 
 }  // namespace
 

@@ -17,20 +17,20 @@ namespace korvel::engine {
 // One layer of one instruction, as the compositor draws it. Plain value holder, built by the
 // composition builder and only read afterwards (any thread may read).
 struct KVLayerSpec {
-  std::int32_t trackID = 0;        // composition video track of the segment's lane
-  std::uint32_t orientation = 1;   // image-orientation code of the segment's file (1, 3, 6, 8)
-  double startFrame = 0;           // frame of the first transform row
-  double fps = 30;                 // plan frame rate (at least 1)
-  std::vector<PlanTransformRow> transforms;   // one row per frame from startFrame; empty = identity
-  std::optional<std::vector<float>> curves;   // interleaved r, g, b lookup values over 0..1
+  std::int32_t trackID = 0;                  // composition video track of the segment's lane
+  std::uint32_t orientation = 1;             // image-orientation code of the segment's file (1, 3, 6, 8)
+  double startFrame = 0;                     // frame of the first transform row
+  double fps = 30;                           // plan frame rate (at least 1)
+  std::vector<PlanTransformRow> transforms;  // one row per frame from startFrame; empty = identity
+  std::optional<std::vector<float>> curves;  // interleaved r, g, b lookup values over 0..1
   std::vector<PlanDip> dips;
   std::vector<PlanEffect> effects;
   double effectStart = 0;
   ColorKind colorKind = ColorKind::sdr;
-  std::shared_ptr<const KVLayerSpec> matte;   // the matte layer, itself without a matte
+  std::shared_ptr<const KVLayerSpec> matte;  // the matte layer, itself without a matte
   bool matteLuma = false;
   bool matteInvert = false;
-  bool matteMissing = false;       // a matte was asked for but cannot be found
+  bool matteMissing = false;  // a matte was asked for but cannot be found
   bool straightAlpha = false;
   std::optional<std::string> blend;
 };
@@ -42,7 +42,7 @@ struct KVTransitionSpec {
   std::string pluginId = "dissolve";
   std::optional<nlohmann::json> params;
   double startFrame = 0;
-  double frames = 1;               // at least 1
+  double frames = 1;  // at least 1
   std::string easing = "linear";
   double fps = 30;
 };
@@ -51,13 +51,13 @@ using KVLayer = std::variant<KVLayerSpec, KVTransitionSpec>;
 
 // What is drawn during [start, end) of the composition.
 struct KVInstruction {
-  double start = 0;                // time range, seconds
+  double start = 0;  // time range, seconds
   double end = 0;
   bool enablePostProcessing = false;
   bool containsTweening = true;
   std::vector<std::int32_t> requiredSourceTrackIDs;  // every track a layer, matte, side or prefetch needs, once each
   std::int32_t passthroughTrackID = 0;
-  std::vector<KVLayer> layers;     // bottom first
+  std::vector<KVLayer> layers;  // bottom first
   bool transparentBackground = false;
   bool straightOutput = false;
 };
@@ -75,7 +75,7 @@ enum class CompositorClass : std::uint8_t {
 // Output colour state of one composition. Taken with the composition when it is built, so frames
 // of a composition never see the state of another one being built at the same time.
 struct OutputColorState {
-  ColorKind hdrMode = ColorKind::sdr;   // 1 or 2: HDR output
+  ColorKind hdrMode = ColorKind::sdr;        // 1 or 2: HDR output
   ViewTarget viewTarget = ViewTarget::none;  // always none for HDR output
   bool showOverRange = false;
 };
@@ -84,10 +84,10 @@ struct OutputColorState {
 // the instructions. Built by the composition builder; read-only afterwards.
 struct VideoComposition {
   CompositorClass compositor = CompositorClass::KVPreviewCompositor;
-  double fps = 30;                 // frame duration is 1 / fps
+  double fps = 30;  // frame duration is 1 / fps
   double renderWidth = 1920;
   double renderHeight = 1080;
-  platform::ColorTags colorTags;   // primaries, transfer and matrix of the output
+  platform::ColorTags colorTags;  // primaries, transfer and matrix of the output
   OutputColorState colorState;
   std::vector<KVInstruction> instructions;  // consecutive, the last one ends at the composition's end
 
@@ -104,7 +104,7 @@ struct VideoComposition {
 // file: not turned (apply the layer's `orientation`), signal values (not linear light) with the
 // YCbCr matrix and range undone, alpha straight as stored. Thread-safe.
 class SourceFrame {
-public:
+ public:
   // A decoded frame, converted on first use.
   SourceFrame(platform::VideoFrame frame, double source_time);
   // A ready picture (tests, stills).
@@ -119,7 +119,7 @@ public:
   // Presentation time of the stored frame in its source, seconds from the stream's start.
   [[nodiscard]] double source_time() const noexcept { return source_time_; }
 
-private:
+ private:
   platform::VideoFrame frame_;
   mutable std::once_flag converted_;
   mutable std::optional<platform::Image> picture_;
@@ -134,7 +134,7 @@ private:
 // tracks that instruction requires. Implemented by whoever drives the compositor (offline render,
 // the preview player, tests); read on the compositor's thread for the length of one frame.
 class FrameRequest {
-public:
+ public:
   virtual ~FrameRequest() = default;
   [[nodiscard]] virtual double composition_time() const = 0;
   // nullptr: no instruction (the frame is plain opaque black at 30 fps).

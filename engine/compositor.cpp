@@ -1,13 +1,13 @@
 #include "engine/compositor.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
 #include <numbers>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/colour.h"
 #include "engine/colour_cube.h"
@@ -25,17 +25,24 @@ bool is_hdr(const OutputColorState& colour) noexcept { return colour.hdrMode != 
 
 float blend_channel(BlendMode mode, float cb, float cs) noexcept {
   switch (mode) {
-    case BlendMode::add: return cb + cs;
-    case BlendMode::darken: return std::min(cb, cs);
-    case BlendMode::lighten: return std::max(cb, cs);
-    case BlendMode::difference: return std::abs(cb - cs);
-    case BlendMode::multiply: return cb * cs;
-    case BlendMode::screen: return cb + cs - cb * cs;
+    case BlendMode::add:
+      return cb + cs;
+    case BlendMode::darken:
+      return std::min(cb, cs);
+    case BlendMode::lighten:
+      return std::max(cb, cs);
+    case BlendMode::difference:
+      return std::abs(cb - cs);
+    case BlendMode::multiply:
+      return cb * cs;
+    case BlendMode::screen:
+      return cb + cs - cb * cs;
     case BlendMode::hard_light:
       return cs <= 0.5F ? cb * 2.0F * cs : cb + (2.0F * cs - 1.0F) - cb * (2.0F * cs - 1.0F);
     case BlendMode::overlay:
       return cb <= 0.5F ? cs * 2.0F * cb : cs + (2.0F * cb - 1.0F) - cs * (2.0F * cb - 1.0F);
-    case BlendMode::normal: break;
+    case BlendMode::normal:
+      break;
   }
   return cs;
 }
@@ -277,9 +284,14 @@ double layer_fps(const KVLayer& entry) noexcept {
 BlendMode blend_mode_from(const std::optional<std::string>& name) noexcept {
   if (!name) return BlendMode::normal;
   static constexpr std::pair<std::string_view, BlendMode> kModes[] = {
-      {"add", BlendMode::add},           {"darken", BlendMode::darken},   {"difference", BlendMode::difference},
-      {"hardLight", BlendMode::hard_light}, {"lighten", BlendMode::lighten}, {"multiply", BlendMode::multiply},
-      {"overlay", BlendMode::overlay},   {"screen", BlendMode::screen},
+      {"add", BlendMode::add},
+      {"darken", BlendMode::darken},
+      {"difference", BlendMode::difference},
+      {"hardLight", BlendMode::hard_light},
+      {"lighten", BlendMode::lighten},
+      {"multiply", BlendMode::multiply},
+      {"overlay", BlendMode::overlay},
+      {"screen", BlendMode::screen},
   };
   for (const auto& [text, mode] : kModes) {
     if (*name == text) return mode;
@@ -337,8 +349,8 @@ double snapped_frame_time(double seconds, const KVInstruction* instruction) noex
   return std::floor(seconds * fps + 0.0001) / fps;
 }
 
-std::expected<Image, std::string> compose_frame(const FrameRequest& request, const OutputColorState& colour,
-                                                int width, int height) {
+std::expected<Image, std::string> compose_frame(const FrameRequest& request, const OutputColorState& colour, int width,
+                                                int height) {
   static std::mutex serial;  // one frame at a time, like a render queue
   std::lock_guard lock(serial);
   const auto start = std::chrono::steady_clock::now();
@@ -379,13 +391,14 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
         if (to) to_picture = realise(*to, width, height);
         const double rate = std::max(transition->fps, 1.0);
         const double length = std::max(transition->frames, 1.0) / rate;
-        const TransitionFrame request_frame{*transition,
-                                            from_picture ? &*from_picture : nullptr,
-                                            to_picture ? &*to_picture : nullptr,
-                                            eased,
-                                            transition_guard((f - transition->startFrame) / rate, length),
-                                            transition_guard((transition->startFrame + transition->frames - f) / rate, length),
-                                            colour};
+        const TransitionFrame request_frame{
+            *transition,
+            from_picture ? &*from_picture : nullptr,
+            to_picture ? &*to_picture : nullptr,
+            eased,
+            transition_guard((f - transition->startFrame) / rate, length),
+            transition_guard((transition->startFrame + transition->frames - f) / rate, length),
+            colour};
         if (auto picture = hook(request_frame)) {
           draw_picture(frame, *picture);
           drawn = true;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Copies at most length − 1 bytes, fills the rest with NUL and ends with NUL. A message that is
 // not UTF-8 is replaced by "unknown error".
 void bounded_copy(char* buffer, size_t length, std::string_view message) {

@@ -1,12 +1,12 @@
 #include "engine/layer_render.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "engine/colour.h"
 #include "engine/colour_cube.h"
@@ -65,12 +65,12 @@ platform::ColorTags conform_source_tags(const SourceFrame& frame, const KVLayerS
       sum /= 256.0;
     }
     auto tag = [](int code) { return code == h273::unspecified ? std::string("-") : std::to_string(code); };
-    append_diagnostic_line(colour_debug_log_path(),
-                           fmt::format("t={:.4f} avg={:.1f} min={:.1f} track={} kind={} fmt={} transfer={} "
-                                       "primaries={} matrix={}",
-                                       time, sum, minimum, layer.trackID, static_cast<int>(layer.colorKind),
-                                       frame.has_alpha() ? "RGBA" : "YUV", tag(tags.transfer), tag(tags.primaries),
-                                       tag(tags.matrix)));
+    append_diagnostic_line(
+        colour_debug_log_path(),
+        fmt::format("t={:.4f} avg={:.1f} min={:.1f} track={} kind={} fmt={} transfer={} "
+                    "primaries={} matrix={}",
+                    time, sum, minimum, layer.trackID, static_cast<int>(layer.colorKind),
+                    frame.has_alpha() ? "RGBA" : "YUV", tag(tags.transfer), tag(tags.primaries), tag(tags.matrix)));
   }
   if (layer.colorKind == ColorKind::sdr || tags.matrix == h273::matrix_rgb) return tags;
   const int expected = layer.colorKind == ColorKind::pq ? h273::transfer_pq : h273::transfer_hlg;
@@ -78,7 +78,9 @@ platform::ColorTags conform_source_tags(const SourceFrame& frame, const KVLayerS
   tags.primaries = h273::primaries_bt2020;
   tags.transfer = expected;
   tags.matrix = h273::matrix_bt2020;
-  if (debug) append_diagnostic_line(colour_debug_log_path(), fmt::format("t={:.4f} track={}  -> 補上 HDR 標記", time, layer.trackID));
+  if (debug)
+    append_diagnostic_line(colour_debug_log_path(),
+                           fmt::format("t={:.4f} track={}  -> 補上 HDR 標記", time, layer.trackID));
   return tags;
 }
 
@@ -94,13 +96,21 @@ SourceDecode decode_for(const platform::ColorTags& tags, const KVLayerSpec& laye
     return decode;
   }
   switch (tags.transfer) {
-    case h273::transfer_pq: decode.curve = Decode::pq; break;
-    case h273::transfer_hlg: decode.curve = Decode::hlg; break;
-    case h273::transfer_srgb: decode.curve = Decode::srgb; break;
-    default: decode.curve = Decode::bt709; break;
+    case h273::transfer_pq:
+      decode.curve = Decode::pq;
+      break;
+    case h273::transfer_hlg:
+      decode.curve = Decode::hlg;
+      break;
+    case h273::transfer_srgb:
+      decode.curve = Decode::srgb;
+      break;
+    default:
+      decode.curve = Decode::bt709;
+      break;
   }
-  decode.wide_primaries = tags.primaries == h273::primaries_bt2020 &&
-                          (decode.curve == Decode::srgb || decode.curve == Decode::bt709);
+  decode.wide_primaries =
+      tags.primaries == h273::primaries_bt2020 && (decode.curve == Decode::srgb || decode.curve == Decode::bt709);
   return decode;
 }
 
@@ -112,7 +122,9 @@ struct KeepPixel {
 };
 
 struct PremultiplyPixel {
-  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept { return Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a}; }
+  [[gnu::always_inline]] Rgba operator()(const Rgba& s) const noexcept {
+    return Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a};
+  }
 };
 
 struct DecodeStraightPixel {
@@ -202,10 +214,14 @@ Affine orientation_affine(std::uint32_t orientation, int stored_width, int store
   const double w = stored_width;
   const double h = stored_height;
   switch (orientation) {
-    case 3: return Affine{-1, 0, 0, -1, w, h};
-    case 6: return Affine{0, 1, -1, 0, h, 0};   // a quarter turn clockwise
-    case 8: return Affine{0, -1, 1, 0, 0, w};   // a quarter turn counter-clockwise
-    default: return Affine{};
+    case 3:
+      return Affine{-1, 0, 0, -1, w, h};
+    case 6:
+      return Affine{0, 1, -1, 0, h, 0};  // a quarter turn clockwise
+    case 8:
+      return Affine{0, -1, 1, 0, 0, w};  // a quarter turn counter-clockwise
+    default:
+      return Affine{};
   }
 }
 
@@ -263,9 +279,9 @@ void apply_curves(Image& picture, const std::vector<float>& curves, bool hdr) {
 void compute_bounds(PlacedLayer& layer) {
   const Image& picture = *layer.picture;
   double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
-  for (const auto& [px, py] : {std::pair{0.0, 0.0}, std::pair{double(picture.width()), 0.0},
-                              std::pair{0.0, double(picture.height())},
-                              std::pair{double(picture.width()), double(picture.height())}}) {
+  for (const auto& [px, py] :
+       {std::pair{0.0, 0.0}, std::pair{double(picture.width()), 0.0}, std::pair{0.0, double(picture.height())},
+        std::pair{double(picture.width()), double(picture.height())}}) {
     const double fx = layer.to_frame.x(px, py);
     const double fy = layer.to_frame.y(px, py);
     min_x = std::min(min_x, fx);
@@ -346,10 +362,9 @@ void prepare_columns(PlacedLayer& layer) {
     const double edge = std::min(u, pw - u) * along_x + 0.5;
     const double su = u - 0.5;
     const double fu = std::floor(su);
-    columns->push_back(PlacedLayer::ColumnTap{std::clamp(static_cast<int>(fu), 0, pw - 1),
-                                              std::clamp(static_cast<int>(fu) + 1, 0, pw - 1),
-                                              static_cast<float>(su - fu),
-                                              static_cast<float>(std::clamp(edge, 0.0, 1.0))});
+    columns->push_back(PlacedLayer::ColumnTap{
+        std::clamp(static_cast<int>(fu), 0, pw - 1), std::clamp(static_cast<int>(fu) + 1, 0, pw - 1),
+        static_cast<float>(su - fu), static_cast<float>(std::clamp(edge, 0.0, 1.0))});
   }
   layer.columns = std::move(columns);
 }
@@ -360,7 +375,7 @@ std::shared_ptr<Image> resized(const std::shared_ptr<const Image>& picture, int 
   if (!made) return nullptr;
   PlacedLayer layer;
   layer.picture = picture;
-  layer.to_frame = Affine{static_cast<double>(width) / picture->width(), 0, 0,
+  layer.to_frame = Affine{static_cast<double>(width) / picture->width(),   0, 0,
                           static_cast<double>(height) / picture->height(), 0, 0};
   layer.frame_width = width;
   layer.frame_height = height;
@@ -427,8 +442,8 @@ Affine Affine::inverse() const noexcept {
 }
 
 Affine Affine::after(const Affine& first) const noexcept {
-  return Affine{a * first.a + c * first.b,       b * first.a + d * first.b,       a * first.c + c * first.d,
-                b * first.c + d * first.d,       a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
+  return Affine{a * first.a + c * first.b, b * first.a + d * first.b,        a * first.c + c * first.d,
+                b * first.c + d * first.d, a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
 }
 
 void set_layer_effect_hook(LayerEffectHook hook) {
@@ -541,7 +556,8 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   // Effects run at the size the layer is shown at, never above the source's own size.
   if (hook) {
     const double fit = std::min(context.width / w, context.height / h);
-    const double s = std::min(fit * std::max(std::abs(v.scale) * std::max(std::abs(v.stretch_x), std::abs(v.stretch_y)), 1.0), 1.0);
+    const double s =
+        std::min(fit * std::max(std::abs(v.scale) * std::max(std::abs(v.stretch_x), std::abs(v.stretch_y)), 1.0), 1.0);
     std::shared_ptr<const Image> current = picture;
     if (s < 0.999) {
       const int sw = std::max(static_cast<int>(std::floor(picture->width() * s)), 1);
@@ -551,8 +567,8 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     const auto frame_index = static_cast<std::int64_t>(std::llround(context.time * layer_fps));
     for (const PlanEffect& effect : layer.effects) {
       const double effect_time = context.time - layer.effectStart;
-      if (auto result = hook(effect, effect_params_at(effect, effect_time), *current, effect_time, frame_index,
-                             context.colour)) {
+      if (auto result =
+              hook(effect, effect_params_at(effect, effect_time), *current, effect_time, frame_index, context.colour)) {
         current = std::make_shared<Image>(std::move(*result));
       }
     }
@@ -717,7 +733,8 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
     const float w00 = (1 - tu) * (1 - tv), w10 = tu * (1 - tv), w01 = (1 - tu) * tv, w11 = tu * tv;
     const Rgba s00 = fetch(row0[u0]), s10 = fetch(row0[u1]), s01 = fetch(row1[u0]), s11 = fetch(row1[u1]);
     Rgba p{s00.r * w00 + s10.r * w10 + s01.r * w01 + s11.r * w11, s00.g * w00 + s10.g * w10 + s01.g * w01 + s11.g * w11,
-           s00.b * w00 + s10.b * w10 + s01.b * w01 + s11.b * w11, s00.a * w00 + s10.a * w10 + s01.a * w01 + s11.a * w11};
+           s00.b * w00 + s10.b * w10 + s01.b * w01 + s11.b * w11,
+           s00.a * w00 + s10.a * w10 + s01.a * w01 + s11.a * w11};
     float f = opacity * coverage;
     if (mask != nullptr) f *= mask[x];
     if (f != 1.0F) p = Rgba{p.r * f, p.g * f, p.b * f, p.a * f};

@@ -36,7 +36,7 @@ struct PlacedLayer {
 
   std::shared_ptr<const platform::Image> picture;
   Decode decode;
-  Affine to_frame;                                 // picture pixel space -> frame pixel space
+  Affine to_frame;  // picture pixel space -> frame pixel space
   float opacity = 1.0F;
   std::shared_ptr<const std::vector<float>> mask;  // frame width × height coverage, or none
   int frame_width = 0;

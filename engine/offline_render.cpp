@@ -1,5 +1,7 @@
 #include "engine/offline_render.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -8,8 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/compositor.h"
 #include "platform/image/image_file.h"
@@ -23,7 +23,7 @@ namespace {
 
 // The request the compositor reads for one output frame.
 class DecodedFrameRequest final : public FrameRequest {
-public:
+ public:
   DecodedFrameRequest(double time, const KVInstruction* instruction) : time_(time), instruction_(instruction) {}
   [[nodiscard]] double composition_time() const override { return time_; }
   [[nodiscard]] const KVInstruction* instruction() const override { return instruction_; }
@@ -37,7 +37,7 @@ public:
     frames_.emplace_back(trackID, std::move(frame));
   }
 
-private:
+ private:
   double time_;
   const KVInstruction* instruction_;
   std::vector<std::pair<std::int32_t, std::shared_ptr<const SourceFrame>>> frames_;
@@ -73,7 +73,6 @@ std::expected<Prepared, std::string> prepare(std::string_view plan_text) {
   return Prepared{std::move(*plan), std::move(*composition), std::move(*video)};
 }
 
-
 }  // namespace
 
 // ---- CompositionFrameSource ----
@@ -84,7 +83,7 @@ struct CompositionFrameSource::Impl {
   struct Decoder {
     std::string path;
     platform::VideoReader reader;
-    double position = -1;  // source time of the last frame asked for; -1 before the first
+    double position = -1;               // source time of the last frame asked for; -1 before the first
     std::shared_ptr<SourceFrame> last;  // the picture handed out for it
     std::uint64_t usedInFrame = 0;
   };

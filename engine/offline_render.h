@@ -20,7 +20,7 @@ namespace korvel::engine {
 // `max_open_decoders` stay open, the least recently used closed first. Keeps references to the
 // composition and the video composition, which must outlive it. One thread at a time.
 class CompositionFrameSource {
-public:
+ public:
   CompositionFrameSource(const Composition& composition, const VideoComposition& video,
                          std::size_t max_open_decoders = 16);
   ~CompositionFrameSource();
@@ -32,7 +32,7 @@ public:
   // message naming its file.
   [[nodiscard]] std::expected<platform::Image, std::string> frameAt(double seconds);
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

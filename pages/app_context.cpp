@@ -1,5 +1,6 @@
 #include "pages/app_context.h"
 
+#include <fmt/format.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/shell/media_server.h"
 #include "platform/system/paths.h"
@@ -33,10 +32,12 @@ constexpr std::string_view kProductName = "Korvel Brisk Trim";
 PermissionCatalogue make_catalogue() {
   using Ops = std::vector<std::string>;
   PermissionCatalogue catalogue;
-  const Ops app_defaults = {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-                            "supports_multiple_windows", "version", "framework_version"};
+  const Ops app_defaults = {"bundle_type",       "identifier",       "name",
+                            "register_listener", "remove_listener",  "supports_multiple_windows",
+                            "version",           "framework_version"};
   Ops app_ops = app_defaults;
-  app_ops.insert(app_ops.end(), {"app_hide", "app_show", "default_window_icon", "set_app_theme", "set_dock_visibility"});
+  app_ops.insert(app_ops.end(),
+                 {"app_hide", "app_show", "default_window_icon", "set_app_theme", "set_dock_visibility"});
   catalogue.modules.push_back({"app", app_ops, app_defaults, true});
 
   const Ops event_ops = {"emit", "emit_to", "listen", "unlisten"};
@@ -45,42 +46,87 @@ PermissionCatalogue make_catalogue() {
   const Ops image_ops = {"from_bytes", "from_path", "new", "rgba", "size"};
   catalogue.modules.push_back({"image", image_ops, image_ops, true});
 
-  const Ops menu_ops = {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-                        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-                        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-                        "set_checked", "set_enabled", "set_icon", "set_text", "text"};
+  const Ops menu_ops = {"append",
+                        "create_default",
+                        "get",
+                        "insert",
+                        "is_checked",
+                        "is_enabled",
+                        "items",
+                        "new",
+                        "popup",
+                        "prepend",
+                        "remove",
+                        "remove_at",
+                        "set_accelerator",
+                        "set_as_app_menu",
+                        "set_as_help_menu_for_nsapp",
+                        "set_as_window_menu",
+                        "set_as_windows_menu_for_nsapp",
+                        "set_checked",
+                        "set_enabled",
+                        "set_icon",
+                        "set_text",
+                        "text"};
   catalogue.modules.push_back({"menu", menu_ops, menu_ops, true});
 
-  const Ops path_ops = {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                        "resolve_directory"};
+  const Ops path_ops = {"basename", "dirname",   "extname", "is_absolute",
+                        "join",     "normalize", "resolve", "resolve_directory"};
   catalogue.modules.push_back({"path", path_ops, path_ops, true});
 
   catalogue.modules.push_back({"resources", {"close"}, {"close"}, true});
 
-  const Ops tray_ops = {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-                        "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"};
+  const Ops tray_ops = {"get_by_id",
+                        "new",
+                        "remove_by_id",
+                        "set_icon",
+                        "set_icon_as_template",
+                        "set_icon_with_as_template",
+                        "set_menu",
+                        "set_show_menu_on_left_click",
+                        "set_temp_dir_path",
+                        "set_title",
+                        "set_tooltip",
+                        "set_visible"};
   catalogue.modules.push_back({"tray", tray_ops, tray_ops, true});
 
   const Ops webview_defaults = {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"};
   Ops webview_ops = webview_defaults;
-  webview_ops.insert(webview_ops.end(), {"create_webview", "create_webview_window", "set_webview_focus",
-                                         "set_webview_position", "set_webview_size", "set_webview_zoom",
-                                         "webview_close", "reparent", "print"});
+  webview_ops.insert(webview_ops.end(),
+                     {"create_webview", "create_webview_window", "set_webview_focus", "set_webview_position",
+                      "set_webview_size", "set_webview_zoom", "webview_close", "reparent", "print"});
   catalogue.modules.push_back({"webview", webview_ops, webview_defaults, true});
 
   const Ops window_defaults = {
-      "activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-      "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
-      "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-      "is_minimizable", "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position",
-      "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"};
+      "activity_name",      "available_monitors", "current_monitor", "cursor_position",
+      "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+      "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+      "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+      "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+      "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+      "scale_factor",       "scene_identifier",   "theme",           "title"};
   Ops window_ops = window_defaults;
-  window_ops.insert(window_ops.end(),
-                    {"center", "close", "create", "destroy", "hide", "maximize", "minimize", "set_always_on_top",
-                     "set_decorations", "set_focus", "set_fullscreen", "set_position", "set_resizable", "set_size",
-                     "set_title", "set_title_bar_style", "show", "start_dragging", "toggle_maximize", "unmaximize",
-                     "unminimize"});
+  window_ops.insert(window_ops.end(), {"center",
+                                       "close",
+                                       "create",
+                                       "destroy",
+                                       "hide",
+                                       "maximize",
+                                       "minimize",
+                                       "set_always_on_top",
+                                       "set_decorations",
+                                       "set_focus",
+                                       "set_fullscreen",
+                                       "set_position",
+                                       "set_resizable",
+                                       "set_size",
+                                       "set_title",
+                                       "set_title_bar_style",
+                                       "show",
+                                       "start_dragging",
+                                       "toggle_maximize",
+                                       "unmaximize",
+                                       "unminimize"});
   catalogue.modules.push_back({"window", window_ops, window_defaults, true});
 
   // The dialog facility is not part of the core default set; its operations are granted one by one.
@@ -145,8 +191,10 @@ std::expected<GrantTable, std::string> resolve_grants(const PermissionCatalogue&
     if (std::find(module->operations.begin(), module->operations.end(), op) == module->operations.end()) {
       return std::unexpected("unknown permission " + permission);
     }
-    if (is_allow) allow(*module, op);
-    else denied.push_back(module->name + ":" + op);
+    if (is_allow)
+      allow(*module, op);
+    else
+      denied.push_back(module->name + ":" + op);
   }
   for (const std::string& key : denied) grants.erase(key);
   return GrantTable(std::move(grants));
@@ -215,7 +263,8 @@ AssetProtocolSettings make_asset_protocol() {
   fs::path temp = fs::temp_directory_path(ec);
   if (ec) temp = "/tmp";
   std::vector<fs::path> roots;
-  for (const fs::path& folder : {platform::home_dir(), temp, fs::path("/media"), fs::path("/run/media"), fs::path("/mnt")}) {
+  for (const fs::path& folder :
+       {platform::home_dir(), temp, fs::path("/media"), fs::path("/run/media"), fs::path("/mnt")}) {
     const fs::path real = fs::weakly_canonical(folder, ec);
     if (ec || !real.is_absolute() || real == real.root_path()) continue;
     if (std::find(roots.begin(), roots.end(), real) == roots.end()) roots.push_back(real);
@@ -249,7 +298,8 @@ AssetScope::AssetScope(std::vector<fs::path> roots) : roots_(std::move(roots)) {
 
 std::expected<fs::path, std::string> AssetScope::check(const fs::path& requested) const {
   auto resolved = platform::resolve_media_path(requested.native(), roots_);
-  if (!resolved) return std::unexpected(fmt::format("asset path refused ({}): {}", resolved.error().reason, requested.string()));
+  if (!resolved)
+    return std::unexpected(fmt::format("asset path refused ({}): {}", resolved.error().reason, requested.string()));
   if (::access(resolved->c_str(), R_OK) != 0) {
     return std::unexpected(fmt::format("asset path refused (not readable): {}", requested.string()));
   }
@@ -295,8 +345,8 @@ std::expected<AppContext, std::string> build_app_context(const AssetTable& asset
   context.settings.capabilities = {make_capability()};
   context.settings.dev_url = "http://127.0.0.1:5173/";
   context.settings.frontend_dist = KORVEL_PAGES_WEB_DIR;
-  context.settings.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                   "icons/icon.icns", "icons/icon.ico"};
+  context.settings.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                   "icons/icon.ico"};
   context.assets = &assets;
   context.default_window_icon = make_default_icon();
   context.product_info = {std::string(kProductName), *version, "Korvel", "AI-assisted video editor",

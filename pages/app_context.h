@@ -25,8 +25,8 @@ struct SemanticVersion {
 
 // The identity the program reports for itself.
 struct ProductInfo {
-  std::string name;          // "Korvel Brisk Trim"
-  SemanticVersion version;   // 0.3.630
+  std::string name;         // "Korvel Brisk Trim"
+  SemanticVersion version;  // 0.3.630
   std::string authors;
   std::string description;   // "AI-assisted video editor"
   std::string program_name;  // "korvel_ai_basic_editor"
@@ -40,13 +40,13 @@ struct LogicalSize {
 
 // How one configured window is built. Sizes are logical points.
 struct WindowSpec {
-  std::string label;                         // "main"
+  std::string label;  // "main"
   bool create_at_start = true;
-  std::string page;                          // "index.html" of the embedded pages
-  std::string title;                         // "柯維迅裁"
-  LogicalSize inner_size;                    // 1600 × 900
-  LogicalSize min_inner_size;                // 1100 × 720
-  std::optional<LogicalSize> max_size;       // none
+  std::string page;                     // "index.html" of the embedded pages
+  std::string title;                    // "柯維迅裁"
+  LogicalSize inner_size;               // 1600 × 900
+  LogicalSize min_inner_size;           // 1100 × 720
+  std::optional<LogicalSize> max_size;  // none
   bool centered = false;
   bool maximized = true;
   bool visible = true;
@@ -58,8 +58,8 @@ struct WindowSpec {
   bool minimizable = true;
   bool closable = true;
   bool decorations = true;
-  bool title_bar_visible = true;             // standard title-bar style
-  bool hidden_title = true;                  // the title text is not drawn in the title bar
+  bool title_bar_visible = true;  // standard title-bar style
+  bool hidden_title = true;       // the title text is not drawn in the title bar
   bool shadow = true;
   bool transparent = false;
   bool always_on_top = false;
@@ -68,8 +68,8 @@ struct WindowSpec {
   bool content_protected = false;
   bool skip_taskbar = false;
   bool accept_first_mouse = false;
-  bool file_drop_enabled = true;             // dropped files are delivered to the program
-  bool background_throttling = false;        // the page keeps timers and drawing while hidden
+  bool file_drop_enabled = true;       // dropped files are delivered to the program
+  bool background_throttling = false;  // the page keeps timers and drawing while hidden
   bool incognito = false;
   bool zoom_hotkeys = false;
   bool browser_extensions = false;
@@ -82,7 +82,7 @@ struct WindowSpec {
 // The folders the asset scheme may serve files from. Each root is absolute and canonical; a file
 // is allowed when its canonical path lies below one of them.
 class AssetScope {
-public:
+ public:
   AssetScope() = default;
   explicit AssetScope(std::vector<std::filesystem::path> roots);
 
@@ -92,7 +92,7 @@ public:
   [[nodiscard]] std::expected<std::filesystem::path, std::string> check(const std::filesystem::path& requested) const;
   [[nodiscard]] const std::vector<std::filesystem::path>& roots() const noexcept { return roots_; }
 
-private:
+ private:
   std::vector<std::filesystem::path> roots_;
 };
 
@@ -107,18 +107,17 @@ enum class PageOrigin { local, remote };
 
 // One grant of a built-in framework operation.
 struct Grant {
-  std::vector<std::string> windows;  // window-label patterns ("*" matches any run of characters)
-  std::vector<std::string> webviews; // web-view label patterns; none
-  bool local = true;                 // applies to local pages only
+  std::vector<std::string> windows;   // window-label patterns ("*" matches any run of characters)
+  std::vector<std::string> webviews;  // web-view label patterns; none
+  bool local = true;                  // applies to local pages only
 };
 
 // Built-in framework operations a page may call, keyed "module:operation" (e.g.
 // "window:set_fullscreen"), each with the grants that allow it. Built once, then read-only.
 class GrantTable {
-public:
+ public:
   GrantTable() = default;
-  explicit GrantTable(std::map<std::string, std::vector<Grant>, std::less<>> grants)
-      : grants_(std::move(grants)) {}
+  explicit GrantTable(std::map<std::string, std::vector<Grant>, std::less<>> grants) : grants_(std::move(grants)) {}
 
   // Allowed when the operation has a grant whose window pattern matches `window_label` and whose
   // context matches `origin`; otherwise "<module>.<operation> not allowed …".
@@ -128,7 +127,7 @@ public:
   [[nodiscard]] const std::vector<Grant>* grants_for(std::string_view module, std::string_view operation) const;
   [[nodiscard]] const std::map<std::string, std::vector<Grant>, std::less<>>& all() const noexcept { return grants_; }
 
-private:
+ private:
   std::map<std::string, std::vector<Grant>, std::less<>> grants_;
 };
 
@@ -148,21 +147,21 @@ struct PermissionCatalogue {
 // ("core:default", "core:window:allow-set-fullscreen", "dialog:allow-open", …).
 struct WindowCapability {
   std::string identifier;
-  std::vector<std::string> windows;      // "main", "text-studio"
+  std::vector<std::string> windows;  // "main", "text-studio"
   bool local = true;
   std::vector<std::string> permissions;
 };
 
 struct ProgramSettings {
-  std::string product_name;                      // "Korvel Brisk Trim"
-  std::string version;                           // "0.3.630"
-  std::string identifier;                        // reverse-domain identifier
-  std::vector<WindowSpec> windows;               // exactly one: "main"
+  std::string product_name;                            // "Korvel Brisk Trim"
+  std::string version;                                 // "0.3.630"
+  std::string identifier;                              // reverse-domain identifier
+  std::vector<WindowSpec> windows;                     // exactly one: "main"
   std::optional<std::string> content_security_policy;  // none
   AssetProtocolSettings asset_protocol;
-  std::vector<WindowCapability> capabilities;    // one
-  std::string dev_url;                           // "http://127.0.0.1:5173/"
-  std::string frontend_dist;                     // the built pages folder the table is made from
+  std::vector<WindowCapability> capabilities;  // one
+  std::string dev_url;                         // "http://127.0.0.1:5173/"
+  std::string frontend_dist;                   // the built pages folder the table is made from
   std::vector<std::string> bundle_icons;
 };
 

@@ -1,11 +1,10 @@
 #include "pages/asset_table.h"
 
 #include <brotli/decode.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "pages/asset_hash.h"
 #include "platform/system/text.h"
@@ -30,9 +29,8 @@ std::optional<std::string> AssetTable::lookup(std::string_view key) const {
   if (!asset) return std::nullopt;
   std::string out(asset->size, '\0');
   std::size_t decoded_size = out.size();
-  const BrotliDecoderResult result =
-      BrotliDecoderDecompress(asset->stored.size(), asset->stored.data(), &decoded_size,
-                              reinterpret_cast<std::uint8_t*>(out.data()));
+  const BrotliDecoderResult result = BrotliDecoderDecompress(asset->stored.size(), asset->stored.data(), &decoded_size,
+                                                             reinterpret_cast<std::uint8_t*>(out.data()));
   // The stored bytes are fixed at build time; a mismatch means a broken build.
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != asset->size) return std::nullopt;
   return out;
@@ -83,8 +81,10 @@ std::expected<ServedAsset, std::string> serve_page_request(const AssetTable& tab
   }
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
   std::string path = platform::percent_decode_lossy(request_path);
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
 
   const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
   for (const std::string& key : candidates) {

@@ -29,11 +29,10 @@ struct AssetHashIndex {
 // The embedded pages, scripts, style sheets and the demo video. Read-only; built into the program;
 // lives for the whole run. Every member may be called from any thread at the same time.
 class AssetTable {
-public:
+ public:
   AssetTable() = default;
   AssetTable(std::span<const StoredAsset> entries, AssetHashIndex index,
-             std::span<const std::string_view> script_digests,
-             std::span<const std::string_view> page_digests) noexcept
+             std::span<const std::string_view> script_digests, std::span<const std::string_view> page_digests) noexcept
       : entries_(entries), index_(index), script_digests_(script_digests), page_digests_(page_digests) {}
 
   // The entry with exactly this key, or nothing. One hash and one comparison.
@@ -47,7 +46,7 @@ public:
   // The same form for inline scripts of the pages; empty in this build.
   [[nodiscard]] std::span<const std::string_view> page_digests() const noexcept { return page_digests_; }
 
-private:
+ private:
   std::span<const StoredAsset> entries_;
   AssetHashIndex index_;
   std::span<const std::string_view> script_digests_;

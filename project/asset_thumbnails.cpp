@@ -1,5 +1,6 @@
 #include "project/asset_thumbnails.h"
 
+#include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <array>
@@ -7,8 +8,6 @@
 #include <optional>
 #include <span>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/system/atomic_file.h"
 #include "platform/system/process.h"
@@ -101,10 +100,10 @@ std::expected<std::string, std::string> rasterise_card(const std::string& svg, c
                        std::min(kCardHeight, gdk_pixbuf_get_height(drawn)), 0, 0, 1, 1, GDK_INTERP_NEAREST, 255);
   gchar* buffer = nullptr;
   gsize size = 0;
-  const bool saved = std::string_view(format) == "jpeg"
-                         ? gdk_pixbuf_save_to_buffer(opaque.get(), &buffer, &size, format, &error, "quality", "90",
-                                                     nullptr)
-                         : gdk_pixbuf_save_to_buffer(opaque.get(), &buffer, &size, format, &error, nullptr);
+  const bool saved =
+      std::string_view(format) == "jpeg"
+          ? gdk_pixbuf_save_to_buffer(opaque.get(), &buffer, &size, format, &error, "quality", "90", nullptr)
+          : gdk_pixbuf_save_to_buffer(opaque.get(), &buffer, &size, format, &error, nullptr);
   if (!saved) return std::unexpected(take_error(error));
   std::string bytes(buffer, size);
   g_free(buffer);
@@ -133,11 +132,20 @@ std::string escape_svg(std::string_view text) {
   escaped.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;

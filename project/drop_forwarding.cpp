@@ -17,10 +17,14 @@ constexpr const char* kTraceFileName = "korvel-finder-drop-events.log";
 
 std::string_view type_name(platform::DragDropEvent::Kind kind) {
   switch (kind) {
-    case platform::DragDropEvent::Kind::enter: return "enter";
-    case platform::DragDropEvent::Kind::over: return "over";
-    case platform::DragDropEvent::Kind::drop: return "drop";
-    case platform::DragDropEvent::Kind::leave: return "leave";
+    case platform::DragDropEvent::Kind::enter:
+      return "enter";
+    case platform::DragDropEvent::Kind::over:
+      return "over";
+    case platform::DragDropEvent::Kind::drop:
+      return "drop";
+    case platform::DragDropEvent::Kind::leave:
+      return "leave";
   }
   return "leave";
 }
@@ -40,8 +44,8 @@ FinderMediaDropPayload FinderMediaDropPayload::make(std::string type, std::vecto
   return FinderMediaDropPayload{std::move(type), std::move(paths), std::nullopt, std::nullopt};
 }
 
-FinderMediaDropPayload FinderMediaDropPayload::with_position(std::string type, std::vector<std::string> paths,
-                                                             double x, double y) {
+FinderMediaDropPayload FinderMediaDropPayload::with_position(std::string type, std::vector<std::string> paths, double x,
+                                                             double y) {
   return FinderMediaDropPayload{std::move(type), std::move(paths), x, y};
 }
 
@@ -58,9 +62,12 @@ FinderMediaDropPayload drop_payload(const platform::DragDropEvent& event) {
   const std::string type(type_name(event.kind));
   switch (event.kind) {
     case platform::DragDropEvent::Kind::enter:
-    case platform::DragDropEvent::Kind::drop: return FinderMediaDropPayload::with_position(type, paths, event.x, event.y);
-    case platform::DragDropEvent::Kind::over: return FinderMediaDropPayload::with_position(type, {}, event.x, event.y);
-    case platform::DragDropEvent::Kind::leave: break;
+    case platform::DragDropEvent::Kind::drop:
+      return FinderMediaDropPayload::with_position(type, paths, event.x, event.y);
+    case platform::DragDropEvent::Kind::over:
+      return FinderMediaDropPayload::with_position(type, {}, event.x, event.y);
+    case platform::DragDropEvent::Kind::leave:
+      break;
   }
   return FinderMediaDropPayload::make(type, {});
 }
@@ -85,8 +92,8 @@ void forward_drag_drop(const std::function<void(const std::string&, const nlohma
 }
 
 void forward_drag_drop(platform::ShellApp& app, std::string_view source, const platform::DragDropEvent& event) {
-  forward_drag_drop([&app](const std::string& name, const nlohmann::json& payload) { app.emit(name, payload); },
-                    source, event, drop_trace_log_path());
+  forward_drag_drop([&app](const std::string& name, const nlohmann::json& payload) { app.emit(name, payload); }, source,
+                    event, drop_trace_log_path());
 }
 
 void forward_run_event(platform::ShellApp& app, const platform::RunEvent& event) {

@@ -1,5 +1,6 @@
 #include "project/managed_media.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <system_error>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "project/project_paths.h"
 
@@ -116,11 +115,10 @@ std::expected<void, std::string> copy_managed_file(const fs::path& source, const
     auto same = same_content(source, destination);
     if (!same) return std::unexpected(same.error());
     if (*same) return {};
-    return std::unexpected(fmt::format("首次存檔目的資料夾已有不同內容的同名素材：{}。請改存到其他資料夾。",
-                                       path_to_string(destination)));
+    return std::unexpected(
+        fmt::format("首次存檔目的資料夾已有不同內容的同名素材：{}。請改存到其他資料夾。", path_to_string(destination)));
   }
-  if (!destination.has_parent_path())
-    return std::unexpected("無法建立素材目的資料夾：" + path_to_string(destination));
+  if (!destination.has_parent_path()) return std::unexpected("無法建立素材目的資料夾：" + path_to_string(destination));
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return std::unexpected("無法建立首次存檔素材資料夾：" + ec.message());
   const fs::path partial = partial_copy_path(destination);

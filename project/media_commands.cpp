@@ -49,22 +49,23 @@ std::expected<Json, std::string> import_media_files(GtkWindow* parent, const Pro
 }
 
 std::expected<void, std::string> register_media_commands(platform::CallHandlerTable& table) {
-  if (auto set = table.set_handler("probe_keyframe_interval",
-                                    [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
-                                      auto seconds = probe_keyframe_interval(call.text("sourcePath"));
-                                      if (!seconds) return std::unexpected(seconds.error());
-                                      return platform::CallAnswer(Json(*seconds));
-                                    });
+  if (auto set =
+          table.set_handler("probe_keyframe_interval",
+                            [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
+                              auto seconds = probe_keyframe_interval(call.text("sourcePath"));
+                              if (!seconds) return std::unexpected(seconds.error());
+                              return platform::CallAnswer(Json(*seconds));
+                            });
       !set) {
     return set;
   }
   if (auto set = table.set_handler("import_media_files",
-                                    [](const platform::CommandCall& call) {
-                                      GtkWindow* parent =
-                                          call.shell() ? call.shell()->native_window(call.window_label()) : nullptr;
-                                      return as_answer(import_media_files(parent, default_project_folders(),
-                                                                          call.json("project"), call.flag("copyFiles")));
-                                    });
+                                   [](const platform::CommandCall& call) {
+                                     GtkWindow* parent =
+                                         call.shell() ? call.shell()->native_window(call.window_label()) : nullptr;
+                                     return as_answer(import_media_files(parent, default_project_folders(),
+                                                                         call.json("project"), call.flag("copyFiles")));
+                                   });
       !set) {
     return set;
   }

@@ -1,19 +1,17 @@
 #include "project/media_import.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "project/asset_thumbnails.h"
 #include "project/media_probe.h"
@@ -78,8 +76,10 @@ std::expected<bool, std::string> copy_if_absent(const fs::path& source, const fs
     for (ssize_t done = 0; done < got && error == 0;) {
       const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) error = errno;
-      else done += put;
+      if (put < 0)
+        error = errno;
+      else
+        done += put;
     }
     if (error != 0) break;
   }
@@ -116,9 +116,9 @@ Json optional_count(const std::optional<std::uint64_t>& count) { return count ? 
 }  // namespace
 
 const std::vector<std::string>& supported_media_extensions() {
-  static const std::vector<std::string> kExtensions = {
-      "mp4", "mov", "m4v", "mkv", "webm", "avi", "wav", "mp3",  "m4a", "aac", "flac", "ogg",
-      "png", "jpg", "jpeg", "webp", "heic", "tif", "tiff", "bmp", "gif", "aif", "aiff", "caf"};
+  static const std::vector<std::string> kExtensions = {"mp4",  "mov", "m4v",  "mkv", "webm", "avi", "wav",  "mp3",
+                                                       "m4a",  "aac", "flac", "ogg", "png",  "jpg", "jpeg", "webp",
+                                                       "heic", "tif", "tiff", "bmp", "gif",  "aif", "aiff", "caf"};
   return kExtensions;
 }
 
@@ -190,7 +190,8 @@ std::expected<Json, std::string> import_media_into_project(const ProjectFolders&
 
   std::set<std::string> known_ids;
   for (const auto& asset : document["assets"]) {
-    if (asset.is_object() && asset.contains("id") && asset["id"].is_string()) known_ids.insert(asset["id"].get<std::string>());
+    if (asset.is_object() && asset.contains("id") && asset["id"].is_string())
+      known_ids.insert(asset["id"].get<std::string>());
   }
   auto id_taken = [&](const std::string& id) {
     std::error_code ignored;

@@ -1,14 +1,14 @@
 #include "project/media_probe.h"
 
+#include <fmt/format.h>
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
-
-#include <fmt/format.h>
-#include <glib.h>
 
 #include "platform/system/process.h"
 #include "platform/system/text.h"
@@ -21,7 +21,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 8> kImageExtensions = {"png", "jpg", "jpeg", "webp", "heic", "tif", "tiff", "bmp"};
+constexpr std::array<std::string_view, 8> kImageExtensions = {"png",  "jpg", "jpeg", "webp",
+                                                              "heic", "tif", "tiff", "bmp"};
 constexpr double kImageSeconds = 5;
 
 // A JSON non-negative integer, or a text of decimal digits with at most one leading "+".
@@ -218,7 +219,8 @@ std::expected<ProbeMetadata, std::string> probe_media(const fs::path& path, doub
   spec->args = {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", ffmpeg_file_argument(path)};
   auto result = platform::run_process(*spec);
   if (!result) return std::unexpected(fmt::format("無法啟動 ffprobe 分析素材：{}", result.error()));
-  if (!result->succeeded()) return std::unexpected(fmt::format("ffprobe 無法分析素材：{}", trimmed_text(result->stderr_text)));
+  if (!result->succeeded())
+    return std::unexpected(fmt::format("ffprobe 無法分析素材：{}", trimmed_text(result->stderr_text)));
   Json reply;
   try {
     reply = Json::parse(platform::utf8_lossy(result->stdout_text));
@@ -267,15 +269,18 @@ Json audio_channel_stats_from_astats(std::string_view astats_output, const Json*
   });
   auto level = [](const std::optional<double>& value) -> Json { return value ? Json(*value) : Json(nullptr); };
   const std::size_t right = channels == 1 ? 0 : 1;
-  return Json{{"channels", channels},           {"leftPeak", level(peak[0])}, {"rightPeak", level(peak[right])},
-              {"leftRms", level(rms[0])},       {"rightRms", level(rms[right])}};
+  return Json{{"channels", channels},
+              {"leftPeak", level(peak[0])},
+              {"rightPeak", level(peak[right])},
+              {"leftRms", level(rms[0])},
+              {"rightRms", level(rms[right])}};
 }
 
 std::expected<Json, std::string> probe_audio_channel_stats(const fs::path& path, const Json* stream) {
   auto spec = media_tools::command(media_tools::MediaTool::ffmpeg);
   if (!spec) return std::unexpected(spec.error());
-  spec->args = {"-hide_banner", "-nostdin", "-i", ffmpeg_file_argument(path), "-map", "0:a:0", "-vn", "-sn", "-dn",
-                "-t", "12", "-af", "astats=metadata=1:reset=0", "-f", "null", "-"};
+  spec->args = {"-hide_banner", "-nostdin", "-i",  ffmpeg_file_argument(path),  "-map", "0:a:0", "-vn", "-sn", "-dn",
+                "-t",           "12",       "-af", "astats=metadata=1:reset=0", "-f",   "null",  "-"};
   auto result = platform::run_process(*spec);
   if (!result) return std::unexpected(fmt::format("failed to run ffmpeg astats: {}", result.error()));
   const std::string text = platform::utf8_lossy(result->stdout_text) + "\n" + platform::utf8_lossy(result->stderr_text);
@@ -304,8 +309,17 @@ double keyframe_interval_from_csv(std::string_view csv) {
 std::expected<double, std::string> probe_keyframe_interval(const fs::path& path) {
   auto spec = media_tools::command(media_tools::MediaTool::ffprobe);
   if (!spec) return std::unexpected(spec.error());
-  spec->args = {"-v",    "error", "-skip_frame",       "nokey", "-select_streams", "v:0", "-show_entries",
-                "frame=pict_type:format=duration", "-of", "csv", ffmpeg_file_argument(path)};
+  spec->args = {"-v",
+                "error",
+                "-skip_frame",
+                "nokey",
+                "-select_streams",
+                "v:0",
+                "-show_entries",
+                "frame=pict_type:format=duration",
+                "-of",
+                "csv",
+                ffmpeg_file_argument(path)};
   auto result = platform::run_process(*spec);
   if (!result) return std::unexpected(fmt::format("無法啟動 ffprobe 偵測 keyframe：{}", result.error()));
   if (!result->succeeded()) {

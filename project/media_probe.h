@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 // What the core knows about a media file, read with the FFmpeg tools (`ffprobe`, `ffmpeg`'s astats
 // filter) run as child processes. Nothing is kept between calls and nothing is written; each call
@@ -16,9 +15,9 @@ namespace korvel::project {
 
 // One `probe_media` result.
 struct ProbeMetadata {
-  std::optional<std::uint64_t> width;   // pixels
-  std::optional<std::uint64_t> height;  // pixels
-  std::string kind;                     // "video", "audio" or "image"
+  std::optional<std::uint64_t> width;                      // pixels
+  std::optional<std::uint64_t> height;                     // pixels
+  std::string kind;                                        // "video", "audio" or "image"
   nlohmann::json audio_streams = nlohmann::json::array();  // `audio_stream_info` of each audio stream
   std::optional<std::string> container_format_name;
   std::optional<std::string> video_codec_name;

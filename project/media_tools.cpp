@@ -1,13 +1,12 @@
 #include "project/media_tools.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/system/paths.h"
 #include "project/project_paths.h"
@@ -74,7 +73,8 @@ std::expected<platform::ProcessSpec, std::string> command(MediaTool tool, const 
   const std::string variable(override_variable(tool));
   platform::ProcessSpec spec;
   if (auto configured = environment(variable.c_str())) {
-    if (!names_regular_file(*configured)) return std::unexpected(fmt::format("{} 指定的工具不存在：{}", variable, *configured));
+    if (!names_regular_file(*configured))
+      return std::unexpected(fmt::format("{} 指定的工具不存在：{}", variable, *configured));
     spec.program = *configured;
     return spec;
   }

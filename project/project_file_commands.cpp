@@ -86,7 +86,8 @@ platform::FileDialogOptions save_as_dialog_options(const Json& document, const P
 }
 
 std::expected<Json, std::string> save_project_file_as(GtkWindow* parent, Json document, const ProjectFolders& folders) {
-  const platform::FileDialogResult chosen = platform::show_file_dialog(parent, save_as_dialog_options(document, folders));
+  const platform::FileDialogResult chosen =
+      platform::show_file_dialog(parent, save_as_dialog_options(document, folders));
   if (!chosen || chosen->empty()) return Json(nullptr);
   return save_project_to_chosen_path(std::move(document), chosen->front(), folders, true);
 }
@@ -119,10 +120,13 @@ std::expected<void, std::string> register_project_file_commands(platform::CallHa
        }},
       {"load_project_file_path",
        [](const platform::CommandCall& call) {
-         return as_answer(read_project_file(fs::path(call.text("path")), default_project_file_context().write_thumbnail));
+         return as_answer(
+             read_project_file(fs::path(call.text("path")), default_project_file_context().write_thumbnail));
        }},
       {"save_project_file",
-       [](const platform::CommandCall& call) { return as_answer(save_project_file(call.json("project"), default_project_folders())); }},
+       [](const platform::CommandCall& call) {
+         return as_answer(save_project_file(call.json("project"), default_project_folders()));
+       }},
       {"save_project_file_as",
        [](const platform::CommandCall& call) {
          return as_answer(save_project_file_as(calling_window(call), call.json("project"), default_project_folders()));

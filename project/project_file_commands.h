@@ -3,10 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/shell/dialogs.h"
 #include "project/project_file_state.h"

@@ -1,6 +1,7 @@
 #include "project/project_lock.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "project/project_paths.h"
 
@@ -26,9 +25,8 @@ std::function<void()>& claim_pause() {
 constexpr int kClaimAttempts = 16;
 
 void write_note(int fd) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string note = fmt::format(
       "柯維迅裁正在使用這個專案。\npid={}\n開始時間（Unix 秒）={}\n這個檔案可以刪除；程式關閉後它就沒有作用了。\n",
       static_cast<long>(::getpid()), seconds < 0 ? 0 : seconds);
@@ -85,8 +83,9 @@ void release_lock(HeldProjectLock& held) noexcept {
 
 std::string refusal(const fs::path& project_path, const std::string& pid) {
   const std::string pid_part = pid.empty() ? std::string() : fmt::format("（程序編號 {}）", pid);
-  return fmt::format("「{}」正在另一個柯維迅裁視窗開著{}。兩邊同時存檔會互相蓋掉，所以這邊先不開。請關掉另一邊，或在那一邊繼續編輯。",
-                     path_to_string(project_path.filename()), pid_part);
+  return fmt::format(
+      "「{}」正在另一個柯維迅裁視窗開著{}。兩邊同時存檔會互相蓋掉，所以這邊先不開。請關掉另一邊，或在那一邊繼續編輯。",
+      path_to_string(project_path.filename()), pid_part);
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "project/project_paths.h"
 #include "project/project_thumbnails.h"

@@ -1,6 +1,7 @@
 #include "project/project_paths.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <glib.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/system/paths.h"
 
@@ -69,7 +68,15 @@ std::string sanitize_file_name(std::string_view text) {
   result.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      case '/':
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         result.push_back('_');
         break;
       default:
@@ -111,7 +118,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 std::expected<fs::path, std::string> project_root(const ProjectFolders& folders, std::optional<std::string_view> id) {
-  if (folders.app_data_dir.empty()) return std::unexpected(std::string("failed to resolve app data dir: no data folder"));
+  if (folders.app_data_dir.empty())
+    return std::unexpected(std::string("failed to resolve app data dir: no data folder"));
   const std::string_view raw = id.value_or(kDefaultProjectId);
   std::string safe;
   // One "_" for every character (a whole multi-byte sequence counts once) outside [A-Za-z0-9-].

@@ -42,9 +42,9 @@ std::expected<std::vector<RecoveryVersion>, std::string> list_for_project(const 
   if (!is_project_file_path(project)) return std::unexpected(project_path_check_message("recovery"));
   if (!project_folder_of(project)) return std::unexpected(std::string("找不到專案資料夾。"));
   const std::string stem = project.stem().native();
-  const fs::path autosave = autosave_folder(project.parent_path()) /
-                            (sanitize_file_name(platform::is_valid_utf8(stem) ? stem : std::string(kDefaultProjectId)) +
-                             ".autosave.json");
+  const fs::path autosave =
+      autosave_folder(project.parent_path()) /
+      (sanitize_file_name(platform::is_valid_utf8(stem) ? stem : std::string(kDefaultProjectId)) + ".autosave.json");
   auto history = history_paths(project);
   if (!history) return std::unexpected(history.error());
   std::vector<RecoveryVersion> versions;
@@ -76,9 +76,9 @@ std::expected<std::vector<RecoveryVersion>, std::string> list_unsaved(const Proj
       auto info = version_info(file->path(), "autosave");
       if (!info) continue;
       // Autosaves of projects that have a file are listed with that project instead.
-      if (const auto document = read_json_file(file->path());
-          document && document->is_object() && document->contains("projectFilePath") &&
-          (*document)["projectFilePath"].is_string())
+      if (const auto document = read_json_file(file->path()); document && document->is_object() &&
+                                                              document->contains("projectFilePath") &&
+                                                              (*document)["projectFilePath"].is_string())
         continue;
       versions.push_back(std::move(*info));
     }

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "project/project_paths.h"
 
@@ -19,8 +18,8 @@ namespace korvel::project {
 
 struct RecoveryVersion {
   std::string path;
-  std::string kind;        // "history" or "autosave"
-  std::int64_t saved_at;   // modification time, milliseconds since the epoch
+  std::string kind;       // "history" or "autosave"
+  std::int64_t saved_at;  // modification time, milliseconds since the epoch
   std::string project_name;
 };
 

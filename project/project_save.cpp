@@ -1,10 +1,10 @@
 #include "project/project_save.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/system/atomic_file.h"
 #include "project/managed_media.h"
@@ -157,9 +157,7 @@ std::expected<std::string, std::string> serialize_project(const nlohmann::json& 
   }
 }
 
-bool is_autosave_path(const fs::path& path) {
-  return path_to_string(path.filename()).ends_with(".autosave.json");
-}
+bool is_autosave_path(const fs::path& path) { return path_to_string(path.filename()).ends_with(".autosave.json"); }
 
 std::expected<std::vector<fs::path>, std::string> history_paths(const fs::path& target) {
   std::vector<fs::path> versions;
@@ -211,7 +209,8 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
     if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
     if (auto kept = save_history(target, *old); !kept) return kept;
   }
-  if (auto replaced = replace_with_sibling(*file, "無法完成專案安全替換：", "新專案檔已寫入，但無法確認資料夾同步完成：");
+  if (auto replaced =
+          replace_with_sibling(*file, "無法完成專案安全替換：", "新專案檔已寫入，但無法確認資料夾同步完成：");
       !replaced)
     return replaced;
   if (with_history) prune_history(target);
@@ -235,8 +234,7 @@ std::expected<nlohmann::json, std::string> save_project_file(nlohmann::json docu
   if (legacy_move) target = legacy_move_target(legacy);
   const auto root = project_folder_of(target);
   if (!root) return std::unexpected(std::string("failed to resolve project folder"));
-  if (auto stamped = stamp_for_save(document, *root, target); !stamped)
-    return std::unexpected(stamped.error());
+  if (auto stamped = stamp_for_save(document, *root, target); !stamped) return std::unexpected(stamped.error());
   if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
   if (legacy_move) forget_recent_project(folders.app_config_dir, legacy);
   (void)remember_recent_project(folders.app_config_dir, target);

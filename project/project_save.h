@@ -2,11 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "project/project_paths.h"
 
@@ -56,8 +55,7 @@ inline constexpr std::size_t kKeptRecoveryVersions = 20;
 // project root is copied into the new root first. A path without a project extension is refused
 // unless `append_extension` (the Save As dialog), which appends ".kvcut" to it.
 [[nodiscard]] std::expected<nlohmann::json, std::string> save_project_to_chosen_path(
-    nlohmann::json document, const std::filesystem::path& chosen, const ProjectFolders& folders,
-    bool append_extension);
+    nlohmann::json document, const std::filesystem::path& chosen, const ProjectFolders& folders, bool append_extension);
 
 // The command form: a blank path is refused with "project save path is required".
 [[nodiscard]] std::expected<nlohmann::json, std::string> save_project_file_path(std::string_view path,

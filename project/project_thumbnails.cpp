@@ -26,9 +26,12 @@ std::optional<PictureKind> picture_kind(const nlohmann::json& asset) {
 
 const char* kind_name(PictureKind kind) {
   switch (kind) {
-    case PictureKind::video: return "video";
-    case PictureKind::image: return "image";
-    case PictureKind::audio: return "audio";
+    case PictureKind::video:
+      return "video";
+    case PictureKind::image:
+      return "image";
+    case PictureKind::audio:
+      return "audio";
   }
   return "video";
 }
@@ -54,7 +57,8 @@ void ensure_asset_picture(nlohmann::json& asset, const fs::path& root, const Thu
     if (!stored_extension.empty()) stored_extension.erase(0, 1);
     if (platform::is_valid_utf8(stored_extension) && !is_blank(stored_extension)) extension = stored_extension;
   }
-  const fs::path rel = fs::path("cache") / "thumbnails" / (sanitize_file_name(text_or(asset, "id", "asset")) + "." + extension);
+  const fs::path rel =
+      fs::path("cache") / "thumbnails" / (sanitize_file_name(text_or(asset, "id", "asset")) + "." + extension);
   const fs::path target = root / rel;
 
   bool have_picture = something_exists_at(target);

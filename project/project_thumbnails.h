@@ -3,18 +3,17 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace korvel::project {
 
 // Makes one asset picture: destination, media file, kind ("video", "image" or "audio"), label.
 // The program passes the asset-thumbnail maker; tests pass their own.
-using ThumbnailWriter = std::function<std::expected<void, std::string>(
-    const std::filesystem::path& destination, const std::filesystem::path& media, std::string_view kind,
-    std::string_view label)>;
+using ThumbnailWriter = std::function<std::expected<void, std::string>(const std::filesystem::path& destination,
+                                                                       const std::filesystem::path& media,
+                                                                       std::string_view kind, std::string_view label)>;
 
 // When a project opens, makes sure every video, image and audio asset has its picture inside the
 // project, at cache/thumbnails/<safe id>.<extension>: a missing picture is copied from where the

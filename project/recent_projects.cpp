@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "platform/system/atomic_file.h"
 #include "platform/system/paths.h"
@@ -47,7 +46,8 @@ void set_recent_projects_changed_hook(std::function<void()> hook) {
 }
 
 std::expected<fs::path, std::string> recent_projects_file(const fs::path& config_dir) {
-  if (config_dir.empty()) return std::unexpected(std::string("failed to resolve app config dir: no configuration folder"));
+  if (config_dir.empty())
+    return std::unexpected(std::string("failed to resolve app config dir: no configuration folder"));
   std::error_code ec;
   fs::create_directories(config_dir, ec);
   if (ec) return std::unexpected("failed to create app config dir: " + ec.message());
@@ -75,9 +75,11 @@ std::expected<std::vector<std::string>, std::string> read_recent_project_paths(c
   std::vector<std::string> paths;
   try {
     const auto parsed = nlohmann::json::parse(*text);
-    if (!parsed.is_array()) return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
+    if (!parsed.is_array())
+      return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
     for (const auto& entry : parsed) {
-      if (!entry.is_string()) return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
+      if (!entry.is_string())
+        return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
       paths.push_back(entry.get<std::string>());
     }
   } catch (const nlohmann::json::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "platform/system/paths.h"
 #include "project/media_tools.h"

@@ -5,11 +5,10 @@
 #include <expected>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/system/process.h"
 
@@ -28,11 +27,11 @@ struct RenderServiceOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 5174;  // another port is passed on as KORVEL_RENDER_SERVER_PORT
   std::chrono::milliseconds probe_timeout{150};
-  std::filesystem::path resource_dir;        // the runtime root is its "runtime" folder
-  std::filesystem::path data_dir;            // KORVEL_PROJECT_ROOT, created when missing
-  std::filesystem::path log_dir;             // holds the server log
-  std::filesystem::path transitions_builtin; // KORVEL_TRANSITIONS_BUILTIN
-  std::filesystem::path effects_builtin;     // KORVEL_EFFECTS_BUILTIN
+  std::filesystem::path resource_dir;                     // the runtime root is its "runtime" folder
+  std::filesystem::path data_dir;                         // KORVEL_PROJECT_ROOT, created when missing
+  std::filesystem::path log_dir;                          // holds the server log
+  std::filesystem::path transitions_builtin;              // KORVEL_TRANSITIONS_BUILTIN
+  std::filesystem::path effects_builtin;                  // KORVEL_EFFECTS_BUILTIN
   std::optional<std::filesystem::path> transitions_user;  // KORVEL_TRANSITIONS_USER ("" when none)
 };
 

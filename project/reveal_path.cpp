@@ -63,8 +63,8 @@ std::expected<void, std::string> reveal_path_in_finder(std::string_view path) {
   // The file manager answers later; when no file manager owns the name, the folder is opened
   // instead. The path travels as a heap copy the callback frees.
   g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::string> target(static_cast<std::string*>(data));
         GError* call_error = nullptr;
@@ -83,11 +83,11 @@ std::expected<void, std::string> reveal_path_in_finder(std::string_view path) {
 
 std::expected<void, std::string> register_reveal_command(platform::CallHandlerTable& table) {
   return table.set_handler("reveal_in_finder",
-                            [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
-                              if (auto shown = reveal_path_in_finder(call.text("path")); !shown)
-                                return std::unexpected(shown.error());
-                              return platform::CallAnswer(nlohmann::json(nullptr));
-                            });
+                           [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
+                             if (auto shown = reveal_path_in_finder(call.text("path")); !shown)
+                               return std::unexpected(shown.error());
+                             return platform::CallAnswer(nlohmann::json(nullptr));
+                           });
 }
 
 }  // namespace korvel::project

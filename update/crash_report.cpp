@@ -9,12 +9,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -56,7 +56,7 @@ void copy_text(char* target, std::size_t capacity, std::string_view text) noexce
 
 // A small fixed-size text builder that never allocates.
 class FixedText {
-public:
+ public:
   void add(std::string_view text) noexcept {
     const std::size_t n = std::min(sizeof buffer_ - 1 - size_, text.size());
     std::memcpy(buffer_ + size_, text.data(), n);
@@ -79,7 +79,7 @@ public:
   [[nodiscard]] std::string_view view() const noexcept { return {buffer_, size_}; }
   [[nodiscard]] const char* c_str() const noexcept { return buffer_; }
 
-private:
+ private:
   char buffer_[4096] = {};
   std::size_t size_ = 0;
 };
@@ -202,12 +202,18 @@ void write_crash_log(std::string_view stamp, std::string_view place, const std::
 
 const char* signal_name(int sig) noexcept {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    default:
+      return "signal";
   }
 }
 
@@ -233,7 +239,7 @@ void chain_signal(int sig, siginfo_t* info, void* context) noexcept {
     previous.sa_handler(sig);
     return;
   }
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   ::sigemptyset(&fallback.sa_mask);
   ::sigaction(sig, &fallback, nullptr);
@@ -360,7 +366,7 @@ void install_panic_hook(std::string_view version) {
   alternate.ss_size = sizeof g_alternate_stack;
   ::sigaltstack(&alternate, nullptr);  // lets the main thread log a stack overflow
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
@@ -369,8 +375,8 @@ void install_panic_hook(std::string_view version) {
 }
 
 void panic(std::string_view message, std::source_location where) noexcept {
-  const std::string place = std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
-                            std::to_string(where.column());
+  const std::string place =
+      std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
   if (g_installed.load()) {
     write_crash_log(stamp_for_log(), place, &message);
     g_logged_thread.store(current_thread_id());
@@ -404,7 +410,8 @@ void add_entries(const fs::path& folder, const char* kind, bool (*wanted)(const 
     if (ec) return;
     const std::string name = it->path().filename().string();
     if (!wanted(name)) continue;
-    out.push_back({platform::utf8_lossy(it->path().string()), platform::utf8_lossy(name), modified_secs(it->path()), kind});
+    out.push_back(
+        {platform::utf8_lossy(it->path().string()), platform::utf8_lossy(name), modified_secs(it->path()), kind});
   }
 }
 
@@ -445,8 +452,8 @@ std::vector<CrashLogInfo> collect_crash_logs(const CrashLogFolders& folders) {
 std::vector<CrashLogInfo> pending_crash_reports(const CrashLogFolders& folders) {
   std::int64_t threshold = static_cast<std::int64_t>(modified_secs(folders.app / kAcknowledgedMarker));
   if (threshold == 0) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     threshold = std::max<std::int64_t>(0, now - kUnacknowledgedWindowSecs);
   }
   std::vector<CrashLogInfo> pending;

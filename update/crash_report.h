@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace korvel::update {
 
@@ -51,7 +50,8 @@ struct CrashLogFolders {
 
 // Every crash log and system crash report, newest first (app logs first when equally new).
 // Folders that cannot be listed add nothing. Never fails.
-[[nodiscard]] std::vector<CrashLogInfo> collect_crash_logs(const CrashLogFolders& folders = default_crash_log_folders());
+[[nodiscard]] std::vector<CrashLogInfo> collect_crash_logs(
+    const CrashLogFolders& folders = default_crash_log_folders());
 
 // At most the five newest reports modified after the last acknowledgement (or, without one, in
 // the last three days). Never fails.

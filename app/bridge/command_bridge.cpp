@@ -22,17 +22,21 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
                                                                        const nlohmann::json* value,
                                                                        std::string_view command) {
   const bool absent = value == nullptr || value->is_null();
-  auto missing = [&] { return std::unexpected(fmt::format("command {} missing required key {}", command, argument.key)); };
+  auto missing = [&] {
+    return std::unexpected(fmt::format("command {} missing required key {}", command, argument.key));
+  };
   auto wrong_type = [&](std::string_view expected) {
     return std::unexpected(fmt::format("invalid type: {}, expected {}", value->type_name(), expected));
   };
   auto read_unsigned = [&](std::uint64_t max, std::string_view expected) -> std::expected<std::uint64_t, std::string> {
     if (!value->is_number()) return wrong_type(expected);
-    if (value->is_number_float()) return std::unexpected(fmt::format("invalid type: {}, expected {}", describe_number(*value), expected));
+    if (value->is_number_float())
+      return std::unexpected(fmt::format("invalid type: {}, expected {}", describe_number(*value), expected));
     if (value->is_number_integer() && value->get<std::int64_t>() < 0)
       return std::unexpected(fmt::format("invalid value: {}, expected {}", describe_number(*value), expected));
     auto number = value->get<std::uint64_t>();
-    if (number > max) return std::unexpected(fmt::format("invalid value: {}, expected {}", describe_number(*value), expected));
+    if (number > max)
+      return std::unexpected(fmt::format("invalid value: {}, expected {}", describe_number(*value), expected));
     return number;
   };
 
@@ -66,7 +70,8 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
     }
     case ArgumentKind::optional_signed_count: {
       if (!value->is_number()) return wrong_type("i32");
-      if (value->is_number_float()) return std::unexpected(fmt::format("invalid type: {}, expected i32", describe_number(*value)));
+      if (value->is_number_float())
+        return std::unexpected(fmt::format("invalid type: {}, expected i32", describe_number(*value)));
       bool fits = value->is_number_unsigned()
                       ? value->get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int32_t>::max()}
                       : value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
@@ -95,14 +100,16 @@ std::expected<std::optional<ArgumentValue>, std::string> read_argument(const Arg
       texts.reserve(value->size());
       for (std::size_t i = 0; i < value->size(); ++i) {
         if (!(*value)[i].is_string())
-          return std::unexpected(fmt::format("invalid type at index {}: {}, expected a string", i, (*value)[i].type_name()));
+          return std::unexpected(
+              fmt::format("invalid type at index {}: {}, expected a string", i, (*value)[i].type_name()));
         texts.push_back((*value)[i].get<std::string>());
       }
       return std::optional<ArgumentValue>(std::move(texts));
     }
     case ArgumentKind::colour: {
       if (!value->is_array()) return wrong_type("an array of 3 numbers");
-      if (value->size() != 3) return std::unexpected(fmt::format("invalid length {}, expected an array of 3 numbers", value->size()));
+      if (value->size() != 3)
+        return std::unexpected(fmt::format("invalid length {}, expected an array of 3 numbers", value->size()));
       std::array<double, 3> colour{};
       for (std::size_t i = 0; i < 3; ++i) {
         if (!(*value)[i].is_number())
@@ -169,7 +176,8 @@ std::expected<CommandCall, std::string> decode_command_call(const CommandSpec& s
       return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", argument.key, spec.name, reason));
     };
     if (!args) return refuse("the call used a bytes payload where a value for the key was expected");
-    if (!args->is_object()) return refuse(fmt::format("invalid type: {}, expected an object of arguments", args->type_name()));
+    if (!args->is_object())
+      return refuse(fmt::format("invalid type: {}, expected an object of arguments", args->type_name()));
     auto member = args->find(argument.key);
     auto read = read_argument(argument, member == args->end() ? nullptr : &*member, spec.name);
     if (!read) return refuse(read.error());
@@ -252,8 +260,8 @@ std::expected<void, std::string> CommandBridge::register_commands(platform::Comm
     if (spec.raw_body) {
       // Headers and sizes are checked before the shell reads a frame body, so a request that
       // declares an absurd size is refused without its body ever being held in memory.
-      auto checked = registry.set_body_check(
-          spec.name, [](const platform::CommandRequest& request) -> std::optional<std::string> {
+      auto checked =
+          registry.set_body_check(spec.name, [](const platform::CommandRequest& request) -> std::optional<std::string> {
             auto frame = request.name == "run_effect_plugin_frame" ? check_effect_plugin_frame_headers(request)
                                                                    : check_native_effect_frame_headers(request);
             if (frame) return std::nullopt;
@@ -288,8 +296,8 @@ platform::CommandAnswer CommandBridge::answer_frame(const CommandSpec& spec, con
     auto result = (*found.frame_handler)(call, *frame);
     if (!result) return platform::CommandFailure{std::move(result.error())};
     if (result->frame.size() != frame->frame_bytes())
-      return platform::CommandFailure{fmt::format("畫面資料長度不符：收到 {} 預期 {}", result->frame.size(),
-                                                  frame->frame_bytes())};
+      return platform::CommandFailure{
+          fmt::format("畫面資料長度不符：收到 {} 預期 {}", result->frame.size(), frame->frame_bytes())};
     return plugin_frame_reply(result->info, result->frame);
   });
 }
@@ -309,8 +317,9 @@ nlohmann::json native_video_decoder_capabilities_answer(bool available) {
       {"hardwareDecodePreferred", false},
       {"metalCompatibleOutput", available},
       {"directGpuPresentation", false},
-      {"note", available ? "剪接點預先解碼會使用 FFmpeg，並驗證輸出可直接建立 OpenGL 材質；目前仍由 Program 視窗呈現預解畫格。"
-                         : "這個功能目前在 Linux 上尚未提供。"},
+      {"note",
+       available ? "剪接點預先解碼會使用 FFmpeg，並驗證輸出可直接建立 OpenGL 材質；目前仍由 Program 視窗呈現預解畫格。"
+                 : "這個功能目前在 Linux 上尚未提供。"},
   };
 }
 

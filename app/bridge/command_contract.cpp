@@ -12,21 +12,36 @@ constexpr std::string_view kArrayEnd = " as const;";
 
 std::string_view argument_kind_name(ArgumentKind kind) noexcept {
   switch (kind) {
-    case ArgumentKind::text: return "text";
-    case ArgumentKind::optional_text: return "optional_text";
-    case ArgumentKind::flag: return "flag";
-    case ArgumentKind::optional_flag: return "optional_flag";
-    case ArgumentKind::number: return "number";
-    case ArgumentKind::optional_number: return "optional_number";
-    case ArgumentKind::count: return "count";
-    case ArgumentKind::optional_count: return "optional_count";
-    case ArgumentKind::optional_signed_count: return "optional_signed_count";
-    case ArgumentKind::byte_array: return "byte_array";
-    case ArgumentKind::text_list: return "text_list";
-    case ArgumentKind::json_document: return "json_document";
-    case ArgumentKind::colour: return "colour";
-    case ArgumentKind::record: return "record";
-    case ArgumentKind::record_list: return "record_list";
+    case ArgumentKind::text:
+      return "text";
+    case ArgumentKind::optional_text:
+      return "optional_text";
+    case ArgumentKind::flag:
+      return "flag";
+    case ArgumentKind::optional_flag:
+      return "optional_flag";
+    case ArgumentKind::number:
+      return "number";
+    case ArgumentKind::optional_number:
+      return "optional_number";
+    case ArgumentKind::count:
+      return "count";
+    case ArgumentKind::optional_count:
+      return "optional_count";
+    case ArgumentKind::optional_signed_count:
+      return "optional_signed_count";
+    case ArgumentKind::byte_array:
+      return "byte_array";
+    case ArgumentKind::text_list:
+      return "text_list";
+    case ArgumentKind::json_document:
+      return "json_document";
+    case ArgumentKind::colour:
+      return "colour";
+    case ArgumentKind::record:
+      return "record";
+    case ArgumentKind::record_list:
+      return "record_list";
   }
   return "unknown";
 }

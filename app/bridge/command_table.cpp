@@ -20,23 +20,23 @@ constexpr ArgumentSpec kProjectPath[] = {{"projectPath", K::optional_text}};
 constexpr ArgumentSpec kRecoveryVersion[] = {{"projectPath", K::optional_text}, {"versionPath", K::text}};
 constexpr ArgumentSpec kSourcePath[] = {{"sourcePath", K::text}};
 constexpr ArgumentSpec kImportFiles[] = {{"project", K::json_document}, {"copyFiles", K::flag}};
-constexpr ArgumentSpec kImportPaths[] = {{"project", K::json_document}, {"paths", K::text_list}, {"copyFiles", K::flag}};
+constexpr ArgumentSpec kImportPaths[] = {
+    {"project", K::json_document}, {"paths", K::text_list}, {"copyFiles", K::flag}};
 constexpr ArgumentSpec kVoiceover[] = {{"project", K::json_document},
                                        {"recordingData", K::byte_array},
                                        {"mimeType", K::text},
                                        {"inputDeviceId", K::text},
                                        {"inputDeviceLabel", K::optional_text}};
-constexpr ArgumentSpec kVideoProxy[] = {{"assetId", K::text},
-                                        {"sourcePath", K::text},
-                                        {"projectRootPath", K::text},
-                                        {"projectFps", K::number}};
-constexpr ArgumentSpec kFilmstrip[] = {{"project", K::json_document}, {"sourcePath", K::text},
-                                       {"assetId", K::text},          {"frameCount", K::count},
-                                       {"clipInFrame", K::optional_number}, {"clipOutFrame", K::optional_number}};
-constexpr ArgumentSpec kFreezeFrame[] = {{"sourcePath", K::text},
-                                         {"projectRootPath", K::text},
-                                         {"assetId", K::text},
-                                         {"sourceSeconds", K::number}};
+constexpr ArgumentSpec kVideoProxy[] = {
+    {"assetId", K::text}, {"sourcePath", K::text}, {"projectRootPath", K::text}, {"projectFps", K::number}};
+constexpr ArgumentSpec kFilmstrip[] = {{"project", K::json_document},
+                                       {"sourcePath", K::text},
+                                       {"assetId", K::text},
+                                       {"frameCount", K::count},
+                                       {"clipInFrame", K::optional_number},
+                                       {"clipOutFrame", K::optional_number}};
+constexpr ArgumentSpec kFreezeFrame[] = {
+    {"sourcePath", K::text}, {"projectRootPath", K::text}, {"assetId", K::text}, {"sourceSeconds", K::number}};
 constexpr ArgumentSpec kWaveform[] = {{"assetId", K::text}, {"sourcePath", K::text}, {"projectRootPath", K::text}};
 constexpr ArgumentSpec kMaxSizeGb[] = {{"maxSizeGb", K::number}};
 constexpr ArgumentSpec kSuggestedNameContent[] = {{"suggestedName", K::text}, {"content", K::text}};
@@ -73,7 +73,8 @@ constexpr ArgumentSpec kTransitionThumbnail[] = {{"pluginId", K::text},
                                                  {"frames", K::optional_signed_count},
                                                  {"width", K::optional_signed_count},
                                                  {"height", K::optional_signed_count}};
-constexpr ArgumentSpec kAudioPlugin[] = {{"path", K::text}, {"startSeconds", K::number}, {"durationSeconds", K::number}};
+constexpr ArgumentSpec kAudioPlugin[] = {
+    {"path", K::text}, {"startSeconds", K::number}, {"durationSeconds", K::number}};
 constexpr ArgumentSpec kPixelTracking[] = {{"request", K::record, "PixelTrackingRequest"}};
 constexpr ArgumentSpec kRequestId[] = {{"requestId", K::text}};
 constexpr ArgumentSpec kReframe[] = {{"request", K::record, "ReframeAnalysisRequest"}};
@@ -104,10 +105,8 @@ constexpr ArgumentSpec kUsbImport[] = {{"sourceDirectory", K::text},
                                        {"projectRootPath", K::optional_text},
                                        {"destinationDirectory", K::optional_text}};
 
-constexpr ArgumentSpec kProblemReport[] = {{"description", K::text},
-                                           {"frontendLog", K::text},
-                                           {"projectSummary", K::text},
-                                           {"reveal", K::optional_flag}};
+constexpr ArgumentSpec kProblemReport[] = {
+    {"description", K::text}, {"frontendLog", K::text}, {"projectSummary", K::text}, {"reveal", K::optional_flag}};
 constexpr ArgumentSpec kInstallUpdate[] = {{"release", K::record, "AppRelease"}, {"allowDowngrade", K::flag}};
 
 constexpr std::span<const ArgumentSpec> kNone{};
@@ -233,8 +232,7 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     pool_command(kCamera, "list_luna_camera_media", inj::app, kCameraMedia, "Luna 素材清單背景工作失敗：{}"),
     pool_command(kCamera, "download_luna_camera_media", inj::app, kCameraDownload, "Luna 素材下載背景工作失敗：{}"),
     pool_command(kCamera, "create_luna_camera_thumbnail", inj::app, kHostSource, "Luna 縮圖背景工作失敗：{}"),
-    pool_command(kCamera, "start_luna_camera_preview_stream", inj::app, kHostSource,
-                 "Luna 串流預覽背景工作失敗：{}"),
+    pool_command(kCamera, "start_luna_camera_preview_stream", inj::app, kHostSource, "Luna 串流預覽背景工作失敗：{}"),
     interface_command(kCamera, "stop_luna_camera_preview_stream", inj::app, kStreamId),
     interface_command(kCamera, "default_luna_import_directory", inj::app, kProjectRootPath),
     interface_command(kCamera, "choose_luna_import_directory", inj::none, kInitialPath),

@@ -14,15 +14,15 @@ enum class ArgumentKind : std::uint8_t {
   optional_flag,
   number,
   optional_number,
-  count,           // integer 0..4294967295
-  optional_count,  // integer 0..4294967295
+  count,                  // integer 0..4294967295
+  optional_count,         // integer 0..4294967295
   optional_signed_count,  // integer in the signed 32-bit range
-  byte_array,      // array of integers 0..255
-  text_list,       // array of strings
-  json_document,   // any JSON value, handed on unchanged; an absent key is refused
-  colour,          // array of exactly three numbers; optional
-  record,          // an object, read by the owner's record definition
-  record_list,     // an array of such objects
+  byte_array,             // array of integers 0..255
+  text_list,              // array of strings
+  json_document,          // any JSON value, handed on unchanged; an absent key is refused
+  colour,                 // array of exactly three numbers; optional
+  record,                 // an object, read by the owner's record definition
+  record_list,            // an array of such objects
 };
 
 // Whether a kind takes an absent key or null as absent (json_document takes null as a value).

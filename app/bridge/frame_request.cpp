@@ -1,13 +1,13 @@
 #include "app/bridge/frame_request.h"
 
-#include "platform/system/text.h"
-
 #include <fmt/format.h>
 #include <glib.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/system/text.h"
 
 namespace korvel::app {
 namespace {
@@ -164,7 +164,8 @@ std::expected<FrameRequest, std::string> check_native_effect_frame_headers(const
   if (!params) return std::unexpected(params.error());
   frame.params = platform::percent_decode_lossy(*params);
 
-  if (!side_in_range(frame.width) || !side_in_range(frame.height)) return std::unexpected(std::string("畫面尺寸不合理"));
+  if (!side_in_range(frame.width) || !side_in_range(frame.height))
+    return std::unexpected(std::string("畫面尺寸不合理"));
   return frame;
 }
 

@@ -25,8 +25,8 @@ inline constexpr std::uint64_t kMaxFramePayloadBytes = std::uint64_t{1} << 30;
 // A raw-frame request after its headers and sizes were checked: `frames` frames of width ×
 // height RGBA (or BGRA) pixels, one after another, in `pixels`. Points into the request body.
 struct FrameRequest {
-  std::string command;     // "run_effect_plugin_frame" or "run_native_effect_frame"
-  std::string effect_id;   // "x-plugin-id" or "x-effect-id"
+  std::string command;    // "run_effect_plugin_frame" or "run_native_effect_frame"
+  std::string effect_id;  // "x-plugin-id" or "x-effect-id"
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t frames = 1;

@@ -65,8 +65,9 @@ TEST(CommandTableTest, HoldsTheHundredAndTwoCommandsWithTheirGroupsAndThreads) {
     EXPECT_EQ(spec.runs == CommandRuns::background_pool, spec.failure != TaskFailure::none) << spec.name;
   }
   EXPECT_EQ(command_table().size(), 102u);
-  EXPECT_EQ(groups, (std::map<std::string_view, int>{
-                        {"shell", 2}, {"project", 32}, {"preview", 29}, {"titles", 19}, {"camera", 15}, {"update", 5}}));
+  EXPECT_EQ(groups,
+            (std::map<std::string_view, int>{
+                {"shell", 2}, {"project", 32}, {"preview", 29}, {"titles", 19}, {"camera", 15}, {"update", 5}}));
   EXPECT_EQ(runs[CommandRuns::interface], 58);
   EXPECT_EQ(runs[CommandRuns::background] + runs[CommandRuns::background_pool], 44);
   EXPECT_EQ(runs[CommandRuns::background_pool], 26);
@@ -75,7 +76,8 @@ TEST(CommandTableTest, HoldsTheHundredAndTwoCommandsWithTheirGroupsAndThreads) {
 TEST(CommandBridgeTest, RegistersEveryTableNameAndLeavesNearMissesUnknown) {
   BridgeFixture fixture;
   for (const CommandSpec& spec : command_table()) EXPECT_TRUE(fixture.registry.contains(spec.name)) << spec.name;
-  for (std::string name : {"Load_project", "load_project ", "load_projec", "", "load_project_file_path_and_more_x_x_x_x_x"}) {
+  for (std::string name :
+       {"Load_project", "load_project ", "load_projec", "", "load_project_file_path_and_more_x_x_x_x_x"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(find_command(name), nullptr);
     EXPECT_EQ(failure_of(fixture.call(name)), "command " + name + " not found");
@@ -93,13 +95,17 @@ TEST(CommandBridgeTest, RefusesBadArgumentsNamingKeyAndCommand) {
   };
   const nlohmann::json project = nlohmann::json::object();
   auto filmstrip = [&](nlohmann::json frame_count) {
-    return nlohmann::json{{"project", project}, {"sourcePath", "/a.mp4"}, {"assetId", "asset_1"}, {"frameCount", frame_count}};
+    return nlohmann::json{
+        {"project", project}, {"sourcePath", "/a.mp4"}, {"assetId", "asset_1"}, {"frameCount", frame_count}};
   };
   auto preview_frame = nlohmann::json{{"x", 1}, {"y", 2}, {"width", 3.5}, {"height", 4}};
   const std::vector<Case> cases = {
-      {"set_editor_window_title", {{"title", nullptr}},
-       "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title"},
-      {"set_editor_window_title", {{"title", 3}},
+      {"set_editor_window_title",
+       {{"title", nullptr}},
+       "invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required "
+       "key title"},
+      {"set_editor_window_title",
+       {{"title", 3}},
        "invalid args `title` for command `set_editor_window_title`: invalid type: number, expected a string"},
       {"generate_filmstrip", filmstrip(2.5),
        "invalid args `frameCount` for command `generate_filmstrip`: invalid type: floating point `2.5`, expected u32"},
@@ -108,40 +114,57 @@ TEST(CommandBridgeTest, RefusesBadArgumentsNamingKeyAndCommand) {
       {"generate_filmstrip", filmstrip(4294967296),
        "invalid args `frameCount` for command `generate_filmstrip`: invalid value: integer `4294967296`, expected u32"},
       {"generate_filmstrip", filmstrip(4294967295), ""},
-      {"save_image_file", {{"path", "/a.png"}, {"bytes", {0, 255, 256}}},
+      {"save_image_file",
+       {{"path", "/a.png"}, {"bytes", {0, 255, 256}}},
        "invalid args `bytes` for command `save_image_file`: invalid value at index 2: integer `256`, expected u8"},
-      {"save_image_file", {{"path", "/a.png"}, {"bytes", {1, -1}}},
+      {"save_image_file",
+       {{"path", "/a.png"}, {"bytes", {1, -1}}},
        "invalid args `bytes` for command `save_image_file`: invalid value at index 1: integer `-1`, expected u8"},
-      {"native_preview_attach", {{"background", {0.1, 0.2}}},
-       "invalid args `background` for command `native_preview_attach`: invalid length 2, expected an array of 3 numbers"},
+      {"native_preview_attach",
+       {{"background", {0.1, 0.2}}},
+       "invalid args `background` for command `native_preview_attach`: invalid length 2, expected an array of 3 "
+       "numbers"},
       {"native_preview_attach", {{"background", nullptr}}, ""},
       {"native_preview_attach", {{"background", {0, 0.5, 1}}}, ""},
-      {"native_image_color_stats", {{"path", "/a.png"}, {"maxEdge", 2147483648}},
-       "invalid args `maxEdge` for command `native_image_color_stats`: invalid value: integer `2147483648`, expected i32"},
+      {"native_image_color_stats",
+       {{"path", "/a.png"}, {"maxEdge", 2147483648}},
+       "invalid args `maxEdge` for command `native_image_color_stats`: invalid value: integer `2147483648`, expected "
+       "i32"},
       {"native_image_color_stats", {{"path", "/a.png"}, {"maxEdge", -2147483648}}, ""},
       {"prepare_native_video_frame",
        {{"sourcePath", "/a"}, {"assetId", "b"}, {"sourceSeconds", 1}, {"maxEdge", -1}},
        "invalid args `maxEdge` for command `prepare_native_video_frame`: invalid value: integer `-1`, expected u32"},
       {"native_preview_set_frame", preview_frame,
-       "invalid args `visible` for command `native_preview_set_frame`: command native_preview_set_frame missing required key visible"},
-      {"native_preview_set_frame", {{"x", "1"}, {"visible", true}},
+       "invalid args `visible` for command `native_preview_set_frame`: command native_preview_set_frame missing "
+       "required key visible"},
+      {"native_preview_set_frame",
+       {{"x", "1"}, {"visible", true}},
        "invalid args `x` for command `native_preview_set_frame`: invalid type: string, expected f64"},
-      {"native_preview_seek", {{"seconds", 1}, {"exact", "yes"}},
+      {"native_preview_seek",
+       {{"seconds", 1}, {"exact", "yes"}},
        "invalid args `exact` for command `native_preview_seek`: invalid type: string, expected a boolean"},
-      {"import_ai_gen_library_assets", {{"libraryId", "l"}, {"paths", {"/a", 2}}},
-       "invalid args `paths` for command `import_ai_gen_library_assets`: invalid type at index 1: number, expected a string"},
-      {"analyze_pixel_tracking", {{"request", {1, 2}}},
-       "invalid args `request` for command `analyze_pixel_tracking`: invalid type: array, expected struct PixelTrackingRequest"},
-      {"install_text_pack_portable_preview_assets", {{"packId", "p"}, {"assets", {nlohmann::json::object(), "x"}}},
-       "invalid args `assets` for command `install_text_pack_portable_preview_assets`: invalid type at index 1: string, "
+      {"import_ai_gen_library_assets",
+       {{"libraryId", "l"}, {"paths", {"/a", 2}}},
+       "invalid args `paths` for command `import_ai_gen_library_assets`: invalid type at index 1: number, expected a "
+       "string"},
+      {"analyze_pixel_tracking",
+       {{"request", {1, 2}}},
+       "invalid args `request` for command `analyze_pixel_tracking`: invalid type: array, expected struct "
+       "PixelTrackingRequest"},
+      {"install_text_pack_portable_preview_assets",
+       {{"packId", "p"}, {"assets", {nlohmann::json::object(), "x"}}},
+       "invalid args `assets` for command `install_text_pack_portable_preview_assets`: invalid type at index 1: "
+       "string, "
        "expected struct PortableTextPackPreviewAsset"},
       // A JSON document must be present; a present null is handed on.
       {"save_project_file", nlohmann::json::object(),
-       "invalid args `project` for command `save_project_file`: command save_project_file missing required key project"},
+       "invalid args `project` for command `save_project_file`: command save_project_file missing required key "
+       "project"},
       {"save_project_file", {{"project", nullptr}}, ""},
       // Arguments decode in table order: `path` before `project`.
       {"save_project_file_path", nlohmann::json::object(),
-       "invalid args `path` for command `save_project_file_path`: command save_project_file_path missing required key path"},
+       "invalid args `path` for command `save_project_file_path`: command save_project_file_path missing required key "
+       "path"},
       {"load_project", nlohmann::json::array(),
        "invalid args `projectId` for command `load_project`: invalid type: array, expected an object of arguments"},
       // Optional arguments may be absent or null; unknown members change nothing.
@@ -176,9 +199,8 @@ TEST(CommandBridgeTest, HandsDecodedValuesAndInjectedStatesToTheHandler) {
                           {"visible", call.flag("visible")}};
     return nlohmann::json(nullptr);
   }));
-  ASSERT_TRUE(fixture.bridge.set_handler("save_image_file", [&](const CommandCall& call) -> Answer {
-    return Bytes(call.byte_array("bytes"));
-  }));
+  ASSERT_TRUE(fixture.bridge.set_handler(
+      "save_image_file", [&](const CommandCall& call) -> Answer { return Bytes(call.byte_array("bytes")); }));
   auto answer = fixture.call("native_preview_set_frame",
                              {{"x", 1.5}, {"y", 2}, {"width", 3}, {"height", 4}, {"clipY", 7}, {"visible", true}});
   EXPECT_EQ(std::get<nlohmann::json>(answer), nullptr);
@@ -187,11 +209,12 @@ TEST(CommandBridgeTest, HandsDecodedValuesAndInjectedStatesToTheHandler) {
             (Bytes{0, 128, 255}));
 
   ASSERT_TRUE(fixture.bridge.set_handler("import_media_paths", [](const CommandCall& call) -> Answer {
-    return nlohmann::json{{"project", call.json("project")}, {"paths", call.text_list("paths")}, {"copy", call.flag("copyFiles")}};
+    return nlohmann::json{
+        {"project", call.json("project")}, {"paths", call.text_list("paths")}, {"copy", call.flag("copyFiles")}};
   }));
   const nlohmann::json project = {{"id", "project_1"}, {"assets", nlohmann::json::array()}};
-  EXPECT_EQ(std::get<nlohmann::json>(
-                fixture.call("import_media_paths", {{"project", project}, {"paths", {"/a.mp4", "/b.wav"}}, {"copyFiles", true}})),
+  EXPECT_EQ(std::get<nlohmann::json>(fixture.call(
+                "import_media_paths", {{"project", project}, {"paths", {"/a.mp4", "/b.wav"}}, {"copyFiles", true}})),
             (nlohmann::json{{"project", project}, {"paths", {"/a.mp4", "/b.wav"}}, {"copy", true}}));
 }
 
@@ -203,11 +226,11 @@ TEST(CommandBridgeTest, SetHandlerRefusesUnknownRawOwnAndRepeatedNames) {
     std::string want;
   };
   ASSERT_TRUE(fixture.bridge.set_handler("open_project_file", handler));
-  for (const Case& c : std::vector<Case>{
-           {"Open_project_file", "command Open_project_file is not in the command table"},
-           {"run_effect_plugin_frame", "command run_effect_plugin_frame takes a frame handler"},
-           {"native_modifier_keys", "command native_modifier_keys already has a handler"},
-           {"open_project_file", "command open_project_file already has a handler"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"Open_project_file", "command Open_project_file is not in the command table"},
+                         {"run_effect_plugin_frame", "command run_effect_plugin_frame takes a frame handler"},
+                         {"native_modifier_keys", "command native_modifier_keys already has a handler"},
+                         {"open_project_file", "command open_project_file already has a handler"}}) {
     SCOPED_TRACE(c.name);
     auto set = fixture.bridge.set_handler(c.name, handler);
     ASSERT_FALSE(set);
@@ -319,10 +342,9 @@ TEST(CommandBridgeTest, AnswersItsOwnNativeQueries) {
     std::int32_t bits;
     nlohmann::json want;
   };
-  for (const Case& c : std::vector<Case>{
-           {0, {{"meta", false}, {"shift", false}, {"alt", false}, {"ctrl", false}}},
-           {1 | 4, {{"meta", true}, {"shift", false}, {"alt", true}, {"ctrl", false}}},
-           {2 | 8, {{"meta", false}, {"shift", true}, {"alt", false}, {"ctrl", true}}}}) {
+  for (const Case& c : std::vector<Case>{{0, {{"meta", false}, {"shift", false}, {"alt", false}, {"ctrl", false}}},
+                                         {1 | 4, {{"meta", true}, {"shift", false}, {"alt", true}, {"ctrl", false}}},
+                                         {2 | 8, {{"meta", false}, {"shift", true}, {"alt", false}, {"ctrl", true}}}}) {
     EXPECT_EQ(native_modifier_keys_answer(c.bits), c.want) << c.bits;
   }
   BridgeFixture fixture;
@@ -344,7 +366,6 @@ TEST(CommandBridgeTest, AnswersItsOwnNativeQueries) {
   EXPECT_EQ(available["decoder"], "FFmpeg");
 }
 
-
 // The shell asks the registry before it reads a body: the frame commands refuse absurd or
 // malformed headers then, and every other command lets the body be read.
 TEST(CommandBridgeTest, FrameCommandsCheckTheirHeadersBeforeTheBodyIsRead) {
@@ -357,7 +378,7 @@ TEST(CommandBridgeTest, FrameCommandsCheckTheirHeadersBeforeTheBodyIsRead) {
     return request;
   };
   const std::map<std::string, std::string> huge = {{"x-plugin-id", "p"},   {"x-width", "16384"},
-                                                   {"x-height", "16384"}, {"x-frames", "4"},
+                                                   {"x-height", "16384"},  {"x-frames", "4"},
                                                    {"x-frame-index", "0"}, {"x-params", "%7B%7D"}};
   EXPECT_EQ(fixture.registry.check_before_body(headers_only("run_effect_plugin_frame", huge)), "畫面尺寸或張數不合理");
   auto sane = huge;
@@ -367,10 +388,10 @@ TEST(CommandBridgeTest, FrameCommandsCheckTheirHeadersBeforeTheBodyIsRead) {
   EXPECT_EQ(fixture.registry.check_before_body(
                 headers_only("run_native_effect_frame", {{"x-effect-id", "e"}, {"x-width", "-640"}})),
             "標頭 x-width 不是數字");
-  EXPECT_EQ(fixture.registry.check_before_body(
-                headers_only("run_native_effect_frame",
-                             {{"x-effect-id", "e"}, {"x-width", "64"}, {"x-height", "64"}, {"x-params", ""}})),
-            std::nullopt);
+  EXPECT_EQ(
+      fixture.registry.check_before_body(headers_only(
+          "run_native_effect_frame", {{"x-effect-id", "e"}, {"x-width", "64"}, {"x-height", "64"}, {"x-params", ""}})),
+      std::nullopt);
   EXPECT_EQ(fixture.registry.check_before_body(headers_only("load_project", {})), std::nullopt);
 }
 

@@ -119,7 +119,8 @@ CommandRequest plugin_frames(std::uint32_t width, std::uint32_t height, std::uin
 TEST(FrameRequestTest, RoundTripsFiveHdFramesThroughAFrameHandler) {
   CommandBridge bridge(nullptr, nullptr);
   ASSERT_TRUE(bridge.set_frame_handler(
-      "run_effect_plugin_frame", [](const CommandCall& call, const FrameRequest& frame) -> std::expected<FrameResult, std::string> {
+      "run_effect_plugin_frame",
+      [](const CommandCall& call, const FrameRequest& frame) -> std::expected<FrameResult, std::string> {
         EXPECT_EQ(call.name(), "run_effect_plugin_frame");
         EXPECT_EQ(frame.effect_id, "com.example.blur");
         EXPECT_EQ(frame.params, R"({"radius":2})");
@@ -192,7 +193,8 @@ TEST(FrameRequestTest, ReadsNativeEffectFramesWithTimeDefaultingToZero) {
     std::map<std::string, std::string> headers;
     double want_time;
   };
-  for (const Case& c : std::vector<Case>{{{}, 0}, {{{"x-time", "abc"}}, 0}, {{{"x-time", "2.5"}}, 2.5}, {{{"x-time", "-1e1"}}, -10}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, 0}, {{{"x-time", "abc"}}, 0}, {{{"x-time", "2.5"}}, 2.5}, {{{"x-time", "-1e1"}}, -10}}) {
     auto frame = decode_native_effect_frame_request(native_frame(c.headers));
     ASSERT_TRUE(frame) << frame.error();
     EXPECT_EQ(frame->time, c.want_time);
@@ -225,14 +227,18 @@ TEST(FrameRequestTest, FrameWorkFailuresAnswerThroughTheBridge) {
   };
   EXPECT_EQ(message(native_frame({})), "指令 run_native_effect_frame 尚未提供");
   int calls = 0;
-  ASSERT_TRUE(bridge.set_frame_handler(
-      "run_native_effect_frame", [&](const CommandCall&, const FrameRequest&) -> std::expected<FrameResult, std::string> {
-        switch (calls++) {
-          case 0: throw std::runtime_error("shader crashed");
-          case 1: return FrameResult{"", Bytes(10)};
-          default: return std::unexpected(std::string("效果不存在：glow"));
-        }
-      }));
+  ASSERT_TRUE(
+      bridge.set_frame_handler("run_native_effect_frame",
+                               [&](const CommandCall&, const FrameRequest&) -> std::expected<FrameResult, std::string> {
+                                 switch (calls++) {
+                                   case 0:
+                                     throw std::runtime_error("shader crashed");
+                                   case 1:
+                                     return FrameResult{"", Bytes(10)};
+                                   default:
+                                     return std::unexpected(std::string("效果不存在：glow"));
+                                 }
+                               }));
   EXPECT_EQ(message(native_frame({})), "外掛工作中斷：shader crashed");
   EXPECT_EQ(message(native_frame({})), "畫面資料長度不符：收到 10 預期 1024");
   EXPECT_EQ(message(native_frame({})), "效果不存在：glow");

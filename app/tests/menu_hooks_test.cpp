@@ -46,7 +46,9 @@ struct FakeProgram {
   std::vector<Event> click(const std::string& id) {
     events.clear();
     MenuRouteContext context;
-    context.emit = [this](const std::string& event, const nlohmann::json& payload) { events.emplace_back(event, payload); };
+    context.emit = [this](const std::string& event, const nlohmann::json& payload) {
+      events.emplace_back(event, payload);
+    };
     context.recent = store();
     context.refresh_recent_submenu = [this] { ++refreshes; };
     context.open_project_path = [this] { return project; };
@@ -141,8 +143,8 @@ TEST(MenuRouteTest, EveryItemOfTheMenuBarIsRouted) {
 
 TEST(MenuRouteTest, KeyActionsPrefixesAndUnknownIds) {
   FakeProgram program;
-  program.plugins.set_shown_entries({{"fx.a", "A", ""}, {"fx.b", "B", ""}, {"fx.c", "C", "色彩"},
-                                     {"fx.d", "D", ""}, {"fx.e", "E", ""}});
+  program.plugins.set_shown_entries(
+      {{"fx.a", "A", ""}, {"fx.b", "B", ""}, {"fx.c", "C", "色彩"}, {"fx.d", "D", ""}, {"fx.e", "E", ""}});
   struct Case {
     std::string id;
     std::vector<Event> want;
@@ -259,7 +261,10 @@ TEST(RecentSubmenuTest, LabelsAreNameDashFolderCutByCharacters) {
       {"one over", ninety_six + "b", 96, ninety_six + "..."},
       {"by characters, not bytes", chinese, 96, chinese.substr(0, 96 * 3) + "..."},
       {"short", "片段", 60, "片段"},
-      {"invalid bytes read as U+FFFD", "a\xff" "b", 2, "a\uFFFD..."},
+      {"invalid bytes read as U+FFFD",
+       "a\xff"
+       "b",
+       2, "a\uFFFD..."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,10 +340,14 @@ TEST(PluginMenuTest, PayloadsAreReadStrictly) {
     std::vector<PluginMenuEntry> entries;
   };
   const std::vector<Case> cases = {
-      {"object form", json::parse(R"({"seq": 4, "entries": [["x", "Ex"], ["y", "Why", "聲音"]], "more": 1})"), 4,
+      {"object form",
+       json::parse(R"({"seq": 4, "entries": [["x", "Ex"], ["y", "Why", "聲音"]], "more": 1})"),
+       4,
        {{"x", "Ex", ""}, {"y", "Why", "聲音"}}},
       {"bare array is sequence 0", json::parse(R"([["x", "Ex"]])"), 0, {{"x", "Ex", ""}}},
-      {"short arrays dropped, long ones cut", json::parse(R"([["lone"], ["a", "A", "G", "extra"], ["b", "B"]])"), 0,
+      {"short arrays dropped, long ones cut",
+       json::parse(R"([["lone"], ["a", "A", "G", "extra"], ["b", "B"]])"),
+       0,
        {{"a", "A", "G"}, {"b", "B", ""}}},
       {"largest sequence", json::parse(R"({"seq": 18446744073709551615, "entries": []})"), 18446744073709551615ull, {}},
       {"negative sequence", json::parse(R"({"seq": -1, "entries": []})"), std::nullopt, {}},
@@ -365,7 +374,7 @@ TEST(PluginMenuTest, GroupedLayoutAfterTheFixedItems) {
   ASSERT_TRUE(bar.set_menus(editing::build_menu_bar(build_recent_projects_submenu())));
   PluginMenuState state;
   std::string sixty_one = "效" + std::string(60, 'x');
-  std::vector<PluginMenuEntry> entries = {{"x", "Ex", ""}, {"y", "Why", "聲音"}, {"z", sixty_one, ""},
+  std::vector<PluginMenuEntry> entries = {{"x", "Ex", ""},         {"y", "Why", "聲音"},    {"z", sixty_one, ""},
                                           {"p", "P1", "畫面效果"}, {"q", "P2", "畫面效果"}, {"r", "P3", "畫面效果"}};
   ASSERT_TRUE(refresh_plugins_menu(bar, state, entries));
 

@@ -73,11 +73,12 @@ int main() {
   korvel::platform::CommandRegistry registry(executor);
   CommandBridge bridge(nullptr, nullptr);
   if (!bridge.register_commands(registry) ||
-      !bridge.set_frame_handler("run_effect_plugin_frame",
-                                [](const CommandCall&, const FrameRequest& frame) -> std::expected<FrameResult, std::string> {
-                                  auto chosen = frame.frame(frame.frame_index);
-                                  return FrameResult{"", Bytes(chosen.begin(), chosen.end())};
-                                }) ||
+      !bridge.set_frame_handler(
+          "run_effect_plugin_frame",
+          [](const CommandCall&, const FrameRequest& frame) -> std::expected<FrameResult, std::string> {
+            auto chosen = frame.frame(frame.frame_index);
+            return FrameResult{"", Bytes(chosen.begin(), chosen.end())};
+          }) ||
       !registry.register_command("plain_echo", korvel::platform::CommandThread::background,
                                  [](const CommandRequest& request) -> CommandAnswer { return *request.bytes(); })) {
     fmt::print(stderr, "set-up failed\n");

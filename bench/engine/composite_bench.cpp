@@ -1,6 +1,7 @@
 // Compositor throughput on 1080p frames, printed beside FFmpeg's filter graph doing the same work in
 // the same run: a cross dissolve between two full-frame clips with a picture-in-picture overlay, and
 // the compositor's time per frame with 1, 3 and 6 transformed layers.
+#include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/compositor.h"
 #include "platform/image/row_pool.h"
@@ -45,7 +44,7 @@ Image card(int seed) {
 }
 
 class BenchRequest : public korvel::engine::FrameRequest {
-public:
+ public:
   double time = 0;
   KVInstruction instruction_;
   std::map<std::int32_t, std::unique_ptr<SourceFrame>> sources;
@@ -138,15 +137,15 @@ int main() {
   const Speed ours = frames_per_second(request);
 
   const std::string size = fmt::format("s={}x{}:r=30:d={}", kWidth, kHeight, kFrames / 30.0);
-  const std::vector<std::string> inputs = {"-f", "lavfi", "-i", "testsrc2=" + size, "-f", "lavfi",
-                                           "-i", "testsrc2=" + size, "-f",  "lavfi", "-i", "testsrc2=" + size};
+  const std::vector<std::string> inputs = {"-f", "lavfi", "-i", "testsrc2=" + size,
+                                           "-f", "lavfi", "-i", "testsrc2=" + size,
+                                           "-f", "lavfi", "-i", "testsrc2=" + size};
   std::vector<std::string> graph = inputs;
-  graph.insert(graph.end(),
-               {"-filter_complex",
-                fmt::format("[0][1]xfade=transition=fade:duration={}:offset=0[x];[2]scale=iw/3:-1[p];"
-                            "[x][p]overlay=x=(W-w)/2+W*0.1:y=(H-h)/2-H*0.1",
-                            kFrames / 30.0 - 0.01),
-                "-f", "null", "-"});
+  graph.insert(graph.end(), {"-filter_complex",
+                             fmt::format("[0][1]xfade=transition=fade:duration={}:offset=0[x];[2]scale=iw/3:-1[p];"
+                                         "[x][p]overlay=x=(W-w)/2+W*0.1:y=(H-h)/2-H*0.1",
+                                         kFrames / 30.0 - 0.01),
+                             "-f", "null", "-"});
   std::vector<std::string> sources_only = inputs;
   sources_only.insert(sources_only.end(), {"-map", "0", "-map", "1", "-map", "2", "-f", "null", "-"});
   const Speed reference = ffmpeg_fps(graph);

@@ -3,16 +3,15 @@
 // with the same encoder settings, measured in the same run. Also: the same work without encoding,
 // decoding alone, and the latency of single 1080p frame requests.
 
+#include <fmt/format.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-
-#include <fmt/format.h>
 
 #include "engine/offline_render.h"
 #include "platform/media/frame_convert.h"
@@ -37,9 +36,7 @@ double cpu_seconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool ffmpeg(const std::vector<std::string>& args) {
   ProcessSpec spec{.program = "ffmpeg", .args = {"-hide_banner", "-loglevel", "error", "-y"}};
@@ -57,14 +54,12 @@ bool make_sources(const fs::path& folder) {
   fs::create_directories(folder);
   const fs::path a = folder / "a.mp4";
   const fs::path b = folder / "b.mp4";
-  if (!fs::exists(a) &&
-      !ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=10", "-c:v", "libx264", "-preset", "ultrafast",
-               "-pix_fmt", "yuv420p", a.string()})) {
+  if (!fs::exists(a) && !ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=10", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-pix_fmt", "yuv420p", a.string()})) {
     return false;
   }
-  if (!fs::exists(b) &&
-      !ffmpeg({"-f", "lavfi", "-i", "smptehdbars=s=1920x1080:r=30:d=10", "-c:v", "libx264", "-preset", "ultrafast",
-               "-pix_fmt", "yuv420p", b.string()})) {
+  if (!fs::exists(b) && !ffmpeg({"-f", "lavfi", "-i", "smptehdbars=s=1920x1080:r=30:d=10", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-pix_fmt", "yuv420p", b.string()})) {
     return false;
   }
   return true;
@@ -86,20 +81,28 @@ std::string plan_text(const fs::path& folder) {
 // The same composition as an FFmpeg filter graph: the overlay is 576×324 with its centre at
 // (1536, 216), so its top-left corner is at (1248, 54).
 std::vector<std::string> ffmpeg_graph_args(const fs::path& folder) {
-  return {"-i", (folder / "a.mp4").string(), "-i", (folder / "b.mp4").string(), "-i", (folder / "a.mp4").string(),
+  return {"-i",
+          (folder / "a.mp4").string(),
+          "-i",
+          (folder / "b.mp4").string(),
+          "-i",
+          (folder / "a.mp4").string(),
           "-filter_complex",
           "[0:v]trim=duration=6,setpts=PTS-STARTPTS[a];[1:v]trim=duration=5,setpts=PTS-STARTPTS[b];"
           "[a][b]xfade=transition=fade:duration=1:offset=5[base];[2:v]scale=576:324[pip];"
           "[base][pip]overlay=x=1248:y=54:shortest=1[out]",
-          "-map", "[out]", "-frames:v", std::to_string(kFrames)};
+          "-map",
+          "[out]",
+          "-frames:v",
+          std::to_string(kFrames)};
 }
 
 }  // namespace
 
 int main() {
   const char* build = std::getenv("KORVEL_BUILD_DIR");
-  const fs::path folder = fs::path(build != nullptr ? build : fs::temp_directory_path().string()) / "bench-media" /
-                          "engine-render";
+  const fs::path folder =
+      fs::path(build != nullptr ? build : fs::temp_directory_path().string()) / "bench-media" / "engine-render";
   if (!make_sources(folder)) return 1;
   const std::string plan = plan_text(folder);
   const fs::path ours_out = folder / "ours.mov";
@@ -204,8 +207,8 @@ int main() {
   auto fps = [](double seconds) { return kFrames / seconds; };
   std::printf("render 10 s 1080p30 crossfade + overlay -> ProRes 422 (prores_ks), %d frames, best of 3\n", kFrames);
   std::printf("  %-34s %8.2f s %8.1f fps %8.1f cpu s\n", "engine (korvel)", ours_seconds, fps(ours_seconds), ours_cpu);
-  std::printf("  %-34s %8.2f s %8.1f fps %8.1f cpu s\n", "ffmpeg -filter_complex", theirs_seconds,
-              fps(theirs_seconds), theirs_cpu);
+  std::printf("  %-34s %8.2f s %8.1f fps %8.1f cpu s\n", "ffmpeg -filter_complex", theirs_seconds, fps(theirs_seconds),
+              theirs_cpu);
   std::printf("  %-34s %8.2f (cpu time ratio ffmpeg / engine %.2f)\n", "ratio engine / ffmpeg (fps)",
               fps(ours_seconds) / fps(theirs_seconds), theirs_cpu / ours_cpu);
   std::printf("compositing only (no encoder)\n");

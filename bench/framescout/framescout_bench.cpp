@@ -1,6 +1,7 @@
 // Analysis speed of framescout on a 10 s 1080p30 clip at the default sample rate, with and without
 // shot cuts, beside `ffmpeg -ss S -t D -i clip -f null -` decoding the same range in the same run.
 // Prints wall times, samples per second and the ratio to real time (above 1 is faster than real time).
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/system/process.h"
 
@@ -50,19 +49,21 @@ int main() {
   const fs::path folder = fs::temp_directory_path() / fmt::format("framescout-bench-{}", ::getpid());
   fs::create_directories(folder);
   const fs::path clip = folder / "clip.mp4";
-  auto made = run_process({.program = "ffmpeg",
-                           .args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                    "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-preset",
-                                    "veryfast", "-pix_fmt", "yuv420p", clip.string()}});
+  auto made =
+      run_process({.program = "ffmpeg",
+                   .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10",
+                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", clip.string()}});
   if (!made || !made->succeeded()) {
     fmt::print(stderr, "could not make the clip: {}\n", made ? made->stderr_text : made.error());
     return 1;
   }
 
   const std::string start = fmt::format("{:.6f}", kStart), duration = fmt::format("{:.6f}", kDuration);
-  const Timed decode = best_of("ffmpeg", {"-v", "error", "-ss", start, "-t", duration, "-i", clip.string(), "-f", "null", "-"});
+  const Timed decode =
+      best_of("ffmpeg", {"-v", "error", "-ss", start, "-t", duration, "-i", clip.string(), "-f", "null", "-"});
   const Timed plain = best_of(FRAMESCOUT_PATH, {"--input", clip.string(), "--start", start, "--duration", duration});
-  const Timed cuts = best_of(FRAMESCOUT_PATH, {"--cuts", "--input", clip.string(), "--start", start, "--duration", duration});
+  const Timed cuts =
+      best_of(FRAMESCOUT_PATH, {"--cuts", "--input", clip.string(), "--start", start, "--duration", duration});
   fs::remove_all(folder);
 
   const auto samples = std::count(plain.output.begin(), plain.output.end(), '\n') - 2;  // less info and done

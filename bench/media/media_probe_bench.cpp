@@ -2,6 +2,7 @@
 // `ffprobe -v error -print_format json -show_format -show_streams <file>` it runs, in the same run
 // and interleaved, so the figures share the machine's state. Prints the median and best wall times
 // and the probe's overhead over the bare tool.
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/system/process.h"
 #include "project/media_probe.h"
@@ -40,11 +39,29 @@ int main() {
   const fs::path folder = fs::temp_directory_path() / fmt::format("media-probe-bench-{}", ::getpid());
   fs::create_directories(folder);
   const fs::path clip = folder / "clip.mp4";
-  auto made = korvel::platform::run_process(
-      {.program = "ffmpeg",
-       .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-f",
-                "lavfi", "-i", "sine=frequency=440:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", clip.string()}});
+  auto made = korvel::platform::run_process({.program = "ffmpeg",
+                                             .args = {"-v",
+                                                      "error",
+                                                      "-y",
+                                                      "-f",
+                                                      "lavfi",
+                                                      "-i",
+                                                      "testsrc2=size=1920x1080:rate=30:duration=10",
+                                                      "-f",
+                                                      "lavfi",
+                                                      "-i",
+                                                      "sine=frequency=440:duration=10",
+                                                      "-ac",
+                                                      "2",
+                                                      "-c:v",
+                                                      "libx264",
+                                                      "-preset",
+                                                      "ultrafast",
+                                                      "-pix_fmt",
+                                                      "yuv420p",
+                                                      "-c:a",
+                                                      "aac",
+                                                      clip.string()}});
   if (!made || !made->succeeded()) {
     fmt::print(stderr, "could not make the clip: {}\n", made ? made->stderr_text : made.error());
     return 1;

@@ -2,6 +2,7 @@
 // median milliseconds over repeated runs, printed beside the floor measured in the same run: a bare
 // JSON parse of the same file, and a bare crash-safe write (temporary sibling, flush, rename) of
 // the same bytes. Usage: project_file_bench [runs]
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/system/atomic_file.h"
 #include "project/asset_thumbnails.h"

@@ -62,15 +62,40 @@ export function runTimelineBench(options: TimelineBenchOptions): TimelineBenchRe
   };
   const rippleV1 = (clip: Clip) => rippleDeleteRange(clips, cutIn(clip), cutIn(clip) + 40, ['v1']);
   const rippleAll = (clip: Clip) => rippleDeleteRange(clips, cutIn(clip), cutIn(clip) + 40);
-  const partners = (clip: Clip) => (typeof clip.linkGroupId === 'string' ? clips.filter((other) => other.linkGroupId === clip.linkGroupId).map((other) => other.id) : [clip.id]);
+  const partners = (clip: Clip) =>
+    typeof clip.linkGroupId === 'string' ? clips.filter((other) => other.linkGroupId === clip.linkGroupId).map((other) => other.id) : [clip.id];
   const split = (clip: Clip) => splitClipsAtFrame(clips, partners(clip), cutIn(clip), () => 'clip_bench');
   const middle = Math.floor(pictures.length / 2);
   const early = Math.floor(pictures.length * 0.05);
   const cases: [string, () => EditResult][] = [
-    ['ripple delete, v1 mid-timeline (linked sound follows)', ((clip) => () => rippleV1(clip))(usable(middle, rippleV1))],
-    ['ripple delete, all tracks near the start (every later clip moves)', ((clip) => () => rippleAll(clip))(usable(early, rippleAll))],
-    ['split, linked pair mid-timeline', ((clip) => () => split(clip))(usable(middle, split))],
-    ['split, linked pair near the start', ((clip) => () => split(clip))(usable(early, split))],
+    [
+      'ripple delete, v1 mid-timeline (linked sound follows)',
+      (
+        (clip) => () =>
+          rippleV1(clip)
+      )(usable(middle, rippleV1)),
+    ],
+    [
+      'ripple delete, all tracks near the start (every later clip moves)',
+      (
+        (clip) => () =>
+          rippleAll(clip)
+      )(usable(early, rippleAll)),
+    ],
+    [
+      'split, linked pair mid-timeline',
+      (
+        (clip) => () =>
+          split(clip)
+      )(usable(middle, split)),
+    ],
+    [
+      'split, linked pair near the start',
+      (
+        (clip) => () =>
+          split(clip)
+      )(usable(early, split)),
+    ],
   ];
   const rows: TimelineBenchRow[] = [];
   for (const [name, run] of cases) {

@@ -36,7 +36,8 @@ interface DropPayload {
 it('hands one drop of files onto the window to the page as one finder-media-drop-native event', async () => {
   editor = await startEditor({ binary, env, cwd: join(sandbox, 'home'), timeoutMs: 30_000 });
   expect(await editor.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
-  expect(await editor.executeAsync(`
+  expect(
+    await editor.executeAsync(`
     const done = arguments[arguments.length - 1];
     window.__drops = [];
     window.__domDrops = [];
@@ -46,7 +47,8 @@ it('hands one drop of files onto the window to the page as one finder-media-drop
       window.__domDrops.push(Array.from(event.dataTransfer.files, (file) => file.name));
     }, true);
     window.__KORVEL_INTERNALS__.listen('finder-media-drop-native', (message) => window.__drops.push(JSON.stringify(message.payload)))
-      .then(() => done(true), (error) => done(String(error)));`)).toBe(true);
+      .then(() => done(true), (error) => done(String(error)));`),
+  ).toBe(true);
 
   const files = [join(sandbox, 'clip one.mp4'), join(sandbox, '片段.wav')];
   for (const file of files) writeFileSync(file, 'media');
@@ -55,8 +57,7 @@ it('hands one drop of files onto the window to the page as one finder-media-drop
   expect(dragged.status).toBe(0);
 
   // Everything the page heard, once the drop has arrived and a moment after it.
-  const heard = async (): Promise<DropPayload[]> =>
-    ((await editor!.execute<string[]>('return window.__drops')) ?? []).map((text) => JSON.parse(text) as DropPayload);
+  const heard = async (): Promise<DropPayload[]> => ((await editor!.execute<string[]>('return window.__drops')) ?? []).map((text) => JSON.parse(text) as DropPayload);
   const started = Date.now();
   while (!(await heard()).some((event) => event.type === 'drop') && Date.now() - started < 10_000) {
     await new Promise((r) => setTimeout(r, 50));
@@ -84,6 +85,10 @@ it('hands one drop of files onto the window to the page as one finder-media-drop
 
   // The trace lives in the program's private runtime folder, not under a fixed name in /tmp.
   const trace = readFileSync(join(sandbox, 'runtime', '柯維迅裁', 'korvel-finder-drop-events.log'), 'utf8');
-  expect(trace.trimEnd().split('\n').map((line) => line.split(' ')[0] + ' ' + JSON.parse(line.slice(line.indexOf(' ') + 1)).type))
-    .toEqual(['webview enter', 'webview drop']);
+  expect(
+    trace
+      .trimEnd()
+      .split('\n')
+      .map((line) => line.split(' ')[0] + ' ' + JSON.parse(line.slice(line.indexOf(' ') + 1)).type),
+  ).toEqual(['webview enter', 'webview drop']);
 });

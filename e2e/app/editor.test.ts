@@ -11,7 +11,6 @@ import { childProcesses, inPage, isRunning } from './webdriver.mjs';
 const app = editorTest('korvel-app-');
 const launch = (args?: string[], env?: NodeJS.ProcessEnv) => app.launch(args, env);
 
-
 const SERVICE_STATUS = 'http://127.0.0.1:5174/agent/status';
 
 // The render service's status, or null when nothing answers on its port.
@@ -38,7 +37,9 @@ describe('the editor app', () => {
   it('opens the editor page from its own scheme and keeps page storage across restarts', async () => {
     const editor = await launch();
     expect(await editor.url()).toBe('korvel://localhost/index.html');
-    const page = await inPage<{ root: boolean; desktop: boolean; label: string; maximised: boolean }>(editor, `
+    const page = await inPage<{ root: boolean; desktop: boolean; label: string; maximised: boolean }>(
+      editor,
+      `
       const started = Date.now();
       while (!document.querySelector('[data-testid="editor-root"]') && Date.now() - started < 10000) {
         await new Promise((r) => setTimeout(r, 25));
@@ -52,7 +53,8 @@ describe('the editor app', () => {
         // title bar above it still fits on the screen.
         maximised: window.innerWidth >= screen.availWidth - 40 && window.innerHeight >= screen.availHeight - 120 &&
           window.innerHeight + 20 <= screen.availHeight,
-      };`);
+      };`,
+    );
     expect(page).toEqual({ root: true, desktop: true, label: 'main', maximised: true });
     await app.close();
 
@@ -62,7 +64,9 @@ describe('the editor app', () => {
 
   it('answers commands with a JSON body and with a raw 1920×1080×4 body, and delivers events', async () => {
     const editor = await launch();
-    const result = await inPage<Record<string, unknown>>(editor, `
+    const result = await inPage<Record<string, unknown>>(
+      editor,
+      `
       const bridge = window.__KORVEL_INTERNALS__;
       const heard = [];
       await bridge.listen('diagnostics-echo', (message) => heard.push(message.payload));
@@ -96,16 +100,12 @@ describe('the editor app', () => {
       await bridge.invoke('set_editor_window_title', { title: '專案 A — 柯維迅裁' });
       const title = await window.__KORVEL__.window.getCurrentWindow().title();
       return { json, rawLength: echoed.length, same, heard, failures, title,
-               pending: await bridge.invoke('take_pending_project_open_files') };`);
+               pending: await bridge.invoke('take_pending_project_open_files') };`,
+    );
     expect(result.json).toEqual({ args: { frame: 7, name: '片段' }, headers: { 'x-width': '1920' } });
     expect(result.rawLength).toBe(1920 * 1080 * 4);
     expect(result.same).toBe(true);
-    expect(result.heard).toEqual([
-      { frame: 7, name: '片段' },
-      { from: 'page' },
-      { second: { from: 'page' } },
-      { again: true },
-    ]);
+    expect(result.heard).toEqual([{ frame: 7, name: '片段' }, { from: 'page' }, { second: { from: 'page' } }, { again: true }]);
     expect(result.failures).toEqual([
       'command no_such_command not found',
       'invalid args `title` for command `set_editor_window_title`: command set_editor_window_title missing required key title',
@@ -117,17 +117,23 @@ describe('the editor app', () => {
 
   it('queues the project files it was started with and hands them over once', async () => {
     const editor = await launch(['a.KVCUT', 'b.Json', 'c.mp4']);
-    const taken = await inPage<string[][]>(editor, `
+    const taken = await inPage<string[][]>(
+      editor,
+      `
       const bridge = window.__KORVEL_INTERNALS__;
-      return [await bridge.invoke('take_pending_project_open_files'), await bridge.invoke('take_pending_project_open_files')];`);
+      return [await bridge.invoke('take_pending_project_open_files'), await bridge.invoke('take_pending_project_open_files')];`,
+    );
     expect(taken).toEqual([[join(app.box.home, 'a.KVCUT'), join(app.box.home, 'b.Json')], []]);
   });
 
   it('hands a second launch\u2019s project file to the running editor and ends the second process', async () => {
     const editor = await launch();
-    await inPage(editor, `
+    await inPage(
+      editor,
+      `
       window.__pendingEvents = 0;
-      await window.__KORVEL_INTERNALS__.listen('project-file-open-pending', () => { window.__pendingEvents += 1; });`);
+      await window.__KORVEL_INTERNALS__.listen('project-file-open-pending', () => { window.__pendingEvents += 1; });`,
+    );
     const second = spawn(app.binary, ['x.kvcut'], { env: app.box.env, cwd: app.box.home, stdio: 'ignore' });
     const exitCode = await new Promise<number | null>((done) => {
       const timer = setTimeout(() => done(null), 15_000);
@@ -139,24 +145,46 @@ describe('the editor app', () => {
     if (exitCode === null && second.pid) process.kill(second.pid, 'SIGKILL');
     expect(exitCode).toBe(0);
     expect(isRunning(second.pid ?? -1)).toBe(false);
-    const seen = await inPage<{ events: number; pending: string[] }>(editor, `
+    const seen = await inPage<{ events: number; pending: string[] }>(
+      editor,
+      `
       const started = Date.now();
       while (window.__pendingEvents < 1 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
-      return { events: window.__pendingEvents, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`);
+      return { events: window.__pendingEvents, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`,
+    );
     expect(seen).toEqual({ events: 1, pending: [join(app.box.home, 'x.kvcut')] });
   });
 
   it('plays and seeks a local video through the media endpoint and refuses files outside the scope', async () => {
     const clip = join(app.box.home, 'clips', 'test clip.mp4');
     mkdirSync(join(app.box.home, 'clips'), { recursive: true });
-    const made = spawnSync('ffmpeg', ['-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-      'testsrc2=size=320x240:rate=25', '-t', '3', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-movflags', '+faststart', clip]);
+    const made = spawnSync('ffmpeg', [
+      '-nostdin',
+      '-loglevel',
+      'error',
+      '-y',
+      '-f',
+      'lavfi',
+      '-i',
+      'testsrc2=size=320x240:rate=25',
+      '-t',
+      '3',
+      '-c:v',
+      'libx264',
+      '-pix_fmt',
+      'yuv420p',
+      '-movflags',
+      '+faststart',
+      clip,
+    ]);
     expect(made.status).toBe(0);
     // Outside the home, temporary and mount folders.
     const outside = '/etc/os-release';
 
     const editor = await launch();
-    const played = await inPage<Record<string, unknown>>(editor, `
+    const played = await inPage<Record<string, unknown>>(
+      editor,
+      `
       const [clip, outside] = args;
       const bridge = window.__KORVEL_INTERNALS__;
       const video = document.createElement('video');
@@ -201,7 +229,9 @@ describe('the editor app', () => {
         outside: await status(base + '?path=' + encodeURIComponent(outside)),
         noSecret: await status(base.slice(0, base.lastIndexOf('/') + 1) + '?path=' + encodeURIComponent(clip)),
         range: await fetch(bridge.convertFileSrc(clip), { headers: { Range: 'bytes=0-7' } }).then(async (r) => [r.status, (await r.arrayBuffer()).byteLength]),
-      };`, [clip, outside]);
+      };`,
+      [clip, outside],
+    );
     expect(played.duration).toBe(3);
     expect(played.playedTo).toBeGreaterThan(0);
     expect(played.seekedTo).toBeCloseTo(2, 1);

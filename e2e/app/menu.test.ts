@@ -12,7 +12,6 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 const app = editorTest('korvel-menu-');
 const launch = () => app.launch();
 
-
 type Area = { x: number; y: number; width: number; height: number };
 type Probe = { id: string; area: Area | null; shown: string[] | null; checked: boolean | null };
 
@@ -63,11 +62,15 @@ function clickAt(area: Area): void {
 }
 
 async function menuEvents(editor: EditorSession, count: number): Promise<[string, unknown][]> {
-  return inPage<[string, unknown][]>(editor, `
+  return inPage<[string, unknown][]>(
+    editor,
+    `
     const started = Date.now();
     while (window.__menuEvents.length < args[0] && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 20));
     await new Promise((r) => setTimeout(r, 300));
-    return window.__menuEvents;`, [count]);
+    return window.__menuEvents;`,
+    [count],
+  );
 }
 
 function writeRecentList(paths: string[]): void {
@@ -131,13 +134,16 @@ describe('the native menu bar', () => {
   it('mirrors the page\u2019s plug-in list, panels and layout in the menu bar', async () => {
     const editor = await launch();
     expect(await inPage(editor, INSTALL)).toBe(true);
-    await inPage(editor, `
+    await inPage(
+      editor,
+      `
       const bridge = window.__KORVEL_INTERNALS__;
       await bridge.emit('plugin-menu-list', { seq: 5, entries: [['fx.glow', '光暈'], ['fx.echo', '回音', '聲音'], ['fx.lone']] });
       await bridge.emit('plugin-menu-list', { seq: 4, entries: [] });
       await bridge.emit('panel-visibility-changed', ['timeline-panel', false]);
       await bridge.emit('workspace-layout-changed', 'vertical');
-      return true;`);
+      return true;`,
+    );
     expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === false)).checked).toBe(false);
     expect((await probe(editor, 'window_layout_vertical')).checked).toBe(true);
     expect((await probe(editor, 'window_layout_horizontal')).checked).toBe(false);
@@ -154,17 +160,23 @@ describe('the native menu bar', () => {
   it('leaves Ctrl+Z to a focused text field of the page and fires Ctrl+S elsewhere', async () => {
     const editor = await launch();
     expect(await inPage(editor, INSTALL)).toBe(true);
-    await inPage(editor, `
+    await inPage(
+      editor,
+      `
       const field = document.createElement('input');
       field.id = 'menu-test-field';
       document.body.appendChild(field);
       field.focus();
-      return document.activeElement === field;`);
+      return document.activeElement === field;`,
+    );
     xdotool('type', '--delay', '20', 'abc');
     xdotool('key', 'ctrl+z');
-    const afterUndo = await inPage<{ value: string; events: unknown[] }>(editor, `
+    const afterUndo = await inPage<{ value: string; events: unknown[] }>(
+      editor,
+      `
       await new Promise((r) => setTimeout(r, 500));
-      return { value: document.getElementById('menu-test-field').value, events: window.__menuEvents };`);
+      return { value: document.getElementById('menu-test-field').value, events: window.__menuEvents };`,
+    );
     // The field undid its own typing; the menu's undo did not fire.
     expect(afterUndo.value).not.toBe('abc');
     expect(afterUndo.events).toEqual([]);

@@ -21,13 +21,14 @@ interface ProjectRoundTrip {
 
 it('saves a project, imports a clip into it, reads it back and lists it as recent', async () => {
   const clip = join(app.box.root, '海邊 clip.mp4');
-  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=1',
-    '-pix_fmt', 'yuv420p', '-y', clip]);
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=1', '-pix_fmt', 'yuv420p', '-y', clip]);
   expect(made.status).toBe(0);
   const projectPath = join(app.box.root, 'projects', '旅行.kvcut');
 
   const session = await app.launch();
-  const result = await inPage<ProjectRoundTrip>(session, `
+  const result = await inPage<ProjectRoundTrip>(
+    session,
+    `
     const bridge = window.__KORVEL_INTERNALS__;
     const [clip, projectPath] = args;
     const project = { id: 'p1', name: 'untitled', fps: 30, assets: [], clips: [], tracks: [] };
@@ -44,7 +45,9 @@ it('saves a project, imports a clip into it, reads it back and lists it as recen
     ]) {
       try { await call(); refusals.push('resolved'); } catch (error) { refusals.push(String(error)); }
     }
-    return { saved, imported, reread, recent, refusals };`, [clip, projectPath]);
+    return { saved, imported, reread, recent, refusals };`,
+    [clip, projectPath],
+  );
 
   expect(result.saved.projectFilePath).toBe(projectPath);
   expect(result.imported.assets).toHaveLength(1);

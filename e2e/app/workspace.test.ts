@@ -55,26 +55,30 @@ describe('the editor page frame', () => {
     writeFileSync(join(outputDir, 'workspace-docked.png'), await editor.screenshot());
 
     // Close the export panel from its tab and switch to floating panels.
-    await inPage(editor, `
+    await inPage(
+      editor,
+      `
       document.querySelector('[title="關閉輸出（Window 選單可再開啟）"]').click();
       await new Promise((r) => setTimeout(r, 100));
-      localStorage.setItem('korvel-window-preferences-v1', JSON.stringify({ layoutMode: 'floating', compactUi: true }));`);
+      localStorage.setItem('korvel-window-preferences-v1', JSON.stringify({ layoutMode: 'floating', compactUi: true }));`,
+    );
     await app.close();
 
     const again = await launch();
     const floating = await inPage<WorkspaceState>(again, WORKSPACE_STATE, ['floating']);
     expect(floating.shellClass).toBe('app-shell ui-compact');
     expect(floating.floating['export-panel']).toBeUndefined();
-    expect(Object.keys(floating.floating)).toEqual(
-      expect.arrayContaining(['media-bin', 'program-monitor', 'inspector-panel', 'timeline-panel', 'side-workspace']),
-    );
+    expect(Object.keys(floating.floating)).toEqual(expect.arrayContaining(['media-bin', 'program-monitor', 'inspector-panel', 'timeline-panel', 'side-workspace']));
     writeFileSync(join(outputDir, 'workspace-floating.png'), await again.screenshot());
 
     // Drag the media bin by its title bar; the moved rectangle is there after the next start.
-    const title = await inPage<{ x: number; y: number }>(again, `
+    const title = await inPage<{ x: number; y: number }>(
+      again,
+      `
       const bar = document.querySelector('.floating-panel[data-panel-id="media-bin"] .floating-panel-title');
       const r = bar.getBoundingClientRect();
-      return { x: r.x + 20, y: r.y + r.height / 2 };`);
+      return { x: r.x + 20, y: r.y + r.height / 2 };`,
+    );
     await again.drag(title, { x: title.x + 160, y: title.y + 90 });
     const moved = (await inPage<WorkspaceState>(again, WORKSPACE_STATE, ['floating'])).floating['media-bin'];
     expect(moved[0]).toBe(floating.floating['media-bin'][0] + 160);

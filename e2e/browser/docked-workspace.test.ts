@@ -42,14 +42,24 @@ describe('docked workspace in a browser', () => {
 
   it('draws a stored tree without its repeated timeline panel and with the missing export panel', async () => {
     const page = await openEditor({
-      tree: split('root', 'col', [
-        split('top', 'row', [
-          stack('left', ['media-bin', 'marker-index-panel', 'side-workspace', 'timeline-panel']),
-          stack('monitor', ['program-monitor']),
-          stack('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel']),
-        ], [0.22, 0.52, 0.26]),
-        stack('timeline', ['timeline-panel']),
-      ], [0.58, 0.42]),
+      tree: split(
+        'root',
+        'col',
+        [
+          split(
+            'top',
+            'row',
+            [
+              stack('left', ['media-bin', 'marker-index-panel', 'side-workspace', 'timeline-panel']),
+              stack('monitor', ['program-monitor']),
+              stack('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel']),
+            ],
+            [0.22, 0.52, 0.26],
+          ),
+          stack('timeline', ['timeline-panel']),
+        ],
+        [0.58, 0.42],
+      ),
       activePresetId: null,
     });
     // The timeline stack only repeated a panel: it is gone. The marker index and plug-in panels are
@@ -111,13 +121,7 @@ describe('docked workspace in a browser', () => {
     await drag();
     await page.mouse.up();
     const stacks = await drawnStacks(page);
-    expect(stacks.map((s) => s.tabs)).toEqual([
-      ['素材庫', 'API'],
-      ['輸出'],
-      ['預覽'],
-      ['檢查器', '樣式庫', '文字動作'],
-      ['時間軸'],
-    ]);
+    expect(stacks.map((s) => s.tabs)).toEqual([['素材庫', 'API'], ['輸出'], ['預覽'], ['檢查器', '樣式庫', '文字動作'], ['時間軸']]);
     // The new stack takes 40 % of the monitor's former width, beside the monitor in the top row.
     const cell = (id: string) => page.locator(`.docked-split-cell:has(> .docked-stack[data-stack-id="${id}"])`).boundingBox();
     const made = (await cell(stacks[1].id))!;

@@ -69,8 +69,16 @@ describe('editor page in a browser', () => {
       );
     await expect.poll(visibilityEvents).toHaveLength(10);
     expect((await visibilityEvents()).map((payload) => (payload as [string, boolean])[0])).toEqual([
-      'media-bin', 'program-monitor', 'inspector-panel', 'plugin-panel', 'text-style-panel',
-      'text-motion-panel', 'timeline-panel', 'marker-index-panel', 'side-workspace', 'export-panel',
+      'media-bin',
+      'program-monitor',
+      'inspector-panel',
+      'plugin-panel',
+      'text-style-panel',
+      'text-motion-panel',
+      'timeline-panel',
+      'marker-index-panel',
+      'side-workspace',
+      'export-panel',
     ]);
     await page.getByTitle('關閉時間軸（Window 選單可再開啟）').click();
     await expect.poll(visibilityEvents).toHaveLength(20);

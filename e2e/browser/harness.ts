@@ -11,14 +11,7 @@ import { chromium, type BrowserContext } from 'playwright-core';
 export const CHROMIUM = process.env.KORVEL_CHROMIUM ?? '/usr/bin/chromium';
 
 // The flags every browser test starts Chromium with (headless comes from the launch option).
-export const CHROMIUM_FLAGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
+export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 
 // The folder the native build puts the built pages in.
 export function pagesDir(): string {

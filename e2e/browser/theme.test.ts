@@ -64,10 +64,7 @@ describe('editor theme', () => {
       ['--clip-video', '#26456e'],
       ['--clip-audio', '#1e3759'],
       ['--timeline-track-label-width', '96px'],
-      [
-        '--ui-font',
-        '-apple-system, BlinkMacSystemFont, "SF Pro Text", "PingFang TC", "Noto Sans TC", "Microsoft JhengHei", sans-serif',
-      ],
+      ['--ui-font', '-apple-system, BlinkMacSystemFont, "SF Pro Text", "PingFang TC", "Noto Sans TC", "Microsoft JhengHei", sans-serif'],
       ['--ui-font-mono', '"SFMono-Regular", "SF Mono", Menlo, Monaco, Consolas, monospace'],
       ['--ui-type-caption', '10px'],
       ['--ui-type-helper', '11px'],

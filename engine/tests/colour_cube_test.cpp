@@ -1,5 +1,6 @@
 #include "engine/colour_cube.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/colour.h"
 #include "engine/engine_context.h"
@@ -135,7 +134,7 @@ TEST(ColourCubeTest, ApplyingAnInvertingCubeKeepsAlpha) {
 }
 
 class LutFolderTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("korvel-lut-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "run");

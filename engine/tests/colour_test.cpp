@@ -1,9 +1,9 @@
 #include "engine/colour.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace korvel::engine {
 namespace {

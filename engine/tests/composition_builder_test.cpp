@@ -1,8 +1,7 @@
 #include "engine/composition_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "engine_fixtures.h"
 
@@ -12,7 +11,7 @@ namespace {
 using testing::TempFolder;
 
 class CompositionBuilderTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder();
     clip12_ = testing::make_clip(*folder_, "twelve.mp4", 12);
@@ -63,31 +62,47 @@ TEST_F(CompositionBuilderTest, PlacesSegmentsOnTheirLane) {
   const std::string b = clip6_;
   const Case cases[] = {
       {"overlap goes to the end",
-       fmt::format(R"([{{"path":"{0}","duration":2}},{{"path":"{0}","timelineStart":1,"duration":2}}])", a), 0,
+       fmt::format(R"([{{"path":"{0}","duration":2}},{{"path":"{0}","timelineStart":1,"duration":2}}])", a),
+       0,
        {{0, 2, true}, {2, 2, true}}},
       {"gap within half a millisecond ignored",
-       fmt::format(R"([{{"path":"{0}","duration":2.9998}},{{"path":"{0}","timelineStart":3,"duration":1}}])", a), 0,
+       fmt::format(R"([{{"path":"{0}","duration":2.9998}},{{"path":"{0}","timelineStart":3,"duration":1}}])", a),
+       0,
        {{0, 2.9998, true}, {2.9998, 1, true}}},
       {"gap becomes empty time",
        fmt::format(R"([{{"path":"{0}","duration":2.9998}},{{"path":"{0}","timelineStart":3.001,"duration":1}}])", a),
-       0, {{0, 2.9998, true}, {2.9998, 0.0012, false}, {3.001, 1, true}}},
-      {"cut at the end of the source", fmt::format(R"([{{"path":"{0}","sourceStart":8,"duration":10}}])", a), 0,
+       0,
+       {{0, 2.9998, true}, {2.9998, 0.0012, false}, {3.001, 1, true}}},
+      {"cut at the end of the source",
+       fmt::format(R"([{{"path":"{0}","sourceStart":8,"duration":10}}])", a),
+       0,
        {{0, 4, true}}},
-      {"speed 2 halves the time", fmt::format(R"([{{"path":"{0}","sourceStart":8,"duration":10,"speed":2}}])", a), 0,
+      {"speed 2 halves the time",
+       fmt::format(R"([{{"path":"{0}","sourceStart":8,"duration":10,"speed":2}}])", a),
+       0,
        {{0, 2, true}}},
-      {"speed 1.0005 plays at normal rate", fmt::format(R"([{{"path":"{0}","duration":2,"speed":1.0005}}])", a), 0,
+      {"speed 1.0005 plays at normal rate",
+       fmt::format(R"([{{"path":"{0}","duration":2,"speed":1.0005}}])", a),
+       0,
        {{0, 2, true}}},
-      {"speed 0 plays at normal rate", fmt::format(R"([{{"path":"{0}","duration":2,"speed":0}}])", a), 0,
+      {"speed 0 plays at normal rate",
+       fmt::format(R"([{{"path":"{0}","duration":2,"speed":0}}])", a),
+       0,
        {{0, 2, true}}},
-      {"negative speed plays at normal rate", fmt::format(R"([{{"path":"{0}","duration":2,"speed":-1}}])", a), 0,
+      {"negative speed plays at normal rate",
+       fmt::format(R"([{{"path":"{0}","duration":2,"speed":-1}}])", a),
+       0,
        {{0, 2, true}}},
-      {"padded to the plan's duration", fmt::format(R"([{{"path":"{0}","duration":6}}])", b), 10,
+      {"padded to the plan's duration",
+       fmt::format(R"([{{"path":"{0}","duration":6}}])", b),
+       10,
        {{0, 6, true}, {6, 4, false}}},
       {"nothing for tiny, missing, past-the-end or pathless segments",
        fmt::format(R"([{{"path":"{0}","duration":0.0005}},{{"path":"/no/such.mp4","duration":1}},
                       {{"path":"{0}","sourceStart":13,"duration":1}},{{"duration":1}}, 5])",
                    a),
-       0, {}},
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +131,7 @@ TEST_F(CompositionBuilderTest, MapsCompositionTimeToSourceTime) {
   auto source = composition->sourceAt(track, 2.0);
   ASSERT_TRUE(source.has_value());
   EXPECT_EQ(*source->path, clip12_);
-  EXPECT_NEAR(source->sourceTime, 4.0, 1e-9);  // 1 s into the segment at speed 2
+  EXPECT_NEAR(source->sourceTime, 4.0, 1e-9);                   // 1 s into the segment at speed 2
   EXPECT_FALSE(composition->sourceAt(track, 3.0).has_value());  // past its end
   EXPECT_NEAR(composition->duration(), 3.0, 1e-9);
   EXPECT_NEAR(composition->lastVideoEnd(), 3.0, 1e-9);

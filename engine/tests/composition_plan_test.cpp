@@ -163,7 +163,7 @@ TEST(CompositionPlan, LayerReferenceForms) {
   EXPECT_EQ(plan.segment(std::get<PlanMattedRef>(layers[4]).matte), nullptr);  // missing m never resolves
   EXPECT_TRUE(std::holds_alternative<std::monostate>(layers[5]));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(layers[6]));
-  EXPECT_EQ(plan.segment(std::get<PlanSegmentRef>(layers[7])), nullptr);  // a negative lane never resolves
+  EXPECT_EQ(plan.segment(std::get<PlanSegmentRef>(layers[7])), nullptr);   // a negative lane never resolves
   EXPECT_EQ(std::get<PlanSegmentRef>(layers[8]), (PlanSegmentRef{1, 2}));  // fractions cut
   EXPECT_EQ(plan.instructions[0].prefetch.size(), 1u);
 

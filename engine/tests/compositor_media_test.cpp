@@ -1,10 +1,10 @@
 // The compositor on a real decoded frame: an SDR clip drawn at identity must come out as FFmpeg's
 // own picture of that frame.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/compositor.h"
 #include "engine/tests/engine_fixtures.h"
@@ -15,7 +15,7 @@ namespace korvel::engine {
 namespace {
 
 class OneSource : public FrameRequest {
-public:
+ public:
   explicit OneSource(const SourceFrame* frame) : frame_(frame) {
     KVLayerSpec layer;
     layer.trackID = 1;
@@ -25,7 +25,7 @@ public:
   const KVInstruction* instruction() const override { return &instruction_; }
   const SourceFrame* source_frame(std::int32_t track) const override { return track == 1 ? frame_ : nullptr; }
 
-private:
+ private:
   const SourceFrame* frame_;
   KVInstruction instruction_;
 };

@@ -1,5 +1,7 @@
 #include "engine/compositor.h"
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,14 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
-#include <memory>
-#include <string>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "engine/colour.h"
 #include "engine/colour_cube.h"
@@ -31,7 +30,7 @@ constexpr float kByte = 1.0F / 255.0F;
 
 // Source pictures by track id, and one instruction, at one time.
 class TestRequest : public FrameRequest {
-public:
+ public:
   double time = 0;
   KVInstruction instruction_;
   bool has_instruction = true;
@@ -117,8 +116,9 @@ TEST(CompositorTest, BlendModesFollowTheSeparableCompositingFormulas) {
 TEST(CompositorTest, AnSdrSourceAtIdentityComesBackUnchanged) {
   TestRequest request;
   auto picture = Image::create(4, 2);
-  const Rgba values[] = {{0, 0, 0, 1},          {1, 1, 1, 1},          {0.5F, 0.25F, 0.75F, 1}, {16 * kByte, 235 * kByte, 0.01F, 1},
-                         {0.02F, 0.9F, 0.3F, 1}, {0.6F, 0.6F, 0.1F, 1}, {0.33F, 0.66F, 0.99F, 1}, {0.08F, 0.081F, 0.082F, 1}};
+  const Rgba values[] = {
+      {0, 0, 0, 1},           {1, 1, 1, 1},          {0.5F, 0.25F, 0.75F, 1},  {16 * kByte, 235 * kByte, 0.01F, 1},
+      {0.02F, 0.9F, 0.3F, 1}, {0.6F, 0.6F, 0.1F, 1}, {0.33F, 0.66F, 0.99F, 1}, {0.08F, 0.081F, 0.082F, 1}};
   for (int i = 0; i < 8; ++i) picture->at(i % 4, i / 4) = values[i];
   request.add_source(1, std::move(*picture));
   request.instruction_.layers = {layer_on(1)};
@@ -344,7 +344,8 @@ TEST(CompositorTest, DipsFadeTheLayersBelowOnly) {
     double frame;
     float want;
   };
-  for (const Case c : {Case{100, 1}, Case{105, platform::bt709_encode(0.5F)}, Case{110, 0}, Case{111, 1}, Case{99, 1}}) {
+  for (const Case c :
+       {Case{100, 1}, Case{105, platform::bt709_encode(0.5F)}, Case{110, 0}, Case{111, 1}, Case{99, 1}}) {
     SCOPED_TRACE(c.frame);
     request.time = c.frame / 30.0;
     EXPECT_NEAR(compose(request, 2, 1).at(0, 0).r, c.want, 1e-3);
@@ -537,7 +538,8 @@ TEST(LayerEffectsTest, EffectsRunInOrderAtDisplaySizeAndFailuresAreSkipped) {
   std::vector<std::string> seen;
   set_layer_effect_hook([&](const PlanEffect& effect, const nlohmann::json&, const Image& picture, double time,
                             std::int64_t frame_index, const OutputColorState&) -> std::optional<Image> {
-    seen.push_back(fmt::format("{} {}x{} t={} f={}", effect.target, picture.width(), picture.height(), time, frame_index));
+    seen.push_back(
+        fmt::format("{} {}x{} t={} f={}", effect.target, picture.width(), picture.height(), time, frame_index));
     if (effect.target == "missing") return std::nullopt;
     Image out = picture.clone();
     for (Rgba& p : out.pixels()) p.r *= 0.5F;  // each working effect halves red
@@ -649,9 +651,7 @@ TEST(CompositorStatisticsTest, OneLineEvery120Frames) {
   std::ifstream in(engine_log_path());
   std::string last, line;
   while (std::getline(in, line)) last = line;
-  EXPECT_TRUE(last.starts_with("frames=") && last.find(" avg=") != std::string::npos &&
-              last.ends_with("fps"))
-      << last;
+  EXPECT_TRUE(last.starts_with("frames=") && last.find(" avg=") != std::string::npos && last.ends_with("fps")) << last;
   std::filesystem::remove_all(dir);
 }
 
@@ -708,9 +708,15 @@ TEST(LayerColourTest, StraightAndPremultipliedSourcesInBothOutputs) {
     float want_red;  // output signal over black
   };
   const Case cases[] = {
-      {"straight, SDR: read as sRGB, then premultiplied", true, {0.5F, 0, 0, 0.5F}, false,
+      {"straight, SDR: read as sRGB, then premultiplied",
+       true,
+       {0.5F, 0, 0, 0.5F},
+       false,
        platform::bt709_encode(platform::srgb_decode(0.5F) * 0.5F)},
-      {"premultiplied, SDR: decoded by its tags", false, {0.25F, 0, 0, 0.5F}, false,
+      {"premultiplied, SDR: decoded by its tags",
+       false,
+       {0.25F, 0, 0, 0.5F},
+       false,
        platform::bt709_encode(platform::bt709_decode(0.5F) * 0.5F)},
       {"straight, HDR: raw values premultiplied", true, {0.5F, 0, 0, 0.5F}, true, 0.25F},
       {"premultiplied, HDR: raw values", false, {0.25F, 0, 0, 0.5F}, true, 0.25F},

@@ -21,14 +21,22 @@ std::string make_clip(const TempFolder& folder, const std::string& name, double 
 std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries) {
   platform::ProcessSpec spec;
   spec.program = "ffprobe";
-  spec.args = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=" + entries,
-               "-of", "default=noprint_wrappers=1", file};
+  spec.args = {"-v",
+               "error",
+               "-select_streams",
+               "v:0",
+               "-show_entries",
+               "stream=" + entries,
+               "-of",
+               "default=noprint_wrappers=1",
+               file};
   std::map<std::string, std::string> values;
   auto result = platform::run_process(spec);
   if (!result || !result->succeeded()) return values;
   std::istringstream lines(result->stdout_text);
   for (std::string line; std::getline(lines, line);) {
-    if (auto equals = line.find('='); equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    if (auto equals = line.find('='); equals != std::string::npos)
+      values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return values;
 }

@@ -12,7 +12,7 @@ namespace korvel::engine::testing {
 // A temporary folder (removed when the object goes) whose `/` gives path text, as the engine tests
 // put paths into plan JSON and command lines.
 class TempFolder : public platform::testing::TempFolder {
-public:
+ public:
   [[nodiscard]] std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 

@@ -1,11 +1,10 @@
 #include "engine/offline_render.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "engine/korvel_native.h"
 #include "engine_fixtures.h"
@@ -18,13 +17,13 @@ namespace {
 using testing::TempFolder;
 
 class OfflineRenderTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder();
     clip_a_ = testing::make_clip(*folder_, "a.mp4", 2);
     clip_b_ = *folder_ / "b.mp4";
-    testing::run_ffmpeg({"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                         clip_b_});
+    testing::run_ffmpeg(
+        {"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip_b_});
   }
   static void TearDownTestSuite() { delete folder_; }
 
@@ -88,8 +87,8 @@ TEST_F(OfflineRenderTest, ExportLength) {
     double last_video;
     std::optional<double> want;
   };
-  const Case cases[] = {{10.2, 10.0, 10.0}, {10.3, 10.0, 10.3}, {0, 10.0, std::nullopt}, {10.1, 0, 10.1},
-                        {9.0, 10.0, 9.0}};
+  const Case cases[] = {
+      {10.2, 10.0, 10.0}, {10.3, 10.0, 10.3}, {0, 10.0, std::nullopt}, {10.1, 0, 10.1}, {9.0, 10.0, 9.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.duration);
     CompositionPlan plan;
@@ -139,9 +138,9 @@ TEST_F(OfflineRenderTest, IdentityFrameMatchesTheToolsDecode) {
       source);
   auto frame = render_frame(plan, 0);
   ASSERT_TRUE(frame.has_value()) << frame.error();
-  platform::ProcessSpec spec{.program = "ffmpeg",
-                             .args = {"-v", "error", "-i", source, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                      "rgb24", "-"}};
+  platform::ProcessSpec spec{
+      .program = "ffmpeg",
+      .args = {"-v", "error", "-i", source, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}};
   auto decoded = platform::run_process(spec);
   ASSERT_TRUE(decoded && decoded->succeeded());
   ASSERT_EQ(decoded->stdout_text.size(), 64u * 36 * 3);
@@ -182,8 +181,8 @@ TEST_F(OfflineRenderTest, FailuresNameTheCauseAndLeaveExistingFilesAlone) {
   const Case cases[] = {
       {"not json", "{nope", "invalid plan json"},
       {"not an object", "[]", "invalid plan json"},
-      {"no instructions", fmt::format(R"({{"lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],"instructions":[]}})",
-                                      clip_a_),
+      {"no instructions",
+       fmt::format(R"({{"lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],"instructions":[]}})", clip_a_),
        "nothing to render"},
       {"no media", R"({"instructions":[{}]})", "nothing to render"},
   };

@@ -1,12 +1,11 @@
 // Runs the korvel-native-render program as its callers do and checks exit codes, messages and files.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine_fixtures.h"
 #include "platform/system/process.h"
@@ -49,10 +48,11 @@ TEST(RenderTool, CommandLineShapesAndExitCodes) {
       {{"frame", plan, "1"}, 2, "unknown command\n"},
       {{"hdr-cube", "hlg", "sdr", "9"}, 2, "unknown command\n"},
       {{"paint"}, 2, "unknown command\n"},
-      {{"render", folder / "missing.json", folder / "out.mov"}, 1,
-       "cannot read plan: "},
+      {{"render", folder / "missing.json", folder / "out.mov"}, 1, "cannot read plan: "},
       {{"frame", folder / "missing.json", "0", folder / "out.png"}, 1, "frame failed: cannot read plan\n"},
-      {{"render", folder.path().string(), folder / "out.mov"}, 1, fmt::format("cannot read plan: {}\n", folder.path().string())},
+      {{"render", folder.path().string(), folder / "out.mov"},
+       1,
+       fmt::format("cannot read plan: {}\n", folder.path().string())},
       {{"frame", folder.path().string(), "0", folder / "out.png"}, 1, "frame failed: cannot read plan\n"},
       {{"render", plan, folder / "out.mov"}, 1, "render failed: nothing to render\n"},
       {{"frame", plan, "0", folder / "out.png"}, 1, "frame failed: nothing to render\n"},

@@ -1,11 +1,10 @@
 #include "pages/app_context.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/system/paths.h"
 
@@ -56,8 +55,8 @@ TEST(AppContext, DefaultIconIsA32PixelRgbaImage) {
   ASSERT_EQ(icon.height, 32);
   ASSERT_EQ(icon.pixels.size(), 4096u);
   const auto alpha = [&](int x, int y) { return icon.pixels[(y * 32 + x) * 4 + 3]; };
-  EXPECT_EQ(alpha(0, 0), 0);      // rounded corner
-  EXPECT_EQ(alpha(16, 4), 255);   // body
+  EXPECT_EQ(alpha(0, 0), 0);                        // rounded corner
+  EXPECT_EQ(alpha(16, 4), 255);                     // body
   EXPECT_EQ(icon.pixels[(16 * 32 + 16) * 4], 255);  // the white mark in the middle
 }
 
@@ -134,7 +133,7 @@ TEST(GrantTable, MatchesWindowPatterns) {
 }
 
 class AssetScopeTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/korvel-scope-XXXXXX";
     base_ = mkdtemp(pattern);

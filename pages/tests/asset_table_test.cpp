@@ -1,6 +1,8 @@
 #include "pages/asset_table.h"
 
 #include <brotli/encode.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -12,9 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "pages/tools/asset_index_builder.h"
 #include "platform/system/process.h"
@@ -38,7 +37,8 @@ std::vector<std::pair<std::string, fs::path>> built_files() {
   std::vector<std::pair<std::string, fs::path>> files;
   const fs::path web = env_path("KORVEL_PAGES_WEB_DIR");
   for (const auto& entry : fs::recursive_directory_iterator(web)) {
-    if (entry.is_regular_file()) files.emplace_back("/" + fs::relative(entry.path(), web).generic_string(), entry.path());
+    if (entry.is_regular_file())
+      files.emplace_back("/" + fs::relative(entry.path(), web).generic_string(), entry.path());
   }
   files.emplace_back("/demo-media/segment_01.mp4", env_path("KORVEL_DEMO_CLIP"));
   return files;
@@ -46,7 +46,7 @@ std::vector<std::pair<std::string, fs::path>> built_files() {
 
 // A small table made in the test the way the build makes the real one.
 class FixtureTable {
-public:
+ public:
   explicit FixtureTable(std::vector<std::pair<std::string, std::string>> files) : files_(std::move(files)) {
     std::vector<std::string> keys;
     for (const auto& [key, data] : files_) {
@@ -71,7 +71,7 @@ public:
   }
   const AssetTable& table() const { return table_; }
 
-private:
+ private:
   std::vector<std::pair<std::string, std::string>> files_;
   std::vector<std::string> stored_;
   std::vector<StoredAsset> entries_;
@@ -216,9 +216,14 @@ TEST(AssetIndex, PlacesEveryKeyInASlotOfItsOwn) {
 TEST(DemoClip, IsAPortraitH264ClipOf241FramesWithAacAudio) {
   platform::ProcessSpec probe;
   probe.program = "ffprobe";
-  probe.args = {"-v", "error", "-count_frames", "-show_entries",
+  probe.args = {"-v",
+                "error",
+                "-count_frames",
+                "-show_entries",
                 "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,sample_rate",
-                "-of", "default=noprint_wrappers=1", env_path("KORVEL_DEMO_CLIP").string()};
+                "-of",
+                "default=noprint_wrappers=1",
+                env_path("KORVEL_DEMO_CLIP").string()};
   auto result = platform::run_process(probe);
   ASSERT_TRUE(result.has_value()) << result.error();
   const std::string& out = result->stdout_text;

@@ -5,6 +5,7 @@
 //   asset_table_gen --web <folder> [--extra <key>=<file>]... --out-cpp <file.cpp> --out-blob <file.bin>
 
 #include <brotli/encode.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -16,8 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "pages/tools/asset_index_builder.h"
 
@@ -82,8 +81,10 @@ std::string literal(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\' || u < 0x20 || u >= 0x7f || c == '?') out += fmt::format("\\{:03o}", u);
-    else out += c;
+    if (c == '"' || c == '\\' || u < 0x20 || u >= 0x7f || c == '?')
+      out += fmt::format("\\{:03o}", u);
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -129,8 +130,8 @@ std::string generate_source(const std::vector<Packed>& packed, const std::vector
   if (!packed.empty()) {
     cpp << "const StoredAsset kEntries[] = {\n";
     for (const Packed& p : packed) {
-      cpp << fmt::format("    {{{}, std::span<const std::uint8_t>(korvel_pages_blob + {}, {}), {}}},\n",
-                         literal(p.key), p.offset, p.stored.size(), p.size);
+      cpp << fmt::format("    {{{}, std::span<const std::uint8_t>(korvel_pages_blob + {}, {}), {}}},\n", literal(p.key),
+                         p.offset, p.stored.size(), p.size);
     }
     cpp << "};\n";
     cpp << "constexpr std::uint32_t kDisplacements[] = {";
@@ -165,9 +166,12 @@ int run(int argc, char** argv) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
     const std::string value = argv[++i];
-    if (arg == "--web") web = value;
-    else if (arg == "--out-cpp") out_cpp = value;
-    else if (arg == "--out-blob") out_blob = value;
+    if (arg == "--web")
+      web = value;
+    else if (arg == "--out-cpp")
+      out_cpp = value;
+    else if (arg == "--out-blob")
+      out_blob = value;
     else if (arg == "--extra") {
       const auto eq = value.find('=');
       if (eq == std::string::npos || value.front() != '/') throw std::runtime_error("--extra needs /key=file");

@@ -42,9 +42,8 @@ float bt709_decode(float v) noexcept {
 }
 
 float bt709_encode(float v) noexcept {
-  return odd(v, [](float x) {
-    return x < kBt709Beta ? x * 4.5F : kBt709Alpha * std::pow(x, 0.45F) - (kBt709Alpha - 1.0F);
-  });
+  return odd(
+      v, [](float x) { return x < kBt709Beta ? x * 4.5F : kBt709Alpha * std::pow(x, 0.45F) - (kBt709Alpha - 1.0F); });
 }
 
 float gamma_decode(float v, float gamma) noexcept {

@@ -32,11 +32,11 @@ using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 // Linear RGB of BT.709 primaries <-> linear RGB of BT.2020 primaries (both D65).
 inline constexpr Matrix3 kBt709ToBt2020 = {{{0.627403895934699, 0.329283038377884, 0.043313065687417},
-                                           {0.069097289358232, 0.919540395075459, 0.011362315566309},
-                                           {0.016391438875150, 0.088013307877226, 0.895595253247624}}};
+                                            {0.069097289358232, 0.919540395075459, 0.011362315566309},
+                                            {0.016391438875150, 0.088013307877226, 0.895595253247624}}};
 inline constexpr Matrix3 kBt2020ToBt709 = {{{1.660491002108435, -0.587641138788550, -0.072849863319885},
-                                           {-0.124550474521591, 1.132899897125960, -0.008349422604369},
-                                           {-0.018150763354905, -0.100578898008007, 1.118729661362913}}};
+                                            {-0.124550474521591, 1.132899897125960, -0.008349422604369},
+                                            {-0.018150763354905, -0.100578898008007, 1.118729661362913}}};
 [[nodiscard]] Rgb multiply(const Matrix3& m, const Rgb& v) noexcept;
 
 // Rec.709 luma weights.
@@ -48,7 +48,7 @@ inline constexpr float kLumaB = 0.0722F;
 // NaN, which gives 0) go to the exact function. Thousands of entries keep the error far below one
 // 16-bit code for the curves above. Read-only after construction: any thread.
 class CurveTable {
-public:
+ public:
   CurveTable() = default;
   CurveTable(std::function<float(float)> exact, int entries);
 
@@ -63,7 +63,7 @@ public:
     return outside(v);
   }
 
-private:
+ private:
   [[gnu::noinline]] float outside(float v) const noexcept;
 
   std::function<float(float)> exact_;

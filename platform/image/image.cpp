@@ -1,5 +1,7 @@
 #include "platform/image/image.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <new>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/image/row_pool.h"
 
@@ -107,8 +107,7 @@ bool keep_recycled(Rgba* pixels, std::size_t count) {
   std::lock_guard lock(bin.mutex);
   const std::size_t bytes = count * sizeof(Rgba);
   // Make room by dropping the oldest blocks.
-  while (!bin.blocks.empty() &&
-         (bin.blocks.size() >= kRecycleMaxBlocks || bin.bytes + bytes > kRecycleMaxBytes)) {
+  while (!bin.blocks.empty() && (bin.blocks.size() >= kRecycleMaxBlocks || bin.bytes + bytes > kRecycleMaxBytes)) {
     ::operator delete[](bin.blocks.front().first);
     bin.bytes -= bin.blocks.front().second * sizeof(Rgba);
     bin.blocks.erase(bin.blocks.begin());

@@ -35,7 +35,7 @@ struct RecyclePixels {
 // a frame are expensive and must be asked for with `clone()`. Owned by one thread at a time; passes
 // that split its rows over the worker pool (`parallel_rows`) write disjoint rows.
 class Image {
-public:
+ public:
   static constexpr int kMaxEdge = 32768;
 
   Image() noexcept = default;
@@ -57,9 +57,7 @@ public:
   }
 
   [[nodiscard]] Rgba* row(int y) noexcept { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
-  [[nodiscard]] const Rgba* row(int y) const noexcept {
-    return pixels_.get() + static_cast<std::size_t>(y) * width_;
-  }
+  [[nodiscard]] const Rgba* row(int y) const noexcept { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
   [[nodiscard]] Rgba& at(int x, int y) noexcept { return row(y)[x]; }
   [[nodiscard]] const Rgba& at(int x, int y) const noexcept { return row(y)[x]; }
   [[nodiscard]] std::span<Rgba> pixels() noexcept { return {pixels_.get(), pixel_count()}; }
@@ -70,7 +68,7 @@ public:
   // Sets every pixel to `value`.
   void fill(Rgba value);
 
-private:
+ private:
   Image(int width, int height, std::unique_ptr<Rgba[], RecyclePixels> pixels) noexcept
       : width_(width), height_(height), pixels_(std::move(pixels)) {}
 

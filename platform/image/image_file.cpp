@@ -1,14 +1,14 @@
 #include "platform/image/image_file.h"
 
+#include <fmt/format.h>
+#include <jpeglib.h>
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <fmt/format.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include "platform/system/atomic_file.h"
 

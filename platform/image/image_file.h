@@ -15,7 +15,7 @@ namespace korvel::platform {
 [[nodiscard]] std::expected<Image, std::string> read_image_file(const std::filesystem::path& path);
 
 struct PngOptions {
-  bool alpha = true;     // RGBA; false writes RGB and drops alpha
+  bool alpha = true;  // RGBA; false writes RGB and drops alpha
   bool sixteen_bit = false;
 };
 

@@ -15,7 +15,7 @@ thread_local bool tl_inside_band = false;
 // A fixed set of threads that wait for one job at a time. A job is a row range cut into bands;
 // workers and the submitting thread take bands from one atomic counter until none is left.
 class RowPool {
-public:
+ public:
   RowPool() {
     const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
     for (unsigned i = 1; i < hardware; ++i) {
@@ -60,7 +60,7 @@ public:
     pass_ = nullptr;
   }
 
-private:
+ private:
   void take_bands() {
     tl_inside_band = true;
     for (;;) {

@@ -53,11 +53,11 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 
-[[nodiscard]] ColorTags tags_of(AVColorPrimaries primaries, AVColorTransferCharacteristic transfer,
-                                AVColorSpace matrix, AVColorRange range) noexcept;
+[[nodiscard]] ColorTags tags_of(AVColorPrimaries primaries, AVColorTransferCharacteristic transfer, AVColorSpace matrix,
+                                AVColorRange range) noexcept;
 [[nodiscard]] bool pixel_format_has_alpha(int format) noexcept;
 
-// The swscale colour-matrix table for an H.273 matrix code 
+// The swscale colour-matrix table for an H.273 matrix code
 // (an unknown matrix is read as unspecified).
 // Unspecified: BT.709 for HD pictures (720 lines and more), BT.601 below.
 [[nodiscard]] int sws_colorspace_for(int matrix, int height) noexcept;

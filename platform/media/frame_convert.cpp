@@ -23,10 +23,14 @@ namespace {
 
 AVPixelFormat av_format_of(PixelLayout layout) {
   switch (layout) {
-    case PixelLayout::rgba8: return AV_PIX_FMT_RGBA;
-    case PixelLayout::bgra8: return AV_PIX_FMT_BGRA;
-    case PixelLayout::rgb8: return AV_PIX_FMT_RGB24;
-    case PixelLayout::gray8: return AV_PIX_FMT_GRAY8;
+    case PixelLayout::rgba8:
+      return AV_PIX_FMT_RGBA;
+    case PixelLayout::bgra8:
+      return AV_PIX_FMT_BGRA;
+    case PixelLayout::rgb8:
+      return AV_PIX_FMT_RGB24;
+    case PixelLayout::gray8:
+      return AV_PIX_FMT_GRAY8;
   }
   return AV_PIX_FMT_RGBA;
 }
@@ -34,10 +38,10 @@ AVPixelFormat av_format_of(PixelLayout layout) {
 // One scaler per thread, rebuilt when the conversion changes; decoding a stream converts many
 // frames the same way.
 class ScalerCache {
-public:
+ public:
   SwsContext* get(const AVFrame* frame, int width, int height, AVPixelFormat target) {
-    const Key key{frame->format, frame->width, frame->height, width, height, target, frame->colorspace,
-                  frame->color_range};
+    const Key key{frame->format, frame->width, frame->height,     width,
+                  height,        target,       frame->colorspace, frame->color_range};
     if (context_ && key == key_) return context_.get();
     context_.reset(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
                                   target, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
@@ -46,13 +50,13 @@ public:
     const bool source_full = frame->color_range == AVCOL_RANGE_JPEG ||
                              (frame->color_range == AVCOL_RANGE_UNSPECIFIED && is_rgb_or_jpeg(frame->format));
     const int* source_table = sws_getCoefficients(sws_colorspace_for(frame->colorspace, frame->height));
-    sws_setColorspaceDetails(context_.get(), source_table, source_full ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                             1 << 16, 1 << 16);
+    sws_setColorspaceDetails(context_.get(), source_table, source_full ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
     key_ = key;
     return context_.get();
   }
 
-private:
+ private:
   static bool is_rgb_or_jpeg(int format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     if (descriptor == nullptr) return false;
@@ -157,11 +161,24 @@ void planar_to_image(const AVFrame* f, const PlanarLayout& layout, Image& image)
   const float a_scale = 1.0f / max_code;
   float kr = 0.299f, kb = 0.114f;
   switch (sws_colorspace_for(f->colorspace, h)) {
-    case SWS_CS_ITU709: kr = 0.2126f; kb = 0.0722f; break;
-    case SWS_CS_BT2020: kr = 0.2627f; kb = 0.0593f; break;
-    case SWS_CS_SMPTE240M: kr = 0.212f; kb = 0.087f; break;
-    case SWS_CS_FCC: kr = 0.30f; kb = 0.11f; break;
-    default: break;
+    case SWS_CS_ITU709:
+      kr = 0.2126f;
+      kb = 0.0722f;
+      break;
+    case SWS_CS_BT2020:
+      kr = 0.2627f;
+      kb = 0.0593f;
+      break;
+    case SWS_CS_SMPTE240M:
+      kr = 0.212f;
+      kb = 0.087f;
+      break;
+    case SWS_CS_FCC:
+      kr = 0.30f;
+      kb = 0.11f;
+      break;
+    default:
+      break;
   }
   const float kg = 1.0f - kr - kb;
   const float cr_to_r = 2.0f * (1.0f - kr);
@@ -178,8 +195,9 @@ void planar_to_image(const AVFrame* f, const PlanarLayout& layout, Image& image)
       const int cy = y >> sy;
       const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
       const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
-      const Sample* pa = layout.alpha ? reinterpret_cast<const Sample*>(f->data[3] + static_cast<std::ptrdiff_t>(y) * f->linesize[3])
-                                      : nullptr;
+      const Sample* pa =
+          layout.alpha ? reinterpret_cast<const Sample*>(f->data[3] + static_cast<std::ptrdiff_t>(y) * f->linesize[3])
+                       : nullptr;
       if (sx == 0) {
         for (int x = 0; x < w; ++x) {
           cb_row[x] = (static_cast<float>(pu[x]) - c_offset) * c_scale;
@@ -262,7 +280,8 @@ std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame
   } else {
     thread_local std::vector<std::uint8_t> buffer;
     buffer.resize(static_cast<size_t>(w) * h * 4);
-    if (auto done = scale_into(f, w, h, AV_PIX_FMT_RGBA, buffer.data(), w * 4); !done) return std::unexpected(done.error());
+    if (auto done = scale_into(f, w, h, AV_PIX_FMT_RGBA, buffer.data(), w * 4); !done)
+      return std::unexpected(done.error());
     image = import_rgba8(buffer.data(), w, h);
   }
   if (image && premultiply && frame.has_alpha()) platform::premultiply(*image);

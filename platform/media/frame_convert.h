@@ -15,17 +15,20 @@ enum class PixelLayout : std::uint8_t { rgba8, bgra8, rgb8, gray8 };
 
 [[nodiscard]] constexpr int bytes_per_pixel(PixelLayout layout) noexcept {
   switch (layout) {
-    case PixelLayout::rgb8: return 3;
-    case PixelLayout::gray8: return 1;
-    default: return 4;
+    case PixelLayout::rgb8:
+      return 3;
+    case PixelLayout::gray8:
+      return 1;
+    default:
+      return 4;
   }
 }
 
 struct ConvertOptions {
   PixelLayout layout = PixelLayout::rgba8;
-  int width = 0;      // size of the result after rotation; 0 keeps the picture's own (rotated) size
+  int width = 0;  // size of the result after rotation; 0 keeps the picture's own (rotated) size
   int height = 0;
-  int rotation = 0;   // clockwise degrees (0, 90, 180, 270) to turn the picture, e.g. the stream's rotation
+  int rotation = 0;  // clockwise degrees (0, 90, 180, 270) to turn the picture, e.g. the stream's rotation
 };
 
 // An 8-bit picture, rows tightly packed (width × bytes_per_pixel bytes each).

@@ -5,9 +5,9 @@
 #include <utility>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
-#include <libavutil/dict.h>
 }
 
 #include <fmt/format.h>
@@ -30,7 +30,7 @@ ColorTags tags_of(AVColorPrimaries primaries, AVColorTransferCharacteristic tran
   tags.primaries = primaries == AVCOL_PRI_RESERVED0 ? h273::unspecified : static_cast<int>(primaries);
   tags.transfer = transfer == AVCOL_TRC_RESERVED0 ? h273::unspecified : static_cast<int>(transfer);
   tags.matrix = static_cast<int>(matrix);
-  tags.range = range == AVCOL_RANGE_MPEG ? ColorRange::limited
+  tags.range = range == AVCOL_RANGE_MPEG   ? ColorRange::limited
                : range == AVCOL_RANGE_JPEG ? ColorRange::full
                                            : ColorRange::unspecified;
   return tags;
@@ -43,14 +43,20 @@ bool pixel_format_has_alpha(int format) noexcept {
 
 int sws_colorspace_for(int matrix, int height) noexcept {
   switch (matrix) {
-    case h273::matrix_bt709: return SWS_CS_ITU709;
-    case 4: return SWS_CS_FCC;
+    case h273::matrix_bt709:
+      return SWS_CS_ITU709;
+    case 4:
+      return SWS_CS_FCC;
     case 5:
-    case h273::matrix_bt601: return SWS_CS_ITU601;
-    case 7: return SWS_CS_SMPTE240M;
+    case h273::matrix_bt601:
+      return SWS_CS_ITU601;
+    case 7:
+      return SWS_CS_SMPTE240M;
     case h273::matrix_bt2020:
-    case 10: return SWS_CS_BT2020;
-    default: return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    case 10:
+      return SWS_CS_BT2020;
+    default:
+      return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
   }
 }
 
@@ -67,9 +73,7 @@ using namespace media_detail;
 
 namespace {
 
-double seconds_of(int64_t value, AVRational base) {
-  return static_cast<double>(value) * av_q2d(base);
-}
+double seconds_of(int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }
 
 // Clockwise degrees, one of 0/90/180/270, from the stream's display matrix. The matrix's own
 // angle turns counter-clockwise, so its sign is flipped.
@@ -165,10 +169,14 @@ std::expected<MediaInfo, std::string> probe_media(const std::filesystem::path& f
 
 int orientation_code_for_rotation(int rotation) noexcept {
   switch (((rotation % 360) + 360) % 360) {
-    case 90: return 6;
-    case 180: return 3;
-    case 270: return 8;
-    default: return 1;
+    case 90:
+      return 6;
+    case 180:
+      return 3;
+    case 270:
+      return 8;
+    default:
+      return 1;
   }
 }
 
@@ -203,9 +211,9 @@ struct VideoReader::Impl {
   AVRational time_base{1, 1};
   VideoStreamInfo info;
   std::filesystem::path file;
-  bool draining = false;    // the demuxer is at its end and the decoder has been told
-  bool finished = false;    // the decoder gave its last frame
-  VideoFrame current;       // the last frame handed out by frame_at
+  bool draining = false;                // the demuxer is at its end and the decoder has been told
+  bool finished = false;                // the decoder gave its last frame
+  VideoFrame current;                   // the last frame handed out by frame_at
   std::optional<VideoFrame> lookahead;  // a frame read past `current`, kept for the next call
 
   double frame_seconds() const { return info.fps > 0 ? 1.0 / info.fps : 0.0; }
@@ -268,7 +276,8 @@ struct VideoReader::Impl {
     if (status < 0) {
       // Some files seek only by byte or from the start; reopening the stream position at 0 works for all.
       status = avformat_seek_file(format.get(), stream_index, INT64_MIN, timestamp, timestamp, 0);
-      if (status < 0) return std::unexpected(fmt::format("cannot seek {}: {}", file.filename().string(), av_error_text(status)));
+      if (status < 0)
+        return std::unexpected(fmt::format("cannot seek {}: {}", file.filename().string(), av_error_text(status)));
     }
     avcodec_flush_buffers(decoder.get());
     draining = false;
@@ -305,11 +314,13 @@ std::expected<VideoReader, std::string> VideoReader::open(const std::filesystem:
   impl->decoder.reset(avcodec_alloc_context3(codec));
   if (!impl->decoder || !impl->packet) return std::unexpected("out of memory");
   int status = avcodec_parameters_to_context(impl->decoder.get(), stream->codecpar);
-  if (status < 0) return std::unexpected(fmt::format("cannot set up decoder for {}: {}", file.string(), av_error_text(status)));
+  if (status < 0)
+    return std::unexpected(fmt::format("cannot set up decoder for {}: {}", file.string(), av_error_text(status)));
   impl->decoder->thread_count = options.threads;
   impl->decoder->pkt_timebase = stream->time_base;
   status = avcodec_open2(impl->decoder.get(), codec, nullptr);
-  if (status < 0) return std::unexpected(fmt::format("cannot open decoder for {}: {}", file.string(), av_error_text(status)));
+  if (status < 0)
+    return std::unexpected(fmt::format("cannot open decoder for {}: {}", file.string(), av_error_text(status)));
   return VideoReader(std::move(impl));
 }
 

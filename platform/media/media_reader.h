@@ -41,15 +41,15 @@ struct ColorTags {
 
 // What a file's first video stream holds.
 struct VideoStreamInfo {
-  int width = 0;              // stored picture size, before any rotation
+  int width = 0;  // stored picture size, before any rotation
   int height = 0;
-  int rotation = 0;           // clockwise quarter turns in degrees (0, 90, 180, 270) that stand the picture upright
-  bool has_alpha = false;     // the decoded pixel format carries an alpha channel
-  double fps = 0;             // average frame rate; 0 when the file does not say
-  double duration = 0;        // seconds
-  double start_time = 0;      // presentation time of the stream's start, seconds
+  int rotation = 0;              // clockwise quarter turns in degrees (0, 90, 180, 270) that stand the picture upright
+  bool has_alpha = false;        // the decoded pixel format carries an alpha channel
+  double fps = 0;                // average frame rate; 0 when the file does not say
+  double duration = 0;           // seconds
+  double start_time = 0;         // presentation time of the stream's start, seconds
   std::int64_t frame_count = 0;  // as the container says; 0 when unknown
-  std::string codec;          // decoder name ("h264", "prores", …)
+  std::string codec;             // decoder name ("h264", "prores", …)
   ColorTags color;
 
   [[nodiscard]] int display_width() const noexcept { return rotation % 180 == 0 ? width : height; }
@@ -78,7 +78,7 @@ struct MediaInfo {
 
 // One decoded picture. Cheap to copy: copies share the pixels, which never change.
 class VideoFrame {
-public:
+ public:
   VideoFrame() = default;
   [[nodiscard]] bool empty() const noexcept { return frame_ == nullptr; }
   [[nodiscard]] int width() const noexcept;
@@ -92,7 +92,7 @@ public:
   // Takes over a decoded frame (the caller's reference moves in).
   static VideoFrame adopt(AVFrame* frame, double time, double duration);
 
-private:
+ private:
   std::shared_ptr<const AVFrame> frame_;
   double time_ = 0;
   double duration_ = 0;
@@ -104,7 +104,7 @@ struct VideoReaderOptions {
 
 // Decodes the first video stream of one file. Move-only; one thread at a time.
 class VideoReader {
-public:
+ public:
   [[nodiscard]] static std::expected<VideoReader, std::string> open(const std::filesystem::path& file,
                                                                     const VideoReaderOptions& options = {});
   VideoReader(VideoReader&&) noexcept;
@@ -126,7 +126,7 @@ public:
   // Moves to the key frame at or before `seconds`; the next frame read is the first one after it.
   [[nodiscard]] std::expected<void, std::string> seek(double seconds);
 
-private:
+ private:
   struct Impl;
   explicit VideoReader(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

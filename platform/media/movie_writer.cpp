@@ -30,10 +30,13 @@ struct LumaWeights {
 LumaWeights weights_for(int matrix) {
   switch (matrix) {
     case h273::matrix_bt2020:
-    case 10: return {0.2627f, 0.0593f};
+    case 10:
+      return {0.2627f, 0.0593f};
     case 5:
-    case h273::matrix_bt601: return {0.299f, 0.114f};
-    default: return {0.2126f, 0.0722f};
+    case h273::matrix_bt601:
+      return {0.299f, 0.114f};
+    default:
+      return {0.2126f, 0.0722f};
   }
 }
 
@@ -140,7 +143,8 @@ struct MovieWriter::Impl {
             const Rgba* in = picture.row(y);
             std::uint16_t* planes[4];
             for (int p = 0; p < 4; ++p) {
-              planes[p] = reinterpret_cast<std::uint16_t*>(f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p]);
+              planes[p] =
+                  reinterpret_cast<std::uint16_t*>(f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p]);
             }
             for (int x = 0; x < w; ++x) {
               const Rgba s = straight_of(in[x], premultiplied);
@@ -227,8 +231,8 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   enc->framerate = AVRational{settings.fps_num, settings.fps_den};
   enc->sample_aspect_ratio = AVRational{1, 1};
   // Left at 0 the encoder starts fewer workers than the machine has; ask for one per hardware thread.
-  enc->thread_count = settings.threads > 0 ? settings.threads
-                                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  enc->thread_count =
+      settings.threads > 0 ? settings.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   enc->color_primaries = static_cast<AVColorPrimaries>(settings.color.primaries);
   enc->color_trc = static_cast<AVColorTransferCharacteristic>(settings.color.transfer);
   enc->colorspace = static_cast<AVColorSpace>(settings.color.matrix);
@@ -254,7 +258,8 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   if (impl->format->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   status = avcodec_open2(enc, codec, &options);
   av_dict_free(&options);
-  if (status < 0) return std::unexpected(fmt::format("cannot open encoder {}: {}", encoder_name, av_error_text(status)));
+  if (status < 0)
+    return std::unexpected(fmt::format("cannot open encoder {}: {}", encoder_name, av_error_text(status)));
 
   impl->stream = avformat_new_stream(impl->format.get(), nullptr);
   if (impl->stream == nullptr) return std::unexpected("out of memory");

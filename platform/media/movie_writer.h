@@ -35,7 +35,7 @@ struct MovieSettings {
 // not disturb an existing file write to a temporary path and move it into place afterwards.
 // Move-only; one thread at a time. A writer dropped without `finish` leaves an unusable file.
 class MovieWriter {
-public:
+ public:
   [[nodiscard]] static std::expected<MovieWriter, std::string> create(const std::filesystem::path& file,
                                                                       const MovieSettings& settings);
   MovieWriter(MovieWriter&&) noexcept;
@@ -53,12 +53,12 @@ public:
   // one that encodes: `convert` may run on any thread (it only reads the writer's settings),
   // `write_converted` runs on the writer's thread in frame order.
   class ConvertedFrame {
-  public:
+   public:
     ConvertedFrame(ConvertedFrame&&) noexcept;
     ConvertedFrame& operator=(ConvertedFrame&&) noexcept;
     ~ConvertedFrame();
 
-  private:
+   private:
     friend class MovieWriter;
     explicit ConvertedFrame(void* frame) noexcept : frame_(frame) {}
     void* frame_ = nullptr;
@@ -71,7 +71,7 @@ public:
 
   [[nodiscard]] std::int64_t frames_written() const noexcept;
 
-private:
+ private:
   struct Impl;
   explicit MovieWriter(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

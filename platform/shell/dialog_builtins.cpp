@@ -39,9 +39,7 @@ void answer_dialog_builtin(WebKitURISchemeRequest* request, GtkWindow* parent, c
     options.message = text_argument(args, "message");
     options.ok_label = text_argument(args, "okLabel");
     std::string kind = text_argument(args, "kind");
-    options.kind = kind == "error"     ? MessageKind::error
-                   : kind == "warning" ? MessageKind::warning
-                                       : MessageKind::info;
+    options.kind = kind == "error" ? MessageKind::error : kind == "warning" ? MessageKind::warning : MessageKind::info;
     begin_message_dialog(parent, options, [request, origin] {
       finish_json(request, nullptr, origin);
       g_object_unref(request);

@@ -32,8 +32,8 @@ struct FileDragWatch::Signals {
     return FALSE;
   }
 
-  static void data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
-                            guint, gpointer data) {
+  static void data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
+                            gpointer data) {
     auto* self = static_cast<FileDragWatch*>(data);
     auto& drag = self->drag_;
     if (drag.context != context || drag.paths_known) return;

@@ -31,8 +31,8 @@ class FileDragWatch {
     bool entered = false;               // "enter" reported (needs the paths)
     bool paths_requested = false;       // asked for by us, when the web view had not by the drop
     bool paths_known = false;
-    bool drop_waiting = false;          // dropped before its paths arrived
-    unsigned leave_source = 0;          // a "leave" held back until a drop could follow it
+    bool drop_waiting = false;  // dropped before its paths arrived
+    unsigned leave_source = 0;  // a "leave" held back until a drop could follow it
     std::vector<std::string> paths;
     double x = 0;
     double y = 0;

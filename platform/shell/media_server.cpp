@@ -103,7 +103,6 @@ bool send_file_range(int socket_fd, int file_fd, std::uint64_t offset, std::uint
   return true;
 }
 
-
 std::optional<HttpRequest> parse_request_head(std::string_view head) {
   HttpRequest request;
   auto line_end = head.find("\r\n");
@@ -123,7 +122,8 @@ std::optional<HttpRequest> parse_request_head(std::string_view head) {
     if (header_line.empty()) continue;
     auto colon = header_line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    request.headers[ascii_lower(trim_ascii(header_line.substr(0, colon)))] = std::string(trim_ascii(header_line.substr(colon + 1)));
+    request.headers[ascii_lower(trim_ascii(header_line.substr(0, colon)))] =
+        std::string(trim_ascii(header_line.substr(colon + 1)));
   }
   return request;
 }
@@ -291,12 +291,11 @@ MediaServer::~MediaServer() {
   }
 }
 
-std::string MediaServer::command_base_url() const {
-  return fmt::format("http://127.0.0.1:{}/ipc/{}/", port_, secret_);
-}
+std::string MediaServer::command_base_url() const { return fmt::format("http://127.0.0.1:{}/ipc/{}/", port_, secret_); }
 
-void MediaServer::set_command_hooks(std::function<void(CommandRequest, CommandReply)> dispatch,
-                                    std::function<std::optional<std::string>(const CommandRequest&)> check_before_body) {
+void MediaServer::set_command_hooks(
+    std::function<void(CommandRequest, CommandReply)> dispatch,
+    std::function<std::optional<std::string>(const CommandRequest&)> check_before_body) {
   config_.dispatch = std::move(dispatch);
   config_.check_before_body = std::move(check_before_body);
 }
@@ -305,8 +304,7 @@ bool MediaServer::serve_command(int fd, const HttpRequest& request, std::string_
                                 bool keep_alive, const std::string& cors) {
   // A refusal before the body is read ends the connection: the unread body would otherwise be
   // taken for the next request.
-  auto answer = [&](int status, std::string_view reason, std::string_view type, std::string_view body,
-                    bool keep) {
+  auto answer = [&](int status, std::string_view reason, std::string_view type, std::string_view body, bool keep) {
     std::string head = fmt::format(
         "HTTP/1.1 {} {}\r\n{}Content-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
         "Connection: {}\r\n\r\n",

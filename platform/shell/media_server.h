@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,8 +117,8 @@ class MediaServer {
   void accept_loop();
   void serve_connection(int fd);
   // One POST to the command route; false when the connection must close.
-  bool serve_command(int fd, const HttpRequest& request, std::string_view rest, std::string& buffer,
-                     bool keep_alive, const std::string& cors);
+  bool serve_command(int fd, const HttpRequest& request, std::string_view rest, std::string& buffer, bool keep_alive,
+                     const std::string& cors);
   void reap_finished();
 
   MediaServerConfig config_;

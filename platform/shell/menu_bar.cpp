@@ -302,7 +302,8 @@ void MenuBar::on_activate(GtkMenuItem* item, gpointer self) {
   // An accelerator key: a focused text field of the page may need it.
   const char* command = nullptr;
   if (GdkEvent* current = gtk_get_current_event()) {
-    if (current->type == GDK_KEY_PRESS) command = text_field_edit_command(current->key.keyval, GdkModifierType(current->key.state));
+    if (current->type == GDK_KEY_PRESS)
+      command = text_field_edit_command(current->key.keyval, GdkModifierType(current->key.state));
     gdk_event_free(current);
   }
   GtkWindow* window = menu->bar_window();

@@ -17,18 +17,18 @@ namespace korvel::platform {
 // callback. `services` and `hide_others` have nothing to act on at this desktop and are shown
 // disabled.
 enum class SystemAction {
-  about,               // the about box with the entry's `about_name` and `about_version`
+  about,  // the about box with the entry's `about_name` and `about_version`
   services,
-  hide_application,    // minimises every window of the program
+  hide_application,  // minimises every window of the program
   hide_others,
-  show_all,            // brings every window of the program back and to the front
-  quit,                // closes every window of the program, which ends it
-  cut,                 // edit commands on the focused widget (the page's focused field)
+  show_all,  // brings every window of the program back and to the front
+  quit,      // closes every window of the program, which ends it
+  cut,       // edit commands on the focused widget (the page's focused field)
   copy,
   paste,
-  full_screen,         // toggles full screen of the window carrying the bar
+  full_screen,  // toggles full screen of the window carrying the bar
   minimize,
-  zoom,                // toggles maximised
+  zoom,  // toggles maximised
   bring_all_to_front,
   close_window,
 };
@@ -46,8 +46,8 @@ struct MenuEntry {
   // Ctrl/Control in the same gesture as Cmd becomes Super. Empty: none.
   std::string accelerator;
   bool enabled = true;
-  bool checked = false;             // check items only
-  std::vector<MenuEntry> children;  // submenus only
+  bool checked = false;                       // check items only
+  std::vector<MenuEntry> children;            // submenus only
   SystemAction action = SystemAction::about;  // system items only; they carry no id
   std::string about_name;                     // the about item only
   std::string about_version;

@@ -5,7 +5,7 @@
 namespace korvel::platform {
 
 // Bits of the modifier keys set.
-inline constexpr std::int32_t kModifierCtrl = 1;   // the command key
+inline constexpr std::int32_t kModifierCtrl = 1;  // the command key
 inline constexpr std::int32_t kModifierShift = 2;
 inline constexpr std::int32_t kModifierAlt = 4;
 inline constexpr std::int32_t kModifierSuper = 8;

@@ -6,9 +6,12 @@ namespace korvel::platform {
 
 std::string page_bridge_script(const PageBridgeSettings& settings, std::string_view bundle) {
   nlohmann::json values = {
-      {"origin", settings.origin},   {"windowLabel", settings.window_label}, {"mediaBaseUrl", settings.media_base_url},
+      {"origin", settings.origin},
+      {"windowLabel", settings.window_label},
+      {"mediaBaseUrl", settings.media_base_url},
       {"commandBaseUrl", settings.command_base_url},
-      {"version", settings.version}, {"automation", settings.automation},
+      {"version", settings.version},
+      {"automation", settings.automation},
   };
   std::string script = "(function (__KORVEL_SETTINGS__) {\n'use strict';\n";
   script += bundle;

@@ -8,12 +8,12 @@ namespace korvel::platform {
 
 // What the page globals are told when the script is injected into a window's page.
 struct PageBridgeSettings {
-  std::string origin;          // "korvel://localhost": commands, events and built-ins go here
-  std::string window_label;    // "main"
-  std::string media_base_url;  // "http://127.0.0.1:<port>/media/<secret>" (file URLs for <video>/<audio>)
+  std::string origin;            // "korvel://localhost": commands, events and built-ins go here
+  std::string window_label;      // "main"
+  std::string media_base_url;    // "http://127.0.0.1:<port>/media/<secret>" (file URLs for <video>/<audio>)
   std::string command_base_url;  // "http://127.0.0.1:<port>/ipc/<secret>/" (commands with a raw byte body)
-  std::string version;         // the program's version text
-  bool automation = false;     // started for WebDriver
+  std::string version;           // the program's version text
+  bool automation = false;       // started for WebDriver
 };
 
 // Where the page scheme serves the built page bridge script: one self-contained function that

@@ -203,11 +203,12 @@ struct ShellApp::Impl {
                                            : std::expected<PageAsset, std::string>(std::unexpected("no pages"));
     if (!bridge_bundle) return std::unexpected(fmt::format("page bridge script: {}", bridge_bundle.error()));
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
-    PageBridgeSettings bridge{origin, spec.label, owner->media_server_->base_url(),
-                              owner->media_server_->command_base_url(), config.version, config.automation};
-    WebKitUserScript* script =
-        webkit_user_script_new(page_bridge_script(bridge, bridge_bundle->body).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    PageBridgeSettings bridge{
+        origin,         spec.label,       owner->media_server_->base_url(), owner->media_server_->command_base_url(),
+        config.version, config.automation};
+    WebKitUserScript* script = webkit_user_script_new(page_bridge_script(bridge, bridge_bundle->body).c_str(),
+                                                      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(scripts, script);
     webkit_user_script_unref(script);
 

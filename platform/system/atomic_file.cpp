@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
-
-#include <fmt/format.h>
 
 namespace korvel::platform {
 namespace fs = std::filesystem;
@@ -109,7 +108,8 @@ std::string unique_stamp() {
 
 std::expected<fs::path, std::string> unique_sibling_path(const fs::path& target) {
   const fs::path folder = parent_or_dot(target);
-  const std::string prefix = fmt::format(".{}{}{}-", target.filename().string(), kWritingMark, static_cast<long>(::getpid()));
+  const std::string prefix =
+      fmt::format(".{}{}{}-", target.filename().string(), kWritingMark, static_cast<long>(::getpid()));
   for (int n = 0; n < kSiblingAttempts; ++n) {
     fs::path sibling = folder / fmt::format("{}{}-{}", prefix, unique_stamp(), n);
     if (!something_exists(sibling)) return sibling;
@@ -138,7 +138,8 @@ std::expected<AtomicFile, std::string> AtomicFile::begin(const fs::path& target,
     std::error_code ec;
     fs::create_directories(parent_or_dot(target), ec);
     if (ec)
-      return std::unexpected(fmt::format("failed to create folder {}: {}", parent_or_dot(target).string(), ec.message()));
+      return std::unexpected(
+          fmt::format("failed to create folder {}: {}", parent_or_dot(target).string(), ec.message()));
   }
   auto sibling = unique_sibling_path(target);
   if (!sibling) return std::unexpected(sibling.error());

@@ -45,7 +45,7 @@ struct AtomicFailure {
 // `finish`, and may do other work in between (the target is still untouched then).
 // Move-only; owned by one thread at a time.
 class AtomicFile {
-public:
+ public:
   // Creates missing parent folders of `target` when `create_parents` is set.
   [[nodiscard]] static std::expected<AtomicFile, std::string> begin(const std::filesystem::path& target,
                                                                     bool create_parents = false);
@@ -71,7 +71,7 @@ public:
   // `finish`, its failure as a message.
   [[nodiscard]] std::expected<void, std::string> commit();
 
-private:
+ private:
   AtomicFile(std::filesystem::path target, std::filesystem::path temporary);
   void discard() noexcept;
 
@@ -87,6 +87,7 @@ private:
 
 // A free hidden sibling name for `target`: ".<name>.writing-<pid>-<stamp>-<n>", with a fresh stamp
 // for each n = 0 … 999 until nothing exists at the name; a message when all are taken.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> unique_sibling_path(const std::filesystem::path& target);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> unique_sibling_path(
+    const std::filesystem::path& target);
 
 }  // namespace korvel::platform

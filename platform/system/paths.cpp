@@ -1,12 +1,11 @@
 #include "paths.h"
 
+#include <fmt/format.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
-
-#include <fmt/format.h>
 
 namespace korvel::platform {
 namespace {

@@ -1,6 +1,10 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gio/gio.h>
+#include <gio/gunixinputstream.h>
+#include <gio/gunixoutputstream.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,11 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
-
-#include <fmt/format.h>
-#include <gio/gio.h>
-#include <gio/gunixinputstream.h>
-#include <gio/gunixoutputstream.h>
 
 namespace korvel::platform {
 namespace {
@@ -34,7 +33,8 @@ std::string take_error(GError* error) {
 LauncherPtr make_launcher(const ProcessSpec& spec, GSubprocessFlags flags) {
   LauncherPtr launcher(g_subprocess_launcher_new(flags));
   for (const auto& name : spec.unset_env) g_subprocess_launcher_unsetenv(launcher.get(), name.c_str());
-  for (const auto& [name, value] : spec.env) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  for (const auto& [name, value] : spec.env)
+    g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
   if (spec.working_dir) g_subprocess_launcher_set_cwd(launcher.get(), spec.working_dir->c_str());
   return launcher;
 }
@@ -87,9 +87,9 @@ void emit_lines(std::string& buffer, const std::function<void(const std::string&
 
 // One poll loop over the child's three pipes until both outputs close or the deadline passes.
 std::expected<ProcessResult, std::string> pump(const ProcessSpec& spec, const LineCallbacks* callbacks) {
-  auto launcher = make_launcher(spec, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                                                     G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                                     G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  auto launcher =
+      make_launcher(spec, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                        G_SUBPROCESS_FLAGS_STDERR_PIPE));
   auto spawned = spawn_with(launcher.get(), spec);
   if (!spawned) return std::unexpected(spawned.error());
   GSubprocess* process = spawned->get();
@@ -115,19 +115,29 @@ std::expected<ProcessResult, std::string> pump(const ProcessSpec& spec, const Li
   ProcessResult result;
   std::string out_pending, err_pending;
   bool out_open = out >= 0, err_open = err >= 0;
-  const auto deadline = spec.timeout ? std::chrono::steady_clock::now() + *spec.timeout
-                                     : std::chrono::steady_clock::time_point::max();
+  const auto deadline =
+      spec.timeout ? std::chrono::steady_clock::now() + *spec.timeout : std::chrono::steady_clock::time_point::max();
   char chunk[65536];
   while (out_open || err_open) {
     pollfd fds[3];
     int count = 0;
     int out_index = -1, err_index = -1, in_index = -1;
-    if (out_open) { out_index = count; fds[count++] = {out, POLLIN, 0}; }
-    if (err_open) { err_index = count; fds[count++] = {err, POLLIN, 0}; }
-    if (stdin_open) { in_index = count; fds[count++] = {in, POLLOUT, 0}; }
+    if (out_open) {
+      out_index = count;
+      fds[count++] = {out, POLLIN, 0};
+    }
+    if (err_open) {
+      err_index = count;
+      fds[count++] = {err, POLLIN, 0};
+    }
+    if (stdin_open) {
+      in_index = count;
+      fds[count++] = {in, POLLOUT, 0};
+    }
     int wait_ms = -1;
     if (spec.timeout) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         result.timed_out = true;
         g_subprocess_force_exit(process);
@@ -208,8 +218,10 @@ ChildProcess::~ChildProcess() {
 std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& spec, const Output& output) {
   int flags = 0;
   if (output.pipe_stdin) flags |= G_SUBPROCESS_FLAGS_STDIN_PIPE;
-  if (output.pipe_stdout) flags |= G_SUBPROCESS_FLAGS_STDOUT_PIPE;
-  else if (!output.stdout_file) flags |= G_SUBPROCESS_FLAGS_STDOUT_SILENCE;
+  if (output.pipe_stdout)
+    flags |= G_SUBPROCESS_FLAGS_STDOUT_PIPE;
+  else if (!output.stdout_file)
+    flags |= G_SUBPROCESS_FLAGS_STDOUT_SILENCE;
   if (!output.stderr_file) flags |= G_SUBPROCESS_FLAGS_STDERR_SILENCE;
   auto launcher = make_launcher(spec, static_cast<GSubprocessFlags>(flags));
   auto open_log = [](const std::filesystem::path& path) {
@@ -217,12 +229,14 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& 
   };
   if (output.stdout_file && !output.pipe_stdout) {
     const int fd = open_log(*output.stdout_file);
-    if (fd < 0) return std::unexpected(fmt::format("failed to open {}: {}", output.stdout_file->string(), std::strerror(errno)));
+    if (fd < 0)
+      return std::unexpected(fmt::format("failed to open {}: {}", output.stdout_file->string(), std::strerror(errno)));
     g_subprocess_launcher_take_stdout_fd(launcher.get(), fd);
   }
   if (output.stderr_file) {
     const int fd = open_log(*output.stderr_file);
-    if (fd < 0) return std::unexpected(fmt::format("failed to open {}: {}", output.stderr_file->string(), std::strerror(errno)));
+    if (fd < 0)
+      return std::unexpected(fmt::format("failed to open {}: {}", output.stderr_file->string(), std::strerror(errno)));
     g_subprocess_launcher_take_stderr_fd(launcher.get(), fd);
   }
   auto spawned = spawn_with(launcher.get(), spec);

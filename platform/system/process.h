@@ -14,21 +14,21 @@ namespace korvel::platform {
 
 // One child process to start: a program and its arguments, never a shell string.
 struct ProcessSpec {
-  std::filesystem::path program;            // absolute path, or a name looked up in the search path
-  std::vector<std::string> args;            // arguments after the program name
+  std::filesystem::path program;  // absolute path, or a name looked up in the search path
+  std::vector<std::string> args;  // arguments after the program name
   std::optional<std::filesystem::path> working_dir;
-  std::map<std::string, std::string> env;   // set on top of the inherited environment
-  std::vector<std::string> unset_env;       // removed from the inherited environment
-  std::optional<std::string> stdin_data;    // written to standard input, then closed; empty input otherwise
+  std::map<std::string, std::string> env;            // set on top of the inherited environment
+  std::vector<std::string> unset_env;                // removed from the inherited environment
+  std::optional<std::string> stdin_data;             // written to standard input, then closed; empty input otherwise
   std::optional<std::chrono::milliseconds> timeout;  // the child is killed when it runs longer
 };
 
 // How a finished child ended, with everything it wrote.
 struct ProcessResult {
-  int exit_code = -1;        // valid when `exited`
-  bool exited = false;       // ended by itself (not by a signal)
-  int term_signal = 0;       // the signal that ended it, when not `exited`
-  bool timed_out = false;    // killed because `timeout` passed
+  int exit_code = -1;      // valid when `exited`
+  bool exited = false;     // ended by itself (not by a signal)
+  int term_signal = 0;     // the signal that ended it, when not `exited`
+  bool timed_out = false;  // killed because `timeout` passed
   std::string stdout_text;
   std::string stderr_text;
 
@@ -52,7 +52,7 @@ struct LineCallbacks {
 // without `detach()` kills and reaps it. Standard streams: input is a pipe the owner may write,
 // output and error go to the given files (appended) or are discarded. Not thread-safe.
 class ChildProcess {
-public:
+ public:
   struct Output {
     std::optional<std::filesystem::path> stdout_file;
     std::optional<std::filesystem::path> stderr_file;
@@ -85,7 +85,7 @@ public:
   // Lets the child live on after the handle is gone.
   void detach() noexcept;
 
-private:
+ private:
   struct Impl;
   explicit ChildProcess(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -1,13 +1,13 @@
 #include "platform/vision/face_detector.h"
 
-#include <algorithm>
-#include <cmath>
-#include <exception>
-
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
 
 #include "platform/vision/vision_image.h"
 
@@ -81,9 +81,7 @@ std::expected<Detections, std::string> FaceDetector::detect(const cv::Mat& image
   }
 }
 
-std::filesystem::path default_landmark_model_path() {
-  return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
-}
+std::filesystem::path default_landmark_model_path() { return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat"; }
 
 struct FaceLandmarker::Impl {
   dlib::shape_predictor predictor;
@@ -102,8 +100,8 @@ std::expected<FaceLandmarker, std::string> FaceLandmarker::load(const std::files
     auto impl = std::make_unique<Impl>();
     dlib::deserialize(model.string()) >> impl->predictor;
     if (impl->predictor.num_parts() != 68)
-      return std::unexpected(fmt::format("face landmark model {} places {} points, not 68", model.string(),
-                                         impl->predictor.num_parts()));
+      return std::unexpected(
+          fmt::format("face landmark model {} places {} points, not 68", model.string(), impl->predictor.num_parts()));
     return FaceLandmarker(std::move(impl));
   } catch (const std::exception& error) {
     return std::unexpected(fmt::format("face landmark model {} could not be read: {}", model.string(), error.what()));

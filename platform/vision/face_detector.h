@@ -4,9 +4,8 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 #include "platform/vision/vision_types.h"
 
@@ -24,14 +23,14 @@ namespace korvel::platform {
 // The first one made in a process takes most of a second (the built-in model is unpacked once);
 // later ones are cheap.
 struct FaceDetectorOptions {
-  int upsample_steps = 0;         // each step doubles the picture first: faces half as big, 4x the work
-  double score_threshold = 0.0;   // lower finds more (and more false) faces
+  int upsample_steps = 0;        // each step doubles the picture first: faces half as big, 4x the work
+  double score_threshold = 0.0;  // lower finds more (and more false) faces
 };
 
 [[nodiscard]] float face_confidence(double score) noexcept;
 
 class FaceDetector {
-public:
+ public:
   [[nodiscard]] static std::expected<FaceDetector, std::string> create(FaceDetectorOptions options = {});
 
   FaceDetector(FaceDetector&&) noexcept;
@@ -41,7 +40,7 @@ public:
   // Faces in an 8-bit picture (gray, RGB or RGBA), in pixels of that picture, strongest first.
   [[nodiscard]] std::expected<Detections, std::string> detect(const cv::Mat& image);
 
-private:
+ private:
   struct Impl;
   explicit FaceDetector(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -58,7 +57,7 @@ using FaceLandmarks = std::array<PixelPoint, 68>;
 // Places the 68 landmarks of a face found by `FaceDetector`. Loading reads the model file once
 // (about 100 MB; a second or so). Placing is const and may run on several threads at once.
 class FaceLandmarker {
-public:
+ public:
   [[nodiscard]] static std::expected<FaceLandmarker, std::string> load(
       const std::filesystem::path& model = default_landmark_model_path());
 
@@ -69,7 +68,7 @@ public:
   // Landmarks of the face inside `face` (a rectangle of the same picture, usually a detection's).
   [[nodiscard]] std::expected<FaceLandmarks, std::string> landmarks(const cv::Mat& image, const PixelRect& face) const;
 
-private:
+ private:
   struct Impl;
   explicit FaceLandmarker(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -1,10 +1,10 @@
 #include "platform/vision/people_detector.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-#include <fmt/format.h>
 #include <opencv2/objdetect.hpp>
 
 #include "platform/vision/vision_image.h"
@@ -27,8 +27,8 @@ PeopleDetector::~PeopleDetector() = default;
 
 std::expected<PeopleDetector, std::string> PeopleDetector::create(PeopleDetectorOptions options) {
   if (!(options.scale_step > 1.0 && options.scale_step <= 2.0))
-    return std::unexpected(fmt::format("people detector: scale step must be above 1 and at most 2, not {}",
-                                       options.scale_step));
+    return std::unexpected(
+        fmt::format("people detector: scale step must be above 1 and at most 2, not {}", options.scale_step));
   try {
     auto impl = std::make_unique<Impl>();
     impl->options = options;
@@ -47,15 +47,16 @@ std::expected<Detections, std::string> PeopleDetector::detect(const cv::Mat& ima
   try {
     std::vector<cv::Rect> found;
     std::vector<double> margins;
-    impl_->hog.detectMultiScale(*gray, found, margins, impl_->options.margin_threshold, cv::Size(8, 8),
-                                cv::Size(0, 0), impl_->options.scale_step, 2.0);
+    impl_->hog.detectMultiScale(*gray, found, margins, impl_->options.margin_threshold, cv::Size(8, 8), cv::Size(0, 0),
+                                impl_->options.scale_step, 2.0);
     Detections out;
     out.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
       const double margin = i < margins.size() ? margins[i] : impl_->options.margin_threshold;
       out.push_back({{static_cast<double>(found[i].x), static_cast<double>(found[i].y),
                       static_cast<double>(found[i].width), static_cast<double>(found[i].height)},
-                     margin, people_confidence(margin)});
+                     margin,
+                     people_confidence(margin)});
     }
     std::stable_sort(out.begin(), out.end(), [](const Detection& a, const Detection& b) { return a.score > b.score; });
     return out;

@@ -2,9 +2,8 @@
 
 #include <expected>
 #include <memory>
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 #include "platform/vision/vision_types.h"
 
@@ -25,13 +24,13 @@ namespace korvel::platform {
 // own worker threads).
 struct PeopleDetectorOptions {
   double margin_threshold = 0.0;
-  double scale_step = 1.05;   // ratio between the sizes of the picture pyramid
+  double scale_step = 1.05;  // ratio between the sizes of the picture pyramid
 };
 
 [[nodiscard]] float people_confidence(double margin) noexcept;
 
 class PeopleDetector {
-public:
+ public:
   [[nodiscard]] static std::expected<PeopleDetector, std::string> create(PeopleDetectorOptions options = {});
 
   PeopleDetector(PeopleDetector&&) noexcept;
@@ -41,7 +40,7 @@ public:
   // People in an 8-bit picture (gray, RGB or RGBA), in pixels of that picture, strongest first.
   [[nodiscard]] std::expected<Detections, std::string> detect(const cv::Mat& image) const;
 
-private:
+ private:
   struct Impl;
   explicit PeopleDetector(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -1,10 +1,10 @@
 #include "platform/vision/saliency.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-#include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/vision_image.h"
@@ -106,7 +106,8 @@ std::expected<Detections, std::string> salient_regions(const cv::Mat& image, con
       const double strength = sums[static_cast<size_t>(id)] / area;
       out.push_back({{stats.at<int>(id, cv::CC_STAT_LEFT) * cell_w, stats.at<int>(id, cv::CC_STAT_TOP) * cell_h,
                       stats.at<int>(id, cv::CC_STAT_WIDTH) * cell_w, stats.at<int>(id, cv::CC_STAT_HEIGHT) * cell_h},
-                     strength, static_cast<float>(strength)});
+                     strength,
+                     static_cast<float>(strength)});
     }
     std::stable_sort(out.begin(), out.end(), [](const Detection& a, const Detection& b) { return a.score > b.score; });
     if (out.size() > options.max_regions) out.resize(options.max_regions);

@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <expected>
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 #include "platform/vision/vision_types.h"
 
@@ -20,8 +19,8 @@ namespace korvel::platform {
 // normalised map (0..1, 1 at the most salient cell) over the area's cells, so compact strong
 // regions score high and faint spread ones low. A flat picture has no regions.
 struct SaliencyOptions {
-  int map_size = 64;                 // longer side of the saliency map, in cells
-  double blur_sigma = 2.5;           // in cells
+  int map_size = 64;        // longer side of the saliency map, in cells
+  double blur_sigma = 2.5;  // in cells
   double mean_factor = 3.0;
   double min_area_fraction = 0.002;  // smaller areas are dropped
   std::size_t max_regions = 5;       // the strongest are kept

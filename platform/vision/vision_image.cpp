@@ -1,6 +1,7 @@
 #include "platform/vision/vision_image.h"
 
 #include <fmt/format.h>
+
 #include <opencv2/imgproc.hpp>
 
 namespace korvel::platform {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <expected>
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 namespace korvel::platform {
 

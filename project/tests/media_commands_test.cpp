@@ -18,16 +18,16 @@ TEST(MediaCommandsTest, TheHandlersRunTheMediaCommandsWithThePagesArguments) {
   TemporaryFolder folder;
   env.set("XDG_DATA_HOME", (folder / "data").string());
   env.set("XDG_RUNTIME_DIR", folder.path().string());
-  make_media(folder / "clip.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1", "-g", "5", "-sc_threshold", "0",
-                                   "-pix_fmt", "yuv420p"});
+  make_media(folder / "clip.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1", "-g", "5",
+                                   "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
   testing::CommandTestTable table;
   ASSERT_TRUE(register_media_commands(table));
   EXPECT_FALSE(register_media_commands(table));  // each handler is set once
 
   const json project = {{"id", "cmd"}, {"assets", json::array()}};
-  const json imported = table.call("import_media_paths",
-                               {{"project", project}, {"paths", {(folder / "clip.mp4").string(), "notes.txt"}},
-                                {"copyFiles", false}});
+  const json imported = table.call(
+      "import_media_paths",
+      {{"project", project}, {"paths", {(folder / "clip.mp4").string(), "notes.txt"}}, {"copyFiles", false}});
   ASSERT_FALSE(imported.contains("failure")) << imported;
   ASSERT_EQ(imported["assets"].size(), 1u);
   EXPECT_EQ(imported["assets"][0]["sourcePath"], (folder / "clip.mp4").string());

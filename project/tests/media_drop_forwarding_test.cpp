@@ -1,9 +1,7 @@
-#include "project/drop_forwarding.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
+#include "project/drop_forwarding.h"
 #include "project/tests/media_test_support.h"
 
 namespace korvel::project {
@@ -23,7 +21,8 @@ struct Emitted {
 };
 
 DragDropEvent drag(DragDropEvent::Kind kind, std::vector<std::string> paths = {}) {
-  return DragDropEvent{.window_label = "main", .source = "webview", .kind = kind, .paths = std::move(paths), .x = 640, .y = 360.5};
+  return DragDropEvent{
+      .window_label = "main", .source = "webview", .kind = kind, .paths = std::move(paths), .x = 640, .y = 360.5};
 }
 
 TEST(DropForwardingTest, EveryDragReachesThePageAndAllButOverAreTraced) {
@@ -45,12 +44,13 @@ TEST(DropForwardingTest, EveryDragReachesThePageAndAllButOverAreTraced) {
   EXPECT_EQ(emitted.events[2].second, (json{{"type", "drop"}, {"paths", paths}, {"position", position}}));
   EXPECT_EQ(emitted.events[3].second, (json{{"type", "leave"}, {"paths", json::array()}}));
 
-  EXPECT_EQ(read_text(trace),
-            "webview {\"paths\":[\"/m/a.mp4\",\"/m/片段 b.mov\",\"/m/bad\uFFFD.wav\"],\"position\":{\"x\":640.0,\"y\":360.5},"
-            "\"type\":\"enter\"}\n"
-            "window {\"paths\":[\"/m/a.mp4\",\"/m/片段 b.mov\",\"/m/bad\uFFFD.wav\"],\"position\":{\"x\":640.0,\"y\":360.5},"
-            "\"type\":\"drop\"}\n"
-            "webview {\"paths\":[],\"type\":\"leave\"}\n");
+  EXPECT_EQ(
+      read_text(trace),
+      "webview {\"paths\":[\"/m/a.mp4\",\"/m/片段 b.mov\",\"/m/bad\uFFFD.wav\"],\"position\":{\"x\":640.0,\"y\":360.5},"
+      "\"type\":\"enter\"}\n"
+      "window {\"paths\":[\"/m/a.mp4\",\"/m/片段 b.mov\",\"/m/bad\uFFFD.wav\"],\"position\":{\"x\":640.0,\"y\":360.5},"
+      "\"type\":\"drop\"}\n"
+      "webview {\"paths\":[],\"type\":\"leave\"}\n");
   struct stat info {};
   ASSERT_EQ(::stat(trace.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);  // the trace is the user's own

@@ -50,7 +50,8 @@ bool find_target(Display* display, long pid, int& x, int& y) {
     const bool same = data && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
     if (data) XFree(data);
     XWindowAttributes attributes;
-    if (!same || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!same || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
     const long area = static_cast<long>(attributes.width) * attributes.height;
     if (area <= best_area) continue;
     best_area = area;
@@ -111,15 +112,16 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), kSourceSize, kSourceSize);
   GtkTargetEntry files = {const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(window, GDK_BUTTON1_MASK, &files, 1, GDK_ACTION_COPY);
-  g_signal_connect(window, "drag-data-get",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
-                     auto* drag = static_cast<Drag*>(data);
-                     std::vector<gchar*> uris;
-                     for (auto& uri : drag->uris) uris.push_back(uri.data());
-                     uris.push_back(nullptr);
-                     gtk_selection_data_set_uris(selection, uris.data());
-                   }),
-                   &drag);
+  g_signal_connect(
+      window, "drag-data-get",
+      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
+        auto* drag = static_cast<Drag*>(data);
+        std::vector<gchar*> uris;
+        for (auto& uri : drag->uris) uris.push_back(uri.data());
+        uris.push_back(nullptr);
+        gtk_selection_data_set_uris(selection, uris.data());
+      }),
+      &drag);
   g_signal_connect(window, "drag-failed", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult, gpointer data) {
                      static_cast<Drag*>(data)->exit_status = 2;
                      return FALSE;
@@ -136,10 +138,13 @@ int main(int argc, char** argv) {
                      return FALSE;
                    }),
                    &drag);
-  g_timeout_add_seconds(15, +[](gpointer) {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      15,
+      +[](gpointer) {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   gtk_widget_show_all(window);
   gtk_main();
   return drag.exit_status;

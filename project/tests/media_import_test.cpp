@@ -1,9 +1,9 @@
 #include "project/media_import.h"
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "project/project_save.h"
 #include "project/tests/media_test_support.h"
@@ -22,8 +22,8 @@ class MediaImportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     media_ = new TemporaryFolder();
-    make_media(media_->path() / "clip.mov", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-t", "1.2",
-                                             "-pix_fmt", "yuv420p"});
+    make_media(media_->path() / "clip.mov",
+               {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-t", "1.2", "-pix_fmt", "yuv420p"});
     make_media(media_->path() / "voice.wav", {"-f", "lavfi", "-i", "sine=sample_rate=22050", "-t", "0.5", "-ac", "1"});
   }
   static void TearDownTestSuite() {
@@ -64,8 +64,8 @@ TEST_F(MediaImportTest, CopiesIntoAProjectFileFolderWithRelativeThumbnailsAndSav
   const fs::path second = source("clip.mov", "again/clip.mov");
   const fs::path unsafe = source("clip.mov", "a:b?.mov");
 
-  auto imported = import_media_into_project(folders_, document({{"projectFilePath", project_file}}), true,
-                                            {first, second, unsafe});
+  auto imported =
+      import_media_into_project(folders_, document({{"projectFilePath", project_file}}), true, {first, second, unsafe});
   ASSERT_TRUE(imported) << imported.error();
   const json& assets = (*imported)["assets"];
   ASSERT_EQ(assets.size(), 3u);
@@ -168,14 +168,19 @@ TEST_F(MediaImportTest, FailuresLeaveNothingHalfDone) {
     std::string want_prefix;
   };
   const Case cases[] = {
-      {"assets not a list", document({{"projectRootPath", root.string()}, {"assets", json::object()}}), {clip},
+      {"assets not a list",
+       document({{"projectRootPath", root.string()}, {"assets", json::object()}}),
+       {clip},
        "project.assets must be an array"},
-      {"file path without a folder", document({{"projectFilePath", "show.kvcut"}}), {clip},
+      {"file path without a folder",
+       document({{"projectFilePath", "show.kvcut"}}),
+       {clip},
        "failed to resolve project folder"},
-      {"relative file path", document({{"projectFilePath", "imports/show.kvcut"}}), {clip},
+      {"relative file path",
+       document({{"projectFilePath", "imports/show.kvcut"}}),
+       {clip},
        "failed to resolve project folder"},
-      {"a file ffprobe cannot read", document({{"projectRootPath", root.string()}}), {text},
-       "ffprobe 無法分析素材："},
+      {"a file ffprobe cannot read", document({{"projectRootPath", root.string()}}), {text}, "ffprobe 無法分析素材："},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,10 +206,11 @@ TEST_F(MediaImportTest, AThumbnailThatCannotBeWrittenDoesNotStopTheImport) {
   EXPECT_EXIT(
       {
         ::setenv("GDK_PIXBUF_MODULE_FILE", no_modules.c_str(), 1);  // no SVG drawing: the card cannot be made
-        ::setenv("KORVEL_FFMPEG_PATH", "/nope", 1);                    // and no frame either
-        auto imported = import_media_into_project(folders_, document({{"projectRootPath", root.string()}}), true,
-                                                  {clip, clip});
-        const bool ok = imported && (*imported)["assets"].size() == 2 && (*imported)["assets"][0]["thumbnailPath"].is_null() &&
+        ::setenv("KORVEL_FFMPEG_PATH", "/nope", 1);                 // and no frame either
+        auto imported =
+            import_media_into_project(folders_, document({{"projectRootPath", root.string()}}), true, {clip, clip});
+        const bool ok = imported && (*imported)["assets"].size() == 2 &&
+                        (*imported)["assets"][0]["thumbnailPath"].is_null() &&
                         (*imported)["assets"][1]["thumbnailPath"].is_null() &&
                         fs::exists(root / (*imported)["assets"][1]["path"].get<std::string>());
         std::exit(ok ? 0 : 1);
@@ -226,7 +232,8 @@ TEST(MediaPathCheckTest, AcceptsExistingSupportedFilesOnce) {
   };
   const Case cases[] = {
       {"repeats and padding", {clip, "  " + clip + " ", upper, notes}, std::vector<fs::path>{clip, upper}},
-      {"only rejected", {missing, notes, folder.path().string() + "/", "/", "clips/.."},
+      {"only rejected",
+       {missing, notes, folder.path().string() + "/", "/", "clips/.."},
        std::unexpected("這些檔案不是支援的影音或圖片：missing.mp4、notes.txt、" + folder.path().filename().string() +
                        "、/、clips/..")},
       {"nothing", {}, std::unexpected("沒有收到可匯入的媒體檔案。")},

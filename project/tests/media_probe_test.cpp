@@ -1,8 +1,8 @@
 #include "project/media_probe.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "project/tests/media_test_support.h"
 
@@ -20,12 +20,34 @@ class MediaProbeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TemporaryFolder();
-    make_media(path("ntsc.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30000/1001", "-f", "lavfi", "-i",
-                                  "sine=frequency=440:sample_rate=48000", "-ac", "2", "-t", "2", "-c:v", "libx264",
-                                  "-g", "15", "-keyint_min", "15", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
-                                  "-c:a", "aac", "-metadata", "creation_time=2024-05-01T10:00:00Z"});
-    make_media(path("silent.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1", "-pix_fmt",
-                                    "yuv420p"});
+    make_media(path("ntsc.mp4"), {"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc2=size=160x90:rate=30000/1001",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=48000",
+                                  "-ac",
+                                  "2",
+                                  "-t",
+                                  "2",
+                                  "-c:v",
+                                  "libx264",
+                                  "-g",
+                                  "15",
+                                  "-keyint_min",
+                                  "15",
+                                  "-sc_threshold",
+                                  "0",
+                                  "-pix_fmt",
+                                  "yuv420p",
+                                  "-c:a",
+                                  "aac",
+                                  "-metadata",
+                                  "creation_time=2024-05-01T10:00:00Z"});
+    make_media(path("silent.mp4"),
+               {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-t", "1", "-pix_fmt", "yuv420p"});
     make_media(path("still.png"), {"-f", "lavfi", "-i", "testsrc2=size=192x108", "-frames:v", "1"});
     make_media(path("mono.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-ac", "1"});
     write_text(path("notes.mp4"), "just some text, not a movie\n");
@@ -54,9 +76,12 @@ TEST_F(MediaProbeTest, VideoAtNtscRateWithStereoSound) {
   ASSERT_TRUE(probe->container_format_name);
   EXPECT_NE(probe->container_format_name->find("mp4"), std::string::npos);
   ASSERT_EQ(probe->audio_streams.size(), 1u);
-  EXPECT_EQ(probe->audio_streams[0],
-            (json{{"index", 1}, {"codecName", "aac"}, {"sampleRate", 48000}, {"channels", 2},
-                  {"channelLayout", "stereo"}, {"bitRate", probe->audio_streams[0]["bitRate"]}}));
+  EXPECT_EQ(probe->audio_streams[0], (json{{"index", 1},
+                                           {"codecName", "aac"},
+                                           {"sampleRate", 48000},
+                                           {"channels", 2},
+                                           {"channelLayout", "stereo"},
+                                           {"bitRate", probe->audio_streams[0]["bitRate"]}}));
   EXPECT_TRUE(probe->audio_streams[0]["bitRate"].is_number_unsigned());
 
   // Keyframes every 15 frames: 0, 15, 30, 45 over about two seconds.
@@ -178,17 +203,34 @@ TEST(AudioStreamInfoTest, IntegersFromNumbersOrDigitTexts) {
   };
   const Case cases[] = {
       {"texts of digits",
-       {{"index", "+2"}, {"codec_name", "aac"}, {"sample_rate", "48000"}, {"channels", 2}, {"channel_layout", "stereo"},
+       {{"index", "+2"},
+        {"codec_name", "aac"},
+        {"sample_rate", "48000"},
+        {"channels", 2},
+        {"channel_layout", "stereo"},
         {"bit_rate", "128000"}},
-       {{"index", 2}, {"codecName", "aac"}, {"sampleRate", 48000}, {"channels", 2}, {"channelLayout", "stereo"},
+       {{"index", 2},
+        {"codecName", "aac"},
+        {"sampleRate", 48000},
+        {"channels", 2},
+        {"channelLayout", "stereo"},
         {"bitRate", 128000}}},
       {"unreadable values give the defaults",
        {{"index", -1}, {"codec_name", 3}, {"sample_rate", "4.5"}, {"channels", "+"}, {"bit_rate", ""}},
-       {{"index", 0}, {"codecName", nullptr}, {"sampleRate", nullptr}, {"channels", nullptr},
-        {"channelLayout", nullptr}, {"bitRate", nullptr}}},
-      {"fraction and sign", {{"index", 1.5}, {"sample_rate", "-48000"}, {"channels", 2.0}},
-       {{"index", 0}, {"codecName", nullptr}, {"sampleRate", nullptr}, {"channels", nullptr},
-        {"channelLayout", nullptr}, {"bitRate", nullptr}}},
+       {{"index", 0},
+        {"codecName", nullptr},
+        {"sampleRate", nullptr},
+        {"channels", nullptr},
+        {"channelLayout", nullptr},
+        {"bitRate", nullptr}}},
+      {"fraction and sign",
+       {{"index", 1.5}, {"sample_rate", "-48000"}, {"channels", 2.0}},
+       {{"index", 0},
+        {"codecName", nullptr},
+        {"sampleRate", nullptr},
+        {"channels", nullptr},
+        {"channelLayout", nullptr},
+        {"bitRate", nullptr}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +243,7 @@ TEST(AudioLevelsTest, DecibelTextsAndAstatsOutput) {
     const char* text;
     std::optional<double> want;
   };
-  const Case levels[] = {{"-inf", 0.0}, {" -INF dB", 0.0}, {"3.0", 1.0},        {"-6.0206", 0.5},
+  const Case levels[] = {{"-inf", 0.0},   {" -INF dB", 0.0},  {"3.0", 1.0},          {"-6.0206", 0.5},
                          {"-20 dB", 0.1}, {"", std::nullopt}, {"loud", std::nullopt}};
   for (const auto& c : levels) {
     SCOPED_TRACE(c.text);

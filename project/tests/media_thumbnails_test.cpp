@@ -1,13 +1,11 @@
-#include "project/asset_thumbnails.h"
-
+#include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
+#include "project/asset_thumbnails.h"
 #include "project/tests/media_test_support.h"
 
 namespace korvel::project {
@@ -41,8 +39,8 @@ PictureInfo picture_info(const fs::path& file) {
 std::array<int, 3> pixel(const fs::path& file, int x, int y) {
   GdkPixbuf* picture = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
   if (!picture) return {-1, -1, -1};
-  const guchar* at = gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
-                     x * gdk_pixbuf_get_n_channels(picture);
+  const guchar* at =
+      gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture);
   std::array<int, 3> rgb = {at[0], at[1], at[2]};
   g_object_unref(picture);
   return rgb;
@@ -59,8 +57,10 @@ class AssetThumbnailsTest : public ::testing::Test {
 };
 
 TEST_F(AssetThumbnailsTest, FramesFromVideosAndImages) {
-  make_media(folder_ / "long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "2", "-pix_fmt", "yuv420p"});
-  make_media(folder_ / "short.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "0.5", "-pix_fmt", "yuv420p"});
+  make_media(folder_ / "long.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "2", "-pix_fmt", "yuv420p"});
+  make_media(folder_ / "short.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "0.5", "-pix_fmt", "yuv420p"});
   make_media(folder_ / "still.png", {"-f", "lavfi", "-i", "testsrc2=size=400x300", "-frames:v", "1"});
   struct Case {
     const char* source;
@@ -68,7 +68,8 @@ TEST_F(AssetThumbnailsTest, FramesFromVideosAndImages) {
     int height;
   };
   // The short video has no frame at one second; the second try at 0.1 s makes it.
-  for (const Case& c : {Case{"long.mp4", "video", 180}, Case{"short.mp4", "video", 180}, Case{"still.png", "image", 240}}) {
+  for (const Case& c :
+       {Case{"long.mp4", "video", 180}, Case{"short.mp4", "video", 180}, Case{"still.png", "image", 240}}) {
     SCOPED_TRACE(c.source);
     const fs::path target = folder_ / (std::string(c.source) + ".jpg");
     auto written = write_thumbnail(target, folder_ / c.source, c.kind, c.source);
@@ -96,15 +97,16 @@ TEST_F(AssetThumbnailsTest, PlaceholderCardsAreRealPicturesOfTheirFileType) {
   expect_colour_near(pixel(folder_ / "i.png", 290, 150), {0x2f, 0x5d, 0x48});
 
   ASSERT_TRUE(write_thumbnail(folder_ / "s.svg", folder_ / "s.srt", "subtitle", "subs.srt"));
-  EXPECT_EQ(read_text(folder_ / "s.svg"),
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"180\" viewBox=\"0 0 320 180\">\n"
-            "  <rect width=\"320\" height=\"180\" rx=\"12\" fill=\"#101114\"/>\n"
-            "  <rect x=\"10\" y=\"10\" width=\"300\" height=\"160\" rx=\"10\" fill=\"#333a46\"/>\n"
-            "  \n"
-            "  <text x=\"24\" y=\"72\" fill=\"#f3efe7\" font-family=\"Arial, sans-serif\" font-size=\"22\" "
-            "font-weight=\"700\">SUBTITLE</text>\n"
-            "  <text x=\"24\" y=\"112\" fill=\"#d7dde7\" font-family=\"Arial, sans-serif\" font-size=\"16\">subs.srt</text>\n"
-            "</svg>\n");
+  EXPECT_EQ(
+      read_text(folder_ / "s.svg"),
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"180\" viewBox=\"0 0 320 180\">\n"
+      "  <rect width=\"320\" height=\"180\" rx=\"12\" fill=\"#101114\"/>\n"
+      "  <rect x=\"10\" y=\"10\" width=\"300\" height=\"160\" rx=\"10\" fill=\"#333a46\"/>\n"
+      "  \n"
+      "  <text x=\"24\" y=\"72\" fill=\"#f3efe7\" font-family=\"Arial, sans-serif\" font-size=\"22\" "
+      "font-weight=\"700\">SUBTITLE</text>\n"
+      "  <text x=\"24\" y=\"112\" fill=\"#d7dde7\" font-family=\"Arial, sans-serif\" font-size=\"16\">subs.srt</text>\n"
+      "</svg>\n");
 }
 
 TEST_F(AssetThumbnailsTest, AudioAlwaysGetsTheWaveformCardWithoutRunningFfmpeg) {
@@ -115,8 +117,9 @@ TEST_F(AssetThumbnailsTest, AudioAlwaysGetsTheWaveformCardWithoutRunningFfmpeg) 
   const std::string svg = read_text(folder_ / "a.svg");
   EXPECT_NE(svg.find("fill=\"#1e3759\""), std::string::npos);
   EXPECT_NE(svg.find("  <path d=\"M24 122 L34 92 L44 136 L54 70"), std::string::npos);
-  EXPECT_NE(svg.find("L284 130 L294 106\" stroke=\"#87b7ef\" stroke-width=\"6\" fill=\"none\" stroke-linecap=\"round\"/>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("L284 130 L294 106\" stroke=\"#87b7ef\" stroke-width=\"6\" fill=\"none\" stroke-linecap=\"round\"/>"),
+      std::string::npos);
   EXPECT_NE(svg.find(">AUDIO</text>"), std::string::npos);
 
   // The video whose tries all fail: the stand-in tool ran, then the card took its place.
@@ -153,12 +156,14 @@ TEST_F(AssetThumbnailsTest, LabelsAreCutAndEscaped) {
   const Case cases[] = {
       {std::string(40, 'a'), std::string(32, 'a') + "..."},
       {std::string(32, 'b'), std::string(32, 'b')},
-      {"片段一二三四五六七八九十片段一二三四五六七八九十片段一二三四五六七八九十", "片段一二三四五六七八九十片段一二三四五六七八九十片段一二三四五六..."},
+      {"片段一二三四五六七八九十片段一二三四五六七八九十片段一二三四五六七八九十",
+       "片段一二三四五六七八九十片段一二三四五六七八九十片段一二三四五六..."},
       {"Tom & \"Jerry\" <1> 's", "Tom &amp; &quot;Jerry&quot; &lt;1&gt; 's"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_NE(placeholder_card_svg("video", c.label).find("font-size=\"16\">" + c.shown + "</text>"), std::string::npos);
+    EXPECT_NE(placeholder_card_svg("video", c.label).find("font-size=\"16\">" + c.shown + "</text>"),
+              std::string::npos);
   }
   EXPECT_EQ(escape_svg("a&<>\"'"), "a&amp;&lt;&gt;&quot;'");
 }

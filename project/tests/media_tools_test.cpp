@@ -124,8 +124,10 @@ TEST_F(MediaToolsTest, AugmentedPathKeepsOrderDropsBlanksAndAdjacentRepeats) {
   env_.set("KORVEL_BUNDLED_TOOL_DIR", (folder_ / "missing").string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.path) env_.set("PATH", *c.path);
-    else env_.unset("PATH");
+    if (c.path)
+      env_.set("PATH", *c.path);
+    else
+      env_.unset("PATH");
     EXPECT_EQ(augmented_path(), c.want);
   }
 

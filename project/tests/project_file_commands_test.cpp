@@ -1,12 +1,12 @@
 #include "project/project_file_commands.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
-#include "project/tests/command_test_table.h"
+#include <cstdlib>
+
 #include "project/project_lock.h"
 #include "project/recent_projects.h"
+#include "project/tests/command_test_table.h"
 #include "project/tests/project_test_support.h"
 
 namespace korvel::project {
@@ -63,8 +63,8 @@ TEST_F(ProjectFileCommands, SaveOpenRecordAndRecoverThroughTheHandlers) {
   auto versions = value(call("list_project_recovery_versions", {{"projectPath", film.string()}}));
   ASSERT_EQ(versions.size(), 1u);
   EXPECT_EQ(versions[0]["kind"], "history");
-  auto recovered = value(call("load_project_recovery_version",
-                              {{"projectPath", film.string()}, {"versionPath", versions[0]["path"]}}));
+  auto recovered = value(
+      call("load_project_recovery_version", {{"projectPath", film.string()}, {"versionPath", versions[0]["path"]}}));
   EXPECT_EQ(recovered["name"], "Film 復原");
 
   auto autosaved = value(call("autosave_project_file", {{"project", {{"id", "p1"}, {"name", "Film"}}}}));
@@ -98,13 +98,18 @@ TEST(SaveAsDialog, SuggestedNameAndPresetFolder) {
     fs::path want;
   };
   const Case cases[] = {
-      {"folder of the project file", {{"name", "a/b"}, {"projectFilePath", (temp / "films/x.kvcut").string()}},
+      {"folder of the project file",
+       {{"name", "a/b"}, {"projectFilePath", (temp / "films/x.kvcut").string()}},
        temp / "films/a_b.kvcut"},
-      {"project root outside the data folder", {{"projectRootPath", (temp / "films").string()}},
+      {"project root outside the data folder",
+       {{"projectRootPath", (temp / "films").string()}},
        temp / "films/korvel-project.kvcut"},
-      {"unsaved project in the data folder", {{"name", "新片"}, {"projectRootPath", (folders.app_data_dir / "projects/p1").string()}},
+      {"unsaved project in the data folder",
+       {{"name", "新片"}, {"projectRootPath", (folders.app_data_dir / "projects/p1").string()}},
        fs::path("新片.kvcut")},
-      {"folder that does not exist", {{"name", "x"}, {"projectRootPath", (temp / "gone").string()}}, fs::path("x.kvcut")},
+      {"folder that does not exist",
+       {{"name", "x"}, {"projectRootPath", (temp / "gone").string()}},
+       fs::path("x.kvcut")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

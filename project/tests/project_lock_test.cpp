@@ -1,13 +1,11 @@
 #include "project/project_lock.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-
-#include <gtest/gtest.h>
 
 #include "project/tests/project_test_support.h"
 
@@ -80,7 +78,8 @@ TEST(ProjectLock, SecondProcessIsRefusedWithTheHoldersPidUntilItEnds) {
   holder.stop();
   ASSERT_TRUE(slot.claim_and_keep(temp / "link.kvcut"));
   const std::string note = read_text(temp / ".Film.kvcut.lock");
-  EXPECT_TRUE(note.starts_with("柯維迅裁正在使用這個專案。\npid=" + std::to_string(::getpid()) + "\n開始時間（Unix 秒）="))
+  EXPECT_TRUE(
+      note.starts_with("柯維迅裁正在使用這個專案。\npid=" + std::to_string(::getpid()) + "\n開始時間（Unix 秒）="))
       << note;
   EXPECT_TRUE(note.ends_with("\n這個檔案可以刪除；程式關閉後它就沒有作用了。\n"));
 }

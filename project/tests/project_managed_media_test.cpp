@@ -1,7 +1,6 @@
-#include "project/managed_media.h"
-
 #include <gtest/gtest.h>
 
+#include "project/managed_media.h"
 #include "project/tests/project_test_support.h"
 
 namespace korvel::project {
@@ -46,9 +45,14 @@ TEST_F(NewRoot, CopiesManagedFilesAndRewritesRelativePaths) {
   write_text(old_root() / "cache/thumbnails/x.jpg", "thumb");
   write_text(old_root() / "cache/video-proxies/a.mp4", "proxy");
   auto doc = document({
-      {{"storage", "copied"}, {"name", "a"}, {"path", (old_root() / "media/original/a.mp4").string()},
-       {"thumbnailPath", "cache/thumbnails/x.jpg"}, {"videoProxyPath", (old_root() / "cache/video-proxies/a.mp4").string()}},
-      {{"storage", "referenced"}, {"path", "/somewhere/b.mov"}, {"thumbnailPath", "cache/thumbnails/missing.jpg"},
+      {{"storage", "copied"},
+       {"name", "a"},
+       {"path", (old_root() / "media/original/a.mp4").string()},
+       {"thumbnailPath", "cache/thumbnails/x.jpg"},
+       {"videoProxyPath", (old_root() / "cache/video-proxies/a.mp4").string()}},
+      {{"storage", "referenced"},
+       {"path", "/somewhere/b.mov"},
+       {"thumbnailPath", "cache/thumbnails/missing.jpg"},
        {"waveformPath", "/outside/w.svg"}},
       {{"storage", "copied"}, {"path", "generated://solid/ff0000"}, {"thumbnailPath", "cache/thumbnails/x.jpg"}},
   });
@@ -77,12 +81,14 @@ TEST_F(NewRoot, Failures) {
     std::string want;
   };
   const Case cases[] = {
-      {"outside the old root", {{"storage", "copied"}, {"name", "外部"}, {"path", "/elsewhere/a.mp4"}},
+      {"outside the old root",
+       {{"storage", "copied"}, {"name", "外部"}, {"path", "/elsewhere/a.mp4"}},
        "首次存檔無法確認素材「外部」的專案路徑。"},
       {"dot-slash relative path does not count",
        {{"storage", "copied"}, {"path", "/elsewhere/a.mp4"}, {"projectRelativePath", "./media/original/a.mp4"}},
        "首次存檔無法確認素材「未命名素材」的專案路徑。"},
-      {"source deleted", {{"storage", "copied"}, {"name", "gone"}, {"path", "media/original/gone.mp4"}},
+      {"source deleted",
+       {{"storage", "copied"}, {"name", "gone"}, {"path", "media/original/gone.mp4"}},
        "首次存檔找不到已匯入素材「gone」：" + (temp / "old/media/original/gone.mp4").string()},
   };
   for (const auto& c : cases) {
@@ -98,7 +104,7 @@ TEST_F(NewRoot, SameFolderOrNoOldRootCopiesNothing) {
   write_text(old_root() / "media/original/a.mp4", "clip");
   auto doc = document({{{"storage", "copied"}, {"path", "/elsewhere/x.mp4"}}});
   const auto before = doc;
-  ASSERT_TRUE(prepare_project_for_new_root(doc, old_root() / "." ));
+  ASSERT_TRUE(prepare_project_for_new_root(doc, old_root() / "."));
   ASSERT_TRUE(prepare_project_for_new_root(doc, temp / "old/../old"));
   EXPECT_EQ(doc, before);
   doc.erase("projectRootPath");

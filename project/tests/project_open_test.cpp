@@ -109,18 +109,20 @@ TEST(ThumbnailCache, MakesCopiesOrSkipsEachAssetKind) {
   RecordingThumbnailWriter thumbnails;
   write_text(temp / "outside/w.png", "png");
   write_text(root / "cache/thumbnails/done.jpg", "cached");
-  nlohmann::json document{{"assets", nlohmann::json::array({
-      {{"id", "clip/1"}, {"type", "video"}, {"name", "Clip"}, {"sourcePath", "/media/clip.mp4"}},
-      {{"id", "song"}, {"type", "audio"}, {"waveformPath", (temp / "outside/w.png").string()}},
-      {{"id", "voice"}, {"type", "audio"}, {"name", "Voice"}, {"path", "media/voiceovers/v.webm"}},
-      {{"id", "done"}, {"type", "image"}, {"thumbnailPath", (root / "cache/thumbnails/done.jpg").string()}},
-      {{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}},
-      {{"id", "title"}, {"type", "text"}},
-      {{"id", "subs"}, {"type", "subtitle"}},
-      {{"id", "gen"}, {"type", "generated"}, {"generatedKind", "image"}, {"path", "generated://ai/1"}},
-      {{"id", "untyped"}, {"path", "/media/u.mov"}},
-      "not an object",
-  })}};
+  nlohmann::json document{
+      {"assets",
+       nlohmann::json::array({
+           {{"id", "clip/1"}, {"type", "video"}, {"name", "Clip"}, {"sourcePath", "/media/clip.mp4"}},
+           {{"id", "song"}, {"type", "audio"}, {"waveformPath", (temp / "outside/w.png").string()}},
+           {{"id", "voice"}, {"type", "audio"}, {"name", "Voice"}, {"path", "media/voiceovers/v.webm"}},
+           {{"id", "done"}, {"type", "image"}, {"thumbnailPath", (root / "cache/thumbnails/done.jpg").string()}},
+           {{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}},
+           {{"id", "title"}, {"type", "text"}},
+           {{"id", "subs"}, {"type", "subtitle"}},
+           {{"id", "gen"}, {"type", "generated"}, {"generatedKind", "image"}, {"path", "generated://ai/1"}},
+           {{"id", "untyped"}, {"path", "/media/u.mov"}},
+           "not an object",
+       })}};
   ASSERT_TRUE(ensure_project_thumbnail_cache(document, root, thumbnails.writer()));
   const auto& assets = document["assets"];
   EXPECT_EQ(assets[0]["thumbnailPath"], "cache/thumbnails/clip_1.jpg");
@@ -129,7 +131,9 @@ TEST(ThumbnailCache, MakesCopiesOrSkipsEachAssetKind) {
   EXPECT_EQ(read_text(root / "cache/thumbnails/song.png"), "png");
   EXPECT_EQ(assets[2]["waveformPath"], "cache/thumbnails/voice.svg");
   EXPECT_EQ(assets[3]["thumbnailPath"], "cache/thumbnails/done.jpg");
-  EXPECT_EQ(assets[4], (nlohmann::json{{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}}));
+  EXPECT_EQ(
+      assets[4],
+      (nlohmann::json{{"id", "red"}, {"type", "generated"}, {"generatedKind", "image"}, {"solidColor", "#ff0000"}}));
   EXPECT_FALSE(assets[5].contains("thumbnailPath"));
   EXPECT_FALSE(assets[6].contains("thumbnailPath"));
   EXPECT_FALSE(assets[7].contains("thumbnailPath"));
@@ -185,8 +189,8 @@ TEST(Recovery, ListsHistoryAndTheStemsAutosaveNewestFirst) {
   const auto json = to_json((*listed)[0]);
   EXPECT_TRUE(json["savedAt"].is_number_integer());
 
-  auto loaded = load_project_recovery_version(project.string(), (temp / "autosaves/Film.autosave.json").string(),
-                                              temp.folders());
+  auto loaded =
+      load_project_recovery_version(project.string(), (temp / "autosaves/Film.autosave.json").string(), temp.folders());
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ((*loaded)["name"], "Film 復原");
   EXPECT_FALSE(loaded->contains("projectFilePath"));

@@ -46,12 +46,8 @@ TEST(SanitizeFileName, ReplacesTheNineCharactersAndFallsBackToMedia) {
     std::string input, want;
   };
   const Case cases[] = {
-      {"a/b:c", "a_b_c"},
-      {"\\*?\"<>|", "_______"},
-      {"  ", "media"},
-      {"", "media"},
-      {" a ", " a "},
-      {"影片 01.mp4", "影片 01.mp4"},
+      {"a/b:c", "a_b_c"}, {"\\*?\"<>|", "_______"}, {"  ", "media"},
+      {"", "media"},      {" a ", " a "},           {"影片 01.mp4", "影片 01.mp4"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.input), c.want) << c.input;
 }
@@ -61,8 +57,8 @@ TEST(ProjectFilePath, ExtensionCheckIgnoresCase) {
     const char* path;
     bool want;
   };
-  const Case cases[] = {{"Film.KVCUT", true}, {"old.Json", true},   {"/p/a b.kvcut", true},
-                        {"Film.kvcut.bak", false}, {"Film", false}, {"folder/", false}};
+  const Case cases[] = {{"Film.KVCUT", true},      {"old.Json", true}, {"/p/a b.kvcut", true},
+                        {"Film.kvcut.bak", false}, {"Film", false},    {"folder/", false}};
   for (const auto& c : cases) EXPECT_EQ(is_project_file_path(c.path), c.want) << c.path;
   EXPECT_EQ(project_path_check_message("remember"), "project remember path must end with .kvcut (or legacy .json)");
 }

@@ -1,7 +1,6 @@
-#include "project/recent_projects.h"
-
 #include <gtest/gtest.h>
 
+#include "project/recent_projects.h"
 #include "project/tests/project_test_support.h"
 
 namespace korvel::project {
@@ -82,8 +81,8 @@ TEST(RecentProjects, ForgetRemovesBothFormsAndTellsTheMenu) {
   const fs::path config = temp / "config";
   write_text(temp / "real.kvcut", "{}");
   fs::create_symlink(temp / "real.kvcut", temp / "link.kvcut");
-  ASSERT_TRUE(write_recent_project_paths(config, {(temp / "link.kvcut").string(), "/other.kvcut",
-                                                  (temp / "real.kvcut").string()}));
+  ASSERT_TRUE(write_recent_project_paths(
+      config, {(temp / "link.kvcut").string(), "/other.kvcut", (temp / "real.kvcut").string()}));
   int changes = 0;
   set_recent_projects_changed_hook([&] { ++changes; });
   auto left = remove_recent_project(config, (temp / "link.kvcut").string());

@@ -1,9 +1,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,13 +102,12 @@ TEST_F(RevealPathTest, AsksTheFileManagerToSelectTheFile) {
     state->called = true;
     g_dbus_method_invocation_return_value(invocation, nullptr);
   };
-  ASSERT_GT(g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable,
-                                              &seen, nullptr, nullptr),
+  ASSERT_GT(g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, &seen,
+                                              nullptr, nullptr),
             0u);
   GVariant* owned = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      nullptr);
+      g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   ASSERT_NE(owned, nullptr);
   g_variant_unref(owned);
 

@@ -1,5 +1,6 @@
 #include "project/project_save.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <chrono>
 #include <random>
 #include <regex>
-
-#include <gtest/gtest.h>
 
 #include "project/project_lock.h"
 #include "project/recent_projects.h"
@@ -39,7 +38,8 @@ TEST(ProjectWrite, StoredFormSortsKeysWithTwoSpaceIndentAndNoFinalNewline) {
   page_order["tracks"] = {1};
   const auto document = nlohmann::json::parse(page_order.dump());
   ASSERT_TRUE(save_project_to_file(temp / "Film.kvcut", document));
-  EXPECT_EQ(read_text(temp / "Film.kvcut"), "{\n  \"id\": \"p1\",\n  \"name\": \"影片\",\n  \"tracks\": [\n    1\n  ]\n}");
+  EXPECT_EQ(read_text(temp / "Film.kvcut"),
+            "{\n  \"id\": \"p1\",\n  \"name\": \"影片\",\n  \"tracks\": [\n    1\n  ]\n}");
   // The first save of a new file keeps no recovery version.
   EXPECT_TRUE(folder_names(recovery_folder(temp.path())).empty());
 }
@@ -125,7 +125,8 @@ TEST(ProjectWrite, KilledWriterLeavesOldOrNewDocument) {
 
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(save_project_to_file(target, document(1)));
-  const auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const auto one_save =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   std::mt19937 random(20261216);
   std::uniform_int_distribution<long> delay(0, std::max<long>(1000, one_save.count() * 3 / 2));
 
@@ -179,8 +180,8 @@ TEST(SaveInPlace, LegacyFileMovesToTheFirstFreeKvcutName) {
   write_text(temp / "old.kvcut", "{\"name\": \"other\"}");
   ASSERT_TRUE(write_recent_project_paths(folders.app_config_dir, {(temp / "old.json").string(), "/x/y.kvcut"}));
 
-  auto saved = save_project_file(nlohmann::json{{"projectFilePath", (temp / "old.json").string()}, {"name", "old"}},
-                                 folders);
+  auto saved =
+      save_project_file(nlohmann::json{{"projectFilePath", (temp / "old.json").string()}, {"name", "old"}}, folders);
   ASSERT_TRUE(saved) << saved.error();
   const fs::path moved = temp / "old 2.kvcut";
   EXPECT_EQ((*saved)["projectFilePath"], moved.string());
@@ -211,8 +212,7 @@ TEST(SaveInPlace, WithoutAFileGoesToTheUnsavedProjectStore) {
 TEST(SaveInPlace, StampsUpdatedAtAndKeepsOtherKeys) {
   TempFolder temp;
   auto saved = save_project_file(
-      nlohmann::json{{"projectFilePath", (temp / "Film.kvcut").string()}, {"clips", {{{"id", "c1"}}}}},
-      temp.folders());
+      nlohmann::json{{"projectFilePath", (temp / "Film.kvcut").string()}, {"clips", {{{"id", "c1"}}}}}, temp.folders());
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ((*saved)["updatedAt"].get<std::string>().find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ((*saved)["clips"][0]["id"], "c1");
@@ -231,12 +231,14 @@ TEST(SaveToPath, TableOfChosenPaths) {
       {"dialog name without extension", "Trailer.final", true, "Trailer.final.kvcut", ""},
       {"dialog legacy name", "a.json", true, "a.json", ""},
       {"dialog upper-case extension", "B.KVCUT", true, "B.KVCUT", ""},
-      {"command path without extension", "notes.txt", false, "", "project save path must end with .kvcut (or legacy .json)"},
+      {"command path without extension", "notes.txt", false, "",
+       "project save path must end with .kvcut (or legacy .json)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder temp;
-    auto saved = save_project_to_chosen_path(nlohmann::json{{"name", "x"}}, temp / c.chosen, temp.folders(), c.from_dialog);
+    auto saved =
+        save_project_to_chosen_path(nlohmann::json{{"name", "x"}}, temp / c.chosen, temp.folders(), c.from_dialog);
     if (c.want_file.empty()) {
       ASSERT_FALSE(saved);
       EXPECT_EQ(saved.error(), c.want_error);
@@ -245,7 +247,8 @@ TEST(SaveToPath, TableOfChosenPaths) {
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_TRUE(fs::is_regular_file(temp / c.want_file));
     EXPECT_EQ((*saved)["projectFilePath"], (temp / c.want_file).string());
-    EXPECT_EQ(load_recent_projects(temp.folders().app_config_dir), std::vector<std::string>{(temp / c.want_file).string()});
+    EXPECT_EQ(load_recent_projects(temp.folders().app_config_dir),
+              std::vector<std::string>{(temp / c.want_file).string()});
   }
   TempFolder temp;
   auto blank = save_project_file_path("  ", nlohmann::json::object(), temp.folders());

@@ -1,6 +1,7 @@
 #include "project/render_service.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {
@@ -46,7 +45,7 @@ struct Listener {
 std::uint16_t free_port() { return Listener().port; }
 
 class RenderServiceTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/korvel-render-XXXXXX";
     base_ = mkdtemp(pattern);
@@ -94,13 +93,15 @@ TEST_F(RenderServiceTest, ReportsEachMissingPiece) {
        "failed to resolve bundled resource folder: "},
       {"no data folder", [](RenderServiceOptions& o) { o.data_dir.clear(); },
        "failed to resolve render service data folder: "},
-      {"data folder under a file", [&](RenderServiceOptions& o) {
+      {"data folder under a file",
+       [&](RenderServiceOptions& o) {
          std::ofstream(base_ / "file") << "x";
          o.data_dir = base_ / "file" / "render-service";
        },
        "failed to create render service data folder: "},
       {"no script", [](RenderServiceOptions&) {},
-       "render service script does not exist: " + (options_.resource_dir / "runtime/scripts/render-server.mjs").string()},
+       "render service script does not exist: " +
+           (options_.resource_dir / "runtime/scripts/render-server.mjs").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +145,8 @@ setInterval(() => {}, 1000);
 
   const fs::path env_file = options_.data_dir / "env.json";
   const fs::path server_log = options_.log_dir / "korvel-ai-render-server.log";
-  for (int i = 0; i < 100 && (!fs::exists(env_file) || read_file(server_log).find("service error") == std::string::npos); ++i) {
+  for (int i = 0;
+       i < 100 && (!fs::exists(env_file) || read_file(server_log).find("service error") == std::string::npos); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const auto env = nlohmann::json::parse(read_file(env_file));
@@ -215,8 +217,8 @@ TEST_F(RenderServiceTest, StopsAServiceThatAlreadyEndedQuietly) {
 }
 
 TEST_F(RenderServiceTest, BootstrapLogLinesCarryEpochSeconds) {
-  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   log_render_bootstrap("first");
   log_render_bootstrap("second entry");
   const std::string log = bootstrap_log();

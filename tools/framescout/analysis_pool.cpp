@@ -5,10 +5,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <opencv2/core/mat.hpp>
 #include <thread>
 #include <vector>
-
-#include <opencv2/core/mat.hpp>
 
 #include "tools/framescout/frame_analysis.h"
 
@@ -67,8 +66,9 @@ std::expected<std::unique_ptr<AnalysisPool>, std::string> AnalysisPool::create(s
   pool->shared_ = std::make_unique<Shared>();
   try {
     for (SampleAnalyser& analyser : analysers) {
-      pool->shared_->threads.emplace_back(
-          [shared = pool->shared_.get(), analyser = std::move(analyser)]() mutable { shared->work(std::move(analyser)); });
+      pool->shared_->threads.emplace_back([shared = pool->shared_.get(), analyser = std::move(analyser)]() mutable {
+        shared->work(std::move(analyser));
+      });
     }
   } catch (const std::system_error& error) {
     if (pool->shared_->threads.empty()) return std::unexpected(std::string("no worker thread: ") + error.what());

@@ -15,7 +15,7 @@ namespace korvel::framescout {
 // its own detectors. Results come back through futures, so the caller decides the order in which
 // lines are written. Created and used by one thread; destroying it waits for the jobs queued.
 class AnalysisPool {
-public:
+ public:
   // Makes `workers` threads (at least one). Fails when the detectors cannot be made.
   [[nodiscard]] static std::expected<std::unique_ptr<AnalysisPool>, std::string> create(std::size_t workers);
 
@@ -29,7 +29,7 @@ public:
 
   [[nodiscard]] std::size_t workers() const noexcept;
 
-private:
+ private:
   struct Shared;
   AnalysisPool() = default;
   std::unique_ptr<Shared> shared_;

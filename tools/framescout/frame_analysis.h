@@ -2,9 +2,8 @@
 
 #include <expected>
 #include <memory>
-#include <string>
-
 #include <opencv2/core/mat.hpp>
+#include <string>
 
 #include "tools/framescout/framescout_output.h"
 
@@ -23,7 +22,7 @@ struct WorkingSize {
 // One thread calls it at a time; people are looked for on a second thread while faces and
 // saliency run on the calling one.
 class SampleAnalyser {
-public:
+ public:
   [[nodiscard]] static std::expected<SampleAnalyser, std::string> create();
 
   SampleAnalyser(SampleAnalyser&&) noexcept;
@@ -34,7 +33,7 @@ public:
   // detector that fails gives an empty list: a sample is always answered.
   [[nodiscard]] SampleLine analyse(const cv::Mat& upright_gray, double t);
 
-private:
+ private:
   struct Impl;
   explicit SampleAnalyser(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

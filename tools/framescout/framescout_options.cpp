@@ -1,12 +1,12 @@
 #include "tools/framescout/framescout_options.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-
-#include <locale.h>
 
 namespace korvel::framescout {
 namespace {

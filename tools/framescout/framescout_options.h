@@ -15,7 +15,7 @@ struct RunSettings {
   double duration_seconds = 0;  // greater than 0
   double sample_fps = 5;        // 1..15
   bool detect_cuts = false;
-  double cut_threshold = 10;    // not limited
+  double cut_threshold = 10;  // not limited
 };
 
 // The argument right after the first argument equal to `name`, whatever it is; nothing when

@@ -1,9 +1,9 @@
 #include "tools/framescout/framescout_output.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <iterator>
-
-#include <fmt/format.h>
 
 namespace korvel::framescout {
 namespace {

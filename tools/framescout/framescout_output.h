@@ -19,7 +19,7 @@ struct Box {
 };
 
 struct InfoLine {
-  std::int64_t width = 0;   // of the upright picture, pixels
+  std::int64_t width = 0;  // of the upright picture, pixels
   std::int64_t height = 0;
   float nominal_fps = 30;
 };

@@ -74,13 +74,14 @@ std::optional<LumaPlane> luma_plane_of(const platform::VideoFrame& frame, platfo
 std::expected<platform::PackedImage, std::string> sample_picture(const platform::VideoFrame& frame, int rotation,
                                                                  WorkingSize size) {
   return platform::convert_frame(
-      frame, {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
+      frame,
+      {.layout = platform::PixelLayout::gray8, .width = size.width, .height = size.height, .rotation = rotation});
 }
 
 // Lines waiting for their turn: a cut line is ready at once, a sample line once its analysis is.
 // Lines are written in the order of their frames, as if each sample were analysed on the spot.
 class OrderedLines {
-public:
+ public:
   OrderedLines(std::FILE* out, std::FILE* err, double duration, std::size_t most_pending)
       : out_(out), err_(err), duration_(duration), most_pending_(most_pending) {}
 
@@ -105,7 +106,7 @@ public:
     while (!pending_.empty()) write_front();
   }
 
-private:
+ private:
   struct Pending {
     std::optional<CutLine> cut;
     std::optional<SampleLine> sample;
@@ -118,8 +119,8 @@ private:
   void write_ready() {
     while (!pending_.empty()) {
       Pending& front = pending_.front();
-      const bool waiting = front.analysis.valid() &&
-                           front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+      const bool waiting =
+          front.analysis.valid() && front.analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
       if (waiting && analysing_ <= most_pending_) return;
       write_front();
     }

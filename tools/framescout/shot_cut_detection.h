@@ -36,14 +36,14 @@ struct Cut {
 // difference to the previous frame (percent of full scale) and the change of that difference over
 // the previous frame's difference reaches the threshold. One per run; one thread.
 class ShotCutDetector {
-public:
+ public:
   explicit ShotCutDetector(double threshold) noexcept : threshold_(threshold) {}
 
   // Examines the next frame at `t` seconds from the start of the stretch. A plane without memory
   // is passed over and leaves the state as it was.
   [[nodiscard]] std::optional<Cut> step(const LumaPlane& plane, double t);
 
-private:
+ private:
   double threshold_;
   std::optional<LumaGrid> previous_grid_;
   double previous_mafd_ = 0;

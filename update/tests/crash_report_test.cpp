@@ -1,5 +1,6 @@
 #include "update/crash_report.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,8 +15,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvel::update {
 namespace {
@@ -42,7 +41,7 @@ void run_uncaught(const std::function<void()>& work) noexcept { work(); }
 }
 
 class CrashLogTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/korvel-crash-XXXXXX";
     base_ = mkdtemp(pattern);
@@ -107,18 +106,19 @@ TEST_F(CrashLogTest, EachFatalErrorWritesOneLogAndStillEndsTheProcess) {
     std::string message;  // a regular expression
     std::string place;    // a regular expression
   } cases[] = {
-      {"segmentation fault", [] { write_through_null(); }, SIGSEGV,
-       "fatal signal 11 \\(SIGSEGV\\) at address 0x0", "0x[0-9a-f]+"},
-      {"division by zero", [] {
+      {"segmentation fault", [] { write_through_null(); }, SIGSEGV, "fatal signal 11 \\(SIGSEGV\\) at address 0x0",
+       "0x[0-9a-f]+"},
+      {"division by zero",
+       [] {
          volatile int result = divide_by_zero();
          (void)result;
-       }, SIGFPE, "fatal signal 8 \\(SIGFPE\\)", "0x[0-9a-f]+"},
+       },
+       SIGFPE, "fatal signal 8 \\(SIGFPE\\)", "0x[0-9a-f]+"},
       {"abort", [] { std::abort(); }, SIGABRT, "fatal signal 6 \\(SIGABRT\\)", "0x[0-9a-f]+"},
       {"bus error raised", [] { ::raise(SIGBUS); }, SIGBUS, "fatal signal 7 \\(SIGBUS\\)", "0x[0-9a-f]+"},
       {"uncaught exception", [] { throw std::runtime_error("磁碟已滿"); }, SIGABRT, "磁碟已滿", "（不明）"},
       {"uncaught non-text exception", [] { throw 42; }, SIGABRT, "（沒有訊息）", "（不明）"},
-      {"panic", [] { panic("bad clip index 7"); }, SIGABRT, "bad clip index 7",
-       ".*crash_report_test\\.cpp:\\d+:\\d+"},
+      {"panic", [] { panic("bad clip index 7"); }, SIGABRT, "bad clip index 7", ".*crash_report_test\\.cpp:\\d+:\\d+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,8 +128,7 @@ TEST_F(CrashLogTest, EachFatalErrorWritesOneLogAndStillEndsTheProcess) {
     EXPECT_EQ(WTERMSIG(status), c.signal);
     const auto found = logs();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(crash-\d{8}-\d{6}\.log)")))
-        << found[0];
+    EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(crash-\d{8}-\d{6}\.log)"))) << found[0];
     const ParsedLog log = parse_log(read_file(found[0]));
     EXPECT_EQ(log.thread, "main");
     EXPECT_TRUE(std::regex_match(log.message, std::regex(c.message))) << log.message;
@@ -160,8 +159,8 @@ TEST_F(CrashLogTest, NamesThePanickingThread) {
 }
 
 TEST_F(CrashLogTest, FallsBackToEpochSecondsWithoutTheDateProgram) {
-  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   run_child([] { panic("no date here"); }, "/nonexistent");
   const auto found = logs();
   ASSERT_EQ(found.size(), 1u);
@@ -173,7 +172,7 @@ TEST_F(CrashLogTest, FallsBackToEpochSecondsWithoutTheDateProgram) {
 }
 
 class CrashListTest : public CrashLogTest {
-protected:
+ protected:
   void SetUp() override {
     CrashLogTest::SetUp();
     folders_ = {base_ / "logs", base_ / "coredump"};
@@ -212,9 +211,9 @@ TEST_F(CrashListTest, CollectsOwnLogsAndSystemDumpsNewestFirst) {
                              "crash-20250101-000000.log/app",
                          }));
   EXPECT_EQ(logs[1].path, (folders_.app / "crash-20250102-000000.log").string());
-  EXPECT_EQ(to_json(logs[1]).dump(),
-            R"({"path":")" + logs[1].path + R"(","name":"crash-20250102-000000.log","modifiedSecs":)" +
-                std::to_string(logs[1].modified_secs) + R"(,"kind":"app"})");
+  EXPECT_EQ(to_json(logs[1]).dump(), R"({"path":")" + logs[1].path +
+                                         R"(","name":"crash-20250102-000000.log","modifiedSecs":)" +
+                                         std::to_string(logs[1].modified_secs) + R"(,"kind":"app"})");
   EXPECT_TRUE(collect_crash_logs({base_ / "missing", base_ / "missing-too"}).empty());
 }
 

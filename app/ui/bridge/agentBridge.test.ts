@@ -24,7 +24,7 @@ function fakeService(...replies: Reply[]) {
       body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
       contentType: headers.get('content-type'),
     });
-    const reply = replies.length > 1 ? replies.shift()! : replies[0] ?? {};
+    const reply = replies.length > 1 ? replies.shift()! : (replies[0] ?? {});
     const text = reply.text ?? JSON.stringify(reply.body ?? {});
     return new Response(text, { status: reply.status ?? 200 });
   };
@@ -56,10 +56,7 @@ describe('the app=1 flag', () => {
     const { sent, bridge } = fakeService({ body: { ok: true } });
     await bridge.fetchAgentAppSummary('desktop');
     await bridge.renewAgentAppCommand('cmd/1 2');
-    expect(sent.map((r) => r.url)).toEqual([
-      `${BASE}/agent/app/summary?runtime=desktop&app=1`,
-      `${BASE}/agent/app/commands/cmd%2F1%202/renew?app=1`,
-    ]);
+    expect(sent.map((r) => r.url)).toEqual([`${BASE}/agent/app/summary?runtime=desktop&app=1`, `${BASE}/agent/app/commands/cmd%2F1%202/renew?app=1`]);
   });
 });
 
@@ -182,10 +179,7 @@ describe('fixed failure texts', () => {
     const { sent, bridge } = fakeService({ status: 500, text: 'nope' });
     await expect(bridge.openAiProviderSettings()).resolves.toBeUndefined();
     await expect(bridge.openProviderDocs()).resolves.toBeUndefined();
-    expect(sent.map((r) => `${r.method} ${r.url}`)).toEqual([
-      `POST ${BASE}/agent/ai/providers/open?app=1`,
-      `POST ${BASE}/agent/ai/hermes-docs/open?app=1`,
-    ]);
+    expect(sent.map((r) => `${r.method} ${r.url}`)).toEqual([`POST ${BASE}/agent/ai/providers/open?app=1`, `POST ${BASE}/agent/ai/hermes-docs/open?app=1`]);
   });
 });
 
@@ -195,12 +189,7 @@ describe('state report', () => {
   const projectB = { ...projectA, name: 'renamed' };
 
   it('sends the project only while the service needs it', async () => {
-    const { sent, bridge } = fakeService(
-      { body: { ok: true } },
-      { body: { ok: true, needProject: true } },
-      { body: { ok: true } },
-      { body: { ok: true } },
-    );
+    const { sent, bridge } = fakeService({ body: { ok: true } }, { body: { ok: true, needProject: true } }, { body: { ok: true } }, { body: { ok: true } });
     await bridge.reportAgentAppState({ project: projectA, selectedClipId: 'clip_2', playheadFrame: 12 });
     await bridge.reportAgentAppState({ project: projectA, selectedClipId: 'clip_2', playheadFrame: 13 });
     await bridge.reportAgentAppState({ project: projectA, selectedClipId: null });
@@ -265,13 +254,27 @@ describe('run-and-wait', () => {
     ['an OK reply that is not JSON', { text: 'not json' }, 'Agent app command 沒有回傳結果。'],
     [
       'the second result failed',
-      { body: { results: [{ status: 'completed', result: { ok: true, message: 'fine' } }, { status: 'completed', result: { ok: false, message: '片段被鎖住了' } }] } },
+      {
+        body: {
+          results: [
+            { status: 'completed', result: { ok: true, message: 'fine' } },
+            { status: 'completed', result: { ok: false, message: '片段被鎖住了' } },
+          ],
+        },
+      },
       '片段被鎖住了',
     ],
     ['a failed status without a message', { body: { results: [{ status: 'failed' }] } }, 'Agent app command 執行失敗。'],
     [
       'the first failure in list order wins',
-      { body: { results: [{ status: 'failed', result: { message: '第一個' } }, { status: 'failed', result: { ok: false, message: '第二個' } }] } },
+      {
+        body: {
+          results: [
+            { status: 'failed', result: { message: '第一個' } },
+            { status: 'failed', result: { ok: false, message: '第二個' } },
+          ],
+        },
+      },
       '第一個',
     ],
   ])('%s', async (_name, reply, message) => {
@@ -285,7 +288,14 @@ describe('AI requests', () => {
 
   it('a plan request sends the optional fields only when given', async () => {
     const { sent, bridge } = fakeService({ body: okPlan });
-    const reply = await bridge.requestAiPlan({ providerId: 'hermes', model: 'hermes-default', endpoint: '', project: { id: 'p' }, prompt: '剪掉空白', selectedClipId: 'clip_1' });
+    const reply = await bridge.requestAiPlan({
+      providerId: 'hermes',
+      model: 'hermes-default',
+      endpoint: '',
+      project: { id: 'p' },
+      prompt: '剪掉空白',
+      selectedClipId: 'clip_1',
+    });
     expect(reply).toEqual(okPlan);
     expect(sent[0].body).toEqual({ providerId: 'hermes', model: 'hermes-default', endpoint: '', project: { id: 'p' }, prompt: '剪掉空白', selectedClipId: 'clip_1' });
     await bridge.requestAiPlan({ providerId: 'hermes', project: {}, prompt: 'p', annotation: { frame: 1 }, resources: [] });
@@ -303,7 +313,11 @@ describe('AI requests', () => {
   it.each<[string, Reply, string]>([
     ['a 422 without an error', { status: 422, body: {} }, '後端 AI planning 失敗。'],
     ['another status with an error', { status: 500, body: { error: 'provider offline' } }, 'provider offline'],
-    ['no plan operations', { body: { plan: { operations: 'x' }, previewOnly: true, applyCommand: { type: 'apply_operations' } } }, '後端 AI planning 沒有回傳可檢查的 plan。'],
+    [
+      'no plan operations',
+      { body: { plan: { operations: 'x' }, previewOnly: true, applyCommand: { type: 'apply_operations' } } },
+      '後端 AI planning 沒有回傳可檢查的 plan。',
+    ],
     ['not preview-only', { body: { ...okPlan, previewOnly: 'true' } }, '後端 AI planning 必須是 preview-only，並回傳 apply_operations。'],
     ['another apply command', { body: { ...okPlan, applyCommand: { type: 'apply_now' } } }, '後端 AI planning 必須是 preview-only，並回傳 apply_operations。'],
   ])('plan: %s', async (_name, reply, message) => {
@@ -324,7 +338,11 @@ describe('AI requests', () => {
   it.each<[string, Reply, string | object]>([
     ['a reply that is not preview-only', { body: { intent: 'chat', reply: '好的' } }, 'AI 剪接對話回傳格式不正確。'],
     ['a reply without intent', { body: { reply: '好的', previewOnly: true } }, 'AI 剪接對話回傳格式不正確。'],
-    ['a complete reply', { body: { intent: 'chat', reply: '好的', previewOnly: true } }, { intent: 'chat', reply: '好的', summary: '', previewOnly: true, plan: null, applyCommand: null }],
+    [
+      'a complete reply',
+      { body: { intent: 'chat', reply: '好的', previewOnly: true } },
+      { intent: 'chat', reply: '好的', summary: '', previewOnly: true, plan: null, applyCommand: null },
+    ],
     ['a plan without its apply command', { body: { intent: 'edit', reply: 'r', previewOnly: true, plan: { operations: [] } } }, 'AI 剪輯計畫缺少可確認的套用指令。'],
     ['a failed reply', { status: 500, text: 'oops' }, 'AI 剪接對話失敗。'],
   ])('chat: %s', async (_name, reply, want) => {

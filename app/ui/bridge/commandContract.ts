@@ -46,9 +46,7 @@ type JsonArgs<N extends CommandName> = {
 export type RawCommandBody = ArrayBuffer | ArrayBufferView;
 
 /** What `invokeCommand(name, …)` takes for the command `N`. */
-export type CommandArgs<N extends CommandName> = EntryOf<N>['rawBody'] extends true
-  ? RawCommandBody
-  : { readonly [K in keyof JsonArgs<N>]: JsonArgs<N>[K] };
+export type CommandArgs<N extends CommandName> = EntryOf<N>['rawBody'] extends true ? RawCommandBody : { readonly [K in keyof JsonArgs<N>]: JsonArgs<N>[K] };
 
 /** Every command name, in table order. */
 export const DESKTOP_COMMAND_NAMES: readonly CommandName[] = COMMAND_CONTRACT.map((entry) => entry.name);

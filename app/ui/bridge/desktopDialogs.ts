@@ -1,11 +1,6 @@
 // The shell's native file dialogs. They exist only inside the desktop shell; outside it they
 // refuse with the desktop-version message.
-import {
-  desktopScope,
-  type DesktopOpenDialogOptions,
-  type DesktopPublic,
-  type DesktopSaveDialogOptions,
-} from './desktopGlobals';
+import { desktopScope, type DesktopOpenDialogOptions, type DesktopPublic, type DesktopSaveDialogOptions } from './desktopGlobals';
 import { desktopRefusal, failureMessage } from './desktopRuntime';
 
 async function withDialogs<T>(run: (dialog: DesktopPublic['dialog']) => Promise<T>): Promise<T> {

@@ -17,10 +17,7 @@ export function listenEvent<T = unknown>(name: string, handler: (payload: T) => 
 }
 
 /** Like `listenEvent`, but the handler receives the whole message ({event, id, payload}). */
-export async function listenAppEvent<T = unknown>(
-  name: string,
-  handler: (message: DesktopEventMessage<T>) => void,
-): Promise<StopListening> {
+export async function listenAppEvent<T = unknown>(name: string, handler: (message: DesktopEventMessage<T>) => void): Promise<StopListening> {
   const bridge = eventBridge();
   if (!bridge) return nothingToStop;
   return bridge.listen<T>(name, handler);

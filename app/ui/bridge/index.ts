@@ -1,11 +1,5 @@
 // The pages' client of the desktop shell and of the local render service, in one import.
-export {
-  COMMAND_CONTRACT,
-  DESKTOP_COMMAND_NAMES,
-  type CommandArgs,
-  type CommandName,
-  type CommandRecord,
-} from './commandContract';
+export { COMMAND_CONTRACT, DESKTOP_COMMAND_NAMES, type CommandArgs, type CommandName, type CommandRecord } from './commandContract';
 export * from './commands/index';
 export * from './desktopRuntime';
 export { EventSubscriptions, emitEvent, listenAppEvent, listenEvent, type StopListening } from './desktopEvents';

@@ -11,9 +11,8 @@ export interface CommandOptions {
 type Exactly<A, Shape> = A extends RawCommandBody ? A : A & { readonly [K in Exclude<keyof A, keyof Shape>]: never };
 
 /** A command's arguments may be left out when none of its keys is required. */
-type InvokeRest<N extends CommandName, A> = object extends CommandArgs<N>
-  ? [args?: Exactly<A, CommandArgs<N>>, options?: CommandOptions]
-  : [args: Exactly<A, CommandArgs<N>>, options?: CommandOptions];
+type InvokeRest<N extends CommandName, A> =
+  object extends CommandArgs<N> ? [args?: Exactly<A, CommandArgs<N>>, options?: CommandOptions] : [args: Exactly<A, CommandArgs<N>>, options?: CommandOptions];
 
 /**
  * Calls a named command with exactly the arguments the native table gives it. Resolves with its
@@ -36,10 +35,7 @@ export async function invokeCommand<N extends CommandName, A extends CommandArgs
 }
 
 /** Calls a command whose answer the page does not use (null); resolves with nothing. */
-export async function invokeCommandForEffect<N extends CommandName, A extends CommandArgs<N> = CommandArgs<N>>(
-  command: N,
-  ...rest: InvokeRest<N, A>
-): Promise<void> {
+export async function invokeCommandForEffect<N extends CommandName, A extends CommandArgs<N> = CommandArgs<N>>(command: N, ...rest: InvokeRest<N, A>): Promise<void> {
   await invokeCommand<N, A>(command, ...rest);
 }
 

@@ -42,12 +42,7 @@ export function fetchOf(options: LocalServiceOptions): FetchFunction {
  * resolves with its JSON (null when the body is not JSON); any other status rejects with the
  * reply's `error`, else `fallback`. Network failures reject unchanged, for the caller to word.
  */
-export async function requestServiceJson(
-  path: string,
-  init: RequestInit,
-  fallback: string,
-  options: LocalServiceOptions = {},
-): Promise<unknown> {
+export async function requestServiceJson(path: string, init: RequestInit, fallback: string, options: LocalServiceOptions = {}): Promise<unknown> {
   const response = await fetchOf(options)(`${options.baseUrl ?? LOCAL_SERVICE_BASE_URL}${path}`, init);
   const reply = await readJsonOrNull(response);
   if (!response.ok) throw new Error(replyErrorText(reply) ?? fallback);

@@ -93,9 +93,7 @@ describe('page bridge transport', () => {
 
   it('file URLs go through the media address with the path encoded but its slashes kept', () => {
     const { internals } = pageScope();
-    expect(internals.convertFileSrc('/home/u/影片 1.mp4')).toBe(
-      'http://127.0.0.1:4000/media/s3cret?path=/home/u/%E5%BD%B1%E7%89%87%201.mp4',
-    );
+    expect(internals.convertFileSrc('/home/u/影片 1.mp4')).toBe('http://127.0.0.1:4000/media/s3cret?path=/home/u/%E5%BD%B1%E7%89%87%201.mp4');
   });
 });
 

@@ -10,14 +10,7 @@
 //   POST /builtin/<module>/<op>    JSON arguments of a built-in window or dialog operation
 // Answers: 200 application/json (a value), 200 application/octet-stream (bytes), any other
 // status with a text body (the failure message, which the promise rejects with).
-import type {
-  DesktopCommandArgs,
-  DesktopCommandOptions,
-  DesktopEventMessage,
-  DesktopInternals,
-  DesktopPublic,
-  DesktopWindowHandle,
-} from './desktopGlobals';
+import type { DesktopCommandArgs, DesktopCommandOptions, DesktopEventMessage, DesktopInternals, DesktopPublic, DesktopWindowHandle } from './desktopGlobals';
 
 /** What the shell tells the script about the window it was injected into. */
 export interface PageBridgeSettings {
@@ -94,11 +87,9 @@ export function installPageBridge(scope: PageBridgeScope, givenSettings: PageBri
   }
 
   function builtin<T>(module: string, operation: string, args?: unknown): Promise<T> {
-    return post(
-      '/builtin/' + encodeURIComponent(module) + '/' + encodeURIComponent(operation),
-      JSON.stringify(args === undefined ? {} : args),
-      { 'Content-Type': 'application/json' },
-    ) as Promise<T>;
+    return post('/builtin/' + encodeURIComponent(module) + '/' + encodeURIComponent(operation), JSON.stringify(args === undefined ? {} : args), {
+      'Content-Type': 'application/json',
+    }) as Promise<T>;
   }
 
   function listen<T>(event: string, handler: (message: DesktopEventMessage<T>) => void): Promise<() => void> {

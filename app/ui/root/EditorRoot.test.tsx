@@ -100,9 +100,16 @@ describe('editor root', () => {
 
     const visibilityEvents = () => shell.emitted.filter((event) => event.name === 'panel-visibility-changed');
     expect(visibilityEvents().map((event) => event.payload)).toEqual([
-      ['media-bin', true], ['program-monitor', true], ['inspector-panel', true], ['plugin-panel', false],
-      ['text-style-panel', true], ['text-motion-panel', true], ['timeline-panel', true],
-      ['marker-index-panel', false], ['side-workspace', true], ['export-panel', true],
+      ['media-bin', true],
+      ['program-monitor', true],
+      ['inspector-panel', true],
+      ['plugin-panel', false],
+      ['text-style-panel', true],
+      ['text-motion-panel', true],
+      ['timeline-panel', true],
+      ['marker-index-panel', false],
+      ['side-workspace', true],
+      ['export-panel', true],
     ]);
     expect(shell.emitted.filter((event) => event.name === 'workspace-layout-changed').map((event) => event.payload)).toEqual(['horizontal']);
 

@@ -109,11 +109,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     enabled: Boolean(project.softwareSettings.autosave.enabled),
     intervalSeconds: project.softwareSettings.autosave.intervalSeconds,
   };
-  const autosaveStatus = useAutosave(
-    { project: projectRef, dirty: dirtyRef, changeCount: changeCountRef, setDirty, save: autosave },
-    autosaveSettings,
-    desktop,
-  );
+  const autosaveStatus = useAutosave({ project: projectRef, dirty: dirtyRef, changeCount: changeCountRef, setDirty, save: autosave }, autosaveSettings, desktop);
   const cacheStatus = useCacheStatus(project.softwareSettings.cache.maxSizeGb, desktop);
   const audioOutputs = useAudioOutputs();
 
@@ -166,9 +162,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const renderPanel = useCallback(
     (id: PanelId): ReactNode => {
       const frame = PANEL_FRAMES[id];
-      const onError = frame.reportName
-        ? (error: Error, info: ErrorInfo) => reportPanelError(frame.reportName!, error, info)
-        : undefined;
+      const onError = frame.reportName ? (error: Error, info: ErrorInfo) => reportPanelError(frame.reportName!, error, info) : undefined;
       return (
         <PanelErrorBoundary label={frame.label} resetKey={resetKeys[id]} onError={onError}>
           <Profiler id={id} onRender={() => undefined}>
@@ -181,18 +175,11 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     [panelContext, renderers, resetSignature],
   );
 
-  const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : '']
-    .filter(Boolean)
-    .join(' ');
+  const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : ''].filter(Boolean).join(' ');
   const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
 
   return (
-    <div
-      className={shellClass}
-      data-testid="editor-root"
-      data-cache-status={cacheStatus.state}
-      data-audio-outputs={audioOutputs.devices.length}
-    >
+    <div className={shellClass} data-testid="editor-root" data-cache-status={cacheStatus.state} data-audio-outputs={audioOutputs.devices.length}>
       {workspace.docked ? (
         <div className="editor-grid docked-workspace-host" ref={gridRef}>
           <DockedWorkspace

@@ -53,9 +53,7 @@ describe('page bootstrap', () => {
 
   it('reports uncaught errors and unhandled rejections', async () => {
     const failure = new Error('畫面壞了');
-    window.dispatchEvent(
-      new ErrorEvent('error', { message: '畫面壞了', filename: 'main.js', lineno: 3, colno: 9, error: failure }),
-    );
+    window.dispatchEvent(new ErrorEvent('error', { message: '畫面壞了', filename: 'main.js', lineno: 3, colno: 9, error: failure }));
     const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
     rejection.reason = new Error('沒接住');
     window.dispatchEvent(rejection);

@@ -43,8 +43,6 @@ export function bootstrapEditorPage(app: ReactNode, container: HTMLElement | nul
   startHeartbeat();
   if (!container) return;
   sendDiagnostic('render-start');
-  createRoot(container).render(
-    createElement(StrictMode, null, createElement(Profiler, { id: 'app', onRender: () => undefined }, app)),
-  );
+  createRoot(container).render(createElement(StrictMode, null, createElement(Profiler, { id: 'app', onRender: () => undefined }, app)));
   sendDiagnostic('render-dispatched');
 }

@@ -121,8 +121,16 @@ describe('panel visibility', () => {
 
   it('sends one [id, visible] pair per panel in panel order', () => {
     expect(visibilityEventPayloads(DEFAULT_PANEL_VISIBILITY).map(([id]) => id)).toEqual([
-      'media-bin', 'program-monitor', 'inspector-panel', 'plugin-panel', 'text-style-panel',
-      'text-motion-panel', 'timeline-panel', 'marker-index-panel', 'side-workspace', 'export-panel',
+      'media-bin',
+      'program-monitor',
+      'inspector-panel',
+      'plugin-panel',
+      'text-style-panel',
+      'text-motion-panel',
+      'timeline-panel',
+      'marker-index-panel',
+      'side-workspace',
+      'export-panel',
     ]);
   });
 });

@@ -13,13 +13,11 @@ export const EMPTY_SELECTION: ClipSelection = { primaryId: null, ids: [] };
 export function repairSelection(clips: readonly Clip[], selection: ClipSelection): ClipSelection {
   const existing = new Set(clips.map((clip) => clip.id));
   const kept = selection.ids.filter((id) => existing.has(id));
-  const primaryId =
-    selection.primaryId !== null && existing.has(selection.primaryId) ? selection.primaryId : (kept[0] ?? null);
+  const primaryId = selection.primaryId !== null && existing.has(selection.primaryId) ? selection.primaryId : (kept[0] ?? null);
   if (primaryId === null) {
     return selection.primaryId === null && selection.ids.length === 0 ? selection : EMPTY_SELECTION;
   }
   const ids = [...new Set([primaryId, ...linkedClipIds(clips, primaryId), ...kept])];
-  const unchanged =
-    primaryId === selection.primaryId && ids.length === selection.ids.length && ids.every((id, i) => id === selection.ids[i]);
+  const unchanged = primaryId === selection.primaryId && ids.length === selection.ids.length && ids.every((id, i) => id === selection.ids[i]);
   return unchanged ? selection : { primaryId, ids };
 }

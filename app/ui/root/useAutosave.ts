@@ -30,11 +30,7 @@ function savedRecord(reply: unknown): { path: string; savedAt: string } {
 
 // Saves the project every max(5, interval) seconds while it has unsaved changes. A save that is still
 // running makes the next tick skip; a save that finishes after further edits leaves the project dirty.
-export function useAutosave(
-  sources: AutosaveSources,
-  settings: { readonly enabled: boolean; readonly intervalSeconds: number },
-  active: boolean,
-): AutosaveStatus {
+export function useAutosave(sources: AutosaveSources, settings: { readonly enabled: boolean; readonly intervalSeconds: number }, active: boolean): AutosaveStatus {
   const [status, setStatus] = useState<AutosaveStatus>({ state: 'idle' });
   const running = useRef(false);
   const latest = useRef(sources);

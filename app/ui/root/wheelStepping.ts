@@ -64,12 +64,7 @@ export function wheelDeltaPixels(deltaX: number, deltaY: number, deltaMode: numb
 }
 
 // Whole steps for one wheel event and the remainder to keep.
-export function wheelSteps(
-  delta: number,
-  deltaMode: number,
-  rawDelta: number,
-  remainder: number,
-): { steps: number; remainder: number } {
+export function wheelSteps(delta: number, deltaMode: number, rawDelta: number, remainder: number): { steps: number; remainder: number } {
   if (deltaMode === 1 || deltaMode === 2 || Math.abs(rawDelta) >= LARGE_DELTA) {
     return { steps: Math.sign(delta), remainder: 0 };
   }
@@ -78,12 +73,7 @@ export function wheelSteps(
   return { steps, remainder: sum - steps * PIXELS_PER_STEP };
 }
 
-export function steppedValue(
-  current: string,
-  attributes: { step: string | null; min: string | null; max: string | null },
-  steps: number,
-  shift: boolean,
-): number {
+export function steppedValue(current: string, attributes: { step: string | null; min: string | null; max: string | null }, steps: number, shift: boolean): number {
   const size = stepSizeOf(attributes.step, attributes.min, attributes.max);
   const min = finiteAttribute(attributes.min);
   const max = finiteAttribute(attributes.max);

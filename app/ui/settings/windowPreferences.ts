@@ -24,8 +24,7 @@ export const DEFAULT_WINDOW_PREFERENCES: WindowPreferences = {
 // the two modes.
 export function normalizeWindowPreferences(stored: unknown): WindowPreferences {
   if (!isPlainObject(stored)) return DEFAULT_WINDOW_PREFERENCES;
-  const flag = (key: 'compactUi' | 'raiseOnShow' | 'panelShadow') =>
-    typeof stored[key] === 'boolean' ? (stored[key] as boolean) : DEFAULT_WINDOW_PREFERENCES[key];
+  const flag = (key: 'compactUi' | 'raiseOnShow' | 'panelShadow') => (typeof stored[key] === 'boolean' ? (stored[key] as boolean) : DEFAULT_WINDOW_PREFERENCES[key]);
   const mode = stored.layoutMode;
   return {
     layoutMode: mode === 'docked' || mode === 'floating' ? mode : DEFAULT_WINDOW_PREFERENCES.layoutMode,

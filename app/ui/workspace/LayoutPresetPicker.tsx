@@ -22,11 +22,7 @@ export function LayoutPresetPicker({ options, activeId, onApply, onSave, onDelet
     <form className="workspace-layout-picker" onSubmit={submit}>
       <label className="workspace-layout-picker-choice">
         <span>版面</span>
-        <select
-          aria-label="工作區版面"
-          value={active ? active.id : ''}
-          onChange={(event) => event.target.value && onApply(event.target.value)}
-        >
+        <select aria-label="工作區版面" value={active ? active.id : ''} onChange={(event) => event.target.value && onApply(event.target.value)}>
           {!active && <option value="">（自訂調整中）</option>}
           {options.map((option) => (
             <option key={option.id} value={option.id}>
@@ -35,13 +31,7 @@ export function LayoutPresetPicker({ options, activeId, onApply, onSave, onDelet
           ))}
         </select>
       </label>
-      <input
-        aria-label="版面名稱"
-        placeholder="版面名稱"
-        value={name}
-        maxLength={40}
-        onChange={(event) => setName(event.target.value)}
-      />
+      <input aria-label="版面名稱" placeholder="版面名稱" value={name} maxLength={40} onChange={(event) => setName(event.target.value)} />
       <button type="submit" disabled={!name.trim()}>
         儲存版面
       </button>

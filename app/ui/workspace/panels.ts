@@ -53,10 +53,7 @@ export function panelTitle(id: PanelId): string {
 export type PanelVisibility = Readonly<Record<PanelId, boolean>>;
 
 export const DEFAULT_PANEL_VISIBILITY: PanelVisibility = Object.freeze(
-  Object.fromEntries(PANEL_IDS.map((id) => [id, id !== 'marker-index-panel' && id !== 'plugin-panel'])) as Record<
-    PanelId,
-    boolean
-  >,
+  Object.fromEntries(PANEL_IDS.map((id) => [id, id !== 'marker-index-panel' && id !== 'plugin-panel'])) as Record<PanelId, boolean>,
 );
 
 // The built-in layout presets both modes offer.

@@ -25,9 +25,21 @@ describe('the measured workspace size', () => {
       seen.push([mode, useMeasuredSize(ref, mode)]);
       // The two modes draw different elements of different sizes.
       return mode === 'docked' ? (
-        <div key="docked" ref={(element) => { ref.current = element; sized(element, 1600, 878); }} />
+        <div
+          key="docked"
+          ref={(element) => {
+            ref.current = element;
+            sized(element, 1600, 878);
+          }}
+        />
       ) : (
-        <div key="floating" ref={(element) => { ref.current = element; sized(element, 1576, 858); }} />
+        <div
+          key="floating"
+          ref={(element) => {
+            ref.current = element;
+            sized(element, 1576, 858);
+          }}
+        />
       );
     }
     mounted = await mount(<Probe mode="docked" />);

@@ -7,13 +7,7 @@ import { useWindowPreferences, type WindowPreferences } from '../settings/window
 import { useDockedLayout, type DockedLayoutApi } from './docked/useDockedLayout';
 import { useFloatingLayout, type FloatingLayoutApi } from './floating/useFloatingLayout';
 import { isBuiltInPresetId, isPanelId, type LayoutPresetOption, type PanelId, type PanelVisibility } from './panels';
-import {
-  allPanelsVisible,
-  readPanelVisibility,
-  storePanelVisibility,
-  visibilityEventPayloads,
-  withPanelVisible,
-} from './visibility';
+import { allPanelsVisible, readPanelVisibility, storePanelVisibility, visibilityEventPayloads, withPanelVisible } from './visibility';
 
 export interface WorkspaceSize {
   readonly w: number;
@@ -63,9 +57,7 @@ export function useMeasuredSize(ref: RefObject<HTMLElement | null>, watch: unkno
       frame = 0;
       const w = Math.round(element.clientWidth);
       const h = Math.round(element.clientHeight);
-      setMeasured((old) =>
-        old && old.watch === watch && old.size.w === w && old.size.h === h ? old : { size: { w, h }, watch },
-      );
+      setMeasured((old) => (old && old.watch === watch && old.size.w === w && old.size.h === h ? old : { size: { w, h }, watch }));
     };
     measure();
     const observer = new ResizeObserver(() => {
@@ -123,10 +115,7 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
 
   const visibilityRef = useRef(visibility);
   visibilityRef.current = visibility;
-  const togglePanelVisibility = useCallback(
-    (id: PanelId) => (visibilityRef.current[id] ? hidePanel(id) : showAndRaisePanel(id)),
-    [hidePanel, showAndRaisePanel],
-  );
+  const togglePanelVisibility = useCallback((id: PanelId) => (visibilityRef.current[id] ? hidePanel(id) : showAndRaisePanel(id)), [hidePanel, showAndRaisePanel]);
 
   const bringVisiblePanelToFront = useCallback(
     (id: PanelId) => {
@@ -152,10 +141,7 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
     [docked, dockedLayout, floating],
   );
 
-  const deletePreset = useCallback(
-    (id: string) => (docked ? dockedLayout.deletePreset(id) : floating.deleteCustomPreset(id)),
-    [docked, dockedLayout, floating],
-  );
+  const deletePreset = useCallback((id: string) => (docked ? dockedLayout.deletePreset(id) : floating.deleteCustomPreset(id)), [docked, dockedLayout, floating]);
 
   const resetWorkspace = useCallback(() => {
     if (docked) dockedLayout.resetToActivePreset();
@@ -233,10 +219,28 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
       actionServices,
     }),
     [
-      visibility, togglePanelVisibility, hidePanel, showPanel, showAllPanels, showAndRaisePanel,
-      bringVisiblePanelToFront, docked, workspaceSize, floating, dockedLayout, preferences, setPreferences,
-      presetOptions, activePresetId, applyPreset, savePreset, deletePreset, resetWorkspace, focusStyleLibrary,
-      focusStyleLibraryRef, actionServices,
+      visibility,
+      togglePanelVisibility,
+      hidePanel,
+      showPanel,
+      showAllPanels,
+      showAndRaisePanel,
+      bringVisiblePanelToFront,
+      docked,
+      workspaceSize,
+      floating,
+      dockedLayout,
+      preferences,
+      setPreferences,
+      presetOptions,
+      activePresetId,
+      applyPreset,
+      savePreset,
+      deletePreset,
+      resetWorkspace,
+      focusStyleLibrary,
+      focusStyleLibraryRef,
+      actionServices,
     ],
   );
 }

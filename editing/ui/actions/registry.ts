@@ -6,9 +6,7 @@ import type { ActionArgs, ActionContext, ActionRecord, KeyContext, MenuRoute } f
 
 /** What became of a request to run an action. */
 export type DispatchResult =
-  | { readonly status: 'done'; readonly id: string }
-  | { readonly status: 'disabled'; readonly id: string }
-  | { readonly status: 'unknown'; readonly id: string };
+  { readonly status: 'done'; readonly id: string } | { readonly status: 'disabled'; readonly id: string } | { readonly status: 'unknown'; readonly id: string };
 
 /** An action found for a key or a menu event, with the arguments to run it with. */
 export interface ActionMatch {

@@ -52,16 +52,25 @@ describe('adoptFirstVideoFormat', () => {
   });
 
   it.each([
-    ['an audio clip first', () => {
-      const next = normalizeProjectDocument({ ...empty, assets: [{ id: 's', type: 'audio' }], clips: [{ id: 'a', assetId: 's', trackId: 'a1' }] }, NOW);
-      return [empty, next] as const;
-    }],
+    [
+      'an audio clip first',
+      () => {
+        const next = normalizeProjectDocument({ ...empty, assets: [{ id: 's', type: 'audio' }], clips: [{ id: 'a', assetId: 's', trackId: 'a1' }] }, NOW);
+        return [empty, next] as const;
+      },
+    ],
     ['a video without size', () => [empty, withVideo(empty, {})] as const],
-    ['a timeline that already had video', () => {
-      const before = withVideo(empty, { width: 640, height: 480 });
-      return [before, withVideo(before, { id: 'vid2', width: 1080, height: 1920 })] as const;
-    }],
-    ['another sequence', () => [empty, withVideo(empty, { width: 1080, height: 1920 }, { activeSequenceId: 'seq_other', sequences: [{ id: 'seq_other', name: 'x' }] })] as const],
+    [
+      'a timeline that already had video',
+      () => {
+        const before = withVideo(empty, { width: 640, height: 480 });
+        return [before, withVideo(before, { id: 'vid2', width: 1080, height: 1920 })] as const;
+      },
+    ],
+    [
+      'another sequence',
+      () => [empty, withVideo(empty, { width: 1080, height: 1920 }, { activeSequenceId: 'seq_other', sequences: [{ id: 'seq_other', name: 'x' }] })] as const,
+    ],
   ])('changes nothing for %s', (_name, make) => {
     const [previous, next] = make();
     expect(adoptFirstVideoFormat(previous, next)).toBe(next);

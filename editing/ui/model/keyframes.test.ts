@@ -29,11 +29,51 @@ const clipWith = (motion?: readonly MotionKeyframe[], transform?: Record<string,
 
 describe('keyframe interpolation', () => {
   it.each([
-    ['linear', [[5, 1], [10, 1], [15, 1.5], [19, 1.9], [20, 2], [25, 2]]],
-    ['ease_in', [[5, 1], [15, 1.25], [25, 2]]],
-    ['ease_out', [[5, 1], [15, 1.75], [25, 2]]],
-    ['ease_in_out', [[12.5, 1.125], [15, 1.5], [17.5, 1.875]]],
-    ['hold', [[5, 1], [15, 1], [19, 1], [20, 2], [25, 2]]],
+    [
+      'linear',
+      [
+        [5, 1],
+        [10, 1],
+        [15, 1.5],
+        [19, 1.9],
+        [20, 2],
+        [25, 2],
+      ],
+    ],
+    [
+      'ease_in',
+      [
+        [5, 1],
+        [15, 1.25],
+        [25, 2],
+      ],
+    ],
+    [
+      'ease_out',
+      [
+        [5, 1],
+        [15, 1.75],
+        [25, 2],
+      ],
+    ],
+    [
+      'ease_in_out',
+      [
+        [12.5, 1.125],
+        [15, 1.5],
+        [17.5, 1.875],
+      ],
+    ],
+    [
+      'hold',
+      [
+        [5, 1],
+        [15, 1],
+        [19, 1],
+        [20, 2],
+        [25, 2],
+      ],
+    ],
   ] as const)('%s from 10 (scale 1) to 20 (scale 2)', (easing, samples) => {
     const clip = clipWith([key(20, 2), key(10, 1, easing)]);
     for (const [frame, value] of samples) expect(propertyValueAt(clip, 'scale', frame)).toBeCloseTo(value, 9);
@@ -85,7 +125,10 @@ describe('keyframe edits', () => {
     [-3, 0],
   ])('keys a keyframed property typed at frame %d on frame %d', (frame, offset) => {
     const edited = setPropertyAt(clipWith([key(20, 2)]), 'scale', frame, 5);
-    expect(edited.motion?.map((keyframe) => [keyframe.frameOffset, keyframe.transform?.scale])).toEqual([[offset, 5], [20, 2]]);
+    expect(edited.motion?.map((keyframe) => [keyframe.frameOffset, keyframe.transform?.scale])).toEqual([
+      [offset, 5],
+      [20, 2],
+    ]);
   });
 
   it.each([

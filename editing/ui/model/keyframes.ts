@@ -106,7 +106,10 @@ export function setPropertyKeyframe<C extends KeyframedClip>(clip: C, property: 
       transform: { ...keyframe.transform, [property]: value },
       ...(keyframe.note === 'reframe' ? { note: '手動修正' } : {}),
     };
-    return withMotion(clip, motion.map((entry, index) => (index === existing ? updated : entry)));
+    return withMotion(
+      clip,
+      motion.map((entry, index) => (index === existing ? updated : entry)),
+    );
   }
   const earlier = propertyKeyframes(clip, property).filter((keyframe) => keyframe.frameOffset < f);
   const easing: EasingName = earlier.length > 0 ? earlier[earlier.length - 1].easing : 'linear';

@@ -23,11 +23,7 @@ export interface SolidAssetOptions {
 }
 
 /** A generated image asset of one colour at the document's canvas size, five seconds long. */
-export function makeSolidColorAsset(
-  document: SolidDocument,
-  request: { readonly name?: string; readonly color?: unknown },
-  options: SolidAssetOptions = {},
-): Asset {
+export function makeSolidColorAsset(document: SolidDocument, request: { readonly name?: string; readonly color?: unknown }, options: SolidAssetOptions = {}): Asset {
   const color = normalizeSolidColor(request.color);
   const now = options.now ?? new Date();
   const seed = options.seed ?? `${now.getTime()}_${randomBase36()}`;

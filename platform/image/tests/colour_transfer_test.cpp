@@ -1,10 +1,10 @@
 #include "platform/image/colour_transfer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace korvel::platform {
 namespace {

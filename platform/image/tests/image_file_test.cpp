@@ -1,12 +1,11 @@
 #include "platform/image/image_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/system/process.h"
 
@@ -14,11 +13,10 @@ namespace korvel::platform {
 namespace {
 
 class ImageFileTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvel-image-file-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("korvel-image-file-" + std::to_string(::getpid()) + "-" +
+                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -84,9 +82,9 @@ TEST_F(ImageFileTest, ReadsJpegFromFfmpeg) {
   const auto ffmpeg = find_in_search_path("ffmpeg", std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
   if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not installed";
   const auto path = dir_ / "red.jpg";
-  auto run = run_process(ProcessSpec{.program = *ffmpeg,
-                                     .args = {"-v", "error", "-f", "lavfi", "-i", "color=c=0xff0000:s=16x8",
-                                              "-frames:v", "1", path.string()}});
+  auto run = run_process(ProcessSpec{
+      .program = *ffmpeg,
+      .args = {"-v", "error", "-f", "lavfi", "-i", "color=c=0xff0000:s=16x8", "-frames:v", "1", path.string()}});
   ASSERT_TRUE(run.has_value() && run->succeeded());
   auto image = read_image_file(path);
   ASSERT_TRUE(image.has_value()) << image.error();

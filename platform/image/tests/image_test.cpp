@@ -1,11 +1,11 @@
 #include "platform/image/image.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/image/row_pool.h"
 
@@ -30,8 +30,8 @@ TEST(ImageTest, RefusesSizesOutOfRange) {
 
 TEST(ImageTest, EightAndSixteenBitRoundTripWithStrideAndClamping) {
   // Two rows of two pixels, rows padded to 12 bytes.
-  const std::vector<std::uint8_t> bytes = {255, 0, 128, 255, 1, 2, 3, 4, 99, 99, 99, 99,
-                                           10, 20, 30, 40, 250, 251, 252, 0, 99, 99, 99, 99};
+  const std::vector<std::uint8_t> bytes = {255, 0,  128, 255, 1,   2,   3,   4, 99, 99, 99, 99,
+                                           10,  20, 30,  40,  250, 251, 252, 0, 99, 99, 99, 99};
   auto image = import_rgba8(bytes.data(), 2, 2, 12);
   ASSERT_TRUE(image.has_value());
   EXPECT_FLOAT_EQ(image->at(0, 0).b, 128.0F / 255.0F);

@@ -33,9 +33,20 @@ void run_ffmpeg(const std::vector<std::string>& args) {
 std::vector<unsigned char> ffmpeg_first_frame(const std::filesystem::path& file, const std::string& pix_fmt) {
   ProcessSpec spec;
   spec.program = "ffmpeg";
-  spec.args = {"-hide_banner", "-loglevel", "error", "-i", file.string(), "-frames:v", "1", "-sws_flags",
+  spec.args = {"-hide_banner",
+               "-loglevel",
+               "error",
+               "-i",
+               file.string(),
+               "-frames:v",
+               "1",
+               "-sws_flags",
                "bicubic+accurate_rnd+full_chroma_int+full_chroma_inp",
-               "-f", "rawvideo", "-pix_fmt", pix_fmt, "-"};
+               "-f",
+               "rawvideo",
+               "-pix_fmt",
+               pix_fmt,
+               "-"};
   auto result = run_process(spec);
   EXPECT_TRUE(result.has_value() && result->succeeded());
   if (!result) return {};

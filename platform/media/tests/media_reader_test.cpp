@@ -11,15 +11,16 @@
 namespace korvel::platform {
 namespace {
 
-using testing::TempFolder;
 using testing::run_ffmpeg;
+using testing::TempFolder;
 
 // Twenty frames at 10 fps whose luma steps by 10 per frame from 16 (limited range), so a frame's
 // number can be read back from its gray level.
 std::filesystem::path make_counting_clip(const TempFolder& folder) {
   auto path = folder / "counting.mp4";
-  run_ffmpeg({"-f", "lavfi", "-i", "color=black:s=32x32:r=10:d=2", "-vf", "geq=lum=16+N*10:cb=128:cr=128",
-              "-c:v", "libx264", "-x264-params", "keyint=5:min-keyint=5:scenecut=0", "-qp", "0", "-pix_fmt", "yuv420p", path.string()});
+  run_ffmpeg({"-f", "lavfi", "-i", "color=black:s=32x32:r=10:d=2", "-vf", "geq=lum=16+N*10:cb=128:cr=128", "-c:v",
+              "libx264", "-x264-params", "keyint=5:min-keyint=5:scenecut=0", "-qp", "0", "-pix_fmt", "yuv420p",
+              path.string()});
   return path;
 }
 
@@ -35,8 +36,8 @@ int frame_number_of(const VideoFrame& frame) {
 TEST(MediaProbe, ReadsVideoAndAudioStreams) {
   TempFolder folder;
   auto path = folder / "clip.mov";
-  run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=30:d=1", "-f", "lavfi", "-i", "sine=frequency=440:d=1",
-              "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path.string()});
+  run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=30:d=1", "-f", "lavfi", "-i", "sine=frequency=440:d=1", "-c:v",
+              "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path.string()});
   auto info = probe_media(path);
   ASSERT_TRUE(info.has_value()) << info.error();
   ASSERT_TRUE(info->video.has_value());
@@ -76,7 +77,7 @@ TEST(MediaProbe, OpensOnlyLocalFilesNeverOtherProtocols) {
   run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:d=0.5", "-pix_fmt", "yuv420p", clip.string()});
   ASSERT_TRUE(probe_media(clip).has_value());
   for (const std::string& name : {"concat:" + clip.string() + "|" + clip.string(),
-                                   std::string("http://127.0.0.1:9/x.mp4"), std::string("pipe:0")}) {
+                                  std::string("http://127.0.0.1:9/x.mp4"), std::string("pipe:0")}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(probe_media(name).has_value());
     EXPECT_FALSE(VideoReader::open(name).has_value());
@@ -89,8 +90,8 @@ TEST(MediaProbe, RotationMatchesTheToolsUprightPicture) {
   TempFolder folder;
   auto plain = folder / "plain.mp4";
   // A red block in the top-left corner of a black 64×36 picture.
-  run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x12:d=0.2,pad=64:36:0:0:black", "-c:v", "libx264",
-              "-pix_fmt", "yuv444p", "-qp", "0", plain.string()});
+  run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x12:d=0.2,pad=64:36:0:0:black", "-c:v", "libx264", "-pix_fmt",
+              "yuv444p", "-qp", "0", plain.string()});
   struct Case {
     const char* tag;
     int rotation;
@@ -131,8 +132,8 @@ TEST(MediaProbe, AlphaComesFromThePixelFormat) {
   run_ffmpeg({"-f", "lavfi", "-i", "color=c=red@0.5:s=32x18:d=0.2,format=yuva444p10le", "-c:v", "prores_ks",
               "-profile:v", "4444", with_alpha.string()});
   auto opaque = folder / "opaque.mov";
-  run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "prores_ks", "-profile:v", "4444",
-              "-pix_fmt", "yuv444p10le", opaque.string()});
+  run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt",
+              "yuv444p10le", opaque.string()});
   auto a = probe_media(with_alpha);
   auto b = probe_media(opaque);
   ASSERT_TRUE(a.has_value() && b.has_value());
@@ -167,8 +168,8 @@ TEST(VideoReader, FrameAtFindsTheFrameShownAtEachTime) {
     int frame;
   };
   // Forward steps, a repeat, a jump back across a key frame, times before the start and past the end.
-  const Case cases[] = {{0.0, 0},  {0.05, 0}, {0.1, 1}, {0.1998, 1}, {0.19995, 2}, {0.34, 3}, {0.34, 3},  {1.25, 12},
-                        {0.05, 0}, {1.9, 19}, {0.7, 7},     {-1.0, 0},    {5.0, 19}, {0.49, 4}, {1.0, 10}};
+  const Case cases[] = {{0.0, 0},  {0.05, 0}, {0.1, 1}, {0.1998, 1}, {0.19995, 2}, {0.34, 3}, {0.34, 3}, {1.25, 12},
+                        {0.05, 0}, {1.9, 19}, {0.7, 7}, {-1.0, 0},   {5.0, 19},    {0.49, 4}, {1.0, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     auto frame = reader->frame_at(c.seconds);
@@ -213,13 +214,13 @@ TEST(FrameConvert, ScalesToTheAskedSizeWithFullRangeLuma) {
   EXPECT_EQ(gray->width, 8);
   EXPECT_EQ(gray->height, 4);
   ASSERT_EQ(gray->pixels.size(), 32u);
-  EXPECT_LE(gray->pixels[8], 2);    // row 1, column 0
-  EXPECT_GE(gray->pixels[15], 253); // row 1, column 7
+  EXPECT_LE(gray->pixels[8], 2);     // row 1, column 0
+  EXPECT_GE(gray->pixels[15], 253);  // row 1, column 7
   auto bgra = convert_frame(*frame, {.layout = PixelLayout::bgra8});
   ASSERT_TRUE(bgra.has_value());
   EXPECT_EQ(bgra->pixels.size(), 32u * 16 * 4);
   EXPECT_GE(bgra->pixels[31 * 4], 253);  // last pixel of row 0 (white)
-  EXPECT_EQ(bgra->pixels[3], 255);  // opaque source
+  EXPECT_EQ(bgra->pixels[3], 255);       // opaque source
 }
 
 }  // namespace
@@ -250,8 +251,8 @@ TEST(FrameConvert, FloatPicturesMatchTheToolsDecode) {
                           Case{"rgb24", "png"}}) {
       SCOPED_TRACE(std::string(source.name) + " " + c.pix_fmt);
       const auto path = folder / (std::string(source.name) + c.pix_fmt + ".mov");
-      run_ffmpeg({"-f", "lavfi", "-i", source.filter, "-c:v", c.codec, "-q:v", "1", "-pix_fmt", c.pix_fmt,
-                  path.string()});
+      run_ffmpeg(
+          {"-f", "lavfi", "-i", source.filter, "-c:v", c.codec, "-q:v", "1", "-pix_fmt", c.pix_fmt, path.string()});
       auto reader = VideoReader::open(path);
       ASSERT_TRUE(reader.has_value());
       auto frame = reader->frame_at(0);

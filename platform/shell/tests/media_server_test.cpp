@@ -1,5 +1,4 @@
 #include "platform/shell/media_server.h"
-#include "platform/system/text.h"
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
@@ -14,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/system/text.h"
 
 namespace korvel::platform {
 namespace {
@@ -276,16 +277,16 @@ TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
     return headers;
   };
 
-  auto echoed = http_get(server.port(), base + "echo", with(with(page, "Content-Length: 3"), "X-Korvel-Window: text-studio"),
-                         "POST", "", "abc");
+  auto echoed = http_get(server.port(), base + "echo",
+                         with(with(page, "Content-Length: 3"), "X-Korvel-Window: text-studio"), "POST", "", "abc");
   EXPECT_EQ(echoed.status, 200);
   EXPECT_EQ(echoed.body, "cba");
   EXPECT_NE(echoed.head.find("Access-Control-Allow-Origin: korvel://localhost"), std::string::npos);
   EXPECT_NE(echoed.head.find("application/octet-stream"), std::string::npos);
 
   auto json = http_get(server.port(), base + "%E5%8C%AF%E5%85%A5",
-                       {"Origin: korvel://localhost", "Content-Type: application/json", "Content-Length: 9"}, "POST", "",
-                       R"({"a":[1]})");
+                       {"Origin: korvel://localhost", "Content-Type: application/json", "Content-Length: 9"}, "POST",
+                       "", R"({"a":[1]})");
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(nlohmann::json::parse(json.body), (nlohmann::json{{"got", {{"a", {1}}}}}));
 

@@ -154,7 +154,8 @@ GtkWidget* find_labelled(GtkContainer* shell, const std::string& label) {
     auto* item = GTK_MENU_ITEM(it->data);
     const char* text = gtk_menu_item_get_label(item);
     if (text && label == text) found = GTK_WIDGET(item);
-    if (!found && gtk_menu_item_get_submenu(item)) found = find_labelled(GTK_CONTAINER(gtk_menu_item_get_submenu(item)), label);
+    if (!found && gtk_menu_item_get_submenu(item))
+      found = find_labelled(GTK_CONTAINER(gtk_menu_item_get_submenu(item)), label);
   }
   g_list_free(children);
   return found;
@@ -167,11 +168,10 @@ TEST_F(MenuBarTest, SystemItemsActOnTheFocusedFieldAndNeverReachTheCallback) {
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(bar), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
-  ASSERT_TRUE(menu->set_menus({MenuEntry::submenu("", "編輯",
-                                                  {MenuEntry::system(SystemAction::cut, "剪下"),
-                                                   MenuEntry::system(SystemAction::paste, "貼上"),
-                                                   MenuEntry::system(SystemAction::services, "服務"),
-                                                   MenuEntry::system(SystemAction::hide_others, "隱藏其他")})}));
+  ASSERT_TRUE(menu->set_menus({MenuEntry::submenu(
+      "", "編輯",
+      {MenuEntry::system(SystemAction::cut, "剪下"), MenuEntry::system(SystemAction::paste, "貼上"),
+       MenuEntry::system(SystemAction::services, "服務"), MenuEntry::system(SystemAction::hide_others, "隱藏其他")})}));
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(entry);
   gtk_entry_set_text(GTK_ENTRY(entry), "片段 clip");

@@ -1,13 +1,12 @@
 #include "platform/system/atomic_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using korvel::platform::AtomicFile;

@@ -1,8 +1,8 @@
 #include "platform/system/paths.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 TEST(Paths, XdgVariablesWinOnlyWhenAbsolute) {
   ::setenv("HOME", "/home/u", 1);

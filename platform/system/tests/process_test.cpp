@@ -1,8 +1,7 @@
 #include "platform/system/process.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using korvel::platform::ChildProcess;
 using korvel::platform::find_in_search_path;

@@ -23,14 +23,20 @@ TEST(TextTest, Utf8LossyReplacesEachByteThatStartsNoSequence) {
   const std::vector<Case> cases = {
       {"valid text unchanged", "a中😀é", "a中😀é"},
       {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"stray continuation", "a\x80" "b", "a" + r + "b"},
+      {"stray continuation",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
       {"invalid lead", "\xFF\xFE", r + r},
       {"two-byte overlong", "\xC0\xAF", r + r},
       {"three-byte overlong", "\xE0\x80\xAF", r + r + r},
       {"surrogate", "\xED\xA0\x80", r + r + r},
       {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
       {"cut short at the end", "x\xE4\xB8", "x" + r + r},
-      {"cut short before ASCII", "\xE4\xB8" "A", r + r + "A"},
+      {"cut short before ASCII",
+       "\xE4\xB8"
+       "A",
+       r + r + "A"},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
   };
   for (const auto& c : cases) {

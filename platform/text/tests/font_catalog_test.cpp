@@ -1,5 +1,4 @@
 #include "platform/text/font_catalog.h"
-#include "platform/text/tests/shared_catalog.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+
+#include "platform/text/tests/shared_catalog.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,5 +1,4 @@
 #include "platform/text/text_layout.h"
-#include "platform/text/tests/shared_catalog.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/text/tests/shared_catalog.h"
 
 namespace korvel::platform {
 namespace {

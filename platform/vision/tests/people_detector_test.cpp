@@ -1,8 +1,8 @@
 #include "platform/vision/people_detector.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/system/process.h"
@@ -50,7 +50,8 @@ TEST(PeopleDetector, FindsThePedestrians) {
 TEST(PeopleDetector, NothingInFlatOrTinyPictures) {
   auto detector = PeopleDetector::create();
   ASSERT_TRUE(detector);
-  for (const cv::Mat& picture : {cv::Mat(256, 256, CV_8UC1, cv::Scalar(90)), cv::Mat(100, 40, CV_8UC3, cv::Scalar(9, 9, 9))}) {
+  for (const cv::Mat& picture :
+       {cv::Mat(256, 256, CV_8UC1, cv::Scalar(90)), cv::Mat(100, 40, CV_8UC3, cv::Scalar(9, 9, 9))}) {
     auto people = detector->detect(picture);
     ASSERT_TRUE(people) << people.error();
     EXPECT_TRUE(people->empty());

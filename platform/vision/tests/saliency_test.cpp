@@ -1,6 +1,7 @@
 #include "platform/vision/saliency.h"
 
 #include <gtest/gtest.h>
+
 #include <opencv2/imgproc.hpp>
 
 namespace korvel::platform {
@@ -16,9 +17,9 @@ TEST(Saliency, BrightSquareOnDarkIsTheStrongestRegion) {
     cv::Size size;
     cv::Rect square;
   };
-  for (const Case& c : {Case{"centre", {640, 360}, {290, 150, 60, 60}},
-                        Case{"upper left", {640, 360}, {80, 60, 50, 50}},
-                        Case{"portrait, low", {270, 480}, {150, 330, 40, 40}}}) {
+  for (const Case& c :
+       {Case{"centre", {640, 360}, {290, 150, 60, 60}}, Case{"upper left", {640, 360}, {80, 60, 50, 50}},
+        Case{"portrait, low", {270, 480}, {150, 330, 40, 40}}}) {
     SCOPED_TRACE(c.name);
     cv::Mat picture(c.size, CV_8UC1, cv::Scalar(20));
     cv::rectangle(picture, c.square, cv::Scalar(235), cv::FILLED);

@@ -28,7 +28,13 @@ const span = (start: number, end: number, extra: Record<string, unknown> = {}) =
 
 function project(stored: Record<string, unknown>): ProjectDocument {
   return normalizeProjectDocument(
-    { assets: [{ id: 'talk', type: 'video', durationFrames: 1000, audioStreams: [{}] }, { id: 'mute', type: 'video', durationFrames: 1000 }], ...stored },
+    {
+      assets: [
+        { id: 'talk', type: 'video', durationFrames: 1000, audioStreams: [{}] },
+        { id: 'mute', type: 'video', durationFrames: 1000 },
+      ],
+      ...stored,
+    },
     NOW,
   );
 }
@@ -102,8 +108,7 @@ describe('placement checks', () => {
 
   it('agrees with the clip-by-clip check when many clips change', () => {
     const clips = Array.from({ length: 30 }, (_, index) => span(index * 10, index * 10 + 10));
-    const replace = (changed: readonly ReturnType<typeof span>[]) =>
-      clips.map((clip) => changed.find((candidate) => candidate.id === clip.id) ?? clip);
+    const replace = (changed: readonly ReturnType<typeof span>[]) => clips.map((clip) => changed.find((candidate) => candidate.id === clip.id) ?? clip);
     const moved = clips.map((clip) => ({ ...clip, timelineStartFrame: clip.timelineStartFrame + 1000 }));
     expect(validateClipPlacements(moved, replace(moved))).toEqual({ valid: true });
     const colliding = moved.map((clip, index) => (index === 29 ? { ...clip, timelineStartFrame: 1285 } : clip));
@@ -122,7 +127,15 @@ describe('tracks', () => {
     ['a sound track', 'audio', undefined, 'a2'],
   ] as const)('adds %s', (_name, kind, before, id) => {
     const result = addTrack(v1v2a1, kind, before, NOW);
-    expect(result.ok && result.track).toEqual({ id, type: kind, name: `${id.toUpperCase()} ${kind === 'video' ? 'Video' : 'Audio'}`, locked: false, muted: false, solo: false, targeted: false });
+    expect(result.ok && result.track).toEqual({
+      id,
+      type: kind,
+      name: `${id.toUpperCase()} ${kind === 'video' ? 'Video' : 'Audio'}`,
+      locked: false,
+      muted: false,
+      solo: false,
+      targeted: false,
+    });
     expect(result.ok && result.project.tracks.map((track) => track.id)).toEqual(kind === 'video' ? ['v3', 'v2', 'v1', 'a1'] : ['v2', 'v1', 'a1', 'a2']);
     expect(result.ok && result.project.updatedAt).toBe(NOW.toISOString());
     expect(v1v2a1.tracks).toHaveLength(3);
@@ -131,7 +144,13 @@ describe('tracks', () => {
   it.each([
     ['a video track before v1 with only v1', project({}), 'video', 'v1', { ok: true }],
     ['a sound track before a1', project({}), 'audio', 'a1', { ok: false, reason: '已經沒有可新增的音訊軌。' }],
-    ['a seventh video track', project({ tracks: ['v2', 'v3', 'v4', 'v5', 'v6'].map((id) => ({ id })) }), 'video', undefined, { ok: false, reason: '已經沒有可新增的影片軌。' }],
+    [
+      'a seventh video track',
+      project({ tracks: ['v2', 'v3', 'v4', 'v5', 'v6'].map((id) => ({ id })) }),
+      'video',
+      undefined,
+      { ok: false, reason: '已經沒有可新增的影片軌。' },
+    ],
   ] as const)('%s', (_name, document, kind, before, expected) => {
     const result = addTrack(document, kind, before, NOW);
     expect(result).toMatchObject(expected);
@@ -140,7 +159,10 @@ describe('tracks', () => {
 
   it('picks sound tracks: preferred first, unlocked only, free unless inserting', () => {
     const document = project({
-      tracks: [{ id: 'a2', type: 'audio' }, { id: 'a3', type: 'audio', locked: true }],
+      tracks: [
+        { id: 'a2', type: 'audio' },
+        { id: 'a3', type: 'audio', locked: true },
+      ],
       clips: [{ id: 'busy', assetId: 'talk', trackId: 'a1', sourceOutFrame: 100 }],
     });
     expect(chooseAudioTrack(document, 'a1', 0, 50, 'place')).toBe('a2');
@@ -183,8 +205,18 @@ describe('detachClipAudio', () => {
     expect(video).toMatchObject({ id: 'v', linkGroupId: 'link_detach_n1_0', audioDetached: true });
     expect('audio' in video).toBe(false);
     expect(sound).toEqual({
-      id: 'clip_v_audio_n1_0', assetId: 'talk', trackId: 'a2', timelineStartFrame: 0, sourceInFrame: 10, sourceOutFrame: 70,
-      speed: 2, audio: { volume: 0.5 }, disabled: true, linkGroupId: 'link_detach_n1_0', label: '訪談 聲音', source: 'user',
+      id: 'clip_v_audio_n1_0',
+      assetId: 'talk',
+      trackId: 'a2',
+      timelineStartFrame: 0,
+      sourceInFrame: 10,
+      sourceOutFrame: 70,
+      speed: 2,
+      audio: { volume: 0.5 },
+      disabled: true,
+      linkGroupId: 'link_detach_n1_0',
+      label: '訪談 聲音',
+      source: 'user',
     });
     expect(document.clips[0].audio).toEqual({ volume: 0.5 });
     const again = detachClipAudio(result.project, ['v'], 'n2');

@@ -15,16 +15,8 @@ export function audioTargetFor(trackId: string, explicit: string | undefined, as
 }
 
 /** No clip of the track, other than the ignored ones, starts before `end` and ends after `start`. */
-export function trackRangeIsFree(
-  clips: readonly Clip[],
-  trackId: string,
-  start: number,
-  end: number,
-  ignoreIds: readonly string[] = [],
-): boolean {
-  return !clips.some(
-    (clip) => clip.trackId === trackId && !ignoreIds.includes(clip.id) && clip.timelineStartFrame < end && clipEndFrame(clip) > start,
-  );
+export function trackRangeIsFree(clips: readonly Clip[], trackId: string, start: number, end: number, ignoreIds: readonly string[] = []): boolean {
+  return !clips.some((clip) => clip.trackId === trackId && !ignoreIds.includes(clip.id) && clip.timelineStartFrame < end && clipEndFrame(clip) > start);
 }
 
 interface TimelineDocument {
@@ -64,9 +56,7 @@ export function linkedAudioClipIdsInRange(document: TimelineDocument, trackId: s
       .map((clip) => clip.linkGroupId),
   );
   const soundTracks = new Set(document.tracks.filter((track) => track.type === 'audio').map((track) => track.id));
-  return document.clips
-    .filter((clip) => soundTracks.has(clip.trackId) && overlapsRange(clip, start, end) && groups.has(clip.linkGroupId))
-    .map((clip) => clip.id);
+  return document.clips.filter((clip) => soundTracks.has(clip.trackId) && overlapsRange(clip, start, end) && groups.has(clip.linkGroupId)).map((clip) => clip.id);
 }
 
 /** The sound half of a video clip, placed on `trackId` in the given link group. */
@@ -104,10 +94,7 @@ export function detachClipAudio<D extends TimelineDocument>(document: D, clipIds
   const assets = new Map(document.assets.map((asset) => [asset.id, asset]));
   const candidates = document.clips.filter(
     (clip) =>
-      clipIds.includes(clip.id) &&
-      trackType.get(clip.trackId) === 'video' &&
-      videoAssetHasAudio(assets.get(clip.assetId)) &&
-      !clipAudioIsSeparate(document, clip),
+      clipIds.includes(clip.id) && trackType.get(clip.trackId) === 'video' && videoAssetHasAudio(assets.get(clip.assetId)) && !clipAudioIsSeparate(document, clip),
   );
   if (candidates.length === 0) {
     return { ok: false, message: '選取的片段沒有可以拆出來的聲音（可能已經拆過，或素材本身沒有聲音）。' };

@@ -23,10 +23,7 @@ export class PanelErrorBoundary extends Component<PanelErrorBoundaryProps, Panel
     return { error: error instanceof Error ? error : new Error(String(error)) };
   }
 
-  static getDerivedStateFromProps(
-    props: PanelErrorBoundaryProps,
-    state: PanelErrorBoundaryState,
-  ): Partial<PanelErrorBoundaryState> | null {
+  static getDerivedStateFromProps(props: PanelErrorBoundaryProps, state: PanelErrorBoundaryState): Partial<PanelErrorBoundaryState> | null {
     if (state.error && state.failedKey !== null && state.failedKey !== props.resetKey) {
       return { error: null, failedKey: null };
     }

@@ -61,11 +61,7 @@ export function fadeFactor(clip: Clip, frame: number): number {
  * Audio settings at a timeline frame: defaults under the clip's audio, keyed values interpolated,
  * volume times the fade factor and the audio plug-ins' gain (their summed level in dB at the frame).
  */
-export function audioSettingsAt(
-  clip: Clip,
-  timelineFrame: number,
-  pluginLevelDb: (clip: Clip, clipFrame: number) => number = () => 0,
-): AudioDefaults {
+export function audioSettingsAt(clip: Clip, timelineFrame: number, pluginLevelDb: (clip: Clip, clipFrame: number) => number = () => 0): AudioDefaults {
   const frame = timelineFrame - clip.timelineStartFrame;
   const settings: Record<string, unknown> = { ...AUDIO_DEFAULTS, ...audioOf(clip) };
   const keyframes = clip.motion ?? [];
@@ -193,7 +189,9 @@ export function audioProcessingRequest(path: string, audioSettings: unknown): Au
 }
 
 /** Identical requests share one job: the requests keyed by their JSON, with the clips that need each. */
-export function groupAudioRequests(requests: readonly { readonly clipId: string; readonly request: AudioProcessingRequest }[]): ReadonlyMap<string, { readonly request: AudioProcessingRequest; readonly clipIds: readonly string[] }> {
+export function groupAudioRequests(
+  requests: readonly { readonly clipId: string; readonly request: AudioProcessingRequest }[],
+): ReadonlyMap<string, { readonly request: AudioProcessingRequest; readonly clipIds: readonly string[] }> {
   const groups = new Map<string, { request: AudioProcessingRequest; clipIds: string[] }>();
   for (const { clipId, request } of requests) {
     const key = JSON.stringify(request);

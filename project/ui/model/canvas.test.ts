@@ -1,18 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import {
-  aspectRatioForSize,
-  canvasSizeForStyleGuide,
-  customCanvasSizeProblem,
-  formatLabel,
-  normalizeCanvasSize,
-  presetIdForStyleGuide,
-} from './canvas.ts';
+import { aspectRatioForSize, canvasSizeForStyleGuide, customCanvasSizeProblem, formatLabel, normalizeCanvasSize, presetIdForStyleGuide } from './canvas.ts';
 import { clipColorKind, completeColorStandard, transferClass } from './colorStandard.ts';
 
 describe('canvas', () => {
   it.each([
-    [{ width: 1921, height: 1079 }, { width: 1922, height: 1080 }],
-    [{ width: 50, height: 9000 }, { width: 64, height: 7680 }],
+    [
+      { width: 1921, height: 1079 },
+      { width: 1922, height: 1080 },
+    ],
+    [
+      { width: 50, height: 9000 },
+      { width: 64, height: 7680 },
+    ],
     [{ width: 'x' }, { width: 3840, height: 2160 }],
   ])('normalises %j to %j', (size, expected) => {
     expect(normalizeCanvasSize(size)).toEqual(expected);
@@ -30,7 +29,10 @@ describe('canvas', () => {
   it.each([
     [{ aspectRatio: '9:16' }, { width: 1080, height: 1920 }],
     [{ aspectRatio: 'custom' }, { width: 3840, height: 2160 }],
-    [{ aspectRatio: '1:1', canvasSize: { width: 999 } }, { width: 1000, height: 1080 }],
+    [
+      { aspectRatio: '1:1', canvasSize: { width: 999 } },
+      { width: 1000, height: 1080 },
+    ],
   ])('style guide %j has canvas %j', (styleGuide, size) => {
     expect(canvasSizeForStyleGuide(styleGuide)).toEqual(size);
   });

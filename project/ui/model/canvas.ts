@@ -26,9 +26,7 @@ const RATIO_SIZES: { readonly [R in Exclude<AspectRatio, 'custom'>]: CanvasSize 
 
 /** The size an aspect ratio names; "custom" and unknown ratios take the 16:9 size. */
 export function canvasSizeForAspect(ratio: unknown): CanvasSize {
-  return typeof ratio === 'string' && ratio in RATIO_SIZES
-    ? RATIO_SIZES[ratio as keyof typeof RATIO_SIZES]
-    : RATIO_SIZES['16:9'];
+  return typeof ratio === 'string' && ratio in RATIO_SIZES ? RATIO_SIZES[ratio as keyof typeof RATIO_SIZES] : RATIO_SIZES['16:9'];
 }
 
 function normalizeSide(value: unknown, fallback: number): number {
@@ -80,9 +78,25 @@ export const CANVAS_FORMAT_PRESETS: readonly CanvasFormatPreset[] = [
   { id: 'youtube-4k', group: 'YouTube／橫式影片', label: 'YouTube 4K', description: '長片、桌面觀看、最高畫質', aspectRatio: '16:9', width: 3840, height: 2160 },
   { id: 'youtube-2k', group: 'YouTube／橫式影片', label: 'YouTube 2K', description: '長片與高畫質網路影片', aspectRatio: '16:9', width: 2560, height: 1440 },
   { id: 'youtube-fhd-x', group: 'YouTube／橫式影片', label: 'Full HD／X 橫式', description: 'YouTube、X、一般橫式影片', aspectRatio: '16:9', width: 1920, height: 1080 },
-  { id: 'shorts-reels-tiktok', group: '短影音／直式', label: '抖音／TikTok／Shorts／Reels', description: '抖音 9:16 直式、手機全螢幕短影音', aspectRatio: '9:16', width: 1080, height: 1920 },
+  {
+    id: 'shorts-reels-tiktok',
+    group: '短影音／直式',
+    label: '抖音／TikTok／Shorts／Reels',
+    description: '抖音 9:16 直式、手機全螢幕短影音',
+    aspectRatio: '9:16',
+    width: 1080,
+    height: 1920,
+  },
   { id: 'vertical-4k', group: '短影音／直式', label: '直式 4K', description: '高畫質直式素材與展示', aspectRatio: '9:16', width: 2160, height: 3840 },
-  { id: 'meta-portrait', group: '社群貼文', label: 'Instagram／Facebook 直式', description: 'Feed 直式貼文，佔滿手機畫面較多', aspectRatio: '4:5', width: 1080, height: 1350 },
+  {
+    id: 'meta-portrait',
+    group: '社群貼文',
+    label: 'Instagram／Facebook 直式',
+    description: 'Feed 直式貼文，佔滿手機畫面較多',
+    aspectRatio: '4:5',
+    width: 1080,
+    height: 1350,
+  },
   { id: 'square-post', group: '社群貼文', label: '正方形貼文', description: 'Instagram、Facebook、LinkedIn 等', aspectRatio: '1:1', width: 1080, height: 1080 },
   { id: 'instagram-landscape', group: '社群貼文', label: 'Instagram 橫式', description: 'Instagram 橫式貼文常用比例', aspectRatio: '1.91:1', width: 1080, height: 566 },
   { id: 'classic-4-3', group: '通用與展示', label: '經典 4:3', description: '簡報、舊攝影機與經典畫面', aspectRatio: '4:3', width: 1440, height: 1080 },
@@ -92,9 +106,7 @@ export const CANVAS_FORMAT_PRESETS: readonly CanvasFormatPreset[] = [
 ];
 
 function presetFor(ratio: unknown, size: CanvasSize): CanvasFormatPreset | undefined {
-  return CANVAS_FORMAT_PRESETS.find(
-    (preset) => preset.aspectRatio === ratio && preset.width === size.width && preset.height === size.height,
-  );
+  return CANVAS_FORMAT_PRESETS.find((preset) => preset.aspectRatio === ratio && preset.width === size.width && preset.height === size.height);
 }
 
 /** The id of the preset matching a style guide's ratio and size, if any. */

@@ -114,7 +114,11 @@ describe('clip sub-records', () => {
   it.each([
     ['stretch 1 is not stored', { stretchX: 1 }, { scale: 1, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 }],
     ['rotation 270 is limited', { rotation: 270 }, { scale: 1, xPercent: 0, yPercent: 0, rotation: 180, opacity: 1 }],
-    ['values limited and text converted', { scale: 20, xPercent: '-200', opacity: Number.NaN, stretchY: 0 }, { scale: 10, xPercent: -150, yPercent: 0, rotation: 0, opacity: 1, stretchY: 0.1 }],
+    [
+      'values limited and text converted',
+      { scale: 20, xPercent: '-200', opacity: Number.NaN, stretchY: 0 },
+      { scale: 10, xPercent: -150, yPercent: 0, rotation: 0, opacity: 1, stretchY: 0.1 },
+    ],
   ])('transform: %s', (_name, transform, expected) => {
     expect(clip({ assetId: 'video100', transform }).transform).toEqual(expected);
   });
@@ -123,14 +127,22 @@ describe('clip sub-records', () => {
     ['500 frames', { type: 'dissolve', durationFrames: 500 }, { type: 'dissolve', durationFrames: 240 }],
     ['a type with a space', { type: 'cross fade', durationFrames: 10 }, undefined],
     ['no length', { type: 'push' }, undefined],
-    ['custom with negative before', { type: 'wipe', durationFrames: 12.4, alignment: 'custom', beforeFrames: -3 }, { type: 'wipe', durationFrames: 12, alignment: 'custom', beforeFrames: 0 }],
+    [
+      'custom with negative before',
+      { type: 'wipe', durationFrames: 12.4, alignment: 'custom', beforeFrames: -3 },
+      { type: 'wipe', durationFrames: 12, alignment: 'custom', beforeFrames: 0 },
+    ],
     ['before frames without custom', { type: 'wipe', durationFrames: 0, alignment: 'start', beforeFrames: 4 }, { type: 'wipe', durationFrames: 1, alignment: 'start' }],
     [
       'parameters',
       { type: 'plugin.x', durationFrames: 8, easing: 'bounce', audioCrossfade: true, params: { '2x': 1, ok: 2, flag: true, text: 'y'.repeat(65), obj: {} } },
       { type: 'plugin.x', durationFrames: 8, params: { ok: 2, flag: true } },
     ],
-    ['crossfade off', { type: 'dissolve', durationFrames: 5, audioCrossfade: false, params: { '2x': 1 } }, { type: 'dissolve', durationFrames: 5, audioCrossfade: false }],
+    [
+      'crossfade off',
+      { type: 'dissolve', durationFrames: 5, audioCrossfade: false, params: { '2x': 1 } },
+      { type: 'dissolve', durationFrames: 5, audioCrossfade: false },
+    ],
   ])('transition: %s', (_name, transition, expected) => {
     const normal = clip({ assetId: 'video100', transition, transitionOut: transition });
     expect(normal.transition).toEqual(expected);
@@ -140,7 +152,11 @@ describe('clip sub-records', () => {
   it.each([
     ['a 200-character source keeps 160', { sourceClipId: 'x'.repeat(200) }, { sourceClipId: 'x'.repeat(160), enabled: true, channel: 'alpha' }],
     ['a blank source is dropped', { sourceClipId: '  ' }, undefined],
-    ['flags read as booleans', { sourceClipId: ' c ', enabled: 0, channel: 'luma', inverted: 'yes' }, { sourceClipId: 'c', enabled: false, channel: 'luma', inverted: false }],
+    [
+      'flags read as booleans',
+      { sourceClipId: ' c ', enabled: 0, channel: 'luma', inverted: 'yes' },
+      { sourceClipId: 'c', enabled: false, channel: 'luma', inverted: false },
+    ],
   ])('track matte: %s', (_name, trackMatte, expected) => {
     expect(clip({ assetId: 'video100', trackMatte }).trackMatte).toEqual(expected);
   });
@@ -166,10 +182,34 @@ describe('clip sub-records', () => {
       video: {
         blendMode: 'normal',
         effects: [
-          { type: 'curves', enabled: 'yes', channels: { rgb: [{ x: 0.5, y: 2 }, { x: 0.50005, y: 0.2 }], r: [] } },
+          {
+            type: 'curves',
+            enabled: 'yes',
+            channels: {
+              rgb: [
+                { x: 0.5, y: 2 },
+                { x: 0.50005, y: 0.2 },
+              ],
+              r: [],
+            },
+          },
           { type: 'plugin', pluginId: ' ' },
           { type: 'plugin', pluginId: 'glow', enabled: true, params: { a: 1, b: [1, 2, 3, 4], c: [1, 2], d: 'x' } },
-          { type: 'effect', id: 'sharpen', version: '2', params: { a: 'x', b: [1, 2], c: [1, 2, 3] }, regionTrack: { key: 'k', points: [[1, 2, 0], [0, 0.5, -3], [1, 0, 0]], confidence: 150.4 } },
+          {
+            type: 'effect',
+            id: 'sharpen',
+            version: '2',
+            params: { a: 'x', b: [1, 2], c: [1, 2, 3] },
+            regionTrack: {
+              key: 'k',
+              points: [
+                [1, 2, 0],
+                [0, 0.5, -3],
+                [1, 0, 0],
+              ],
+              confidence: 150.4,
+            },
+          },
           { type: 'effect', id: '' },
           { type: 'personCutout', background: 'green' },
           { type: 'personCutout', background: 'transparent', inverted: false, matte: { path: '', sourceInFrame: 0, sourceOutFrame: 4 } },
@@ -184,15 +224,44 @@ describe('clip sub-records', () => {
           id: 'curves',
           enabled: false,
           channels: {
-            rgb: [{ x: 0, y: 0 }, { x: 0.5, y: 0.2 }, { x: 1, y: 1 }],
-            r: [{ x: 0, y: 0 }, { x: 1, y: 1 }],
-            g: [{ x: 0, y: 0 }, { x: 1, y: 1 }],
-            b: [{ x: 0, y: 0 }, { x: 1, y: 1 }],
-            a: [{ x: 0, y: 0 }, { x: 1, y: 1 }],
+            rgb: [
+              { x: 0, y: 0 },
+              { x: 0.5, y: 0.2 },
+              { x: 1, y: 1 },
+            ],
+            r: [
+              { x: 0, y: 0 },
+              { x: 1, y: 1 },
+            ],
+            g: [
+              { x: 0, y: 0 },
+              { x: 1, y: 1 },
+            ],
+            b: [
+              { x: 0, y: 0 },
+              { x: 1, y: 1 },
+            ],
+            a: [
+              { x: 0, y: 0 },
+              { x: 1, y: 1 },
+            ],
           },
         },
         { type: 'plugin', pluginId: 'glow', id: 'plugin-glow', enabled: true, params: { a: 1, b: [1, 2, 3] } },
-        { type: 'effect', id: 'sharpen', enabled: true, params: { a: 'x', b: [1, 2] }, regionTrack: { key: 'k', points: [[0, 0.5, -1], [1, 1, 0]], confidence: 100 } },
+        {
+          type: 'effect',
+          id: 'sharpen',
+          enabled: true,
+          params: { a: 'x', b: [1, 2] },
+          regionTrack: {
+            key: 'k',
+            points: [
+              [0, 0.5, -1],
+              [1, 1, 0],
+            ],
+            confidence: 100,
+          },
+        },
         { type: 'personCutout', background: 'transparent', id: 'person-cutout', enabled: true },
       ],
     });
@@ -201,7 +270,11 @@ describe('clip sub-records', () => {
   });
 
   it.each([
-    ['both names present', { packId: ' p ', packName: 'Pack', editableDomains: ['content', 'x', 'content', 'motion'] }, { packId: 'p', packName: 'Pack', packVersion: '1.0.0', editableDomains: ['content', 'motion'] }],
+    [
+      'both names present',
+      { packId: ' p ', packName: 'Pack', editableDomains: ['content', 'x', 'content', 'motion'] },
+      { packId: 'p', packName: 'Pack', packVersion: '1.0.0', editableDomains: ['content', 'motion'] },
+    ],
     ['no name', { packId: 'p', packName: ' ' }, undefined],
   ])('text pack binding: %s', (_name, textPackBinding, expected) => {
     expect(clip({ assetId: 'video100', textPackBinding }).textPackBinding).toEqual(expected);
@@ -223,7 +296,10 @@ describe('clip sub-records', () => {
           { frameOffset: 1, xPercent: 500, confidence: 0.9 },
           { frameOffset: 1, xPercent: 7, confidence: 0.2 },
         ],
-        corrections: [{ frameOffset: 2, scale: 0 }, { frameOffset: 2, scale: 3 }],
+        corrections: [
+          { frameOffset: 2, scale: 0 },
+          { frameOffset: 2, scale: 3 },
+        ],
       },
     }).textTracking;
     expect(tracking).toMatchObject({
@@ -236,13 +312,18 @@ describe('clip sub-records', () => {
       influence: 1,
       region: { centerXPercent: 40, centerYPercent: 50, widthPercent: 80, heightPercent: 24 },
     });
-    expect(tracking?.points.map((point) => [point.frameOffset, point.xPercent])).toEqual([[1, 200], [3, 2]]);
+    expect(tracking?.points.map((point) => [point.frameOffset, point.xPercent])).toEqual([
+      [1, 200],
+      [3, 2],
+    ]);
     expect(tracking?.corrections.map((correction) => correction.scale)).toEqual([3]);
     expect(clip({ assetId: 'video100', textTracking: { enabled: true } }).textTracking?.enabled).toBe(false);
   });
 
   it('keeps clip animations with known kinds only', () => {
-    expect(clip({ assetId: 'video100', clipAnimation: { enter: { kind: 'fade', seconds: 20 }, exit: { kind: 'nope' }, loop: { kind: 'pulse', amount: 9 } } }).clipAnimation).toEqual({
+    expect(
+      clip({ assetId: 'video100', clipAnimation: { enter: { kind: 'fade', seconds: 20 }, exit: { kind: 'nope' }, loop: { kind: 'pulse', amount: 9 } } }).clipAnimation,
+    ).toEqual({
       enter: { kind: 'fade', seconds: 10 },
       loop: { kind: 'pulse', seconds: 1, amount: 2 },
     });
@@ -263,14 +344,23 @@ describe('clip sub-records', () => {
 
 describe('curves', () => {
   it('passes through its points and holds the end values past them', () => {
-    const points = [{ x: 0.2, y: 0.1 }, { x: 0.3, y: 0.6 }, { x: 0.9, y: 0.9 }];
+    const points = [
+      { x: 0.2, y: 0.1 },
+      { x: 0.3, y: 0.6 },
+      { x: 0.9, y: 0.9 },
+    ];
     expect([-1, 0, 0.2, 0.3, 0.9, 1, 2].map((x) => evaluateCurve(points, x))).toEqual([0.1, 0.1, 0.1, 0.6, 0.9, 0.9, 0.9]);
     expect(evaluateCurve([], 0.4)).toBe(0.4);
   });
 
   it('rises monotonically without overshooting a steep step into a flat stretch', () => {
     // A plain cubic spline overshoots 0.7 between the second and third point; the monotone one may not.
-    const points = [{ x: 0, y: 0 }, { x: 0.1, y: 0.6 }, { x: 0.2, y: 0.7 }, { x: 1, y: 0.7 }];
+    const points = [
+      { x: 0, y: 0 },
+      { x: 0.1, y: 0.6 },
+      { x: 0.2, y: 0.7 },
+      { x: 1, y: 0.7 },
+    ];
     const samples = Array.from({ length: 1001 }, (_, index) => evaluateCurve(points, index / 1000));
     for (let index = 1; index < samples.length; index += 1) expect(samples[index]).toBeGreaterThanOrEqual(samples[index - 1] - 1e-12);
     expect(Math.max(...samples)).toBeLessThanOrEqual(0.7 + 1e-12);
@@ -278,16 +368,31 @@ describe('curves', () => {
   });
 
   it('runs red, green and blue through their own curve and then rgb, and alpha through its own only', () => {
-    const half = [{ x: 0, y: 0 }, { x: 1, y: 0.5 }];
-    const identity = [{ x: 0, y: 0 }, { x: 1, y: 1 }];
-    const invert = [{ x: 0, y: 1 }, { x: 1, y: 0 }];
+    const half = [
+      { x: 0, y: 0 },
+      { x: 1, y: 0.5 },
+    ];
+    const identity = [
+      { x: 0, y: 0 },
+      { x: 1, y: 1 },
+    ];
+    const invert = [
+      { x: 0, y: 1 },
+      { x: 1, y: 0 },
+    ];
     const pixel = applyCurves({ rgb: invert, r: half, g: identity, b: identity, a: half }, [1, 1, 0.25, 1]);
     expect(pixel.map((value) => Number(value.toFixed(9)))).toEqual([0.5, 0, 0.75, 0.5]);
   });
 });
 
 describe('tracking corrections', () => {
-  const correction = (frameOffset: number, xPercent: number, scale: number, rotationDegrees: number) => ({ frameOffset, xPercent, yPercent: -xPercent, scale, rotationDegrees });
+  const correction = (frameOffset: number, xPercent: number, scale: number, rotationDegrees: number) => ({
+    frameOffset,
+    xPercent,
+    yPercent: -xPercent,
+    scale,
+    rotationDegrees,
+  });
   const corrections = [correction(10, 10, 1, 170), correction(20, 20, 2, -170), correction(30, -10, 1, 90)];
 
   it.each([

@@ -3,14 +3,7 @@
 import { normalizeTextStyle, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
 import type { Asset } from './assets.ts';
 import { normalizeClipAnimation, type ClipAnimation } from './clipAnimation.ts';
-import {
-  normalizeClipTransition,
-  normalizeTextPackBinding,
-  normalizeTrackMatte,
-  type ClipTransition,
-  type TextPackBinding,
-  type TrackMatte,
-} from './clipParts.ts';
+import { normalizeClipTransition, normalizeTextPackBinding, normalizeTrackMatte, type ClipTransition, type TextPackBinding, type TrackMatte } from './clipParts.ts';
 import { MAX_CLIP_SPEED, MIN_CLIP_SPEED } from './clipTiming.ts';
 import { normalizeClipTransform, normalizeMotion, type ClipTransform, type MotionKeyframe } from './clipTransform.ts';
 import { normalizeClipVideo, type ClipVideoSettings } from './clipVideo.ts';
@@ -135,12 +128,7 @@ function buildClip(stored: JsonRecord, position: number, context: ClipContext): 
   const range = sourceRange(stored, asset);
   const placed = stored.timelineDurationFrames;
   const keepLength = isFiniteNumber(placed) && placed > 0 && Math.round(placed) === range.out - range.in;
-  const label =
-    nonBlankText(stored.label) !== undefined
-      ? stored.label
-      : nonBlankText(stored.text) !== undefined
-        ? stored.text
-        : (asset?.name ?? `Clip ${position}`);
+  const label = nonBlankText(stored.label) !== undefined ? stored.label : nonBlankText(stored.text) !== undefined ? stored.text : (asset?.name ?? `Clip ${position}`);
   const hasStyle = stored.textStyle !== undefined && stored.textStyle !== null;
   return withUpdates<Clip>(stored, {
     id: nonBlankText(stored.id) === undefined ? `clip_${position}` : stored.id,

@@ -4,8 +4,20 @@ import { clampedNumber, isFiniteNumber, isRecord, reuseRecord } from './records.
 import { normalizeClipSpeed } from './clipTiming.ts';
 
 export const ENTER_EXIT_KINDS = [
-  'fade', 'slideLeft', 'slideRight', 'slideUp', 'slideDown', 'zoomIn', 'zoomOut',
-  'pop', 'drop', 'rise', 'spin', 'flip', 'swing', 'squash',
+  'fade',
+  'slideLeft',
+  'slideRight',
+  'slideUp',
+  'slideDown',
+  'zoomIn',
+  'zoomOut',
+  'pop',
+  'drop',
+  'rise',
+  'spin',
+  'flip',
+  'swing',
+  'squash',
 ] as const;
 export type EnterExitKind = (typeof ENTER_EXIT_KINDS)[number];
 export const LOOP_KINDS = ['pulse', 'heartbeat', 'float', 'wiggle', 'sway', 'jitter', 'spin', 'flicker', 'breathe'] as const;
@@ -56,7 +68,11 @@ export function normalizeClipAnimation(stored: unknown): ClipAnimation | undefin
   const loop = normalizeLoop(stored.loop);
   if (!enter && !exit && !loop) return undefined;
   const normal: Record<string, unknown> = { ...stored };
-  for (const [key, part] of [['enter', enter], ['exit', exit], ['loop', loop]] as const) {
+  for (const [key, part] of [
+    ['enter', enter],
+    ['exit', exit],
+    ['loop', loop],
+  ] as const) {
     if (part) normal[key] = part;
     else delete normal[key];
   }
@@ -247,7 +263,15 @@ export function clipAnimationOffsets(clip: AnimatedClipFields, seconds: number, 
 
 /** A transform with the offsets applied: factors multiplied, shifts added, opacity kept in 0..1. */
 export function applyAnimationOffsets<
-  T extends { readonly scale: number; readonly xPercent: number; readonly yPercent: number; readonly rotation: number; readonly opacity: number; readonly stretchX?: number; readonly stretchY?: number },
+  T extends {
+    readonly scale: number;
+    readonly xPercent: number;
+    readonly yPercent: number;
+    readonly rotation: number;
+    readonly opacity: number;
+    readonly stretchX?: number;
+    readonly stretchY?: number;
+  },
 >(transform: T, offsets: AnimationOffsets): T {
   return {
     ...transform,

@@ -1,14 +1,5 @@
 // Small sub-records of a clip: transitions, the track matte and the text-pack binding.
-import {
-  clamp,
-  cutText,
-  isFiniteNumber,
-  isRecord,
-  nonBlankText,
-  oneOf,
-  reuseRecord,
-  toNumber,
-} from './records.ts';
+import { clamp, cutText, isFiniteNumber, isRecord, nonBlankText, oneOf, reuseRecord, toNumber } from './records.ts';
 
 export const TRANSITION_ALIGNMENTS = ['auto', 'center', 'start', 'end', 'custom'] as const;
 export type TransitionAlignment = (typeof TRANSITION_ALIGNMENTS)[number];
@@ -46,8 +37,7 @@ function normalizeTransitionParams(stored: unknown): { [name: string]: Transitio
   let count = 0;
   for (const [name, value] of Object.entries(stored).slice(0, MAX_TRANSITION_PARAMS)) {
     if (!PARAM_NAME.test(name)) continue;
-    const usable =
-      isFiniteNumber(value) || typeof value === 'boolean' || (typeof value === 'string' && value.length <= MAX_PARAM_TEXT);
+    const usable = isFiniteNumber(value) || typeof value === 'boolean' || (typeof value === 'string' && value.length <= MAX_PARAM_TEXT);
     if (!usable) continue;
     params[name] = value;
     count += 1;
@@ -118,17 +108,7 @@ export function normalizeTrackMatte(stored: unknown): TrackMatte | undefined {
   return reuseRecord(stored, normal as TrackMatte);
 }
 
-export const TEXT_PACK_DOMAINS = [
-  'content',
-  'typography',
-  'colors',
-  'layout',
-  'motion',
-  'dynamicCaption',
-  'loopAnimation',
-  'advancedText',
-  'tracking',
-] as const;
+export const TEXT_PACK_DOMAINS = ['content', 'typography', 'colors', 'layout', 'motion', 'dynamicCaption', 'loopAnimation', 'advancedText', 'tracking'] as const;
 export type TextPackDomain = (typeof TEXT_PACK_DOMAINS)[number];
 
 export interface TextPackBinding {
@@ -166,4 +146,3 @@ export function normalizeTextPackBinding(stored: unknown): TextPackBinding | und
 function sameStrings(stored: unknown, values: readonly string[]): boolean {
   return Array.isArray(stored) && stored.length === values.length && stored.every((value, i) => value === values[i]);
 }
-

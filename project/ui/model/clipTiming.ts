@@ -62,21 +62,14 @@ export function offsetFrameClamped(frame: number, delta: number, limit: number):
 }
 
 export function clipsOverlap(a: ClipTimingFields, b: ClipTimingFields): boolean {
-  return (
-    a.trackId === b.trackId &&
-    a.timelineStartFrame < clipEndFrame(b) &&
-    b.timelineStartFrame < clipEndFrame(a)
-  );
+  return a.trackId === b.trackId && a.timelineStartFrame < clipEndFrame(b) && b.timelineStartFrame < clipEndFrame(a);
 }
 
 export type PlacementCheck = { readonly valid: true } | { readonly valid: false; readonly reason: string };
 
 const VALID: PlacementCheck = { valid: true };
 
-export function validateClipPlacement(
-  clip: ClipTimingFields,
-  clips: readonly ClipTimingFields[],
-): PlacementCheck {
+export function validateClipPlacement(clip: ClipTimingFields, clips: readonly ClipTimingFields[]): PlacementCheck {
   if (!(clip.timelineStartFrame >= 0)) return { valid: false, reason: 'timelineStartFrame must be non-negative' };
   if (!(clipSourceFrames(clip) > 0)) return { valid: false, reason: 'clip duration must be positive' };
   const other = clips.find((candidate) => candidate.id !== clip.id && clipsOverlap(clip, candidate));
@@ -86,13 +79,8 @@ export function validateClipPlacement(
 /** More than this many changed clips are checked with one sorted sweep per track first. */
 const SWEEP_THRESHOLD = 16;
 
-export function validateClipPlacements(
-  changed: readonly ClipTimingFields[],
-  clips: readonly ClipTimingFields[],
-): PlacementCheck {
-  const sweepable =
-    changed.length > SWEEP_THRESHOLD &&
-    changed.every((clip) => clip.timelineStartFrame >= 0 && clipSourceFrames(clip) > 0);
+export function validateClipPlacements(changed: readonly ClipTimingFields[], clips: readonly ClipTimingFields[]): PlacementCheck {
+  const sweepable = changed.length > SWEEP_THRESHOLD && changed.every((clip) => clip.timelineStartFrame >= 0 && clipSourceFrames(clip) > 0);
   if (sweepable && !sweepFindsPossibleOverlap(changed, clips)) return VALID;
   for (const clip of changed) {
     const check = validateClipPlacement(clip, clips);
@@ -101,10 +89,7 @@ export function validateClipPlacements(
   return VALID;
 }
 
-function sweepFindsPossibleOverlap(
-  changed: readonly ClipTimingFields[],
-  clips: readonly ClipTimingFields[],
-): boolean {
+function sweepFindsPossibleOverlap(changed: readonly ClipTimingFields[], clips: readonly ClipTimingFields[]): boolean {
   const changedById = new Map(changed.map((clip) => [clip.id, clip]));
   const tracks = new Set(changed.map((clip) => clip.trackId));
   const byTrack = new Map<string, { clip: ClipTimingFields; isChanged: boolean }[]>();

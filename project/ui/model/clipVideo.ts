@@ -1,27 +1,8 @@
 // Video settings of a clip: its effect stack (curves, exec plug-ins, native plug-ins, person
 // cut-out) and its blend mode.
-import {
-  clamp,
-  isFiniteNumber,
-  isRecord,
-  nonBlankText,
-  reuseList,
-  reuseRecord,
-  toNumber,
-  type JsonRecord,
-} from './records.ts';
+import { clamp, isFiniteNumber, isRecord, nonBlankText, reuseList, reuseRecord, toNumber, type JsonRecord } from './records.ts';
 
-export const BLEND_MODES = [
-  'normal',
-  'screen',
-  'add',
-  'lighten',
-  'multiply',
-  'darken',
-  'overlay',
-  'hardLight',
-  'difference',
-] as const;
+export const BLEND_MODES = ['normal', 'screen', 'add', 'lighten', 'multiply', 'darken', 'overlay', 'hardLight', 'difference'] as const;
 export type BlendMode = (typeof BLEND_MODES)[number];
 
 export interface CurvePoint {
@@ -186,19 +167,12 @@ export function evaluateCurve(points: readonly CurvePoint[], x: number): number 
   const t = (x - start.x) / width;
   const t2 = t * t;
   const t3 = t2 * t;
-  const value =
-    (2 * t3 - 3 * t2 + 1) * start.y +
-    (t3 - 2 * t2 + t) * width * tangents[segment] +
-    (-2 * t3 + 3 * t2) * end.y +
-    (t3 - t2) * width * tangents[segment + 1];
+  const value = (2 * t3 - 3 * t2 + 1) * start.y + (t3 - 2 * t2 + t) * width * tangents[segment] + (-2 * t3 + 3 * t2) * end.y + (t3 - t2) * width * tangents[segment + 1];
   return clamp(value, 0, 1);
 }
 
 /** A pixel (channels 0..1) through a curves effect: red, green and blue through their own curve and then rgb; alpha through its own. */
-export function applyCurves(
-  channels: CurvesEffect['channels'],
-  pixel: readonly [number, number, number, number],
-): [number, number, number, number] {
+export function applyCurves(channels: CurvesEffect['channels'], pixel: readonly [number, number, number, number]): [number, number, number, number] {
   const [red, green, blue, alpha] = pixel;
   const colour = (value: number, own: readonly CurvePoint[]): number => evaluateCurve(channels.rgb, evaluateCurve(own, value));
   return [colour(red, channels.r), colour(green, channels.g), colour(blue, channels.b), evaluateCurve(channels.a, alpha)];
@@ -303,11 +277,7 @@ function normalizeNativeEffect(stored: JsonRecord): NativeEffect | undefined {
 
 function normalizePersonMatte(stored: unknown): PersonMatte | undefined {
   if (!isRecord(stored)) return undefined;
-  const usable =
-    typeof stored.path === 'string' &&
-    stored.path !== '' &&
-    isFiniteNumber(stored.sourceInFrame) &&
-    isFiniteNumber(stored.sourceOutFrame);
+  const usable = typeof stored.path === 'string' && stored.path !== '' && isFiniteNumber(stored.sourceInFrame) && isFiniteNumber(stored.sourceOutFrame);
   return usable ? (stored as PersonMatte) : undefined;
 }
 

@@ -40,9 +40,35 @@ describe('normalizeProjectDocument', () => {
   });
 
   it.each([
-    ['only v2 without targeted', [{ id: 'v2' }], [['v2', false], ['v1', true], ['a1', true]]],
-    ['v2 targeted', [{ id: 'v2', targeted: true }], [['v2', true], ['v1', true], ['a1', true]]],
-    ['out of order with an unknown id', [{ id: 'x9' }, { id: 'a2' }, { id: 'v6' }], [['v6', false], ['v1', true], ['a1', true], ['a2', false], ['x9', false]]],
+    [
+      'only v2 without targeted',
+      [{ id: 'v2' }],
+      [
+        ['v2', false],
+        ['v1', true],
+        ['a1', true],
+      ],
+    ],
+    [
+      'v2 targeted',
+      [{ id: 'v2', targeted: true }],
+      [
+        ['v2', true],
+        ['v1', true],
+        ['a1', true],
+      ],
+    ],
+    [
+      'out of order with an unknown id',
+      [{ id: 'x9' }, { id: 'a2' }, { id: 'v6' }],
+      [
+        ['v6', false],
+        ['v1', true],
+        ['a1', true],
+        ['a2', false],
+        ['x9', false],
+      ],
+    ],
   ])('orders tracks: %s', (_name, tracks, expected) => {
     expect(normalize({ tracks }).tracks.map((track) => [track.id, track.targeted])).toEqual(expected);
   });
@@ -158,14 +184,24 @@ describe('normalizeProjectDocument', () => {
     const [main] = document.clips;
     expect(main.trackMatte).toBeUndefined();
     expect(main.video?.effects).toEqual([
-      { type: 'personCutout', id: 'person-cutout', enabled: true, background: 'transparent', inverted: true, matte: { path: '/m/matte.mov', sourceInFrame: 30, sourceOutFrame: 120 } },
+      {
+        type: 'personCutout',
+        id: 'person-cutout',
+        enabled: true,
+        background: 'transparent',
+        inverted: true,
+        matte: { path: '/m/matte.mov', sourceInFrame: 30, sourceOutFrame: 120 },
+      },
     ]);
   });
 
   it('puts the person cut-out where the clip already had one, keeping the other effects in order', () => {
     const curves = { type: 'curves', id: 'c1', enabled: true, channels: {} };
     const document = normalize({
-      assets: [{ id: 'asset_main', durationFrames: 300 }, { id: 'asset_pmatte_1', path: '/m/matte.mov', durationFrames: 90 }],
+      assets: [
+        { id: 'asset_main', durationFrames: 300 },
+        { id: 'asset_pmatte_1', path: '/m/matte.mov', durationFrames: 90 },
+      ],
       clips: [
         {
           id: 'main',
@@ -198,7 +234,22 @@ describe('normalizeProjectDocument', () => {
 
 describe('bad input', () => {
   const junk: readonly unknown[] = [null, 'x', 7, Number.NaN, Number.POSITIVE_INFINITY, [], [null, 'x', [1]], {}, { a: { b: null } }, true];
-  const rootKeys = ['id', 'name', 'fps', 'styleGuide', 'colorStandard', 'tracks', 'assets', 'clips', 'markers', 'sequences', 'activeSequenceId', 'aiConnection', 'softwareSettings', 'renderJobs'];
+  const rootKeys = [
+    'id',
+    'name',
+    'fps',
+    'styleGuide',
+    'colorStandard',
+    'tracks',
+    'assets',
+    'clips',
+    'markers',
+    'sequences',
+    'activeSequenceId',
+    'aiConnection',
+    'softwareSettings',
+    'renderJobs',
+  ];
 
   it.each(rootKeys)('never throws on junk under %s and keeps the good fields beside it', (key) => {
     for (const value of junk) {
@@ -218,10 +269,30 @@ describe('bad input', () => {
   });
 
   it('never throws on junk inside clips and their sub-records', () => {
-    const clipKeys = ['transform', 'motion', 'video', 'audio', 'trackMatte', 'transition', 'clipAnimation', 'textPackBinding', 'textTracking', 'textStyle', 'speed', 'label'];
+    const clipKeys = [
+      'transform',
+      'motion',
+      'video',
+      'audio',
+      'trackMatte',
+      'transition',
+      'clipAnimation',
+      'textPackBinding',
+      'textTracking',
+      'textStyle',
+      'speed',
+      'label',
+    ];
     for (const key of clipKeys) {
       for (const value of junk) {
-        expect(() => normalize({ clips: [{ id: 'c', [key]: value }, { id: 'd', [key]: [value, { nested: value }] }] })).not.toThrow();
+        expect(() =>
+          normalize({
+            clips: [
+              { id: 'c', [key]: value },
+              { id: 'd', [key]: [value, { nested: value }] },
+            ],
+          }),
+        ).not.toThrow();
       }
     }
   });

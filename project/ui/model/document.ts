@@ -133,9 +133,7 @@ function migratePersonMattes(clips: readonly Clip[], assets: readonly Asset[]): 
   if (!changed) return { clips, assets };
   const kept = rewritten.filter((clip) => !removedClipIds.has(clip.id));
   const usedAssets = new Set(kept.map((clip) => clip.assetId));
-  const removedAssets = new Set(
-    clips.filter((clip) => removedClipIds.has(clip.id) && !usedAssets.has(clip.assetId)).map((clip) => clip.assetId),
-  );
+  const removedAssets = new Set(clips.filter((clip) => removedClipIds.has(clip.id) && !usedAssets.has(clip.assetId)).map((clip) => clip.assetId));
   return { clips: kept, assets: assets.filter((asset) => !removedAssets.has(asset.id)) };
 }
 

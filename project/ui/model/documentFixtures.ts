@@ -46,12 +46,38 @@ function generatedClip(random: Random, index: number, assetCount: number): Recor
     label: maybe(random, 0.5, () => pick(random, ['Intro', ' ', 42])),
     text: maybe(random, 0.15, () => pick(random, ['標題', '', ' '])),
     source: pick(random, ['user', 'ai', 'robot', undefined]),
-    transform: maybe(random, 0.3, () => compact({ scale: number(random, 0, 12), rotation: number(random, -400, 400), stretchX: maybe(random, 0.5, () => number(random, 0, 6)) })),
-    motion: maybe(random, 0.2, () => [{ frameOffset: number(random, -3, 50), easing: pick(random, ['linear', 'bounce', 'hold']), transform: { scale: number(random, 0, 3) }, matte: maybe(random, 0.3, () => ({ kind: pick(random, ['shape', 'pen', 'x']), widthPercent: number(random, 0, 120), points: [{ id: 'p' }, { id: 'p' }] })) }]),
-    transition: maybe(random, 0.2, () => ({ type: pick(random, ['dissolve', 'bad type', 'push']), durationFrames: number(random, 0, 600), alignment: pick(random, ['custom', 'auto', 'x']), beforeFrames: number(random, -5, 20), params: { ok: 1, '2x': 2 } })),
+    transform: maybe(random, 0.3, () =>
+      compact({ scale: number(random, 0, 12), rotation: number(random, -400, 400), stretchX: maybe(random, 0.5, () => number(random, 0, 6)) }),
+    ),
+    motion: maybe(random, 0.2, () => [
+      {
+        frameOffset: number(random, -3, 50),
+        easing: pick(random, ['linear', 'bounce', 'hold']),
+        transform: { scale: number(random, 0, 3) },
+        matte: maybe(random, 0.3, () => ({ kind: pick(random, ['shape', 'pen', 'x']), widthPercent: number(random, 0, 120), points: [{ id: 'p' }, { id: 'p' }] })),
+      },
+    ]),
+    transition: maybe(random, 0.2, () => ({
+      type: pick(random, ['dissolve', 'bad type', 'push']),
+      durationFrames: number(random, 0, 600),
+      alignment: pick(random, ['custom', 'auto', 'x']),
+      beforeFrames: number(random, -5, 20),
+      params: { ok: 1, '2x': 2 },
+    })),
     trackMatte: maybe(random, 0.1, () => ({ sourceClipId: pick(random, ['clip_g0', '', ' x ']), channel: pick(random, ['luma', 'other']) })),
-    video: maybe(random, 0.15, () => ({ blendMode: pick(random, ['normal', 'screen', 'weird']), effects: [{ type: 'curves', channels: { rgb: [{ x: 0.5, y: 2 }] } }, { type: 'plugin', pluginId: pick(random, ['', 'glow']) }] })),
-    textStyle: maybe(random, 0.1, () => ({ fontSize: number(random, 0, 3000), fontWeight: pick(random, [700, 'bold', '500']), strokes: [{ order: 2.6, offsetX: '5' }], glow: { colors: ['#ff0000', '#00ff00'], stops: [80, 20] } })),
+    video: maybe(random, 0.15, () => ({
+      blendMode: pick(random, ['normal', 'screen', 'weird']),
+      effects: [
+        { type: 'curves', channels: { rgb: [{ x: 0.5, y: 2 }] } },
+        { type: 'plugin', pluginId: pick(random, ['', 'glow']) },
+      ],
+    })),
+    textStyle: maybe(random, 0.1, () => ({
+      fontSize: number(random, 0, 3000),
+      fontWeight: pick(random, [700, 'bold', '500']),
+      strokes: [{ order: 2.6, offsetX: '5' }],
+      glow: { colors: ['#ff0000', '#00ff00'], stops: [80, 20] },
+    })),
     clipAnimation: maybe(random, 0.1, () => ({ enter: { kind: pick(random, ['fade', 'nope']), seconds: number(random, 0, 20) } })),
     customNote: maybe(random, 0.2, () => ({ kept: true })),
   });
@@ -84,7 +110,11 @@ export function generateDocument(seed: number, clipCount: number): Record<string
       undefined,
       {},
       [{ id: 'v2' }],
-      [{ id: 'v1', locked: true }, { id: 'a2', type: 'audio', solo: 'yes' }, { id: 'v2', type: 'video', targeted: true }],
+      [
+        { id: 'v1', locked: true },
+        { id: 'a2', type: 'audio', solo: 'yes' },
+        { id: 'v2', type: 'video', targeted: true },
+      ],
     ]),
     assets,
     clips,
@@ -92,7 +122,10 @@ export function generateDocument(seed: number, clipCount: number): Record<string
     sequences: pick(random, [
       undefined,
       [],
-      [{ id: 'a', name: '序列 1' }, { id: 'a', name: ' ', clips: [generatedClip(random, 9999, assetCount)], tracks: [{ id: 'v3' }] }],
+      [
+        { id: 'a', name: '序列 1' },
+        { id: 'a', name: ' ', clips: [generatedClip(random, 9999, assetCount)], tracks: [{ id: 'v3' }] },
+      ],
     ]),
     activeSequenceId: maybe(random, 0.5, () => pick(random, ['a', 'a_1', 'missing'])),
     aiConnection: pick(random, [undefined, { providerId: 'codex' }, { providerId: 'codex', userChosen: true }, 'x']),

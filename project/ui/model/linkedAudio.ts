@@ -34,8 +34,7 @@ export function clipAudioIsSeparate<C extends LinkedClip>(document: LinkedDocume
   if (!hasLinkGroup(clip)) return false;
   const soundTracks = new Set(document.tracks.filter((track) => track.type === 'audio').map((track) => track.id));
   return document.clips.some(
-    (other) =>
-      other.id !== clip.id && soundTracks.has(other.trackId) && other.linkGroupId === clip.linkGroupId && other.assetId === clip.assetId,
+    (other) => other.id !== clip.id && soundTracks.has(other.trackId) && other.linkGroupId === clip.linkGroupId && other.assetId === clip.assetId,
   );
 }
 
@@ -46,11 +45,7 @@ export function markDetachedAudio<C extends LinkedClip, D extends LinkedDocument
   const videoTracks = new Set(document.tracks.filter((track) => track.type === 'video').map((track) => track.id));
   let changed = false;
   const clips = document.clips.map((clip) => {
-    const separate =
-      videoTracks.has(clip.trackId) &&
-      clip.audioDetached !== true &&
-      hasLinkGroup(clip) &&
-      partners.has(JSON.stringify([clip.linkGroupId, clip.assetId]));
+    const separate = videoTracks.has(clip.trackId) && clip.audioDetached !== true && hasLinkGroup(clip) && partners.has(JSON.stringify([clip.linkGroupId, clip.assetId]));
     if (!separate) return clip;
     changed = true;
     return { ...clip, audioDetached: true };

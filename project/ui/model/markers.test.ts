@@ -17,9 +17,18 @@ describe('makeMarker', () => {
   });
 
   it.each([
-    [{ frame: 12.5, label: '  開場  ', note: '  換景 ', color: 'red', source: 'ai' }, { frame: 13, label: '開場', note: '換景', color: 'red', source: 'ai' }],
-    [{ frame: -4, label: '   ', note: '   ', color: 'purple', source: 'robot' }, { frame: 0, label: 'Marker', color: 'yellow', source: 'user' }],
-    [{ frame: Number.NaN, label: 3, note: 4 }, { frame: 0, label: 'Marker', color: 'yellow', source: 'user' }],
+    [
+      { frame: 12.5, label: '  開場  ', note: '  換景 ', color: 'red', source: 'ai' },
+      { frame: 13, label: '開場', note: '換景', color: 'red', source: 'ai' },
+    ],
+    [
+      { frame: -4, label: '   ', note: '   ', color: 'purple', source: 'robot' },
+      { frame: 0, label: 'Marker', color: 'yellow', source: 'user' },
+    ],
+    [
+      { frame: Number.NaN, label: 3, note: 4 },
+      { frame: 0, label: 'Marker', color: 'yellow', source: 'user' },
+    ],
   ])('reads %o', (request, expected) => {
     const marker = makeMarker(request, NOW, random);
     expect(marker).toMatchObject(expected);

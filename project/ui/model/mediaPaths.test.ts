@@ -67,16 +67,18 @@ describe('media paths', () => {
 
   it('makes playable addresses for the shell, the browser and the web', () => {
     expect(playableUrl('/m/a b.mp4', {})).toBe('http://127.0.0.1:5174/media?path=%2Fm%2Fa%20b.mp4');
-    expect(playableUrl('/m/a&b#1.mp4', { serviceOrigin: 'http://127.0.0.1:9000' })).toBe(
-      'http://127.0.0.1:9000/media?path=%2Fm%2Fa%26b%231.mp4',
-    );
+    expect(playableUrl('/m/a&b#1.mp4', { serviceOrigin: 'http://127.0.0.1:9000' })).toBe('http://127.0.0.1:9000/media?path=%2Fm%2Fa%26b%231.mp4');
     expect(playableUrl('/m/a.mp4', { localFileUrl: (path) => `file://${path}` })).toBe('file:///m/a.mp4');
     expect(playableUrl('https://x/y', { localFileUrl: () => 'no' })).toBe('https://x/y');
   });
 
   const document = normalizeProjectDocument(
     {
-      tracks: [{ id: 'v2', type: 'video' }, { id: 'a2', type: 'audio', muted: true }, { id: 'a3', type: 'audio' }],
+      tracks: [
+        { id: 'v2', type: 'video' },
+        { id: 'a2', type: 'audio', muted: true },
+        { id: 'a3', type: 'audio' },
+      ],
       assets: [
         { id: 'talk', type: 'video', durationFrames: 100, audioStreams: [{}] },
         { id: 'song', type: 'audio', durationFrames: 100 },
@@ -104,7 +106,10 @@ describe('media paths', () => {
     expect(visualClipsAt(document, 12).map((clip) => clip.id)).toEqual(['v2clip', 'v1clip']);
     const soloed = { ...document, tracks: document.tracks.map((track) => (track.id === 'a3' ? { ...track, solo: true } : track)) };
     expect(clipsSoundingAt(soloed, 70).map((clip) => clip.id)).toEqual(['v1clip', 'bgm']);
-    expect(stickerOverlaysAt(document, 5, 40).map(({ clip, active }) => [clip.id, active])).toEqual([['sticker', true], ['sticker2', false]]);
+    expect(stickerOverlaysAt(document, 5, 40).map(({ clip, active }) => [clip.id, active])).toEqual([
+      ['sticker', true],
+      ['sticker2', false],
+    ]);
     expect(stickerOverlaysAt(document, 5, 20)).toHaveLength(1);
   });
 
@@ -267,7 +272,14 @@ describe('time display preference', () => {
     preference.toggle();
     expect(heard).toEqual(['seconds']);
     expect(stored.get('korvel.timeline.timeDisplay')).toBe('timecode');
-    const broken = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('denied'); } };
+    const broken = {
+      getItem: () => {
+        throw new Error('denied');
+      },
+      setItem: () => {
+        throw new Error('denied');
+      },
+    };
     const fallback = createTimeDisplayPreference(broken);
     expect(fallback.mode()).toBe('seconds');
     expect(fallback.toggle()).toBe('timecode');
@@ -314,10 +326,16 @@ describe('monitor playback state', () => {
 
   it('plays only video or audio sources, limited to their length', () => {
     expect(derivePlaybackState(document, { isPlaying: true, playbackRate: 1 }, 0, { mode: 'source', assetId: 'v', frame: 400 })).toMatchObject({
-      isPlaying: true, canPlayMedia: true, activeFrame: 100, activeDurationFrames: 100, previewAssetId: 'v',
+      isPlaying: true,
+      canPlayMedia: true,
+      activeFrame: 100,
+      activeDurationFrames: 100,
+      previewAssetId: 'v',
     });
     expect(derivePlaybackState(document, { isPlaying: true, playbackRate: 1 }, 0, { mode: 'source', assetId: 'pic', frame: 400 })).toMatchObject({
-      isPlaying: false, canPlayMedia: false, activeFrame: 150,
+      isPlaying: false,
+      canPlayMedia: false,
+      activeFrame: 150,
     });
   });
 });

@@ -107,11 +107,7 @@ function soundTrackIds(document: MediaDocument): Set<string> {
 
 /** Tracks that play (by the solo and mute rules); only picture tracks when `picture` is set. */
 function playingTracks(document: MediaDocument, picture: boolean): Set<string> {
-  return new Set(
-    document.tracks
-      .filter((track) => (!picture || isPictureTrack(track)) && isTrackPlaying(track, document.tracks))
-      .map((track) => track.id),
-  );
+  return new Set(document.tracks.filter((track) => (!picture || isPictureTrack(track)) && isTrackPlaying(track, document.tracks)).map((track) => track.id));
 }
 
 /** Clips heard at a frame: audible clips on audible tracks covering it, by track then start. */
@@ -180,9 +176,7 @@ const NATIVE_EFFECT_TYPES = new Set(['plugin', 'effect']);
  * engine draws. A document without video, audio or music is used as it is.
  */
 export function documentUnderNativePreview<D extends MediaDocument>(document: D): D {
-  const relevant = document.assets.some(
-    (asset) => asset.type === 'video' || asset.type === 'audio' || (asset.type === 'generated' && asset.generatedKind === 'music'),
-  );
+  const relevant = document.assets.some((asset) => asset.type === 'video' || asset.type === 'audio' || (asset.type === 'generated' && asset.generatedKind === 'music'));
   if (!relevant) return document;
   const videoIds = new Set<string>();
   const assets = document.assets.map((asset): Asset => {

@@ -41,12 +41,7 @@ function clampFrame(frame: number, length: number): number {
 }
 
 /** Derives the monitor's playback state from the document, the wanted playback and the playhead. */
-export function derivePlaybackState(
-  document: MonitorDocument,
-  intent: PlaybackIntent,
-  playheadFrame: number,
-  monitor: MonitorSource,
-): MonitorPlayback {
+export function derivePlaybackState(document: MonitorDocument, intent: PlaybackIntent, playheadFrame: number, monitor: MonitorSource): MonitorPlayback {
   if (monitor.mode === 'source') {
     const asset = document.assets.find((candidate) => candidate.id === monitor.assetId);
     const length = isFiniteNumber(asset?.durationFrames) && asset.durationFrames > 0 ? asset.durationFrames : Math.round(document.fps * 5);

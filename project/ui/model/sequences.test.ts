@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeProjectDocument, type ProjectDocument } from './document.ts';
-import {
-  createSequence,
-  deleteSequence,
-  newSequenceId,
-  nextSequenceName,
-  renameSequence,
-  sequenceSummaries,
-  sequenceView,
-  switchSequence,
-} from './sequences.ts';
+import { createSequence, deleteSequence, newSequenceId, nextSequenceName, renameSequence, sequenceSummaries, sequenceView, switchSequence } from './sequences.ts';
 
 const NOW = new Date('2026-03-01T00:00:00Z');
 
@@ -121,7 +112,10 @@ describe('sequence operations', () => {
   it('copies the root tracks, locks included, when the duplicated sequence has no tracks of its own', () => {
     const source = documentWith({
       tracks: [{ id: 'v1', locked: true }],
-      sequences: [{ id: 's1', name: '序列 1' }, { id: 's2', name: '序列 2', tracks: [], clips: [] }],
+      sequences: [
+        { id: 's1', name: '序列 1' },
+        { id: 's2', name: '序列 2', tracks: [], clips: [] },
+      ],
     });
     const { document } = createSequence(source, { duplicateOf: 's2', now: NOW });
     expect(document.tracks.find((track) => track.id === 'v1')?.locked).toBe(true);

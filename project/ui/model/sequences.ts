@@ -76,15 +76,13 @@ export function normalizeSequences(
       // Clips of an inactive sequence belong to that sequence's own tracks, not the root's.
       const ownTracks = Array.isArray(entry.tracks) && entry.tracks.length > 0 ? normalizeTracks(entry.tracks) : context.tracks;
       normal.clips = normalizeInactiveClips(entry.clips, { assets: context.assets, tracks: ownTracks });
-    }
-    else delete normal.clips;
+    } else delete normal.clips;
     if (isFiniteNumber(entry.playheadFrame)) normal.playheadFrame = Math.max(0, Math.round(entry.playheadFrame));
     else delete normal.playheadFrame;
     entries.push({ stored: entry, normal });
   });
   if (entries.length === 0) return undefined;
-  const activeSequenceId =
-    typeof storedActiveId === 'string' && used.has(storedActiveId) ? storedActiveId : (entries[0].normal.id as string);
+  const activeSequenceId = typeof storedActiveId === 'string' && used.has(storedActiveId) ? storedActiveId : (entries[0].normal.id as string);
   const sequences = entries.map(({ stored: entry, normal }) => {
     const record = normal.id === activeSequenceId ? activeEntry(normal as Sequence) : normal;
     return reuseRecord(entry, record as Sequence);
@@ -94,9 +92,7 @@ export function normalizeSequences(
 
 /** The active entry keeps only its id, name and creation time. */
 function activeEntry(sequence: Sequence): Sequence {
-  return sequence.createdAt === undefined
-    ? { id: sequence.id, name: sequence.name }
-    : { id: sequence.id, name: sequence.name, createdAt: sequence.createdAt };
+  return sequence.createdAt === undefined ? { id: sequence.id, name: sequence.name } : { id: sequence.id, name: sequence.name, createdAt: sequence.createdAt };
 }
 
 /** The entries with a text id; a document without any reads as one active "seq_main". */
@@ -200,8 +196,8 @@ export function createSequence<D extends SequenceDocument>(document: D, options:
     const active = source.id === activeId;
     const ownTracks = source.tracks && source.tracks.length > 0 ? source.tracks : document.tracks;
     tracks = (active ? document.tracks : ownTracks).map((track) => ({ ...track }));
-    clips = (active ? document.clips : source.clips ?? []).map((clip) => ({ ...clip }));
-    markers = (active ? document.markers : source.markers ?? []).map((marker) => (isRecord(marker) ? { ...marker } : marker));
+    clips = (active ? document.clips : (source.clips ?? [])).map((clip) => ({ ...clip }));
+    markers = (active ? document.markers : (source.markers ?? [])).map((marker) => (isRecord(marker) ? { ...marker } : marker));
   } else {
     tracks = withoutLocks(document.tracks);
     clips = [];

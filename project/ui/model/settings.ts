@@ -120,8 +120,7 @@ function normalizeTranscription(stored: JsonRecord): JsonRecord {
   normal.providerName = nonBlankText(stored.providerName) ?? preset.providerName;
   normal.model = nonBlankText(stored.model) ?? preset.model;
   normal.language = nonBlankText(stored.language) ?? preset.language;
-  normal.convertSimplifiedToTraditional =
-    typeof stored.convertSimplifiedToTraditional === 'boolean' ? stored.convertSimplifiedToTraditional : true;
+  normal.convertSimplifiedToTraditional = typeof stored.convertSimplifiedToTraditional === 'boolean' ? stored.convertSimplifiedToTraditional : true;
   for (const key of ['toolPath', 'pythonPath'] as const) {
     const value = nonBlankText(stored[key]) ?? preset[key];
     if (value === undefined) delete normal[key];
@@ -180,11 +179,7 @@ function normalizeGuidance(stored: JsonRecord): SoftwareSettings['aiGuidance'] {
   const ids = presets.map((preset) => preset.id);
   const defaultId = BUILT_IN_GUIDANCE_PRESETS[0].id;
   const selectedPresetId =
-    typeof stored.selectedPresetId === 'string' && ids.includes(stored.selectedPresetId)
-      ? stored.selectedPresetId
-      : ids.includes(defaultId)
-        ? defaultId
-        : ids[0];
+    typeof stored.selectedPresetId === 'string' && ids.includes(stored.selectedPresetId) ? stored.selectedPresetId : ids.includes(defaultId) ? defaultId : ids[0];
   const samePresets = storedList !== undefined && storedList.every((entry, index) => entry === presets[index]);
   return reuseRecord(stored, { ...stored, selectedPresetId, presets: samePresets ? storedList : presets });
 }

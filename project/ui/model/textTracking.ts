@@ -1,13 +1,5 @@
 // A title following a tracked target clip: the stored tracking record and its corrections.
-import {
-  clamp,
-  clampedNumber,
-  isRecord,
-  nonNegativeFrame,
-  reuseList,
-  reuseRecord,
-  type JsonRecord,
-} from './records.ts';
+import { clamp, clampedNumber, isRecord, nonNegativeFrame, reuseList, reuseRecord, type JsonRecord } from './records.ts';
 
 export interface TrackingRegion {
   readonly centerXPercent: number;
@@ -91,10 +83,7 @@ function normalizeCorrection(stored: JsonRecord): TrackingCorrection {
 }
 
 /** One entry per frame offset, sorted; `wins(existing, candidate)` decides a tie on one offset. */
-function onePerFrame<T extends { readonly frameOffset: number }>(
-  entries: readonly T[],
-  wins: (existing: T, candidate: T) => boolean,
-): T[] {
+function onePerFrame<T extends { readonly frameOffset: number }>(entries: readonly T[], wins: (existing: T, candidate: T) => boolean): T[] {
   const byFrame = new Map<number, T>();
   for (const entry of entries) {
     const existing = byFrame.get(entry.frameOffset);
@@ -111,10 +100,7 @@ export function normalizeTextTracking(stored: unknown): TextTracking {
     (Array.isArray(tracking.points) ? tracking.points : []).filter(isRecord).map(normalizePoint),
     (existing, candidate) => candidate.confidence >= existing.confidence,
   );
-  const corrections = onePerFrame(
-    (Array.isArray(tracking.corrections) ? tracking.corrections : []).filter(isRecord).map(normalizeCorrection),
-    () => true,
-  );
+  const corrections = onePerFrame((Array.isArray(tracking.corrections) ? tracking.corrections : []).filter(isRecord).map(normalizeCorrection), () => true);
   const normal: TextTracking = {
     ...tracking,
     targetClipId,

@@ -93,20 +93,13 @@ export function isTrackPlaying(track: Track, tracks: readonly Track[]): boolean 
   return !tracks.some((other) => other.solo && sameGroup(other, track));
 }
 
-export type AddTrackResult<D> =
-  | { readonly ok: true; readonly track: Track; readonly project: D }
-  | { readonly ok: false; readonly reason: string };
+export type AddTrackResult<D> = { readonly ok: true; readonly track: Track; readonly project: D } | { readonly ok: false; readonly reason: string };
 
 /**
  * Adds the first free track id of the kind; with `beforeId`, only ids displayed above that track
  * qualify. The new document has its tracks in display order and a fresh `updatedAt`.
  */
-export function addTrack<D extends { readonly tracks: readonly Track[] }>(
-  document: D,
-  kind: TrackKind,
-  beforeId?: string,
-  now: Date = new Date(),
-): AddTrackResult<D> {
+export function addTrack<D extends { readonly tracks: readonly Track[] }>(document: D, kind: TrackKind, beforeId?: string, now: Date = new Date()): AddTrackResult<D> {
   const used = new Set(document.tracks.map((track) => track.id));
   const limit = beforeId === undefined ? Number.POSITIVE_INFINITY : trackOrderIndex(beforeId);
   const order = kind === 'video' ? VIDEO_CREATION_ORDER : AUDIO_CREATION_ORDER;

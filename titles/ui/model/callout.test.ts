@@ -15,7 +15,10 @@ describe('callout', () => {
   it.each([
     [{ cornerRadius: -3 }, { version: 1, cornerRadius: 0, fit: 'text', width: 640, height: 180 }],
     [{ cornerRadius: '8' }, { version: 1, cornerRadius: 64, fit: 'text', width: 640, height: 180 }],
-    [{ roughness: 3, fit: 'manual', width: 10 }, { version: 1, roughness: 2, fit: 'manual', width: 24, height: 180 }],
+    [
+      { roughness: 3, fit: 'manual', width: 10 },
+      { version: 1, roughness: 2, fit: 'manual', width: 24, height: 180 },
+    ],
     [{}, { version: 1, fit: 'text', width: 640, height: 180 }],
   ])('frame %j', (frame, expected) => {
     expect(normalizeTextCallout({ frame }).frame).toEqual(expected);
@@ -23,7 +26,9 @@ describe('callout', () => {
 
   it('scales tail and frame, and keeps a missing callout missing', () => {
     expect(scaleCallout({ width: 40, height: 20, frame: { cornerRadius: 10, width: 100, height: 50 } }, 2)).toMatchObject({
-      width: 80, height: 40, frame: { cornerRadius: 20, width: 200, height: 100 },
+      width: 80,
+      height: 40,
+      frame: { cornerRadius: 20, width: 200, height: 100 },
     });
     expect(scaleCallout({ width: 40 }, -1)?.width).toBe(40);
     expect(scaleCallout(undefined, 2)).toBeUndefined();

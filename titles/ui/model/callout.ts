@@ -71,8 +71,16 @@ export function normalizeTextCallout(input: unknown): TextCallout {
   return {
     enabled: Boolean(stored.enabled),
     ...(frame ? { frame } : {}),
-    shape: choice(stored.shape, CALLOUT_SHAPES.map(([shape]) => shape), 'speech'),
-    direction: choice(stored.direction, CALLOUT_DIRECTIONS.map(([direction]) => direction), 'bottom'),
+    shape: choice(
+      stored.shape,
+      CALLOUT_SHAPES.map(([shape]) => shape),
+      'speech',
+    ),
+    direction: choice(
+      stored.direction,
+      CALLOUT_DIRECTIONS.map(([direction]) => direction),
+      'bottom',
+    ),
     position: plain(stored.position, 10, 90, 28),
     width: plain(stored.width, 8, frame ? Number.POSITIVE_INFINITY : 160, 34),
     height: plain(stored.height, 4, frame ? Number.POSITIVE_INFINITY : 120, 24),
@@ -163,11 +171,26 @@ export interface TextDecoration {
 
 type PointDefault = readonly [DecorationAnchor, number, number];
 const DEFAULT_POINTS: { readonly [K in DecorationKind]: readonly [PointDefault, PointDefault] } = {
-  arrow: [['tr', 30, -20], ['tr', 230, -160]],
-  circle: [['tl', -24, -24], ['br', 24, 24]],
-  reaction: [['tr', 30, -20], ['tr', 90, -20]],
-  underline: [['bl', 0, 20], ['br', 0, 20]],
-  speaker: [['tl', 0, -45], ['tr', 230, -160]],
+  arrow: [
+    ['tr', 30, -20],
+    ['tr', 230, -160],
+  ],
+  circle: [
+    ['tl', -24, -24],
+    ['br', 24, 24],
+  ],
+  reaction: [
+    ['tr', 30, -20],
+    ['tr', 90, -20],
+  ],
+  underline: [
+    ['bl', 0, 20],
+    ['br', 0, 20],
+  ],
+  speaker: [
+    ['tl', 0, -45],
+    ['tr', 230, -160],
+  ],
 };
 
 function finite(value: unknown): value is number {

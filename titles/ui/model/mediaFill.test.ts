@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { copyTextMatte, defaultTextMatte, mediaFillAssets, mediaFillStatus, normalizeMediaFill, normalizeTextMatte, switchMatteKind, type TextMattePen } from './mediaFill.ts';
+import {
+  copyTextMatte,
+  defaultTextMatte,
+  mediaFillAssets,
+  mediaFillStatus,
+  normalizeMediaFill,
+  normalizeTextMatte,
+  switchMatteKind,
+  type TextMattePen,
+} from './mediaFill.ts';
 
 const assets = [
   { id: 'video', type: 'video' },
@@ -12,7 +21,11 @@ const assets = [
 describe('media fill', () => {
   it('reads a fill and leaves a blank asset id out', () => {
     expect(normalizeMediaFill({ enabled: true, assetId: '  ', fit: 'stretch', offsetXPercent: 'x', offsetYPercent: -300, loop: null })).toEqual({
-      enabled: true, fit: 'cover', offsetXPercent: 0, offsetYPercent: -100, loop: true,
+      enabled: true,
+      fit: 'cover',
+      offsetXPercent: 0,
+      offsetYPercent: -100,
+      loop: true,
       matte: { kind: 'text', channel: 'alpha', inverted: false, opacity: 1, maskOnlyFill: true },
     });
     expect(normalizeMediaFill(0)).toBeUndefined();

@@ -239,4 +239,3 @@ export function mediaFillStatus(fill: TextMediaFill | undefined, assets: readonl
   const status = fill.matte.kind === 'text' ? `${media}填字` : `${media} · ${MATTE_MODE_LABELS[matteMode(fill.matte)]}遮罩`;
   return fill.matte.inverted ? `${status} · 反相` : status;
 }
-

@@ -49,7 +49,14 @@ describe('paint layer records', () => {
 
   it('falls back to the default amount colours and drops stops without two valid colours', () => {
     expect(normalizeTextureAmount({ colors: ['#FFF', 'red'], stops: [0, 100] })).toEqual({
-      enabled: false, mode: 'opacity', type: 'linear', angle: 90, centerX: 50, centerY: 50, colors: ['#ffffff', '#000000'], invert: false,
+      enabled: false,
+      mode: 'opacity',
+      type: 'linear',
+      angle: 90,
+      centerX: 50,
+      centerY: 50,
+      colors: ['#ffffff', '#000000'],
+      invert: false,
     });
     expect(normalizeTextureAmount({ colors: ['#FFF', '#000'], stops: [-5, 120.55] })).toMatchObject({ colors: ['#fff', '#000'], stops: [0, 100] });
   });
@@ -57,8 +64,16 @@ describe('paint layer records', () => {
   it('keeps only finite-number bevel extras and known words', () => {
     const bevel = normalizeTextBevel({ width: '12', profile: 'bubble', engine: 'profile', strength: 400, target: 'x'.repeat(90), useGlobalLight: 1 });
     expect(bevel).toEqual({
-      enabled: false, depth: 2, size: 2, angle: 45, highlightColor: '#ffffff', shadowColor: '#000000', opacity: 0.6,
-      target: 'x'.repeat(80), strength: 300, engine: 'profile',
+      enabled: false,
+      depth: 2,
+      size: 2,
+      angle: 45,
+      highlightColor: '#ffffff',
+      shadowColor: '#000000',
+      opacity: 0.6,
+      target: 'x'.repeat(80),
+      strength: 300,
+      engine: 'profile',
     });
   });
 
@@ -75,7 +90,10 @@ describe('paint layer records', () => {
 
   it.each([
     [{ widthPercent: 100, heightPercent: 100.005, slant: 0 }, undefined],
-    [{ widthPercent: 100, heightPercent: 100, slant: 0.02 }, { widthPercent: 100, heightPercent: 100, slant: 0.02 }],
+    [
+      { widthPercent: 100, heightPercent: 100, slant: 0.02 },
+      { widthPercent: 100, heightPercent: 100, slant: 0.02 },
+    ],
     [{ widthPercent: 500 }, { widthPercent: 300, heightPercent: 100, slant: 0 }],
   ])('glyph shape %j', (input, expected) => {
     expect(normalizeTextGlyphShape(input)).toEqual(expected);

@@ -29,9 +29,7 @@ export function normalizeTextGradient(input: unknown, form: 'fill' | 'stroke' = 
     if (input.colors.length < 2) return undefined;
     colors = input.colors.slice(0, 8).map((color) => text(color, '#ffffff'));
   } else {
-    colors = input.colors
-      .filter((color): color is string => typeof color === 'string' && color.trim() !== '')
-      .slice(0, 8);
+    colors = input.colors.filter((color): color is string => typeof color === 'string' && color.trim() !== '').slice(0, 8);
     if (colors.length < 2) return undefined;
   }
   const stops = gradientStops(input.stops, colors.length);
@@ -277,7 +275,6 @@ function oneOfWords<T extends string>(value: unknown, words: readonly T[]): T | 
   return typeof value === 'string' && (words as readonly string[]).includes(value) ? (value as T) : undefined;
 }
 
-
 export function normalizeTextBevel(input: unknown): TextBevel {
   const stored = asRecord(input);
   return compact<TextBevel>({
@@ -409,8 +406,7 @@ export function normalizeTextGlyphShape(input: unknown): TextGlyphShape | undefi
     heightPercent: strict(input.heightPercent, 30, 300, 100),
     slant: strict(input.slant, -30, 30, 0),
   };
-  const neutral =
-    Math.abs(shape.widthPercent - 100) <= 0.01 && Math.abs(shape.heightPercent - 100) <= 0.01 && Math.abs(shape.slant) <= 0.01;
+  const neutral = Math.abs(shape.widthPercent - 100) <= 0.01 && Math.abs(shape.heightPercent - 100) <= 0.01 && Math.abs(shape.slant) <= 0.01;
   return neutral ? undefined : shape;
 }
 
@@ -439,4 +435,3 @@ export function defaultTextLighting(): TextLighting {
 export function defaultTextGoldDust(): TextGoldDust {
   return normalizeTextGoldDust({ enabled: true });
 }
-

@@ -19,8 +19,18 @@ describe('normalizeTextStyle', () => {
       glow: { enabled: false, color: '#ffffff', intensity: 1, blur: 8, opacity: 0.55 },
       shadow: { enabled: true, color: '#000000', blur: 6, opacity: 0.45, x: 0, y: 3 },
       backgroundBox: {
-        enabled: true, color: '#000000', opacity: 0.62, borderRadius: 10, paddingX: 14, paddingY: 8,
-        widthMode: 'auto', heightMode: 'auto', offsetX: 0, offsetY: 0, borderColor: '#000000', borderWidth: 0,
+        enabled: true,
+        color: '#000000',
+        opacity: 0.62,
+        borderRadius: 10,
+        paddingX: 14,
+        paddingY: 8,
+        widthMode: 'auto',
+        heightMode: 'auto',
+        offsetX: 0,
+        offsetY: 0,
+        borderColor: '#000000',
+        borderWidth: 0,
       },
       callout: { enabled: false, shape: 'speech', direction: 'bottom', position: 28, width: 34, height: 24 },
       captionLayout: { enabled: false, wrapMode: 'auto', maxLines: 2, preferredCharactersPerLine: 36, safeAreaMode: 'auto' },
@@ -29,7 +39,14 @@ describe('normalizeTextStyle', () => {
       widthPercent: 82,
     });
     expect(Object.keys(normalizeTextStyle({ widthPercent: 50, fontFamily: 'X', anchorX: 'left' })).slice(0, 8)).toEqual([
-      'fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'color', 'backgroundColor', 'align', 'anchorX',
+      'fontFamily',
+      'fontSize',
+      'fontWeight',
+      'fontStyle',
+      'color',
+      'backgroundColor',
+      'align',
+      'anchorX',
     ]);
   });
 
@@ -90,7 +107,9 @@ describe('normalizeTextStyle', () => {
 
   it('reads the background box', () => {
     expect(normalizeTextStyle({ backgroundBox: { widthMode: 'percent', heightMode: 'fixed', borderRadius: 999 } }).backgroundBox).toMatchObject({
-      widthMode: 'custom', heightMode: 'custom', borderRadius: 999,
+      widthMode: 'custom',
+      heightMode: 'custom',
+      borderRadius: 999,
     });
     const box = normalizeTextStyle({ backgroundBox: { widthPercent: 'x', heightPx: 3 } }).backgroundBox;
     expect([box.widthPercent, box.heightPx]).toEqual([82, 24]);
@@ -100,7 +119,11 @@ describe('normalizeTextStyle', () => {
   it.each([
     ['one colour', { colors: ['#fff'] }, undefined],
     ['three colours and two stops', { colors: ['#a', '#b', 3], stops: [0, 50] }, { enabled: false, colors: ['#a', '#b', '#ffffff'], angle: 0 }],
-    ['a radial gradient off centre', { enabled: 1, colors: ['#a', '#b'], type: 'radial', centerX: 50, centerY: 20, angle: '400', flow: 'perChar' }, { enabled: true, colors: ['#a', '#b'], angle: 360, flow: 'perChar', type: 'radial', centerY: 20 }],
+    [
+      'a radial gradient off centre',
+      { enabled: 1, colors: ['#a', '#b'], type: 'radial', centerX: 50, centerY: 20, angle: '400', flow: 'perChar' },
+      { enabled: true, colors: ['#a', '#b'], angle: 360, flow: 'perChar', type: 'radial', centerY: 20 },
+    ],
   ])('fill gradient: %s', (_name, gradient, expected) => {
     expect(normalizeTextStyle({ gradient }).gradient).toEqual(expected);
   });
@@ -129,9 +152,29 @@ describe('normalizeTextStyle', () => {
     [null],
     ['text'],
     [[1, 2]],
-    [{ fontSize: 'huge', strokes: [{ gradient: { colors: ['#a', ' ', '#b'] }, texture: { kind: 'polka' } }], glow: { colors: ['#ff0000', '#00ff00'], stops: [80.04, '20'] } }],
-    [{ texture: { kind: 'grain', amount: { enabled: 1, colors: ['#FFF', '#000000'], stops: [0, 200] } }, mediaFill: { enabled: true, matte: { kind: 'pen', points: [{ id: 'a' }, { id: 'a' }, { id: 'a' }], closed: true } } }],
-    [{ callout: { frame: { cornerRadius: 'x' }, width: 900 }, decorations: [{ kind: 'arrow', id: 'a' }, { kind: 'circle', id: 'a' }], captionLayout: { preferredCharactersPerLine: 20.5 } }],
+    [
+      {
+        fontSize: 'huge',
+        strokes: [{ gradient: { colors: ['#a', ' ', '#b'] }, texture: { kind: 'polka' } }],
+        glow: { colors: ['#ff0000', '#00ff00'], stops: [80.04, '20'] },
+      },
+    ],
+    [
+      {
+        texture: { kind: 'grain', amount: { enabled: 1, colors: ['#FFF', '#000000'], stops: [0, 200] } },
+        mediaFill: { enabled: true, matte: { kind: 'pen', points: [{ id: 'a' }, { id: 'a' }, { id: 'a' }], closed: true } },
+      },
+    ],
+    [
+      {
+        callout: { frame: { cornerRadius: 'x' }, width: 900 },
+        decorations: [
+          { kind: 'arrow', id: 'a' },
+          { kind: 'circle', id: 'a' },
+        ],
+        captionLayout: { preferredCharactersPerLine: 20.5 },
+      },
+    ],
   ])('normalises %j to a fixed point', (input) => {
     const once = normalizeTextStyle(input);
     expect(normalizeTextStyle(once)).toEqual(once);
@@ -141,7 +184,13 @@ describe('normalizeTextStyle', () => {
 
 describe('shadow layers', () => {
   it('sorts the shadow list by order, else falls back to the single shadow', () => {
-    const style = normalizeTextStyle({ shadows: [{ id: 'b', order: 2 }, { id: 'a', order: 1 }, { id: 'c', order: 1 }] });
+    const style = normalizeTextStyle({
+      shadows: [
+        { id: 'b', order: 2 },
+        { id: 'a', order: 1 },
+        { id: 'c', order: 1 },
+      ],
+    });
     expect(shadowLayers(style).map((layer) => layer.id)).toEqual(['a', 'c', 'b']);
     expect(shadowLayers(normalizeTextStyle({})).map((layer) => [layer.id, layer.order])).toEqual([['legacy-shadow', 0]]);
   });

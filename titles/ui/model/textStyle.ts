@@ -138,7 +138,6 @@ function fontWeight(value: unknown): FontWeight {
   return choice(textValue, FONT_WEIGHTS, '800');
 }
 
-
 function normalizeStroke(input: unknown, index: number): TextStroke {
   const stored = asRecord(input);
   const offsetX = strict(stored.offsetX, -200, 200, 0);
@@ -167,8 +166,7 @@ const GLOW_HEX = /^#[0-9a-fA-F]{6}$/;
 function normalizeGlow(input: unknown): TextGlow {
   const stored = asRecord(input);
   const inputColors = Array.isArray(stored.colors) ? stored.colors : [];
-  const gradientValid =
-    inputColors.length >= 2 && inputColors.every((color) => typeof color === 'string' && GLOW_HEX.test(color.trim()));
+  const gradientValid = inputColors.length >= 2 && inputColors.every((color) => typeof color === 'string' && GLOW_HEX.test(color.trim()));
   let color = text(stored.color, '#ffffff');
   let colors: string[] | undefined;
   let stops: number[] | undefined;
@@ -323,7 +321,9 @@ export function defaultShadowLayer(k: number, id = `shadow_${k + 1}`): TextShado
 /** The shadow layers drawing uses: the list sorted by order, else the single shadow, else none. */
 export function shadowLayers(style: Pick<TextStyle, 'shadows' | 'shadow'>): readonly TextShadow[] {
   if (Array.isArray(style.shadows)) {
-    return style.shadows.slice(0, MAX_LAYERS).map((layer, index) => ({ layer, index }))
+    return style.shadows
+      .slice(0, MAX_LAYERS)
+      .map((layer, index) => ({ layer, index }))
       .sort((a, b) => a.layer.order - b.layer.order || a.index - b.index)
       .map(({ layer }) => layer);
   }
@@ -340,4 +340,3 @@ export function addShadowLayer(style: Pick<TextStyle, 'shadows' | 'shadow'>): re
   while (used.has(`shadow_${number}`)) number += 1;
   return [...layers, defaultShadowLayer(layers.length, `shadow_${number}`)];
 }
-

@@ -1,17 +1,17 @@
 // The framescout program run as a child process on clips made here with the ffmpeg tool, and on
 // footage that ships with OpenCV's documentation.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "platform/system/process.h"
 
@@ -75,7 +75,7 @@ ScoutRun framescout(const std::vector<std::string>& args) {
 
 // Test media made once for all tests in a temp folder removed at the end.
 class FramescoutCli : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     folder_ = fs::temp_directory_path() / fmt::format("framescout-cli-{}", ::getpid());
     fs::create_directories(folder_);
@@ -229,9 +229,9 @@ TEST_F(FramescoutCli, StretchInsideATransportStreamLosesNoFrames) {
 
 TEST_F(FramescoutCli, DecodingFailureKeepsTheLinesSoFar) {
   // The first part of a clip whose index comes first: the index promises frames the file lacks.
-  const std::string whole = media("faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                                    "-movflags", "+faststart"});
+  const std::string whole =
+      media("faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264",
+                              "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
   const fs::path cut_short = folder_ / "cut-short.mp4";
   fs::copy_file(whole, cut_short, fs::copy_options::overwrite_existing);
   fs::resize_file(cut_short, fs::file_size(whole) / 4);
@@ -251,8 +251,10 @@ TEST_F(FramescoutCli, OneCutWhereThePictureChanges) {
   // Limited-range luma read in place, full-range luma read in place, and pictures without an
   // 8-bit luma plane (10-bit, RGB) converted first: all are measured on the full 0..255 scale, so
   // black to white scores 100 and gray 64 to gray 192 scores 128 / 255 = 50.2.
-  const std::string black_white = "color=c=black:s=160x90:r=30:d=1[a];color=c=white:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
-  const std::string grays = "color=c=0x404040:s=160x90:r=30:d=1[a];color=c=0xC0C0C0:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
+  const std::string black_white =
+      "color=c=black:s=160x90:r=30:d=1[a];color=c=white:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
+  const std::string grays =
+      "color=c=0x404040:s=160x90:r=30:d=1[a];color=c=0xC0C0C0:s=160x90:r=30:d=1[b];[a][b]concat=n=2:v=1";
   const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
   struct Case {
     const char* file;
@@ -288,7 +290,8 @@ TEST_F(FramescoutCli, OneCutWhereThePictureChanges) {
     }
   }
   // Without --cuts the same clip reports none.
-  EXPECT_TRUE(framescout({"--input", (folder_ / "black-white.mp4").string(), "--duration", "2"}).of_type("cut").empty());
+  EXPECT_TRUE(
+      framescout({"--input", (folder_ / "black-white.mp4").string(), "--duration", "2"}).of_type("cut").empty());
 }
 
 TEST_F(FramescoutCli, BrightSquareOnDarkIsSalient) {
@@ -370,8 +373,8 @@ TEST_F(FramescoutCli, FindsPeopleInPedestrianFootage) {
 
 TEST_F(FramescoutCli, FindsTheFaceInAPhotoClip) {
   ASSERT_TRUE(fs::exists(kPlayerPhoto)) << "opencv-doc is not installed";
-  const std::string clip = media("photo.mp4", {"-loop", "1", "-i", kPlayerPhoto.string(), "-t", "1", "-r", "5",
-                                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  const std::string clip = media("photo.mp4", {"-loop", "1", "-i", kPlayerPhoto.string(), "-t", "1", "-r", "5", "-c:v",
+                                               "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
   const ScoutRun run = framescout({"--input", clip, "--duration", "1"});
   ASSERT_EQ(run.exit_code, 0) << ::testing::PrintToString(run.err);
   EXPECT_EQ(run.lines.front()["width"], 548);

@@ -1,9 +1,9 @@
 #include "tools/framescout/framescout_options.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvel::framescout {
 namespace {
@@ -62,8 +62,12 @@ TEST(FramescoutOptions, ValuesDefaultsAndLimits) {
       {"start not a number", {"--input", "a", "--duration", "1", "--start", "NaN"}, {"a", 0, 1, 5, false, 10}},
       {"start takes the next option", {"--input", "a", "--start", "--duration", "4"}, {"a", 0, 4, 5, false, 10}},
       {"cuts taken as a value too", {"--input", "a", "--duration", "1", "--fps", "--cuts"}, {"a", 0, 1, 5, true, 10}},
-      {"first occurrence wins", {"--input", "a", "--duration", "1", "--fps", "3", "--fps", "9"}, {"a", 0, 1, 3, false, 10}},
-      {"hexadecimal and exponent", {"--input", "a", "--duration", "0x10", "--start", "5e-1"}, {"a", 0.5, 16, 5, false, 10}},
+      {"first occurrence wins",
+       {"--input", "a", "--duration", "1", "--fps", "3", "--fps", "9"},
+       {"a", 0, 1, 3, false, 10}},
+      {"hexadecimal and exponent",
+       {"--input", "a", "--duration", "0x10", "--start", "5e-1"},
+       {"a", 0.5, 16, 5, false, 10}},
       {"threshold word", {"--input", "a", "--duration", "1", "--cut-threshold", "high"}, {"a", 0, 1, 5, false, 10}},
       {"input may look like an option", {"--input", "--cuts", "--duration", "2"}, {"--cuts", 0, 2, 5, true, 10}},
   };
@@ -86,9 +90,24 @@ TEST(FramescoutOptions, NumbersAreWholeTextsInThePosixForm) {
     std::optional<double> want;
   };
   const std::vector<Case> cases = {
-      {"12.5", 12.5}, {"-0.25", -0.25}, {"+3", 3.0}, {"1e3", 1000.0}, {"0x1p4", 16.0}, {"-inf", -INFINITY},
-      {"Infinity", INFINITY}, {".5", 0.5}, {"", std::nullopt}, {" 1", std::nullopt}, {"\t1", std::nullopt},
-      {"1 ", std::nullopt}, {"1,5", std::nullopt}, {"one", std::nullopt}, {std::string_view("1\0" "2", 3), std::nullopt},
+      {"12.5", 12.5},
+      {"-0.25", -0.25},
+      {"+3", 3.0},
+      {"1e3", 1000.0},
+      {"0x1p4", 16.0},
+      {"-inf", -INFINITY},
+      {"Infinity", INFINITY},
+      {".5", 0.5},
+      {"", std::nullopt},
+      {" 1", std::nullopt},
+      {"\t1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1,5", std::nullopt},
+      {"one", std::nullopt},
+      {std::string_view("1\0"
+                        "2",
+                        3),
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

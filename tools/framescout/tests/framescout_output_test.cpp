@@ -1,10 +1,10 @@
 #include "tools/framescout/framescout_output.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace korvel::framescout {

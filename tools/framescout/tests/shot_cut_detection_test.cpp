@@ -1,8 +1,8 @@
 #include "tools/framescout/shot_cut_detection.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace korvel::framescout {
 namespace {

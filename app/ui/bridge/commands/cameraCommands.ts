@@ -12,9 +12,7 @@ export function openLunaWifiSettings(): Promise<void> {
   return invokeCommandForEffect('open_luna_wifi_settings');
 }
 
-export function listLunaCameraMedia(
-  args: { readonly host?: string | null; readonly storageId?: string | null } = {},
-): Promise<JsonRecord[]> {
+export function listLunaCameraMedia(args: { readonly host?: string | null; readonly storageId?: string | null } = {}): Promise<JsonRecord[]> {
   return invokeCommand('list_luna_camera_media', args);
 }
 

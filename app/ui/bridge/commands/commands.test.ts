@@ -75,7 +75,12 @@ describe('inside the desktop shell', () => {
     ['an absent optional key is not sent', () => loadProject(), 'load_project', {}],
     ['null clears the project path', () => setEditorProjectFilePath(null), 'set_editor_project_file_path', { path: null }],
     ['path and project go together', () => saveProjectFilePath({ project, path: '/p/a.kvcut' }), 'save_project_file_path', { path: '/p/a.kvcut', project }],
-    ['bytes become a list of numbers', () => saveImageFile({ path: '/p/a.png', bytes: new Uint8Array([0, 127, 255]).buffer }), 'save_image_file', { path: '/p/a.png', bytes: [0, 127, 255] }],
+    [
+      'bytes become a list of numbers',
+      () => saveImageFile({ path: '/p/a.png', bytes: new Uint8Array([0, 127, 255]).buffer }),
+      'save_image_file',
+      { path: '/p/a.png', bytes: [0, 127, 255] },
+    ],
     ['a colour triple', () => nativePreviewAttach([0.1, 0.2, 0.3]), 'native_preview_attach', { background: [0.1, 0.2, 0.3] }],
     ['a record goes under its key', () => analyzePixelTracking({ requestId: 'r1' }), 'analyze_pixel_tracking', { request: { requestId: 'r1' } }],
     [

@@ -81,9 +81,7 @@ describe('frame commands', () => {
 
   it('an id the headers cannot carry gets the core message before anything is sent', async () => {
     const shell = installFakeShell(() => frameReply('', []));
-    await expect(runNativeEffectFrame({ effectId: '光暈', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe(
-      '缺少標頭 x-effect-id',
-    );
+    await expect(runNativeEffectFrame({ effectId: '光暈', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe('缺少標頭 x-effect-id');
     expect(shell.calls).toEqual([]);
   });
 
@@ -98,8 +96,6 @@ describe('frame commands', () => {
     installFakeShell(() => {
       throw '畫面資料長度不符：收到 1023 預期 1024';
     });
-    await expect(runNativeEffectFrame({ effectId: 'glow', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe(
-      '畫面資料長度不符：收到 1023 預期 1024',
-    );
+    await expect(runNativeEffectFrame({ effectId: 'glow', width: 16, height: 16, params: {}, frame: pixels })).rejects.toBe('畫面資料長度不符：收到 1023 預期 1024');
   });
 });

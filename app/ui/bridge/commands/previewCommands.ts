@@ -197,11 +197,7 @@ export function runNativeEffectFrame(args: {
   readonly params: unknown;
   readonly frame: ArrayBuffer | ArrayBufferView;
 }): Promise<PluginFrameReply> {
-  return frameCommand(
-    'run_native_effect_frame',
-    { ...args, bytes: args.frame },
-    { 'x-effect-id': args.effectId, 'x-time': String(args.time ?? 0) },
-  );
+  return frameCommand('run_native_effect_frame', { ...args, bytes: args.frame }, { 'x-effect-id': args.effectId, 'x-time': String(args.time ?? 0) });
 }
 
 export function listEffectPlugins(): Promise<JsonRecord[]> {
@@ -230,11 +226,7 @@ export function runEffectPluginFrame(args: {
 
 // Analysis
 
-export function analyzeAudioPlugin(args: {
-  readonly path: string;
-  readonly startSeconds: number;
-  readonly durationSeconds: number;
-}): Promise<JsonRecord> {
+export function analyzeAudioPlugin(args: { readonly path: string; readonly startSeconds: number; readonly durationSeconds: number }): Promise<JsonRecord> {
   return invokeCommand('analyze_audio_plugin', args);
 }
 

@@ -60,10 +60,7 @@ export function listProjectRecoveryVersions(projectPath?: string | null): Promis
   return invokeCommand('list_project_recovery_versions', { projectPath });
 }
 
-export function loadProjectRecoveryVersion(args: {
-  readonly projectPath?: string | null;
-  readonly versionPath: string;
-}): Promise<unknown> {
+export function loadProjectRecoveryVersion(args: { readonly projectPath?: string | null; readonly versionPath: string }): Promise<unknown> {
   return invokeCommand('load_project_recovery_version', args);
 }
 
@@ -83,11 +80,7 @@ export function importMediaFiles(args: { readonly project: ProjectDocument; read
   return invokeCommand('import_media_files', args);
 }
 
-export function importMediaPaths(args: {
-  readonly project: ProjectDocument;
-  readonly paths: readonly string[];
-  readonly copyFiles: boolean;
-}): Promise<unknown> {
+export function importMediaPaths(args: { readonly project: ProjectDocument; readonly paths: readonly string[]; readonly copyFiles: boolean }): Promise<unknown> {
   return invokeCommand('import_media_paths', args);
 }
 
@@ -103,9 +96,7 @@ export interface VoiceoverRecordingArgs {
 
 /** Passes the caller's object on as it is, with the recording's bytes as the list of numbers the command reads. */
 export function saveVoiceoverRecording(args: VoiceoverRecordingArgs): Promise<JsonRecord> {
-  return desktopOnly('旁白錄音儲存', () =>
-    invokeCommand('save_voiceover_recording', { ...args, recordingData: toByteList(args.recordingData) }),
-  );
+  return desktopOnly('旁白錄音儲存', () => invokeCommand('save_voiceover_recording', { ...args, recordingData: toByteList(args.recordingData) }));
 }
 
 export function createVideoProxy(args: {
@@ -137,11 +128,7 @@ export function extractFreezeFrame(args: {
   return invokeCommand('extract_freeze_frame', args);
 }
 
-export function ensureAudioWaveform(args: {
-  readonly assetId: string;
-  readonly sourcePath: string;
-  readonly projectRootPath: string;
-}): Promise<JsonRecord> {
+export function ensureAudioWaveform(args: { readonly assetId: string; readonly sourcePath: string; readonly projectRootPath: string }): Promise<JsonRecord> {
   return invokeCommand('ensure_audio_waveform', args);
 }
 

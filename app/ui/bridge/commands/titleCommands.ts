@@ -94,9 +94,6 @@ export function generateTextPackPosterFromMotion(args: { readonly cacheKey: stri
   return invokeCommand('generate_text_pack_poster_from_motion', args);
 }
 
-export function installTextPackPortablePreviewAssets(args: {
-  readonly packId: string;
-  readonly assets: readonly JsonRecord[];
-}): Promise<JsonRecord[]> {
+export function installTextPackPortablePreviewAssets(args: { readonly packId: string; readonly assets: readonly JsonRecord[] }): Promise<JsonRecord[]> {
   return invokeCommand('install_text_pack_portable_preview_assets', args);
 }

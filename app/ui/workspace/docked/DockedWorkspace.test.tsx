@@ -102,25 +102,15 @@ describe('docked workspace view', () => {
   });
 
   it('draws tabs with their tooltips, extras, the project label on the top-left stack and the close buttons', async () => {
-    mounted = await mount(
-      <Harness
-        overrides={{ tabExtras: { 'timeline-panel': { label: '序列 1', content: <span className="sequence-tabs">tabs</span> } } }}
-      />,
-    );
+    mounted = await mount(<Harness overrides={{ tabExtras: { 'timeline-panel': { label: '序列 1', content: <span className="sequence-tabs">tabs</span> } } }} />);
     expect(tab('media-bin').title).toBe('素材庫（點擊切換，拖曳到其他區塊可停靠）');
     expect(tab('timeline-panel').querySelector('.docked-tab-label')!.textContent).toBe('序列 1');
     expect(tab('timeline-panel').nextElementSibling!.className).toBe('docked-tab-extra');
     expect($('.docked-tab-extra .sequence-tabs')).not.toBeNull();
 
     const labels = [...mounted.container.querySelectorAll<HTMLElement>('.docked-project-label')];
-    expect(labels.map((l) => [l.closest<HTMLElement>('.docked-stack')!.dataset.stackId, l.textContent, l.title])).toEqual([
-      ['left', '未命名專案', '未命名專案'],
-    ]);
-    expect([...mounted.container.querySelectorAll<HTMLElement>('.docked-stack-top')].map((s) => s.dataset.stackId)).toEqual([
-      'left',
-      'monitor',
-      'props',
-    ]);
+    expect(labels.map((l) => [l.closest<HTMLElement>('.docked-stack')!.dataset.stackId, l.textContent, l.title])).toEqual([['left', '未命名專案', '未命名專案']]);
+    expect([...mounted.container.querySelectorAll<HTMLElement>('.docked-stack-top')].map((s) => s.dataset.stackId)).toEqual(['left', 'monitor', 'props']);
     expect($('.docked-stack-top-left').dataset.stackId).toBe('left');
     expect($('.docked-splitter').title).toBe('拖曳調整大小');
     expect($('.docked-splitter').getAttribute('role')).toBe('separator');

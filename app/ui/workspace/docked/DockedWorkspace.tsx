@@ -160,9 +160,7 @@ export function DockedWorkspace(props: DockedWorkspaceProps) {
       style={{ display: 'flex', flex: '1 1 auto', minWidth: 0, minHeight: 0, width: '100%', height: '100%' }}
     >
       <DockNodeView node={visible} context={context} />
-      {stacksOf(visible).flatMap((stack) =>
-        stack.panels.map((panel) => createPortal(<PanelContent id={panel} renderPanel={renderPanel} />, hosts.get(panel)!, panel)),
-      )}
+      {stacksOf(visible).flatMap((stack) => stack.panels.map((panel) => createPortal(<PanelContent id={panel} renderPanel={renderPanel} />, hosts.get(panel)!, panel)))}
       {drag && <DragOverlay drag={drag} />}
     </div>
   );
@@ -188,8 +186,7 @@ function SplitView({ split, context }: { split: VisibleDockSplit; context: DockC
   const sizes = live?.sizes ?? split.sizes;
   const { splitterPx } = context;
 
-  const sizesAt = (d: SplitterDrag, event: ReactPointerEvent) =>
-    dragSplitSizes(d.startSizes, d.index, (row ? event.clientX : event.clientY) - d.start, d.usable);
+  const sizesAt = (d: SplitterDrag, event: ReactPointerEvent) => dragSplitSizes(d.startSizes, d.index, (row ? event.clientX : event.clientY) - d.start, d.usable);
 
   const onPointerDown = (index: number, event: ReactPointerEvent<HTMLDivElement>) => {
     if (event.button !== 0 || !element.current) return;
@@ -244,10 +241,7 @@ function SplitView({ split, context }: { split: VisibleDockSplit; context: DockC
               onLostPointerCapture={() => dragging.current && cancel()}
             />
           )}
-          <div
-            className="docked-split-cell"
-            style={{ display: 'flex', flex: `${sizes[i]} 1 0px`, minWidth: 0, minHeight: 0 }}
-          >
+          <div className="docked-split-cell" style={{ display: 'flex', flex: `${sizes[i]} 1 0px`, minWidth: 0, minHeight: 0 }}>
             <DockNodeView node={child} context={context} />
           </div>
         </Fragment>
@@ -349,10 +343,7 @@ function DragOverlay({ drag }: { drag: TabDragState }) {
           }}
         />
       )}
-      <div
-        className="docked-ghost"
-        style={{ position: 'fixed', left: drag.x + 12, top: drag.y + 10, zIndex: 901, pointerEvents: 'none' }}
-      >
+      <div className="docked-ghost" style={{ position: 'fixed', left: drag.x + 12, top: drag.y + 10, zIndex: 901, pointerEvents: 'none' }}>
         {panelTitle(drag.panel)}
       </div>
     </>

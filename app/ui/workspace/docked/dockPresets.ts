@@ -64,10 +64,7 @@ export function readCustomDockPresets(): DockCustomPreset[] {
     const tree = parseStoredDockTree(entry.tree);
     if (name === '' || !tree) continue;
     const storedId = entry.id;
-    const id =
-      typeof storedId === 'string' && storedId.startsWith(DOCK_CUSTOM_PREFIX) && !presets.some((p) => p.id === storedId)
-        ? storedId
-        : newCustomPresetId();
+    const id = typeof storedId === 'string' && storedId.startsWith(DOCK_CUSTOM_PREFIX) && !presets.some((p) => p.id === storedId) ? storedId : newCustomPresetId();
     presets.push({ id, name, tree });
   }
   return presets;
@@ -121,11 +118,7 @@ export interface SavedCustomPreset {
 
 // Saves the tree under a name: a preset of that name takes the tree, else a new preset is added while
 // there are fewer than ten. The preset becomes active. Null for an empty name or a full list.
-export function saveDockCustomPreset(
-  state: DockedLayoutState,
-  custom: readonly DockCustomPreset[],
-  rawName: string,
-): SavedCustomPreset | null {
+export function saveDockCustomPreset(state: DockedLayoutState, custom: readonly DockCustomPreset[], rawName: string): SavedCustomPreset | null {
   const name = dockPresetName(rawName);
   if (name === '') return null;
   const existing = custom.find((p) => p.name === name);
@@ -145,11 +138,7 @@ export function saveDockCustomPreset(
 
 // Deletes a custom preset; deleting the active one leaves no preset active. Null when the id names no
 // custom preset.
-export function deleteDockCustomPreset(
-  state: DockedLayoutState,
-  custom: readonly DockCustomPreset[],
-  id: string,
-): SavedCustomPreset | null {
+export function deleteDockCustomPreset(state: DockedLayoutState, custom: readonly DockCustomPreset[], id: string): SavedCustomPreset | null {
   if (!custom.some((p) => p.id === id)) return null;
   const next = custom.filter((p) => p.id !== id);
   writeCustomDockPresets(next);

@@ -106,8 +106,7 @@ describe('tree normalisation', () => {
     };
     // 'gone' vanishes; 0.5 and 0.4 become 5/9 and 4/9; 'inner' is lifted with 4/9 × 0.25 and 4/9 × 0.75.
     expect(shape(normalizeDockTree(tree))).toBe(
-      'row(a[media-bin,export-panel]*media-bin | b[program-monitor]*program-monitor | ' +
-        'c[inspector-panel]*inspector-panel){0.556,0.111,0.333}',
+      'row(a[media-bin,export-panel]*media-bin | b[program-monitor]*program-monitor | ' + 'c[inspector-panel]*inspector-panel){0.556,0.111,0.333}',
     );
     const lone: DockNode = { kind: 'split', id: 's', dir: 'col', children: [stackAt(builtInDockTree('horizontal'), 1)], sizes: [7] };
     expect(normalizeDockTree(lone)).toEqual(stackAt(builtInDockTree('horizontal'), 1));
@@ -117,14 +116,24 @@ describe('tree normalisation', () => {
 describe('reading a stored tree', () => {
   it('drops a second timeline panel, skips unknown panels and appends the missing export panel to the inspector', () => {
     const tree = parseStoredDockTree(
-      storedSplit('root', 'col', [
-        storedSplit('top', 'row', [
-          stored('left', ['media-bin', 'marker-index-panel', 'side-workspace'], 'side-workspace'),
-          stored('monitor', ['program-monitor', 'no-such-panel'], 'no-such-panel'),
-          stored('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel']),
-        ], [0.22, 0.52, 0.26]),
-        stored('timeline', ['timeline-panel', 'timeline-panel']),
-      ], [0.58, 0.42]),
+      storedSplit(
+        'root',
+        'col',
+        [
+          storedSplit(
+            'top',
+            'row',
+            [
+              stored('left', ['media-bin', 'marker-index-panel', 'side-workspace'], 'side-workspace'),
+              stored('monitor', ['program-monitor', 'no-such-panel'], 'no-such-panel'),
+              stored('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel']),
+            ],
+            [0.22, 0.52, 0.26],
+          ),
+          stored('timeline', ['timeline-panel', 'timeline-panel']),
+        ],
+        [0.58, 0.42],
+      ),
     );
     expect(shape(tree)).toBe(
       'col(row(left[media-bin,marker-index-panel,side-workspace]*side-workspace | ' +
@@ -136,10 +145,18 @@ describe('reading a stored tree', () => {
 
   it('keeps a panel at its first place: a stack left empty by a repeat vanishes', () => {
     const tree = parseStoredDockTree(
-      storedSplit('root', 'col', [
-        stored('top', PANEL_IDS.filter((id) => id !== 'export-panel')),
-        stored('bottom', ['timeline-panel']),
-      ], [0.5, 0.5]),
+      storedSplit(
+        'root',
+        'col',
+        [
+          stored(
+            'top',
+            PANEL_IDS.filter((id) => id !== 'export-panel'),
+          ),
+          stored('bottom', ['timeline-panel']),
+        ],
+        [0.5, 0.5],
+      ),
     );
     // 'bottom' only repeated the timeline: it vanishes, the split collapses, and the export panel (missing,
     // no inspector elsewhere) joins the only stack.
@@ -147,7 +164,10 @@ describe('reading a stored tree', () => {
   });
 
   it.each([
-    { depth: 12, want: 'row(a[inspector-panel,media-bin,program-monitor,plugin-panel,text-style-panel,text-motion-panel,marker-index-panel,side-workspace,export-panel]*inspector-panel | deep[timeline-panel]*timeline-panel){0.5,0.5}' },
+    {
+      depth: 12,
+      want: 'row(a[inspector-panel,media-bin,program-monitor,plugin-panel,text-style-panel,text-motion-panel,marker-index-panel,side-workspace,export-panel]*inspector-panel | deep[timeline-panel]*timeline-panel){0.5,0.5}',
+    },
     { depth: 13, want: `a[inspector-panel,${PANEL_IDS.filter((id) => id !== 'inspector-panel').join(',')}]*inspector-panel` },
   ])('cuts nodes deeper than 12 levels (deepest stack at level $depth)', ({ depth, want }) => {
     // Level 1 is a row of stack 'a' and a chain of one-child splits whose last node, at `depth`, is a stack.
@@ -173,7 +193,12 @@ describe('reading a stored tree', () => {
   it('reads "col" only when stored so and gives missing or repeated ids new ones', () => {
     const tree = asSplit(
       parseStoredDockTree(
-        storedSplit(undefined, 'COL', [stored('same', ['media-bin']), storedSplit('x', 'col', [stored('same', ['inspector-panel']), stored('', ['timeline-panel'])], [1, 1])], [1, 1]),
+        storedSplit(
+          undefined,
+          'COL',
+          [stored('same', ['media-bin']), storedSplit('x', 'col', [stored('same', ['inspector-panel']), stored('', ['timeline-panel'])], [1, 1])],
+          [1, 1],
+        ),
       ),
     );
     expect(tree.dir).toBe('row');

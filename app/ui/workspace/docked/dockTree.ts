@@ -44,8 +44,7 @@ function split(id: string, dir: DockDirection, children: readonly DockNode[], si
 
 const leftStack = () => stack('left', ['media-bin', 'marker-index-panel', 'side-workspace']);
 const monitorStack = () => stack('monitor', ['program-monitor']);
-const propsStack = () =>
-  stack('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel', 'export-panel']);
+const propsStack = () => stack('props', ['inspector-panel', 'plugin-panel', 'text-style-panel', 'text-motion-panel', 'export-panel']);
 const timelineStack = () => stack('timeline', ['timeline-panel']);
 
 export const DOCK_PRESET_LABELS: Readonly<Record<BuiltInPresetId, string>> = {
@@ -57,21 +56,17 @@ export const DOCK_PRESET_LABELS: Readonly<Record<BuiltInPresetId, string>> = {
 export function builtInDockTree(id: BuiltInPresetId): DockNode {
   switch (id) {
     case 'vertical':
-      return split('root', 'row', [
-        monitorStack(),
-        split('right', 'col', [split('upper', 'row', [leftStack(), propsStack()], [0.45, 0.55]), timelineStack()], [0.5, 0.5]),
-      ], [0.34, 0.66]);
+      return split(
+        'root',
+        'row',
+        [monitorStack(), split('right', 'col', [split('upper', 'row', [leftStack(), propsStack()], [0.45, 0.55]), timelineStack()], [0.5, 0.5])],
+        [0.34, 0.66],
+      );
     case 'sixteen-nine':
-      return split('root', 'col', [
-        split('top', 'row', [leftStack(), monitorStack(), propsStack()], [0.19, 0.59, 0.22]),
-        timelineStack(),
-      ], [0.62, 0.38]);
+      return split('root', 'col', [split('top', 'row', [leftStack(), monitorStack(), propsStack()], [0.19, 0.59, 0.22]), timelineStack()], [0.62, 0.38]);
     case 'horizontal':
     default:
-      return split('root', 'col', [
-        split('top', 'row', [leftStack(), monitorStack(), propsStack()], [0.22, 0.52, 0.26]),
-        timelineStack(),
-      ], [0.58, 0.42]);
+      return split('root', 'col', [split('top', 'row', [leftStack(), monitorStack(), propsStack()], [0.22, 0.52, 0.26]), timelineStack()], [0.58, 0.42]);
   }
 }
 
@@ -315,12 +310,7 @@ function insertPanel(root: DockNode, panel: PanelId, target: DockStack, zone: Dr
     const alone = stack(newDockId('stack'), [panel]);
     const dir: DockDirection = zone === 'left' || zone === 'right' ? 'row' : 'col';
     const aloneFirst = zone === 'left' || zone === 'top';
-    return split(
-      newDockId('split'),
-      dir,
-      aloneFirst ? [alone, targetStack] : [targetStack, alone],
-      aloneFirst ? [0.4, 0.6] : [0.6, 0.4],
-    );
+    return split(newDockId('split'), dir, aloneFirst ? [alone, targetStack] : [targetStack, alone], aloneFirst ? [0.4, 0.6] : [0.6, 0.4]);
   });
   return normalizeDockTree(inserted) ?? root;
 }
@@ -418,12 +408,7 @@ export function dragSplitSizes(sizes: readonly number[], index: number, deltaPx:
 
 // Stores sizes committed for a split. With `sourceIndices` the sizes are those of the drawn children
 // only: they share the total their full-tree sizes had, in the new proportions.
-export function commitDockSplitSizes(
-  root: DockNode,
-  splitId: string,
-  sourceIndices: readonly number[] | null,
-  sizes: readonly number[],
-): DockNode {
+export function commitDockSplitSizes(root: DockNode, splitId: string, sourceIndices: readonly number[] | null, sizes: readonly number[]): DockNode {
   const node = findDockNode(root, splitId);
   if (!node || node.kind !== 'split') return root;
   let full: unknown[];
@@ -459,7 +444,5 @@ export function isTopLeftStack(root: DockNode, stackId: string): boolean {
 
 function edgePath(node: DockNode, stackId: string, mustBeFirst: (split: DockSplit) => boolean): boolean {
   if (node.kind === 'stack') return node.id === stackId;
-  return node.children.some(
-    (child, i) => (i === 0 || !mustBeFirst(node)) && edgePath(child, stackId, mustBeFirst),
-  );
+  return node.children.some((child, i) => (i === 0 || !mustBeFirst(node)) && edgePath(child, stackId, mustBeFirst));
 }

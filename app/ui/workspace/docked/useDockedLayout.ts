@@ -95,14 +95,10 @@ export function useDockedLayout(): DockedLayoutApi {
     [update],
   );
   const movePanel = useCallback(
-    (panel: PanelId, targetStackId: string, zone: DropZone) =>
-      changeTree((tree) => moveDockPanel(tree, panel, targetStackId, zone)),
+    (panel: PanelId, targetStackId: string, zone: DropZone) => changeTree((tree) => moveDockPanel(tree, panel, targetStackId, zone)),
     [changeTree],
   );
-  const activatePanel = useCallback(
-    (panel: PanelId) => changeTree((tree) => activateDockPanel(tree, panel)),
-    [changeTree],
-  );
+  const activatePanel = useCallback((panel: PanelId) => changeTree((tree) => activateDockPanel(tree, panel)), [changeTree]);
   const commitSplitSizes = useCallback(
     (splitId: string, sourceIndices: readonly number[] | null, sizes: readonly number[]) =>
       changeTree((tree) => commitDockSplitSizes(tree, splitId, sourceIndices, sizes)),

@@ -4,15 +4,7 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { PanelContent } from '../PanelContent';
 import { PANEL_IDS, panelTitle, type PanelId, type PanelVisibility } from '../panels';
-import {
-  RESIZE_EDGES,
-  findMergeTarget,
-  moveRect,
-  resizeRect,
-  type FloatingPanelRect,
-  type ResizeEdge,
-  type WorkspaceSize,
-} from './floatingLayout';
+import { RESIZE_EDGES, findMergeTarget, moveRect, resizeRect, type FloatingPanelRect, type ResizeEdge, type WorkspaceSize } from './floatingLayout';
 import type { FloatingLayoutApi } from './useFloatingLayout';
 
 export interface FloatingWorkspaceProps {
@@ -244,13 +236,7 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
                 <span className="floating-panel-title">{panelTitle(id)}</span>
               )}
               <div className="floating-panel-actions">
-                <button
-                  type="button"
-                  className="floating-panel-button floating-panel-reset"
-                  title="重設所有面板佈局"
-                  aria-label="重設所有面板佈局"
-                  onClick={onResetAll}
-                >
+                <button type="button" className="floating-panel-button floating-panel-reset" title="重設所有面板佈局" aria-label="重設所有面板佈局" onClick={onResetAll}>
                   ↺
                 </button>
                 <button
@@ -264,9 +250,7 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
                 </button>
               </div>
             </div>
-            <div className="floating-panel-body">
-              {api.panelShouldMount(id) && <PanelContent id={id} renderPanel={renderPanel} />}
-            </div>
+            <div className="floating-panel-body">{api.panelShouldMount(id) && <PanelContent id={id} renderPanel={renderPanel} />}</div>
             {RESIZE_EDGES.map((edge) => (
               <div
                 key={edge}
@@ -281,17 +265,9 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
       })}
       {api.snapLines.map((line, index) =>
         line.axis === 'x' ? (
-          <div
-            key={`x${index}`}
-            className="floating-snap-line floating-snap-line-v"
-            style={{ position: 'absolute', left: line.at, top: 0, bottom: 0 }}
-          />
+          <div key={`x${index}`} className="floating-snap-line floating-snap-line-v" style={{ position: 'absolute', left: line.at, top: 0, bottom: 0 }} />
         ) : (
-          <div
-            key={`y${index}`}
-            className="floating-snap-line floating-snap-line-h"
-            style={{ position: 'absolute', top: line.at, left: 0, right: 0 }}
-          />
+          <div key={`y${index}`} className="floating-snap-line floating-snap-line-h" style={{ position: 'absolute', top: line.at, left: 0, right: 0 }} />
         ),
       )}
     </>

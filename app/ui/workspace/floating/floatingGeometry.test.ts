@@ -19,13 +19,15 @@ import {
 
 type Row = [x: number, y: number, w: number, h: number, z: number];
 const r = ([x, y, w, h, z]: Row): FloatingPanelRect => ({ x, y, w, h, z });
-const layoutOf = (rows: Record<PanelId, Row>): FloatingLayout =>
-  Object.fromEntries(PANEL_IDS.map((id) => [id, r(rows[id])])) as FloatingLayout;
+const layoutOf = (rows: Record<PanelId, Row>): FloatingLayout => Object.fromEntries(PANEL_IDS.map((id) => [id, r(rows[id])])) as FloatingLayout;
 
 // Worked out by hand from the arrangement rules, independently of the code.
 const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, number, Record<PanelId, Row>][] = [
   [
-    'horizontal 1600×900', 'horizontal', 1600, 900,
+    'horizontal 1600×900',
+    'horizontal',
+    1600,
+    900,
     {
       'media-bin': [12, 12, 344, 522, 10],
       'program-monitor': [368, 12, 832, 428, 20],
@@ -41,7 +43,10 @@ const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, num
   ],
   [
     // The side area (246) splits 135/111; 111 is below 120, so it halves to 123/123.
-    'horizontal 1200×700', 'horizontal', 1200, 700,
+    'horizontal 1200×700',
+    'horizontal',
+    1200,
+    700,
     {
       'media-bin': [12, 12, 258, 406, 10],
       'program-monitor': [282, 12, 612, 333, 20],
@@ -56,7 +61,10 @@ const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, num
     },
   ],
   [
-    'vertical 1600×900', 'vertical', 1600, 900,
+    'vertical 1600×900',
+    'vertical',
+    1600,
+    900,
     {
       'media-bin': [994, 12, 594, 121, 10],
       'program-monitor': [12, 12, 970, 876, 20],
@@ -71,7 +79,10 @@ const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, num
     },
   ],
   [
-    'vertical 1200×700', 'vertical', 1200, 700,
+    'vertical 1200×700',
+    'vertical',
+    1200,
+    700,
     {
       'media-bin': [746, 12, 442, 91, 10],
       'program-monitor': [12, 12, 722, 676, 20],
@@ -87,7 +98,10 @@ const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, num
   ],
   [
     // Upper band 606 in six rows of 101; monitor unit 64 (1024 × 576).
-    'sixteen-nine 1600×900', 'sixteen-nine', 1600, 900,
+    'sixteen-nine 1600×900',
+    'sixteen-nine',
+    1600,
+    900,
     {
       'media-bin': [12, 12, 352, 101, 12],
       'program-monitor': [464, 27, 1024, 576, 30],
@@ -103,7 +117,10 @@ const EXPECTED: [string, 'horizontal' | 'vertical' | 'sixteen-nine', number, num
   ],
   [
     // Upper band 466: five rows of 77 and the last 81; monitor unit 49 (784 × 441), top 12 + round(12.5).
-    'sixteen-nine 1200×700', 'sixteen-nine', 1200, 700,
+    'sixteen-nine 1200×700',
+    'sixteen-nine',
+    1200,
+    700,
     {
       'media-bin': [12, 12, 280, 77, 12],
       'program-monitor': [348, 25, 784, 441, 30],
@@ -269,7 +286,7 @@ describe('bring to front', () => {
     expect(bringToFront(raised, 'media-bin')).toBe(raised);
   });
 
-  it('does not count the panel\'s own group', () => {
+  it("does not count the panel's own group", () => {
     const raised = bringToFront(base, 'export-panel', ['export-panel', 'plugin-panel']);
     // Without the plug-in panel (72) the highest is the marker index's 70.
     expect(raised['export-panel'].z).toBe(80);

@@ -169,13 +169,7 @@ export function sixteenNineFloatingLayout(width: number, height: number): Floati
   const marker = centredMarkerRect(W, H, 70);
   return {
     ...(column as Record<PanelId, FloatingPanelRect>),
-    'program-monitor': rect(
-      columnW + MARGIN + Math.round((rightW - 16 * unit) / 2),
-      MARGIN + Math.round((upper - 9 * unit) / 2),
-      16 * unit,
-      9 * unit,
-      30,
-    ),
+    'program-monitor': rect(columnW + MARGIN + Math.round((rightW - 16 * unit) / 2), MARGIN + Math.round((upper - 9 * unit) / 2), 16 * unit, 9 * unit, 30),
     'timeline-panel': rect(MARGIN, upper + 24, W - 24, timelineH, 40),
     'marker-index-panel': marker,
     'plugin-panel': { ...marker, z: 72 },
@@ -252,14 +246,7 @@ function edgeSides(edge: ResizeEdge) {
 
 // The named edges follow the pointer; the opposite edges stay where they were and the panel keeps its
 // minimum size.
-export function resizeByEdges(
-  id: PanelId,
-  start: FloatingPanelRect,
-  edge: ResizeEdge,
-  dx: number,
-  dy: number,
-  size: WorkspaceSize,
-): FloatingPanelRect {
+export function resizeByEdges(id: PanelId, start: FloatingPanelRect, edge: ResizeEdge, dx: number, dy: number, size: WorkspaceSize): FloatingPanelRect {
   const { minW, minH } = panelInfo(id);
   const sides = edgeSides(edge);
   let { x, y, w, h } = start;

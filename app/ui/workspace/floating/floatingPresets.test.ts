@@ -65,7 +65,7 @@ describe('preset layouts', () => {
     expect(parsePresetLayout({ ...layout, 'plugin-panel': { x: 0 } }, 1600, 900)).toBeNull();
   });
 
-  it('scales a built-in\'s saved version or a custom preset from its base size; unknown ids give nothing', () => {
+  it("scales a built-in's saved version or a custom preset from its base size; unknown ids give nothing", () => {
     const saved = { id: 'vertical', baseW: 800, baseH: 450, layout };
     const fromSaved = floatingPresetLayout('vertical', size, [], (id) => (id === 'vertical' ? saved : null));
     // Twice the base size: the media bin (12, 12, 344, 522) doubles to 688 × 1044, then fits the 900 px
@@ -74,7 +74,11 @@ describe('preset layouts', () => {
     expect(floatingPresetLayout('sixteen-nine', size, [], () => null)).toEqual(builtInFloatingLayout('sixteen-nine', 1600, 900));
     const custom = { ...preset('Mine', 1), baseW: 3200, baseH: 1800 };
     expect(floatingPresetLayout('custom-1', size, [custom], () => null)?.['timeline-panel']).toEqual({
-      x: 6, y: 273, w: 590, h: 180, z: 40,
+      x: 6,
+      y: 273,
+      w: 590,
+      h: 180,
+      z: 40,
     });
     expect(floatingPresetLayout('custom-9', size, [custom], () => null)).toBeNull();
   });

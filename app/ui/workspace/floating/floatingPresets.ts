@@ -1,14 +1,7 @@
 // What the floating workspace keeps in browser storage (the layout, the tab groups, saved versions of
 // the built-in arrangements, the user's own arrangements and the active one) and the preset
 // operations over them. Readers never throw: anything unreadable falls back to the defaults.
-import {
-  BUILT_IN_PRESET_IDS,
-  PANEL_IDS,
-  isBuiltInPresetId,
-  type BuiltInPresetId,
-  type LayoutPresetOption,
-  type PanelId,
-} from '../panels';
+import { BUILT_IN_PRESET_IDS, PANEL_IDS, isBuiltInPresetId, type BuiltInPresetId, type LayoutPresetOption, type PanelId } from '../panels';
 import { isPlainObject, readStoredJson, removeStored, writeStoredJson } from '../storage';
 import {
   builtInFloatingLayout,

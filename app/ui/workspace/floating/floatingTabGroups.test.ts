@@ -107,7 +107,7 @@ describe('drawing groups', () => {
     expect(activeTabOf(group, undefined, { ...visibility, 'inspector-panel': false, 'export-panel': false })).toBeNull();
   });
 
-  it('draws every member with the first visible member\'s rectangle, the shown tab one higher', () => {
+  it("draws every member with the first visible member's rectangle, the shown tab one higher", () => {
     const layout = defaultFloatingLayout(1600, 900);
     const inspector = layout['inspector-panel'];
     // Highest visible member z: the export panel's 60 (the hidden marker index's 70 does not count).
@@ -120,7 +120,12 @@ describe('drawing groups', () => {
     const layout = defaultFloatingLayout(1600, 900);
     const candidates = mergeCandidates(layout, [group], visibility, { a: 'export-panel' }, 'media-bin');
     expect(candidates.map((c) => c.id)).toEqual([
-      'program-monitor', 'inspector-panel', 'text-style-panel', 'text-motion-panel', 'timeline-panel', 'side-workspace',
+      'program-monitor',
+      'inspector-panel',
+      'text-style-panel',
+      'text-motion-panel',
+      'timeline-panel',
+      'side-workspace',
       'export-panel',
     ]);
     const shown = candidates.find((c) => c.id === 'export-panel')!;

@@ -76,12 +76,7 @@ export function removeFromGroups(groups: TabGroups, id: PanelId): TabGroups {
 
 // Merges `panel` into the group of `target`: a grouped panel brings its whole group along; a panel
 // whose target has no group forms a new one with it, leaving its own group first.
-export function mergeIntoGroup(
-  groups: TabGroups,
-  panel: PanelId,
-  target: PanelId,
-  makeId: () => string = () => newTabGroupId(),
-): TabGroups {
+export function mergeIntoGroup(groups: TabGroups, panel: PanelId, target: PanelId, makeId: () => string = () => newTabGroupId()): TabGroups {
   if (panel === target) return groups;
   const panelGroup = groupOf(groups, panel);
   const targetGroup = groupOf(groups, target);
@@ -92,7 +87,12 @@ export function mergeIntoGroup(
   }
   if (targetGroup) {
     const joined = { id: targetGroup.id, panelIds: [...targetGroup.panelIds, panel] };
-    return cleanTabGroups(dropSmallGroups(groups.map((g) => (g === targetGroup ? joined : g)), joined));
+    return cleanTabGroups(
+      dropSmallGroups(
+        groups.map((g) => (g === targetGroup ? joined : g)),
+        joined,
+      ),
+    );
   }
   if (panelGroup) return mergeIntoGroup(removeFromGroups(groups, panel), panel, target, makeId);
   return cleanTabGroups([...groups, { id: makeId(), panelIds: [target, panel] }]);
@@ -114,13 +114,7 @@ export function groupRectOwner(groups: TabGroups, id: PanelId, visibility: Panel
 
 // Where a panel is drawn: grouped panels share the rectangle of the group's first visible member and
 // stand at the group's highest z, the shown tab one above the others.
-export function drawnRect(
-  layout: FloatingLayout,
-  groups: TabGroups,
-  id: PanelId,
-  visibility: PanelVisibility,
-  activeTab: PanelId | null,
-): FloatingPanelRect {
+export function drawnRect(layout: FloatingLayout, groups: TabGroups, id: PanelId, visibility: PanelVisibility, activeTab: PanelId | null): FloatingPanelRect {
   const group = groupOf(groups, id);
   const shown = group ? group.panelIds.filter((member) => visibility[member]) : [];
   if (!shown.length) return layout[id];
@@ -145,13 +139,7 @@ function shownTab(groups: TabGroups, id: PanelId, visibility: PanelVisibility, a
 
 // The panels a moving panel can merge into: every other visible panel outside its own group, as drawn,
 // with the tab titles of its title bar.
-export function mergeCandidates(
-  layout: FloatingLayout,
-  groups: TabGroups,
-  visibility: PanelVisibility,
-  activeTabs: ActiveTabs,
-  id: PanelId,
-): MergeCandidate[] {
+export function mergeCandidates(layout: FloatingLayout, groups: TabGroups, visibility: PanelVisibility, activeTabs: ActiveTabs, id: PanelId): MergeCandidate[] {
   const own = groupMembers(groups, id);
   return PANEL_IDS.filter((other) => visibility[other] && !own.includes(other)).map((other) => ({
     id: other,
@@ -163,7 +151,5 @@ export function mergeCandidates(
 // The rectangles a resized panel's edges snap to: the other visible panels outside its group, as drawn.
 export function snapNeighbours(layout: FloatingLayout, groups: TabGroups, visibility: PanelVisibility, id: PanelId): FloatingPanelRect[] {
   const own = groupMembers(groups, id);
-  return PANEL_IDS.filter((other) => visibility[other] && !own.includes(other)).map((other) =>
-    drawnRect(layout, groups, other, visibility, null),
-  );
+  return PANEL_IDS.filter((other) => visibility[other] && !own.includes(other)).map((other) => drawnRect(layout, groups, other, visibility, null));
 }

@@ -13,8 +13,19 @@ function captionTools(answer: CaptionBeatSplitProposal | null = proposal): Capti
     applyCaptionBeatSplit: ({ clips, proposal: shown, makeClipId }) => {
       const clip = clips.find((candidate) => candidate.id === shown.clipId) as Clip;
       if (clip.text !== shown.sourceText) return { clips, changed: false, selectedClipIds: [], reason: 'caption text changed after preview' };
-      const pieces = shown.segments.map((segment, index) => ({ ...clip, id: makeClipId(segment, index), timelineStartFrame: index * 30, sourceInFrame: 200 + index * 30, sourceOutFrame: 230 + index * 30 }));
-      return { clips: clips.flatMap((entry) => (entry === clip ? pieces : [entry])), changed: true, selectedClipId: pieces[0].id, selectedClipIds: pieces.map((piece) => piece.id) };
+      const pieces = shown.segments.map((segment, index) => ({
+        ...clip,
+        id: makeClipId(segment, index),
+        timelineStartFrame: index * 30,
+        sourceInFrame: 200 + index * 30,
+        sourceOutFrame: 230 + index * 30,
+      }));
+      return {
+        clips: clips.flatMap((entry) => (entry === clip ? pieces : [entry])),
+        changed: true,
+        selectedClipId: pieces[0].id,
+        selectedClipIds: pieces.map((piece) => piece.id),
+      };
     },
     buildTranscriptSequence: (document, picks) =>
       Array.isArray(picks) && picks.length > 0

@@ -14,13 +14,7 @@ import {
   type TrimSide,
 } from '../ops/index.ts';
 import { catchRefusal, getBladeClipIdsAtFrame, resolveCommandClipIds, selectedClipIdsOf, trackIdsOf } from './commandClips.ts';
-import {
-  rippleTrimAtFrame,
-  rollEditAtPlayheadByFrames,
-  slideSelectedClipsByFrames,
-  slipSelectedClipsByFrames,
-  type RollOptions,
-} from './playheadEdits.ts';
+import { rippleTrimAtFrame, rollEditAtPlayheadByFrames, slideSelectedClipsByFrames, slipSelectedClipsByFrames, type RollOptions } from './playheadEdits.ts';
 import type { TimelineEditContext } from './timelineEditor.ts';
 
 export interface ClipboardMoveCommands {

@@ -1,13 +1,6 @@
 // Blade and split commands: cut the clips under the playhead (or a clicked frame) into two pieces.
 import type { Clip } from '../../../../project/ui/model/clip.ts';
-import {
-  bladeableClipIds,
-  clipsAtFrame,
-  linkedClipIds,
-  lockedTrackMessage,
-  splitClipsAtFrame,
-  touchesLockedTrack,
-} from '../ops/index.ts';
+import { bladeableClipIds, clipsAtFrame, linkedClipIds, lockedTrackMessage, splitClipsAtFrame, touchesLockedTrack } from '../ops/index.ts';
 import { commandFrame, getBladeClipIdsAtFrame, selectedClipIdsOf, trackIdsOf } from './commandClips.ts';
 import type { TimelineEditContext } from './timelineEditor.ts';
 

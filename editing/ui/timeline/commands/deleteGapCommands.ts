@@ -71,9 +71,7 @@ export function createDeleteGapCommands(context: TimelineEditContext): DeleteGap
     let everyTrack = false;
     if (isRangeClearOnTracks(project.clips, gap.startFrame, gap.endFrame)) {
       const blocking = project.tracks.filter(
-        (candidate) =>
-          candidate.locked === true &&
-          project.clips.some((clip) => clip.trackId === candidate.id && clip.timelineStartFrame >= gap.endFrame),
+        (candidate) => candidate.locked === true && project.clips.some((clip) => clip.trackId === candidate.id && clip.timelineStartFrame >= gap.endFrame),
       );
       if (blocking.length > 0) {
         context.refuse(`整段空白跨越所有軌道，但 ${blocking.map((entry) => entry.id.toUpperCase()).join('、')} 已鎖定；請先解除鎖定。`);

@@ -298,15 +298,27 @@ describe('tracks and markers', () => {
 
   it('moves a marker as one step, and refuses a marker that no longer exists without a step', () => {
     const editor = editorFixture([]);
-    editor.state.document = { ...editor.state.document, markers: [{ id: 'm1', frame: 10 }, { id: 'm2', frame: 20 }] };
+    editor.state.document = {
+      ...editor.state.document,
+      markers: [
+        { id: 'm1', frame: 10 },
+        { id: 'm2', frame: 20 },
+      ],
+    };
     editor.commands.handleTimelineMarkerFrameChange('m1', 44.4);
     expect(editor.status()).toEqual(['success', 'Marker 已移動到 frame 44。']);
-    expect(editor.state.document.markers).toEqual([{ id: 'm2', frame: 20 }, { id: 'm1', frame: 44 }]);
+    expect(editor.state.document.markers).toEqual([
+      { id: 'm2', frame: 20 },
+      { id: 'm1', frame: 44 },
+    ]);
     editor.commands.handleTimelineMarkerFrameChange('gone', 5);
     expect(editor.status()).toEqual(['error', '找不到要移動的 marker，可能已被刪除。']);
     expect(editor.state.history.past).toHaveLength(1);
     editor.commands.handleUndo();
-    expect(editor.state.document.markers).toEqual([{ id: 'm1', frame: 10 }, { id: 'm2', frame: 20 }]);
+    expect(editor.state.document.markers).toEqual([
+      { id: 'm1', frame: 10 },
+      { id: 'm2', frame: 20 },
+    ]);
   });
 });
 

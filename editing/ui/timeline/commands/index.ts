@@ -6,35 +6,19 @@ import { createCaptionCommands, type CaptionCommands } from './captionCommands.t
 import { createClipboardMoveCommands, type ClipboardMoveCommands } from './clipboardMoveCommands.ts';
 import { createCutCommands, type CutCommands } from './cutCommands.ts';
 import { createDeleteGapCommands, type DeleteGapCommands } from './deleteGapCommands.ts';
-import {
-  createTimelineEditContext,
-  type TimelineEditContext,
-  type TimelineEditorServices,
-  type TimelineEditorState,
-} from './timelineEditor.ts';
+import { createTimelineEditContext, type TimelineEditContext, type TimelineEditorServices, type TimelineEditorState } from './timelineEditor.ts';
 import { createTrackMarkerCommands, type TrackMarkerCommands } from './trackMarkerCommands.ts';
 import { createTransitionCommands, type TransitionCommands } from './transitionCommands.ts';
 
 export { CommandRefusal, getBladeClipIdsAtFrame, resolveCommandClipIds } from './commandClips.ts';
-export {
-  rippleTrimAtFrame,
-  rollEditAtPlayheadByFrames,
-  slideSelectedClipsByFrames,
-  slipSelectedClipsByFrames,
-} from './playheadEdits.ts';
+export { rippleTrimAtFrame, rollEditAtPlayheadByFrames, slideSelectedClipsByFrames, slipSelectedClipsByFrames } from './playheadEdits.ts';
 export { createTimelineEditContext, initialTimelineEditorState } from './timelineEditor.ts';
 export type { CommitOptions, StatusTone, TextPackViolation, TimelineEditContext, TimelineEditorServices, TimelineEditorState } from './timelineEditor.ts';
 export type { TransitionPreset } from './transitionCommands.ts';
 export type { InsertedGap } from './deleteGapCommands.ts';
 export type { CaptionBeatSegment, CaptionBeatSplitProposal, CaptionBeatSplitResult, CaptionServices } from './captionCommands.ts';
 
-export interface TimelineEditCommands
-  extends CutCommands,
-    DeleteGapCommands,
-    ClipboardMoveCommands,
-    TransitionCommands,
-    TrackMarkerCommands,
-    CaptionCommands {
+export interface TimelineEditCommands extends CutCommands, DeleteGapCommands, ClipboardMoveCommands, TransitionCommands, TrackMarkerCommands, CaptionCommands {
   readonly context: TimelineEditContext;
   commitTimelineClips: TimelineEditContext['commitTimelineClips'];
   beginTimelineTransaction(): TimelineTransaction;

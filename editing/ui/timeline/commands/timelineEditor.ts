@@ -109,12 +109,7 @@ export function createTimelineEditContext(state: TimelineEditorState, services: 
     changed();
   }
 
-  function commitTimelineClips(
-    nextClips: readonly Clip[],
-    selectedClipId?: string,
-    selectedClipIds?: readonly string[],
-    options: CommitOptions = {},
-  ): boolean {
+  function commitTimelineClips(nextClips: readonly Clip[], selectedClipId?: string, selectedClipIds?: readonly string[], options: CommitOptions = {}): boolean {
     const current = state.document;
     if (!options.allowTextPackReplacement) {
       const [violation] = services.textPackViolations?.(current.clips, nextClips) ?? [];

@@ -146,7 +146,7 @@ describe('gesture transactions', () => {
     expect(refs.history.past).toHaveLength(2);
   });
 
-  it('count a keyed commit that merged inside the gesture as the gesture\'s own', () => {
+  it("count a keyed commit that merged inside the gesture as the gesture's own", () => {
     const { refs, history, edit, tick } = setup();
     edit([clip('a', 1)]);
     const start = refs.history;

@@ -37,19 +37,69 @@ function commits(steps: readonly (readonly [string | undefined, number])[], star
 
 describe('commit with merge', () => {
   it.each([
-    ['three edits of one clip 500 ms apart make one entry', [['update-clip:a', 0], ['update-clip:a', 500], ['update-clip:a', 1000]], 1],
-    ['a burst stays merged while each edit follows within 800 ms', [['k', 0], ['k', 800], ['k', 1600], ['k', 2400]], 1],
-    ['two edits 900 ms apart make two entries', [['k', 0], ['k', 900]], 2],
-    ['different keys never merge', [['update-clip:a', 0], ['update-clip:b', 100]], 2],
-    ['a key-less commit between two keyed commits prevents their merge', [['k', 0], [undefined, 100], ['k', 200]], 3],
-    ['key-less commits never merge', [[undefined, 0], [undefined, 1]], 2],
+    [
+      'three edits of one clip 500 ms apart make one entry',
+      [
+        ['update-clip:a', 0],
+        ['update-clip:a', 500],
+        ['update-clip:a', 1000],
+      ],
+      1,
+    ],
+    [
+      'a burst stays merged while each edit follows within 800 ms',
+      [
+        ['k', 0],
+        ['k', 800],
+        ['k', 1600],
+        ['k', 2400],
+      ],
+      1,
+    ],
+    [
+      'two edits 900 ms apart make two entries',
+      [
+        ['k', 0],
+        ['k', 900],
+      ],
+      2,
+    ],
+    [
+      'different keys never merge',
+      [
+        ['update-clip:a', 0],
+        ['update-clip:b', 100],
+      ],
+      2,
+    ],
+    [
+      'a key-less commit between two keyed commits prevents their merge',
+      [
+        ['k', 0],
+        [undefined, 100],
+        ['k', 200],
+      ],
+      3,
+    ],
+    [
+      'key-less commits never merge',
+      [
+        [undefined, 0],
+        [undefined, 1],
+      ],
+      2,
+    ],
     ['the first commit on an empty history pushes even with a key', [['k', 0]], 1],
   ] as const)('%s', (_name, steps, entries) => {
     expect(commits(steps).history.past).toHaveLength(entries);
   });
 
   it('keeps the first snapshot of a merged burst, so one undo returns to the state before it', () => {
-    const { history, marker } = commits([['k', 0], ['k', 500], ['k', 1000]]);
+    const { history, marker } = commits([
+      ['k', 0],
+      ['k', 500],
+      ['k', 1000],
+    ]);
     expect(history.past[0].clips[0].id).toBe('s0');
     expect(marker).toEqual({ key: 'k', at: 1000, pastLength: 1 });
   });
@@ -84,7 +134,14 @@ describe('commit with merge', () => {
 
   it('at the 200 bound a burst still merges by key and time, and a new key still separates', () => {
     const full = commits(Array.from({ length: 200 }, (_, i) => [undefined, i] as const)).history;
-    const { history } = commits([['k', 1000], ['k', 1500], ['j', 1600]], full);
+    const { history } = commits(
+      [
+        ['k', 1000],
+        ['k', 1500],
+        ['j', 1600],
+      ],
+      full,
+    );
     expect(history.past).toHaveLength(200);
     expect(history.past.slice(-2).map((entry) => entry.clips[0].id)).toEqual(['s0', 's2']);
   });
@@ -116,7 +173,16 @@ describe('snapshots', () => {
   });
 
   it('restore only the timeline fields, never name, paths, settings or fps', () => {
-    const other: ProjectDocument = { ...document, name: '另一個', fps: 25, projectFilePath: '/p.kvcut', clips: [], sequences: [{ id: 'seq_x', name: 'x' }], activeSequenceId: 'seq_x', colorStandard: { transfer: 'pq' } };
+    const other: ProjectDocument = {
+      ...document,
+      name: '另一個',
+      fps: 25,
+      projectFilePath: '/p.kvcut',
+      clips: [],
+      sequences: [{ id: 'seq_x', name: 'x' }],
+      activeSequenceId: 'seq_x',
+      colorStandard: { transfer: 'pq' },
+    };
     const taken = snapshotOfDocument(document, { selectedClipId: '', selectedClipIds: [] });
     const restored = documentWithSnapshot(other, taken, Date.UTC(2026, 0, 2));
     expect(restored.clips).toBe(clips);

@@ -69,11 +69,7 @@ export interface TimelineSelection {
  * A snapshot of the document and selection. Parts the caller gives (the clip list from before a
  * change, say) replace the document's; the selected ids keep only ids present in the chosen clips.
  */
-export function snapshotOfDocument(
-  document: ProjectDocument,
-  selection: TimelineSelection,
-  parts: SnapshotParts = {},
-): TimelineSnapshot {
+export function snapshotOfDocument(document: ProjectDocument, selection: TimelineSelection, parts: SnapshotParts = {}): TimelineSnapshot {
   const clips = parts.clips ?? document.clips;
   const present = new Set(clips.map((clip) => clip.id));
   const selectedIds = parts.selectedClipIds ?? selection.selectedClipIds;
@@ -120,15 +116,10 @@ export function documentWithSnapshot(document: ProjectDocument, snapshot: Timeli
  * no candidates the primary clip comes with its link partners (`partnersOf`, worked out on the
  * restored document).
  */
-export function selectionOfSnapshot(
-  snapshot: TimelineSnapshot,
-  partnersOf: (clipId: string) => readonly string[],
-): TimelineSelection {
+export function selectionOfSnapshot(snapshot: TimelineSnapshot, partnersOf: (clipId: string) => readonly string[]): TimelineSelection {
   const present = new Set(snapshot.clips.map((clip) => clip.id));
   const candidates = snapshot.selectedClipIds.filter((id) => present.has(id));
-  const primary = present.has(snapshot.selectedClipId)
-    ? snapshot.selectedClipId
-    : (candidates[0] ?? snapshot.clips[0]?.id ?? '');
+  const primary = present.has(snapshot.selectedClipId) ? snapshot.selectedClipId : (candidates[0] ?? snapshot.clips[0]?.id ?? '');
   if (candidates.length > 0) return { selectedClipId: primary, selectedClipIds: candidates };
   if (primary === '') return { selectedClipId: '', selectedClipIds: [] };
   const partners = partnersOf(primary);

@@ -21,9 +21,7 @@ export function sortMarkersByFrame<M>(markers: readonly M[]): readonly M[] {
 
 export const MISSING_MARKER_MESSAGE = '找不到要移動的 marker，可能已被刪除。';
 
-export type MarkerMove<M> =
-  | { readonly ok: true; readonly markers: readonly M[]; readonly frame: number }
-  | { readonly ok: false; readonly message: string };
+export type MarkerMove<M> = { readonly ok: true; readonly markers: readonly M[]; readonly frame: number } | { readonly ok: false; readonly message: string };
 
 /**
  * The marker with that id put at max(0, round(frame)), the list sorted again. A marker that no longer

@@ -57,7 +57,13 @@ describe('keyboard focus', () => {
   const plain = element('div', { contenteditable: 'false' });
 
   it('takes Ctrl or Command with Z or Y, never with Alt', () => {
-    const key = (k: string, mods: Partial<{ metaKey: boolean; ctrlKey: boolean; altKey: boolean }>) => ({ key: k, metaKey: false, ctrlKey: false, altKey: false, ...mods });
+    const key = (k: string, mods: Partial<{ metaKey: boolean; ctrlKey: boolean; altKey: boolean }>) => ({
+      key: k,
+      metaKey: false,
+      ctrlKey: false,
+      altKey: false,
+      ...mods,
+    });
     expect(isUndoChord(key('z', { metaKey: true }))).toBe(true);
     expect(isUndoChord(key('Y', { ctrlKey: true }))).toBe(true);
     expect(isUndoChord(key('Z', { ctrlKey: true }))).toBe(true);

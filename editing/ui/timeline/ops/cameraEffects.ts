@@ -119,13 +119,7 @@ export type CameraEffectResult = { readonly ok: true; readonly clip: Clip } | { 
  * clip). Each sample rides on the clip's own motion, taken as a straight line between its values at
  * the effect's start and end; keyframes inside that stretch lose the properties the effect sets.
  */
-export function applyCameraEffect(
-  clip: Clip,
-  type: string,
-  startFrame: number,
-  fps: number = 30,
-  random: () => number = Math.random,
-): CameraEffectResult {
+export function applyCameraEffect(clip: Clip, type: string, startFrame: number, fps: number = 30, random: () => number = Math.random): CameraEffectResult {
   const effect = cameraEffects.find((entry) => entry.type === type);
   if (!effect) return { ok: false, error: `不支援的鏡頭效果：${type}` };
   const rate = isFiniteNumber(fps) && fps > 0 ? fps : 30;
@@ -202,13 +196,7 @@ export function visualClipAtFrame(project: TimelineProject, frame: number): Clip
   const assets = new Map(project.assets.map((asset) => [asset.id, asset]));
   const candidates = project.clips.filter((clip) => {
     const kind = assets.get(clip.assetId)?.type;
-    return (
-      usable.includes(clip.trackId) &&
-      !hasText(clip) &&
-      (kind === 'video' || kind === 'image') &&
-      clip.timelineStartFrame <= frame &&
-      frame < clipEnd(clip)
-    );
+    return usable.includes(clip.trackId) && !hasText(clip) && (kind === 'video' || kind === 'image') && clip.timelineStartFrame <= frame && frame < clipEnd(clip);
   });
   const rank = (clip: Clip) => (clip.trackId === 'v1' ? -1 : usable.indexOf(clip.trackId));
   return candidates.sort((a, b) => rank(a) - rank(b))[0];

@@ -51,6 +51,9 @@ export function pasteClips(project: TimelineProject, clipboard: ClipClipboard | 
     message: `已貼上 ${pasted.length} 個 clips。`,
     clips: next,
     selectedClipId: pasted[0].id,
-    selectedClipIds: linkedClipIdsOfMany(next, pasted.map((clip) => clip.id)),
+    selectedClipIds: linkedClipIdsOfMany(
+      next,
+      pasted.map((clip) => clip.id),
+    ),
   };
 }

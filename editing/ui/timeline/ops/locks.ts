@@ -38,8 +38,6 @@ export function changesLockedTracks(project: LockProject, nextClips: readonly Cl
 /** "鎖定軌道不能修改：V1, A1。" for the locked tracks (all, or those among `trackIds`); "鎖定軌道不能修改。" when none. */
 export function lockedTrackMessage(project: { readonly tracks: readonly Track[] }, trackIds?: readonly string[]): string {
   const wanted = trackIds === undefined ? undefined : new Set(trackIds);
-  const names = project.tracks
-    .filter((track) => track.locked === true && (wanted === undefined || wanted.has(track.id)))
-    .map((track) => track.id.toUpperCase());
+  const names = project.tracks.filter((track) => track.locked === true && (wanted === undefined || wanted.has(track.id))).map((track) => track.id.toUpperCase());
   return names.length === 0 ? '鎖定軌道不能修改。' : `鎖定軌道不能修改：${names.join(', ')}。`;
 }

@@ -137,9 +137,7 @@ export function moveClips(
   const resolved = resolveAll(moves, clips, tracks, { sourceMayBeLocked: false });
   if ('reason' in resolved) return refuse(clips, resolved.reason);
   const { moved, originals } = resolved;
-  const changedPlace = moved.some(
-    (copy, index) => copy.timelineStartFrame !== originals[index].timelineStartFrame || copy.trackId !== originals[index].trackId,
-  );
+  const changedPlace = moved.some((copy, index) => copy.timelineStartFrame !== originals[index].timelineStartFrame || copy.trackId !== originals[index].trackId);
   const { selectedClipId, selectedClipIds } = selectionOf(moves);
   if (!options.overwrite) {
     const movedById = new Map(moved.map((copy) => [copy.id, copy]));
@@ -224,12 +222,7 @@ export class LinkGroupMapper {
   }
 }
 
-export function duplicateClips(
-  clips: readonly Clip[],
-  requests: readonly ClipMoveRequest[],
-  tracks: readonly Track[],
-  stamp: number | string,
-): EditResult {
+export function duplicateClips(clips: readonly Clip[], requests: readonly ClipMoveRequest[], tracks: readonly Track[], stamp: number | string): EditResult {
   const invalid = requestProblem(requests, DUPLICATE_TEXTS);
   if (invalid) return refuse(clips, invalid);
   const byId = clipById(clips);
@@ -241,10 +234,7 @@ export function duplicateClips(
     const resolved = resolveRequest(request, byId, tracks, { sourceMayBeLocked: true });
     if ('reason' in resolved) return refuse(clips, resolved.reason);
     const { clip, moved } = resolved;
-    const copy = withLinkGroup(
-      { ...moved, id: claims.claim(`clip_${clip.id}_dup_${stamp}_${index}`), label: `${clip.label} copy` },
-      groups.map(clip.linkGroupId),
-    );
+    const copy = withLinkGroup({ ...moved, id: claims.claim(`clip_${clip.id}_dup_${stamp}_${index}`), label: `${clip.label} copy` }, groups.map(clip.linkGroupId));
     next = [...next, copy];
     const problem = placementProblem([copy], next);
     if (problem) return refuse(clips, problem);
@@ -256,16 +246,9 @@ export function duplicateClips(
 // ---- moves to another track --------------------------------------------------------------------------
 
 type TrackPlan =
-  | { readonly ok: true; readonly moves: ReadonlyMap<string, string>; readonly anchor: Clip; readonly zero?: boolean }
-  | { readonly ok: false; readonly reason: string };
+  { readonly ok: true; readonly moves: ReadonlyMap<string, string>; readonly anchor: Clip; readonly zero?: boolean } | { readonly ok: false; readonly reason: string };
 
-function planByOffset(
-  clips: readonly Clip[],
-  selectedIds: readonly string[],
-  tracks: readonly Track[],
-  anchor: Clip,
-  offset: number,
-): TrackPlan {
+function planByOffset(clips: readonly Clip[], selectedIds: readonly string[], tracks: readonly Track[], anchor: Clip, offset: number): TrackPlan {
   const trackOf = (clip: Clip) => tracks.find((track) => track.id === clip.trackId);
   const kind = clipMoveKind(anchor, trackOf(anchor));
   const ids = existingIds(clips, selectedIds);
@@ -285,13 +268,7 @@ function planByOffset(
   return { ok: true, moves, anchor };
 }
 
-function planToTrack(
-  clips: readonly Clip[],
-  selectedIds: readonly string[],
-  tracks: readonly Track[],
-  anchorClipId: string,
-  targetTrackId: string,
-): TrackPlan {
+function planToTrack(clips: readonly Clip[], selectedIds: readonly string[], tracks: readonly Track[], anchorClipId: string, targetTrackId: string): TrackPlan {
   const anchor = clips.find((clip) => clip.id === anchorClipId);
   if (!anchor) return { ok: false, reason: 'clip not found' };
   const from = tracks.find((track) => track.id === anchor.trackId);

@@ -63,7 +63,20 @@ describe('every refusal keeps the list and says why', () => {
     ['moves is empty', base, (c) => moveClips(c, [], tracks), 'moves is empty'],
     ['move without clip id', base, (c) => moveClips(c, [{ clipId: ' ', toFrame: 1 }], tracks), 'move clipId is required'],
     ['move without target', base, (c) => moveClips(c, [{ clipId: 'a' }], tracks), 'move requires toFrame or toTrackId'],
-    ['move listed twice', base, (c) => moveClips(c, [{ clipId: 'a', toFrame: 50 }, { clipId: 'a', toFrame: 60 }], tracks), 'duplicate move for a'],
+    [
+      'move listed twice',
+      base,
+      (c) =>
+        moveClips(
+          c,
+          [
+            { clipId: 'a', toFrame: 50 },
+            { clipId: 'a', toFrame: 60 },
+          ],
+          tracks,
+        ),
+      'duplicate move for a',
+    ],
     ['move of a missing clip', base, (c) => moveClips(c, [{ clipId: 'zz', toFrame: 1 }], tracks), 'clip not found: zz'],
     ['move from an unknown track', [clip('u', 'x9', 0, 0, 5)], (c) => moveClips(c, [{ clipId: 'u', toFrame: 9 }], tracks), 'track not found: x9'],
     ['move to an unknown track', base, (c) => moveClips(c, [{ clipId: 'a', toTrackId: 'v9' }], tracks), 'target track not found: v9'],
@@ -72,16 +85,62 @@ describe('every refusal keeps the list and says why', () => {
     ['picture onto sound', base, (c) => moveClips(c, [{ clipId: 'a', toTrackId: 'a2' }], tracks), 'target track type mismatch: a2'],
     ['move into a neighbour', base, (c) => moveClips(c, [{ clipId: 'a', toFrame: 25 }], tracks), 'clip overlaps c'],
     ['move in place', base, (c) => moveClips(c, [{ clipId: 'a', toFrame: 0 }], tracks), 'moves do not change clips'],
-    ['overwrite with moved clips on one another', base, (c) => moveClips(c, [{ clipId: 'a', toFrame: 50 }, { clipId: 'c', toFrame: 55 }], tracks, { overwrite: true }), 'moved clips overlap: clip overlaps c'],
+    [
+      'overwrite with moved clips on one another',
+      base,
+      (c) =>
+        moveClips(
+          c,
+          [
+            { clipId: 'a', toFrame: 50 },
+            { clipId: 'c', toFrame: 55 },
+          ],
+          tracks,
+          { overwrite: true },
+        ),
+      'moved clips overlap: clip overlaps c',
+    ],
     // Clearing 0..9 of a clip at half speed leaves a 1-frame tail of 1 source frame, which lasts 2 frames.
-    ['overwrite move whose cleared tail grows by rounding into the next clip', [...slowClip, clip('x', 'v2', 0, 0, 9)], (c) => moveClips(c, [{ clipId: 'x', toTrackId: 'v1' }], tracks, { overwrite: true }), 'overwriting range would overlap clips'],
+    [
+      'overwrite move whose cleared tail grows by rounding into the next clip',
+      [...slowClip, clip('x', 'v2', 0, 0, 9)],
+      (c) => moveClips(c, [{ clipId: 'x', toTrackId: 'v1' }], tracks, { overwrite: true }),
+      'overwriting range would overlap clips',
+    ],
     ['requests is empty', base, (c) => duplicateClips(c, [], tracks, 1), 'requests is empty'],
     ['duplicate without clip id', base, (c) => duplicateClips(c, [{ clipId: '' }], tracks, 1), 'duplicate clipId is required'],
     ['duplicate without target', base, (c) => duplicateClips(c, [{ clipId: 'a' }], tracks, 1), 'duplicate requires toFrame or toTrackId'],
-    ['duplicate listed twice', base, (c) => duplicateClips(c, [{ clipId: 'a', toFrame: 50 }, { clipId: 'a', toFrame: 70 }], tracks, 1), 'duplicate request for a'],
+    [
+      'duplicate listed twice',
+      base,
+      (c) =>
+        duplicateClips(
+          c,
+          [
+            { clipId: 'a', toFrame: 50 },
+            { clipId: 'a', toFrame: 70 },
+          ],
+          tracks,
+          1,
+        ),
+      'duplicate request for a',
+    ],
     ['duplicate of a clip before frame 0', negative, (c) => duplicateClips(c, [{ clipId: 'n', toTrackId: 'v2' }], tracks, 1), 'timelineStartFrame must be non-negative'],
     ['insert move of a missing clip', base, (c) => insertMoveClips(c, [{ clipId: 'zz', toFrame: 1 }], tracks), 'clip not found: zz'],
-    ['insert move listing one clip twice', base, (c) => insertMoveClips(c, [{ clipId: 'c', toFrame: 50 }, { clipId: 'c', toFrame: 70 }], tracks), 'duplicate move for c'],
+    [
+      'insert move listing one clip twice',
+      base,
+      (c) =>
+        insertMoveClips(
+          c,
+          [
+            { clipId: 'c', toFrame: 50 },
+            { clipId: 'c', toFrame: 70 },
+          ],
+          tracks,
+        ),
+      'duplicate move for c',
+    ],
     ['insert move to an unknown track', base, (c) => insertMoveClips(c, [{ clipId: 'a', toTrackId: 'v9' }], tracks), 'track not found'],
     ['track move of a missing anchor', base, (c) => moveClipsToTrack(c, ['a'], tracks, 'zz', 'v2'), 'clip not found'],
     ['track move to an unknown track', base, (c) => moveClipsToTrack(c, ['a'], tracks, 'a', 'v9'), 'track not found'],
@@ -99,7 +158,12 @@ describe('every refusal keeps the list and says why', () => {
     ['ripple delete of an empty stretch', base, (c) => rippleDeleteRange(c, 50, 60, ['v1']), 'range did not affect clips'],
     ['ripple delete of no ranges', base, (c) => rippleDeleteRanges(c, [{ startFrame: 5, endFrame: 5 }]), 'ranges is empty'],
     ['ripple delete of empty stretches', base, (c) => rippleDeleteRanges(c, [{ startFrame: 50, endFrame: 60 }], ['v1']), 'ranges did not affect clips'],
-    ['ripple delete pushing a linked sound tail onto a clip that stays', [...base, clip('u', 'a1', 0, 0, 9)], (c) => rippleDeleteRange(c, 4, 12, ['v1']), 'clip overlaps u'],
+    [
+      'ripple delete pushing a linked sound tail onto a clip that stays',
+      [...base, clip('u', 'a1', 0, 0, 9)],
+      (c) => rippleDeleteRange(c, 4, 12, ['v1']),
+      'clip overlaps u',
+    ],
     ['lift of an empty stretch', base, (c) => liftRange(c, 45, 50), 'range did not affect clips'],
     // At 0.75 the last two frames of an 11-frame clip keep 2 source frames, which last 3 frames.
     ['lift whose kept tail grows by rounding', rounding, (c) => liftRange(c, 0, 9), 'clip overlaps next'],
@@ -109,7 +173,12 @@ describe('every refusal keeps the list and says why', () => {
     ['gap after every clip', base, (c) => insertGap(c, 45, 5), 'gap has no clips to shift'],
     ['gap in a timeline that already overlaps', broken, (c) => insertGap(c, 5, 5), 'inserting gap would overlap clips'],
     ['close gap off any gap', base, (c) => closeGapAtFrame(c, 5), 'frame is not inside a timeline gap'],
-    ['close gap into another track', [...base, clip('w1', 'v2', 0, 0, 26), clip('w2', 'v2', 30, 0, 5)], (c) => closeGapAtFrame(c, 25, []), 'closing gap would overlap clips'],
+    [
+      'close gap into another track',
+      [...base, clip('w1', 'v2', 0, 0, 26), clip('w2', 'v2', 30, 0, 5)],
+      (c) => closeGapAtFrame(c, 25, []),
+      'closing gap would overlap clips',
+    ],
     ['trim of a missing clip', base, (c) => trimClipStart(c, 'zz', 5), 'clip not found'],
     ['trim end into a neighbour', [clip('p', 'v1', 0, 0, 10), clip('q', 'v1', 12, 0, 10)], (c) => trimClipEnd(c, 'p', 20), 'clip overlaps q'],
     ['batch trim stops at a missing clip', base, (c) => trimClipsToFrame(c, ['a', 'zz'], 'end', 5), 'clip not found'],
@@ -119,14 +188,34 @@ describe('every refusal keeps the list and says why', () => {
     ['slide by 0', base, (c) => slideClips(c, ['b'], 0), 'frameDelta is 0'],
     ['slide of a missing clip', base, (c) => slideClips(c, ['zz'], 2), 'clip not found'],
     ['slide of two clips on one track', base, (c) => slideClips(c, ['a', 'b'], 2), 'slide supports one selected clip per track'],
-    ['slide across a one-frame gap', [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 11, 0, 10), clip('n', 'v1', 21, 5, 10)], (c) => slideClips(c, ['m'], 2), 'selected clip must have adjacent clips on both sides'],
-    ['slide when the next clip has no head room', [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 10, 0, 10), clip('n', 'v1', 20, 0, 10)], (c) => slideClips(c, ['m'], -2), 'slide is at media boundary'],
+    [
+      'slide across a one-frame gap',
+      [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 11, 0, 10), clip('n', 'v1', 21, 5, 10)],
+      (c) => slideClips(c, ['m'], 2),
+      'selected clip must have adjacent clips on both sides',
+    ],
+    [
+      'slide when the next clip has no head room',
+      [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 10, 0, 10), clip('n', 'v1', 20, 0, 10)],
+      (c) => slideClips(c, ['m'], -2),
+      'slide is at media boundary',
+    ],
     ['ripple trim with the playhead outside', base, (c) => rippleTrimToFrame(c, ['b'], 'start', 25), 'playhead must be inside selected clips'],
     ['ripple trim of a missing clip', base, (c) => rippleTrimToFrame(c, ['zz'], 'end', 5), 'clip not found'],
     ['roll by 0', base, (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: 0.3 }), 'frameDelta is 0'],
     ['roll where nothing touches', base, (c) => rollEditAtFrame({ clips: c, frame: 25, deltaFrames: 2 }), 'no edit point at frame'],
-    ['roll at the source-in boundary', [clip('l', 'v1', 0, 0, 10), clip('r', 'v1', 10, 0, 10)], (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: -1, selectedClipIds: ['l'], anchorTrackIds: ['v1'] }), 'rolling edit is at media boundary'],
-    ['roll on a locked track', [clip('l1', 'v2', 0, 0, 10), clip('l2', 'v2', 10, 5, 15)], (c) => rollEditAtFrame({ clips: c, tracks: lockedV2, frame: 10, deltaFrames: 2 }), 'target track is locked'],
+    [
+      'roll at the source-in boundary',
+      [clip('l', 'v1', 0, 0, 10), clip('r', 'v1', 10, 0, 10)],
+      (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: -1, selectedClipIds: ['l'], anchorTrackIds: ['v1'] }),
+      'rolling edit is at media boundary',
+    ],
+    [
+      'roll on a locked track',
+      [clip('l1', 'v2', 0, 0, 10), clip('l2', 'v2', 10, 5, 15)],
+      (c) => rollEditAtFrame({ clips: c, tracks: lockedV2, frame: 10, deltaFrames: 2 }),
+      'target track is locked',
+    ],
     ['speed change of a missing clip', base, (c) => changeClipsSpeed(c, ['zz'], 2), 'clip not found'],
     // A frame that is not a number is bad input, never a move to frame 0.
     ['split at NaN', base, (c) => splitClipsAtFrame(c, ['a'], Number.NaN), 'frame is not a number'],
@@ -174,7 +263,6 @@ describe('cuts and ranges', () => {
     expect(new Set(movedIds).size).toBe(movedIds.length);
     expect(find(moved, 'x_after_insert_10').timelineStartFrame).toBe(10);
   });
-
 });
 
 describe('moves and copies', () => {
@@ -259,7 +347,10 @@ describe('worked examples across the operations', () => {
     /** Further fields of single clips. */
     readonly fields?: Record<string, Partial<Clip>>;
   }
-  const linkedPair = (group: string, extra: Partial<Clip> = {}) => [clip('v', 'v1', 0, 0, 100, { linkGroupId: group, ...extra }), clip('s', 'a1', 0, 0, 100, { linkGroupId: group, ...extra })];
+  const linkedPair = (group: string, extra: Partial<Clip> = {}) => [
+    clip('v', 'v1', 0, 0, 100, { linkGroupId: group, ...extra }),
+    clip('s', 'a1', 0, 0, 100, { linkGroupId: group, ...extra }),
+  ];
   const adjoining = [clip('left', 'v1', 0, 0, 10), clip('right', 'v1', 10, 0, 20)];
   const longClip = [clip('m', 'v1', 0, 0, 30, { linkGroupId: 'g' })];
   const rolling = (right: Clip, left: Clip = clip('l', 'v1', 0, 0, 10)) => [left, right];
@@ -274,14 +365,26 @@ describe('worked examples across the operations', () => {
     'split of a 2x clip at 20 frames: 40 source frames each side, partners share one right group': {
       clips: linkedPair('g', { speed: 2 }),
       run: (c) => splitClipsAtFrame(c, ['v', 's'], 20, (entry) => `${entry.id}_r`),
-      layout: [['v', 0, 20, 0, 40], ['v_r', 20, 50, 40, 100], ['s', 0, 20, 0, 40], ['s_r', 20, 50, 40, 100]],
+      layout: [
+        ['v', 0, 20, 0, 40],
+        ['v_r', 20, 50, 40, 100],
+        ['s', 0, 20, 0, 40],
+        ['s_r', 20, 50, 40, 100],
+      ],
       also: { selectedClipId: 'v_r', selectedClipIds: ['v_r', 's_r'] },
       fields: { v: { linkGroupId: 'g' }, v_r: { linkGroupId: 'g_right_20', label: 'v split' }, s_r: { linkGroupId: 'g_right_20' } },
     },
     'ripple delete of [12, 18) on v1 also cuts the linked a1 clip': {
       clips: base,
       run: (c) => rippleDeleteRange(c, 12, 18, ['v1']),
-      layout: [['a', 0, 10, 0, 10], ['b', 10, 12, 20, 22], ['b_after_18', 12, 14, 28, 30], ['c', 24, 34, 0, 10], ['s', 10, 12, 20, 22], ['s_after_18', 12, 14, 28, 30]],
+      layout: [
+        ['a', 0, 10, 0, 10],
+        ['b', 10, 12, 20, 22],
+        ['b_after_18', 12, 14, 28, 30],
+        ['c', 24, 34, 0, 10],
+        ['s', 10, 12, 20, 22],
+        ['s_after_18', 12, 14, 28, 30],
+      ],
       fields: { b_after_18: { linkGroupId: 'g_right_18' }, s_after_18: { linkGroupId: 'g_right_18' } },
     },
     'ripple delete on v2 cuts the partner of a cut v2 clip, not the partner of a moved one, nor other tracks': {
@@ -293,23 +396,38 @@ describe('worked examples across the operations', () => {
         clip('other', 'v1', 20, 0, 10),
       ],
       run: (c) => rippleDeleteRange(c, 5, 10, ['v2']),
-      layout: [['p', 0, 5, 0, 5], ['q', 15, 25, 0, 10], ['ps', 0, 5, 0, 5], ['qs', 20, 30, 0, 10], ['other', 20, 30, 0, 10]],
+      layout: [
+        ['p', 0, 5, 0, 5],
+        ['q', 15, 25, 0, 10],
+        ['ps', 0, 5, 0, 5],
+        ['qs', 20, 30, 0, 10],
+        ['other', 20, 30, 0, 10],
+      ],
     },
     'ripple delete keeps the left id; a clip starting inside the range comes back as {id}_after_{end}': {
       clips: adjoining,
       run: (c) => rippleDeleteRange(c, 5, 15, ['v1']),
-      layout: [['left', 0, 5, 0, 5], ['right_after_15', 5, 20, 5, 20]],
+      layout: [
+        ['left', 0, 5, 0, 5],
+        ['right_after_15', 5, 20, 5, 20],
+      ],
       also: { selectedClipId: 'right_after_15' },
     },
     'lift of the same range keeps that clip under its own id': {
       clips: adjoining,
       run: (c) => liftRange(c, 5, 15),
-      layout: [['left', 0, 5, 0, 5], ['right', 15, 30, 5, 20]],
+      layout: [
+        ['left', 0, 5, 0, 5],
+        ['right', 15, 30, 5, 20],
+      ],
     },
     'lift of [10, 20) from a 0..30 clip: a head with its id, a tail with a lift id': {
       clips: longClip,
       run: (c) => liftRange(c, 10, 20),
-      layout: [['m', 0, 10, 0, 10], ['m_after_lift_20', 20, 30, 20, 30]],
+      layout: [
+        ['m', 0, 10, 0, 10],
+        ['m_after_lift_20', 20, 30, 20, 30],
+      ],
       fields: { m: { linkGroupId: 'g' }, m_after_lift_20: { linkGroupId: 'g_right_20' } },
     },
     'lift of [0, 20) leaves 20..30 under the clip id': {
@@ -320,40 +438,78 @@ describe('worked examples across the operations', () => {
     },
     'ripple delete of several ranges, merged and taken from the last': {
       clips: [clip('long', 'v1', 0, 0, 100)],
-      run: (c) => rippleDeleteRanges(c, [{ startFrame: 10, endFrame: 20 }, { startFrame: 60, endFrame: 70 }, { startFrame: 20, endFrame: 30 }]),
-      layout: [['long', 0, 10, 0, 10], ['long_after_30', 10, 40, 30, 60], ['long_after_70', 40, 70, 70, 100]],
+      run: (c) =>
+        rippleDeleteRanges(c, [
+          { startFrame: 10, endFrame: 20 },
+          { startFrame: 60, endFrame: 70 },
+          { startFrame: 20, endFrame: 30 },
+        ]),
+      layout: [
+        ['long', 0, 10, 0, 10],
+        ['long_after_30', 10, 40, 30, 60],
+        ['long_after_70', 40, 70, 70, 100],
+      ],
     },
     'ripple delete of a clip on its own track': {
       clips: base,
       run: (c) => rippleDeleteClips(c, ['a']),
-      layout: [['b', 0, 10, 20, 30], ['c', 20, 30, 0, 10], ['s', 10, 20, 20, 30]],
+      layout: [
+        ['b', 0, 10, 20, 30],
+        ['c', 20, 30, 0, 10],
+        ['s', 10, 20, 20, 30],
+      ],
     },
     'ripple trim of the start selects the new right-hand piece': {
       clips: base,
       run: (c) => rippleTrimToFrame(c, ['b'], 'start', 14),
-      layout: [['a', 0, 10, 0, 10], ['b_after_14', 10, 16, 24, 30], ['c', 26, 36, 0, 10], ['s_after_14', 10, 16, 24, 30]],
+      layout: [
+        ['a', 0, 10, 0, 10],
+        ['b_after_14', 10, 16, 24, 30],
+        ['c', 26, 36, 0, 10],
+        ['s_after_14', 10, 16, 24, 30],
+      ],
       also: { selectedClipIds: ['b_after_14'] },
     },
     'ripple trim of the end keeps the clip selected': {
       clips: base,
       run: (c) => rippleTrimToFrame(c, ['b'], 'end', 14),
-      layout: [['a', 0, 10, 0, 10], ['b', 10, 14, 20, 24], ['c', 24, 34, 0, 10], ['s', 10, 14, 20, 24]],
+      layout: [
+        ['a', 0, 10, 0, 10],
+        ['b', 10, 14, 20, 24],
+        ['c', 24, 34, 0, 10],
+        ['s', 10, 14, 20, 24],
+      ],
       also: { selectedClipIds: ['b'] },
     },
     'overwrite: head trimmed, tail moved in, a clip over both borders split with an overwrite id': {
       clips: [clip('w', 'v1', 0, 0, 30), clip('x', 'v2', 5, 0, 10), clip('y', 'a1', 12, 0, 10)],
       run: (c) => overwriteRange(c, 10, 20),
-      layout: [['w', 0, 10, 0, 10], ['w_after_overwrite_20', 20, 30, 20, 30], ['x', 5, 10, 0, 5], ['y', 20, 22, 8, 10]],
+      layout: [
+        ['w', 0, 10, 0, 10],
+        ['w_after_overwrite_20', 20, 30, 20, 30],
+        ['x', 5, 10, 0, 5],
+        ['y', 20, 22, 8, 10],
+      ],
     },
     'insert gap splits the clip over the frame and pushes the rest of the track': {
       clips: base,
       run: (c) => insertGap(c, 5, 4, ['v1']),
-      layout: [['a', 0, 5, 0, 5], ['a_after_insert_5', 9, 14, 5, 10], ['b', 14, 24, 20, 30], ['c', 34, 44, 0, 10], ['s', 10, 20, 20, 30]],
+      layout: [
+        ['a', 0, 5, 0, 5],
+        ['a_after_insert_5', 9, 14, 5, 10],
+        ['b', 14, 24, 20, 30],
+        ['c', 34, 44, 0, 10],
+        ['s', 10, 20, 20, 30],
+      ],
     },
     'close gap with no track list moves later clips of every track and names the gap': {
       clips: [clip('g1', 'v1', 100, 0, 20), clip('g2', 'v1', 150, 0, 10), clip('g3', 'a1', 160, 0, 10)],
       run: (c) => closeGapAtFrame(c, 130),
-      layout: [['g1', 100, 120, 0, 20], ['g2', 120, 130, 0, 10], ['g3', 130, 140, 0, 10]],
+      layout: [
+        ['g1', 100, 120, 0, 20],
+        ['g2', 120, 130, 0, 10],
+        ['g3', 130, 140, 0, 10],
+      ],
       also: { reason: '120-150', selectedClipId: 'g2' },
     },
     'a move to -12 lands at 0': {
@@ -364,19 +520,32 @@ describe('worked examples across the operations', () => {
     'a shift by -100 of clips starting at 30 moves them by -30': {
       clips: [clip('m', 'v1', 30, 0, 10), clip('n', 'v1', 45, 0, 10)],
       run: (c) => shiftClips(c, ['m', 'n'], -100),
-      layout: [['m', 0, 10, 0, 10], ['n', 15, 25, 0, 10]],
+      layout: [
+        ['m', 0, 10, 0, 10],
+        ['n', 15, 25, 0, 10],
+      ],
       also: { selectedClipId: 'm' },
     },
     'overwrite move clears the landing span and appends the moved clip': {
       clips: base,
       run: (c) => moveClips(c, [{ clipId: 'a', toFrame: 35 }], tracks, { overwrite: true }),
-      layout: [['b', 10, 20, 20, 30], ['c', 30, 35, 0, 5], ['s', 10, 20, 20, 30], ['a', 35, 45, 0, 10]],
+      layout: [
+        ['b', 10, 20, 20, 30],
+        ['c', 30, 35, 0, 5],
+        ['s', 10, 20, 20, 30],
+        ['a', 35, 45, 0, 10],
+      ],
       also: { selectedClipId: 'a', selectedClipIds: ['a'] },
     },
     'insert move opens a gap on the unlocked ripple tracks': {
       clips: base,
       run: (c) => insertMoveClips(c, [{ clipId: 'c', toFrame: 10 }], lockedV2, ['v1', 'v2']),
-      layout: [['a', 0, 10, 0, 10], ['b', 20, 30, 20, 30], ['s', 10, 20, 20, 30], ['c', 10, 20, 0, 10]],
+      layout: [
+        ['a', 0, 10, 0, 10],
+        ['b', 20, 30, 20, 30],
+        ['s', 10, 20, 20, 30],
+        ['c', 10, 20, 0, 10],
+      ],
     },
     'trim start of a title back to frame 0 gives a negative source in': {
       clips: [clip('t', 'v2', 10, 0, 10, { text: '字' })],
@@ -396,36 +565,57 @@ describe('worked examples across the operations', () => {
     'slip by -4 is limited by the clip with the least head room': {
       clips: [clip('m', 'v1', 0, 5, 15), clip('n', 'v2', 0, 2, 12)],
       run: (c) => slipClips(c, ['m', 'n'], -4, { m: 20 }),
-      layout: [['m', 0, 10, 3, 13], ['n', 0, 10, 0, 10]],
+      layout: [
+        ['m', 0, 10, 3, 13],
+        ['n', 0, 10, 0, 10],
+      ],
     },
     'slide by 5 with 3 frames of room in the next clip slides 3': {
       clips: [clip('p', 'v1', 0, 0, 10), clip('m', 'v1', 10, 0, 10), clip('n', 'v1', 20, 0, 4)],
       run: (c) => slideClips(c, ['m'], 5),
-      layout: [['p', 0, 13, 0, 13], ['m', 13, 23, 0, 10], ['n', 23, 24, 3, 4]],
+      layout: [
+        ['p', 0, 13, 0, 13],
+        ['m', 13, 23, 0, 10],
+        ['n', 23, 24, 3, 4],
+      ],
     },
     'roll +5 with a 3-frame right clip rolls +2': {
       clips: rolling(clip('r', 'v1', 10, 0, 3)),
       run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: 5 }),
-      layout: [['l', 0, 12, 0, 12], ['r', 12, 13, 2, 3]],
+      layout: [
+        ['l', 0, 12, 0, 12],
+        ['r', 12, 13, 2, 3],
+      ],
       also: { appliedDeltaFrames: 2 },
     },
     'roll -10 with a right source in of 4 rolls -4': {
       clips: rolling(clip('r', 'v1', 10, 4, 20)),
       run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: -10 }),
-      layout: [['l', 0, 6, 0, 6], ['r', 6, 26, 0, 20]],
+      layout: [
+        ['l', 0, 6, 0, 6],
+        ['r', 6, 26, 0, 20],
+      ],
       also: { appliedDeltaFrames: -4 },
     },
     // At 0.75 a left clip of 8 source frames lasts 11 frames; two more would need 9.5 source frames.
     'roll +2 at speed 0.75 steps down to the +1 that lands on whole frames': {
       clips: rolling(clip('r', 'v1', 11, 0, 30, { speed: 0.75 }), clip('l', 'v1', 0, 0, 8, { speed: 0.75 })),
       run: (c) => rollEditAtFrame({ clips: c, frame: 11, deltaFrames: 2 }),
-      layout: [['l', 0, 12, 0, 9], ['r', 12, 51, 1, 30]],
+      layout: [
+        ['l', 0, 12, 0, 9],
+        ['r', 12, 51, 1, 30],
+      ],
       also: { appliedDeltaFrames: 1 },
     },
     'roll on the video track also rolls the linked sound cut': {
       clips: linkedCut,
       run: (c) => rollEditAtFrame({ clips: c, frame: 10, deltaFrames: 3, anchorTrackIds: ['v1'], primaryClipId: 'b' }),
-      layout: [['a', 0, 13, 0, 13], ['b', 13, 25, 8, 20], ['as', 0, 13, 0, 13], ['bs', 13, 25, 8, 20]],
+      layout: [
+        ['a', 0, 13, 0, 13],
+        ['b', 13, 25, 8, 20],
+        ['as', 0, 13, 0, 13],
+        ['bs', 13, 25, 8, 20],
+      ],
       also: { appliedDeltaFrames: 3, editedClipIds: ['a', 'b', 'as', 'bs'], selectedClipId: 'b' },
     },
   };

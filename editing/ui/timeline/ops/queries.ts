@@ -98,7 +98,10 @@ export function expandWithLinkedClips(source: ClipSource, clipId: string, select
   const clips = clipsOf(source);
   const index = new LinkIndex(clips);
   const base = selectedIds.includes(clipId) ? selectedIds : [clipId];
-  return inDocumentOrder(clips, base.flatMap((id) => index.partners(id)));
+  return inDocumentOrder(
+    clips,
+    base.flatMap((id) => index.partners(id)),
+  );
 }
 
 // ---- frames ----------------------------------------------------------------------------------------
@@ -107,9 +110,7 @@ const byTrackOrder = (a: Clip, b: Clip) => trackOrderIndex(a.trackId) - trackOrd
 
 export function clipsAtFrame(project: { readonly clips: readonly Clip[] }, frame: number, trackIds?: readonly string[]): readonly Clip[] {
   const listed = trackFilter(trackIds);
-  return project.clips
-    .filter((clip) => listed(clip.trackId) && clip.timelineStartFrame <= frame && frame < clipEnd(clip))
-    .sort(byTrackOrder);
+  return project.clips.filter((clip) => listed(clip.trackId) && clip.timelineStartFrame <= frame && frame < clipEnd(clip)).sort(byTrackOrder);
 }
 
 export function bladeableClipIds(project: { readonly clips: readonly Clip[] }, clipIds: readonly string[], frame: number): readonly string[] {
@@ -120,31 +121,17 @@ export function bladeableClipIds(project: { readonly clips: readonly Clip[] }, c
   });
 }
 
-export function clipsInRange(
-  project: { readonly clips: readonly Clip[] },
-  startFrame: number,
-  endFrame: number,
-  trackIds?: readonly string[],
-): readonly Clip[] {
+export function clipsInRange(project: { readonly clips: readonly Clip[] }, startFrame: number, endFrame: number, trackIds?: readonly string[]): readonly Clip[] {
   const start = Math.max(0, wholeFrame(startFrame));
   const end = Math.max(start + 1, wholeFrame(endFrame));
   const listed = trackFilter(trackIds);
-  return project.clips
-    .filter((clip) => listed(clip.trackId) && clip.timelineStartFrame < end && clipEnd(clip) > start)
-    .sort(byStartThenTrack);
+  return project.clips.filter((clip) => listed(clip.trackId) && clip.timelineStartFrame < end && clipEnd(clip) > start).sort(byStartThenTrack);
 }
 
 /** Forwards (direction > 0): clips ending after the frame; backwards: clips starting before it. */
-export function clipsFromFrame(
-  project: { readonly clips: readonly Clip[] },
-  frame: number,
-  direction: number,
-  trackIds?: readonly string[],
-): readonly Clip[] {
+export function clipsFromFrame(project: { readonly clips: readonly Clip[] }, frame: number, direction: number, trackIds?: readonly string[]): readonly Clip[] {
   const listed = trackFilter(trackIds);
-  return project.clips
-    .filter((clip) => listed(clip.trackId) && (direction > 0 ? clipEnd(clip) > frame : clip.timelineStartFrame < frame))
-    .sort(byStartThenTrack);
+  return project.clips.filter((clip) => listed(clip.trackId) && (direction > 0 ? clipEnd(clip) > frame : clip.timelineStartFrame < frame)).sort(byStartThenTrack);
 }
 
 export function clipsFromFrameOnUnlockedTracks(project: TimelineProject, frame: number): readonly Clip[] {
@@ -192,7 +179,9 @@ export function nextCutFrame(project: { readonly clips: readonly Clip[] }, frame
 }
 
 export function previousCutFrame(project: { readonly clips: readonly Clip[] }, frame: number, trackIds?: readonly string[]): number | undefined {
-  return cutFrames(project, trackIds).filter((cut) => cut < frame).pop();
+  return cutFrames(project, trackIds)
+    .filter((cut) => cut < frame)
+    .pop();
 }
 
 const MATCH_PRIORITY = ['v1', 'a1', 'v2', 'v3', 'v4', 'v5', 'a2', 'a3', 'a4'];
@@ -211,7 +200,9 @@ export function sourceFrameAt(project: TimelineProject, clip: Clip, frame: numbe
 }
 
 export function matchFrameAt(project: TimelineProject, frame: number, trackIds?: readonly string[]): MatchFrame | undefined {
-  const under = clipsAtFrame(project, frame, trackIds).slice().sort((a, b) => matchPriority(a.trackId) - matchPriority(b.trackId));
+  const under = clipsAtFrame(project, frame, trackIds)
+    .slice()
+    .sort((a, b) => matchPriority(a.trackId) - matchPriority(b.trackId));
   for (const clip of under) {
     const asset = assetOf(project, clip);
     if (!asset || asset.type === 'subtitle') continue;

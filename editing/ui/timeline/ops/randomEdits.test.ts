@@ -56,7 +56,7 @@ function problems(clips: readonly Clip[]): string[] {
 type Random = () => number;
 type Step = (clips: readonly Clip[], tracks: readonly Track[], lengths: { readonly [id: string]: number }) => EditResult;
 
-const pick = <T,>(random: Random, values: readonly T[]): T => values[Math.floor(random() * values.length)];
+const pick = <T>(random: Random, values: readonly T[]): T => values[Math.floor(random() * values.length)];
 
 function steps(random: Random): readonly [string, Step][] {
   const anyClip = (clips: readonly Clip[]) => pick(random, clips);
@@ -77,18 +77,27 @@ function steps(random: Random): readonly [string, Step][] {
   let stamp = 0;
   return [
     ['split', (c) => splitClipsAtFrame(c, someIds(c), frameIn(c))],
-    ['ripple delete', (c, t) => {
-      const start = frameIn(c);
-      return rippleDeleteRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
-    }],
-    ['lift', (c, t) => {
-      const start = frameIn(c);
-      return liftRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
-    }],
-    ['overwrite', (c, t) => {
-      const start = frameIn(c);
-      return overwriteRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
-    }],
+    [
+      'ripple delete',
+      (c, t) => {
+        const start = frameIn(c);
+        return rippleDeleteRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
+      },
+    ],
+    [
+      'lift',
+      (c, t) => {
+        const start = frameIn(c);
+        return liftRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
+      },
+    ],
+    [
+      'overwrite',
+      (c, t) => {
+        const start = frameIn(c);
+        return overwriteRange(c, start, start + 1 + Math.floor(random() * 40), trackIds(t));
+      },
+    ],
     ['insert gap', (c, t) => insertGap(c, frameIn(c), 1 + Math.floor(random() * 20), trackIds(t))],
     ['close gap', (c, t) => closeGapAtFrame(c, frameIn(c), trackIds(t))],
     ['move', (c, t) => moveClips(c, moves(c, t), t, { overwrite: random() < 0.4 })],
@@ -97,23 +106,32 @@ function steps(random: Random): readonly [string, Step][] {
     ['track offset', (c, t) => moveClipsByTrackOffset(c, someIds(c), t, anyClip(c).id, random() < 0.5 ? -1 : 1)],
     ['shift', (c) => shiftClips(c, someIds(c), delta())],
     ['trim start', (c) => trimClipStart(c, anyClip(c).id, frameIn(c))],
-    ['trim end', (c, _t, l) => {
-      const target = anyClip(c);
-      return trimClipEnd(c, target.id, frameIn(c), l[target.id]);
-    }],
+    [
+      'trim end',
+      (c, _t, l) => {
+        const target = anyClip(c);
+        return trimClipEnd(c, target.id, frameIn(c), l[target.id]);
+      },
+    ],
     ['slip', (c, _t, l) => slipClips(c, someIds(c), delta(), l)],
     ['slide', (c, _t, l) => slideClips(c, [anyClip(c).id], delta(), l)],
-    ['roll', (c, t, l) => {
-      const left = anyClip(c);
-      return rollEditAtFrame({ clips: c, tracks: t, frame: clipEndFrame(left), deltaFrames: delta(), anchorTrackIds: [left.trackId], assetDurationFramesByClipId: l });
-    }],
+    [
+      'roll',
+      (c, t, l) => {
+        const left = anyClip(c);
+        return rollEditAtFrame({ clips: c, tracks: t, frame: clipEndFrame(left), deltaFrames: delta(), anchorTrackIds: [left.trackId], assetDurationFramesByClipId: l });
+      },
+    ],
     ['ripple trim', (c) => rippleTrimToFrame(c, someIds(c), random() < 0.5 ? 'start' : 'end', frameIn(c))],
     ['ripple delete clips', (c) => rippleDeleteClips(c, someIds(c))],
     ['speed', (c) => changeClipsSpeed(c, someIds(c), pick(random, [0.25, 0.5, 0.75, 1, 1.5, 2, 4]))],
-    ['paste', (c, t) => {
-      const pasted = pasteClips({ clips: c, tracks: t, assets: [] }, copyClips({ clips: c }, someIds(c)), frameIn(c), (stamp += 1));
-      return { clips: pasted.clips ?? c, changed: pasted.ok };
-    }],
+    [
+      'paste',
+      (c, t) => {
+        const pasted = pasteClips({ clips: c, tracks: t, assets: [] }, copyClips({ clips: c }, someIds(c)), frameIn(c), (stamp += 1));
+        return { clips: pasted.clips ?? c, changed: pasted.ok };
+      },
+    ],
     ['delete', (c) => deleteClips(c, [anyClip(c).id])],
   ];
 }

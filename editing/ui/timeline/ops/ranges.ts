@@ -43,12 +43,7 @@ function normalRange(startFrame: number, endFrame: number): { start: number; end
 
 // ---- split and delete ----------------------------------------------------------------------------
 
-export function splitClipsAtFrame(
-  clips: readonly Clip[],
-  clipIds: readonly string[],
-  frame: number,
-  makeClipId: SplitClipId = defaultSplitClipId,
-): EditResult {
+export function splitClipsAtFrame(clips: readonly Clip[], clipIds: readonly string[], frame: number, makeClipId: SplitClipId = defaultSplitClipId): EditResult {
   const ids = new Set(existingIds(clips, clipIds));
   if (ids.size === 0) return refuse(clips, 'clip not found');
   if (anyNotAFrame(frame)) return refuse(clips, NOT_A_FRAME);

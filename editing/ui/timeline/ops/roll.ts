@@ -31,12 +31,7 @@ function pairIds(pairs: readonly RollPair[]): readonly string[] {
   return [...new Set(pairs.flatMap((pair) => [pair.left.id, pair.right.id]))];
 }
 
-export function findRollPairs(
-  clips: readonly Clip[],
-  frame: number,
-  anchorTrackIds: readonly string[] | undefined,
-  selectedIds: readonly string[] = [],
-): RollPairs {
+export function findRollPairs(clips: readonly Clip[], frame: number, anchorTrackIds: readonly string[] | undefined, selectedIds: readonly string[] = []): RollPairs {
   const all = pairsAt(clips, Math.round(frame));
   const links = new LinkIndex(clips);
   const selection = linkedSet(links, selectedIds);

@@ -79,8 +79,7 @@ export function trimClipsToFrame(
 ): EditResult {
   let current = clips;
   for (const id of clipIds) {
-    const result =
-      side === 'start' ? trimClipStart(current, id, frame) : trimClipEnd(current, id, frame, assetLengthsByClipId[id]);
+    const result = side === 'start' ? trimClipStart(current, id, frame) : trimClipEnd(current, id, frame, assetLengthsByClipId[id]);
     // The first clip that does not change answers for the whole call, on the list as it was given.
     if (!result.changed) return result.reason === undefined ? { clips, changed: false } : refuse(clips, result.reason);
     current = result.clips;
@@ -89,13 +88,7 @@ export function trimClipsToFrame(
 }
 
 /** `trimClipsToFrame` with each clip's asset length taken from the project's assets. */
-export function trimProjectClipsToFrame(
-  project: TimelineProject,
-  clipIds: readonly string[],
-  side: TrimSide,
-  frame: number,
-  selectedClipId?: string,
-): EditResult {
+export function trimProjectClipsToFrame(project: TimelineProject, clipIds: readonly string[], side: TrimSide, frame: number, selectedClipId?: string): EditResult {
   return trimClipsToFrame(project.clips, clipIds, side, frame, assetLengthsFor(project, clipIds), selectedClipId ?? clipIds[0]);
 }
 
@@ -195,18 +188,12 @@ export function rippleTrimToFrame(
   const at = Math.max(0, wholeFrame(frame));
   const earliest = Math.min(...listed.map((clip) => clip.timelineStartFrame));
   const latest = Math.max(...listed.map((clip) => clipEnd(clip)));
-  const inside =
-    side === 'start'
-      ? at > earliest && listed.every((clip) => at < clipEnd(clip))
-      : at < latest && listed.every((clip) => at > clip.timelineStartFrame);
+  const inside = side === 'start' ? at > earliest && listed.every((clip) => at < clipEnd(clip)) : at < latest && listed.every((clip) => at > clip.timelineStartFrame);
   if (!inside) return refuse(clips, 'playhead must be inside selected clips');
   const tracks = trackIds && trackIds.length > 0 ? trackIds : [...new Set(listed.map((clip) => clip.trackId))];
   const [start, end] = side === 'start' ? [earliest, at] : [at, latest];
   const result = rippleDeleteRangeWithTails(clips, start, end, tracks, makeClipId);
   if (!result.changed) return refuse(clips, result.reason ?? 'range did not affect clips');
-  const selected =
-    side === 'start'
-      ? listed.map((clip) => result.tails.get(clip.id)).filter((id): id is string => id !== undefined)
-      : existingIds(result.clips, clipIds);
+  const selected = side === 'start' ? listed.map((clip) => result.tails.get(clip.id)).filter((id): id is string => id !== undefined) : existingIds(result.clips, clipIds);
   return changedResult(result.clips, selected[0], selected);
 }

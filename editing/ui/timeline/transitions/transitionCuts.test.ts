@@ -73,7 +73,13 @@ describe('default transition', () => {
     for (const text of ['{', '{"transition":{"type":1},"durationSeconds":1}', '{"transition":{"type":"dissolve"},"durationSeconds":0}']) {
       expect(readDefaultTransitionChoice(30, { getItem: () => text })).toBeUndefined();
     }
-    expect(readDefaultTransitionChoice(30, { getItem: () => { throw new Error('denied'); } })).toBeUndefined();
+    expect(
+      readDefaultTransitionChoice(30, {
+        getItem: () => {
+          throw new Error('denied');
+        },
+      }),
+    ).toBeUndefined();
   });
 
   it('names built-in kinds, plug-ins by their name, and anything else by its id', () => {

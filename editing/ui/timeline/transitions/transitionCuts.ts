@@ -5,14 +5,7 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { TRANSITION_EASINGS, type ClipTransition, type TransitionEasing } from '../../../../project/ui/model/clipParts.ts';
 import { isFiniteNumber, isRecord, omitKeys } from '../../../../project/ui/model/records.ts';
-import {
-  adjacentBefore,
-  assetMediaFrames,
-  resolveTransitions,
-  transitionClipKind,
-  transitionTrackClips,
-  type TransitionProject,
-} from './transitionPairing.ts';
+import { adjacentBefore, assetMediaFrames, resolveTransitions, transitionClipKind, transitionTrackClips, type TransitionProject } from './transitionPairing.ts';
 
 /** A cut between two adjacent clips that can both take a transition. */
 export interface TransitionCutPoint {
@@ -56,7 +49,8 @@ export function transitionCutPoints(project: TransitionProject, trackIds?: reado
       if (previous && capable(previous) && capable(incoming)) points.push({ trackId, previous, incoming, frame: incoming.timelineStartFrame });
     }
   }
-  return points.map((point, position) => ({ point, position }))
+  return points
+    .map((point, position) => ({ point, position }))
     .sort((a, b) => a.point.frame - b.point.frame || a.position - b.position)
     .map(({ point }) => point);
 }
@@ -80,13 +74,7 @@ export interface DefaultTransitionChoice {
 export const DEFAULT_TRANSITION_STORAGE_KEY = 'korvel.transition.userDefault';
 
 function isDefaultChoice(value: unknown): value is DefaultTransitionChoice {
-  return (
-    isRecord(value) &&
-    isRecord(value.transition) &&
-    typeof value.transition.type === 'string' &&
-    isFiniteNumber(value.durationSeconds) &&
-    value.durationSeconds > 0
-  );
+  return isRecord(value) && isRecord(value.transition) && typeof value.transition.type === 'string' && isFiniteNumber(value.durationSeconds) && value.durationSeconds > 0;
 }
 
 /** The stored default converted to frames at this rate, or undefined when none is stored or it is unreadable. */
@@ -184,11 +172,7 @@ export function transitionTargets(project: TransitionProject, selectedClipIds: r
 
 /** Whether fitting changed the length or the placement of a requested transition. */
 export function fittingChanged(requested: ClipTransition, fitted: ClipTransition): boolean {
-  return (
-    requested.durationFrames !== fitted.durationFrames ||
-    requested.alignment !== fitted.alignment ||
-    requested.beforeFrames !== fitted.beforeFrames
-  );
+  return requested.durationFrames !== fitted.durationFrames || requested.alignment !== fitted.alignment || requested.beforeFrames !== fitted.beforeFrames;
 }
 
 function isEasing(value: unknown): value is TransitionEasing {

@@ -81,7 +81,11 @@ describe('resolving a project', () => {
 
     const apart = clip('b', 101, 100, { transition: dissolve(30) });
     expect(resolve([a, apart])).toEqual([
-      expect.objectContaining({ type: 'in', clip: apart, window: expect.objectContaining({ startFrame: 101, cutFrame: 101, afterFrames: 30, edge: 'in', alignment: 'start' }) }),
+      expect.objectContaining({
+        type: 'in',
+        clip: apart,
+        window: expect.objectContaining({ startFrame: 101, cutFrame: 101, afterFrames: 30, edge: 'in', alignment: 'start' }),
+      }),
     ]);
   });
 
@@ -161,9 +165,24 @@ describe('settings and lengths', () => {
   });
 
   it('fills in defaults by kind and keeps a custom split point whole and non-negative', () => {
-    expect(resolveTransitionSettings({ type: 'push', durationFrames: 10 })).toEqual({ type: 'push', durationFrames: 10, alignment: 'auto', easing: 'ease_in_out', audioCrossfade: true, params: {} });
-    expect(resolveTransitionSettings({ type: '!', durationFrames: 10, alignment: 'sideways' as never, easing: 'bouncy' as never, audioCrossfade: false, beforeFrames: -3.4 })).toEqual({
-      type: 'dissolve', durationFrames: 10, alignment: 'auto', easing: 'linear', audioCrossfade: false, params: {}, beforeFrames: 0,
+    expect(resolveTransitionSettings({ type: 'push', durationFrames: 10 })).toEqual({
+      type: 'push',
+      durationFrames: 10,
+      alignment: 'auto',
+      easing: 'ease_in_out',
+      audioCrossfade: true,
+      params: {},
+    });
+    expect(
+      resolveTransitionSettings({ type: '!', durationFrames: 10, alignment: 'sideways' as never, easing: 'bouncy' as never, audioCrossfade: false, beforeFrames: -3.4 }),
+    ).toEqual({
+      type: 'dissolve',
+      durationFrames: 10,
+      alignment: 'auto',
+      easing: 'linear',
+      audioCrossfade: false,
+      params: {},
+      beforeFrames: 0,
     });
   });
 

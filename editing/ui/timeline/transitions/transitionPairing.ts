@@ -256,7 +256,8 @@ export interface TransitionTrackClips {
 }
 
 function indexTrack(clips: readonly Clip[]): TransitionTrackClips {
-  const sorted = clips.map((clip, position) => ({ clip, position }))
+  const sorted = clips
+    .map((clip, position) => ({ clip, position }))
     .sort((a, b) => a.clip.timelineStartFrame - b.clip.timelineStartFrame || a.position - b.position)
     .map(({ clip }) => clip);
   const byStart = new Map<number, Clip[]>();
