@@ -29,7 +29,7 @@ afterEach(async () => {
 });
 
 describe('the floating layout hook', () => {
-  it('starts at 1600×900, keeps the first measured size\'s panels inside, scales on later changes, stores none of it', async () => {
+  it("starts at 1600×900, keeps the first measured size's panels inside, scales on later changes, stores none of it", async () => {
     await start(null);
     expect(api.layout['inspector-panel']).toEqual({ x: 1212, y: 12, w: 376, h: 522, z: 30 });
     await resize({ w: 1200, h: 700 });
@@ -40,6 +40,12 @@ describe('the floating layout hook', () => {
     // Half the size: 172 × 261 for the media bin, its width held at the minimum 280.
     expect(api.layout['media-bin']).toEqual({ x: 6, y: 6, w: 280, h: 261, z: 10 });
     expect(localStorage.getItem('floating-workspace-layout-v4')).toBeNull();
+    // Back at the earlier size, the panels are exactly where they were: a passing size leaves no
+    // rounding or minimum-size trace.
+    await resize({ w: 1183, h: 691 });
+    await resize({ w: 1200, h: 700 });
+    expect(api.layout['media-bin']).toEqual({ x: 12, y: 12, w: 344, h: 522, z: 10 });
+    expect(api.layout['inspector-panel']).toEqual({ x: 824, y: 12, w: 376, h: 522, z: 30 });
   });
 
   it('reads a stored layout for at least 1600×900, keeping its valid rectangles', async () => {

@@ -129,8 +129,14 @@ export function useFloatingLayout(size: WorkspaceSize | null, options: FloatingL
   const visibilityRef = useRef(visibility);
   visibilityRef.current = visibility;
 
+  // The layout as last set by anything but a change of the workspace size, with the size it was set
+  // at. Size changes scale from here, so a passing size (a window that settles after the page
+  // drew) leaves no trace once the workspace is back at that size.
+  const baseRef = useRef<{ readonly layout: FloatingLayout; readonly size: WorkspaceSize } | null>(null);
+
   const putLayout = useCallback(
     (next: FloatingLayout, store: boolean) => {
+      baseRef.current = { layout: next, size: sizeRef.current };
       if (next !== layoutRef.current) setLayout(next);
       if (store) writeFloatingLayout(next);
     },
@@ -149,15 +155,21 @@ export function useFloatingLayout(size: WorkspaceSize | null, options: FloatingL
   );
 
   // The measured size: the first one reads the start layout for that size (the stored one, else the
-  // default arrangement) inside the workspace, later changes scale it. Neither is stored.
-  const measuredRef = useRef<WorkspaceSize | null>(null);
+  // default arrangement) inside the workspace, later changes scale the base layout from its size to
+  // the new one. Neither is stored.
+  const measuredOnceRef = useRef(false);
   useLayoutEffect(() => {
     if (!measuredW || !measuredH) return;
     const now = { w: measuredW, h: measuredH };
-    const before = measuredRef.current;
-    measuredRef.current = now;
-    putLayout(before ? scaleLayout(layoutRef.current, before, now) : clampLayout(startLayout(now), now.w, now.h), false);
-  }, [layoutRef, measuredH, measuredW, putLayout]);
+    const base = baseRef.current;
+    if (!measuredOnceRef.current || !base) {
+      measuredOnceRef.current = true;
+      putLayout(clampLayout(startLayout(now), now.w, now.h), false);
+      return;
+    }
+    const scaled = scaleLayout(base.layout, base.size, now);
+    if (scaled !== layoutRef.current) setLayout(scaled);
+  }, [layoutRef, measuredH, measuredW, putLayout, setLayout]);
 
   const setRect = useCallback(
     (id: PanelId, rect: FloatingPanelRect) => {
@@ -255,10 +267,7 @@ export function useFloatingLayout(size: WorkspaceSize | null, options: FloatingL
     [applyLayout, clearGroups, customsRef, setActivePresetId],
   );
 
-  const saveBuiltinVariant = useCallback(
-    (id: string) => storeBuiltinVariant(id, layoutRef.current, sizeRef.current),
-    [layoutRef],
-  );
+  const saveBuiltinVariant = useCallback((id: string) => storeBuiltinVariant(id, layoutRef.current, sizeRef.current), [layoutRef]);
 
   const saveCustomPreset = useCallback(
     (name: string, confirmDropOldest?: (oldestName: string) => boolean) => {
@@ -325,8 +334,27 @@ export function useFloatingLayout(size: WorkspaceSize | null, options: FloatingL
       deleteCustomPreset,
     };
   }, [
-    activePresetId, activeTabs, applyLayout, applyPreset, bringToFront, clearGroups, commitRect, deleteCustomPreset,
-    extract, layout, merge, presetOptions, raise, reset, saveBuiltinVariant, saveCustomPreset, selectTab, setRect,
-    snapLines, tabGroups, visibility, workspaceSize,
+    activePresetId,
+    activeTabs,
+    applyLayout,
+    applyPreset,
+    bringToFront,
+    clearGroups,
+    commitRect,
+    deleteCustomPreset,
+    extract,
+    layout,
+    merge,
+    presetOptions,
+    raise,
+    reset,
+    saveBuiltinVariant,
+    saveCustomPreset,
+    selectTab,
+    setRect,
+    snapLines,
+    tabGroups,
+    visibility,
+    workspaceSize,
   ]);
 }
