@@ -1,12 +1,5 @@
 #include "app/app_run.h"
 
-#include <fmt/format.h>
-#include <pthread.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include "app/bridge/command_bridge.h"
 #include "app/main_window.h"
 #include "app/menu_hooks.h"
@@ -22,6 +15,13 @@
 #include "project/render_service.h"
 #include "project/reveal_path.h"
 #include "update/crash_report.h"
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace korvel::app {
 namespace {

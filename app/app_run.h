@@ -1,12 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "app/app_state.h"
 #include "pages/app_context.h"
 #include "platform/shell/shell_app.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace korvel::app {
 

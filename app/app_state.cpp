@@ -1,12 +1,12 @@
 #include "app/app_state.h"
 
-#include <glib.h>
-
 #include "camera/luna_states.h"
 #include "project/ai_gen_library_state.h"
 #include "project/project_file_state.h"
 #include "project/project_paths.h"
 #include "project/render_service.h"
+
+#include <glib.h>
 
 namespace korvel::app {
 

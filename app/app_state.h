@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/managed_states.h"
+
 #include <atomic>
 #include <expected>
 #include <map>
@@ -9,8 +11,6 @@
 #include <string_view>
 #include <typeindex>
 #include <vector>
-
-#include "platform/shell/managed_states.h"
 
 namespace korvel::app {
 

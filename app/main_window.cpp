@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
+#include "pages/app_context.h"
+#include "project/project_file_state.h"
+
 #include <fmt/format.h>
 
 #include <filesystem>
-
-#include "pages/app_context.h"
-#include "project/project_file_state.h"
 
 namespace korvel::app {
 

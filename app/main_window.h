@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/shell/shell_app.h"
+
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "platform/shell/shell_app.h"
 
 namespace korvel::pages {
 struct AppContext;

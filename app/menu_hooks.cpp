@@ -1,5 +1,11 @@
 #include "app/menu_hooks.h"
 
+#include "editing/menu_bar.h"
+#include "platform/system/text.h"
+#include "project/project_file_state.h"
+#include "project/project_paths.h"
+#include "project/recent_projects.h"
+
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -8,12 +14,6 @@
 #include <filesystem>
 #include <limits>
 #include <utility>
-
-#include "editing/menu_bar.h"
-#include "platform/system/text.h"
-#include "project/project_file_state.h"
-#include "project/project_paths.h"
-#include "project/recent_projects.h"
 
 namespace korvel::app {
 namespace {

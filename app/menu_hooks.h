@@ -1,19 +1,20 @@
 #pragma once
 
+#include "platform/shell/menu_bar.h"
+#include "platform/shell/shell_app.h"
+
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/shell/menu_bar.h"
-#include "platform/shell/shell_app.h"
 
 namespace korvel::project {
 struct ProjectFileState;

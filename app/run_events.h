@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/app_state.h"
+#include "platform/shell/run_event.h"
+
 #include <expected>
 #include <functional>
 #include <string>
-
-#include "app/app_state.h"
-#include "platform/shell/run_event.h"
 
 namespace korvel::app {
 

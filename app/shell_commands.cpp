@@ -1,10 +1,10 @@
 #include "app/shell_commands.h"
 
-#include <fmt/format.h>
-
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "project/render_service.h"
+
+#include <fmt/format.h>
 
 namespace korvel::app {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <expected>
-#include <nlohmann/json.hpp>
-#include <string>
-
 #include "app/bridge/command_bridge.h"
 #include "platform/shell/shell_app.h"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <string>
 
 namespace korvel::app {
 

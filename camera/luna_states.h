@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/system/process.h"
+
 #include <mutex>
 #include <optional>
-
-#include "platform/system/process.h"
 
 namespace korvel::camera {
 

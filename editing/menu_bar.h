@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/shell/menu_bar.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/shell/menu_bar.h"
 
 namespace korvel::editing {
 

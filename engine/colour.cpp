@@ -1,10 +1,10 @@
 #include "engine/colour.h"
 
+#include "platform/system/paths.h"
+
 #include <chrono>
 #include <cmath>
 #include <system_error>
-
-#include "platform/system/paths.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <filesystem>
-#include <string_view>
-
 #include "engine/composition_plan.h"
 #include "platform/image/colour_transfer.h"
 #include "platform/image/image.h"
+
+#include <filesystem>
+#include <string_view>
 
 namespace korvel::engine {
 

@@ -1,5 +1,11 @@
 #include "engine/colour_cube.h"
 
+#include "engine/colour.h"
+#include "engine/engine_context.h"
+#include "platform/image/row_pool.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,12 +16,6 @@
 #include <mutex>
 #include <sstream>
 #include <tuple>
-
-#include "engine/colour.h"
-#include "engine/engine_context.h"
-#include "platform/image/row_pool.h"
-#include "platform/system/atomic_file.h"
-#include "platform/system/text.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "engine/composition_plan.h"
+#include "platform/image/colour_transfer.h"
+#include "platform/image/image.h"
+
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/composition_plan.h"
-#include "platform/image/colour_transfer.h"
-#include "platform/image/image.h"
 
 namespace korvel::engine {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/composition_plan.h"
+#include "engine/composition_records.h"
+#include "platform/media/media_reader.h"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,10 +15,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/composition_plan.h"
-#include "engine/composition_records.h"
-#include "platform/media/media_reader.h"
 
 namespace korvel::engine {
 

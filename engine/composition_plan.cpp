@@ -1,11 +1,11 @@
 #include "engine/composition_plan.h"
 
+#include "platform/system/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
-
-#include "platform/system/text.h"
 
 namespace korvel::engine {
 

@@ -1,9 +1,9 @@
 #include "engine/composition_records.h"
 
+#include "platform/media/frame_convert.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/media/frame_convert.h"
 
 namespace korvel::engine {
 

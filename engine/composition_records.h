@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/composition_plan.h"
+#include "platform/image/image.h"
+#include "platform/media/media_reader.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -7,10 +11,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "engine/composition_plan.h"
-#include "platform/image/image.h"
-#include "platform/media/media_reader.h"
 
 namespace korvel::engine {
 

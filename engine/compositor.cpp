@@ -1,5 +1,11 @@
 #include "engine/compositor.h"
 
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/engine_context.h"
+#include "engine/layer_render.h"
+#include "platform/image/row_pool.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,12 +14,6 @@
 #include <mutex>
 #include <numbers>
 #include <vector>
-
-#include "engine/colour.h"
-#include "engine/colour_cube.h"
-#include "engine/engine_context.h"
-#include "engine/layer_render.h"
-#include "platform/image/row_pool.h"
 
 namespace korvel::engine {
 namespace {

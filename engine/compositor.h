@@ -1,14 +1,14 @@
 #pragma once
 
+#include "engine/composition_records.h"
+#include "platform/image/image.h"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/composition_records.h"
-#include "platform/image/image.h"
 
 namespace korvel::engine {
 

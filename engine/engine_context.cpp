@@ -1,12 +1,12 @@
 #include "engine/engine_context.h"
 
+#include "platform/image/row_pool.h"
+#include "platform/system/paths.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "platform/image/row_pool.h"
-#include "platform/system/paths.h"
 
 namespace korvel::engine {
 

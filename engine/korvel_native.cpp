@@ -1,5 +1,9 @@
 #include "engine/korvel_native.h"
 
+#include "engine/colour_cube.h"
+#include "engine/offline_render.h"
+#include "platform/system/text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -7,10 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "engine/colour_cube.h"
-#include "engine/offline_render.h"
-#include "platform/system/text.h"
 
 namespace {
 

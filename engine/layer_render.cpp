@@ -1,5 +1,11 @@
 #include "engine/layer_render.h"
 
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/engine_context.h"
+#include "platform/image/colour_transfer.h"
+#include "platform/image/row_pool.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,12 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
-
-#include "engine/colour.h"
-#include "engine/colour_cube.h"
-#include "engine/engine_context.h"
-#include "platform/image/colour_transfer.h"
-#include "platform/image/row_pool.h"
 
 namespace korvel::engine {
 namespace {

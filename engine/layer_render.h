@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/composition_records.h"
+#include "platform/image/colour_transfer.h"
+#include "platform/image/image.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "engine/composition_records.h"
-#include "platform/image/colour_transfer.h"
-#include "platform/image/image.h"
 
 namespace korvel::engine {
 

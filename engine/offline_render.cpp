@@ -1,5 +1,11 @@
 #include "engine/offline_render.h"
 
+#include "engine/compositor.h"
+#include "platform/image/image_file.h"
+#include "platform/media/movie_writer.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,12 +16,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-
-#include "engine/compositor.h"
-#include "platform/image/image_file.h"
-#include "platform/media/movie_writer.h"
-#include "platform/system/atomic_file.h"
-#include "platform/system/text.h"
 
 namespace korvel::engine {
 

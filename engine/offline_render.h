@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/composition_builder.h"
+#include "engine/composition_records.h"
+#include "platform/image/image.h"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -8,10 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/composition_builder.h"
-#include "engine/composition_records.h"
-#include "platform/image/image.h"
 
 namespace korvel::engine {
 

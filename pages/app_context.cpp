@@ -1,5 +1,8 @@
 #include "pages/app_context.h"
 
+#include "platform/shell/media_server.h"
+#include "platform/system/paths.h"
+
 #include <fmt/format.h>
 #include <fnmatch.h>
 #include <unistd.h>
@@ -8,9 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
-
-#include "platform/shell/media_server.h"
-#include "platform/system/paths.h"
 
 #ifndef KORVEL_VERSION
 #error "KORVEL_VERSION must name the program version"

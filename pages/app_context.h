@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/asset_table.h"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pages/asset_table.h"
 
 namespace korvel::pages {
 

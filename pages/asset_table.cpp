@@ -1,13 +1,13 @@
 #include "pages/asset_table.h"
 
+#include "pages/asset_hash.h"
+#include "platform/system/text.h"
+
 #include <brotli/decode.h>
 #include <fmt/format.h>
 
 #include <array>
 #include <utility>
-
-#include "pages/asset_hash.h"
-#include "platform/system/text.h"
 
 namespace korvel::pages {
 

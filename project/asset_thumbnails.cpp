@@ -1,5 +1,12 @@
 #include "project/asset_thumbnails.h"
 
+#include "platform/system/atomic_file.h"
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "project/media_probe.h"
+#include "project/media_tools.h"
+#include "project/project_paths.h"
+
 #include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -8,13 +15,6 @@
 #include <optional>
 #include <span>
 #include <system_error>
-
-#include "platform/system/atomic_file.h"
-#include "platform/system/process.h"
-#include "platform/system/text.h"
-#include "project/media_probe.h"
-#include "project/media_tools.h"
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,13 +1,13 @@
 #include "project/drop_forwarding.h"
 
+#include "platform/shell/shell_app.h"
+#include "platform/system/paths.h"
+#include "project/project_paths.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
-
-#include "platform/shell/shell_app.h"
-#include "platform/system/paths.h"
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

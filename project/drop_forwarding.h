@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/shell/run_event.h"
+
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/shell/run_event.h"
 
 namespace korvel::platform {
 class ShellApp;

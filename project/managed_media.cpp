@@ -1,5 +1,7 @@
 #include "project/managed_media.h"
 
+#include "project/project_paths.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <memory>
 #include <system_error>
 #include <vector>
-
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

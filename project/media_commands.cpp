@@ -1,12 +1,12 @@
 #include "project/media_commands.h"
 
-#include <filesystem>
-
 #include "platform/shell/command_call.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/shell_app.h"
 #include "project/media_import.h"
 #include "project/media_probe.h"
+
+#include <filesystem>
 
 namespace korvel::project {
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <expected>
+#include "project/project_paths.h"
+
 #include <nlohmann/json.hpp>
+
+#include <expected>
 #include <string>
 #include <vector>
-
-#include "project/project_paths.h"
 
 typedef struct _GtkWindow GtkWindow;
 

@@ -1,5 +1,9 @@
 #include "project/media_import.h"
 
+#include "project/asset_thumbnails.h"
+#include "project/media_probe.h"
+#include "project/project_save.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -12,10 +16,6 @@
 #include <mutex>
 #include <set>
 #include <system_error>
-
-#include "project/asset_thumbnails.h"
-#include "project/media_probe.h"
-#include "project/project_save.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "project/project_paths.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "project/project_paths.h"
 
 // Bringing media files into a project: each file is probed, copied into the project's
 // media/original folder or referenced where it is, given a thumbnail in cache/thumbnails and

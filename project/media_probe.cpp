@@ -1,5 +1,10 @@
 #include "project/media_probe.h"
 
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "project/media_tools.h"
+#include "project/project_paths.h"
+
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -9,11 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
-
-#include "platform/system/process.h"
-#include "platform/system/text.h"
-#include "project/media_tools.h"
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,5 +1,8 @@
 #include "project/media_tools.h"
 
+#include "platform/system/paths.h"
+#include "project/project_paths.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -7,9 +10,6 @@
 #include <cstdlib>
 #include <system_error>
 #include <vector>
-
-#include "platform/system/paths.h"
-#include "project/project_paths.h"
 
 namespace korvel::project::media_tools {
 namespace fs = std::filesystem;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/system/process.h"
+
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/system/process.h"
 
 // The one place that decides which executable runs for the media tools (`ffmpeg`, `ffprobe`) and
 // the script runtime (`node`). Nothing is cached: every call reads the environment and the file

@@ -1,9 +1,5 @@
 #include "project/project_file_commands.h"
 
-#include <filesystem>
-#include <system_error>
-#include <utility>
-
 #include "platform/shell/command_call.h"
 #include "platform/shell/shell_app.h"
 #include "project/asset_thumbnails.h"
@@ -12,6 +8,10 @@
 #include "project/project_recovery.h"
 #include "project/project_save.h"
 #include "project/recent_projects.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <gtk/gtk.h>
-
-#include <expected>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-
 #include "platform/shell/dialogs.h"
 #include "project/project_file_state.h"
 #include "project/project_paths.h"
 #include "project/project_thumbnails.h"
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
 
 namespace korvel::platform {
 class CallHandlerTable;

@@ -1,5 +1,7 @@
 #include "project/project_lock.h"
 
+#include "project/project_paths.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string_view>
-
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include "project/project_open.h"
 
-#include <system_error>
-
 #include "project/project_lock.h"
+
+#include <system_error>
 
 namespace korvel::project {
 namespace fs = std::filesystem;

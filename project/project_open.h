@@ -1,13 +1,14 @@
 #pragma once
 
-#include <expected>
-#include <filesystem>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-
 #include "project/project_paths.h"
 #include "project/project_thumbnails.h"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace korvel::project {
 

@@ -1,5 +1,7 @@
 #include "project/project_paths.h"
 
+#include "platform/system/paths.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <glib.h>
@@ -9,8 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
-
-#include "platform/system/paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

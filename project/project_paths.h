@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/system/text.h"
+#include "project/project_file_state.h"
+
+#include <nlohmann/json.hpp>
+
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/system/text.h"
-#include "project/project_file_state.h"
 
 namespace korvel::project {
 

@@ -1,11 +1,11 @@
 #include "project/project_recovery.h"
 
+#include "project/project_save.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
-
-#include "project/project_save.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "project/project_paths.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "project/project_paths.h"
 
 namespace korvel::project {
 

@@ -1,15 +1,15 @@
 #include "project/project_save.h"
 
+#include "platform/system/atomic_file.h"
+#include "project/managed_media.h"
+#include "project/project_lock.h"
+#include "project/recent_projects.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <mutex>
 #include <system_error>
-
-#include "platform/system/atomic_file.h"
-#include "project/managed_media.h"
-#include "project/project_lock.h"
-#include "project/recent_projects.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "project/project_paths.h"
+
+#include <nlohmann/json.hpp>
+
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "project/project_paths.h"
 
 namespace korvel::project {
 

@@ -1,9 +1,9 @@
 #include "project/project_thumbnails.h"
 
+#include "project/project_paths.h"
+
 #include <optional>
 #include <system_error>
-
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

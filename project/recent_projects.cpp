@@ -1,13 +1,14 @@
 #include "project/recent_projects.h"
 
-#include <algorithm>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <system_error>
-
 #include "platform/system/atomic_file.h"
 #include "platform/system/paths.h"
 #include "project/project_paths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,5 +1,8 @@
 #include "project/render_service.h"
 
+#include "platform/system/paths.h"
+#include "project/media_tools.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -13,9 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-
-#include "platform/system/paths.h"
-#include "project/media_tools.h"
 
 // The resource folder of this build: a developer build runs from its build tree and takes the
 // runtime stand-ins from the source tree's "runtime" folder.

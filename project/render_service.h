@@ -1,16 +1,17 @@
 #pragma once
 
+#include "platform/system/process.h"
+
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/system/process.h"
 
 namespace korvel::project {
 

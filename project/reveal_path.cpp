@@ -1,14 +1,14 @@
 #include "project/reveal_path.h"
 
+#include "platform/shell/command_call.h"
+#include "project/project_paths.h"
+
 #include <gio/gio.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <system_error>
-
-#include "platform/shell/command_call.h"
-#include "project/project_paths.h"
 
 namespace korvel::project {
 namespace fs = std::filesystem;

@@ -1,5 +1,10 @@
 #include "update/crash_report.h"
 
+#include "platform/system/atomic_file.h"
+#include "platform/system/paths.h"
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -20,11 +25,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-
-#include "platform/system/atomic_file.h"
-#include "platform/system/paths.h"
-#include "platform/system/process.h"
-#include "platform/system/text.h"
 
 namespace korvel::update {
 namespace {

@@ -1,13 +1,13 @@
 #include "app/bridge/command_bridge.h"
 
+#include "engine/korvel_native.h"
+#include "platform/shell/modifier_keys.h"
+
 #include <fmt/format.h>
 
 #include <exception>
 #include <limits>
 #include <mutex>
-
-#include "engine/korvel_native.h"
-#include "platform/shell/modifier_keys.h"
 
 namespace korvel::app {
 namespace {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "app/app_state.h"
+#include "app/bridge/command_table.h"
+#include "app/bridge/frame_request.h"
+#include "platform/shell/command_call.h"
+#include "platform/shell/command_registry.h"
+
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -14,12 +21,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include "app/app_state.h"
-#include "app/bridge/command_table.h"
-#include "app/bridge/frame_request.h"
-#include "platform/shell/command_call.h"
-#include "platform/shell/command_registry.h"
 
 namespace korvel::platform {
 class ShellApp;

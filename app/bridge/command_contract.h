@@ -1,12 +1,13 @@
 #pragma once
 
-#include <expected>
+#include "app/bridge/command_table.h"
+
 #include <nlohmann/json.hpp>
+
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "app/bridge/command_table.h"
 
 namespace korvel::app {
 

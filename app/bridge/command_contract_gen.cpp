@@ -4,16 +4,16 @@
 //
 //   command_contract_gen --out <commandContract.ts>
 
+#include "app/bridge/command_contract.h"
+#include "app/bridge/command_table.h"
+#include "platform/system/atomic_file.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
-
-#include "app/bridge/command_contract.h"
-#include "app/bridge/command_table.h"
-#include "platform/system/atomic_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || std::string_view(argv[1]) != "--out") {

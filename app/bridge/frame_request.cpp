@@ -1,13 +1,13 @@
 #include "app/bridge/frame_request.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 #include <glib.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include "platform/system/text.h"
 
 namespace korvel::app {
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/shell/command_registry.h"
 
 namespace korvel::platform {
 class CommandCall;

@@ -1,12 +1,12 @@
 #include "app/app_state.h"
 
+#include "project/project_file_state.h"
+#include "project/render_service.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "project/project_file_state.h"
-#include "project/render_service.h"
 
 namespace korvel::app {
 namespace {

@@ -1,5 +1,8 @@
 #include "app/bridge/command_bridge.h"
 
+#include "platform/shell/tests/manual_executor.h"
+#include "project/render_service.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -7,9 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "platform/shell/tests/manual_executor.h"
-#include "project/render_service.h"
 
 namespace korvel::app {
 namespace {

@@ -1,5 +1,7 @@
 #include "app/bridge/command_contract.h"
 
+#include "app/bridge/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "app/bridge/command_table.h"
 
 namespace korvel::app {
 namespace {

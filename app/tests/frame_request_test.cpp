@@ -1,5 +1,7 @@
 #include "app/bridge/frame_request.h"
 
+#include "app/bridge/command_bridge.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-
-#include "app/bridge/command_bridge.h"
 
 namespace korvel::app {
 namespace {

@@ -1,12 +1,12 @@
 #include "app/main_window.h"
 
+#include "app/shell_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "app/shell_commands.h"
 
 namespace korvel::app {
 namespace {

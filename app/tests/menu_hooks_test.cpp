@@ -1,5 +1,7 @@
 #include "app/menu_hooks.h"
 
+#include "editing/menu_bar.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "editing/menu_bar.h"
 
 namespace korvel::app {
 namespace {

@@ -2,6 +2,8 @@
 // the bridge's header and size checks, a frame handler handing back the chosen frame, and the
 // answer in the frame reply layout. Printed beside the table's plain echo of the same body, which
 // is what the transport alone costs in the core. Medians of many runs.
+#include "app/bridge/command_bridge.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "app/bridge/command_bridge.h"
 
 namespace {
 

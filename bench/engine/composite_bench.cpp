@@ -1,6 +1,10 @@
 // Compositor throughput on 1080p frames, printed beside FFmpeg's filter graph doing the same work in
 // the same run: a cross dissolve between two full-frame clips with a picture-in-picture overlay, and
 // the compositor's time per frame with 1, 3 and 6 transformed layers.
+#include "engine/compositor.h"
+#include "platform/image/row_pool.h"
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -11,10 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/compositor.h"
-#include "platform/image/row_pool.h"
-#include "platform/system/process.h"
 
 namespace {
 

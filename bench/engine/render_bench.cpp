@@ -3,6 +3,12 @@
 // with the same encoder settings, measured in the same run. Also: the same work without encoding,
 // decoding alone, and the latency of single 1080p frame requests.
 
+#include "engine/offline_render.h"
+#include "platform/media/frame_convert.h"
+#include "platform/media/media_reader.h"
+#include "platform/media/movie_writer.h"
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -12,12 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "engine/offline_render.h"
-#include "platform/media/frame_convert.h"
-#include "platform/media/media_reader.h"
-#include "platform/media/movie_writer.h"
-#include "platform/system/process.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Analysis speed of framescout on a 10 s 1080p30 clip at the default sample rate, with and without
 // shot cuts, beside `ffmpeg -ss S -t D -i clip -f null -` decoding the same range in the same run.
 // Prints wall times, samples per second and the ratio to real time (above 1 is faster than real time).
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "platform/system/process.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 // `ffprobe -v error -print_format json -show_format -show_streams <file>` it runs, in the same run
 // and interleaved, so the figures share the machine's state. Prints the median and best wall times
 // and the probe's overhead over the bare tool.
+#include "platform/system/process.h"
+#include "project/media_probe.h"
+#include "project/media_tools.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -11,10 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "platform/system/process.h"
-#include "project/media_probe.h"
-#include "project/media_tools.h"
 
 namespace {
 

@@ -2,7 +2,14 @@
 // median milliseconds over repeated runs, printed beside the floor measured in the same run: a bare
 // JSON parse of the same file, and a bare crash-safe write (temporary sibling, flush, rename) of
 // the same bytes. Usage: project_file_bench [runs]
+#include "platform/system/atomic_file.h"
+#include "project/asset_thumbnails.h"
+#include "project/project_lock.h"
+#include "project/project_open.h"
+#include "project/project_save.h"
+
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,15 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "platform/system/atomic_file.h"
-#include "project/asset_thumbnails.h"
-#include "project/project_lock.h"
-#include "project/project_open.h"
-#include "project/project_save.h"
 
 namespace {
 namespace fs = std::filesystem;

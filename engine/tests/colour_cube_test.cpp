@@ -1,5 +1,8 @@
 #include "engine/colour_cube.h"
 
+#include "engine/colour.h"
+#include "engine/engine_context.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,9 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "engine/colour.h"
-#include "engine/engine_context.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/composition_builder.h"
 
+#include "engine_fixtures.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include "engine_fixtures.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,15 +1,15 @@
 // The compositor on a real decoded frame: an SDR clip drawn at identity must come out as FFmpeg's
 // own picture of that frame.
+#include "engine/compositor.h"
+#include "engine/tests/engine_fixtures.h"
+#include "platform/image/image_file.h"
+#include "platform/media/media_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-#include "engine/compositor.h"
-#include "engine/tests/engine_fixtures.h"
-#include "platform/image/image_file.h"
-#include "platform/media/media_reader.h"
 
 namespace korvel::engine {
 namespace {

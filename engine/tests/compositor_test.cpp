@@ -1,5 +1,10 @@
 #include "engine/compositor.h"
 
+#include "engine/colour.h"
+#include "engine/colour_cube.h"
+#include "engine/engine_context.h"
+#include "engine/layer_render.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,11 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "engine/colour.h"
-#include "engine/colour_cube.h"
-#include "engine/engine_context.h"
-#include "engine/layer_render.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,10 +1,10 @@
 #include "engine_fixtures.h"
 
+#include "platform/system/process.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "platform/system/process.h"
 
 namespace korvel::engine::testing {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/media/tests/media_fixtures.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "platform/media/tests/media_fixtures.h"
 
 namespace korvel::engine::testing {
 

@@ -1,15 +1,15 @@
 #include "engine/offline_render.h"
 
+#include "engine/korvel_native.h"
+#include "engine_fixtures.h"
+#include "platform/image/image_file.h"
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
-
-#include "engine/korvel_native.h"
-#include "engine_fixtures.h"
-#include "platform/image/image_file.h"
-#include "platform/system/process.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,14 +1,14 @@
 // Runs the korvel-native-render program as its callers do and checks exit codes, messages and files.
 
+#include "engine_fixtures.h"
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "engine_fixtures.h"
-#include "platform/system/process.h"
 
 namespace korvel::engine {
 namespace {

@@ -1,14 +1,14 @@
 // korvel-native-render: renders composition plans to movies and frames and writes colour cubes.
 
+#include "engine/korvel_native.h"
+#include "platform/system/text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "engine/korvel_native.h"
-#include "platform/system/text.h"
 
 namespace {
 

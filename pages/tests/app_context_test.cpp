@@ -1,12 +1,12 @@
 #include "pages/app_context.h"
 
+#include "platform/system/paths.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "platform/system/paths.h"
 
 namespace korvel::pages {
 namespace {

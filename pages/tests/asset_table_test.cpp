@@ -1,5 +1,8 @@
 #include "pages/asset_table.h"
 
+#include "pages/tools/asset_index_builder.h"
+#include "platform/system/process.h"
+
 #include <brotli/encode.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,9 +17,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "pages/tools/asset_index_builder.h"
-#include "platform/system/process.h"
 
 namespace korvel::pages {
 namespace {

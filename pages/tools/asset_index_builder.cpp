@@ -1,11 +1,11 @@
 #include "pages/tools/asset_index_builder.h"
 
+#include "pages/asset_hash.h"
+
 #include <algorithm>
 #include <numeric>
 #include <optional>
 #include <set>
-
-#include "pages/asset_hash.h"
 
 namespace korvel::pages {
 namespace {

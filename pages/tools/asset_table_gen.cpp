@@ -4,6 +4,8 @@
 //
 //   asset_table_gen --web <folder> [--extra <key>=<file>]... --out-cpp <file.cpp> --out-blob <file.bin>
 
+#include "pages/tools/asset_index_builder.h"
+
 #include <brotli/encode.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -17,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "pages/tools/asset_index_builder.h"
 
 namespace fs = std::filesystem;
 using korvel::pages::build_asset_index;

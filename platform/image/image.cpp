@@ -1,5 +1,7 @@
 #include "platform/image/image.h"
 
+#include "platform/image/row_pool.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <new>
 #include <utility>
 #include <vector>
-
-#include "platform/image/row_pool.h"
 
 namespace korvel::platform {
 namespace {

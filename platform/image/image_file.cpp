@@ -1,5 +1,7 @@
 #include "platform/image/image_file.h"
 
+#include "platform/system/atomic_file.h"
+
 #include <fmt/format.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include "platform/system/atomic_file.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/image/image.h"
+
 #include <expected>
 #include <filesystem>
 #include <string>
-
-#include "platform/image/image.h"
 
 namespace korvel::platform {
 

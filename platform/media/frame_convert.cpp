@@ -10,10 +10,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <fmt/format.h>
-
 #include "platform/image/row_pool.h"
 #include "platform/media/ffmpeg_support.h"
+
+#include <fmt/format.h>
 
 namespace korvel::platform {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/image/image.h"
+#include "platform/media/media_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
-
-#include "platform/image/image.h"
-#include "platform/media/media_reader.h"
 
 namespace korvel::platform {
 

@@ -10,9 +10,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <fmt/format.h>
-
 #include "platform/media/ffmpeg_support.h"
+
+#include <fmt/format.h>
 
 namespace korvel::platform {
 

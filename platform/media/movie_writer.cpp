@@ -11,10 +11,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <fmt/format.h>
-
 #include "platform/image/row_pool.h"
 #include "platform/media/ffmpeg_support.h"
+
+#include <fmt/format.h>
 
 namespace korvel::platform {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/image/image.h"
+#include "platform/media/media_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "platform/image/image.h"
-#include "platform/media/media_reader.h"
 
 namespace korvel::platform {
 

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+#include "platform/shell/managed_states.h"
+
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include "platform/shell/command_registry.h"
-#include "platform/shell/managed_states.h"
 
 namespace korvel::platform {
 

@@ -1,12 +1,12 @@
 #include "platform/shell/dialog_builtins.h"
 
+#include "platform/shell/dialogs.h"
+#include "platform/shell/scheme_request.h"
+
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
 #include <vector>
-
-#include "platform/shell/dialogs.h"
-#include "platform/shell/scheme_request.h"
 
 namespace korvel::platform {
 namespace {

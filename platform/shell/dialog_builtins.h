@@ -1,8 +1,8 @@
 #pragma once
 
 #include <gtk/gtk.h>
-
 #include <nlohmann/json.hpp>
+
 #include <string>
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;

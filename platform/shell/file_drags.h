@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/shell/run_event.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/shell/run_event.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GdkDragContext GdkDragContext;

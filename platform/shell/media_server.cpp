@@ -1,5 +1,7 @@
 #include "platform/shell/media_server.h"
 
+#include "platform/system/text.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -20,8 +22,6 @@
 #include <future>
 #include <map>
 #include <system_error>
-
-#include "platform/system/text.h"
 
 namespace korvel::platform {
 namespace fs = std::filesystem;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -13,8 +15,6 @@
 #include <thread>
 #include <variant>
 #include <vector>
-
-#include "platform/shell/command_registry.h"
 
 namespace korvel::platform {
 

@@ -1,13 +1,13 @@
 #include "platform/shell/page_scheme.h"
 
+#include "platform/shell/dialog_builtins.h"
+#include "platform/shell/scheme_request.h"
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
-
-#include "platform/shell/dialog_builtins.h"
-#include "platform/shell/scheme_request.h"
-#include "platform/system/text.h"
 
 namespace korvel::platform {
 namespace {

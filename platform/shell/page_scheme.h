@@ -1,14 +1,15 @@
 #pragma once
 
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "platform/shell/command_registry.h"
 #include "platform/shell/shell_app.h"
 #include "platform/shell/window_builtins.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 

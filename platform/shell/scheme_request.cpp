@@ -1,11 +1,11 @@
 #include "platform/shell/scheme_request.h"
 
+#include "platform/system/text.h"
+
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <vector>
-
-#include "platform/system/text.h"
 
 namespace korvel::platform {
 

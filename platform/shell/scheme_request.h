@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/shell/command_registry.h"
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 

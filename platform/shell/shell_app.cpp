@@ -1,13 +1,5 @@
 #include "platform/shell/shell_app.h"
 
-#include <fmt/format.h>
-#include <glib-unix.h>
-#include <webkit2/webkit2.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <thread>
-
 #include "platform/shell/file_drags.h"
 #include "platform/shell/page_bridge_script.h"
 #include "platform/shell/page_scheme.h"
@@ -16,6 +8,14 @@
 #include "platform/shell/window_click.h"
 #include "platform/shell/window_placement.h"
 #include "platform/shell/worker_pool.h"
+
+#include <fmt/format.h>
+#include <glib-unix.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 namespace korvel::platform {
 namespace {

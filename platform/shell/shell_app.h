@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+#include "platform/shell/media_server.h"
+#include "platform/shell/menu_bar.h"
+#include "platform/shell/run_event.h"
+
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -8,15 +14,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/shell/command_registry.h"
-#include "platform/shell/media_server.h"
-#include "platform/shell/menu_bar.h"
-#include "platform/shell/run_event.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

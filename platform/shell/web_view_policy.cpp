@@ -1,12 +1,12 @@
 #include "platform/shell/web_view_policy.h"
 
+#include "platform/shell/worker_pool.h"
+#include "platform/system/process.h"
+
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
-
-#include "platform/shell/worker_pool.h"
-#include "platform/system/process.h"
 
 namespace korvel::platform {
 namespace {

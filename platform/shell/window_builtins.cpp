@@ -1,9 +1,9 @@
 #include "platform/shell/window_builtins.h"
 
-#include <fmt/format.h>
-
 #include "platform/shell/scheme_request.h"
 #include "platform/shell/window_placement.h"
+
+#include <fmt/format.h>
 
 namespace korvel::platform {
 

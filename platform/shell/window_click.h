@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/shell/shell_app.h"
+
 #include <gtk/gtk.h>
 
 #include <optional>
 #include <string>
-
-#include "platform/shell/shell_app.h"
 
 namespace korvel::platform {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/font_catalog.h"
+
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -8,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/text/font_catalog.h"
 
 using cairo_t = struct _cairo;
 using PangoLayout = struct _PangoLayout;

@@ -1,5 +1,7 @@
 #include "platform/vision/face_detector.h"
 
+#include "platform/vision/vision_image.h"
+
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-#include "platform/vision/vision_image.h"
 
 namespace korvel::platform {
 namespace {

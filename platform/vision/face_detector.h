@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/vision/vision_types.h"
+
+#include <opencv2/core/mat.hpp>
+
 #include <array>
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <opencv2/core/mat.hpp>
 #include <string>
-
-#include "platform/vision/vision_types.h"
 
 namespace korvel::platform {
 

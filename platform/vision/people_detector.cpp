@@ -1,13 +1,13 @@
 #include "platform/vision/people_detector.h"
 
+#include "platform/vision/vision_image.h"
+
 #include <fmt/format.h>
+#include <opencv2/objdetect.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <opencv2/objdetect.hpp>
-
-#include "platform/vision/vision_image.h"
 
 namespace korvel::platform {
 

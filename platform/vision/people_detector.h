@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/vision/vision_types.h"
+
+#include <opencv2/core/mat.hpp>
+
 #include <expected>
 #include <memory>
-#include <opencv2/core/mat.hpp>
 #include <string>
-
-#include "platform/vision/vision_types.h"
 
 namespace korvel::platform {
 

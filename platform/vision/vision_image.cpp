@@ -1,7 +1,6 @@
 #include "platform/vision/vision_image.h"
 
 #include <fmt/format.h>
-
 #include <opencv2/imgproc.hpp>
 
 namespace korvel::platform {

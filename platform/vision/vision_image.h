@@ -1,7 +1,8 @@
 #pragma once
 
-#include <expected>
 #include <opencv2/core/mat.hpp>
+
+#include <expected>
 #include <string>
 
 namespace korvel::platform {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/shell/command_call.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
-
-#include "platform/shell/command_call.h"
 
 namespace korvel::project::testing {
 

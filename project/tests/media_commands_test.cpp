@@ -1,9 +1,9 @@
 #include "project/media_commands.h"
 
-#include <gtest/gtest.h>
-
 #include "project/tests/command_test_table.h"
 #include "project/tests/media_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {

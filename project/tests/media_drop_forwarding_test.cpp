@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include "project/drop_forwarding.h"
 #include "project/tests/media_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace korvel::project {
 namespace {

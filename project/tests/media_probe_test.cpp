@@ -1,10 +1,10 @@
 #include "project/media_probe.h"
 
+#include "project/tests/media_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "project/tests/media_test_support.h"
 
 namespace korvel::project {
 namespace {

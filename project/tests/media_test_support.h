@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/process.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/system/process.h"
 
 namespace korvel::project::testing {
 

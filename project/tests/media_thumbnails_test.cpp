@@ -1,12 +1,12 @@
+#include "project/asset_thumbnails.h"
+#include "project/tests/media_test_support.h"
+
 #include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "project/asset_thumbnails.h"
-#include "project/tests/media_test_support.h"
 
 namespace korvel::project {
 namespace {

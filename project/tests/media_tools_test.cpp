@@ -1,8 +1,8 @@
 #include "project/media_tools.h"
 
-#include <gtest/gtest.h>
-
 #include "project/tests/media_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project::media_tools {
 namespace {

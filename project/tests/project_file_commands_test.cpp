@@ -1,13 +1,13 @@
 #include "project/project_file_commands.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "project/project_lock.h"
 #include "project/recent_projects.h"
 #include "project/tests/command_test_table.h"
 #include "project/tests/project_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace korvel::project {
 namespace {

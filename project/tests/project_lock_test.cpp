@@ -1,13 +1,13 @@
 #include "project/project_lock.h"
 
+#include "project/tests/project_test_support.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "project/tests/project_test_support.h"
 
 namespace korvel::project {
 namespace {

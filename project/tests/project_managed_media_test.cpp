@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "project/managed_media.h"
 #include "project/tests/project_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {

@@ -1,12 +1,12 @@
 #include "project/project_open.h"
 
-#include <gtest/gtest.h>
-
 #include "project/project_lock.h"
 #include "project/project_recovery.h"
 #include "project/project_save.h"
 #include "project/project_thumbnails.h"
 #include "project/tests/project_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {

@@ -1,8 +1,8 @@
 #include "project/project_paths.h"
 
-#include <gtest/gtest.h>
-
 #include "project/tests/project_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "project/recent_projects.h"
 #include "project/tests/project_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::project {
 namespace {

@@ -1,3 +1,6 @@
+#include "platform/system/process.h"
+#include "project/reveal_path.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,9 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "platform/system/process.h"
-#include "project/reveal_path.h"
 
 namespace fs = std::filesystem;
 using korvel::project::reveal_path_in_finder;

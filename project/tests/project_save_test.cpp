@@ -1,5 +1,9 @@
 #include "project/project_save.h"
 
+#include "project/project_lock.h"
+#include "project/recent_projects.h"
+#include "project/tests/project_test_support.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,10 +12,6 @@
 #include <chrono>
 #include <random>
 #include <regex>
-
-#include "project/project_lock.h"
-#include "project/recent_projects.h"
-#include "project/tests/project_test_support.h"
 
 namespace korvel::project {
 namespace {

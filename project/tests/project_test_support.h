@@ -3,19 +3,19 @@
 // Small fixtures shared by the project-file tests: a fresh folder per test, whole-file reads and
 // writes, and a thumbnail maker that records its calls instead of running FFmpeg.
 
+#include "project/project_paths.h"
+#include "project/project_thumbnails.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "project/project_paths.h"
-#include "project/project_thumbnails.h"
 
 namespace korvel::project::testing {
 

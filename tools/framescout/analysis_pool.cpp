@@ -1,15 +1,16 @@
 #include "tools/framescout/analysis_pool.h"
 
+#include "tools/framescout/frame_analysis.h"
+
+#include <opencv2/core/mat.hpp>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <opencv2/core/mat.hpp>
 #include <thread>
 #include <vector>
-
-#include "tools/framescout/frame_analysis.h"
 
 namespace korvel::framescout {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/media/frame_convert.h"
+#include "tools/framescout/framescout_output.h"
+
 #include <cstddef>
 #include <expected>
 #include <future>
 #include <memory>
 #include <string>
-
-#include "platform/media/frame_convert.h"
-#include "tools/framescout/framescout_output.h"
 
 namespace korvel::framescout {
 

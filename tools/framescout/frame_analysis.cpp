@@ -1,13 +1,13 @@
 #include "tools/framescout/frame_analysis.h"
 
+#include "platform/vision/face_detector.h"
+#include "platform/vision/people_detector.h"
+#include "platform/vision/saliency.h"
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <thread>
-
-#include "platform/vision/face_detector.h"
-#include "platform/vision/people_detector.h"
-#include "platform/vision/saliency.h"
 
 namespace korvel::framescout {
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tools/framescout/framescout_output.h"
+
+#include <opencv2/core/mat.hpp>
+
 #include <expected>
 #include <memory>
-#include <opencv2/core/mat.hpp>
 #include <string>
-
-#include "tools/framescout/framescout_output.h"
 
 namespace korvel::framescout {
 

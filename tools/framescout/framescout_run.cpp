@@ -17,8 +17,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <fmt/format.h>
-
 #include "platform/media/frame_convert.h"
 #include "platform/media/media_reader.h"
 #include "tools/framescout/analysis_pool.h"
@@ -26,6 +24,8 @@ extern "C" {
 #include "tools/framescout/framescout_options.h"
 #include "tools/framescout/framescout_output.h"
 #include "tools/framescout/shot_cut_detection.h"
+
+#include <fmt/format.h>
 
 namespace korvel::framescout {
 namespace {

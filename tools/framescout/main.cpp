@@ -7,9 +7,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <fmt/format.h>
-
 #include "tools/framescout/framescout_run.h"
+
+#include <fmt/format.h>
 
 namespace {
 

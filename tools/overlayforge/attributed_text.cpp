@@ -1,11 +1,11 @@
 #include "tools/overlayforge/attributed_text.h"
 
+#include "platform/system/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
-
-#include "platform/system/text.h"
 
 namespace korvel::overlayforge {
 namespace {

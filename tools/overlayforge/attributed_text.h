@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/text/font_catalog.h"
+#include "platform/text/text_layout.h"
+#include "tools/overlayforge/overlay_config.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/text/font_catalog.h"
-#include "platform/text/text_layout.h"
-#include "tools/overlayforge/overlay_config.h"
 
 namespace korvel::overlayforge {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cairo.h>
-
 #include "tools/overlayforge/overlay_config.h"
+
+#include <cairo.h>
 
 namespace korvel::overlayforge {
 

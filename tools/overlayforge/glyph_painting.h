@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/text/text_layout.h"
+#include "tools/overlayforge/attributed_text.h"
+
 #include <cairo.h>
 
 #include <functional>
 #include <optional>
-
-#include "platform/text/text_layout.h"
-#include "tools/overlayforge/attributed_text.h"
 
 namespace korvel::overlayforge {
 

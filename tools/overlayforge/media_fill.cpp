@@ -1,12 +1,12 @@
 #include "tools/overlayforge/media_fill.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "tools/overlayforge/alpha_filters.h"
 #include "tools/overlayforge/glyph_painting.h"
 #include "tools/overlayforge/picture_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace korvel::overlayforge {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "platform/text/font_catalog.h"
 #include "tools/overlayforge/attributed_text.h"
 #include "tools/overlayforge/background_box.h"
 #include "tools/overlayforge/surface.h"
+
+#include <optional>
+#include <string>
 
 namespace korvel::overlayforge {
 

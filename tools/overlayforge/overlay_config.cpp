@@ -1,12 +1,12 @@
 #include "tools/overlayforge/overlay_config.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
-
-#include "platform/system/text.h"
 
 namespace korvel::overlayforge {
 namespace {

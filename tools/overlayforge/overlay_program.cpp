@@ -1,5 +1,12 @@
 #include "tools/overlayforge/overlay_program.h"
 
+#include "platform/system/atomic_file.h"
+#include "tools/overlayforge/attributed_text.h"
+#include "tools/overlayforge/background_box.h"
+#include "tools/overlayforge/media_fill.h"
+#include "tools/overlayforge/perspective_warp.h"
+#include "tools/overlayforge/text_layers.h"
+
 #include <fmt/format.h>
 #include <png.h>
 
@@ -14,13 +21,6 @@
 #include <numbers>
 #include <sstream>
 #include <system_error>
-
-#include "platform/system/atomic_file.h"
-#include "tools/overlayforge/attributed_text.h"
-#include "tools/overlayforge/background_box.h"
-#include "tools/overlayforge/media_fill.h"
-#include "tools/overlayforge/perspective_warp.h"
-#include "tools/overlayforge/text_layers.h"
 
 namespace korvel::overlayforge {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <expected>
-#include <string>
-#include <vector>
-
 #include "platform/text/font_catalog.h"
 #include "tools/overlayforge/overlay_config.h"
 #include "tools/overlayforge/surface.h"
+
+#include <expected>
+#include <string>
+#include <vector>
 
 namespace korvel::overlayforge {
 

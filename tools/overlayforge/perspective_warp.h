@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tools/overlayforge/overlay_config.h"
+#include "tools/overlayforge/surface.h"
+
 #include <array>
 #include <optional>
 #include <span>
-
-#include "tools/overlayforge/overlay_config.h"
-#include "tools/overlayforge/surface.h"
 
 namespace korvel::overlayforge {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tools/overlayforge/surface.h"
+
 #include <expected>
 #include <filesystem>
 #include <string>
-
-#include "tools/overlayforge/surface.h"
 
 namespace korvel::overlayforge {
 

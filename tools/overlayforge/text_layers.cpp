@@ -1,10 +1,10 @@
 #include "tools/overlayforge/text_layers.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "tools/overlayforge/alpha_filters.h"
 #include "tools/overlayforge/glyph_painting.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvel::overlayforge {
 namespace {

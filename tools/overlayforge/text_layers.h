@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cairo.h>
-
-#include <optional>
-#include <vector>
-
 #include "platform/text/font_catalog.h"
 #include "tools/overlayforge/attributed_text.h"
 #include "tools/overlayforge/background_box.h"
 #include "tools/overlayforge/media_fill.h"
+
+#include <cairo.h>
+
+#include <optional>
+#include <vector>
 
 namespace korvel::overlayforge {
 

@@ -1,13 +1,13 @@
 #include "platform/image/image_file.h"
 
+#include "platform/system/process.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "platform/system/process.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,13 +1,13 @@
 #include "platform/image/image.h"
 
+#include "platform/image/row_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include "platform/image/row_pool.h"
 
 namespace korvel::platform {
 namespace {

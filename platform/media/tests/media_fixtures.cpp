@@ -1,11 +1,11 @@
 #include "media_fixtures.h"
 
+#include "platform/system/process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
-
-#include "platform/system/process.h"
 
 namespace korvel::platform::testing {
 

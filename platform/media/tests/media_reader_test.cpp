@@ -1,12 +1,12 @@
 #include "platform/media/media_reader.h"
 
+#include "media_fixtures.h"
+#include "platform/media/frame_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-
-#include "media_fixtures.h"
-#include "platform/media/frame_convert.h"
 
 namespace korvel::platform {
 namespace {

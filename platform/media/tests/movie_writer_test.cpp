@@ -1,9 +1,9 @@
 #include "platform/media/movie_writer.h"
 
-#include <gtest/gtest.h>
-
 #include "media_fixtures.h"
 #include "platform/media/frame_convert.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::platform {
 namespace {

@@ -1,12 +1,12 @@
 #include "platform/shell/command_registry.h"
 
+#include "platform/shell/tests/manual_executor.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "platform/shell/tests/manual_executor.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/shell/command_registry.h"
+
 #include <functional>
 #include <iterator>
 #include <vector>
-
-#include "platform/shell/command_registry.h"
 
 namespace korvel::platform {
 

@@ -1,20 +1,20 @@
 #include "platform/shell/media_server.h"
 
+#include "platform/system/text.h"
+
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "platform/system/text.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,11 +1,11 @@
+#include "platform/shell/shell_app.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/shell/shell_app.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with names above.
 #include <X11/Xlib.h>

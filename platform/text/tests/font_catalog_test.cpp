@@ -1,5 +1,7 @@
 #include "platform/text/font_catalog.h"
 
+#include "platform/text/tests/shared_catalog.h"
+
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -7,8 +9,6 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
-
-#include "platform/text/tests/shared_catalog.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/text/font_catalog.h"
+
 #include <stdexcept>
 #include <utility>
-
-#include "platform/text/font_catalog.h"
 
 namespace korvel::platform {
 

@@ -1,5 +1,7 @@
 #include "platform/text/text_layout.h"
 
+#include "platform/text/tests/shared_catalog.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/text/tests/shared_catalog.h"
 
 namespace korvel::platform {
 namespace {

@@ -1,11 +1,11 @@
 #include "platform/vision/people_detector.h"
 
-#include <gtest/gtest.h>
+#include "platform/system/process.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "platform/system/process.h"
+#include <filesystem>
 
 namespace korvel::platform {
 namespace {

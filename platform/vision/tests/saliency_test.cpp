@@ -1,7 +1,6 @@
 #include "platform/vision/saliency.h"
 
 #include <gtest/gtest.h>
-
 #include <opencv2/imgproc.hpp>
 
 namespace korvel::platform {

@@ -1,7 +1,10 @@
 // The framescout program run as a child process on clips made here with the ffmpeg tool, and on
 // footage that ships with OpenCV's documentation.
+#include "platform/system/process.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,11 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "platform/system/process.h"
 
 namespace {
 

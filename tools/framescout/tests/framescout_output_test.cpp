@@ -1,11 +1,11 @@
 #include "tools/framescout/framescout_output.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace korvel::framescout {
 namespace {

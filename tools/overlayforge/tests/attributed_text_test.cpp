@@ -1,8 +1,8 @@
 #include "tools/overlayforge/attributed_text.h"
 
-#include <gtest/gtest.h>
-
 #include "tools/overlayforge/tests/test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace korvel::overlayforge {
 namespace {

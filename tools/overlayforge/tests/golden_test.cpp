@@ -1,5 +1,8 @@
 // Pictures of whole overlays compared with reviewed PNGs under tests/golden. Regenerate them
 // with KORVEL_UPDATE_GOLDEN=1 (then look at every changed picture before committing it).
+#include "tools/overlayforge/overlay_program.h"
+#include "tools/overlayforge/tests/test_support.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +13,6 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
-
-#include "tools/overlayforge/overlay_program.h"
-#include "tools/overlayforge/tests/test_support.h"
 
 namespace korvel::overlayforge {
 namespace {

@@ -1,11 +1,11 @@
 #include "tools/overlayforge/overlay_config.h"
 
+#include "tools/overlayforge/attributed_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "tools/overlayforge/attributed_text.h"
 
 namespace korvel::overlayforge {
 namespace {

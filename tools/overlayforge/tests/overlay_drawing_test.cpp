@@ -1,3 +1,10 @@
+#include "tools/overlayforge/background_box.h"
+#include "tools/overlayforge/media_fill.h"
+#include "tools/overlayforge/overlay_program.h"
+#include "tools/overlayforge/perspective_warp.h"
+#include "tools/overlayforge/tests/test_support.h"
+#include "tools/overlayforge/text_layers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,13 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-
-#include "tools/overlayforge/background_box.h"
-#include "tools/overlayforge/media_fill.h"
-#include "tools/overlayforge/overlay_program.h"
-#include "tools/overlayforge/perspective_warp.h"
-#include "tools/overlayforge/tests/test_support.h"
-#include "tools/overlayforge/text_layers.h"
 
 namespace korvel::overlayforge {
 namespace {

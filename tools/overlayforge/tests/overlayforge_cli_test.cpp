@@ -1,3 +1,5 @@
+#include "tools/overlayforge/tests/test_support.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tools/overlayforge/tests/test_support.h"
 
 namespace korvel::overlayforge {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/text/font_catalog.h"
+#include "tools/overlayforge/overlay_config.h"
+
 #include <cairo.h>
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-
-#include "platform/text/font_catalog.h"
-#include "tools/overlayforge/overlay_config.h"
 
 namespace korvel::overlayforge::testing {
 
