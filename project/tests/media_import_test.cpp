@@ -1,12 +1,13 @@
 #include "project/media_import.h"
 
-#include <gtest/gtest.h>
-
-#include <set>
-#include <thread>
-
 #include "project/project_save.h"
 #include "project/tests/media_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <thread>
 
 namespace korvel::project {
 namespace {
@@ -70,11 +71,12 @@ TEST_F(MediaImportTest, CopiesIntoAProjectFileFolderWithRelativeThumbnailsAndSav
   const json& assets = (*imported)["assets"];
   ASSERT_EQ(assets.size(), 3u);
   const std::string id = assets[0]["id"];
-  ASSERT_TRUE(id.starts_with("asset_") && id.ends_with("_1")) << id;
+  // "asset_<seconds>_<n>"; n counts on from earlier imports of the same second in this process.
+  ASSERT_TRUE(std::regex_match(id, std::regex("asset_[0-9]+_[0-9]+"))) << id;
   // The name taken in media/original gets the asset id; the second file of that name in one import too.
   EXPECT_EQ(assets[0]["path"], "media/original/clip_" + id + ".mov");
   const std::string second_id = assets[1]["id"];
-  EXPECT_TRUE(second_id.ends_with("_2")) << second_id;
+  EXPECT_TRUE(std::regex_match(second_id, std::regex("asset_[0-9]+_[0-9]+")) && second_id != id) << second_id;
   EXPECT_EQ(assets[1]["path"], "media/original/clip_" + second_id + ".mov");
   EXPECT_EQ(assets[2]["path"], "media/original/a_b_.mov");
   EXPECT_EQ(assets[2]["name"], "a:b?.mov");
