@@ -1,6 +1,6 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { editorTest } from './editorTest';
 import { inPage, type EditorSession } from './webdriver.mjs';
@@ -155,6 +155,34 @@ describe('the native menu bar', () => {
     const glow = await waitForProbe(editor, 'plugin_apply_0', (p) => p.area !== null);
     clickAt(glow.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['plugin-menu-apply', 'fx.glow']]);
+  });
+
+  it('hides and shows a panel from the 視窗 menu through the page\u2019s actions', async () => {
+    const editor = await launch();
+    expect(await inPage(editor, INSTALL)).toBe(true);
+    const panelShown = `return Boolean(document.querySelector('.docked-tab[data-panel-id="timeline-panel"], .docked-stack [data-panel-id="timeline-panel"]'));`;
+    expect(await inPage<boolean>(editor, panelShown)).toBe(true);
+
+    // 視窗 stands right of 外掛: open 外掛 with the pointer, move over with the arrow key, choose 時間軸.
+    const chooseTimelineItem = async () => {
+      const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
+      clickAt(plugins.area as Area);
+      await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null);
+      xdotool('key', 'Right');
+      const item = await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.area !== null);
+      clickAt(item.area as Area);
+    };
+    await chooseTimelineItem();
+    expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === false)).checked).toBe(false);
+    expect(await inPage<boolean>(editor, panelShown)).toBe(false);
+    await inPage(editor, `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;`);
+    const outputDir = resolve(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'app');
+    mkdirSync(outputDir, { recursive: true });
+    writeFileSync(join(outputDir, 'window-menu-timeline-hidden.png'), await editor.screenshot());
+
+    await chooseTimelineItem();
+    expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === true)).checked).toBe(true);
+    expect(await inPage<boolean>(editor, panelShown)).toBe(true);
   });
 
   it('leaves Ctrl+Z to a focused text field of the page and fires Ctrl+S elsewhere', async () => {
