@@ -1,5 +1,6 @@
 import { build, defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { writeFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -8,6 +9,32 @@ const here = dirname(fileURLToPath(import.meta.url));
 // The pages are built into one folder that the native build embeds into the editor.
 // KORVEL_PAGES_OUT lets the native build choose that folder inside its own build tree.
 const outDir = process.env.KORVEL_PAGES_OUT ?? resolve(here, 'build/web');
+
+// Every source file the builds read, written as a depfile when the native build names one
+// (KORVEL_PAGES_DEPFILE, for the output KORVEL_PAGES_STAMP), so the pages are rebuilt exactly when
+// one of them changes.
+const readSources = new Set<string>();
+
+function collectSources(): Plugin {
+  return {
+    name: 'korvel-collect-sources',
+    apply: 'build',
+    buildEnd() {
+      for (const id of this.getModuleIds()) {
+        const path = id.split('?')[0];
+        if (path.startsWith(here) && !path.includes('/node_modules/')) readSources.add(path);
+      }
+    },
+  };
+}
+
+function writeDepfile(): void {
+  const depfile = process.env.KORVEL_PAGES_DEPFILE;
+  const target = process.env.KORVEL_PAGES_STAMP;
+  if (!depfile || !target) return;
+  const escape = (path: string) => path.replace(/([ #\\])/g, '\\$1').replace(/\$/g, '$$$$');
+  writeFileSync(depfile, `${escape(target)}: ${[...readSources].sort().map(escape).join(' \\\n  ')}\n`);
+}
 
 // The page bridge script the shell injects into every window: after the pages, the same build
 // writes it as one self-contained function (page-bridge.js) beside them, so it is embedded too.
@@ -20,6 +47,7 @@ function pageBridgeScript(): Plugin {
         configFile: false,
         logLevel: 'warn',
         publicDir: false,
+        plugins: [collectSources()],
         build: {
           outDir,
           emptyOutDir: false,
@@ -32,6 +60,7 @@ function pageBridgeScript(): Plugin {
           },
         },
       });
+      writeDepfile();
     },
   };
 }
@@ -39,7 +68,7 @@ function pageBridgeScript(): Plugin {
 export default defineConfig({
   root: resolve(here, 'pages'),
   base: './',
-  plugins: [react(), pageBridgeScript()],
+  plugins: [react(), collectSources(), pageBridgeScript()],
   build: {
     outDir,
     emptyOutDir: true,
