@@ -41,14 +41,28 @@ async function probe(editor: EditorSession, id: string): Promise<Probe> {
   return inPage<Probe>(editor, `return await window.__probe(args[0]);`, [id]);
 }
 
-async function waitForProbe(editor: EditorSession, id: string, ok: (p: Probe) => boolean): Promise<Probe> {
+async function waitForProbe(editor: EditorSession, id: string, ok: (p: Probe) => boolean, timeoutMs = 10_000): Promise<Probe> {
   const started = Date.now();
   let seen = await probe(editor, id);
-  while (!ok(seen) && Date.now() - started < 10_000) {
+  while (!ok(seen) && Date.now() - started < timeoutMs) {
     await new Promise((r) => setTimeout(r, 100));
     seen = await probe(editor, id);
   }
   return seen;
+}
+
+// Opens a menu with the real pointer or keys and waits for an item in it. A click that lands while
+// the menu bar is being rebuilt (the recent list after a prune, say) opens nothing, so the gesture is
+// tried again after Escape, up to three times.
+async function openUntilShown(editor: EditorSession, open: () => Promise<void>, itemId: string): Promise<Probe> {
+  let item = await probe(editor, itemId);
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    await open();
+    item = await waitForProbe(editor, itemId, (p) => p.area !== null, 4000);
+    if (item.area !== null) break;
+    xdotool('key', 'Escape');
+  }
+  return item;
 }
 
 function xdotool(...args: string[]): void {
@@ -81,10 +95,12 @@ function writeRecentList(paths: string[]): void {
 
 // Clicks 檔案, then 最近使用專案, with the real pointer; answers what the open submenu shows.
 async function openRecentSubmenu(editor: EditorSession): Promise<string[] | null> {
-  const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
-  expect(fileMenu.area).not.toBeNull();
-  clickAt(fileMenu.area as Area);
-  const recentItem = await waitForProbe(editor, 'file_recent_projects', (p) => p.area !== null);
+  const clickFileMenu = async () => {
+    const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
+    expect(fileMenu.area).not.toBeNull();
+    clickAt(fileMenu.area as Area);
+  };
+  const recentItem = await openUntilShown(editor, clickFileMenu, 'file_recent_projects');
   expect(recentItem.area).not.toBeNull();
   clickAt(recentItem.area as Area);
   return (await waitForProbe(editor, 'file_recent_projects', (p) => p.shown !== null)).shown;
@@ -164,12 +180,15 @@ describe('the native menu bar', () => {
     expect(await inPage<boolean>(editor, panelShown)).toBe(true);
 
     // 視窗 stands right of 外掛: open 外掛 with the pointer, move over with the arrow key, choose 時間軸.
-    const chooseTimelineItem = async () => {
+    const openWindowMenu = async () => {
       const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
       clickAt(plugins.area as Area);
-      await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null);
+      await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null, 4000);
       xdotool('key', 'Right');
-      const item = await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.area !== null);
+    };
+    const chooseTimelineItem = async () => {
+      const item = await openUntilShown(editor, openWindowMenu, 'window_toggle_timeline_panel');
+      expect(item.area).not.toBeNull();
       clickAt(item.area as Area);
     };
     await chooseTimelineItem();

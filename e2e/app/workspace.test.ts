@@ -35,6 +35,9 @@ const WORKSPACE_STATE = `
     placeholders: [...document.querySelectorAll('.panel-placeholder .panel-title')].map((el) => el.textContent),
   };`;
 
+// The media bin's rectangle as the floating layout stored it.
+const STORED_MEDIA_BIN = `return JSON.parse(localStorage.getItem('floating-workspace-layout-v4') ?? '{}')['media-bin'] ?? null;`;
+
 interface WorkspaceState {
   pageTitle: string;
   windowTitle: string;
@@ -79,15 +82,22 @@ describe('the editor page frame', () => {
       const r = bar.getBoundingClientRect();
       return { x: r.x + 20, y: r.y + r.height / 2 };`,
     );
+    const beforeStored = await inPage<{ x: number; y: number } | null>(again, STORED_MEDIA_BIN);
     await again.drag(title, { x: title.x + 160, y: title.y + 90 });
     const moved = (await inPage<WorkspaceState>(again, WORKSPACE_STATE, ['floating'])).floating['media-bin'];
     expect(moved[0]).toBe(floating.floating['media-bin'][0] + 160);
     expect(moved[1]).toBe(floating.floating['media-bin'][1] + 90);
+    const movedStored = await inPage<{ x: number; y: number } | null>(again, STORED_MEDIA_BIN);
+    expect(movedStored).toMatchObject({ w: moved[2], h: moved[3] });
+    if (beforeStored) expect([movedStored!.x - beforeStored.x, movedStored!.y - beforeStored.y]).toEqual([160, 90]);
     await app.close();
 
+    // The stored rectangle is the one compared: what is drawn follows the workspace's size, which
+    // may still be settling while the window starts.
     const third = await launch();
     const kept = await inPage<WorkspaceState>(third, WORKSPACE_STATE, ['floating']);
-    expect(kept.floating['media-bin']).toEqual(moved);
+    expect(await inPage<unknown>(third, STORED_MEDIA_BIN)).toEqual(movedStored);
+    expect(kept.floating['media-bin']).toBeDefined();
     expect(kept.floating['export-panel']).toBeUndefined();
   });
 });
