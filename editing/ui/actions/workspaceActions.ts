@@ -16,41 +16,30 @@ function workspaceAction({ run, ...record }: WorkspaceAction): ActionRecord {
   };
 }
 
-/** A menu payload that names something: a non-empty text. */
-const named = (key: string) => (payload: unknown) => (typeof payload === 'string' && payload !== '' ? { [key]: payload } : undefined);
+/**
+ * An action over one named thing (a layout, a panel): the native menu event's payload names it, and
+ * so does the `key` argument from any other caller; without a name the action does nothing.
+ */
+function namedAction(id: string, label: string, event: string, key: string, run: (workspace: WorkspaceActionServices, name: string) => void): ActionRecord {
+  return workspaceAction({
+    id,
+    label,
+    menu: [{ event, args: (payload) => (typeof payload === 'string' && payload !== '' ? { [key]: payload } : undefined) }],
+    run: (workspace, args) => {
+      const name = textArg(args, key);
+      if (name !== undefined) run(workspace, name);
+    },
+  });
+}
 
 export const workspaceActions: readonly ActionRecord[] = [
-  workspaceAction({
-    id: 'window_layout_preset',
-    label: '套用版面',
-    menu: [{ event: 'window-layout-preset-requested', args: named('preset') }],
-    run: (workspace, args) => {
-      const preset = textArg(args, 'preset');
-      if (preset !== undefined) workspace.applyPreset(preset);
-    },
-  }),
-  workspaceAction({
-    id: 'window_save_layout',
-    label: '儲存版面',
-    menu: [{ event: 'window-layout-save-requested', args: named('preset') }],
-    run: (workspace, args) => {
-      const preset = textArg(args, 'preset');
-      if (preset !== undefined) workspace.saveBuiltinPreset(preset);
-    },
-  }),
+  namedAction('window_layout_preset', '套用版面', 'window-layout-preset-requested', 'preset', (workspace, preset) => workspace.applyPreset(preset)),
+  namedAction('window_save_layout', '儲存版面', 'window-layout-save-requested', 'preset', (workspace, preset) => workspace.saveBuiltinPreset(preset)),
   workspaceAction({
     id: 'window_layout_mode_toggle',
     label: '切換版面模式',
     menu: [{ event: 'window-layout-mode-toggle-requested' }],
     run: (workspace) => workspace.toggleLayoutMode(),
   }),
-  workspaceAction({
-    id: 'window_toggle_panel',
-    label: '顯示／隱藏面板',
-    menu: [{ event: 'window-toggle-panel-requested', args: named('panel') }],
-    run: (workspace, args) => {
-      const panel = textArg(args, 'panel');
-      if (panel !== undefined) workspace.togglePanel(panel);
-    },
-  }),
+  namedAction('window_toggle_panel', '顯示／隱藏面板', 'window-toggle-panel-requested', 'panel', (workspace, panel) => workspace.togglePanel(panel)),
 ];
