@@ -2,23 +2,11 @@
 // which refuse with a status message when they cannot act.
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
 import { numberArg } from './args.ts';
-import type { ActionArgs, ActionContext, ActionRecord, KeyBinding } from './types.ts';
-
-type TimelineAction = Omit<ActionRecord, 'perform' | 'enabled'> & {
-  readonly run: (timeline: TimelineEditCommands, args: ActionArgs) => void;
-  readonly enabled?: (timeline: TimelineEditCommands) => boolean;
-};
+import { serviceAction } from './serviceAction.ts';
+import type { ActionRecord, KeyBinding } from './types.ts';
 
 /** An action that needs the timeline edit commands and is disabled without them. */
-function timelineAction({ run, enabled, ...record }: TimelineAction): ActionRecord {
-  return {
-    ...record,
-    enabled: (context: ActionContext) => context.timeline !== undefined && (enabled?.(context.timeline) ?? true),
-    perform: (context, args) => {
-      if (context.timeline) run(context.timeline, args);
-    },
-  };
-}
+const timelineAction = serviceAction('timeline');
 
 /** Left and right (or up and down) bindings that pass a signed step, ten times larger with Shift. */
 function steppedKeys(modifier: string, back: string, forward: string, key: string): readonly KeyBinding[] {

@@ -1,20 +1,9 @@
 // The Window menu's layout operations as actions over the window's workspace.
 import { textArg } from './args.ts';
-import type { ActionArgs, ActionRecord, WorkspaceActionServices } from './types.ts';
+import { serviceAction } from './serviceAction.ts';
+import type { ActionRecord, WorkspaceActionServices } from './types.ts';
 
-type WorkspaceAction = Omit<ActionRecord, 'perform' | 'enabled'> & {
-  readonly run: (workspace: WorkspaceActionServices, args: ActionArgs) => void;
-};
-
-function workspaceAction({ run, ...record }: WorkspaceAction): ActionRecord {
-  return {
-    ...record,
-    enabled: (context) => context.workspace !== undefined,
-    perform: (context, args) => {
-      if (context.workspace) run(context.workspace, args);
-    },
-  };
-}
+const workspaceAction = serviceAction('workspace');
 
 /**
  * An action over one named thing (a layout, a panel): the native menu event's payload names it, and
