@@ -1,5 +1,6 @@
 #include "project/project_lock.h"
 
+#include "platform/system/paths.h"
 #include "project/project_paths.h"
 
 #include <fcntl.h>
@@ -74,11 +75,53 @@ bool still_names(const fs::path& path, int fd) {
 
 // Removes the lock file while the lock is still held, then closes it, so that a process waiting on
 // the old file finds it gone and starts over instead of holding a lock on a removed file.
+void release_lock_file(const fs::path& lock_path, int& fd) noexcept {
+  if (fd < 0) return;
+  if (still_names(lock_path, fd)) ::unlink(lock_path.c_str());
+  ::close(fd);
+  fd = -1;
+}
+
 void release_lock(HeldProjectLock& held) noexcept {
-  if (held.fd < 0) return;
-  if (still_names(held.lock_path, held.fd)) ::unlink(held.lock_path.c_str());
-  ::close(held.fd);
-  held.fd = -1;
+  release_lock_file(held.lock_path, held.fd);
+  release_lock_file(held.identity_lock_path, held.identity_fd);
+}
+
+// The device and inode of an existing project file; none for a file not written yet.
+std::optional<platform::FileIdentity> file_identity(const fs::path& project_path) {
+  auto identity = platform::check_regular_file(project_path, UINTMAX_MAX);
+  if (!identity) return std::nullopt;
+  return *identity;
+}
+
+// Locks the file at `lock_path`: its descriptor, -1 when the file cannot be used (the caller goes
+// on without it), or the holder's process id ("" when unknown) when someone else holds it.
+std::expected<int, std::string> lock_file(const fs::path& lock_path) {
+  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    // Never through a link: a planted link must not make us cut another file to zero length.
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return -1;
+    if (claim_pause()) claim_pause()();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EWOULDBLOCK) {
+        const std::string pid = read_holder_pid(fd);
+        ::close(fd);
+        return std::unexpected(pid);
+      }
+      ::close(fd);
+      return -1;
+    }
+    // The holder before us may have removed the file between our open and our lock: a lock on a
+    // removed file protects nothing, so start over with the file now at that name.
+    if (!still_names(lock_path, fd)) {
+      ::close(fd);
+      continue;
+    }
+    write_note(fd);
+    return fd;
+  }
+  return -1;
 }
 
 std::string refusal(const fs::path& project_path, const std::string& pid) {
@@ -91,6 +134,8 @@ std::string refusal(const fs::path& project_path, const std::string& pid) {
 }  // namespace
 
 void set_project_lock_claim_pause_for_tests(std::function<void()> pause) { claim_pause() = std::move(pause); }
+
+fs::path default_project_identity_lock_folder() { return platform::app_runtime_dir() / "project-locks"; }
 
 fs::path project_lock_file_path(const fs::path& project_path) {
   // The lock belongs to the file, not to the name it was reached by: a link to the project, or a
@@ -135,6 +180,8 @@ ProjectLock::~ProjectLock() {
   if (held_) release_lock(*held_);
 }
 
+ProjectLock::ProjectLock(fs::path identity_folder) : identity_folder_(std::move(identity_folder)) {}
+
 ProjectLock& ProjectLock::process() {
   static ProjectLock slot;
   return slot;
@@ -143,32 +190,26 @@ ProjectLock& ProjectLock::process() {
 std::expected<ProjectLockClaim, std::string> ProjectLock::claim(const fs::path& project_path) {
   std::lock_guard guard(mutex_);
   if (held_ && same_file(held_->project_path, project_path)) return ProjectLockClaim();
-  const fs::path lock_path = project_lock_file_path(project_path);
-  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-    // Never through a link: a planted link must not make us cut another file to zero length.
-    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return ProjectLockClaim();
-    if (claim_pause()) claim_pause()();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      if (error == EWOULDBLOCK) {
-        const std::string pid = read_holder_pid(fd);
-        ::close(fd);
-        return std::unexpected(refusal(project_path, pid));
-      }
-      ::close(fd);
-      return ProjectLockClaim();
+  const auto identity = file_identity(project_path);
+  if (held_ && identity && held_->identity == identity) return ProjectLockClaim();
+  HeldProjectLock taken{project_path, project_lock_file_path(project_path), -1, {}, -1, identity};
+  auto by_path = lock_file(taken.lock_path);
+  if (!by_path) return std::unexpected(refusal(project_path, by_path.error()));
+  taken.fd = *by_path;
+  // The same file reached through a hard link has another lock file beside it: the lock named
+  // after its device and inode in the per-user lock folder catches that.
+  if (identity && !identity_folder_.empty()) {
+    taken.identity_lock_path = identity_lock_path(*identity);
+    (void)platform::ensure_dir(identity_folder_);  // owner-only; without it the claim goes on unlocked
+    auto by_identity = lock_file(taken.identity_lock_path);
+    if (!by_identity) {
+      release_lock(taken);
+      return std::unexpected(refusal(project_path, by_identity.error()));
     }
-    // The holder before us may have removed the file between our open and our lock: a lock on a
-    // removed file protects nothing, so start over with the file now at that name.
-    if (!still_names(lock_path, fd)) {
-      ::close(fd);
-      continue;
-    }
-    write_note(fd);
-    return ProjectLockClaim(this, HeldProjectLock{project_path, lock_path, fd});
+    taken.identity_fd = *by_identity;
   }
-  return ProjectLockClaim();
+  if (taken.fd < 0 && taken.identity_fd < 0) return ProjectLockClaim();
+  return ProjectLockClaim(this, std::move(taken));
 }
 
 std::expected<void, std::string> ProjectLock::claim_and_keep(const fs::path& project_path) {
@@ -188,8 +229,27 @@ void ProjectLock::set_current(const std::optional<fs::path>& project_path) {
   std::lock_guard guard(mutex_);
   if (!held_) return;
   if (project_path && same_file(held_->project_path, *project_path)) return;
+  if (project_path && held_->identity && file_identity(*project_path) == held_->identity) return;
   release_lock(*held_);
   held_.reset();
+}
+
+void ProjectLock::rekey_after_save(const fs::path& project_path) {
+  std::lock_guard guard(mutex_);
+  if (!held_ || identity_folder_.empty() || !same_file(held_->project_path, project_path)) return;
+  const auto identity = file_identity(project_path);
+  if (!identity || identity == held_->identity) return;
+  const fs::path lock_path = identity_lock_path(*identity);
+  auto taken = lock_file(lock_path);
+  if (!taken || *taken < 0) return;  // the old key stays: nobody else can hold a file just written
+  release_lock_file(held_->identity_lock_path, held_->identity_fd);
+  held_->identity = identity;
+  held_->identity_lock_path = lock_path;
+  held_->identity_fd = *taken;
+}
+
+fs::path ProjectLock::identity_lock_path(const platform::FileIdentity& identity) const {
+  return identity_folder_ / fmt::format("{}-{}.lock", identity.device, identity.inode);
 }
 
 std::optional<fs::path> ProjectLock::held_project() const {

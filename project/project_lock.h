@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/regular_file.h"
+
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -10,8 +12,10 @@
 namespace korvel::project {
 
 // Keeps two running editors from editing one project file: an exclusive advisory lock (flock) on
-// ".<file name>.lock" beside the project file, whose text names the holder's process id. The
-// system drops the lock when the process ends, so a lock file left behind blocks nobody.
+// ".<file name>.lock" beside the project file, whose text names the holder's process id, and, for
+// a file that exists, one on "<device>-<inode>.lock" in the per-user lock folder, so that a hard
+// link to the file (another name, maybe in another folder) meets the same lock. The system drops
+// the locks when the process ends, so a lock file left behind blocks nobody.
 //
 // A process holds at most one project lock, in the slot of `ProjectLock::process()`. Claiming is
 // two-step so that a failed open or save never costs the lock of the project still shown: `claim`
@@ -25,6 +29,9 @@ struct HeldProjectLock {
   std::filesystem::path project_path;  // as given to the claim
   std::filesystem::path lock_path;
   int fd = -1;
+  std::filesystem::path identity_lock_path;  // "<device>-<inode>.lock" in the lock folder
+  int identity_fd = -1;
+  std::optional<platform::FileIdentity> identity;  // none for a file not written yet
 };
 
 // One claim in progress. Move-only.
@@ -52,9 +59,13 @@ class [[nodiscard]] ProjectLockClaim {
   std::optional<HeldProjectLock> taken_;
 };
 
+// The per-user folder of the locks named after a file's device and inode.
+[[nodiscard]] std::filesystem::path default_project_identity_lock_folder();
+
 class ProjectLock {
  public:
-  ProjectLock() = default;
+  // `identity_folder` holds the device-and-inode locks; empty takes none of them.
+  explicit ProjectLock(std::filesystem::path identity_folder = default_project_identity_lock_folder());
   ProjectLock(const ProjectLock&) = delete;
   ProjectLock& operator=(const ProjectLock&) = delete;
   ~ProjectLock();
@@ -72,13 +83,19 @@ class ProjectLock {
   // Releases the held lock unless `project_path` names the same file; never takes a lock.
   void set_current(const std::optional<std::filesystem::path>& project_path);
 
+  // After a save replaced the held project's file (a new inode), moves the device-and-inode lock to
+  // the new file. Does nothing for another path.
+  void rekey_after_save(const std::filesystem::path& project_path);
+
   // The project path of the held lock, if any.
   [[nodiscard]] std::optional<std::filesystem::path> held_project() const;
 
  private:
   friend class ProjectLockClaim;
   void adopt(HeldProjectLock taken);
+  [[nodiscard]] std::filesystem::path identity_lock_path(const platform::FileIdentity& identity) const;
 
+  std::filesystem::path identity_folder_;
   mutable std::mutex mutex_;
   std::optional<HeldProjectLock> held_;
 };

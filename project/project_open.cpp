@@ -2,6 +2,8 @@
 
 #include "project/project_lock.h"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 namespace korvel::project {
@@ -10,12 +12,9 @@ namespace {
 
 // A project file holds one JSON object; null opens as an empty project.
 std::expected<nlohmann::json, std::string> parse_project_text(const std::string& text, std::string_view prefix) {
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string(prefix) + error.what());
-  }
+  auto parsed = parse_project_json(text);
+  if (!parsed) return std::unexpected(std::string(prefix) + parsed.error());
+  nlohmann::json document = std::move(*parsed);
   if (document.is_null()) document = nlohmann::json::object();
   if (!document.is_object()) return std::unexpected(std::string(prefix) + "the project must be a JSON object");
   return document;
@@ -36,11 +35,22 @@ std::expected<nlohmann::json, std::string> read_project_file(const fs::path& pat
   auto document = parse_project_text(*text, "failed to parse project file: ");
   if (!document) return std::unexpected(document.error());
   set_project_name_from_file_stem(*document, path);
-  if (auto attached = attach_project_paths(*document, *root, path); !attached) return std::unexpected(attached.error());
-  if (auto cached = ensure_project_thumbnail_cache(*document, *root, write_thumbnail); !cached)
-    return std::unexpected(cached.error());
+  attach_project_paths(*document, *root, path);
+  // A project in a folder that cannot be written opens as it is: its thumbnails are not made.
+  if (folder_is_writable(*root)) {
+    if (auto cached = ensure_project_thumbnail_cache(*document, *root, write_thumbnail); !cached)
+      return std::unexpected(cached.error());
+  }
   lock->keep();
   return document;
+}
+
+std::optional<std::string> read_only_project_notice(const fs::path& path) {
+  const auto root = project_folder_of(path);
+  if (!root || folder_is_writable(*root)) return std::nullopt;
+  return fmt::format(
+      "「{}」所在的資料夾無法寫入，專案以唯讀方式開啟。要保留修改，請用「另存新檔」存到可以寫入的資料夾。",
+      path_to_string(path.filename()));
 }
 
 std::expected<nlohmann::json, std::string> load_project(const std::optional<std::string>& project_id,
@@ -55,7 +65,7 @@ std::expected<nlohmann::json, std::string> load_project(const std::optional<std:
   if (!text) return std::unexpected("failed to read project.json: " + text.error());
   auto document = parse_project_text(*text, "failed to parse project.json: ");
   if (!document) return std::unexpected(document.error());
-  if (auto attached = attach_project_paths(*document, *root, file); !attached) return std::unexpected(attached.error());
+  attach_project_paths(*document, *root, file);
   if (auto cached = ensure_project_thumbnail_cache(*document, *root, write_thumbnail); !cached)
     return std::unexpected(cached.error());
   return document;

@@ -1,8 +1,9 @@
 #include "project/project_paths.h"
 
+#include "platform/system/json_text.h"
 #include "platform/system/paths.h"
+#include "platform/system/regular_file.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <glib.h>
 #include <unistd.h>
@@ -22,24 +23,16 @@ ProjectFolders default_project_folders() {
 std::string path_to_string(const fs::path& path) { return platform::utf8_lossy(path.native()); }
 
 std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(std::string(std::strerror(error)));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+  return platform::read_regular_file(path, kMaxProjectFileBytes);
 }
+
+std::expected<nlohmann::json, std::string> parse_project_json(std::string_view text) {
+  auto parsed = platform::parse_json_text(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error().message));
+  return std::move(*parsed);
+}
+
+bool folder_is_writable(const fs::path& folder) noexcept { return ::access(folder.c_str(), W_OK) == 0; }
 
 bool something_exists_at(const fs::path& path) noexcept {
   std::error_code ec;
@@ -161,19 +154,12 @@ fs::path thumbnail_folder(const fs::path& root) { return root / "cache" / "thumb
 fs::path autosave_folder(const fs::path& root) { return root / "autosaves"; }
 fs::path recovery_folder(const fs::path& root) { return root / "autosaves" / "recovery"; }
 
-std::expected<void, std::string> attach_project_paths(nlohmann::json& document, const fs::path& root,
-                                                      const fs::path& file) {
-  std::error_code ec;
-  fs::create_directories(media_folder(root), ec);
-  if (ec) return std::unexpected("failed to create media folder: " + ec.message());
-  fs::create_directories(cache_folder(root), ec);
-  if (ec) return std::unexpected("failed to create cache folder: " + ec.message());
-  if (!document.is_object()) return {};
+void attach_project_paths(nlohmann::json& document, const fs::path& root, const fs::path& file) {
+  if (!document.is_object()) return;
   document["projectRootPath"] = path_to_string(root);
   document["projectFilePath"] = path_to_string(file);
   document["mediaFolderPath"] = path_to_string(media_folder(root));
   document["cacheFolderPath"] = path_to_string(cache_folder(root));
-  return {};
 }
 
 void set_project_name_from_file_stem(nlohmann::json& document, const fs::path& file) {

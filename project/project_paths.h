@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -35,8 +36,21 @@ struct ProjectFolders {
 // UTF-8 text of a path; invalid sequences become U+FFFD.
 [[nodiscard]] std::string path_to_string(const std::filesystem::path& path);
 
-// The whole content of a file, or the system's error text.
+// The largest project file, recovery version or project list the editor reads.
+inline constexpr std::uintmax_t kMaxProjectFileBytes = std::uintmax_t{256} << 20;
+
+// The whole content of a regular file of at most kMaxProjectFileBytes (`platform::read_regular_file`:
+// a named pipe or a device is refused without blocking), or why not: the system's error text, "not
+// a regular file (a named pipe)", "larger than the 256 MiB limit".
 [[nodiscard]] std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
+
+// A project's JSON text parsed with `platform::parse_json_text` (depth-checked, lone surrogate
+// escapes read as U+FFFD), or the reason it is not read.
+[[nodiscard]] std::expected<nlohmann::json, std::string> parse_project_json(std::string_view text);
+
+// True when files can be made in the folder (it exists, and neither its permissions nor a
+// read-only file system forbid writing).
+[[nodiscard]] bool folder_is_writable(const std::filesystem::path& folder) noexcept;
 
 // True when anything (a file, a folder, a link even if dangling) has this name.
 [[nodiscard]] bool something_exists_at(const std::filesystem::path& path) noexcept;
@@ -88,11 +102,11 @@ struct ProjectFolders {
 [[nodiscard]] std::filesystem::path autosave_folder(const std::filesystem::path& root);
 [[nodiscard]] std::filesystem::path recovery_folder(const std::filesystem::path& root);  // autosaves/recovery
 
-// Creates root/media and root/cache, then sets projectRootPath, projectFilePath, mediaFolderPath and
-// cacheFolderPath. On failure the document is left as it was.
-[[nodiscard]] std::expected<void, std::string> attach_project_paths(nlohmann::json& document,
-                                                                    const std::filesystem::path& root,
-                                                                    const std::filesystem::path& file);
+// Sets projectRootPath, projectFilePath, mediaFolderPath and cacheFolderPath of an object. Creates
+// nothing: whatever writes into the media or cache folder creates it, so a project in a folder that
+// cannot be written still opens.
+void attach_project_paths(nlohmann::json& document, const std::filesystem::path& root,
+                          const std::filesystem::path& file);
 
 // Sets `name` to the file stem, trimmed, when the stem is valid UTF-8 and not blank.
 void set_project_name_from_file_stem(nlohmann::json& document, const std::filesystem::path& file);

@@ -1,14 +1,23 @@
 #include "project/project_save.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/json_text.h"
 #include "project/managed_media.h"
 #include "project/project_lock.h"
 #include "project/recent_projects.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace korvel::project {
@@ -39,7 +48,10 @@ std::expected<void, std::string> write_sibling(platform::AtomicFile& file, std::
   const auto& failure = written.error();
   switch (failure.step) {
     case platform::AtomicStep::create:
-      return std::unexpected("無法建立暫存檔：" + failure.reason);
+      // The folder is named: a system reason such as "No such file or directory" for a folder
+      // that takes no files (/proc) says little on its own.
+      return std::unexpected(fmt::format("無法建立暫存檔：在「{}」無法建立檔案（{}）",
+                                         path_to_string(failure.path.parent_path()), failure.reason));
     case platform::AtomicStep::flush:
       return std::unexpected("專案暫存檔同步失敗：" + failure.reason);
     default:
@@ -58,20 +70,77 @@ std::expected<void, std::string> replace_with_sibling(platform::AtomicFile& file
   return std::unexpected(std::string(replace_failed) + failure.reason);
 }
 
-// Keeps the bytes being replaced as autosaves/recovery/<file name>.recovery-<stamp>.json.
-std::expected<void, std::string> save_history(const fs::path& target, std::string_view old_bytes) {
+// The name of a new recovery version of the target, autosaves/recovery/<file name>.recovery-<stamp>.json,
+// its folder made.
+std::expected<fs::path, std::string> new_recovery_version(const fs::path& target) {
   if (!target.has_parent_path()) return std::unexpected(std::string("找不到專案資料夾。"));
   if (!target.has_filename()) return std::unexpected(std::string("找不到專案檔名。"));
   const fs::path folder = recovery_folder(target.parent_path());
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected("無法建立復原資料夾：" + ec.message());
-  const fs::path version =
-      folder / fmt::format("{}.recovery-{:0>20}.json", target.filename().native(), platform::unique_stamp());
+  return folder / fmt::format("{}.recovery-{:0>20}.json", target.filename().native(), platform::unique_stamp());
+}
+
+// Keeps the bytes being replaced as a new recovery version.
+std::expected<void, std::string> save_history(const fs::path& version, std::string_view old_bytes) {
   auto file = begin_write(version);
   if (!file) return std::unexpected(file.error());
   if (auto written = write_sibling(*file, old_bytes); !written) return written;
   return replace_with_sibling(*file, "無法保存復原版本：", "");
+}
+
+// What identifies the bytes a file holds without reading them: device, inode, size and change time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+// The files this process wrote, as they were right after the write (under the save mutex): a
+// target that still is one of them holds a document this process serialised, which needs no
+// second parse to know it is a JSON object.
+std::map<fs::path, FileIdentity>& written_files() {
+  static std::map<fs::path, FileIdentity> files;
+  return files;
+}
+
+bool still_as_written(const fs::path& target) {
+  const auto known = written_files().find(target);
+  if (known == written_files().end()) return false;
+  const auto now = identity_of(target);
+  return now && *now == known->second;
+}
+
+// Keeps the file being replaced as a recovery version by linking it into autosaves/recovery (the
+// bytes stay where they are on disk), the folder flushed; a file system without links gets a copy.
+std::expected<void, std::string> keep_history(const fs::path& target) {
+  auto made = new_recovery_version(target);
+  if (!made) return std::unexpected(made.error());
+  const fs::path& version = *made;
+  const fs::path folder = version.parent_path();
+  if (identity_of(target) && ::link(target.c_str(), version.c_str()) == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected("無法保存復原版本：" + std::string(std::strerror(errno)));
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0 && error != EINVAL && error != EROFS)
+      return std::unexpected("無法保存復原版本：" + std::string(std::strerror(error)));
+    return {};
+  }
+  auto old = read_file_bytes(target);
+  if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
+  return save_history(version, *old);
 }
 
 // Leaves the newest versions and deletes the rest; stops at the first deletion that fails.
@@ -86,12 +155,12 @@ void prune_history(const fs::path& target) {
 }
 
 // Sets `updatedAt`, `name` from the file and the path keys.
-std::expected<void, std::string> stamp_for_save(nlohmann::json& document, const fs::path& root, const fs::path& file) {
+void stamp_for_save(nlohmann::json& document, const fs::path& root, const fs::path& file) {
   if (document.is_object()) {
     document["updatedAt"] = timestamp_string();
     set_project_name_from_file_stem(document, file);
   }
-  return attach_project_paths(document, root, file);
+  attach_project_paths(document, root, file);
 }
 
 // The ".kvcut" beside a legacy file: stem.kvcut, else "stem 2.kvcut" … "stem 999.kvcut".
@@ -142,8 +211,11 @@ struct ShapeCheck : nlohmann::json_sax<nlohmann::json> {
 
 std::expected<void, std::string> validate_project_bytes(std::string_view bytes) {
   // Checked without building the document: a whole project is parsed twice on every save.
+  // Lone surrogate escapes read as U+FFFD, as everywhere a project is read.
+  const auto mended = platform::replace_lone_surrogate_escapes(bytes);
   ShapeCheck check;
-  const bool parsed = nlohmann::json::sax_parse(bytes, &check, nlohmann::json::input_format_t::json, true);
+  const bool parsed = nlohmann::json::sax_parse(mended ? std::string_view(*mended) : bytes, &check,
+                                                nlohmann::json::input_format_t::json, true);
   if (!parsed) return std::unexpected("專案 JSON 驗證失敗：" + check.error);
   if (!check.object) return std::unexpected(std::string("專案 JSON 必須是物件。"));
   return {};
@@ -191,9 +263,9 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
 
   std::lock_guard guard(save_mutex());
   if (!document.is_object()) return std::unexpected(std::string("專案內容格式錯誤，沒有覆蓋磁碟上的檔案。"));
+  // The serialised form of a JSON object is a JSON object: it is written without a second parse.
   auto bytes = serialize_project(document);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto valid = validate_project_bytes(*bytes); !valid) return valid;
 
   if (!target.has_parent_path()) return std::unexpected(std::string("找不到專案資料夾。"));
   const fs::path folder = target.parent_path();
@@ -204,17 +276,26 @@ std::expected<void, std::string> save_project_to_file(const fs::path& target, co
   if (!file) return std::unexpected(file.error());
   if (auto written = write_sibling(*file, *bytes); !written) return written;
   if (with_history && something_exists_at(target)) {
-    auto old = read_file_bytes(target);
-    if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
-    if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
-    if (auto kept = save_history(target, *old); !kept) return kept;
+    // Content this process did not write is read and checked before it is replaced.
+    if (!still_as_written(target)) {
+      auto old = read_file_bytes(target);
+      if (!old) return std::unexpected("無法讀取舊版專案：" + old.error());
+      if (auto valid = validate_project_bytes(*old); !valid) return std::unexpected(kDamagedTarget + valid.error());
+    }
+    if (auto kept = keep_history(target); !kept) return kept;
   }
   if (auto replaced =
           replace_with_sibling(*file, "無法完成專案安全替換：", "新專案檔已寫入，但無法確認資料夾同步完成：");
       !replaced)
     return replaced;
+  if (auto identity = identity_of(target)) {
+    written_files()[target] = *identity;
+  } else {
+    written_files().erase(target);
+  }
   if (with_history) prune_history(target);
   if (lock) lock->keep();
+  ProjectLock::process().rekey_after_save(target);
   return {};
 }
 
@@ -234,7 +315,7 @@ std::expected<nlohmann::json, std::string> save_project_file(nlohmann::json docu
   if (legacy_move) target = legacy_move_target(legacy);
   const auto root = project_folder_of(target);
   if (!root) return std::unexpected(std::string("failed to resolve project folder"));
-  if (auto stamped = stamp_for_save(document, *root, target); !stamped) return std::unexpected(stamped.error());
+  stamp_for_save(document, *root, target);
   if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
   if (legacy_move) forget_recent_project(folders.app_config_dir, legacy);
   (void)remember_recent_project(folders.app_config_dir, target);
@@ -255,7 +336,7 @@ std::expected<nlohmann::json, std::string> save_project_to_chosen_path(nlohmann:
     if (auto prepared = prepare_project_for_new_root(document, *root); !prepared)
       return std::unexpected(prepared.error());
   }
-  if (auto stamped = stamp_for_save(document, *root, target); !stamped) return std::unexpected(stamped.error());
+  stamp_for_save(document, *root, target);
   if (auto saved = save_project_to_file(target, document); !saved) return std::unexpected(saved.error());
   (void)remember_recent_project(folders.app_config_dir, target);
   return document;

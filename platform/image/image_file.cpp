@@ -1,6 +1,7 @@
 #include "platform/image/image_file.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/regular_file.h"
 
 #include <fmt/format.h>
 #include <jpeglib.h>
@@ -19,6 +20,9 @@ struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The largest picture file read: far above any real PNG or JPEG within `Image::kMaxEdge`.
+constexpr std::uintmax_t kMostImageFileBytes = std::uintmax_t{1} << 30;
 
 // libpng reports errors through a callback that must not return; we jump back with the text.
 struct PngError {
@@ -121,7 +125,11 @@ std::expected<Image, std::string> read_jpeg(std::FILE* file, const std::filesyst
 }  // namespace
 
 std::expected<Image, std::string> read_image_file(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file of bounded size: a named pipe or a device would block the decoder.
+  auto content = read_regular_file(path, kMostImageFileBytes);
+  if (!content) return std::unexpected(fmt::format("cannot open image: {}: {}", path.string(), content.error()));
+  if (content->empty()) return std::unexpected(fmt::format("not a PNG or JPEG image: {}", path.string()));
+  File file(fmemopen(content->data(), content->size(), "rb"));
   if (!file) return std::unexpected(fmt::format("cannot open image: {}", path.string()));
   unsigned char signature[8] = {};
   const std::size_t got = std::fread(signature, 1, sizeof signature, file.get());

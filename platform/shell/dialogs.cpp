@@ -1,6 +1,7 @@
 #include "platform/shell/dialogs.h"
 
 #include <memory>
+#include <utility>
 
 namespace korvel::platform {
 namespace {
@@ -18,7 +19,13 @@ GtkFileChooserAction chooser_action(FileDialogKind kind) {
   return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
 
+FileDialogObserver& file_dialog_observer() {
+  static FileDialogObserver observer;
+  return observer;
+}
+
 struct FileDialogCall {
+  FileDialogKind kind;
   GtkFileChooserNative* dialog;
   std::function<void(FileDialogResult)> done;
 };
@@ -39,6 +46,7 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (!paths.empty()) result = std::move(paths);
   }
   g_object_unref(call->dialog);
+  if (result && file_dialog_observer()) file_dialog_observer()(call->kind, *result);
   if (call->done) call->done(std::move(result));
 }
 
@@ -101,7 +109,7 @@ void begin_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
     }
     gtk_file_chooser_add_filter(chooser, native);
   }
-  auto* call = new FileDialogCall{dialog, std::move(done)};
+  auto* call = new FileDialogCall{options.kind, dialog, std::move(done)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), call);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
@@ -117,25 +125,62 @@ FileDialogResult show_file_dialog(GtkWindow* parent, const FileDialogOptions& op
   return result;
 }
 
-void begin_message_dialog(GtkWindow* parent, const MessageDialogOptions& options, std::function<void()> done) {
-  GtkMessageType type = options.kind == MessageKind::error     ? GTK_MESSAGE_ERROR
-                        : options.kind == MessageKind::warning ? GTK_MESSAGE_WARNING
-                                                               : GTK_MESSAGE_INFO;
+void set_file_dialog_observer(FileDialogObserver observer) { file_dialog_observer() = std::move(observer); }
+
+namespace {
+
+// A modal message dialog with the given buttons (label, response id); any answer closes it, and
+// closing it by any route calls `done` once with the response.
+void begin_dialog_with_buttons(GtkWindow* parent, MessageKind kind, const std::string& title,
+                               const std::string& message, const std::vector<std::pair<std::string, gint>>& buttons,
+                               std::function<void(gint)> done) {
+  GtkMessageType type = kind == MessageKind::error     ? GTK_MESSAGE_ERROR
+                        : kind == MessageKind::warning ? GTK_MESSAGE_WARNING
+                                                       : GTK_MESSAGE_INFO;
   GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             type, GTK_BUTTONS_NONE, "%s", options.message.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.empty() ? "_OK" : options.ok_label.c_str(),
-                        GTK_RESPONSE_OK);
-  if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
-  // Any answer closes the dialog; closing it, by any route, finishes the call once.
-  g_signal_connect(dialog, "response",
-                   G_CALLBACK(+[](GtkDialog* self, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(self)); }), nullptr);
-  auto* callback = new std::function<void()>(std::move(done));
-  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     std::unique_ptr<std::function<void()>> finish(static_cast<std::function<void()>*>(data));
-                     if (*finish) (*finish)();
+                                             type, GTK_BUTTONS_NONE, "%s", message.c_str());
+  for (const auto& [label, response] : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
+  if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  struct Call {
+    std::function<void(gint)> done;
+    gint response = GTK_RESPONSE_DELETE_EVENT;
+  };
+  auto* call = new Call{std::move(done)};
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+                     static_cast<Call*>(data)->response = response;
+                     gtk_widget_destroy(GTK_WIDGET(self));
                    }),
-                   callback);
+                   call);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     std::unique_ptr<Call> finish(static_cast<Call*>(data));
+                     if (finish->done) finish->done(finish->response);
+                   }),
+                   call);
   gtk_widget_show(dialog);
+}
+
+}  // namespace
+
+void begin_message_dialog(GtkWindow* parent, const MessageDialogOptions& options, std::function<void()> done) {
+  begin_dialog_with_buttons(parent, options.kind, options.title, options.message,
+                            {{options.ok_label.empty() ? "_OK" : options.ok_label, GTK_RESPONSE_OK}},
+                            [done = std::move(done)](gint) {
+                              if (done) done();
+                            });
+}
+
+void begin_question_dialog(GtkWindow* parent, const QuestionDialogOptions& options,
+                           std::function<void(std::string)> done) {
+  begin_dialog_with_buttons(parent, options.kind, options.title, options.message,
+                            {{options.cancel_label, GTK_RESPONSE_CANCEL},
+                             {options.no_label, GTK_RESPONSE_NO},
+                             {options.yes_label, GTK_RESPONSE_YES}},
+                            [options, done = std::move(done)](gint response) {
+                              if (!done) return;
+                              done(response == GTK_RESPONSE_YES  ? options.yes_label
+                                   : response == GTK_RESPONSE_NO ? options.no_label
+                                                                 : options.cancel_label);
+                            });
 }
 
 void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options) {

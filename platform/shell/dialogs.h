@@ -33,6 +33,11 @@ struct FileDialogOptions {
 using FileDialogResult = std::optional<std::vector<std::filesystem::path>>;
 
 void begin_file_dialog(GtkWindow* parent, const FileDialogOptions& options, std::function<void(FileDialogResult)> done);
+
+// Told of every file dialog the user answered (not of cancelled ones), before the dialog's own
+// caller. One observer; setting another replaces it. Main thread only.
+using FileDialogObserver = std::function<void(FileDialogKind, const std::vector<std::filesystem::path>&)>;
+void set_file_dialog_observer(FileDialogObserver observer);
 [[nodiscard]] FileDialogResult show_file_dialog(GtkWindow* parent, const FileDialogOptions& options);
 
 enum class MessageKind { info, warning, error };
@@ -45,6 +50,20 @@ struct MessageDialogOptions {
 };
 
 void begin_message_dialog(GtkWindow* parent, const MessageDialogOptions& options, std::function<void()> done);
+
+// A question with three answers. `done` gets the label of the button pressed; closing the dialog
+// any other way answers the cancel label.
+struct QuestionDialogOptions {
+  MessageKind kind = MessageKind::warning;
+  std::string title;
+  std::string message;
+  std::string yes_label;
+  std::string no_label;
+  std::string cancel_label;
+};
+
+void begin_question_dialog(GtkWindow* parent, const QuestionDialogOptions& options,
+                           std::function<void(std::string)> done);
 void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options);
 
 }  // namespace korvel::platform

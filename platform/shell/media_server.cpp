@@ -1,5 +1,6 @@
 #include "platform/shell/media_server.h"
 
+#include "platform/system/json_text.h"
 #include "platform/system/text.h"
 
 #include <arpa/inet.h>
@@ -373,10 +374,10 @@ bool MediaServer::serve_command(int fd, const HttpRequest& request, std::string_
     if (body.empty()) {
       call.payload = nlohmann::json::object();
     } else {
-      auto parsed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-      if (parsed.is_discarded())
-        return refuse(400, "Bad Request", fmt::format("command {}: the arguments are not valid JSON", call.name), true);
-      call.payload = std::move(parsed);
+      auto parsed = parse_json_body(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
+                                    "the arguments are");
+      if (!parsed) return refuse(400, "Bad Request", fmt::format("command {}: {}", call.name, parsed.error()), true);
+      call.payload = std::move(*parsed);
     }
   } else {
     call.payload = std::move(body);
@@ -546,7 +547,9 @@ void MediaServer::serve_connection(int fd) {
       continue;
     }
 
-    int file = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that a file swapped for a named pipe meanwhile cannot hold the connection
+    // in open(); the check below refuses it. Reading a regular file ignores the flag.
+    int file = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info {};
     // Check what was opened, not what was named: a folder swapped for a link meanwhile fails here.
     bool opened_ok = file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);

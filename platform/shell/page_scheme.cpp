@@ -2,6 +2,7 @@
 
 #include "platform/shell/dialog_builtins.h"
 #include "platform/shell/scheme_request.h"
+#include "platform/system/json_text.h"
 #include "platform/system/text.h"
 
 #include <fmt/format.h>
@@ -11,6 +12,11 @@
 
 namespace korvel::platform {
 namespace {
+
+// A JSON request body, depth-checked before it is parsed; the failure names the subject.
+std::expected<nlohmann::json, std::string> parse_body(const Bytes& body, std::string_view subject) {
+  return parse_json_body(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), subject);
+}
 
 void answer_command(WebKitURISchemeRequest* request, const PageSchemeHost& host, std::string name,
                     const std::string& label) {
@@ -34,12 +40,12 @@ void answer_command(WebKitURISchemeRequest* request, const PageSchemeHost& host,
     if (body.empty()) {
       call.payload = nlohmann::json::object();
     } else {
-      auto parsed = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-      if (parsed.is_discarded()) {
-        finish_text(request, 400, fmt::format("command {}: the arguments are not valid JSON", call.name), origin);
+      auto parsed = parse_body(body, "the arguments are");
+      if (!parsed) {
+        finish_text(request, 400, fmt::format("command {}: {}", call.name, parsed.error()), origin);
         return;
       }
-      call.payload = std::move(parsed);
+      call.payload = std::move(*parsed);
     }
   } else {
     call.payload = std::move(body);
@@ -80,11 +86,12 @@ void answer_page_event(WebKitURISchemeRequest* request, const PageSchemeHost& ho
   Bytes body = std::move(*read);
   nlohmann::json payload = nullptr;
   if (!body.empty()) {
-    payload = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (payload.is_discarded()) {
-      finish_text(request, 400, fmt::format("event {}: the payload is not valid JSON", name), host.origin);
+    auto parsed = parse_body(body, "the payload is");
+    if (!parsed) {
+      finish_text(request, 400, fmt::format("event {}: {}", name, parsed.error()), host.origin);
       return;
     }
+    payload = std::move(*parsed);
   }
   finish_json(request, nullptr, host.origin);
   if (host.page_event) host.page_event(name, payload);
@@ -106,10 +113,15 @@ void answer_builtin(WebKitURISchemeRequest* request, const PageSchemeHost& host,
     finish_text(request, 413, fmt::format("{}.{}: the arguments are too large", module, operation), origin);
     return;
   }
-  Bytes body = std::move(*read);
-  nlohmann::json args =
-      body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (args.is_discarded()) args = nlohmann::json::object();
+  nlohmann::json args = nullptr;
+  if (!read->empty()) {
+    auto parsed = parse_body(*read, "the arguments are");
+    if (!parsed) {
+      finish_text(request, 400, fmt::format("{}.{}: {}", module, operation, parsed.error()), origin);
+      return;
+    }
+    args = std::move(*parsed);
+  }
   std::optional<BuiltinWindow> window = host.builtin_window ? host.builtin_window(label) : std::nullopt;
   if (!window) {
     finish_text(request, 400, "the calling window is gone", origin);

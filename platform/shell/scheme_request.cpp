@@ -78,9 +78,4 @@ std::string dump_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string text_argument(const nlohmann::json& args, const char* key) {
-  if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
-  return {};
-}
-
 }  // namespace korvel::platform

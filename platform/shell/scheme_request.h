@@ -39,7 +39,4 @@ void finish_json(WebKitURISchemeRequest* request, const nlohmann::json& value, c
 // JSON text as the pages get it: compact, invalid UTF-8 replaced.
 [[nodiscard]] std::string dump_json(const nlohmann::json& value);
 
-// The text argument `key` of a built-in call; empty when missing or not a text.
-[[nodiscard]] std::string text_argument(const nlohmann::json& args, const char* key);
-
 }  // namespace korvel::platform

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <thread>
+#include <vector>
 
 namespace korvel::platform {
 namespace {
@@ -36,6 +38,23 @@ gboolean run_posted(gpointer data) {
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 std::string missing_window(std::string_view label) { return fmt::format("window {} does not exist", label); }
+
+// The user's languages from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, as GLib reads them),
+// handed to the web view so the pages' navigator.languages follows them even where the locale itself
+// is not generated. Entries with a codeset or modifier and the C locale are left out.
+void apply_preferred_languages(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (const char* const* name = g_get_language_names(); *name; ++name) {
+    const std::string_view text{*name};
+    if (text == "C" || text == "POSIX" || text.find_first_of(".@") != std::string_view::npos) continue;
+    names.emplace_back(text);
+  }
+  if (names.empty()) return;
+  std::vector<const char*> list;
+  for (const auto& name : names) list.push_back(name.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
 
 }  // namespace
 
@@ -121,6 +140,7 @@ struct ShellApp::Impl {
                                         config.web_cache_dir.c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    apply_preferred_languages(context);
     webkit_web_context_register_uri_scheme(context, config.scheme.c_str(), &Impl::on_scheme_request, &scheme, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
@@ -318,8 +338,18 @@ struct ShellApp::Impl {
 
   // ---- page scheme ---------------------------------------------------------------------------
 
+  // No exception may leave WebKit's callback: one that escapes a request's handling (which answers
+  // before anything can throw past it) is answered as the request's failure.
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-    answer_page_scheme_request(request, *static_cast<const PageSchemeHost*>(data));
+    const auto& host = *static_cast<const PageSchemeHost*>(data);
+    try {
+      answer_page_scheme_request(request, host);
+    } catch (const std::exception& error) {
+      g_warning("page request failed: %s", error.what());
+      finish_text(request, 400, fmt::format("the request failed: {}", error.what()), host.origin);
+    } catch (...) {
+      finish_text(request, 400, "the request failed", host.origin);
+    }
   }
 
   // An event a page sent goes to the pages of every window, then to the program's listeners.

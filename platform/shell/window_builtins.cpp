@@ -1,5 +1,6 @@
 #include "platform/shell/window_builtins.h"
 
+#include "platform/shell/builtin_arguments.h"
 #include "platform/shell/scheme_request.h"
 #include "platform/shell/window_placement.h"
 
@@ -9,7 +10,12 @@ namespace korvel::platform {
 
 void answer_window_builtin(WebKitURISchemeRequest* request, const BuiltinWindow& window, const std::string& operation,
                            const nlohmann::json& args, const std::string& origin) {
-  if (operation == "title") return finish_json(request, gtk_window_get_title(window.window), origin);
+  auto options = BuiltinArguments::read(args, "window." + operation);
+  if (!options) return finish_text(request, 400, options.error(), origin);
+  if (operation == "title") {
+    const char* title = gtk_window_get_title(window.window);
+    return finish_json(request, title ? title : "", origin);
+  }
   if (operation == "is_fullscreen") {
     return finish_json(request, (window.state & GDK_WINDOW_STATE_FULLSCREEN) != 0, origin);
   }
@@ -17,8 +23,9 @@ void answer_window_builtin(WebKitURISchemeRequest* request, const BuiltinWindow&
     return finish_json(request, gtk_window_is_maximized(window.window) != FALSE, origin);
   }
   if (operation == "set_fullscreen") {
-    bool value = args.is_object() && args.value("value", false);
-    if (value)
+    auto value = options->flag("value");
+    if (!value) return finish_text(request, 400, value.error(), origin);
+    if (*value)
       gtk_window_fullscreen(window.window);
     else
       gtk_window_unfullscreen(window.window);
@@ -32,7 +39,9 @@ void answer_window_builtin(WebKitURISchemeRequest* request, const BuiltinWindow&
     return finish_json(request, nullptr, origin);
   }
   if (operation == "set_title_bar_style") {
-    std::string style = text_argument(args, "style");
+    auto read = options->text("style");
+    if (!read) return finish_text(request, 400, read.error(), origin);
+    const std::string& style = *read;
     if (style != "visible" && style != "transparent" && style != "overlay") {
       return finish_text(request, 400, fmt::format("unknown title-bar style \"{}\"", style), origin);
     }

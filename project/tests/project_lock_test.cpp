@@ -1,5 +1,6 @@
 #include "project/project_lock.h"
 
+#include "platform/system/atomic_file.h"
 #include "project/tests/project_test_support.h"
 
 #include <fcntl.h>
@@ -82,6 +83,36 @@ TEST(ProjectLock, SecondProcessIsRefusedWithTheHoldersPidUntilItEnds) {
       note.starts_with("柯維迅裁正在使用這個專案。\npid=" + std::to_string(::getpid()) + "\n開始時間（Unix 秒）="))
       << note;
   EXPECT_TRUE(note.ends_with("\n這個檔案可以刪除；程式關閉後它就沒有作用了。\n"));
+}
+
+// Another name for the same file (a hard link, maybe in another folder) has its own lock file
+// beside it; the lock named after the file's device and inode still keeps a second editor out,
+// also after a save has replaced the file.
+TEST(ProjectLock, AHardLinkToTheProjectMeetsTheSameLock) {
+  TempFolder temp;
+  const fs::path project = temp / "Film.kvcut";
+  write_text(project, "{}");
+  fs::create_directories(temp / "elsewhere");
+  fs::create_hard_link(project, temp / "elsewhere" / "Copy.kvcut");
+  ProjectLock first(temp / "locks");
+  ProjectLock second(temp / "locks");
+  ASSERT_TRUE(first.claim_and_keep(project));
+  const std::string pid_part = "（程序編號 " + std::to_string(::getpid()) + "）";
+  auto linked = second.claim(temp / "elsewhere" / "Copy.kvcut");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), refusal("Copy.kvcut", pid_part));
+  // The holder reaching its own file through the link is the project already held.
+  EXPECT_TRUE(first.claim(temp / "elsewhere" / "Copy.kvcut"));
+
+  ASSERT_TRUE(platform::write_file_atomically(project, std::string_view("{\"saved\":1}")));
+  first.rekey_after_save(project);
+  fs::create_hard_link(project, temp / "elsewhere" / "After.kvcut");
+  auto after_save = second.claim(temp / "elsewhere" / "After.kvcut");
+  ASSERT_FALSE(after_save);
+  EXPECT_EQ(after_save.error(), refusal("After.kvcut", pid_part));
+
+  first.set_current(std::nullopt);
+  EXPECT_TRUE(second.claim_and_keep(temp / "elsewhere" / "After.kvcut"));
 }
 
 TEST(ProjectLock, HolderWithoutPidLineGivesTheMessageWithoutPid) {

@@ -7,6 +7,13 @@
 #include "project/tests/project_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace korvel::project {
 namespace {
@@ -28,7 +35,9 @@ TEST(OpenProject, StampsPathsAndNameFromTheFile) {
   EXPECT_EQ((*opened)["cacheFolderPath"], (temp / "cache").string());
   EXPECT_EQ((*opened)["clips"], nlohmann::json::array({1}));
   EXPECT_TRUE(fs::is_directory(temp / "cache/thumbnails"));
-  EXPECT_TRUE(fs::is_directory(temp / "media"));
+  // The media folder is made by the first import, not by opening.
+  EXPECT_FALSE(fs::exists(temp / "media"));
+  EXPECT_EQ(read_only_project_notice(temp / "  My Film .kvcut"), std::nullopt);
 }
 
 TEST(OpenProject, RefusalsAndUnreadableFiles) {
@@ -59,6 +68,123 @@ TEST(OpenProject, RefusalsAndUnreadableFiles) {
   auto relative = read_project_file("work/Film.kvcut", thumbnails.writer());
   ASSERT_FALSE(relative);
   EXPECT_EQ(relative.error(), "failed to resolve project folder");
+}
+
+// Files that would hang the interface thread or fill the memory, and documents nested deep
+// enough to overflow the stack of whatever walks them, are refused with a clear message.
+TEST(OpenProject, RefusesFilesAndDocumentsThatCouldHangOrExhaustTheEditor) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  ASSERT_EQ(::mkfifo((temp / "pipe.kvcut").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", temp / "zero.kvcut");
+  write_text(temp / "huge.kvcut", "{}");
+  fs::resize_file(temp / "huge.kvcut", kMaxProjectFileBytes + 1);  // sparse: nothing is written
+  write_text(temp / "deep.kvcut", "{\"deep\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+  struct Case {
+    const char* file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"pipe.kvcut", "failed to read project file: not a regular file (a named pipe)"},
+      {"zero.kvcut", "failed to read project file: not a regular file (a device)"},
+      {"huge.kvcut", "failed to read project file: larger than the 256 MiB limit"},
+      {"deep.kvcut", "failed to parse project file: nested deeper than 512 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto opened = read_project_file(temp / c.file, thumbnails.writer());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), c.want);
+  }
+  ProjectLock::process().set_current(std::nullopt);
+}
+
+TEST(OpenProject, LoneSurrogateEscapeReadsAsReplacementCharacter) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  write_text(temp / "Film.kvcut", R"({"clips": [{"label": "\ud83d\ude00\ud83d"}]})");
+  auto opened = read_project_file(temp / "Film.kvcut", thumbnails.writer());
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ((*opened)["clips"][0]["label"], "😀\xEF\xBF\xBD");
+  ProjectLock::process().set_current(std::nullopt);
+  ASSERT_TRUE(save_project_to_file(temp / "Film.kvcut", *opened));
+  EXPECT_EQ(read_json(temp / "Film.kvcut")["clips"][0]["label"], "😀\xEF\xBF\xBD");
+  ProjectLock::process().set_current(std::nullopt);
+}
+
+// Runs `body` in a child process that sees `folder` on a read-only file system: a read-only bind
+// mount in a mount namespace of its own, or, for a test run without privileges, a folder without
+// write permission. Answers the body's failure text ("" when it passed), or "skip" when neither
+// can be arranged.
+std::string in_read_only_folder(const fs::path& folder, const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string result;
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
+      result = body();
+    } else if (::geteuid() != 0 && ::chmod(folder.c_str(), 0555) == 0) {
+      result = body();
+    } else {
+      result = "skip";
+    }
+    (void)!::write(pipe_fds[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return "the child process crashed";
+  return result;
+}
+
+TEST(OpenProject, ProjectInAReadOnlyFolderOpensWithANoticeAndSavingSaysWhyNot) {
+  TempFolder temp;
+  fs::create_directories(temp / "ro");
+  write_text(temp / "ro" / "Film.kvcut", R"({"assets": [{"id": "a", "type": "video", "sourcePath": "/x.mp4"}]})");
+  const fs::path project = temp / "ro" / "Film.kvcut";
+  const std::string outcome = in_read_only_folder(temp / "ro", [&]() -> std::string {
+    RecordingThumbnailWriter thumbnails;
+    auto opened = read_project_file(project, thumbnails.writer());
+    if (!opened) return "open failed: " + opened.error();
+    if ((*opened)["mediaFolderPath"] != (temp / "ro" / "media").string()) return "media path not stamped";
+    if (fs::exists(temp / "ro" / "media") || fs::exists(temp / "ro" / "cache")) return "folders were created";
+    if (!thumbnails.calls.empty()) return "thumbnails were made";
+    const auto notice = read_only_project_notice(project);
+    const std::string want =
+        "「Film.kvcut」所在的資料夾無法寫入，專案以唯讀方式開啟。要保留修改，請用「另存新檔」存到可以寫入的資料夾。";
+    if (notice != want) return "notice: " + notice.value_or("none");
+    auto saved = save_project_to_file(project, *opened);
+    if (saved) return "the save reported success";
+    const std::string folder = (temp / "ro").string();
+    if (saved.error() != "無法建立暫存檔：在「" + folder + "」無法建立檔案（Read-only file system）" &&
+        saved.error() != "無法建立暫存檔：在「" + folder + "」無法建立檔案（Permission denied）")
+      return "save: " + saved.error();
+    return "";
+  });
+  if (outcome == "skip") GTEST_SKIP() << "no read-only folder can be arranged here";
+  EXPECT_EQ(outcome, "");
+}
+
+TEST(SaveProject, TargetsWhereNothingCanBeWrittenSayWhy) {
+  TempFolder temp;
+  const nlohmann::json document{{"name", "x"}};
+  auto proc = save_project_to_file("/proc/x.kvcut", document);
+  ASSERT_FALSE(proc);
+  EXPECT_EQ(proc.error(), "無法建立暫存檔：在「/proc」無法建立檔案（No such file or directory）");
+  write_text(temp / "file", "a file where the folder should be");
+  auto blocked = save_project_to_file(temp / "file" / "x.kvcut", document);
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("無法建立專案資料夾：")) << blocked.error();
+  ProjectLock::process().set_current(std::nullopt);
 }
 
 TEST(OpenProject, FailedOpenKeepsTheLockOfTheProjectThatIsOpen) {
@@ -146,6 +272,25 @@ TEST(ThumbnailCache, MakesCopiesOrSkipsEachAssetKind) {
   thumbnails.calls.clear();
   ASSERT_TRUE(ensure_project_thumbnail_cache(document, root, thumbnails.writer()));
   EXPECT_TRUE(thumbnails.calls.empty());
+}
+
+// A record naming a named pipe or a device would hold the opening thread without end: neither
+// is copied nor given to the picture maker.
+TEST(ThumbnailCache, NamedPipesAndDevicesAreNotRead) {
+  TempFolder temp;
+  RecordingThumbnailWriter thumbnails;
+  ASSERT_EQ(::mkfifo((temp / "pipe.jpg").c_str(), 0600), 0);
+  nlohmann::json document{
+      {"assets",
+       {{{"id", "a"},
+         {"type", "video"},
+         {"thumbnailPath", (temp / "pipe.jpg").string()},
+         {"sourcePath", (temp / "pipe.jpg").string()}},
+        {{"id", "b"}, {"type", "image"}, {"thumbnailPath", "/dev/zero"}, {"sourcePath", "/dev/zero"}}}}};
+  ASSERT_TRUE(ensure_project_thumbnail_cache(document, temp.path(), thumbnails.writer()));
+  EXPECT_TRUE(thumbnails.calls.empty());
+  EXPECT_EQ(document["assets"][0]["thumbnailPath"], (temp / "pipe.jpg").string());
+  EXPECT_FALSE(fs::exists(temp / "cache/thumbnails/b.jpg"));
 }
 
 TEST(ThumbnailCache, PictureThatCannotBeMadeDoesNotStopTheOpen) {

@@ -80,27 +80,17 @@ TEST(SidecarPath, RelativeJoinsTheRootAbsoluteStays) {
   EXPECT_EQ(resolve_project_sidecar_path("/r", "/elsewhere/a.jpg"), fs::path("/elsewhere/a.jpg"));
 }
 
-TEST(AttachProjectPaths, CreatesFoldersAndStampsFourKeys) {
+TEST(AttachProjectPaths, StampsFourKeysAndCreatesNothing) {
   TempFolder temp;
   nlohmann::json document{{"projectRootPath", "old"}, {"keep", 1}};
-  ASSERT_TRUE(attach_project_paths(document, temp.path(), temp / "Film.kvcut"));
-  EXPECT_TRUE(fs::is_directory(temp / "media"));
-  EXPECT_TRUE(fs::is_directory(temp / "cache"));
+  attach_project_paths(document, temp.path(), temp / "Film.kvcut");
+  EXPECT_FALSE(fs::exists(temp / "media"));
+  EXPECT_FALSE(fs::exists(temp / "cache"));
   EXPECT_EQ(document["projectRootPath"], temp.path().string());
   EXPECT_EQ(document["projectFilePath"], (temp / "Film.kvcut").string());
   EXPECT_EQ(document["mediaFolderPath"], (temp / "media").string());
   EXPECT_EQ(document["cacheFolderPath"], (temp / "cache").string());
   EXPECT_EQ(document["keep"], 1);
-}
-
-TEST(AttachProjectPaths, FailureStampsNothing) {
-  TempFolder temp;
-  testing::write_text(temp / "cache", "a file in the way");
-  nlohmann::json document{{"name", "x"}};
-  auto attached = attach_project_paths(document, temp.path(), temp / "x.kvcut");
-  ASSERT_FALSE(attached);
-  EXPECT_TRUE(attached.error().starts_with("failed to create cache folder: ")) << attached.error();
-  EXPECT_EQ(document, (nlohmann::json{{"name", "x"}}));
 }
 
 TEST(PathText, InvalidUtf8BecomesReplacementCharacter) {

@@ -72,6 +72,21 @@ TEST(ProjectWrite, DamagedTargetIsNeverOverwritten) {
   }
 }
 
+// A file this process saved is trusted only while it is exactly as written: damaged afterwards, in
+// place or replaced, it is refused like any other.
+TEST(ProjectWrite, TargetDamagedAfterOurOwnSaveIsNeverOverwritten) {
+  TempFolder temp;
+  const fs::path target = temp / "Film.kvcut";
+  ASSERT_TRUE(save_project_to_file(target, nlohmann::json{{"name", "first"}}));
+  write_text(target, "[]");
+  auto saved = save_project_to_file(target, nlohmann::json{{"name", "second"}});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), std::string(kDamaged) + "專案 JSON 必須是物件。");
+  EXPECT_EQ(read_text(target), "[]");
+  // The first save replaced nothing, so no recovery version exists, and the refused one added none.
+  EXPECT_TRUE(folder_names(recovery_folder(temp.path())).empty());
+}
+
 TEST(ProjectWrite, AutosaveReplacesADamagedAutosaveWithoutHistory) {
   TempFolder temp;
   const fs::path target = temp / "autosaves" / "Film.autosave.json";

@@ -8,6 +8,7 @@
 
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
+import { storageEndpoints } from './storage-endpoints.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -71,6 +72,8 @@ export const endpoints = [
       return { ok: true };
     },
   },
+  // Storage locations and downloadable resources of the settings dialog.
+  ...storageEndpoints({ HttpError }),
 ];
 
 function matchPath(pattern, pathname) {
@@ -111,20 +114,36 @@ function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
-function readJsonBody(req, limitBytes = 64 * 1024 * 1024) {
+// Largest request body the service reads; a larger one is answered 413 (the rest of it is read
+// and thrown away, up to a bound, so the client sees the answer instead of a reset connection).
+export const BODY_LIMIT_BYTES = 64 * 1024 * 1024;
+const DISCARD_LIMIT_BYTES = 4 * BODY_LIMIT_BYTES;
+
+function readJsonBody(req, limitBytes = BODY_LIMIT_BYTES) {
   return new Promise((resolve, reject) => {
+    const tooLarge = () => new HttpError(413, `request body too large (limit ${limitBytes} bytes)`);
+    const declared = Number.parseInt(req.headers['content-length'] ?? '', 10);
     const chunks = [];
     let size = 0;
+    let refused = false;
+    const refuse = () => {
+      refused = true;
+      chunks.length = 0;
+      reject(tooLarge());
+    };
+    if (Number.isFinite(declared) && declared > limitBytes) refuse();
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (size > limitBytes) {
-        reject(new HttpError(413, 'request body too large'));
-        req.destroy();
+      if (refused) {
+        // Past the discard bound a client is only streaming at us: drop the connection.
+        if (size > DISCARD_LIMIT_BYTES) req.destroy();
         return;
       }
+      if (size > limitBytes) return refuse();
       chunks.push(chunk);
     });
     req.on('end', () => {
+      if (refused) return;
       if (size === 0) return resolve(null);
       try {
         resolve(JSON.parse(Buffer.concat(chunks).toString('utf8')));
@@ -136,7 +155,20 @@ function readJsonBody(req, limitBytes = 64 * 1024 * 1024) {
   });
 }
 
-async function handleRequest(req, res, log) {
+// Text for one log line: control characters (line breaks above all) and backslashes are written
+// as escapes, so a value sent by a page cannot start a forged line of its own.
+export function escapeLogText(text) {
+  return String(text).replace(/[\\\u0000-\u001f\u007f\u2028\u2029]/g, (c) => {
+    if (c === '\\') return '\\\\';
+    if (c === '\n') return '\\n';
+    if (c === '\r') return '\\r';
+    if (c === '\t') return '\\t';
+    return `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`;
+  });
+}
+
+async function handleRequest(req, res, writeLog) {
+  const log = (text) => writeLog(escapeLogText(text));
   log(`${new Date().toISOString()} ${req.method} ${req.url} HTTP/${req.httpVersion}`);
 
   if (!isLoopbackHost(req.headers.host)) {

@@ -183,6 +183,40 @@ describe('local render service stand-in', () => {
     expect([refused.status, JSON.parse(refused.body)]).toEqual([400, { error: 'a page event needs a type' }]);
   });
 
+  it('keeps a forged line out of its log: line breaks in page values are escaped', async () => {
+    const json = { 'Content-Type': 'application/json' };
+    const forged = 'x\n2026-01-01T00:00:00.000Z GET /forged HTTP/1.1\r';
+    const reply = await request(port, 'POST', '/agent/app/events', json, JSON.stringify({ type: forged, message: 'a\\b\u2028c' }));
+    expect(reply.status).toBe(200);
+    const line = 'page event x\\n2026-01-01T00:00:00.000Z GET /forged HTTP/1.1\\r (unknown) a\\\\b\\u2028c';
+    expect(await waitFor(async () => output.includes(line), 2000)).toBe(true);
+    expect(output).not.toMatch(/^\S+ GET \/forged/m);
+  });
+
+  it.each([
+    { name: 'a declared length', chunked: false },
+    { name: 'a chunked stream', chunked: true },
+  ])('answers 413 to a body over its limit sent with $name, then keeps serving', async ({ chunked }) => {
+    const limit = 64 * 1024 * 1024;
+    const reply = await new Promise<Reply>((resolve, reject) => {
+      const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+      if (!chunked) headers['Content-Length'] = String(limit + 1);
+      const req = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/agent/app/events', headers }, (res) => {
+        let body = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk: string) => (body += chunk));
+        res.on('end', () => resolve({ status: res.statusCode ?? 0, headers: res.headers, body }));
+      });
+      req.on('error', reject);
+      const piece = Buffer.alloc(1024 * 1024, 0x20);
+      for (let sent = 0; sent < limit; sent += piece.length) req.write(piece);
+      req.end(' ');
+    });
+    expect(reply.status).toBe(413);
+    expect(JSON.parse(reply.body)).toEqual({ error: `request body too large (limit ${limit} bytes)` });
+    expect((await request(port, 'GET', '/agent/status')).status).toBe(200);
+  });
+
   it('logs every request line', async () => {
     await request(port, 'GET', '/logged/path?x=1');
     expect(await waitFor(async () => output.includes('GET /logged/path?x=1 HTTP/1.1'), 2000)).toBe(true);

@@ -1,5 +1,6 @@
 #include "tools/overlayforge/overlay_config.h"
 
+#include "platform/system/json_text.h"
 #include "platform/system/text.h"
 
 #include <fmt/format.h>
@@ -317,8 +318,12 @@ std::optional<Rgba> functional_color(std::string_view text) {
 }  // namespace
 
 std::expected<OverlayConfig, std::string> read_overlay_config(std::string_view json_text) {
-  const json document = json::parse(json_text, nullptr, false);
-  if (document.is_discarded()) return std::unexpected(std::string("the configuration is not valid JSON"));
+  auto parsed = platform::parse_json_text(json_text);
+  if (!parsed)
+    return std::unexpected(parsed.error().kind == platform::JsonTextError::Kind::too_deep
+                               ? "the configuration is " + parsed.error().message
+                               : std::string("the configuration is not valid JSON"));
+  const json& document = *parsed;
   try {
     return read_root(Record(document, ""));
   } catch (const ReadError& error) {

@@ -1,10 +1,13 @@
 #include "tools/overlayforge/overlay_program.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/file_identity.h"
+#include "platform/system/regular_file.h"
 #include "tools/overlayforge/attributed_text.h"
 #include "tools/overlayforge/background_box.h"
 #include "tools/overlayforge/media_fill.h"
 #include "tools/overlayforge/perspective_warp.h"
+#include "tools/overlayforge/picture_file.h"
 #include "tools/overlayforge/text_layers.h"
 
 #include <fmt/format.h>
@@ -25,14 +28,13 @@
 namespace korvel::overlayforge {
 namespace {
 
+// Configurations are small JSON texts; a larger file is not one.
+constexpr std::uintmax_t kMostConfigBytes = 64u << 20;
+
 std::expected<std::string, Failure> read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return std::unexpected(Failure{fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)), 66});
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) return std::unexpected(Failure{fmt::format("cannot read {}", path.string()), 66});
-  return bytes.str();
+  auto text = platform::read_regular_file(path, kMostConfigBytes);
+  if (!text) return std::unexpected(Failure{fmt::format("cannot read {}: {}", path.string(), text.error()), 66});
+  return std::move(*text);
 }
 
 void append_bytes(png_structp png, png_bytep data, png_size_t length) {
@@ -149,12 +151,30 @@ int fail(const Failure& failure) {
   return failure.exit_status;
 }
 
+// Refuses, before anything is drawn, what would give a lost picture: a media fill whose picture
+// cannot be read, an output that would replace the configuration or the picture. A canvas side
+// below 1 (zero or negative) is drawn 1 pixel wide, as render_overlay clamps it.
+std::expected<void, Failure> check_inputs(const OverlayConfig& config, const char* config_path) {
+  const auto& fill = config.style.mediaFill;
+  if (fill && fill->enabled == true && config.mediaFillPath) {
+    if (auto picture = read_picture(*config.mediaFillPath); !picture)
+      return std::unexpected(Failure{fmt::format("cannot use the media fill: {}", picture.error()), 66});
+  }
+  std::vector<std::filesystem::path> inputs{config_path};
+  if (config.mediaFillPath) inputs.emplace_back(*config.mediaFillPath);
+  if (auto replaced = platform::input_overwritten_by(config.outputPath, inputs))
+    return std::unexpected(Failure{
+        fmt::format("cannot write {}: it would replace the input {}", config.outputPath, replaced->string()), 73});
+  return {};
+}
+
 int read_draw_and_write(const char* config_path) {
   const auto text = read_file(config_path);
   if (!text) return fail(text.error());
   const auto config = read_overlay_config(*text);
   if (!config)
     return fail(Failure{fmt::format("cannot read the configuration {}: {}", config_path, config.error()), 65});
+  if (auto refused = check_inputs(*config, config_path); !refused) return fail(refused.error());
 
   auto catalog = platform::FontCatalog::open();
   if (!catalog) return fail(Failure{catalog.error(), 1});

@@ -1,15 +1,20 @@
 #include "tools/overlayforge/picture_file.h"
 
+#include "platform/system/regular_file.h"
+
 #include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <vector>
 
 namespace korvel::overlayforge {
 namespace {
+
+// Larger files are not pictures a text fill would use.
+constexpr std::uintmax_t kMostPictureBytes = 256u << 20;
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -67,14 +72,30 @@ std::expected<Surface, std::string> read_jpeg(const std::vector<unsigned char>& 
   return std::move(*surface);
 }
 
+// The bytes of a PNG picture as cairo reads them, piece by piece.
+struct PngBytes {
+  const std::vector<unsigned char>& bytes;
+  std::size_t at;
+};
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int length) {
+  auto* reading = static_cast<PngBytes*>(closure);
+  if (reading->bytes.size() - reading->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, reading->bytes.data() + reading->at, length);
+  reading->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 std::expected<Surface, std::string> read_picture(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("cannot open the picture " + path.string());
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Only a regular file of sane size: a named pipe would keep the tool waiting for ever.
+  auto content = platform::read_regular_file(path, kMostPictureBytes);
+  if (!content) return std::unexpected("cannot open the picture " + path.string() + ": " + content.error());
+  const std::vector<unsigned char> bytes(content->begin(), content->end());
   if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G') {
-    Surface surface{cairo_image_surface_create_from_png(path.c_str())};
+    PngBytes reading{bytes, 0};
+    Surface surface{cairo_image_surface_create_from_png_stream(read_png_bytes, &reading)};
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
       return std::unexpected("cannot decode the PNG picture " + path.string());
     if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32 &&

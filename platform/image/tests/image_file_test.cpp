@@ -3,6 +3,7 @@
 #include "platform/system/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,6 +74,18 @@ TEST_F(ImageFileTest, BrokenFilesFailWithTheirPathAndAFailedWriteKeepsTheOldFile
   auto refused = read_image_file(text);
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().find("not a PNG or JPEG"), std::string::npos);
+
+  // A named pipe or a folder is refused at once instead of blocking the decoder.
+  const auto pipe = dir_ / "pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& path : {pipe, dir_}) {
+    SCOPED_TRACE(path.string());
+    auto special = read_image_file(path);
+    ASSERT_FALSE(special.has_value());
+    EXPECT_NE(special.error().find("not a regular file"), std::string::npos) << special.error();
+  }
+  std::ofstream(dir_ / "empty.png").flush();
+  EXPECT_FALSE(read_image_file(dir_ / "empty.png").has_value());
 
   // Writing into a folder that does not exist fails and leaves nothing behind.
   EXPECT_FALSE(write_png(dir_ / "no" / "such.png", two_pixels()).has_value());

@@ -249,7 +249,7 @@ TEST_F(MediaTree, KeepsAConnectionOpenForSeveralRequests) {
 // secret, headers checked before the body is read, answers as the page scheme gives them.
 TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
   MediaServerConfig config{{allowed}, "korvel://localhost"};
-  config.max_command_body = 1024;
+  config.max_command_body = 4096;
   auto started = MediaServer::start(config);
   ASSERT_TRUE(started);
   MediaServer& server = **started;
@@ -290,6 +290,15 @@ TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(nlohmann::json::parse(json.body), (nlohmann::json{{"got", {{"a", {1}}}}}));
 
+  // A lone surrogate escape (a string cut inside a pair) reads as U+FFFD.
+  const std::string cut = R"({"label":"\ud83d\ude00\ud83d"})";
+  auto mended = http_get(
+      server.port(), base + "echo",
+      {"Origin: korvel://localhost", "Content-Type: application/json", fmt::format("Content-Length: {}", cut.size())},
+      "POST", "", cut);
+  EXPECT_EQ(mended.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(mended.body), (nlohmann::json{{"got", {{"label", "😀\xEF\xBF\xBD"}}}}));
+
   auto failed = http_get(server.port(), base + "fail", with(page, "Content-Length: 0"), "POST");
   EXPECT_EQ(failed.status, 400);
   EXPECT_EQ(failed.body, "失敗了");
@@ -306,11 +315,11 @@ TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
   {
     std::lock_guard lock(seen_mutex);
     dispatched = seen.size();
-    ASSERT_EQ(dispatched, 3u);
+    ASSERT_EQ(dispatched, 4u);
     EXPECT_EQ(seen[0].window_label, "text-studio");
     EXPECT_EQ(seen[0].header("content-type"), "application/octet-stream");
     EXPECT_EQ(seen[1].name, "匯入");
-    EXPECT_EQ(seen[2].window_label, "main");
+    EXPECT_EQ(seen[3].window_label, "main");
   }
 
   // Refusals: none of these reaches the registry, and none reads a body it was not sent.
@@ -340,6 +349,14 @@ TEST_F(MediaTree, CarriesCommandsFromThePageOriginOnly) {
       EXPECT_EQ(reply.body, refusal.body) << refusal.name;
     }
   }
+  // Arguments nested past the limit are refused before anything parses or walks them.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  auto too_deep = http_get(
+      server.port(), base + "echo",
+      {"Origin: korvel://localhost", "Content-Type: application/json", fmt::format("Content-Length: {}", deep.size())},
+      "POST", "", deep);
+  EXPECT_EQ(too_deep.status, 400);
+  EXPECT_EQ(too_deep.body, "command echo: the arguments are nested deeper than 512 levels");
   std::lock_guard lock(seen_mutex);
   EXPECT_EQ(seen.size(), dispatched);
 }

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,56 @@ TEST_F(OverlayforgeCli, UnreadableConfigurationsWriteNothing) {
   EXPECT_EQ(huge.status, 1);
   EXPECT_EQ(huge.err, "Failed to create bitmap\n");
   EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(OverlayforgeCli, InputsThatWouldLoseThePictureAreRefused) {
+  const fs::path output = dir_ / "out.png";
+  const fs::path not_a_picture = dir_ / "notes.png";
+  std::ofstream(not_a_picture) << "not a picture";
+  const fs::path pipe = dir_ / "pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // nothing ever writes into it
+  const auto with_fill = [&](const fs::path& picture) {
+    std::string json = config(output, R"({"mediaFill": {"enabled": true}})");
+    json.insert(1, R"("mediaFillPath": ")" + picture.string() + R"(", )");
+    return json;
+  };
+  struct Case {
+    const char* name;
+    std::string json;
+    int status;
+    std::string message;
+  };
+  const fs::path config_path = dir_ / "config.json";
+  const Case cases[] = {
+      {"missing media fill", with_fill(dir_ / "absent.png"), 66,
+       "cannot use the media fill: cannot open the picture " + (dir_ / "absent.png").string() +
+           ": No such file or directory\n"},
+      {"media fill that is not a picture", with_fill(not_a_picture), 66,
+       "cannot use the media fill: the picture " + not_a_picture.string() + " is neither PNG nor JPEG\n"},
+      {"media fill that is a folder", with_fill(dir_), 66,
+       "cannot use the media fill: cannot open the picture " + dir_.string() + ": not a regular file (a folder)\n"},
+      {"media fill that is a pipe", with_fill(pipe), 66,
+       "cannot use the media fill: cannot open the picture " + pipe.string() + ": not a regular file (a named pipe)\n"},
+      {"output over the configuration", config(config_path, "{}"), 73,
+       "cannot write " + config_path.string() + ": it would replace the input " + config_path.string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run({write_config(c.json).string()});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  std::stringstream kept;
+  kept << std::ifstream(config_path).rdbuf();
+  EXPECT_EQ(kept.str(), config(config_path, "{}"));
+  // A media fill that is switched off needs no picture.
+  const Outcome off = run({write_config(config(output, R"({"mediaFill": {"enabled": false}})")).string()});
+  EXPECT_EQ(off.status, 0) << off.err;
+  // A configuration that is a pipe is refused, not waited on.
+  const Outcome piped = run({pipe.string()});
+  EXPECT_EQ(piped.status, 66);
+  EXPECT_EQ(piped.err, "cannot read " + pipe.string() + ": not a regular file (a named pipe)\n");
 }
 
 TEST_F(OverlayforgeCli, WritesThePngCreatingFolders) {
