@@ -2,9 +2,18 @@
 
 #include "platform/system/paths.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace korvel::engine {
 namespace {
@@ -122,16 +131,39 @@ const platform::CurveTable& srgb_encode_curve() {
   return table;
 }
 
+namespace {
+
+std::vector<float> signal_table(float (*decode)(float)) {
+  constexpr int kSteps = 4096;
+  std::vector<float> table(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i) table[i] = decode(static_cast<float>(i) / kSteps);
+  return table;
+}
+
+}  // namespace
+
+std::span<const float> bt709_decode_table() {
+  static const std::vector<float> table = signal_table(platform::bt709_decode);
+  return table;
+}
+
+std::span<const float> srgb_decode_table() {
+  static const std::vector<float> table = signal_table(platform::srgb_decode);
+  return table;
+}
+
 std::filesystem::path colour_debug_flag_path() { return platform::app_runtime_dir() / "korvel-color-debug"; }
 
 std::filesystem::path colour_debug_log_path() { return platform::app_runtime_dir() / "korvel-color-debug.log"; }
 
 bool colour_debug_enabled() {
   using Clock = std::chrono::steady_clock;
+  static std::mutex mutex;
   static bool enabled = false;
   static Clock::time_point last_check{};
   static bool checked = false;
   const auto now = Clock::now();
+  std::lock_guard lock(mutex);
   if (!checked || now - last_check > std::chrono::seconds(1)) {
     std::error_code error;
     enabled = std::filesystem::exists(colour_debug_flag_path(), error);
@@ -139,6 +171,20 @@ bool colour_debug_enabled() {
     checked = true;
   }
   return enabled;
+}
+
+std::string colour_debug_line(double time, double average, double minimum, std::int32_t track, ColorKind kind,
+                              std::string_view pixel_format, const platform::ColorTags& tags) {
+  auto tag_text = [](int code, const char* name) -> std::string {
+    if (code == platform::h273::unspecified) return "-";
+    return name != nullptr ? name : "?";
+  };
+  return fmt::format(
+      "t={:.4f} avg={:.1f} min={:.1f} track={} kind={} fmt={} transfer={} primaries={} matrix={}", time, average,
+      minimum, track, static_cast<int>(kind), pixel_format,
+      tag_text(tags.transfer, av_color_transfer_name(static_cast<AVColorTransferCharacteristic>(tags.transfer))),
+      tag_text(tags.primaries, av_color_primaries_name(static_cast<AVColorPrimaries>(tags.primaries))),
+      tag_text(tags.matrix, av_color_space_name(static_cast<AVColorSpace>(tags.matrix))));
 }
 
 }  // namespace korvel::engine

@@ -3,8 +3,12 @@
 #include "engine/composition_plan.h"
 #include "platform/image/colour_transfer.h"
 #include "platform/image/image.h"
+#include "platform/media/media_reader.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace korvel::engine {
@@ -35,11 +39,26 @@ namespace korvel::engine {
 [[nodiscard]] const platform::CurveTable& srgb_decode_curve();
 [[nodiscard]] const platform::CurveTable& srgb_encode_curve();
 
+// The source decode curves as tables over signal values 0..1 in 4096 equal steps, for converting
+// decoded frames straight to working values (`platform::LinearForm`).
+[[nodiscard]] std::span<const float> bt709_decode_table();
+[[nodiscard]] std::span<const float> srgb_decode_table();
+
 // Colour-debug switch: on while the flag file "korvel-color-debug" exists in the application's
 // private runtime folder; the flag is re-read at most once a second. The log goes beside it as
-// "korvel-color-debug.log". Called from the compositor's render thread only.
+// "korvel-color-debug.log". Any thread.
 [[nodiscard]] bool colour_debug_enabled();
 [[nodiscard]] std::filesystem::path colour_debug_flag_path();
 [[nodiscard]] std::filesystem::path colour_debug_log_path();
+
+// The colour-debug line of one source frame, without the newline:
+// "t=%.4f avg=%.1f min=%.1f track=%d kind=%d fmt=%s transfer=%s primaries=%s matrix=%s".
+// `average` and `minimum` are the sampled luma of the frame's 8-bit components, −1 when they were
+// not measured; `pixel_format` is the decoder's four-character code; each tag is written by its
+// name ("bt709", "smpte2084", "bt2020nc"), "-" when the frame has none and "?" for a code without
+// a name.
+[[nodiscard]] std::string colour_debug_line(double time, double average, double minimum, std::int32_t track,
+                                            ColorKind kind, std::string_view pixel_format,
+                                            const platform::ColorTags& tags);
 
 }  // namespace korvel::engine

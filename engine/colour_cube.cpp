@@ -4,6 +4,7 @@
 #include "engine/engine_context.h"
 #include "platform/image/row_pool.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/text.h"
 
 #include <fmt/format.h>
@@ -11,16 +12,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <tuple>
 
 namespace korvel::engine {
 namespace {
 
 using platform::Rgb;
+
+// The largest cube file read: a 128-point cube written with long numbers and comments fits well.
+constexpr std::uintmax_t kMostCubeFileBytes = std::uintmax_t{256} << 20;
 
 float clamp01(double v) noexcept {
   if (!(v > 0.0)) return 0.0F;  // NaN too
@@ -244,12 +246,10 @@ std::expected<ColourCube, std::string> parse_cube_text(std::string_view text) {
 }
 
 std::expected<ColourCube, std::string> read_cube_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(fmt::format("cannot read {}", path.string()));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::unexpected(fmt::format("cannot read {}", path.string()));
-  return parse_cube_text(buffer.str());
+  // Only a regular file of bounded size: a named pipe or a device would block the reader.
+  auto text = platform::read_regular_file(path, kMostCubeFileBytes);
+  if (!text) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), text.error()));
+  return parse_cube_text(*text);
 }
 
 std::shared_ptr<const ColourCube> lut_named(std::string_view name, const std::filesystem::path& folder) {

@@ -1,5 +1,6 @@
 #include "engine/composition_plan.h"
 
+#include "platform/system/json_text.h"
 #include "platform/system/text.h"
 
 #include <algorithm>
@@ -282,8 +283,9 @@ std::expected<CompositionPlan, std::string> read_composition_plan(const nlohmann
   CompositionPlan plan;
   plan.duration = number_or(root, "duration", 0);
   plan.fps = std::max(number_or(root, "fps", 30), 1.0);
-  plan.render_width = std::max(number_or(root, "renderWidth", 1920), 16.0);
-  plan.render_height = std::max(number_or(root, "renderHeight", 1080), 16.0);
+  // A size that is given but is not a number counts as the smallest size, like one below 16.
+  plan.render_width = std::max(member(root, "renderWidth") ? number_or(root, "renderWidth", 16) : 1920.0, 16.0);
+  plan.render_height = std::max(member(root, "renderHeight") ? number_or(root, "renderHeight", 16) : 1080.0, 16.0);
   if (auto key = string_of(root, "mediaKey")) plan.media_key = *key;
   if (const json* lanes = list_of(root, "lanes")) {
     for (const json& entry : *lanes) {
@@ -322,9 +324,13 @@ std::expected<CompositionPlan, std::string> read_composition_plan(const nlohmann
 }
 
 std::expected<CompositionPlan, std::string> parse_composition_plan(std::string_view text) {
-  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return std::unexpected("invalid plan json");
-  return read_composition_plan(root);
+  auto root = platform::parse_json_text(text);  // depth-checked before anything walks it
+  if (!root) {
+    if (root.error().kind == platform::JsonTextError::Kind::too_deep)
+      return std::unexpected("invalid plan json: " + root.error().message);
+    return std::unexpected("invalid plan json");
+  }
+  return read_composition_plan(*root);
 }
 
 }  // namespace korvel::engine

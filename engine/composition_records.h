@@ -2,6 +2,7 @@
 
 #include "engine/composition_plan.h"
 #include "platform/image/image.h"
+#include "platform/media/frame_convert.h"
 #include "platform/media/media_reader.h"
 
 #include <cstdint>
@@ -112,17 +113,39 @@ class SourceFrame {
 
   // Float RGBA of the signal values, straight alpha; nullptr when the picture cannot be converted.
   [[nodiscard]] const platform::Image* signal_image() const;
+  // The picture in working values (premultiplied) for a decode form, converted from the stored
+  // frame in one pass on first use and kept with the frame; nullptr when it cannot be converted.
+  // The forms asked for are remembered, so that whoever decodes the next frame can prepare it the
+  // same way ahead of its use.
+  [[nodiscard]] std::shared_ptr<const platform::Image> working_picture(const platform::LinearForm& form) const;
+  // Makes the working picture of a form ahead of its use, without counting it as used.
+  void prepare_working_picture(const platform::LinearForm& form) const;
+  // The forms `working_picture` was asked for.
+  [[nodiscard]] std::vector<platform::LinearForm> forms_used() const;
   [[nodiscard]] int width() const noexcept { return width_; }
   [[nodiscard]] int height() const noexcept { return height_; }
   [[nodiscard]] const platform::ColorTags& tags() const noexcept { return tags_; }
   [[nodiscard]] bool has_alpha() const noexcept { return has_alpha_; }
   // Presentation time of the stored frame in its source, seconds from the stream's start.
   [[nodiscard]] double source_time() const noexcept { return source_time_; }
+  // The decoder's pixel layout as a four-character code in reading order ("BGRA", "I420", "NV12"),
+  // any byte outside 32..126 written "?"; "????" for a ready picture or a layout without a code.
+  [[nodiscard]] std::string pixel_format_code() const;
+  // Whether the decoder's pixels are packed 8-bit RGB with four bytes a pixel (BGRA and its kin).
+  [[nodiscard]] bool packed_rgb32() const noexcept;
 
  private:
   platform::VideoFrame frame_;
   mutable std::once_flag converted_;
   mutable std::optional<platform::Image> picture_;
+  mutable std::mutex working_mutex_;
+  struct Working {
+    platform::LinearForm form;
+    std::shared_ptr<const platform::Image> picture;
+    bool used = false;
+  };
+  [[nodiscard]] Working& working_entry(const platform::LinearForm& form) const;  // holding working_mutex_
+  mutable std::vector<Working> working_;
   int width_ = 0;
   int height_ = 0;
   platform::ColorTags tags_;

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace korvel::engine {
@@ -71,74 +73,87 @@ std::vector<Rgba>& scratch(int which, std::size_t size) {
   return rows[which];
 }
 
-void draw_layer(Image& frame, const PlacedLayer& layer, BlendMode mode, bool sdr) {
-  if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1) return;
+// One step of drawing a frame, applied row by row in order: a layer, a cross dissolve of two
+// layers, a flat tint (a dip) or a frame-size picture drawn over what is there.
+struct DrawStep {
+  enum class Kind : std::uint8_t { layer, dissolve, tint, picture };
+  Kind kind = Kind::layer;
+  std::optional<PlacedLayer> first;   // the layer; the dissolve's outgoing side
+  std::optional<PlacedLayer> second;  // the dissolve's incoming side
+  BlendMode mode = BlendMode::normal;
+  float progress = 0;
+  Rgba tint{};
+  std::shared_ptr<const Image> picture;
+};
+
+bool has_area(const std::optional<PlacedLayer>& layer) noexcept {
+  return layer && layer->x0 < layer->x1 && layer->y0 < layer->y1;
+}
+
+void draw_layer_row(Rgba* row, int y, const PlacedLayer& layer, BlendMode mode, bool sdr) {
+  if (y < layer.y0 || y >= layer.y1 || layer.x0 >= layer.x1) return;
   const auto& encode = srgb_encode_curve();
   const auto& decode = srgb_decode_curve();
   const int span = layer.x1 - layer.x0;
-  platform::parallel_rows(layer.y1 - layer.y0, [&](int first, int end) {
-    std::vector<Rgba>& row = scratch(0, static_cast<std::size_t>(span));
-    for (int y = layer.y0 + first; y < layer.y0 + end; ++y) {
-      sample_layer_row(layer, y, layer.x0, layer.x1, row.data());
-      Rgba* dst = frame.row(y) + layer.x0;
-      if (mode == BlendMode::normal) {
-        for (int i = 0; i < span; ++i) {
-          if (row[i].a != 0.0F || row[i].r != 0.0F || row[i].g != 0.0F || row[i].b != 0.0F) over(dst[i], row[i]);
-        }
-        continue;
-      }
-      for (int i = 0; i < span; ++i) {
-        if (row[i].a == 0.0F) continue;
-        if (sdr) {
-          dst[i] = from_srgb(blend_pixel(mode, to_srgb(row[i], encode), to_srgb(dst[i], encode)), decode);
-        } else {
-          dst[i] = blend_pixel(mode, row[i], dst[i]);
-        }
+  std::vector<Rgba>& source = scratch(0, static_cast<std::size_t>(span));
+  sample_layer_row(layer, y, layer.x0, layer.x1, source.data());
+  Rgba* dst = row + layer.x0;
+  if (mode == BlendMode::normal) {
+    for (int i = 0; i < span; ++i) {
+      if (source[i].a != 0.0F || source[i].r != 0.0F || source[i].g != 0.0F || source[i].b != 0.0F) {
+        over(dst[i], source[i]);
       }
     }
-  });
+    return;
+  }
+  for (int i = 0; i < span; ++i) {
+    if (source[i].a == 0.0F) continue;
+    if (sdr) {
+      dst[i] = from_srgb(blend_pixel(mode, to_srgb(source[i], encode), to_srgb(dst[i], encode)), decode);
+    } else {
+      dst[i] = blend_pixel(mode, source[i], dst[i]);
+    }
+  }
 }
 
 // The built-in cross dissolve: the mix of both sides (transparent where a side is missing) drawn
 // over the frame.
-void draw_dissolve(Image& frame, const std::optional<PlacedLayer>& from, const std::optional<PlacedLayer>& to,
-                   float progress) {
-  int x0 = frame.width(), y0 = frame.height(), x1 = 0, y1 = 0;
+void draw_dissolve_row(Rgba* row, int y, int frame_width, const std::optional<PlacedLayer>& from,
+                       const std::optional<PlacedLayer>& to, float progress) {
+  int x0 = frame_width, x1 = 0;
+  bool reaches = false;
   for (const auto* side : {&from, &to}) {
-    if (!*side || (*side)->x0 >= (*side)->x1 || (*side)->y0 >= (*side)->y1) continue;
+    if (!has_area(*side) || y < (*side)->y0 || y >= (*side)->y1) continue;
     x0 = std::min(x0, (*side)->x0);
-    y0 = std::min(y0, (*side)->y0);
     x1 = std::max(x1, (*side)->x1);
-    y1 = std::max(y1, (*side)->y1);
+    reaches = true;
   }
-  if (x0 >= x1 || y0 >= y1) return;
+  if (!reaches || x0 >= x1) return;
   const int span = x1 - x0;
   const float keep = 1.0F - progress;
-  platform::parallel_rows(y1 - y0, [&](int first, int end) {
-    std::vector<Rgba>& a = scratch(0, static_cast<std::size_t>(span));
-    std::vector<Rgba>& b = scratch(1, static_cast<std::size_t>(span));
-    for (int y = y0 + first; y < y0 + end; ++y) {
-      if (from) {
-        sample_layer_row(*from, y, x0, x1, a.data());
-      } else {
-        std::fill_n(a.data(), span, Rgba{});
-      }
-      if (to) {
-        sample_layer_row(*to, y, x0, x1, b.data());
-      } else {
-        std::fill_n(b.data(), span, Rgba{});
-      }
-      Rgba* dst = frame.row(y) + x0;
-      for (int i = 0; i < span; ++i) {
-        const Rgba mixed{a[i].r * keep + b[i].r * progress, a[i].g * keep + b[i].g * progress,
-                         a[i].b * keep + b[i].b * progress, a[i].a * keep + b[i].a * progress};
-        over(dst[i], mixed);
-      }
-    }
-  });
+  std::vector<Rgba>& a = scratch(0, static_cast<std::size_t>(span));
+  std::vector<Rgba>& b = scratch(1, static_cast<std::size_t>(span));
+  if (from) {
+    sample_layer_row(*from, y, x0, x1, a.data());
+  } else {
+    std::fill_n(a.data(), span, Rgba{});
+  }
+  if (to) {
+    sample_layer_row(*to, y, x0, x1, b.data());
+  } else {
+    std::fill_n(b.data(), span, Rgba{});
+  }
+  Rgba* dst = row + x0;
+  for (int i = 0; i < span; ++i) {
+    const Rgba mixed{a[i].r * keep + b[i].r * progress, a[i].g * keep + b[i].g * progress,
+                     a[i].b * keep + b[i].b * progress, a[i].a * keep + b[i].a * progress};
+    over(dst[i], mixed);
+  }
 }
 
-void draw_dips(Image& frame, const KVLayerSpec& layer, double time, const OutputColorState& colour) {
+// The tints of a layer's dips at this time, each to be drawn over the whole frame.
+void add_dip_steps(std::vector<DrawStep>& steps, const KVLayerSpec& layer, double time,
+                   const OutputColorState& colour) {
   const double f = time * layer.fps;
   for (const PlanDip& dip : layer.dips) {
     const double length = std::max(dip.frames, 1.0);
@@ -153,60 +168,44 @@ void draw_dips(Image& frame, const KVLayerSpec& layer, double time, const Output
       for (double& v : c) v = platform::srgb_decode(static_cast<float>(v));
     }
     const float o = static_cast<float>(opacity);
-    const Rgba tint{static_cast<float>(c[0]) * o, static_cast<float>(c[1]) * o, static_cast<float>(c[2]) * o, o};
-    platform::parallel_rows(frame.height(), [&](int first, int end) {
-      for (int y = first; y < end; ++y) {
-        Rgba* px = frame.row(y);
-        for (int x = 0; x < frame.width(); ++x) over(px[x], tint);
-      }
-    });
+    DrawStep step;
+    step.kind = DrawStep::Kind::tint;
+    step.tint = Rgba{static_cast<float>(c[0]) * o, static_cast<float>(c[1]) * o, static_cast<float>(c[2]) * o, o};
+    steps.push_back(std::move(step));
   }
 }
 
 // Diagonal stripes over pixels whose largest working component exceeds 1.004.
-void draw_over_range_stripes(Image& frame) {
+void draw_over_range_stripes_row(Rgba* px, int y, int width, int height) {
   const float alpha = 0.85F;
   const Rgba stripe{platform::srgb_decode(1.0F) * alpha, platform::srgb_decode(0.15F) * alpha,
                     platform::srgb_decode(0.55F) * alpha, alpha};
-  const double width = std::max(frame.width() / 240.0, 4.0);
+  const double stripe_width = std::max(width / 240.0, 4.0);
   const double diagonal = std::numbers::sqrt2 / 2.0;
-  const int h = frame.height();
-  platform::parallel_rows(h, [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      Rgba* px = frame.row(y);
-      const double up = h - (y + 0.5);  // the stripes are laid out in y-up space, turned 45°
-      for (int x = 0; x < frame.width(); ++x) {
-        if (std::max({px[x].r, px[x].g, px[x].b}) <= 1.004F) continue;
-        const double along = diagonal * (x + 0.5) + diagonal * up;
-        if (static_cast<long>(std::floor(along / width)) % 2 == 0) over(px[x], stripe);
-      }
-    }
-  });
+  const double up = height - (y + 0.5);  // the stripes are laid out in y-up space, turned 45°
+  for (int x = 0; x < width; ++x) {
+    if (std::max({px[x].r, px[x].g, px[x].b}) <= 1.004F) continue;
+    const double along = diagonal * (x + 0.5) + diagonal * up;
+    if (static_cast<long>(std::floor(along / stripe_width)) % 2 == 0) over(px[x], stripe);
+  }
 }
 
-void convert_to_output(Image& frame, const OutputColorState& colour, bool straight) {
-  const bool hdr = is_hdr(colour);
-  const platform::CurveTable& curve = sdr_output_curve(colour.viewTarget);
-  platform::parallel_rows(frame.height(), [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      Rgba* px = frame.row(y);
-      for (int x = 0; x < frame.width(); ++x) {
-        Rgba& p = px[x];
-        if (p.a >= 0.99999F && p.a <= 1.00001F) {
-          if (!hdr) p = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
-          continue;
-        }
-        if (p.a <= 1e-6F) {
-          p = Rgba{};
-          continue;
-        }
-        const float inverse = 1.0F / p.a;
-        Rgba s{p.r * inverse, p.g * inverse, p.b * inverse, p.a};
-        if (!hdr) s = Rgba{curve(s.r), curve(s.g), curve(s.b), s.a};
-        p = straight ? s : Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a};
-      }
+void convert_row_to_output(Rgba* px, int width, bool hdr, const platform::CurveTable& curve, bool straight) {
+  for (int x = 0; x < width; ++x) {
+    Rgba& p = px[x];
+    if (p.a >= 0.99999F && p.a <= 1.00001F) {
+      if (!hdr) p = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
+      continue;
     }
-  });
+    if (p.a <= 1e-6F) {
+      p = Rgba{};
+      continue;
+    }
+    const float inverse = 1.0F / p.a;
+    Rgba s{p.r * inverse, p.g * inverse, p.b * inverse, p.a};
+    if (!hdr) s = Rgba{curve(s.r), curve(s.g), curve(s.b), s.a};
+    p = straight ? s : Rgba{s.r * s.a, s.g * s.a, s.b * s.a, s.a};
+  }
 }
 
 struct FrameStatistics {
@@ -262,17 +261,6 @@ std::optional<Image> realise(const PlacedLayer& layer, int width, int height) {
     });
   }
   return std::move(*made);
-}
-
-void draw_picture(Image& frame, const Image& picture) {
-  if (picture.width() != frame.width() || picture.height() != frame.height()) return;
-  platform::parallel_rows(frame.height(), [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      Rgba* dst = frame.row(y);
-      const Rgba* src = picture.row(y);
-      for (int x = 0; x < frame.width(); ++x) over(dst[x], src[x]);
-    }
-  });
 }
 
 double layer_fps(const KVLayer& entry) noexcept {
@@ -351,8 +339,6 @@ double snapped_frame_time(double seconds, const KVInstruction* instruction) noex
 
 std::expected<Image, std::string> compose_frame(const FrameRequest& request, const OutputColorState& colour, int width,
                                                 int height) {
-  static std::mutex serial;  // one frame at a time, like a render queue
-  std::lock_guard lock(serial);
   const auto start = std::chrono::steady_clock::now();
   auto made = Image::create_unset(width, height);
   if (!made) return std::unexpected(made.error());
@@ -360,11 +346,13 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
 
   const KVInstruction* instruction = request.instruction();
   const bool transparent = instruction != nullptr && instruction->transparentBackground;
-  frame.fill(transparent ? Rgba{} : Rgba{0, 0, 0, 1});
   const double time = snapped_frame_time(request.composition_time(), instruction);
   const bool sdr = !is_hdr(colour);
   const LayerContext context{request, width, height, time, colour};
 
+  // Every layer is placed first (sources decoded, effects run); the drawing itself is one pass
+  // over the frame's rows that applies the steps in order.
+  std::vector<DrawStep> steps;
   if (instruction != nullptr) {
     bool drawn = false;
     for (const KVLayer& entry : instruction->layers) {
@@ -382,7 +370,12 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
           hook = transition_hook();
         }
         if (!hook) {
-          draw_dissolve(frame, from, to, static_cast<float>(eased));
+          DrawStep step;
+          step.kind = DrawStep::Kind::dissolve;
+          step.first = std::move(from);
+          step.second = std::move(to);
+          step.progress = static_cast<float>(eased);
+          steps.push_back(std::move(step));
           drawn = true;
           continue;
         }
@@ -400,23 +393,76 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
             transition_guard((transition->startFrame + transition->frames - f) / rate, length),
             colour};
         if (auto picture = hook(request_frame)) {
-          draw_picture(frame, *picture);
+          if (picture->width() == width && picture->height() == height) {
+            DrawStep step;
+            step.kind = DrawStep::Kind::picture;
+            step.picture = std::make_shared<const Image>(std::move(*picture));
+            steps.push_back(std::move(step));
+          }
           drawn = true;
         }
         continue;
       }
       const auto& layer = std::get<KVLayerSpec>(entry);
-      const auto placed = render_layer(layer, context);
+      auto placed = render_layer(layer, context);
       if (!placed) continue;
-      draw_layer(frame, *placed, drawn ? blend_mode_from(layer.blend) : BlendMode::normal, sdr);
-      draw_dips(frame, layer, time, colour);
+      DrawStep step;
+      step.first = std::move(placed);
+      step.mode = drawn ? blend_mode_from(layer.blend) : BlendMode::normal;
+      steps.push_back(std::move(step));
+      add_dip_steps(steps, layer, time, colour);
       drawn = true;
     }
   }
 
-  if (colour.showOverRange && colour.viewTarget != ViewTarget::none && sdr) draw_over_range_stripes(frame);
+  const bool stripes = colour.showOverRange && colour.viewTarget != ViewTarget::none && sdr;
   const bool straight = instruction != nullptr && instruction->transparentBackground && instruction->straightOutput;
-  convert_to_output(frame, colour, straight);
+  const platform::CurveTable& curve = sdr_output_curve(colour.viewTarget);
+  const Rgba background = transparent ? Rgba{} : Rgba{0, 0, 0, 1};
+  platform::parallel_rows(height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* row = frame.row(y);
+      std::size_t next = 0;
+      if (!transparent && !steps.empty() && steps.front().kind == DrawStep::Kind::layer) {
+        // A layer over the opaque black background is its own colour, made opaque: it is sampled
+        // straight into the row.
+        const PlacedLayer& layer = *steps.front().first;
+        const bool reaches = y >= layer.y0 && y < layer.y1 && layer.x0 < layer.x1;
+        const int x0 = reaches ? layer.x0 : width;
+        const int x1 = reaches ? layer.x1 : width;
+        std::fill_n(row, x0, background);
+        std::fill(row + x1, row + width, background);
+        if (reaches) {
+          sample_layer_row(layer, y, x0, x1, row + x0);
+          for (int x = x0; x < x1; ++x) row[x].a = 1.0F;
+        }
+        next = 1;
+      } else {
+        std::fill_n(row, width, background);
+      }
+      for (; next < steps.size(); ++next) {
+        const DrawStep& step = steps[next];
+        switch (step.kind) {
+          case DrawStep::Kind::layer:
+            draw_layer_row(row, y, *step.first, step.mode, sdr);
+            break;
+          case DrawStep::Kind::dissolve:
+            draw_dissolve_row(row, y, width, step.first, step.second, step.progress);
+            break;
+          case DrawStep::Kind::tint:
+            for (int x = 0; x < width; ++x) over(row[x], step.tint);
+            break;
+          case DrawStep::Kind::picture: {
+            const Rgba* src = step.picture->row(y);
+            for (int x = 0; x < width; ++x) over(row[x], src[x]);
+            break;
+          }
+        }
+      }
+      if (stripes) draw_over_range_stripes_row(row, y, width, height);
+      convert_row_to_output(row, width, !sdr, curve, straight);
+    }
+  });
   count_frame(start);
   return frame;
 }

@@ -62,8 +62,9 @@ void set_transition_hook(TransitionHook hook);
 // premultiplied, or straight when the instruction asks for straight output over a transparent
 // background. Transitions go to the transition renderer when one is installed, else they are drawn
 // as a cross dissolve.
-// Any thread; frames are composed one at a time (calls wait for each other), and passes inside run
-// on the engine's worker pool. Fails only when the output picture cannot be allocated.
+// Any thread, several frames at once (each call reads only its request); the layers are placed
+// first and then drawn in one pass over the rows on the engine's worker pool. Fails only when the
+// output picture cannot be allocated.
 [[nodiscard]] std::expected<platform::Image, std::string> compose_frame(const FrameRequest& request,
                                                                         const OutputColorState& colour, int width,
                                                                         int height);

@@ -1,7 +1,9 @@
 #include "engine/korvel_native.h"
 
 #include "engine/colour_cube.h"
+#include "engine/engine_context.h"
 #include "engine/offline_render.h"
+#include "engine/render_coverage.h"
 #include "platform/system/text.h"
 
 #include <algorithm>
@@ -30,6 +32,13 @@ void formatted_copy(char* buffer, size_t length, std::string_view message) {
   const size_t n = std::min(message.size(), length - 1);
   std::memcpy(buffer, message.data(), n);
   buffer[n] = '\0';
+}
+
+// Writes to the engine log the line naming what a render of the plan leaves out, if anything.
+void log_left_out(std::string_view plan_text) {
+  const auto plan = korvel::engine::parse_composition_plan(plan_text);
+  if (!plan) return;
+  if (auto line = korvel::engine::left_out_line(*plan)) korvel::engine::append_engine_log(*line);
 }
 
 // Text arguments: NULL reads as empty; bytes that are not UTF-8 name nothing.
@@ -96,6 +105,7 @@ uint8_t korvel_native_render_plan_to_file(const char* plan_json, const char* out
       bounded_copy(err, err_len, "export failed");
       return 0;
     }
+    log_left_out(plan_json);
     auto rendered = korvel::engine::render_plan_to_file(plan_json, out_path);
     if (!rendered) {
       bounded_copy(err, err_len, rendered.error().empty() ? "export failed" : rendered.error());
@@ -117,6 +127,7 @@ uint8_t korvel_native_render_frame_to_png(const char* plan_json, const char* out
       bounded_copy(err, err_len, "cannot write png");
       return 0;
     }
+    log_left_out(text_of(plan_json));
     auto rendered = korvel::engine::render_frame_to_png(text_of(plan_json), out_path, seconds);
     if (!rendered) {
       bounded_copy(err, err_len, rendered.error().empty() ? "no frame" : rendered.error());

@@ -48,8 +48,10 @@ platform::ColorTags conform_source_tags(const SourceFrame& frame, const KVLayerS
   platform::ColorTags tags = frame.tags();
   const bool debug = colour_debug_enabled();
   if (debug) {
+    // Luma is sampled only from packed 8-bit RGB pixels; other layouts log −1.
     double sum = -1, minimum = -1;
-    if (const Image* picture = frame.signal_image(); picture != nullptr) {
+    const Image* picture = frame.packed_rgb32() ? frame.signal_image() : nullptr;
+    if (picture != nullptr) {
       sum = 0;
       minimum = 1e9;
       for (int j = 0; j < 16; ++j) {
@@ -64,13 +66,9 @@ platform::ColorTags conform_source_tags(const SourceFrame& frame, const KVLayerS
       }
       sum /= 256.0;
     }
-    auto tag = [](int code) { return code == h273::unspecified ? std::string("-") : std::to_string(code); };
     append_diagnostic_line(
         colour_debug_log_path(),
-        fmt::format("t={:.4f} avg={:.1f} min={:.1f} track={} kind={} fmt={} transfer={} "
-                    "primaries={} matrix={}",
-                    time, sum, minimum, layer.trackID, static_cast<int>(layer.colorKind),
-                    frame.has_alpha() ? "RGBA" : "YUV", tag(tags.transfer), tag(tags.primaries), tag(tags.matrix)));
+        colour_debug_line(time, sum, minimum, layer.trackID, layer.colorKind, frame.pixel_format_code(), tags));
   }
   if (layer.colorKind == ColorKind::sdr || tags.matrix == h273::matrix_rgb) return tags;
   const int expected = layer.colorKind == ColorKind::pq ? h273::transfer_pq : h273::transfer_hlg;
@@ -333,19 +331,22 @@ std::shared_ptr<Image> box_reduced(const Image& picture, int kx, int ky, const F
 }
 
 // A layer shown at less than half its size would skip source pixels with plain bilinear sampling:
-// average whole blocks first so that fine detail does not alias.
+// whole blocks are averaged first so that fine detail does not alias. The block size for a
+// placement (1 × 1 when the layer is shown at half its size or more).
+std::pair<int, int> display_reduction(const Affine& to_frame) noexcept {
+  const double along_x = std::hypot(to_frame.a, to_frame.b);  // frame pixels per picture pixel
+  const double along_y = std::hypot(to_frame.c, to_frame.d);
+  if (!(along_x < 0.5 && along_y < 0.5)) return {1, 1};
+  return {std::min(static_cast<int>(1.0 / along_x), 16), std::min(static_cast<int>(1.0 / along_y), 16)};
+}
+
 void shrink_for_small_display(PlacedLayer& layer) {
-  const double along_x = std::hypot(layer.to_frame.a, layer.to_frame.b);  // frame pixels per picture pixel
-  const double along_y = std::hypot(layer.to_frame.c, layer.to_frame.d);
-  if (!(along_x < 0.5 && along_y < 0.5)) return;
-  const int kx = std::min(static_cast<int>(1.0 / along_x), 16);
-  const int ky = std::min(static_cast<int>(1.0 / along_y), 16);
+  const auto [kx, ky] = display_reduction(layer.to_frame);
+  if (kx == 1 && ky == 1) return;
   std::shared_ptr<Image> smaller;
-  with_pixel_decoder(layer.decode.curve, layer.decode.straight,
-                     [&](const auto& fetch) { smaller = box_reduced(*layer.picture, kx, ky, fetch); });
+  smaller = box_reduced(*layer.picture, kx, ky, KeepPixel{});
   if (!smaller) return;
   layer.picture = std::move(smaller);
-  layer.decode = {};
   layer.to_frame = layer.to_frame.after(Affine{static_cast<double>(kx), 0, 0, static_cast<double>(ky), 0, 0});
 }
 
@@ -508,8 +509,7 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   const PlanTransformRow v = transform_at(layer, context.time * layer.fps);
   if (v.opacity <= 0.001) return std::nullopt;
   if (std::abs(v.scale * v.stretch_x) < 0.0005 || std::abs(v.scale * v.stretch_y) < 0.0005) return std::nullopt;
-  const Image* signal = frame->signal_image();
-  if (signal == nullptr || signal->empty()) return std::nullopt;
+  if (frame->width() < 1 || frame->height() < 1) return std::nullopt;
   const bool hdr = is_hdr(context.colour);
   const SourceDecode decode = decode_for(tags, layer, context.colour);
   LayerEffectHook hook;
@@ -520,23 +520,23 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   const bool has_curves = layer.curves && layer.curves->size() >= 6;
   const bool converts_kind = hdr && layer.colorKind != context.colour.hdrMode;
 
-  // Without curves, effects or a kind conversion the source is decoded while it is sampled; otherwise
-  // a working copy is made first.
+  // Without curves, effects or a kind conversion the source is converted to working values straight
+  // from the decoded frame, at the reduced size it is drawn at, once per frame and form (layers
+  // showing the same frame share it); otherwise a working copy is made from the signal values first.
+  const bool direct = !has_curves && !hook && !converts_kind &&
+                      (decode.curve == Decode::raw || decode.curve == Decode::srgb || decode.curve == Decode::bt709) &&
+                      !decode.wide_primaries;
   std::shared_ptr<Image> picture;
-  PlacedLayer::Decode lazy;
-  if (!has_curves && !hook && !converts_kind &&
-      (decode.curve == Decode::raw || decode.curve == Decode::srgb || decode.curve == Decode::bt709) &&
-      !decode.wide_primaries) {
-    // The frame request keeps the source alive for the whole frame.
-    picture = std::shared_ptr<Image>(std::shared_ptr<Image>{}, const_cast<Image*>(signal));
-    lazy.curve = decode.curve == Decode::srgb    ? &srgb_decode_curve()
-                 : decode.curve == Decode::bt709 ? &bt709_decode_curve()
-                                                 : nullptr;
-    lazy.straight = decode.straight;
-  } else {
+  int stored_width = frame->width();
+  int stored_height = frame->height();
+  if (!direct) {
+    const Image* signal = frame->signal_image();
+    if (signal == nullptr || signal->empty()) return std::nullopt;
     picture = working_picture(*signal, decode);
     if (!picture) return std::nullopt;
     if (converts_kind) apply_cube(*picture, *colour_cube_data(layer.colorKind, context.colour.hdrMode, 33));
+    stored_width = picture->width();
+    stored_height = picture->height();
   }
 
   const double layer_fps = std::max(layer.fps, 1.0);
@@ -548,10 +548,14 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
       orientation = 1;
     }
   }
-  Affine orient = orientation_affine(orientation, picture->width(), picture->height());
+  if (picture) {
+    stored_width = picture->width();
+    stored_height = picture->height();
+  }
+  Affine orient = orientation_affine(orientation, stored_width, stored_height);
   const bool turned = orientation == 6 || orientation == 8;
-  double w = turned ? picture->height() : picture->width();
-  double h = turned ? picture->width() : picture->height();
+  double w = turned ? stored_height : stored_width;
+  double h = turned ? stored_width : stored_height;
 
   // Effects run at the size the layer is shown at, never above the source's own size.
   if (hook) {
@@ -597,31 +601,31 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   const Affine place{cos_r * sx, sin_r * sx, -sin_r * sy, cos_r * sy, cx, cy};
 
   PlacedLayer placed;
-  placed.picture = std::move(picture);
-  placed.decode = lazy;
   placed.to_frame = place.after(centre.after(orient));
   placed.opacity = v.opacity < 0.999 ? static_cast<float>(v.opacity) : 1.0F;
   placed.frame_width = context.width;
   placed.frame_height = context.height;
-  shrink_for_small_display(placed);
+  if (direct) {
+    const auto [kx, ky] = display_reduction(placed.to_frame);
+    platform::LinearForm form{.straight = decode.straight, .reduce_x = kx, .reduce_y = ky};
+    if (decode.curve == Decode::srgb) {
+      form.table = srgb_decode_table();
+      form.outside = platform::srgb_decode;
+    } else if (decode.curve == Decode::bt709) {
+      form.table = bt709_decode_table();
+      form.outside = platform::bt709_decode;
+    }
+    placed.picture = frame->working_picture(form);
+    if (!placed.picture) return std::nullopt;
+    if (kx > 1 || ky > 1) {
+      placed.to_frame = placed.to_frame.after(Affine{static_cast<double>(kx), 0, 0, static_cast<double>(ky), 0, 0});
+    }
+  } else {
+    placed.picture = std::move(picture);
+    shrink_for_small_display(placed);
+  }
   compute_bounds(placed);
   prepare_columns(placed);
-
-  // Decoding at every bilinear tap costs four lookups per drawn pixel; when the layer covers more
-  // than a quarter of its source's pixel count (and is not a plain copy), decoding the source once
-  // is cheaper.
-  if (placed.decode.curve != nullptr) {
-    const Affine inv = placed.to_frame.inverse();
-    const bool copy = inv.a == 1 && inv.d == 1 && inv.b == 0 && inv.c == 0 && inv.tx == std::floor(inv.tx) &&
-                      inv.ty == std::floor(inv.ty);
-    const double drawn = static_cast<double>(placed.x1 - placed.x0) * (placed.y1 - placed.y0);
-    if (!copy && drawn * 4.0 > static_cast<double>(signal->pixel_count())) {
-      auto decoded = working_picture(*signal, decode);
-      if (!decoded) return std::nullopt;
-      placed.picture = std::move(decoded);
-      placed.decode = {};
-    }
-  }
 
   if (layer.matte || layer.matteMissing) {
     MatteResult matte = matte_mask(layer, context);
@@ -745,8 +749,7 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
 }  // namespace
 
 void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
-  with_pixel_decoder(layer.decode.curve, layer.decode.straight,
-                     [&](const auto& fetch) { sample_row_with(layer, y, x0, x1, out, fetch); });
+  sample_row_with(layer, y, x0, x1, out, KeepPixel{});
 }
 
 }  // namespace korvel::engine

@@ -26,16 +26,7 @@ struct Affine {
 // pixels land in the frame, the opacity, and an optional matte coverage per frame pixel. Drawing is
 // left to the compositor so that a layer is resampled once, straight into the frame.
 struct PlacedLayer {
-  // How `picture` becomes working values as it is sampled (so that a source is decoded only where it
-  // is drawn): none (already working values), a transfer curve, and whether the stored colour is
-  // straight (premultiplied after decoding) or premultiplied.
-  struct Decode {
-    const platform::CurveTable* curve = nullptr;
-    bool straight = false;
-  };
-
   std::shared_ptr<const platform::Image> picture;
-  Decode decode;
   Affine to_frame;  // picture pixel space -> frame pixel space
   float opacity = 1.0F;
   std::shared_ptr<const std::vector<float>> mask;  // frame width × height coverage, or none

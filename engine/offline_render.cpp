@@ -2,6 +2,7 @@
 
 #include "engine/compositor.h"
 #include "platform/image/image_file.h"
+#include "platform/image/row_pool.h"
 #include "platform/media/movie_writer.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/text.h"
@@ -12,10 +13,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <future>
 #include <list>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace korvel::engine {
 
@@ -77,15 +83,108 @@ std::expected<Prepared, std::string> prepare(std::string_view plan_text) {
 
 // ---- CompositionFrameSource ----
 
+namespace {
+
+// A thread that runs the jobs handed to it one after another, in order. Passes inside a job run on
+// this thread alone, beside the compositor's passes on the pool instead of queued behind them.
+class DecodeThread {
+ public:
+  DecodeThread() : thread_([this] { run(); }) {}
+  ~DecodeThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  DecodeThread(const DecodeThread&) = delete;
+  DecodeThread& operator=(const DecodeThread&) = delete;
+
+  template <typename Job>
+  std::shared_future<std::invoke_result_t<Job>> submit(Job job) {
+    auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Job>()>>(std::move(job));
+    std::shared_future<std::invoke_result_t<Job>> result = task->get_future().share();
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.emplace_back([task] { (*task)(); });
+    }
+    wake_.notify_one();
+    return result;
+  }
+
+ private:
+  void run() {
+    platform::SerialRowsScope serial;
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, with every job handed in done
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts after the members above exist and stops before they go
+};
+
+using PictureResult = std::expected<std::shared_ptr<SourceFrame>, std::string>;
+
+}  // namespace
+
 struct CompositionFrameSource::Impl {
-  // One open file. Several may read the same file at different places (two tracks showing it at
-  // different times); tracks showing the same frame share the decoded picture.
+  // One open file with its own decoding thread. Several may read the same file at different places
+  // (two tracks showing it at different times); tracks showing the same frame share the decoded
+  // picture. The reader and the pictures it made belong to the thread; the rest to the caller.
   struct Decoder {
+    struct Reading {
+      platform::VideoReader reader;
+      std::shared_ptr<SourceFrame> last;        // the picture handed out last
+      std::vector<platform::LinearForm> forms;  // the working forms the last used frames needed
+    };
     std::string path;
-    platform::VideoReader reader;
-    double position = -1;               // source time of the last frame asked for; -1 before the first
-    std::shared_ptr<SourceFrame> last;  // the picture handed out for it
+    std::unique_ptr<Reading> reading;
+    double position = -1;  // source time of the last frame asked for; -1 before the first
+    // Frames asked for, oldest first: the one in use and those read ahead.
+    std::deque<std::pair<double, std::shared_future<PictureResult>>> asked;
     std::uint64_t usedInFrame = 0;
+
+    // Times a microsecond apart name the same frame: a time reached by adding frame durations and
+    // one computed from the frame number differ in their last bits.
+    static bool same_time(double a, double b) noexcept { return std::abs(a - b) < 1e-6; }
+
+    [[nodiscard]] bool holds(double seconds) const {
+      return std::any_of(asked.begin(), asked.end(),
+                         [&](const auto& entry) { return same_time(entry.first, seconds); });
+    }
+    std::unique_ptr<DecodeThread> thread;  // last: finishes its jobs before the reader goes
+
+    // Decodes the frame at `seconds` on the decoder's thread. A new stored frame is converted there
+    // to the working forms the previous frames were drawn with, ahead of its use.
+    std::shared_future<PictureResult> request(double seconds) {
+      Reading* r = reading.get();
+      return thread->submit([r, seconds]() -> PictureResult {
+        auto frame = r->reader.frame_at(seconds);
+        if (!frame) return std::unexpected(frame.error());
+        // Consecutive times that show the same stored frame keep the converted picture.
+        if (r->last && r->last->source_time() == frame->time() && r->last->width() == frame->width()) return r->last;
+        if (r->last) {
+          if (auto used = r->last->forms_used(); !used.empty()) r->forms = std::move(used);
+        }
+        auto next = std::make_shared<SourceFrame>(*frame, frame->time());
+        for (const platform::LinearForm& form : r->forms) next->prepare_working_picture(form);
+        r->last = next;
+        return next;
+      });
+    }
   };
 
   const Composition& composition;
@@ -93,27 +192,38 @@ struct CompositionFrameSource::Impl {
   std::size_t maxOpen;
   std::list<Decoder> decoders;  // most recently used first
   std::uint64_t frameNumber = 0;
+  double lastSeconds = -1;
 
   // The decoder that reaches `seconds` of `path` with the least work: one already there, else the
-  // nearest one behind it within reading distance that no other track moved in this frame; else
-  // a new one.
+  // nearest one behind it within reading distance, else one that must seek, among those no other
+  // track moved in this frame; else a new one.
   std::expected<Decoder*, std::string> decoderFor(const std::string& path, double seconds) {
     constexpr double kReadAhead = 2.0;
     auto best = decoders.end();
+    auto seeking = decoders.end();
     for (auto it = decoders.begin(); it != decoders.end(); ++it) {
       if (it->path != path) continue;
-      if (it->position == seconds) {
+      if (it->holds(seconds)) {
         best = it;
         break;
       }
+      if (it->usedInFrame == frameNumber) continue;
       const bool reachable = it->position < 0 || (it->position < seconds && seconds - it->position <= kReadAhead);
-      if (!reachable || it->usedInFrame == frameNumber) continue;
+      if (!reachable) {
+        if (seeking == decoders.end()) seeking = it;
+        continue;
+      }
       if (best == decoders.end() || it->position > best->position) best = it;
     }
+    if (best == decoders.end()) best = seeking;
     if (best == decoders.end()) {
       auto reader = platform::VideoReader::open(path);
       if (!reader) return std::unexpected(reader.error());
-      decoders.push_front(Decoder{path, std::move(*reader)});
+      Decoder decoder;
+      decoder.path = path;
+      decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
+      decoder.thread = std::make_unique<DecodeThread>();
+      decoders.push_front(std::move(decoder));
       while (decoders.size() > maxOpen) decoders.pop_back();
     } else {
       decoders.splice(decoders.begin(), decoders, best);
@@ -121,26 +231,46 @@ struct CompositionFrameSource::Impl {
     return &decoders.front();
   }
 
-  std::expected<std::shared_ptr<SourceFrame>, std::string> pictureFor(const std::string& path, double seconds) {
+  // Starts decoding the picture a track shows at a source time (or takes the one read ahead).
+  std::expected<std::shared_future<PictureResult>, std::string> pictureFor(const std::string& path, double seconds) {
     auto decoder = decoderFor(path, seconds);
     if (!decoder) return std::unexpected(decoder.error());
     Decoder& d = **decoder;
     d.usedInFrame = frameNumber;
-    if (d.position == seconds && d.last) return d.last;
-    auto frame = d.reader.frame_at(seconds);
-    if (!frame) return std::unexpected(frame.error());
-    d.position = seconds;
-    // Consecutive times that show the same stored frame keep the converted picture.
-    if (!d.last || d.last->source_time() != frame->time() || d.last->width() != frame->width()) {
-      d.last = std::make_shared<SourceFrame>(*frame, frame->time());
+    // Frames asked for before this one are no longer needed; without this one asked for, none are.
+    if (d.holds(seconds)) {
+      while (!Decoder::same_time(d.asked.front().first, seconds)) d.asked.pop_front();
+      return d.asked.front().second;
     }
-    return d.last;
+    d.asked.clear();
+    d.asked.emplace_back(seconds, d.request(seconds));
+    d.position = seconds;
+    return d.asked.back().second;
+  }
+
+  // Starts reading the frames an output frame to come shows on the decoders this frame used, so that
+  // decoding runs while this frame is composed.
+  void readAhead(double next) {
+    const KVInstruction* instruction = video.instructionAt(next);
+    if (instruction == nullptr) return;
+    for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
+      auto source = composition.sourceAt(trackID, next);
+      if (!source) continue;
+      for (Decoder& d : decoders) {
+        if (d.path != *source->path || d.usedInFrame != frameNumber) continue;
+        if (d.holds(source->sourceTime)) break;  // already asked for
+        if (d.position > source->sourceTime || source->sourceTime - d.position > 0.5) continue;
+        d.asked.emplace_back(source->sourceTime, d.request(source->sourceTime));
+        d.position = source->sourceTime;
+        break;
+      }
+    }
   }
 };
 
 CompositionFrameSource::CompositionFrameSource(const Composition& composition, const VideoComposition& video,
                                                std::size_t max_open_decoders)
-    : impl_(std::make_unique<Impl>(Impl{composition, video, std::max<std::size_t>(max_open_decoders, 1), {}, 0})) {}
+    : impl_(std::make_unique<Impl>(Impl{composition, video, std::max<std::size_t>(max_open_decoders, 1), {}, 0, -1})) {}
 
 CompositionFrameSource::~CompositionFrameSource() = default;
 
@@ -150,6 +280,7 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
   const KVInstruction* instruction = s.video.instructionAt(seconds);
   DecodedFrameRequest request(seconds, instruction);
   if (instruction != nullptr) {
+    std::vector<std::tuple<std::int32_t, const std::string*, std::shared_future<PictureResult>>> pending;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
       auto source = s.composition.sourceAt(trackID, seconds);
       if (!source) continue;
@@ -158,9 +289,24 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
         return std::unexpected(
             fmt::format("video {}: {}", std::filesystem::path(*source->path).filename().string(), picture.error()));
       }
-      request.add(trackID, std::move(*picture));
+      pending.emplace_back(trackID, source->path, std::move(*picture));
+    }
+    // Frames requested one after another on the frame grid: the next two are read ahead.
+    const double step = s.video.frameDuration();
+    if (s.lastSeconds >= 0 && seconds > s.lastSeconds && seconds - s.lastSeconds < step * 1.5) {
+      s.readAhead(seconds + step);
+      s.readAhead(seconds + 2 * step);
+    }
+    for (auto& [trackID, path, future] : pending) {
+      const PictureResult& picture = future.get();
+      if (!picture) {
+        return std::unexpected(
+            fmt::format("video {}: {}", std::filesystem::path(*path).filename().string(), picture.error()));
+      }
+      request.add(trackID, *picture);
     }
   }
+  s.lastSeconds = seconds;
   return compose_frame(request, s.video.colorState, s.video.pixelWidth(), s.video.pixelHeight());
 }
 
@@ -262,18 +408,79 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
 
 // ---- single frame ----
 
-std::expected<platform::Image, std::string> render_frame(std::string_view plan_text, double seconds) {
-  auto prepared = prepare(plan_text);
-  if (!prepared) return std::unexpected(prepared.error());
-  const Prepared& p = *prepared;
+namespace {
+
+// What a still-frame request works with: the prepared plan and a frame source over it that keeps
+// its decoders open between requests.
+struct FrameSession {
+  std::string planText;
+  std::unique_ptr<Prepared> prepared;
+  std::unique_ptr<CompositionFrameSource> source;
+  std::vector<std::tuple<std::string, std::filesystem::file_time_type, std::uintmax_t>> files;
+};
+
+// The modification time and size of each file the composition shows.
+std::vector<std::tuple<std::string, std::filesystem::file_time_type, std::uintmax_t>> file_stamps(
+    const Composition& composition) {
+  std::vector<std::tuple<std::string, std::filesystem::file_time_type, std::uintmax_t>> stamps;
+  for (const CompositionTrack& track : composition.videoTracks) {
+    for (const CompositionSegment& segment : track.segments) {
+      if (!segment.path) continue;
+      std::error_code error;
+      const auto modified = std::filesystem::last_write_time(*segment.path, error);
+      const auto size = std::filesystem::file_size(*segment.path, error);
+      stamps.emplace_back(*segment.path, modified, error ? 0 : size);
+    }
+  }
+  return stamps;
+}
+
+std::mutex& session_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FrameSession& frame_session() {
+  static FrameSession session;
+  return session;
+}
+
+std::expected<platform::Image, std::string> frame_of(const Prepared& p, CompositionFrameSource& source,
+                                                     double seconds) {
   const double duration = p.composition.duration();
   const double target = std::max(std::min(seconds, duration - 0.05), 0.0);
   // The frame presented at or before the time (within 0.1 ms) on the output's frame grid.
   const double index = std::max(0.0, std::floor((target + 0.0001) * p.video.fps));
-  CompositionFrameSource source(p.composition, p.video);
   auto frame = source.frameAt(index / p.video.fps);
   if (!frame) return std::unexpected(frame.error().empty() ? "no frame" : frame.error());
   return frame;
+}
+
+}  // namespace
+
+std::expected<platform::Image, std::string> render_frame(std::string_view plan_text, double seconds) {
+  // Requests for the same plan reuse the last one's composition and open decoders while its files
+  // stay unchanged; a request that finds the session busy works on its own.
+  std::unique_lock lock(session_mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) {
+    auto prepared = prepare(plan_text);
+    if (!prepared) return std::unexpected(prepared.error());
+    CompositionFrameSource source(prepared->composition, prepared->video);
+    return frame_of(*prepared, source, seconds);
+  }
+  FrameSession& session = frame_session();
+  if (!session.prepared || session.planText != plan_text ||
+      file_stamps(session.prepared->composition) != session.files) {
+    session.source.reset();
+    session.prepared.reset();
+    auto prepared = prepare(plan_text);
+    if (!prepared) return std::unexpected(prepared.error());
+    session.planText = plan_text;
+    session.prepared = std::make_unique<Prepared>(std::move(*prepared));
+    session.source = std::make_unique<CompositionFrameSource>(session.prepared->composition, session.prepared->video);
+    session.files = file_stamps(session.prepared->composition);
+  }
+  return frame_of(*session.prepared, *session.source, seconds);
 }
 
 std::expected<void, std::string> render_frame_to_png(std::string_view plan_text, const std::filesystem::path& output,

@@ -17,8 +17,11 @@ namespace korvel::engine {
 
 // Decodes the pictures a composition's tracks show and composes output frames from them. Keeps
 // one decoder per (track, file) so that consecutive frames read on without seeking; at most
-// `max_open_decoders` stay open, the least recently used closed first. Keeps references to the
-// composition and the video composition, which must outlive it. One thread at a time.
+// `max_open_decoders` stay open, the least recently used closed first. Each decoder reads and
+// converts on a thread of its own, so the sources of a frame decode side by side; when frames are
+// asked for one after another on the frame grid, the next two frames' pictures are read while the
+// current one is composed. Keeps references to the composition and the video composition, which
+// must outlive it. One thread at a time.
 class CompositionFrameSource {
  public:
   CompositionFrameSource(const Composition& composition, const VideoComposition& video,
@@ -52,7 +55,10 @@ class CompositionFrameSource {
 [[nodiscard]] std::expected<void, std::string> render_frame_to_png(std::string_view plan_text,
                                                                    const std::filesystem::path& output, double seconds);
 
-// The frame as a picture instead of a file (same rules as `render_frame_to_png`).
+// The frame as a picture instead of a file (same rules as `render_frame_to_png`). The process keeps
+// one session: a request for the plan text of the one before reuses its composition and its open
+// decoders while the files it shows keep their modification time and size. Any thread; a request
+// made while another is being served builds its own.
 [[nodiscard]] std::expected<platform::Image, std::string> render_frame(std::string_view plan_text, double seconds);
 
 }  // namespace korvel::engine

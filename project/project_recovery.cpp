@@ -16,9 +16,9 @@ constexpr std::size_t kUnsavedAutosaveLimit = 20;
 std::optional<nlohmann::json> read_json_file(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;
-  auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  auto parsed = parse_project_json(*bytes);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
 // A listed version, or none when the file cannot be read or parsed, names no project, or has no time.
@@ -121,12 +121,9 @@ std::expected<nlohmann::json, std::string> load_project_recovery_version(const s
   auto bytes = read_file_bytes(wanted);
   if (!bytes) return std::unexpected("無法讀取復原版本：" + bytes.error());
   if (auto valid = validate_project_bytes(*bytes); !valid) return std::unexpected(valid.error());
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(*bytes);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string("無法解析復原版本：") + error.what());
-  }
+  auto parsed = parse_project_json(*bytes);
+  if (!parsed) return std::unexpected("無法解析復原版本：" + parsed.error());
+  nlohmann::json document = std::move(*parsed);
   document["name"] = text_or(document, "name", kUnnamedProjectName) + " 復原";
   document.erase("projectFilePath");
   if (project_path && !is_blank(*project_path)) {

@@ -1,13 +1,18 @@
 #include "project/project_thumbnails.h"
 
+#include "platform/system/regular_file.h"
 #include "project/project_paths.h"
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
 namespace korvel::project {
 namespace fs = std::filesystem;
 namespace {
+
+// The largest stored picture copied into the cache.
+constexpr std::uintmax_t kMaxCopiedPictureBytes = std::uintmax_t{64} << 20;
 
 enum class PictureKind { video, image, audio };
 
@@ -34,6 +39,14 @@ const char* kind_name(PictureKind kind) {
       return "audio";
   }
   return "video";
+}
+
+// True for something that exists but is no regular file or folder (a named pipe, a device, a socket).
+bool is_special_file(const fs::path& path) {
+  std::error_code ec;
+  const auto type = fs::status(path, ec).type();
+  return type != fs::file_type::not_found && type != fs::file_type::regular && type != fs::file_type::directory &&
+         type != fs::file_type::none;
 }
 
 // The media file a missing picture is made from ("" when the record names none).
@@ -64,15 +77,17 @@ void ensure_asset_picture(nlohmann::json& asset, const fs::path& root, const Thu
   bool have_picture = something_exists_at(target);
   if (!have_picture) {
     std::error_code ec;
-    if (existing && fs::exists(*existing, ec) && !same_file(*existing, target)) {
+    // Only regular files are read, and a picture only up to its limit: a named pipe or a device
+    // named by the record would hold the opening thread without end.
+    if (existing && platform::check_regular_file(*existing, kMaxCopiedPictureBytes) && !same_file(*existing, target)) {
       have_picture = fs::copy_file(*existing, target, ec) && !ec;
     }
     if (!have_picture) {
       const std::string media = media_text(asset);
+      const fs::path media_path = resolve_project_sidecar_path(root, media);
       // A picture that cannot be made stays missing and the asset keeps its keys.
-      if (!media.starts_with("generated://"))
-        have_picture = write_thumbnail(target, resolve_project_sidecar_path(root, media), kind_name(*kind), label) &&
-                       something_exists_at(target);
+      if (!media.starts_with("generated://") && !is_special_file(media_path))
+        have_picture = write_thumbnail(target, media_path, kind_name(*kind), label) && something_exists_at(target);
     }
   }
   if (have_picture) {

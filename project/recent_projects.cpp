@@ -74,17 +74,14 @@ std::expected<std::vector<std::string>, std::string> read_recent_project_paths(c
   auto text = read_file_bytes(*file);
   if (!text) return std::unexpected("failed to read recent projects: " + text.error());
   std::vector<std::string> paths;
-  try {
-    const auto parsed = nlohmann::json::parse(*text);
-    if (!parsed.is_array())
+  const auto parsed = parse_project_json(*text);
+  if (!parsed) return std::unexpected("failed to parse recent projects: " + parsed.error());
+  if (!parsed->is_array())
+    return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
+  for (const auto& entry : *parsed) {
+    if (!entry.is_string())
       return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
-    for (const auto& entry : parsed) {
-      if (!entry.is_string())
-        return std::unexpected(std::string("failed to parse recent projects: expected an array of texts"));
-      paths.push_back(entry.get<std::string>());
-    }
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string("failed to parse recent projects: ") + error.what());
+    paths.push_back(entry.get<std::string>());
   }
   return normalize_recent_project_paths(paths);
 }
@@ -115,9 +112,11 @@ std::expected<std::vector<std::string>, std::string> remember_recent_project(con
   auto old = read_recent_project_paths(config_dir);
   if (!old) return std::unexpected(old.error());
   std::vector<std::string> list{text};
-  for (auto& entry : *old)
-    if (entry != text) list.push_back(std::move(entry));
+  for (const auto& entry : *old)
+    if (entry != text) list.push_back(entry);
   list = normalize_recent_project_paths(list);
+  // A project already first in the list (saved again) leaves the file as it is.
+  if (list == *old) return list;
   if (auto written = write_recent_project_paths(config_dir, list); !written) return std::unexpected(written.error());
   return list;
 }

@@ -1,16 +1,20 @@
 // Core-side cost of a 1080p raw-frame command (one and five frames): the command table's dispatch,
 // the bridge's header and size checks, a frame handler handing back the chosen frame, and the
-// answer in the frame reply layout. Printed beside the table's plain echo of the same body, which
-// is what the transport alone costs in the core. Medians of many runs.
+// answer in the frame reply layout. Printed beside a plain command of the table that takes the same
+// body and answers the same frame copied the same way (one fresh frame-size buffer per call on both
+// sides, the request copied outside the timing on both), which is what the transport alone costs in
+// the core: the difference is the bridge's own work, not memory allocation. Medians of many runs.
 #include "app/bridge/command_bridge.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,24 +49,39 @@ CommandRequest frames_request(std::string name, std::uint32_t count) {
   return request;
 }
 
-double median_ms(korvel::platform::CommandRegistry& registry, const CommandRequest& request, int runs) {
-  std::vector<double> took;
-  for (int i = 0; i <= runs; ++i) {
-    CommandRequest copy = request;  // the transport hands each call its own request
-    auto start = std::chrono::steady_clock::now();
-    std::size_t answered = 0;
-    registry.dispatch(std::move(copy), [&](CommandAnswer answer) {
-      if (auto* bytes = std::get_if<Bytes>(&answer)) answered = bytes->size();
-    });
-    auto end = std::chrono::steady_clock::now();
-    if (answered == 0) {
-      fmt::print(stderr, "{} gave no bytes\n", request.name);
-      std::exit(1);
-    }
-    if (i > 0) took.push_back(std::chrono::duration<double, std::milli>(end - start).count());  // first is warm-up
+// Milliseconds of one dispatch of a copy of `request`; exits when the command gives no bytes.
+double dispatch_ms(korvel::platform::CommandRegistry& registry, const CommandRequest& request) {
+  CommandRequest copy = request;  // the transport hands each call its own request
+  auto start = std::chrono::steady_clock::now();
+  std::size_t answered = 0;
+  registry.dispatch(std::move(copy), [&](CommandAnswer answer) {
+    if (auto* bytes = std::get_if<Bytes>(&answer)) answered = bytes->size();
+  });
+  auto end = std::chrono::steady_clock::now();
+  if (answered == 0) {
+    fmt::print(stderr, "{} gave no bytes\n", request.name);
+    std::exit(1);
   }
-  std::sort(took.begin(), took.end());
-  return took[took.size() / 2];
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Medians of the two commands run in turn, after one warm-up run of each.
+std::pair<double, double> alternated_medians(korvel::platform::CommandRegistry& registry, const CommandRequest& first,
+                                             const CommandRequest& second, int runs) {
+  std::vector<double> a, b;
+  for (int i = 0; i <= runs; ++i) {
+    const double took_a = dispatch_ms(registry, first);
+    const double took_b = dispatch_ms(registry, second);
+    if (i == 0) continue;
+    a.push_back(took_a);
+    b.push_back(took_b);
+  }
+  return {median(a), median(b)};
 }
 
 }  // namespace
@@ -80,17 +99,22 @@ int main() {
             return FrameResult{"", Bytes(chosen.begin(), chosen.end())};
           }) ||
       !registry.register_command("plain_echo", korvel::platform::CommandThread::background,
-                                 [](const CommandRequest& request) -> CommandAnswer { return *request.bytes(); })) {
+                                 [](const CommandRequest& request) -> CommandAnswer {
+                                   // The same answer as the frame handler's, made the same way: the
+                                   // last frame of the body copied into a fresh buffer.
+                                   const Bytes& body = *request.bytes();
+                                   const std::size_t frame = std::size_t{1920} * 1080 * 4;
+                                   return Bytes(body.end() - static_cast<std::ptrdiff_t>(frame), body.end());
+                                 })) {
     fmt::print(stderr, "set-up failed\n");
     return 1;
   }
-  fmt::print("1080p raw-frame commands in the core, median of {} runs\n", runs);
+  fmt::print("1080p raw-frame commands in the core, median of {} alternated runs\n", runs);
   for (std::uint32_t count : {1u, 5u}) {
     auto frame_command = frames_request("run_effect_plugin_frame", count);
     auto echo = frames_request("plain_echo", count);
-    const double bridged = median_ms(registry, frame_command, runs);
-    const double plain = median_ms(registry, echo, runs);
-    fmt::print("  {} frame{}: frame command {:.2f} ms   (plain echo of the same body: {:.2f} ms)\n", count,
+    const auto [bridged, plain] = alternated_medians(registry, frame_command, echo, runs);
+    fmt::print("  {} frame{}: frame command {:.2f} ms   (plain command, same body and answer: {:.2f} ms)\n", count,
                count == 1 ? " " : "s", bridged, plain);
   }
   return 0;

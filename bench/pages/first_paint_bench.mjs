@@ -3,6 +3,7 @@
 // timing and the first animation frame after the root mounted are compared with the editor process's
 // start time as the kernel recorded it, all on the wall clock.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { editorBinary, makeEditorSandbox, startEditor } from '../../e2e/app/webdriver.mjs';
@@ -12,13 +13,15 @@ const binary = editorBinary(build);
 const launches = Number(process.env.KORVEL_BENCH_RUNS ?? 5);
 
 // When a process started, in wall-clock milliseconds: its start in clock ticks after boot (100 a
-// second on Linux) plus the boot time.
+// second on Linux) plus the boot time. The boot time comes from the uptime, which has hundredths of a
+// second: /proc/stat's btime is whole seconds and would put every start up to a second too early.
 function processStartMs(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   const ticks = Number(fields[19]);
-  const boot = Number(/^btime (\d+)$/m.exec(readFileSync('/proc/stat', 'utf8'))[1]);
-  return boot * 1000 + ticks * 10;
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  const boot = Date.now() - uptime * 1000;
+  return boot + ticks * 10;
 }
 
 const median = (values) => {
@@ -68,6 +71,9 @@ async function launch(sandbox) {
   }
 }
 
+// Start-up figures depend on how busy the machine is, so the load average goes with them.
+const load = () => loadavg().map((value) => value.toFixed(2)).join(' ');
+console.log(`load average before: ${load()}`);
 const sandbox = makeEditorSandbox('korvel-bench-paint-');
 const first = await launch(sandbox);
 console.log(`first launch in a fresh home: first paint ${first.paint?.toFixed(0) ?? 'n/a'} ms after process start`);
@@ -82,6 +88,7 @@ const paints = results.map((r) => r.paint).filter((v) => v !== null);
 const mounts = results.map((r) => r.mounted).filter((v) => v !== null);
 console.log(`process start → first paint (${results[0]?.kind}), median of ${paints.length}: ${paints.length ? median(paints).toFixed(0) : 'n/a'} ms`);
 console.log(`process start → root mounted and painted, median of ${mounts.length}: ${mounts.length ? median(mounts).toFixed(0) : 'n/a'} ms`);
+console.log(`load average after: ${load()}`);
 
 // The main bundle: the script the editor page loads as its module entry.
 const web = join(build, 'web');

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,20 +112,43 @@ int main(int argc, char** argv) {
   });
   std::size_t parsed_keys = 0;
   const double parse_ms = median_ms(runs, [&] { parsed_keys += json::parse(*bytes).size(); });
-  const double save_ms = median_ms(runs, [&] {
-    if (auto saved = korvel::project::save_project_file(document, folders); !saved) fail(saved.error());
-  });
+  // Saving and the floor take turns run by run. The editor hands the save its document by value (the
+  // page's request, moved in) and sends the stamped document back as the answer, so the copy made for
+  // each save happens before its clock starts and the answer is let go after it stops.
   const fs::path plain = root / "plain.json";
-  const double write_ms = median_ms(runs, [&] {
+  std::vector<double> save_times, answered_times, write_times;
+  for (int i = 0; i < runs; ++i) {
+    json copy = document;
+    auto start = std::chrono::steady_clock::now();
+    auto saved = korvel::project::save_project_file(std::move(copy), folders);
+    save_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!saved) fail(saved.error());
+    saved = json();  // the answer goes back to the page; letting it go is the bridge's work, timed apart
+    answered_times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    start = std::chrono::steady_clock::now();
     const std::string text = document.dump(2);
     korvel::platform::write_file_atomically(plain, text).value();
-  });
+    write_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(save_times.begin(), save_times.end());
+  std::sort(write_times.begin(), write_times.end());
+  std::sort(answered_times.begin(), answered_times.end());
+  const double save_ms = save_times[save_times.size() / 2];
+  const double answered_ms = answered_times[answered_times.size() / 2];
+  const double write_ms = write_times[write_times.size() / 2];
 
   if (parsed_keys == 0) fail("the generated project parsed empty");
   fmt::print("project of {} clips, {} assets, {:.1f} MB, median of {} runs\n", kClips, kAssets,
              static_cast<double>(bytes->size()) / 1e6, runs);
   fmt::print("open  {:8.2f} ms   (bare JSON parse of the file        {:8.2f} ms)\n", open_ms, parse_ms);
-  fmt::print("save  {:8.2f} ms   (bare serialise + crash-safe write  {:8.2f} ms)\n", save_ms, write_ms);
+  fmt::print("save  {:8.2f} ms   (bare serialise + crash-safe write  {:8.2f} ms, alternated)   save / floor {:.2f}\n",
+             save_ms, write_ms, save_ms / write_ms);
+  fmt::print("      {:8.2f} ms   with the stamped document it answers let go as well\n", answered_ms);
+  std::ifstream load("/proc/loadavg");
+  std::string one, five, fifteen;
+  load >> one >> five >> fifteen;
+  fmt::print("load average {} {} {}\n", one, five, fifteen);
   korvel::project::ProjectLock::process().set_current(std::nullopt);
   fs::remove_all(root);
   return 0;

@@ -4,6 +4,7 @@
 #include "engine/engine_context.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -170,6 +171,18 @@ TEST_F(LutFolderTest, NamesAreCheckedBrokenFilesLoggedOnceAndEditsReRead) {
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->size, 2);
   EXPECT_EQ(lut_named("look.cube", dir_), cube);
+}
+
+TEST_F(LutFolderTest, NamedPipesAndFoldersAreRefusedWithoutBlocking) {
+  const auto pipe = dir_ / "pipe.cube";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& path : {pipe, dir_ / "run"}) {
+    SCOPED_TRACE(path.string());
+    auto refused = read_cube_file(path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("not a regular file"), std::string::npos) << refused.error();
+  }
+  EXPECT_EQ(lut_named("pipe.cube", dir_), nullptr);
 }
 
 TEST_F(LutFolderTest, CubeFileWriteFailureKeepsTheOldFile) {

@@ -19,6 +19,10 @@ TEST(CompositionPlan, RefusesTextThatIsNotAJsonObject) {
     EXPECT_EQ(plan.error(), "invalid plan json");
   }
   EXPECT_TRUE(parse_composition_plan("{}").has_value());
+  const std::string deep = "{\"layers\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  auto too_deep = parse_composition_plan(deep);
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error(), "invalid plan json: nested deeper than 512 levels");
 }
 
 TEST(CompositionPlan, TopLevelDefaultsAndClamps) {
@@ -32,7 +36,9 @@ TEST(CompositionPlan, TopLevelDefaultsAndClamps) {
       {"fps 0 counts as 1", R"({"fps": 0})", 1, 1920, 1080, 0},
       {"small size clamps to 16", R"({"renderWidth": 4, "renderHeight": -3})", 30, 16, 16, 0},
       {"fractional size kept", R"({"renderWidth": 640.5, "renderHeight": 360})", 30, 640.5, 360, 0},
-      {"wrong types take defaults", R"({"fps": "25", "renderWidth": true, "duration": [1]})", 30, 1920, 1080, 0},
+      {"wrong types take defaults", R"({"fps": "25", "duration": [1]})", 30, 1920, 1080, 0},
+      {"a size that is not a number counts as 16", R"({"renderWidth": true, "renderHeight": "720"})", 30, 16, 16, 0},
+      {"a null size counts as 16", R"({"renderWidth": null})", 30, 16, 1080, 0},
       {"values", R"({"fps": 25, "duration": 12.5})", 25, 1920, 1080, 12.5},
   };
   for (const Case& c : cases) {

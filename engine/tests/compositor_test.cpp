@@ -607,7 +607,8 @@ TEST(LayerColourTest, HdrSourcesWithoutHdrTagsAreRetaggedAndLogged) {
   std::ostringstream text;
   text << in.rdbuf();
   const std::string log = text.str();
-  EXPECT_NE(log.find("t=0.0000 avg=191.2 min=191.2 track=1 kind=1 fmt=YUV transfer=1 primaries=1 matrix=1"),
+  // A ready picture has no decoder layout: no luma is measured and the format has no code.
+  EXPECT_NE(log.find("t=0.0000 avg=-1.0 min=-1.0 track=1 kind=1 fmt=???? transfer=bt709 primaries=bt709 matrix=bt709"),
             std::string::npos)
       << log;
   const std::string repaired = "t=0.0000 track=1  -> 補上 HDR 標記\n";

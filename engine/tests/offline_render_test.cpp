@@ -66,13 +66,26 @@ TEST_F(OfflineRenderTest, RendersProResMoviesOfTheRightLengthSizeAndProfile) {
       {"viewer target writes sRGB values", single_clip_plan(0, R"(,"viewTarget":"web")"), "Standard", "20",
        "iec61966-2-1"},
   };
+  // The movie's form: 4:2:2 ProRes 422 Standard, or 4:4:4 with alpha as ProRes 4444 (which the
+  // decoder hands out at 12 bits), with BT.709 primaries and matrix in limited range.
+  auto form_of = [](const char* profile) {
+    return std::string(profile) == "4444" ? std::pair{"ap4h", "yuva444p12le"} : std::pair{"apcn", "yuv422p10le"};
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = *folder_ / "movie.mov";
     auto rendered = render_plan_to_file(c.plan, out);
     ASSERT_TRUE(rendered.has_value()) << rendered.error();
-    auto probed = testing::probe_video(out, "codec_name,profile,width,height,nb_frames,color_transfer");
+    auto probed = testing::probe_video(
+        out,
+        "codec_name,codec_tag_string,profile,pix_fmt,width,height,nb_frames,color_transfer,color_primaries,"
+        "color_space,color_range");
     EXPECT_EQ(probed["codec_name"], "prores");
+    EXPECT_EQ(probed["codec_tag_string"], form_of(c.profile).first);
+    EXPECT_EQ(probed["pix_fmt"], form_of(c.profile).second);
+    EXPECT_EQ(probed["color_primaries"], "bt709");
+    EXPECT_EQ(probed["color_space"], "bt709");
+    EXPECT_EQ(probed["color_range"], "tv");
     EXPECT_EQ(probed["profile"], c.profile);
     EXPECT_EQ(probed["width"], "64");
     EXPECT_EQ(probed["height"], "36");
@@ -125,6 +138,54 @@ TEST_F(OfflineRenderTest, FrameRequestsClampToTheComposition) {
   EXPECT_TRUE(same(*last, *near_end));
   EXPECT_TRUE(same(*first, *zero));
   EXPECT_FALSE(same(*zero, *middle));  // the test pattern moves
+}
+
+// Frames asked for one after another (decoders reading ahead on their own threads) are the frames
+// a fresh source gives for each time alone, through the crossfade and the small turned overlay.
+TEST_F(OfflineRenderTest, FramesReadAheadMatchFramesReadAlone) {
+  auto plan = parse_composition_plan(crossfade_plan());
+  ASSERT_TRUE(plan.has_value());
+  CompositionBuilder builder;
+  auto composition = builder.buildComposition(*plan);
+  ASSERT_TRUE(composition.has_value());
+  auto video = builder.buildVideoComposition(*plan, &*composition);
+  ASSERT_TRUE(video.has_value());
+  CompositionFrameSource running(*composition, *video);
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE(k);
+    auto ahead = running.frameAt(k / 10.0);
+    CompositionFrameSource alone(*composition, *video);
+    auto single = alone.frameAt(k / 10.0);
+    ASSERT_TRUE(ahead && single);
+    bool same = true;
+    for (int y = 0; y < 36 && same; ++y) {
+      for (int x = 0; x < 64 && same; ++x) same = ahead->at(x, y) == single->at(x, y);
+    }
+    EXPECT_TRUE(same);
+  }
+}
+
+// A still-frame request for the same plan after its source file was replaced shows the new file.
+TEST_F(OfflineRenderTest, FrameSessionsFollowReplacedFiles) {
+  const std::string source = *folder_ / "replaced.mp4";
+  auto make = [&](const char* colour) {
+    testing::run_ffmpeg({"-f", "lavfi", "-i", fmt::format("color=c={}:s=64x36:r=10:d=1", colour), "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p", source});
+  };
+  const std::string plan = fmt::format(
+      R"({{"fps":10,"renderWidth":64,"renderHeight":36,"lanes":[{{"segments":[{{"path":"{}","duration":1}}]}}],
+          "instructions":[{{"layers":[[0,0]]}}]}})",
+      source);
+  make("red");
+  auto red = render_frame(plan, 0.5);
+  auto again = render_frame(plan, 0.2);
+  make("blue");
+  auto blue = render_frame(plan, 0.5);
+  ASSERT_TRUE(red && again && blue);
+  EXPECT_GT(red->at(32, 18).r, 0.8F);
+  EXPECT_GT(again->at(32, 18).r, 0.8F);
+  EXPECT_LT(blue->at(32, 18).r, 0.2F);
+  EXPECT_GT(blue->at(32, 18).b, 0.8F);
 }
 
 // One SDR source drawn at identity gives the picture the ffmpeg tool decodes from the same frame.

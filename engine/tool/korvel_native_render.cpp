@@ -1,18 +1,57 @@
 // korvel-native-render: renders composition plans to movies and frames and writes colour cubes.
 
+#include "engine/composition_builder.h"
+#include "engine/composition_plan.h"
 #include "engine/korvel_native.h"
+#include "engine/offline_render.h"
+#include "engine/render_coverage.h"
+#include "platform/media/media_reader.h"
+#include "platform/system/file_identity.h"
+#include "platform/system/json_text.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/text.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <fmt/format.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+using korvel::engine::CompositionPlan;
+
 constexpr std::size_t kErrorBufferSize = 1024;
+
+// Bounds past which a plan is refused before anything is rendered: no real movie needs more, and
+// a mistyped rate or size would otherwise run for hours and fill the disk.
+constexpr double kMostFps = 480;
+constexpr double kMostSide = 8192;
+constexpr double kMostSeconds = 24 * 3600;
+// Plans are JSON text; one larger than this is not a plan.
+constexpr std::uintmax_t kMostPlanBytes = 256u << 20;
+
+// The media libraries' own reports would only get in the way of the tool's messages.
+void drop_library_report(void*, int, const char*, va_list) {}
 
 // Numbers are read from the start of the text (leading blanks skipped, the longest number taken);
 // text without a number reads as 0.
@@ -26,22 +65,153 @@ int int_of(const std::string& text) {
   return static_cast<int>(value);
 }
 
-// The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
-// A folder or a read error counts as unreadable.
+// The engine prefixes a source's failure with "video <file>: "; the media reader's own message
+// mostly names the file already. Each file is named once: the prefix goes when the rest names it.
+std::string naming_the_file_once(const std::string& message) {
+  for (const std::string_view kind : {"video ", "audio "}) {
+    if (!message.starts_with(kind)) continue;
+    const auto colon = message.find(": ", kind.size());
+    if (colon == std::string::npos) return message;
+    const std::string file = message.substr(kind.size(), colon - kind.size());
+    const std::string rest = message.substr(colon + 2);
+    return !file.empty() && rest.find(file) != std::string::npos ? rest : message;
+  }
+  return message;
+}
+
+// The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8. Only a regular
+// file of at most kMostPlanBytes counts: a folder, a pipe or a device is unreadable (a pipe
+// would block the tool).
 std::optional<std::string> read_plan(const std::string& path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string text;
-  char chunk[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-  if (std::ferror(file.get()) != 0 || !korvel::platform::is_valid_utf8(text)) return std::nullopt;
-  return text;
+  auto text = korvel::platform::read_regular_file(path, kMostPlanBytes);
+  if (!text || !korvel::platform::is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
+}
+
+// Removes what killed renders of `output` left beside it: the hidden siblings
+// ".<name>.writing-<pid>-<stamp>-<n>" whose writer no longer runs. Siblings of running writers,
+// and every other name, stay.
+void remove_stale_siblings(const fs::path& output) {
+  if (!output.has_filename()) return;
+  const std::string prefix = "." + output.filename().string() + ".writing-";
+  std::error_code error;
+  const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    // <pid>-<stamp>-<n>, all digits
+    std::string_view rest = std::string_view(name).substr(prefix.size());
+    long pid = 0;
+    const auto [after_pid, pid_error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (pid_error != std::errc() || pid <= 0 || pid == ::getpid()) continue;
+    rest.remove_prefix(static_cast<std::size_t>(after_pid - rest.data()));
+    const auto dashes = std::count(rest.begin(), rest.end(), '-');
+    const bool digits_and_dashes = rest.find_first_not_of("0123456789-") == std::string_view::npos && dashes == 2 &&
+                                   rest.starts_with('-') && !rest.ends_with('-') &&
+                                   rest.find("--") == std::string_view::npos;
+    if (!digits_and_dashes) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
+
+// Every file the plan reads: the plan itself, movies of segments, audio files, effect folders.
+std::vector<fs::path> plan_inputs(const std::string& plan_path, const CompositionPlan& plan) {
+  std::vector<fs::path> inputs{plan_path};
+  for (const auto& lane : plan.lanes) {
+    for (const auto& segment : lane.segments) {
+      if (segment.path) inputs.emplace_back(*segment.path);
+      for (const auto& effect : segment.effects) {
+        if (effect.kind == korvel::engine::PlanEffect::Kind::folder) inputs.emplace_back(effect.target);
+      }
+    }
+  }
+  for (const auto& audio : plan.audio) {
+    if (audio.path) inputs.emplace_back(*audio.path);
+  }
+  return inputs;
+}
+
+// Why a movie of a segment cannot give its picture, or nothing when it can.
+std::optional<std::string> video_source_problem(const std::string& path) {
+  if (auto file = korvel::platform::check_regular_file(path, UINTMAX_MAX); !file) return file.error();
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  const auto media = korvel::platform::probe_media(path);
+  if (!media) return std::string("not a movie");
+  if (!media->video) return std::string(media->audio ? "has no video track (audio only)" : "has no video track");
+  return std::nullopt;
+}
+
+// The checks every render and frame passes before the engine runs, each failure as one line
+// without the command's prefix: the output must not replace an input, the sizes must be sane and
+// every movie a segment shows must be readable (a render must never look complete with pictures
+// missing).
+std::vector<std::string> plan_problems(const std::string& plan_path, const CompositionPlan& plan,
+                                       const std::string& output) {
+  std::vector<std::string> problems;
+  const auto inputs = plan_inputs(plan_path, plan);
+  if (auto replaced = korvel::platform::input_overwritten_by(output, inputs)) {
+    problems.push_back(fmt::format("output {} would replace the input {}", output, replaced->string()));
+    return problems;
+  }
+  if (!(plan.fps <= kMostFps))
+    problems.push_back(fmt::format("frame rate {:.3f} is above {:.0f} frames per second", plan.fps, kMostFps));
+  if (!(plan.render_width <= kMostSide && plan.render_height <= kMostSide))
+    problems.push_back(fmt::format("render size {:.0f}x{:.0f} is above {:.0f} pixels a side", plan.render_width,
+                                   plan.render_height, kMostSide));
+  for (const auto& lane : plan.lanes) {
+    for (const auto& segment : lane.segments) {
+      // Segments of no length insert nothing and need no picture.
+      if (!segment.path || !(segment.duration > 0.0005)) continue;
+      if (auto problem = video_source_problem(*segment.path))
+        problems.push_back(fmt::format("cannot read video {}: {}", *segment.path, *problem));
+    }
+  }
+  return problems;
+}
+
+// The length a movie of the plan would have, from the composition the engine will build (the
+// builder keeps the media it read for the render that follows).
+std::optional<std::string> length_problem(const CompositionPlan& plan) {
+  using korvel::engine::CompositionBuilder;
+  std::lock_guard guard(CompositionBuilder::lock());
+  auto composition = CompositionBuilder::shared().buildComposition(plan);
+  if (!composition) return std::nullopt;  // the engine reports the failed build
+  const double whole = composition->duration();
+  const double length = std::min(korvel::engine::export_length(plan, *composition).value_or(whole), whole);
+  if (length <= kMostSeconds) return std::nullopt;
+  return fmt::format("length {:.6f} s is above {:.0f} hours", length, kMostSeconds / 3600);
+}
+
+// Runs the checks of `render` and `frame`; prints each problem with the command's prefix and the
+// warning about parts of the plan the engine leaves out. False when the command must stop.
+bool check_plan(const std::string& prefix, const std::string& plan_path, const std::string& plan_text,
+                const std::string& output, bool whole_movie) {
+  // The plan's JSON goes through the depth-checked parse: a plan nested deeper than any real one
+  // is refused as the engine words a plan it cannot read.
+  const auto json = korvel::platform::parse_json_text(plan_text);
+  if (!json) {
+    const bool too_deep = json.error().kind == korvel::platform::JsonTextError::Kind::too_deep;
+    std::fprintf(stderr, "%sinvalid plan json%s%s\n", prefix.c_str(), too_deep ? ": " : "",
+                 too_deep ? json.error().message.c_str() : "");
+    return false;
+  }
+  const auto plan = korvel::engine::read_composition_plan(*json);
+  if (!plan) return true;
+  auto problems = plan_problems(plan_path, *plan, output);
+  if (problems.empty() && whole_movie) {
+    if (auto problem = length_problem(*plan)) problems.push_back(*problem);
+  }
+  for (const auto& problem : problems) std::fprintf(stderr, "%s%s\n", prefix.c_str(), problem.c_str());
+  if (!problems.empty()) return false;
+  if (auto left_out = korvel::engine::left_out_line(*plan)) std::fprintf(stderr, "warning: %s\n", left_out->c_str());
+  return true;
 }
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::fputs("usage: korvel-native-render render|list|validate ...\n", stderr);
+    std::fputs("usage: korvel-native-render render|frame|hdr-cube ...\n", stderr);
     return 2;
   }
   const std::string& command = args[0];
@@ -60,8 +230,10 @@ int run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "frame failed: %s\n", "cannot read plan");
       return 1;
     }
+    remove_stale_siblings(args[3]);
+    if (!check_plan("frame failed: ", args[1], *plan, args[3], false)) return 1;
     if (!korvel_native_render_frame_to_png(plan->c_str(), args[3].c_str(), err, sizeof err, number_of(args[2]))) {
-      std::fprintf(stderr, "frame failed: %s\n", err);
+      std::fprintf(stderr, "frame failed: %s\n", naming_the_file_once(err).c_str());
       return 1;
     }
     return 0;
@@ -72,8 +244,10 @@ int run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "cannot read plan: %s\n", args[1].c_str());
       return 1;
     }
+    remove_stale_siblings(args[2]);
+    if (!check_plan("render failed: ", args[1], *plan, args[2], true)) return 1;
     if (!korvel_native_render_plan_to_file(plan->c_str(), args[2].c_str(), err, sizeof err)) {
-      std::fprintf(stderr, "render failed: %s\n", err);
+      std::fprintf(stderr, "render failed: %s\n", naming_the_file_once(err).c_str());
       return 1;
     }
     return 0;
@@ -85,6 +259,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  av_log_set_callback(drop_library_report);
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (...) {

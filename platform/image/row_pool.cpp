@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvel::platform {
@@ -112,5 +113,9 @@ RowPool& pool() {
 void parallel_rows(int rows, const std::function<void(int, int)>& pass) { pool().run(rows, pass); }
 
 unsigned parallel_rows_width() noexcept { return pool().width(); }
+
+SerialRowsScope::SerialRowsScope() noexcept : previous_(std::exchange(tl_inside_band, true)) {}
+
+SerialRowsScope::~SerialRowsScope() { tl_inside_band = previous_; }
 
 }  // namespace korvel::platform

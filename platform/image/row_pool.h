@@ -14,4 +14,18 @@ void parallel_rows(int rows, const std::function<void(int first_row, int end_row
 // Number of threads a pass is spread over (workers plus the caller).
 [[nodiscard]] unsigned parallel_rows_width() noexcept;
 
+// While one lives, `parallel_rows` calls made on the thread that made it run serially on that
+// thread: for threads that work beside the pool (a decoder's own thread) and would otherwise wait
+// their turn behind it. Scopes nest; the thread's previous mode comes back when one ends.
+class SerialRowsScope {
+ public:
+  SerialRowsScope() noexcept;
+  ~SerialRowsScope();
+  SerialRowsScope(const SerialRowsScope&) = delete;
+  SerialRowsScope& operator=(const SerialRowsScope&) = delete;
+
+ private:
+  bool previous_;
+};
+
 }  // namespace korvel::platform

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <tuple>
 
 extern "C" {
@@ -146,85 +147,355 @@ std::optional<PlanarLayout> planar_layout(int format) {
   return PlanarLayout{bits, d->log2_chroma_w, d->log2_chroma_h, d->nb_components == 4};
 }
 
+// Converts rows of a planar Y'CbCr frame to signal values, one row at a time.
+template <typename Sample>
+class PlanarRows {
+ public:
+  PlanarRows(const AVFrame* f, const PlanarLayout& layout) : f_(f), layout_(layout) {
+    const bool full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
+                      f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
+    const float unit = static_cast<float>(1 << (layout.bits - 8));
+    const float max_code = static_cast<float>((1 << layout.bits) - 1);
+    y_offset_ = full ? 0.0f : 16.0f * unit;
+    y_scale_ = 1.0f / (full ? max_code : 219.0f * unit);
+    c_offset_ = 128.0f * unit;
+    c_scale_ = 1.0f / (full ? max_code : 224.0f * unit);
+    a_scale_ = 1.0f / max_code;
+    float kr = 0.299f, kb = 0.114f;
+    switch (sws_colorspace_for(f->colorspace, f->height)) {
+      case SWS_CS_ITU709:
+        kr = 0.2126f;
+        kb = 0.0722f;
+        break;
+      case SWS_CS_BT2020:
+        kr = 0.2627f;
+        kb = 0.0593f;
+        break;
+      case SWS_CS_SMPTE240M:
+        kr = 0.212f;
+        kb = 0.087f;
+        break;
+      case SWS_CS_FCC:
+        kr = 0.30f;
+        kb = 0.11f;
+        break;
+      default:
+        break;
+    }
+    const float kg = 1.0f - kr - kb;
+    cr_to_r_ = 2.0f * (1.0f - kr);
+    cb_to_b_ = 2.0f * (1.0f - kb);
+    cr_to_g_ = -cr_to_r_ * kr / kg;
+    cb_to_g_ = -cb_to_b_ * kb / kg;
+    chroma_w_ = (f->width + (1 << layout.chroma_shift_x) - 1) >> layout.chroma_shift_x;
+  }
+
+  // The signal value of a luma code, and the shares of a chroma code in red, green and blue.
+  [[nodiscard]] float luma_of(float code) const { return (code - y_offset_) * y_scale_; }
+  [[nodiscard]] float chroma_of(float code) const { return (code - c_offset_) * c_scale_; }
+  [[nodiscard]] float cr_to_r() const { return cr_to_r_; }
+  [[nodiscard]] float cr_to_g() const { return cr_to_g_; }
+  [[nodiscard]] float cb_to_g() const { return cb_to_g_; }
+  [[nodiscard]] float cb_to_b() const { return cb_to_b_; }
+
+  // Straight signal values of one pixel from its (possibly averaged) sample codes.
+  [[nodiscard]] Rgba from_codes(float y, float cb_code, float cr_code) const {
+    const float luma = (y - y_offset_) * y_scale_;
+    const float cb = (cb_code - c_offset_) * c_scale_;
+    const float cr = (cr_code - c_offset_) * c_scale_;
+    return Rgba{std::clamp(luma + cr_to_r_ * cr, 0.0f, 1.0f),
+                std::clamp(luma + cr_to_g_ * cr + cb_to_g_ * cb, 0.0f, 1.0f),
+                std::clamp(luma + cb_to_b_ * cb, 0.0f, 1.0f), 1.0f};
+  }
+
+  // Row `y` as straight signal values 0..1; `chroma` is scratch of two rows of width floats.
+  void row(int y, Rgba* out, float* chroma) const {
+    const AVFrame* f = f_;
+    const int w = f->width;
+    const int sx = layout_.chroma_shift_x;
+    const auto* py = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+    const int cy = y >> layout_.chroma_shift_y;
+    const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
+    const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
+    const Sample* pa =
+        layout_.alpha ? reinterpret_cast<const Sample*>(f->data[3] + static_cast<std::ptrdiff_t>(y) * f->linesize[3])
+                      : nullptr;
+    float* cb_row = chroma;
+    float* cr_row = chroma + w;
+    if (sx == 0) {
+      for (int x = 0; x < w; ++x) {
+        cb_row[x] = (static_cast<float>(pu[x]) - c_offset_) * c_scale_;
+        cr_row[x] = (static_cast<float>(pv[x]) - c_offset_) * c_scale_;
+      }
+    } else if (sx == 1) {
+      // Half-width chroma: even columns sit on a sample, odd ones halfway to the next.
+      for (int x = 0; x < w; x += 2) {
+        const int i = x >> 1;
+        const int j = std::min(i + 1, chroma_w_ - 1);
+        const float u0 = static_cast<float>(pu[i]), u1 = static_cast<float>(pu[j]);
+        const float v0 = static_cast<float>(pv[i]), v1 = static_cast<float>(pv[j]);
+        cb_row[x] = (u0 - c_offset_) * c_scale_;
+        cr_row[x] = (v0 - c_offset_) * c_scale_;
+        if (x + 1 < w) {
+          cb_row[x + 1] = (0.5f * (u0 + u1) - c_offset_) * c_scale_;
+          cr_row[x + 1] = (0.5f * (v0 + v1) - c_offset_) * c_scale_;
+        }
+      }
+    } else {
+      const int step = 1 << sx;
+      for (int x = 0; x < w; ++x) {
+        const int i = x >> sx;
+        const int j = std::min(i + 1, chroma_w_ - 1);
+        const float u = static_cast<float>(x & (step - 1)) / static_cast<float>(step);
+        cb_row[x] = ((static_cast<float>(pu[i]) * (1.0f - u) + static_cast<float>(pu[j]) * u) - c_offset_) * c_scale_;
+        cr_row[x] = ((static_cast<float>(pv[i]) * (1.0f - u) + static_cast<float>(pv[j]) * u) - c_offset_) * c_scale_;
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      const float luma = (static_cast<float>(py[x]) - y_offset_) * y_scale_;
+      const float cb = cb_row[x];
+      const float cr = cr_row[x];
+      out[x].r = std::clamp(luma + cr_to_r_ * cr, 0.0f, 1.0f);
+      out[x].g = std::clamp(luma + cr_to_g_ * cr + cb_to_g_ * cb, 0.0f, 1.0f);
+      out[x].b = std::clamp(luma + cb_to_b_ * cb, 0.0f, 1.0f);
+      out[x].a = pa != nullptr ? static_cast<float>(pa[x]) * a_scale_ : 1.0f;
+    }
+  }
+
+ private:
+  const AVFrame* f_;
+  PlanarLayout layout_;
+
+ public:
+  [[nodiscard]] const AVFrame* frame() const noexcept { return f_; }
+  [[nodiscard]] const PlanarLayout& layout() const noexcept { return layout_; }
+
+ private:
+  float y_offset_ = 0, y_scale_ = 0, c_offset_ = 0, c_scale_ = 0, a_scale_ = 0;
+  float cr_to_r_ = 0, cb_to_b_ = 0, cr_to_g_ = 0, cb_to_g_ = 0;
+  int chroma_w_ = 0;
+};
+
 template <typename Sample>
 void planar_to_image(const AVFrame* f, const PlanarLayout& layout, Image& image) {
-  const int w = f->width;
-  const int h = f->height;
-  const bool full = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
-                    f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
-  const float unit = static_cast<float>(1 << (layout.bits - 8));
-  const float max_code = static_cast<float>((1 << layout.bits) - 1);
-  const float y_offset = full ? 0.0f : 16.0f * unit;
-  const float y_scale = 1.0f / (full ? max_code : 219.0f * unit);
-  const float c_offset = 128.0f * unit;
-  const float c_scale = 1.0f / (full ? max_code : 224.0f * unit);
-  const float a_scale = 1.0f / max_code;
-  float kr = 0.299f, kb = 0.114f;
-  switch (sws_colorspace_for(f->colorspace, h)) {
-    case SWS_CS_ITU709:
-      kr = 0.2126f;
-      kb = 0.0722f;
-      break;
-    case SWS_CS_BT2020:
-      kr = 0.2627f;
-      kb = 0.0593f;
-      break;
-    case SWS_CS_SMPTE240M:
-      kr = 0.212f;
-      kb = 0.087f;
-      break;
-    case SWS_CS_FCC:
-      kr = 0.30f;
-      kb = 0.11f;
-      break;
-    default:
-      break;
+  const PlanarRows<Sample> rows(f, layout);
+  parallel_rows(f->height, [&](int first, int end) {
+    std::vector<float> chroma(static_cast<size_t>(f->width) * 2);
+    for (int y = first; y < end; ++y) rows.row(y, image.row(y), chroma.data());
+  });
+}
+
+// The transfer table of a form read at the nearest entry, the exact curve outside 0..1.
+class TransferLookup {
+ public:
+  explicit TransferLookup(const LinearForm& form)
+      : form_(form),
+        table_(form.table.data()),
+        has_table_(form.table.size() >= 2),
+        last_(has_table_ ? static_cast<float>(form.table.size() - 1) : 0.0f) {}
+
+  [[gnu::always_inline]] float operator()(float v) const {
+    if (!has_table_) return v;
+    if (v >= 0.0f && v <= 1.0f) [[likely]]
+      return table_[static_cast<int>(v * last_ + 0.5f)];
+    if (form_.outside != nullptr && v == v) return form_.outside(v);
+    return table_[v > 1.0f ? form_.table.size() - 1 : 0];
   }
-  const float kg = 1.0f - kr - kb;
-  const float cr_to_r = 2.0f * (1.0f - kr);
-  const float cb_to_b = 2.0f * (1.0f - kb);
-  const float cr_to_g = -cr_to_r * kr / kg;
-  const float cb_to_g = -cb_to_b * kb / kg;
+
+ private:
+  const LinearForm& form_;
+  const float* table_;
+  bool has_table_;
+  float last_;
+};
+
+// A planar frame without alpha reduced before conversion: the sample codes of each block (and the
+// chroma samples under it) are averaged, and only the averages are converted and decoded.
+template <typename Sample>
+std::expected<Image, std::string> reduced_planar_linear(const PlanarRows<Sample>& rows, const LinearForm& form) {
+  const AVFrame* f = rows.frame();
+  const PlanarLayout& layout = rows.layout();
+  const int width = f->width;
+  const int height = f->height;
+  const int kx = std::max(form.reduce_x, 1);
+  const int ky = std::max(form.reduce_y, 1);
+  const int out_w = (width + kx - 1) / kx;
+  const int out_h = (height + ky - 1) / ky;
   const int sx = layout.chroma_shift_x;
   const int sy = layout.chroma_shift_y;
-  const int chroma_w = (w + (1 << sx) - 1) >> sx;
-  parallel_rows(h, [&](int first, int end) {
-    std::vector<float> cb_row(static_cast<size_t>(w)), cr_row(static_cast<size_t>(w));
+  const int chroma_w = (width + (1 << sx) - 1) >> sx;
+  auto image = Image::create_unset(out_w, out_h);
+  if (!image) return image;
+  const TransferLookup decode(form);
+  auto plane_row = [f](int plane, int y) {
+    return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[plane]);
+  };
+  parallel_rows(out_h, [&](int first, int end) {
+    std::vector<std::uint32_t> luma(static_cast<size_t>(width)), cb(static_cast<size_t>(chroma_w)),
+        cr(static_cast<size_t>(chroma_w));
+    for (int oy = first; oy < end; ++oy) {
+      const int y0 = oy * ky;
+      const int y1 = std::min(y0 + ky, height);
+      const int cy0 = y0 >> sy;
+      const int cy1 = ((y1 - 1) >> sy) + 1;
+      std::fill(luma.begin(), luma.end(), 0U);
+      std::fill(cb.begin(), cb.end(), 0U);
+      std::fill(cr.begin(), cr.end(), 0U);
+      for (int y = y0; y < y1; ++y) {
+        const Sample* py = plane_row(0, y);
+        for (int x = 0; x < width; ++x) luma[x] += py[x];
+      }
+      for (int y = cy0; y < cy1; ++y) {
+        const Sample* pu = plane_row(1, y);
+        const Sample* pv = plane_row(2, y);
+        for (int x = 0; x < chroma_w; ++x) {
+          cb[x] += pu[x];
+          cr[x] += pv[x];
+        }
+      }
+      Rgba* out = image->row(oy);
+      for (int ox = 0; ox < out_w; ++ox) {
+        const int x0 = ox * kx;
+        const int x1 = std::min(x0 + kx, width);
+        const int cx0 = x0 >> sx;
+        const int cx1 = ((x1 - 1) >> sx) + 1;
+        std::uint64_t y_sum = 0, cb_sum = 0, cr_sum = 0;
+        for (int x = x0; x < x1; ++x) y_sum += luma[x];
+        for (int x = cx0; x < cx1; ++x) {
+          cb_sum += cb[x];
+          cr_sum += cr[x];
+        }
+        const float y_count = static_cast<float>((x1 - x0) * (y1 - y0));
+        const float c_count = static_cast<float>((cx1 - cx0) * (cy1 - cy0));
+        const Rgba p = rows.from_codes(static_cast<float>(y_sum) / y_count, static_cast<float>(cb_sum) / c_count,
+                                       static_cast<float>(cr_sum) / c_count);
+        out[ox] = Rgba{decode(p.r), decode(p.g), decode(p.b), 1.0f};
+      }
+    }
+  });
+  return image;
+}
+
+// A planar frame without alpha, whole size, through integer tables: each sample code maps to its
+// share of red, green and blue in fixed point (1/16 of a table step), so a pixel costs additions,
+// a clamp and one table read per channel. Chroma between two co-sited samples is their mean.
+template <typename Sample>
+std::expected<Image, std::string> integer_planar_linear(const PlanarRows<Sample>& rows, const LinearForm& form) {
+  const AVFrame* f = rows.frame();
+  const PlanarLayout& layout = rows.layout();
+  const int width = f->width;
+  const int height = f->height;
+  auto image = Image::create_unset(width, height);
+  if (!image) return image;
+  const int steps = static_cast<int>(form.table.size()) - 1;
+  const float unit = static_cast<float>(steps) * 16.0f;
+  const int codes = 1 << layout.bits;
+  std::vector<std::int32_t> luma(codes), cr_r(codes), cr_g(codes), cb_g(codes), cb_b(codes);
+  for (int c = 0; c < codes; ++c) {
+    const auto code = static_cast<float>(c);
+    luma[c] = static_cast<std::int32_t>(std::lround(rows.luma_of(code) * unit));
+    const float chroma = rows.chroma_of(code);
+    cr_r[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_r() * chroma * unit));
+    cr_g[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_g() * chroma * unit));
+    cb_g[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_g() * chroma * unit));
+    cb_b[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_b() * chroma * unit));
+  }
+  const float* table = form.table.data();
+  const std::int32_t top = steps;
+  auto read = [&](std::int32_t fixed) { return table[std::clamp((fixed + 8) >> 4, 0, top)]; };
+  const int sx = layout.chroma_shift_x;
+  const int sy = layout.chroma_shift_y;
+  const int chroma_w = (width + (1 << sx) - 1) >> sx;
+  parallel_rows(height, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       const auto* py = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
       const int cy = y >> sy;
       const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
       const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
-      const Sample* pa =
-          layout.alpha ? reinterpret_cast<const Sample*>(f->data[3] + static_cast<std::ptrdiff_t>(y) * f->linesize[3])
-                       : nullptr;
+      Rgba* out = image->row(y);
+      auto put = [&](int x, std::int32_t r_share, std::int32_t g_share, std::int32_t b_share) {
+        const std::int32_t l = luma[py[x]];
+        out[x] = Rgba{read(l + r_share), read(l + g_share), read(l + b_share), 1.0f};
+      };
       if (sx == 0) {
-        for (int x = 0; x < w; ++x) {
-          cb_row[x] = (static_cast<float>(pu[x]) - c_offset) * c_scale;
-          cr_row[x] = (static_cast<float>(pv[x]) - c_offset) * c_scale;
-        }
-      } else {
-        const int step = 1 << sx;
-        for (int x = 0; x < w; ++x) {
-          const int i = x >> sx;
-          const int j = std::min(i + 1, chroma_w - 1);
-          const float u = static_cast<float>(x & (step - 1)) / static_cast<float>(step);
-          cb_row[x] = ((static_cast<float>(pu[i]) * (1.0f - u) + static_cast<float>(pu[j]) * u) - c_offset) * c_scale;
-          cr_row[x] = ((static_cast<float>(pv[i]) * (1.0f - u) + static_cast<float>(pv[j]) * u) - c_offset) * c_scale;
-        }
+        for (int x = 0; x < width; ++x) put(x, cr_r[pv[x]], cr_g[pv[x]] + cb_g[pu[x]], cb_b[pu[x]]);
+        continue;
       }
-      Rgba* out = image.row(y);
-      for (int x = 0; x < w; ++x) {
-        const float luma = (static_cast<float>(py[x]) - y_offset) * y_scale;
-        const float cb = cb_row[x];
-        const float cr = cr_row[x];
-        out[x].r = std::clamp(luma + cr_to_r * cr, 0.0f, 1.0f);
-        out[x].g = std::clamp(luma + cr_to_g * cr + cb_to_g * cb, 0.0f, 1.0f);
-        out[x].b = std::clamp(luma + cb_to_b * cb, 0.0f, 1.0f);
-        out[x].a = pa != nullptr ? static_cast<float>(pa[x]) * a_scale : 1.0f;
+      for (int x = 0; x < width; x += 2) {
+        const int i = x >> 1;
+        const int j = std::min(i + 1, chroma_w - 1);
+        put(x, cr_r[pv[i]], cr_g[pv[i]] + cb_g[pu[i]], cb_b[pu[i]]);
+        if (x + 1 < width) {
+          put(x + 1, (cr_r[pv[i]] + cr_r[pv[j]]) / 2, (cr_g[pv[i]] + cr_g[pv[j]] + cb_g[pu[i]] + cb_g[pu[j]]) / 2,
+              (cb_b[pu[i]] + cb_b[pu[j]]) / 2);
+        }
       }
     }
   });
+  return image;
+}
+
+// Signal rows to working values: the transfer table applied to each colour channel, alpha
+// premultiplied, and blocks of reduce_x × reduce_y pixels averaged (the last blocks over what is
+// left). `signal_row(y, out, scratch)` writes source row y.
+template <typename SignalRow>
+std::expected<Image, std::string> linear_rows(int width, int height, const LinearForm& form,
+                                              const SignalRow& signal_row) {
+  const int kx = std::max(form.reduce_x, 1);
+  const int ky = std::max(form.reduce_y, 1);
+  const int out_w = (width + kx - 1) / kx;
+  const int out_h = (height + ky - 1) / ky;
+  auto image = Image::create_unset(out_w, out_h);
+  if (!image) return image;
+  const TransferLookup decode(form);
+  parallel_rows(out_h, [&](int first, int end) {
+    std::vector<Rgba> row(static_cast<size_t>(width));
+    std::vector<Rgba> sum(static_cast<size_t>(out_w));
+    std::vector<float> scratch(static_cast<size_t>(width) * 2);
+    for (int oy = first; oy < end; ++oy) {
+      const int y0 = oy * ky;
+      const int y1 = std::min(y0 + ky, height);
+      Rgba* out = image->row(oy);
+      const bool reduced = kx > 1 || ky > 1;
+      if (reduced) std::fill(sum.begin(), sum.end(), Rgba{});
+      for (int y = y0; y < y1; ++y) {
+        Rgba* pixels = reduced ? row.data() : out;
+        signal_row(y, pixels, scratch.data());
+        for (int x = 0; x < width; ++x) {
+          Rgba& p = pixels[x];
+          const float a = p.a;
+          if (a >= 1.0f) [[likely]] {
+            p = Rgba{decode(p.r), decode(p.g), decode(p.b), 1.0f};
+          } else if (a <= 1e-6f) {
+            p = Rgba{};
+          } else {
+            // Straight colour is decoded as stored; premultiplied colour is divided back first.
+            const float k = form.straight ? 1.0f : 1.0f / a;
+            p = Rgba{decode(p.r * k) * a, decode(p.g * k) * a, decode(p.b * k) * a, a};
+          }
+        }
+        if (!reduced) continue;
+        for (int bx = 0, x = 0; bx < out_w; ++bx) {
+          Rgba& s = sum[bx];
+          for (const int stop = std::min(x + kx, width); x < stop; ++x) {
+            s.r += row[x].r;
+            s.g += row[x].g;
+            s.b += row[x].b;
+            s.a += row[x].a;
+          }
+        }
+      }
+      if (!reduced) continue;
+      const int rows = y1 - y0;
+      for (int x = 0; x < out_w; ++x) {
+        const int columns = std::min(kx, width - x * kx);
+        const float k = 1.0f / static_cast<float>(rows * columns);
+        const Rgba& s = sum[x];
+        out[x] = Rgba{s.r * k, s.g * k, s.b * k, s.a * k};
+      }
+    }
+  });
+  return image;
 }
 
 }  // namespace
@@ -251,6 +522,36 @@ std::expected<PackedImage, std::string> convert_frame(const VideoFrame& frame, c
   }
   if (rotation == 0) return scaled;
   return rotate_packed(scaled, rotation);
+}
+
+std::expected<Image, std::string> linear_from_signal(const Image& signal, const LinearForm& form) {
+  return linear_rows(signal.width(), signal.height(), form,
+                     [&](int y, Rgba* out, float*) { std::copy_n(signal.row(y), signal.width(), out); });
+}
+
+std::expected<Image, std::string> convert_frame_to_linear(const VideoFrame& frame, const LinearForm& form) {
+  if (frame.empty()) return std::unexpected("no picture");
+  const AVFrame* f = frame.get();
+  if (auto layout = planar_layout(f->format)) {
+    const bool reduced = !layout->alpha && (form.reduce_x > 1 || form.reduce_y > 1);
+    // Whole-size pictures of up to 12 bits, with a transfer table, go through integer tables.
+    const bool integer =
+        !layout->alpha && !reduced && form.table.size() >= 2 && layout->bits <= 12 && layout->chroma_shift_x <= 1;
+    if (layout->bits > 8) {
+      const PlanarRows<std::uint16_t> rows(f, *layout);
+      if (reduced) return reduced_planar_linear(rows, form);
+      if (integer) return integer_planar_linear(rows, form);
+      return linear_rows(f->width, f->height, form,
+                         [&](int y, Rgba* out, float* scratch) { rows.row(y, out, scratch); });
+    }
+    const PlanarRows<std::uint8_t> rows(f, *layout);
+    if (reduced) return reduced_planar_linear(rows, form);
+    if (integer) return integer_planar_linear(rows, form);
+    return linear_rows(f->width, f->height, form, [&](int y, Rgba* out, float* scratch) { rows.row(y, out, scratch); });
+  }
+  auto signal = convert_frame_to_image(frame, false);
+  if (!signal) return signal;
+  return linear_from_signal(*signal, form);
 }
 
 std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame, bool premultiply) {

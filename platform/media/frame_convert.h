@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,29 @@ struct PackedImage {
 // non-linear) values 0..1 after undoing the YCbCr matrix and range; alpha 0..1 as stored (1 without
 // alpha). With `premultiply` the colour is multiplied by alpha, otherwise it stays straight.
 [[nodiscard]] std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame, bool premultiply);
+
+// How signal values become working values: a transfer decode given as a table over signal 0..1
+// (size − 1 equal steps, read at the nearest entry; empty keeps the values) and the exact curve for
+// values outside 0..1 (extended-range pictures; none clamps them), whether stored colour
+// is straight (premultiplied after decoding) or premultiplied (divided back before decoding), and a
+// reduction that averages blocks of reduce_x × reduce_y pixels after decoding.
+struct LinearForm {
+  std::span<const float> table;
+  float (*outside)(float) = nullptr;
+  bool straight = false;
+  int reduce_x = 1;
+  int reduce_y = 1;
+};
+
+// Converts a decoded frame straight to premultiplied working values in one pass over its pixels:
+// the YCbCr matrix and range undone and the transfer table applied once per stored pixel. A
+// reduction of a planar Y'CbCr frame without alpha averages the sample codes of each block before
+// converting (so only the averages are converted); other pictures are averaged in working values.
+// The result is ceil(width / reduce_x) × ceil(height / reduce_y) pixels.
+[[nodiscard]] std::expected<Image, std::string> convert_frame_to_linear(const VideoFrame& frame,
+                                                                        const LinearForm& form);
+
+// The same from a picture of signal values (straight or premultiplied as `form` says).
+[[nodiscard]] std::expected<Image, std::string> linear_from_signal(const Image& signal, const LinearForm& form);
 
 }  // namespace korvel::platform

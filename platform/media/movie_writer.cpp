@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -95,12 +96,31 @@ struct MovieWriter::Impl {
     if (format && !(format->oformat->flags & AVFMT_NOFILE) && format->pb != nullptr) avio_closep(&format->pb);
   }
 
+  // The ProRes frame header carries the movie's colour tags as they are, like the file's own colour
+  // description: the encoder leaves out values outside its short list (sRGB among them), which a
+  // decoder would then read as reserved. Header layout: frame size and "icpf" (8 bytes), header
+  // size, version, vendor, width, height, flags, reserved, then primaries, transfer and matrix.
+  std::expected<void, std::string> tag_prores_frame() {
+    constexpr int kPrimaries = 22;
+    if (packet->size < kPrimaries + 3 || std::memcmp(packet->data + 4, "icpf", 4) != 0) return {};
+    if (const int status = av_packet_make_writable(packet.get()); status < 0) {
+      return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
+    }
+    packet->data[kPrimaries] = static_cast<std::uint8_t>(settings.color.primaries);
+    packet->data[kPrimaries + 1] = static_cast<std::uint8_t>(settings.color.transfer);
+    packet->data[kPrimaries + 2] = static_cast<std::uint8_t>(settings.color.matrix);
+    return {};
+  }
+
   std::expected<void, std::string> drain(bool flush) {
     if (flush) avcodec_send_frame(encoder.get(), nullptr);
     for (;;) {
       int status = avcodec_receive_packet(encoder.get(), packet.get());
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
       if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
+      if (settings.codec != VideoCodec::h264) {
+        if (auto tagged = tag_prores_frame(); !tagged) return tagged;
+      }
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       status = av_interleaved_write_frame(format.get(), packet.get());
@@ -219,7 +239,9 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   }
   impl->format = OutputFormatPtr(raw);
 
-  const char* encoder_name = settings.codec == VideoCodec::h264 ? "libx264" : "prores_ks";
+  // ProRes through the frame-threaded encoder: it spends about a quarter of the processor time of
+  // the slice-searching one for a similar picture and a smaller file.
+  const char* encoder_name = settings.codec == VideoCodec::h264 ? "libx264" : "prores_aw";
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
   if (codec == nullptr) return std::unexpected(fmt::format("encoder {} is not available", encoder_name));
   impl->encoder.reset(avcodec_alloc_context3(codec));
@@ -241,12 +263,12 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   switch (settings.codec) {
     case VideoCodec::prores_422:
       enc->pix_fmt = AV_PIX_FMT_YUV422P10LE;
-      av_dict_set(&options, "profile", "standard", 0);
+      enc->profile = FF_PROFILE_PRORES_STANDARD;
       av_dict_set(&options, "vendor", "apl0", 0);
       break;
     case VideoCodec::prores_4444:
       enc->pix_fmt = AV_PIX_FMT_YUVA444P10LE;
-      av_dict_set(&options, "profile", "4444", 0);
+      enc->profile = FF_PROFILE_PRORES_4444;
       av_dict_set(&options, "vendor", "apl0", 0);
       break;
     case VideoCodec::h264:

@@ -13,8 +13,8 @@
 namespace korvel::platform {
 
 enum class VideoCodec : std::uint8_t {
-  prores_422,   // ProRes 422 (prores_ks), 10-bit 4:2:2
-  prores_4444,  // ProRes 4444 (prores_ks), 10-bit 4:4:4 with alpha
+  prores_422,   // ProRes 422 Standard (prores_aw), 10-bit 4:2:2
+  prores_4444,  // ProRes 4444 (prores_aw), 10-bit 4:4:4 with alpha
   h264,         // H.264 (libx264), 8-bit 4:2:0
 };
 

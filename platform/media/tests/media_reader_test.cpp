@@ -1,12 +1,14 @@
 #include "platform/media/media_reader.h"
 
 #include "media_fixtures.h"
+#include "platform/image/colour_transfer.h"
 #include "platform/media/frame_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 namespace korvel::platform {
 namespace {
@@ -277,6 +279,92 @@ TEST(FrameConvert, FloatPicturesMatchTheToolsDecode) {
       EXPECT_LT(total / (64 * 36 * 3), source.mean);
       EXPECT_LT(worst, source.worst);
     }
+  }
+}
+
+TEST(FrameConvert, LinearPicturesAreTheSignalPictureDecodedOnceAndReduced) {
+  TempFolder folder;
+  std::vector<float> table(4097);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = bt709_decode(static_cast<float>(i) / 4096.0f);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"flat 4:2:0", {"-i", "color=c=0xD04020:s=64x36:d=0.1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}, true},
+      {"pattern 4:2:0", {"-i", "testsrc2=s=64x36:d=0.1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}, false},
+      {"pattern 10-bit 4:2:2", {"-i", "testsrc2=s=64x36:d=0.1", "-c:v", "prores_ks", "-pix_fmt", "yuv422p10le"}, false},
+      {"half-transparent 4:4:4:4",
+       {"-i", "color=c=0xD04020@0.5:s=64x36:d=0.1,format=rgba", "-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt",
+        "yuva444p10le"},
+       true},
+      {"packed RGB", {"-i", "testsrc2=s=64x36:d=0.1", "-c:v", "png", "-pix_fmt", "rgb24"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder / "clip.mov";
+    std::vector<std::string> args{"-f", "lavfi"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path.string());
+    run_ffmpeg(args);
+    auto reader = VideoReader::open(path);
+    ASSERT_TRUE(reader.has_value());
+    auto frame = reader->frame_at(0);
+    ASSERT_TRUE(frame.has_value());
+    auto signal = convert_frame_to_image(*frame, false);
+    ASSERT_TRUE(signal.has_value());
+    // The exact decode of the signal picture, straight colour premultiplied afterwards.
+    auto reference = [&](int x, int y) {
+      const Rgba s = signal->at(x, y);
+      return Rgba{bt709_decode(s.r) * s.a, bt709_decode(s.g) * s.a, bt709_decode(s.b) * s.a, s.a};
+    };
+
+    auto whole = convert_frame_to_linear(*frame, {.table = table, .straight = true});
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    ASSERT_EQ(whole->width(), 64);
+    ASSERT_EQ(whole->height(), 36);
+    double worst = 0;
+    for (int y = 0; y < 36; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const Rgba got = whole->at(x, y);
+        const Rgba want = reference(x, y);
+        worst = std::max({worst, std::abs(double(got.r - want.r)), std::abs(double(got.g - want.g)),
+                          std::abs(double(got.b - want.b)), std::abs(double(got.a - want.a))});
+      }
+    }
+    EXPECT_LT(worst, 2e-3);
+
+    // Blocks of 3 × 3 (the last column and row of blocks over what is left).
+    auto reduced = convert_frame_to_linear(*frame, {.table = table, .straight = true, .reduce_x = 3, .reduce_y = 3});
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    ASSERT_EQ(reduced->width(), 22);
+    ASSERT_EQ(reduced->height(), 12);
+    double total = 0;
+    worst = 0;
+    for (int by = 0; by < 12; ++by) {
+      for (int bx = 0; bx < 22; ++bx) {
+        Rgba mean{};
+        int count = 0;
+        for (int y = by * 3; y < std::min(by * 3 + 3, 36); ++y) {
+          for (int x = bx * 3; x < std::min(bx * 3 + 3, 64); ++x, ++count) {
+            const Rgba p = reference(x, y);
+            mean = Rgba{mean.r + p.r, mean.g + p.g, mean.b + p.b, mean.a + p.a};
+          }
+        }
+        const Rgba got = reduced->at(bx, by);
+        for (const double difference :
+             {got.r - mean.r / count, got.g - mean.g / count, got.b - mean.b / count, got.a - mean.a / count}) {
+          total += std::abs(difference);
+          worst = std::max(worst, std::abs(difference));
+        }
+      }
+    }
+    // A flat picture reduces to itself; detail averaged in sample codes stays close to the average
+    // of the decoded pixels (a hard black and white edge shows darker, as in any scaler working on
+    // the stored signal, but never further than that).
+    EXPECT_LT(worst, c.flat ? 2e-3 : 0.3);
+    EXPECT_LT(total / (22 * 12 * 4), c.flat ? 2e-3 : 0.02);
   }
 }
 
