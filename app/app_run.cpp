@@ -15,6 +15,7 @@
 #include "project/render_service.h"
 #include "project/reveal_path.h"
 #include "update/crash_report.h"
+#include "update/crash_report_commands.h"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -226,6 +227,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = project::register_reveal_command(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = update::register_crash_report_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

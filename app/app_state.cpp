@@ -1,12 +1,15 @@
 #include "app/app_state.h"
 
 #include "camera/luna_states.h"
+#include "platform/system/text.h"
 #include "project/ai_gen_library_state.h"
 #include "project/project_file_state.h"
 #include "project/project_paths.h"
 #include "project/render_service.h"
 
 #include <glib.h>
+
+#include <string>
 
 namespace korvel::app {
 
@@ -41,14 +44,18 @@ AppProcessState& process_state() {
 std::vector<std::string> project_file_paths_from_urls(const std::vector<std::string>& urls) {
   std::vector<std::string> paths;
   for (const auto& url : urls) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    // The path stays escaped here and is decoded below, so that escapes which are not UTF-8 keep
+    // the file (with U+FFFD) instead of failing the whole URL.
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED_PATH, nullptr);
     if (!uri) continue;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    const char* path = g_uri_get_path(uri);
-    bool local = scheme && g_ascii_strcasecmp(scheme, "file") == 0 &&
-                 (!host || host[0] == '\0' || g_ascii_strcasecmp(host, "localhost") == 0) && path && path[0] == '/';
-    if (local && project::is_project_file_path(path)) paths.push_back(platform::utf8_lossy(path));
+    const char* encoded_path = g_uri_get_path(uri);
+    const std::string path = encoded_path ? platform::percent_decode_lossy(encoded_path) : std::string();
+    const bool local = scheme && g_ascii_strcasecmp(scheme, "file") == 0 &&
+                       (!host || host[0] == '\0' || g_ascii_strcasecmp(host, "localhost") == 0) &&
+                       path.starts_with('/') && path.find('\0') == std::string::npos;
+    if (local && project::is_project_file_path(path)) paths.push_back(path);
     g_uri_unref(uri);
   }
   return paths;

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "preview/native_video_decoder.h"
 #include "project/render_service.h"
 
 #include <fmt/format.h>
@@ -28,8 +29,9 @@ std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, 
     return nlohmann::json(state.take_pending_project_open_files());
   });
   if (!take) return take;
-  return bridge.set_handler("media_engine_status",
-                            [](const CommandCall&) -> Answer { return project::media_engine_status(); });
+  return bridge.set_handler("media_engine_status", [](const CommandCall&) -> Answer {
+    return project::media_engine_status(preview::native_video_decoder_capabilities());
+  });
 }
 
 std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell) {

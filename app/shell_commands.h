@@ -13,7 +13,8 @@ namespace korvel::app {
 struct AppProcessState;
 
 // Sets the handlers the shell owns on the command bridge: `set_editor_window_title` {title},
-// `take_pending_project_open_files`, and `media_engine_status` (the render service's report).
+// `take_pending_project_open_files`, and `media_engine_status` (the render service's report around
+// the frame decoder's capability record).
 [[nodiscard]] std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, platform::ShellApp& shell,
                                                                        AppProcessState& state);
 

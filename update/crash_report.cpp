@@ -150,9 +150,11 @@ void write_all(int fd, std::string_view text) noexcept {
 }
 
 // Writes one crash log: the six parts in order, then the call stack of the calling thread.
-// Only async-signal-safe calls.
-// `message` is null for a fatal error that carried no text.
-void write_crash_log(std::string_view stamp, std::string_view place, const std::string_view* message) noexcept {
+// `message` is null for a fatal error that carried no text. `time` is the stamp of the time line;
+// null takes it from the clock, the form a signal handler can use. With a null `time` it makes only
+// async-signal-safe calls.
+void write_crash_log(std::string_view stamp, const std::string* time, std::string_view place,
+                     const std::string_view* message) noexcept {
   make_dirs(g_log_dir);
   FixedText path;
   path.add(g_log_dir);
@@ -170,7 +172,10 @@ void write_crash_log(std::string_view stamp, std::string_view place, const std::
 
   FixedText time_line;
   time_line.add("時間：");
-  add_signal_safe_stamp(time_line);
+  if (time)
+    time_line.add(*time);
+  else
+    add_signal_safe_stamp(time_line);
   time_line.add("\n");
   write_all(fd, time_line.view());
 
@@ -278,7 +283,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void* context) {
       message.add_number(reinterpret_cast<unsigned long long>(info->si_addr), 16);
     }
     const std::string_view text = message.view();
-    write_crash_log(stamp.view(), place.view(), &text);
+    write_crash_log(stamp.view(), nullptr, place.view(), &text);
     g_logged_thread.store(current_thread_id());
   }
   g_in_signal_handler.fetch_sub(1);
@@ -293,6 +298,20 @@ std::string stamp_for_log() {
     FixedText stamp;
     add_signal_safe_stamp(stamp);
     return std::string(stamp.view());
+  }
+}
+
+// Outside a signal handler both stamps come from `local_stamp`: the file name's, then a fresh one
+// for the time line.
+void write_crash_log_with_stamps(std::string_view place, const std::string_view* message) noexcept {
+  try {
+    const std::string stamp = stamp_for_log();
+    const std::string time = stamp_for_log();
+    write_crash_log(stamp, &time, place, message);
+  } catch (...) {
+    FixedText stamp;
+    add_signal_safe_stamp(stamp);
+    write_crash_log(stamp.view(), nullptr, place, message);
   }
 }
 
@@ -312,7 +331,7 @@ void on_terminate() {
   }
   if (g_logged_thread.load() != current_thread_id()) {
     const std::string_view text = message ? std::string_view(*message) : std::string_view();
-    write_crash_log(stamp_for_log(), "（不明）", message ? &text : nullptr);
+    write_crash_log_with_stamps("（不明）", message ? &text : nullptr);
     g_logged_thread.store(current_thread_id());
   }
   if (g_previous_terminate) g_previous_terminate();
@@ -378,7 +397,7 @@ void panic(std::string_view message, std::source_location where) noexcept {
   const std::string place =
       std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
   if (g_installed.load()) {
-    write_crash_log(stamp_for_log(), place, &message);
+    write_crash_log_with_stamps(place, &message);
     g_logged_thread.store(current_thread_id());
   }
   std::fprintf(stderr, "panicked at %s:\n%.*s\n", place.c_str(), static_cast<int>(message.size()), message.data());

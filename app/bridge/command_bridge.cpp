@@ -2,6 +2,7 @@
 
 #include "engine/korvel_native.h"
 #include "platform/shell/modifier_keys.h"
+#include "preview/native_video_decoder.h"
 
 #include <fmt/format.h>
 
@@ -199,13 +200,8 @@ CommandBridge::CommandBridge(platform::ShellApp* shell, ManagedStates* states)
   set_own("native_modifier_keys", [](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
     return native_modifier_keys_answer(korvel_current_modifier_keys());
   });
-  set_own("native_video_decoder_capabilities", [this](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
-    std::shared_ptr<const std::function<bool()>> probe;
-    {
-      std::shared_lock lock(mutex_);
-      probe = decoder_probe_;
-    }
-    return native_video_decoder_capabilities_answer(probe && *probe && (*probe)());
+  set_own("native_video_decoder_capabilities", [](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
+    return preview::native_video_decoder_capabilities();
   });
 }
 
@@ -237,11 +233,6 @@ bool CommandBridge::has_handler(std::string_view name) const {
   if (!spec) return false;
   Slot found = slot(command_index(*spec));
   return found.handler || found.frame_handler;
-}
-
-void CommandBridge::set_video_decoder_probe(std::function<bool()> probe) {
-  std::unique_lock lock(mutex_);
-  decoder_probe_ = std::make_shared<const std::function<bool()>>(std::move(probe));
 }
 
 CommandBridge::Slot CommandBridge::slot(std::size_t index) const {
@@ -306,21 +297,6 @@ platform::CommandAnswer CommandBridge::answer_frame(const CommandSpec& spec, con
 
 nlohmann::json native_modifier_keys_answer(std::int32_t bits) {
   return {{"meta", (bits & 1) != 0}, {"shift", (bits & 2) != 0}, {"alt", (bits & 4) != 0}, {"ctrl", (bits & 8) != 0}};
-}
-
-nlohmann::json native_video_decoder_capabilities_answer(bool available) {
-  return {
-      {"available", available},
-      {"platform", "linux"},
-      {"decoder", available ? "FFmpeg" : "unavailable"},
-      // Frames are decoded in software here.
-      {"hardwareDecodePreferred", false},
-      {"metalCompatibleOutput", available},
-      {"directGpuPresentation", false},
-      {"note",
-       available ? "剪接點預先解碼會使用 FFmpeg，並驗證輸出可直接建立 OpenGL 材質；目前仍由 Program 視窗呈現預解畫格。"
-                 : "這個功能目前在 Linux 上尚未提供。"},
-  };
 }
 
 }  // namespace korvel::app

@@ -67,10 +67,6 @@ class CommandBridge : public platform::CallHandlerTable {
   // runs for every table command.
   [[nodiscard]] platform::CommandAnswer answer(const platform::CommandRequest& request) const;
 
-  // Where `native_video_decoder_capabilities` reads whether the native frame decoder can run;
-  // until the decoder sets one, it cannot.
-  void set_video_decoder_probe(std::function<bool()> probe);
-
  private:
   struct Slot {
     std::shared_ptr<const BridgeHandler> handler;
@@ -84,12 +80,9 @@ class CommandBridge : public platform::CallHandlerTable {
   ManagedStates* states_;
   mutable std::shared_mutex mutex_;
   std::vector<Slot> slots_;
-  std::shared_ptr<const std::function<bool()>> decoder_probe_;
 };
 
 // The answer of `native_modifier_keys` for a modifier bit set (1 command, 2 shift, 4 alt, 8 control).
 [[nodiscard]] nlohmann::json native_modifier_keys_answer(std::int32_t bits);
-// The answer of `native_video_decoder_capabilities` when the decoder can (or cannot) run.
-[[nodiscard]] nlohmann::json native_video_decoder_capabilities_answer(bool available);
 
 }  // namespace korvel::app

@@ -37,6 +37,11 @@ TEST(OpenedUrlsTest, KeepsLocalProjectFilesOnly) {
       {"file:///home/u/legacy.Json", {"/home/u/legacy.Json"}},
       {"file://localhost/home/u/b.kvcut", {"/home/u/b.kvcut"}},
       {"file:///home/u/%E5%B0%88%E6%A1%88%20one.kvcut", {"/home/u/專案 one.kvcut"}},
+      // Escapes that are not UTF-8 (a Latin-1 name, a lone byte) keep the file, with U+FFFD.
+      {"file:///home/u/caf%E9.kvcut", {"/home/u/caf\uFFFD.kvcut"}},
+      {"file:///home/u/%FF%FE/a.json", {"/home/u/\uFFFD\uFFFD/a.json"}},
+      {"file:///home/u/a.kv%63ut", {"/home/u/a.kvcut"}},
+      {"file:///home/u/a%00.kvcut", {}},
       {"file:///home/u/movie.mp4", {}},
       {"file:///home/u/kvcut", {}},
       {"file:///home/u/notes.kvcut.txt", {}},

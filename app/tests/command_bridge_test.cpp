@@ -1,6 +1,7 @@
 #include "app/bridge/command_bridge.h"
 
 #include "platform/shell/tests/manual_executor.h"
+#include "preview/native_video_decoder.h"
 #include "project/render_service.h"
 
 #include <glib.h>
@@ -351,19 +352,20 @@ TEST(CommandBridgeTest, AnswersItsOwnNativeQueries) {
   auto keys = std::get<nlohmann::json>(fixture.call("native_modifier_keys"));
   EXPECT_EQ(keys.size(), 4u);
 
-  // Until the frame decoder tells the bridge it can run, the capabilities say it cannot.
-  auto unavailable = std::get<nlohmann::json>(fixture.call("native_video_decoder_capabilities"));
-  EXPECT_EQ(unavailable["available"], false);
-  EXPECT_EQ(unavailable["decoder"], "unavailable");
-  EXPECT_EQ(unavailable["note"], "這個功能目前在 Linux 上尚未提供。");
-  // The media engine status report carries the same record.
-  EXPECT_EQ(project::media_engine_status()["previewDecode"]["nativeTransitionDecoder"], unavailable);
-  fixture.bridge.set_video_decoder_probe([] { return true; });
-  auto available = std::get<nlohmann::json>(fixture.call("native_video_decoder_capabilities"));
-  EXPECT_EQ(available, native_video_decoder_capabilities_answer(true));
-  EXPECT_EQ(available["available"], true);
-  EXPECT_EQ(available["platform"], "linux");
-  EXPECT_EQ(available["decoder"], "FFmpeg");
+  // The frame decoder's own record for this machine, which the media engine status carries too.
+  auto capabilities = std::get<nlohmann::json>(fixture.call("native_video_decoder_capabilities"));
+  EXPECT_EQ(capabilities, preview::native_video_decoder_capabilities());
+  EXPECT_EQ(capabilities["available"], preview::native_video_decoder_is_available());
+  EXPECT_EQ(project::media_engine_status(capabilities)["previewDecode"]["nativeTransitionDecoder"], capabilities);
+  for (const bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    const nlohmann::json record = preview::native_video_decoder_capabilities(available);
+    EXPECT_EQ(record["available"], available);
+    EXPECT_EQ(record["platform"], "linux");
+    EXPECT_EQ(record["decoder"], available ? "FFmpeg" : "unavailable");
+    EXPECT_EQ(record["metalCompatibleOutput"], available);
+    EXPECT_EQ(record["directGpuPresentation"], false);
+  }
 }
 
 // The shell asks the registry before it reads a body: the frame commands refuse absurd or

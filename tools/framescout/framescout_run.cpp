@@ -19,10 +19,12 @@ extern "C" {
 
 #include "platform/media/frame_convert.h"
 #include "platform/media/media_reader.h"
+#include "platform/system/regular_file.h"
 #include "tools/framescout/analysis_pool.h"
 #include "tools/framescout/frame_analysis.h"
 #include "tools/framescout/framescout_options.h"
 #include "tools/framescout/framescout_output.h"
+#include "tools/framescout/sample_clock.h"
 #include "tools/framescout/shot_cut_detection.h"
 
 #include <fmt/format.h>
@@ -47,6 +49,15 @@ int fail(std::FILE* err, const std::string& message) {
 }
 
 std::string reason_or_unknown(const std::string& reason) { return reason.empty() ? "未知" : reason; }
+
+// The message for a reader that could not be made: a file that cannot be opened or read as a
+// movie cannot be read at all; a stream without a working decoder cannot be decoded.
+std::string reader_failure(const std::string& reason) {
+  for (const std::string_view decoder : {"no decoder", "cannot set up decoder", "cannot open decoder"}) {
+    if (reason.starts_with(decoder)) return "無法解碼這個影片";
+  }
+  return "無法讀取影片";
+}
 
 // The frame's luma plane as stored, read in place when the decoder holds 8-bit luma on a plane of
 // its own; otherwise the frame converted to full-range gray at its own size (kept in `converted`).
@@ -157,22 +168,6 @@ class OrderedLines {
   double last_progress_ = -1;
 };
 
-// The first sample time after a frame at `t` that was sampled. The frame takes the sample time it
-// reached, also when it lies just before it: sample times are sums of the interval, which drift
-// from frame times (0.2 + 0.2 + 0.2 is a hair above 0.6), and the frame after would otherwise be
-// sampled a second time. A frame far ahead (a gap in the file's times) skips whole intervals at
-// once.
-double next_sample_time_after(double next, double t, double interval) {
-  const double reached = t + kTimeSlack;
-  if (reached - next > 1e6 * interval) next += std::floor((reached - next) / interval) * interval;
-  while (next <= reached) {
-    const double after = next + interval;
-    if (!(after > next)) return std::nextafter(reached, HUGE_VAL);  // the interval is lost in rounding
-    next = after;
-  }
-  return next;
-}
-
 // Seeks farther than this (some 30 years of video) would overflow the file's time units.
 constexpr double kFarthestSeek = 1e9;
 
@@ -210,6 +205,11 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   const std::filesystem::path input = std::filesystem::absolute(settings->input, absolute_error);
   if (absolute_error) return fail(err, "找不到影片軌");
 
+  // Only a regular file can hold a movie: a missing file, a folder or a device cannot be read at
+  // all, and a named pipe would keep the reader waiting for ever.
+  if (auto checked = platform::check_regular_file(input, UINTMAX_MAX); !checked)
+    return fail(err, "無法讀取影片：" + checked.error());
+
   const auto media = platform::probe_media(input);
   if (!media || !media->video) return fail(err, "找不到影片軌");
   const platform::VideoStreamInfo& track = *media->video;
@@ -221,7 +221,7 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   emit(out, InfoLine{display_width, display_height, static_cast<float>(track.fps)});
 
   auto reader = platform::VideoReader::open(input);
-  if (!reader) return fail(err, "無法解碼這個影片");
+  if (!reader) return fail(err, reader_failure(reader.error()));
 
   const double range_start = quantised(settings->start_seconds);
   const double range_end = range_start + quantised(settings->duration_seconds);
@@ -237,9 +237,8 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
   const WorkingSize work = working_size(display_width, display_height);
 
   ShotCutDetector cuts(settings->cut_threshold);
-  double next_sample_time = 0;
+  SampleClock sample_clock(settings->sample_fps);
   std::int64_t sample_count = 0;
-  const double interval = 1.0 / settings->sample_fps;
   platform::PackedImage luma_storage;
   OrderedLines lines(out, err, settings->duration_seconds, 2 * (*pool)->workers());
 
@@ -269,8 +268,7 @@ int run_framescout(std::span<const std::string_view> args, std::FILE* out, std::
       }
     }
 
-    if (t + kTimeSlack >= next_sample_time) {
-      next_sample_time = next_sample_time_after(next_sample_time, t, interval);
+    if (sample_clock.take(t)) {
       if (auto picture = sample_picture(frame, track.rotation, work)) {
         lines.add_sample((*pool)->submit(std::move(*picture), t), t);
       } else {

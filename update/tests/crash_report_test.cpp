@@ -84,7 +84,7 @@ struct ParsedLog {
 ParsedLog parse_log(const std::string& text) {
   static const std::regex layout(
       "柯維迅裁 v9\\.8\\.7 發生錯誤（panic）\n"
-      "時間：\\d{8}-\\d{6}\n"
+      "時間：(?:\\d{8}-\\d{6}|\\d+)\n"
       "執行緒：([^\n]*)\n"
       "位置：([^\n]*)\n"
       "訊息：([^\n]*)\n"
@@ -169,6 +169,30 @@ TEST_F(CrashLogTest, FallsBackToEpochSecondsWithoutTheDateProgram) {
   ASSERT_TRUE(std::regex_match(name, match, std::regex(R"(crash-(\d+)\.log)"))) << name;
   EXPECT_GE(std::stoll(match[1]), before);
   EXPECT_EQ(parse_log(read_file(found[0])).message, "no date here");
+}
+
+// Outside a signal handler the time line is a stamp of its own from `date`, like the file name.
+TEST_F(CrashLogTest, TakesTheTimeLineFromTheDateProgramOutsideSignalHandlers) {
+  const fs::path bin = base_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "date") << "#!/bin/sh\necho ' 20991231-235959 '\n";
+  fs::permissions(bin / "date", fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::function<void()> crash;
+  } cases[] = {{"panic", [] { panic("stamped"); }},
+               {"uncaught exception", [] { throw std::runtime_error("stamped"); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log_dir());
+    run_child(c.crash, bin.c_str());
+    const auto found = logs();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].filename(), "crash-20991231-235959.log");
+    const std::string text = read_file(found[0]);
+    EXPECT_NE(text.find("\n時間：20991231-235959\n"), std::string::npos) << text;
+    EXPECT_EQ(parse_log(text).message, "stamped");
+  }
 }
 
 class CrashListTest : public CrashLogTest {

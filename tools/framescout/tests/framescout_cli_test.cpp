@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +58,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 ScoutRun framescout(const std::vector<std::string>& args) {
   const char* program = std::getenv("FRAMESCOUT");
   ScoutRun run;
-  auto result = korvel::platform::run_process({.program = program ? program : "framescout", .args = args});
+  auto result = korvel::platform::run_process(
+      {.program = program ? program : "framescout", .args = args, .timeout = std::chrono::seconds(60)});
   EXPECT_TRUE(result) << (result ? "" : result.error());
   if (!result) return run;
   EXPECT_TRUE(result->exited) << "ended by signal " << result->term_signal;
@@ -118,6 +121,11 @@ TEST_F(FramescoutCli, RefusedRunsWriteOneErrorLineAndNoOutput) {
   const std::string clip = two_second_clip();
   const std::string audio_only =
       media("tone.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+  const std::string empty = (folder_ / "empty.mp4").string();
+  std::ofstream{empty};
+  // Nothing ever writes into the pipe: a reader that opened it would wait for ever.
+  const std::string pipe = (folder_ / "pipe.mp4").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -130,9 +138,16 @@ TEST_F(FramescoutCli, RefusedRunsWriteOneErrorLineAndNoOutput) {
       {"duration negative", {"--input", clip, "--duration", "-3"}, "--duration 必須大於 0"},
       {"duration word", {"--input", clip, "--duration", "abc"}, "--duration 必須大於 0"},
       {"audio only", {"--input", audio_only, "--duration", "1"}, "找不到影片軌"},
-      {"missing file", {"--input", (folder_ / "missing.mp4").string(), "--duration", "1"}, "找不到影片軌"},
       {"not a video", {"--input", "/etc/hostname", "--duration", "1"}, "找不到影片軌"},
-      {"a protocol, not a path", {"--input", "concat:" + clip + "|" + clip, "--duration", "1"}, "找不到影片軌"},
+      {"an empty file", {"--input", empty, "--duration", "1"}, "找不到影片軌"},
+      {"missing file",
+       {"--input", (folder_ / "missing.mp4").string(), "--duration", "1"},
+       "無法讀取影片：No such file or directory"},
+      {"a folder", {"--input", folder_.string(), "--duration", "1"}, "無法讀取影片：not a regular file (a folder)"},
+      {"a named pipe", {"--input", pipe, "--duration", "1"}, "無法讀取影片：not a regular file (a named pipe)"},
+      {"a protocol, not a path",
+       {"--input", "concat:" + clip + "|" + clip, "--duration", "1"},
+       "無法讀取影片：No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
