@@ -178,10 +178,13 @@ describe('editor theme', () => {
   });
 
   it('outlines buttons and fields focused from the keyboard, not after a click', async () => {
-    await mount(page, '<button id="first" type="button">套用</button><input id="second" type="text">');
+    // Tab from a button belongs to the editor (it selects the next clip group); from a text field it
+    // moves the focus, so the walk starts in a field.
+    await mount(page, '<input id="start" type="text"><input id="second" type="text"><button id="first" type="button">套用</button>');
     await page.click('#first');
     expect(await style(page, '#first', 'outline-style')).toBe('none');
 
+    await page.focus('#start');
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('second');
     const outline = async (selector: string) => ({
@@ -192,7 +195,8 @@ describe('editor theme', () => {
     });
     const accentRing = { style: 'solid', width: '2px', color: 'rgba(66, 209, 182, 0.82)', offset: '2px' };
     expect(await outline('#second')).toEqual(accentRing);
-    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('first');
     expect(await outline('#first')).toEqual(accentRing);
   });
 

@@ -1,16 +1,37 @@
 // The editor's one action registry: every user operation the page offers, assembled here.
 import { editActions } from './editActions.ts';
+import { markActions, selectionActions, toolActions, transportActions, uiActions } from './editorActions.ts';
+import { projectFileActions } from './projectFileActions.ts';
 import { createActionRegistry, type ActionRegistry } from './registry.ts';
 import type { ActionRecord } from './types.ts';
 import { workspaceActions } from './workspaceActions.ts';
 
 export { createActionRegistry, findChordClashes, findDuplicateIds } from './registry.ts';
 export type { ActionMatch, ActionRegistry, ChordClash, DispatchResult } from './registry.ts';
-export type { ActionArgs, ActionContext, ActionRecord, KeyBinding, KeyContext, MenuRoute, WorkspaceActionServices } from './types.ts';
+export type {
+  ActionArgs,
+  ActionContext,
+  ActionRecord,
+  KeyBinding,
+  EditorUiServices,
+  KeyContext,
+  MenuRoute,
+  ProjectActionServices,
+  WorkspaceActionServices,
+} from './types.ts';
 export { formatChord, normalizeChord, parseChord } from './chord.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
-export const editorActions: readonly ActionRecord[] = [...editActions, ...workspaceActions];
+export const editorActions: readonly ActionRecord[] = [
+  ...projectFileActions,
+  ...editActions,
+  ...transportActions,
+  ...markActions,
+  ...toolActions,
+  ...selectionActions,
+  ...uiActions,
+  ...workspaceActions,
+];
 
 /** The editor's registry; built once per page. */
 export function createEditorActionRegistry(): ActionRegistry {

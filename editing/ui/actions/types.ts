@@ -1,5 +1,6 @@
 // The action record: one user operation, declared once, that keys, the native menus, the command
 // palette, context menus and the Agent command bus all run through the same dispatcher.
+import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
 
 /**
@@ -26,6 +27,41 @@ export interface KeyBinding {
 export interface ActionContext {
   readonly timeline?: TimelineEditCommands;
   readonly workspace?: WorkspaceActionServices;
+  readonly project?: ProjectActionServices;
+  /** The editor session: transport, view, markers, In/Out range, tools and selection. */
+  readonly editor?: EditorSession;
+  /** Dialogs, libraries and tools the root and other panels open; each action needs its own entry. */
+  readonly ui?: EditorUiServices;
+}
+
+/**
+ * What the root and the panels offer the actions that open dialogs or reach their features. Each is
+ * optional: an action whose entry is missing is disabled until the feature that owns it provides it.
+ */
+export interface EditorUiServices {
+  togglePalette?(): void;
+  openPalette?(): void;
+  openShortcutSheet?(): void;
+  openSettings?(): void;
+  openAiWorkbench?(): void;
+  showStyleLibrary?(): void;
+  openTextMotionLibrary?(): void;
+  toggleAnnotation?(): void;
+  insertFreezeFrame?(): void;
+  matchFrame?(): void;
+  copyClipEffects?(): void;
+  pasteClipEffects?(): void;
+}
+
+/** The project's life-cycle operations, offered by the editor's root. */
+export interface ProjectActionServices {
+  newProject(): void;
+  openProject(): void;
+  openRecentProject(path: string): void;
+  saveProject(): void;
+  saveProjectAs(): void;
+  importMedia(copyFiles: boolean): void;
+  openRecoveryDialog(): void;
 }
 
 /** What the window's workspace offers its actions. */

@@ -1,0 +1,120 @@
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { storageEndpoints } from './storage-endpoints.mjs';
+
+class HttpError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+let root: string;
+let opened: string[];
+let call: (method: string, route: string, body?: unknown, params?: Record<string, string>) => Record<string, unknown>;
+
+function setUp(env: Record<string, string> = {}) {
+  opened = [];
+  const endpoints = storageEndpoints({ HttpError, dataRoot: path.join(root, 'service'), env, openFolder: (folder: string) => void opened.push(folder) });
+  call = (method, route, body, params) => endpoints.find((e) => e.method === method && e.path === route)!.handle({ body, params }) as Record<string, unknown>;
+}
+
+const write = (file: string, bytes: number) => {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, Buffer.alloc(bytes));
+};
+
+beforeEach(() => {
+  root = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-storage-'));
+  setUp();
+});
+afterEach(() => fs.rmSync(root, { recursive: true, force: true }));
+
+describe('storage locations', () => {
+  it('lists the default places with their sizes', () => {
+    const first = call('GET', '/storage/locations') as Record<string, Record<string, unknown>>;
+    write(path.join(String(first.models.path), 'm', 'weights.bin'), 2048);
+    const listed = call('GET', '/storage/locations') as Record<string, Record<string, unknown>>;
+    expect(listed.models).toMatchObject({ sizeBytes: 2048, custom: false, reachable: true, locked: false, default: first.models.path });
+    expect(listed.cache).toMatchObject({ sizeBytes: 0, custom: false });
+    expect(listed.temp).toMatchObject({ sizeBytes: 0 });
+  });
+
+  it('moves the models to a new folder when asked, and back to the default', () => {
+    const models = String((call('GET', '/storage/locations').models as Record<string, unknown>).path);
+    write(path.join(models, 'whisper-small', 'model.bin'), 100);
+    const target = path.join(root, 'external', 'models');
+    const reply = call('POST', '/storage/locations/set', { kind: 'models', path: target, move: true });
+    expect(reply).toMatchObject({ previous: models, moved: true, models: { path: target, custom: true, sizeBytes: 100 } });
+    expect(fs.existsSync(path.join(target, 'whisper-small', 'model.bin'))).toBe(true);
+    expect(fs.readdirSync(models)).toEqual([]);
+    const back = call('POST', '/storage/locations/set', { kind: 'models', path: null, move: false });
+    expect(back).toMatchObject({ moved: false, previousSizeBytes: 100, models: { path: models, custom: false, sizeBytes: 0 } });
+  });
+
+  it('empties only a former cache folder it recorded, never any other path', () => {
+    const cache = String((call('GET', '/storage/locations').cache as Record<string, unknown>).path);
+    write(path.join(cache, 'a.wav'), 300);
+    call('POST', '/storage/locations/set', { kind: 'cache', path: path.join(root, 'cache2'), move: false });
+    const precious = path.join(root, 'precious');
+    write(path.join(precious, 'keep.txt'), 5);
+    expect(() => call('POST', '/storage/locations/clear-cache', { path: precious })).toThrow('只能清掉之前用過的快取位置。');
+    expect(fs.existsSync(path.join(precious, 'keep.txt'))).toBe(true);
+    expect(call('POST', '/storage/locations/clear-cache', { path: cache })).toEqual({ freedBytes: 300 });
+    expect(() => call('POST', '/storage/locations/clear-cache', { path: cache })).toThrow();
+  });
+
+  it.each([
+    ['a relative path', { kind: 'models', path: 'models', move: false }, '位置必須是完整的資料夾路徑。'],
+    ['an unknown kind', { kind: 'projects', path: '/tmp', move: false }, 'kind must be "models" or "cache"'],
+    ['a file', { kind: 'cache', path: '@file', move: false }, '無法使用這個位置'],
+  ])('refuses %s', (_name, body, message) => {
+    const file = path.join(root, 'a-file');
+    write(file, 1);
+    const resolved = { ...body, path: body.path === '@file' ? file : body.path };
+    expect(() => call('POST', '/storage/locations/set', resolved)).toThrow(message);
+  });
+
+  it('is locked where the developer environment sets the folder', () => {
+    setUp({ KORVEL_MODELS_DIR: path.join(root, 'dev-models') });
+    fs.mkdirSync(path.join(root, 'dev-models'));
+    expect(call('GET', '/storage/locations').models).toMatchObject({ locked: true, path: path.join(root, 'dev-models') });
+    expect(() => call('POST', '/storage/locations/set', { kind: 'models', path: path.join(root, 'x'), move: false })).toThrow('由開發環境設定');
+  });
+
+  it('cleans temporary files older than a day, or all of them', () => {
+    const temp = String((call('GET', '/storage/locations').temp as Record<string, unknown>).path);
+    write(path.join(temp, 'old.mov'), 10);
+    write(path.join(temp, 'new.mov'), 20);
+    const twoDaysAgo = new Date(Date.now() - 2 * 24 * 3600 * 1000);
+    fs.utimesSync(path.join(temp, 'old.mov'), twoDaysAgo, twoDaysAgo);
+    expect(call('POST', '/storage/temp/clean', { all: false })).toEqual({ removed: 1, freedBytes: 10 });
+    expect(call('POST', '/storage/temp/clean', { all: true })).toEqual({ removed: 1, freedBytes: 20 });
+  });
+
+  it('reveals only its own folders', () => {
+    const cache = String((call('GET', '/storage/locations').cache as Record<string, unknown>).path);
+    call('POST', '/storage/reveal', { path: cache });
+    expect(opened).toEqual([cache]);
+    expect(() => call('POST', '/storage/reveal', { path: os.homedir() })).toThrow('只能顯示存放位置的資料夾。');
+  });
+});
+
+describe('resources', () => {
+  it('lists resources as missing, reports a download it cannot make as failed, and removes installed files', () => {
+    const list = call('GET', '/resources') as { resources: { id: string; status: string; error?: string }[]; directory: string };
+    expect(list.resources.every((r) => r.status === 'missing')).toBe(true);
+    const failed = call('POST', '/resources/:id/:action', null, { id: 'denoise', action: 'download' }) as typeof list;
+    expect(failed.resources.find((r) => r.id === 'denoise')).toMatchObject({ status: 'failed', error: expect.stringContaining('沒有這個資源的下載來源') });
+    write(path.join(list.directory, 'denoise', 'model.onnx'), 64);
+    expect((call('GET', '/resources') as typeof list).resources.find((r) => r.id === 'denoise')?.status).toBe('installed');
+    const removed = call('POST', '/resources/:id/:action', null, { id: 'denoise', action: 'remove' }) as typeof list;
+    expect(removed.resources.find((r) => r.id === 'denoise')?.status).toBe('missing');
+    expect(fs.existsSync(path.join(list.directory, 'denoise'))).toBe(false);
+    expect(() => call('POST', '/resources/:id/:action', null, { id: '../etc', action: 'remove' })).toThrow('unknown resource');
+  });
+});
