@@ -40,6 +40,18 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// Shows, beside the window, that a project just opened cannot be saved where it is. No window (as
+// in tests): nothing is shown.
+void tell_if_read_only(GtkWindow* parent, const fs::path& file) {
+  const auto notice = read_only_project_notice(file);
+  if (!notice || !parent) return;
+  platform::MessageDialogOptions options;
+  options.kind = platform::MessageKind::warning;
+  options.title = "唯讀開啟";
+  options.message = *notice;
+  platform::begin_message_dialog(parent, options, [] {});
+}
+
 Json recovery_list_json(const std::vector<RecoveryVersion>& versions) {
   Json list = Json::array();
   for (const auto& version : versions) list.push_back(to_json(version));
@@ -59,7 +71,9 @@ std::expected<Json, std::string> open_project_file(GtkWindow* parent, const Proj
   options.filters = {{"柯維迅裁專案", {"kvcut", "json"}}};
   const platform::FileDialogResult chosen = platform::show_file_dialog(parent, options);
   if (!chosen || chosen->empty()) return Json(nullptr);
-  return read_project_file(chosen->front(), context.write_thumbnail);
+  auto opened = read_project_file(chosen->front(), context.write_thumbnail);
+  if (opened) tell_if_read_only(parent, chosen->front());
+  return opened;
 }
 
 platform::FileDialogOptions save_as_dialog_options(const Json& document, const ProjectFolders& folders) {
@@ -120,8 +134,10 @@ std::expected<void, std::string> register_project_file_commands(platform::CallHa
        }},
       {"load_project_file_path",
        [](const platform::CommandCall& call) {
-         return as_answer(
-             read_project_file(fs::path(call.text("path")), default_project_file_context().write_thumbnail));
+         const fs::path path(call.text("path"));
+         auto opened = read_project_file(path, default_project_file_context().write_thumbnail);
+         if (opened) tell_if_read_only(calling_window(call), path);
+         return as_answer(std::move(opened));
        }},
       {"save_project_file",
        [](const platform::CommandCall& call) {

@@ -58,20 +58,6 @@ bool service_answers(const std::string& host, std::uint16_t port, std::chrono::m
   return connected;
 }
 
-// What the native transition decoder offers. (The frame-decoder module supplies this record once
-// it exists; until then the decoder is not available.)
-nlohmann::json native_transition_decoder_capabilities() {
-  return {
-      {"available", false},
-      {"platform", "linux"},
-      {"decoder", "unavailable"},
-      {"hardwareDecodePreferred", false},
-      {"metalCompatibleOutput", false},
-      {"directGpuPresentation", false},
-      {"note", "這個功能目前在 Linux 上尚未提供。"},
-  };
-}
-
 }  // namespace
 
 fs::path render_server_log_path() { return platform::app_runtime_dir() / kServerLogName; }
@@ -181,13 +167,13 @@ void stop_render_service(RenderServiceState& state) {
   log_render_bootstrap(fmt::format("stopped render service pid={}", pid));
 }
 
-nlohmann::json media_engine_status() {
+nlohmann::json media_engine_status(const nlohmann::json& native_transition_decoder) {
   return {
       {"previewDecode",
        {
            {"preferred", "webcodecs_worker"},
            {"fallback", "native_media_element"},
-           {"nativeTransitionDecoder", native_transition_decoder_capabilities()},
+           {"nativeTransitionDecoder", native_transition_decoder},
            {"note",
             "WebCodecs/HTML video stays available. On supported Linux systems, the optional native transition "
             "decoder pre-decodes exact cut frames through FFmpeg."},

@@ -62,8 +62,9 @@ void stop_render_service(RenderServiceState& state);
 // Appends "<epoch seconds> <message>\n" to the bootstrap log. Never fails.
 void log_render_bootstrap(std::string_view message);
 
-// The answer of the command `media_engine_status` (keys in alphabetical order). Never fails.
-[[nodiscard]] nlohmann::json media_engine_status();
+// The answer of the command `media_engine_status` (keys in alphabetical order), around the native
+// frame decoder's capability record, which the frame decoder supplies. Never fails.
+[[nodiscard]] nlohmann::json media_engine_status(const nlohmann::json& native_transition_decoder);
 
 // The `node` program children are started with: the first "node" on PATH, else "node".
 // (The full media-tool locator replaces this.)

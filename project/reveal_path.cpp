@@ -1,7 +1,9 @@
 #include "project/reveal_path.h"
 
 #include "platform/shell/command_call.h"
+#include "project/ai_gen_library.h"
 #include "project/project_paths.h"
+#include "project/user_file_commands.h"
 
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +84,8 @@ std::expected<void, std::string> reveal_path_in_finder(std::string_view path) {
 }
 
 std::expected<void, std::string> register_reveal_command(platform::CallHandlerTable& table) {
+  if (auto set = register_user_file_commands(table); !set) return set;
+  if (auto set = register_ai_gen_library_commands(table); !set) return set;
   return table.set_handler("reveal_in_finder",
                            [](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
                              if (auto shown = reveal_path_in_finder(call.text("path")); !shown)

@@ -20,7 +20,8 @@ namespace korvel::project {
 // at once; the file manager's own result is not waited for.
 [[nodiscard]] std::expected<void, std::string> reveal_path_in_finder(std::string_view path);
 
-// Registers `reveal_in_finder` {path} on the command bridge.
+// Registers the commands that reach the user's files: `reveal_in_finder` {path}, the SRT, image and
+// export-folder commands, and the AI Gen library commands.
 [[nodiscard]] std::expected<void, std::string> register_reveal_command(platform::CallHandlerTable& table);
 
 }  // namespace korvel::project

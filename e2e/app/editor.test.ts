@@ -1,5 +1,5 @@
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { editorTest } from './editorTest';
@@ -115,26 +115,25 @@ describe('the editor app', () => {
     expect(result.pending).toEqual([]);
   });
 
-  it('queues the project files it was started with and hands them over once', async () => {
-    const editor = await launch(['a.KVCUT', 'b.Json', 'c.mp4']);
-    const taken = await inPage<string[][]>(
+  it('queues the project files it was started with, and the page opens the last one once it is ready', async () => {
+    writeFileSync(join(app.box.home, '乙專案.Json'), JSON.stringify({ id: 'p_b', name: 'b', fps: 30, assets: [], clips: [], tracks: [] }));
+    const editor = await launch(['a.KVCUT', '乙專案.Json', 'c.mp4']);
+    const opened = await inPage<{ title: string; left: string[] }>(
       editor,
       `
-      const bridge = window.__KORVEL_INTERNALS__;
-      return [await bridge.invoke('take_pending_project_open_files'), await bridge.invoke('take_pending_project_open_files')];`,
+      const started = Date.now();
+      while (!document.title.includes('乙專案') && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
+      return { title: document.title, left: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`,
     );
-    expect(taken).toEqual([[join(app.box.home, 'a.KVCUT'), join(app.box.home, 'b.Json')], []]);
+    expect(opened.title).toContain('乙專案');
+    // The project is named after its file; the page took the queue once, so nothing is left.
+    expect(opened.left).toEqual([]);
   });
 
-  it('hands a second launch\u2019s project file to the running editor and ends the second process', async () => {
+  it('hands a second launch\u2019s project file to the running editor, which opens it, and ends the second process', async () => {
+    writeFileSync(join(app.box.home, '丙專案.kvcut'), JSON.stringify({ id: 'p_x', name: 'x', fps: 30, assets: [], clips: [], tracks: [] }));
     const editor = await launch();
-    await inPage(
-      editor,
-      `
-      window.__pendingEvents = 0;
-      await window.__KORVEL_INTERNALS__.listen('project-file-open-pending', () => { window.__pendingEvents += 1; });`,
-    );
-    const second = spawn(app.binary, ['x.kvcut'], { env: app.box.env, cwd: app.box.home, stdio: 'ignore' });
+    const second = spawn(app.binary, ['丙專案.kvcut'], { env: app.box.env, cwd: app.box.home, stdio: 'ignore' });
     const exitCode = await new Promise<number | null>((done) => {
       const timer = setTimeout(() => done(null), 15_000);
       second.on('exit', (code) => {
@@ -145,14 +144,15 @@ describe('the editor app', () => {
     if (exitCode === null && second.pid) process.kill(second.pid, 'SIGKILL');
     expect(exitCode).toBe(0);
     expect(isRunning(second.pid ?? -1)).toBe(false);
-    const seen = await inPage<{ events: number; pending: string[] }>(
+    const seen = await inPage<{ title: string; pending: string[] }>(
       editor,
       `
       const started = Date.now();
-      while (window.__pendingEvents < 1 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 10));
-      return { events: window.__pendingEvents, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`,
+      while (!document.title.includes('丙專案') && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
+      return { title: document.title, pending: await window.__KORVEL_INTERNALS__.invoke('take_pending_project_open_files') };`,
     );
-    expect(seen).toEqual({ events: 1, pending: [join(app.box.home, 'x.kvcut')] });
+    expect(seen.title).toContain('丙專案');
+    expect(seen.pending).toEqual([]);
   });
 
   it('plays and seeks a local video through the media endpoint and refuses files outside the scope', async () => {

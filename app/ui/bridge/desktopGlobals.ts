@@ -68,7 +68,14 @@ export interface DesktopPublic {
   readonly dialog: {
     open(options?: DesktopOpenDialogOptions): Promise<string | string[] | null>;
     save(options?: DesktopSaveDialogOptions): Promise<string | null>;
-    message(message: string, options?: string | { title?: string; kind?: 'info' | 'warning' | 'error'; okLabel?: string }): Promise<void>;
+    /**
+     * A message with one button (answers null), or with `buttons` a question with three buttons that
+     * answers the label of the one pressed (closing it answers the cancel label).
+     */
+    message(
+      message: string,
+      options?: string | { title?: string; kind?: 'info' | 'warning' | 'error'; okLabel?: string; buttons?: { yes?: string; no?: string; cancel?: string } },
+    ): Promise<string | null>;
   };
 }
 

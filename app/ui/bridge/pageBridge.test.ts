@@ -59,6 +59,15 @@ describe('page bridge transport', () => {
       ({ desktop }) => desktop.dialog.message(42 as unknown as string, '標題'),
       { url: 'korvel://localhost/builtin/dialog/message', body: '{"title":"標題","message":"42"}', headers: { 'Content-Type': 'application/json' } },
     ],
+    [
+      'a message with buttons sends their three labels',
+      ({ desktop }) => desktop.dialog.message('存嗎？', { title: '新增專案', kind: 'warning', buttons: { yes: '儲存再新增', no: '不儲存', cancel: '取消' } }),
+      {
+        url: 'korvel://localhost/builtin/dialog/message',
+        body: '{"title":"新增專案","kind":"warning","buttons":{"yes":"儲存再新增","no":"不儲存","cancel":"取消"},"message":"存嗎？"}',
+        headers: { 'Content-Type': 'application/json' },
+      },
+    ],
   ])('%s', async (_name, call, want) => {
     const page = pageScope();
     await call(page);

@@ -184,7 +184,7 @@ export function installPageBridge(scope: PageBridgeScope, givenSettings: PageBri
       save: (options?: object) => builtin<string | null>('dialog', 'save', options || {}),
       message: (message: string, options?: string | object) => {
         const given = typeof options === 'string' ? { title: options } : options || {};
-        return builtin<void>('dialog', 'message', Object.assign({}, given, { message: String(message) }));
+        return builtin<string | null>('dialog', 'message', Object.assign({}, given, { message: String(message) }));
       },
     }),
   });

@@ -1,5 +1,5 @@
 // Assets: the media a project uses, as the document normaliser reads them.
-import { isFiniteNumber, isRecord, reuseList, reuseRecord, type JsonRecord } from './records.ts';
+import { clamp, isFiniteNumber, isRecord, reuseList, reuseRecord, type JsonRecord } from './records.ts';
 
 export type AssetKind = 'video' | 'audio' | 'image' | 'subtitle' | 'generated';
 
@@ -25,8 +25,16 @@ export interface Asset {
 /** Seconds an image asset lasts on the timeline when placed. */
 export const IMAGE_SECONDS = 5;
 
+/** The most frames a duration holds: beyond it frame numbers are no longer whole numbers. */
+export const MAX_DURATION_FRAMES = Number.MAX_SAFE_INTEGER;
+
+/** A duration in whole frames, 1..MAX_DURATION_FRAMES; a product that overflowed counts as the maximum. */
+function durationFrames(frames: number): number {
+  return clamp(Math.round(frames), 1, MAX_DURATION_FRAMES);
+}
+
 export function imageDurationFrames(fps: number): number {
-  return Math.max(1, Math.round(fps * IMAGE_SECONDS));
+  return durationFrames(fps * IMAGE_SECONDS);
 }
 
 export function normalizeAsset(stored: JsonRecord, position: number, projectFps: number): Asset {
@@ -46,18 +54,18 @@ export function normalizeAsset(stored: JsonRecord, position: number, projectFps:
   } else {
     normal.fps = isFiniteNumber(stored.fps) && stored.fps > 0 ? stored.fps : projectFps;
     let frames = 1;
-    if (isFiniteNumber(stored.durationFrames) && stored.durationFrames > 0) frames = Math.round(stored.durationFrames);
+    if (isFiniteNumber(stored.durationFrames) && stored.durationFrames > 0) frames = stored.durationFrames;
     else if (isFiniteNumber(stored.durationSeconds) && stored.durationSeconds > 0) {
-      frames = Math.round(stored.durationSeconds * projectFps);
+      frames = stored.durationSeconds * projectFps;
     }
-    normal.durationFrames = Math.max(1, frames);
+    normal.durationFrames = durationFrames(frames);
   }
   return reuseRecord(stored, normal as Asset);
 }
 
 export function normalizeAssets(stored: unknown, projectFps: number): readonly Asset[] {
   if (!Array.isArray(stored)) return [];
-  const assets = stored.map((entry, index) => normalizeAsset(isRecord(entry) ? entry : {}, index + 1, projectFps));
+  const assets = Array.from(stored, (entry, index) => normalizeAsset(isRecord(entry) ? entry : {}, index + 1, projectFps));
   return reuseList(stored, assets);
 }
 

@@ -124,7 +124,10 @@ export function normalizeClip(stored: JsonRecord, position: number, context: Cli
 
 function buildClip(stored: JsonRecord, position: number, context: ClipContext): Clip {
   const { assets } = context;
-  const asset = assetIndex(assets).get(stored.assetId) ?? assets[0];
+  // A blank asset id is written as the first asset's id, so the clip is checked against that asset
+  // too: an asset whose own id is blank must not lend the clip its length now and lose it on reload.
+  const assetId = nonBlankText(stored.assetId) === undefined ? (assets[0]?.id ?? `missing_asset_${position}`) : stored.assetId;
+  const asset = assetIndex(assets).get(assetId) ?? assets[0];
   const range = sourceRange(stored, asset);
   const placed = stored.timelineDurationFrames;
   const keepLength = isFiniteNumber(placed) && placed > 0 && Math.round(placed) === range.out - range.in;
@@ -132,7 +135,7 @@ function buildClip(stored: JsonRecord, position: number, context: ClipContext): 
   const hasStyle = stored.textStyle !== undefined && stored.textStyle !== null;
   return withUpdates<Clip>(stored, {
     id: nonBlankText(stored.id) === undefined ? `clip_${position}` : stored.id,
-    assetId: nonBlankText(stored.assetId) === undefined ? (assets[0]?.id ?? `missing_asset_${position}`) : stored.assetId,
+    assetId,
     trackId: chooseTrack(stored, asset, context),
     sourceInFrame: range.in,
     sourceOutFrame: range.out,
@@ -162,6 +165,6 @@ function reuseStyle(stored: unknown): TextStyle {
 
 export function normalizeClips(stored: unknown, context: ClipContext): readonly Clip[] {
   if (!Array.isArray(stored)) return [];
-  const clips = stored.map((entry, index) => normalizeClip(isRecord(entry) ? entry : {}, index + 1, context));
+  const clips = Array.from(stored, (entry, index) => normalizeClip(isRecord(entry) ? entry : {}, index + 1, context));
   return reuseList(stored, clips);
 }

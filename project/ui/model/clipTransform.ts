@@ -106,6 +106,6 @@ function normalizeMotionKeyframe(stored: JsonRecord, position: number): MotionKe
 /** A stored keyframe list; anything that is not a list gives undefined (the key is removed). */
 export function normalizeMotion(stored: unknown): readonly MotionKeyframe[] | undefined {
   if (!Array.isArray(stored)) return undefined;
-  const keyframes = stored.map((entry, index) => normalizeMotionKeyframe(isRecord(entry) ? entry : {}, index + 1));
+  const keyframes = Array.from(stored, (entry, index) => normalizeMotionKeyframe(isRecord(entry) ? entry : {}, index + 1));
   return reuseList(stored, keyframes);
 }

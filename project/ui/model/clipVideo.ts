@@ -84,8 +84,7 @@ function curveCoordinate(value: unknown): number {
 
 /** Points limited to 0..1, sorted by x, near neighbours merged, ends forced to x 0 and x 1. */
 function normalizeCurve(stored: unknown): readonly CurvePoint[] {
-  const points = (Array.isArray(stored) ? stored : [])
-    .map((point) => (isRecord(point) ? point : {}))
+  const points = Array.from(Array.isArray(stored) ? stored : [], (point: unknown) => (isRecord(point) ? point : {}))
     .map((point) => ({ x: curveCoordinate(point.x), y: curveCoordinate(point.y) }))
     .sort((a, b) => a.x - b.x);
   const merged: CurvePoint[] = [];
@@ -224,7 +223,7 @@ function normalizeNativeParams(stored: unknown): { [name: string]: NativeParamVa
   if (!isRecord(stored)) return params;
   for (const [name, value] of Object.entries(stored)) {
     if (isFiniteNumber(value) || typeof value === 'boolean' || typeof value === 'string') params[name] = value;
-    else if (Array.isArray(value) && value.length === 2 && value.every(isFiniteNumber)) {
+    else if (Array.isArray(value) && value.length === 2 && Array.from(value).every(isFiniteNumber)) {
       params[name] = value as unknown as readonly [number, number];
     }
   }
@@ -237,7 +236,7 @@ function normalizeRegionTrack(stored: unknown): RegionTrack | undefined {
   if (key === undefined) return undefined;
   const points: (readonly [number, number, number])[] = [];
   const rows = (Array.isArray(stored.points) ? stored.points : [])
-    .filter((row): row is unknown[] => Array.isArray(row) && row.length >= 3 && row.slice(0, 3).every(isFiniteNumber))
+    .filter((row): row is unknown[] => Array.isArray(row) && row.length >= 3 && Array.from(row.slice(0, 3)).every(isFiniteNumber))
     .map((row) => [row[0] as number, clamp(row[1] as number, -1, 1), clamp(row[2] as number, -1, 1)] as const)
     .sort((a, b) => a[0] - b[0]);
   for (const row of rows) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { generateDocument } from './documentFixtures.ts';
+import { MAX_DURATION_FRAMES } from './assets.ts';
 import { createNewProject, normalizeProjectDocument, upsertRenderJob } from './document.ts';
 
 const NOW = new Date('2026-03-01T00:00:00Z');
@@ -102,6 +103,17 @@ describe('normalizeProjectDocument', () => {
     ['zoom "fit"', { playback: { previewZoomPercent: 'fit' } }, ['playback', 'previewZoomPercent'], null],
     ['zoom 5.4', { playback: { previewZoomPercent: 5.4 } }, ['playback', 'previewZoomPercent'], 10],
     ['volume 3', { playback: { volume: 3 } }, ['playback', 'volume'], 1],
+    ['interval 601', { autosave: { intervalSeconds: 601 } }, ['autosave', 'intervalSeconds'], 600],
+    ['cache 2.345', { cache: { maxSizeGb: 2.345 } }, ['cache', 'maxSizeGb'], 2.3],
+    ['cache 5000', { cache: { maxSizeGb: 5000 } }, ['cache', 'maxSizeGb'], 1000],
+    ['interval stored as text "2"', { autosave: { intervalSeconds: '2' } }, ['autosave', 'intervalSeconds'], 5],
+    ['cache stored as text "0.04"', { cache: { maxSizeGb: '0.04' } }, ['cache', 'maxSizeGb'], 0.1],
+    ['zoom stored as text "150"', { playback: { previewZoomPercent: '150' } }, ['playback', 'previewZoomPercent'], 150],
+    ['volume stored as text "0.5"', { playback: { volume: '0.5' } }, ['playback', 'volume'], 0.5],
+    ['interval that is no number', { autosave: { intervalSeconds: 'soon' } }, ['autosave', 'intervalSeconds'], 30],
+    ['zoom stored as a flag', { playback: { previewZoomPercent: true } }, ['playback', 'previewZoomPercent'], null],
+    ['cache stored as a flag', { cache: { maxSizeGb: true } }, ['cache', 'maxSizeGb'], 5],
+    ['interval stored as a flag', { autosave: { intervalSeconds: false } }, ['autosave', 'intervalSeconds'], 30],
     ['quality "ultra"', { playback: { previewQuality: 'ultra' } }, ['playback', 'previewQuality'], 'good'],
     ['sample rate 44100', { voiceover: { sampleRate: 44100 } }, ['voiceover', 'sampleRate'], 48000],
     ['unknown provider', { transcription: { providerId: 'cloud' } }, ['transcription', 'providerId'], 'local_whisper'],
@@ -351,6 +363,111 @@ describe('normalising twice', () => {
     expect(withoutV2.clips[0].trackId).toBe('v1');
     const shorterAsset = normalize({ ...before, assets: [{ ...before.assets[0], durationFrames: 40 }] });
     expect(shorterAsset.clips[0].sourceOutFrame).toBe(40);
+  });
+});
+
+/** A list whose first place is a hole, as `[, a, b]` writes it. */
+function withHole(...entries: unknown[]): unknown[] {
+  const list: unknown[] = [];
+  list.length = 1 + entries.length;
+  entries.forEach((entry, index) => {
+    list[index + 1] = entry;
+  });
+  return list;
+}
+
+describe('saving and reopening', () => {
+  // A saved file holds exactly what JSON can write; the document must already be that, so that a
+  // save and reload hands back the same document.
+  const saved = (document: unknown): unknown => JSON.parse(JSON.stringify(document));
+
+  it.each([
+    [
+      'a blank asset id beside an asset whose own id is blank',
+      {
+        assets: [
+          { id: 'a', durationFrames: 10 },
+          { id: '', type: 'image' },
+        ],
+        clips: [{ id: 'c', assetId: '', sourceOutFrame: 50 }],
+      },
+    ],
+    [
+      'a blank asset id of spaces',
+      {
+        assets: [
+          { id: 'a', durationFrames: 10 },
+          { id: '  ', type: 'image' },
+        ],
+        clips: [{ id: 'c', assetId: '  ', sourceOutFrame: 50 }],
+      },
+    ],
+    ['seconds that overflow to infinite frames', { assets: [{ id: 'a', durationSeconds: 1e308 }], clips: [{ id: 'c', assetId: 'a', sourceOutFrame: 1e308 }] }],
+    ['a rate that overflows an image duration', { fps: 1e308, assets: [{ id: 'i', type: 'image' }] }],
+    ['holes in the clip and asset lists', { assets: withHole({ id: 'a', durationFrames: 20 }), clips: withHole({ id: 'c', assetId: 'a' }) }],
+    [
+      'holes in an inactive sequence',
+      {
+        sequences: [{ id: 's1' }, { id: 's2', clips: withHole({ id: 'c' }), tracks: withHole({ id: 'v2', type: 'video' }), markers: withHole({ id: 'm' }) }],
+        activeSequenceId: 's1',
+      },
+    ],
+    [
+      'holes in keyframes, curve points and native parameters',
+      {
+        clips: [
+          {
+            id: 'c',
+            motion: withHole({ frameOffset: 2 }),
+            video: {
+              effects: withHole(
+                { type: 'curves', enabled: true, channels: { rgb: withHole({ x: 0.5, y: 0.6 }) } },
+                { type: 'effect', id: 'e', params: { at: withHole(1) }, regionTrack: { key: 'k', points: [withHole(0, 0), [1, 0, 0]] } },
+              ),
+            },
+          },
+        ],
+      },
+    ],
+    [
+      'holes in kept lists and guidance presets',
+      { markers: withHole({ id: 'm' }), renderJobs: withHole({ id: 'r' }), softwareSettings: { aiGuidance: { presets: withHole({ name: '自訂' }) } } },
+    ],
+  ])('gives back the same document for %s', (_name, input) => {
+    const once = normalize(input);
+    const file = saved(once);
+    expect(file).toStrictEqual(once);
+    expect(normalize(file)).toStrictEqual(file);
+  });
+
+  it('checks a clip with a blank asset id against the asset it is written with', () => {
+    const document = normalize({
+      assets: [
+        { id: 'a', durationFrames: 10 },
+        { id: '', type: 'image' },
+      ],
+      clips: [{ id: 'c', assetId: '', sourceOutFrame: 50 }],
+    });
+    expect(document.clips[0]).toMatchObject({ assetId: 'a', sourceInFrame: 0, sourceOutFrame: 10 });
+  });
+
+  it('clamps durations that overflow to the largest whole frame count', () => {
+    const document = normalize({
+      fps: 1e308,
+      assets: [
+        { id: 'i', type: 'image' },
+        { id: 'v', durationSeconds: 1e308 },
+        { id: 'w', durationFrames: 1e300 },
+      ],
+    });
+    expect(document.assets.map((asset) => asset.durationFrames)).toEqual([MAX_DURATION_FRAMES, MAX_DURATION_FRAMES, MAX_DURATION_FRAMES]);
+  });
+
+  it('reads holes in lists as empty entries', () => {
+    const document = normalize({ assets: withHole({ id: 'a' }), clips: withHole({ id: 'c', assetId: 'a' }), markers: withHole({ id: 'm' }) });
+    expect(document.assets.map((asset) => asset.id)).toEqual(['asset_1', 'a']);
+    expect(document.clips.map((clip) => clip.id)).toEqual(['clip_1', 'c']);
+    expect(document.markers).toStrictEqual([null, { id: 'm' }]);
   });
 });
 

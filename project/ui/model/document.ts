@@ -6,7 +6,7 @@ import { markDetachedAudio } from './linkedAudio.ts';
 import type { PersonCutoutEffect, VideoEffect } from './clipVideo.ts';
 import type { ColorStandard } from './colorStandard.ts';
 import { projectId } from './ids.ts';
-import { isFiniteNumber, isRecord, omitKeys, reuseList, reuseRecord, type JsonRecord } from './records.ts';
+import { isFiniteNumber, isRecord, omitKeys, reuseList, reuseRecord, withoutHoles, type JsonRecord } from './records.ts';
 import { normalizeSequences, type Sequence } from './sequences.ts';
 import { normalizeAiConnection, normalizeSoftwareSettings, DEFAULT_AI_CONNECTION, type AiConnection, type SoftwareSettings } from './settings.ts';
 import { factoryTracks, normalizeTracks, type Track } from './tracks.ts';
@@ -81,8 +81,9 @@ export function createNewProject(now: Date = new Date()): ProjectDocument {
   };
 }
 
+/** A stored list as it is (holes become null, as a saved file holds them), or empty. */
 function listOrEmpty(value: unknown): readonly unknown[] {
-  return Array.isArray(value) ? value : [];
+  return Array.isArray(value) ? withoutHoles(value) : [];
 }
 
 /** Factory keys first, then the stored keys, one level deep. */

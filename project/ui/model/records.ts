@@ -73,6 +73,14 @@ export function reuseRecord<T extends object>(stored: unknown, normalised: T): T
   return stored as T;
 }
 
+/** A stored list as a saved file holds it: the same list, or a copy whose holes are null. */
+export function withoutHoles(list: readonly unknown[]): readonly unknown[] {
+  for (let index = 0; index < list.length; index += 1) {
+    if (!(index in list)) return Array.from(list, (entry: unknown) => (entry === undefined ? null : entry));
+  }
+  return list;
+}
+
 /** The list counterpart of `reuseRecord`. */
 export function reuseList<T>(stored: unknown, normalised: readonly T[]): readonly T[] {
   if (!Array.isArray(stored) || stored.length !== normalised.length) return normalised;

@@ -2,7 +2,7 @@
 // `sequences`. Switching swaps contents between the root and the entries.
 import { sequenceEndFrame } from './clipTiming.ts';
 import { normalizeClips, type Clip, type ClipContext } from './clip.ts';
-import { cutText, isFiniteNumber, isRecord, nonBlankText, reuseList, reuseRecord } from './records.ts';
+import { cutText, isFiniteNumber, isRecord, nonBlankText, reuseList, reuseRecord, withoutHoles } from './records.ts';
 import { normalizeTracks, type Track } from './tracks.ts';
 
 export const MAIN_SEQUENCE_ID = 'seq_main';
@@ -70,8 +70,11 @@ export function normalizeSequences(
     while (used.has(id)) id = `${id}_${index}`;
     used.add(id);
     const normal: Record<string, unknown> = { ...entry, id, name: sequenceName(entry.name) ?? `序列 ${index + 1}` };
-    if (entry.tracks !== undefined && !Array.isArray(entry.tracks)) delete normal.tracks;
-    if (entry.markers !== undefined && !Array.isArray(entry.markers)) delete normal.markers;
+    for (const key of ['tracks', 'markers'] as const) {
+      const list = entry[key];
+      if (Array.isArray(list)) normal[key] = withoutHoles(list);
+      else if (list !== undefined) delete normal[key];
+    }
     if (Array.isArray(entry.clips)) {
       // Clips of an inactive sequence belong to that sequence's own tracks, not the root's.
       const ownTracks = Array.isArray(entry.tracks) && entry.tracks.length > 0 ? normalizeTracks(entry.tracks) : context.tracks;

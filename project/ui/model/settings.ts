@@ -1,5 +1,5 @@
 // Project-level settings records: the AI connection and the software settings.
-import { clamp, isFiniteNumber, isRecord, nonBlankText, reuseRecord, type JsonRecord } from './records.ts';
+import { clamp, clampedNumber, isRecord, nonBlankText, reuseRecord, toNumber, type JsonRecord } from './records.ts';
 
 export interface AiConnection {
   readonly providerId: string;
@@ -133,6 +133,16 @@ function booleanOr(value: unknown, fallback: boolean): boolean {
   return typeof value === 'boolean' ? value : fallback;
 }
 
+/** A number setting: a number or numeric text; anything else (a flag included) is no number. */
+function settingNumber(value: unknown): number {
+  return typeof value === 'boolean' ? Number.NaN : toNumber(value);
+}
+
+/** A number setting limited to min..max; no number gives the fallback. */
+function limitedSetting(value: unknown, min: number, max: number, fallback: number): number {
+  return clampedNumber(settingNumber(value), min, max, fallback);
+}
+
 function normalizePlayback(stored: JsonRecord): JsonRecord {
   const normal: Record<string, unknown> = { ...stored };
   normal.outputDeviceId = typeof stored.outputDeviceId === 'string' ? stored.outputDeviceId : '';
@@ -145,9 +155,10 @@ function normalizePlayback(stored: JsonRecord): JsonRecord {
     normal[key] = booleanOr(stored[key], true);
   }
   normal.previewQuality = (PREVIEW_QUALITIES as readonly unknown[]).includes(stored.previewQuality) ? stored.previewQuality : 'good';
-  const zoom = stored.previewZoomPercent;
-  normal.previewZoomPercent = isFiniteNumber(zoom) ? clamp(Math.round(zoom), 10, 400) : null;
-  normal.volume = isFiniteNumber(stored.volume) ? clamp(stored.volume, 0, 1) : 1;
+  // Numbers stored as numeric text are converted before they are limited.
+  const zoom = settingNumber(stored.previewZoomPercent);
+  normal.previewZoomPercent = Number.isFinite(zoom) ? clamp(Math.round(zoom), 10, 400) : null;
+  normal.volume = limitedSetting(stored.volume, 0, 1, 1);
   normal.muted = booleanOr(stored.muted, false);
   return reuseRecord(stored, normal);
 }
@@ -166,7 +177,7 @@ function normalizeVoiceover(stored: JsonRecord): JsonRecord {
 function normalizeGuidance(stored: JsonRecord): SoftwareSettings['aiGuidance'] {
   const storedList = Array.isArray(stored.presets) && stored.presets.length > 0 ? stored.presets : undefined;
   const presets = storedList
-    ? storedList.map((entry, index): AiGuidancePreset => {
+    ? Array.from(storedList, (entry, index): AiGuidancePreset => {
         const preset = isRecord(entry) ? entry : {};
         return reuseRecord(entry, {
           ...preset,
@@ -180,7 +191,7 @@ function normalizeGuidance(stored: JsonRecord): SoftwareSettings['aiGuidance'] {
   const defaultId = BUILT_IN_GUIDANCE_PRESETS[0].id;
   const selectedPresetId =
     typeof stored.selectedPresetId === 'string' && ids.includes(stored.selectedPresetId) ? stored.selectedPresetId : ids.includes(defaultId) ? defaultId : ids[0];
-  const samePresets = storedList !== undefined && storedList.every((entry, index) => entry === presets[index]);
+  const samePresets = storedList !== undefined && presets.every((preset, index) => storedList[index] === preset);
   return reuseRecord(stored, { ...stored, selectedPresetId, presets: samePresets ? storedList : presets });
 }
 
@@ -200,11 +211,11 @@ export function normalizeSoftwareSettings(stored: unknown): SoftwareSettings {
     autosave: reuseRecord(autosave, {
       ...autosave,
       enabled: booleanOr(autosave.enabled, true),
-      intervalSeconds: isFiniteNumber(autosave.intervalSeconds) ? clamp(Math.round(autosave.intervalSeconds), 5, 600) : 30,
+      intervalSeconds: Math.round(limitedSetting(autosave.intervalSeconds, 5, 600, 30)),
     }),
     cache: reuseRecord(cache, {
       ...cache,
-      maxSizeGb: isFiniteNumber(cache.maxSizeGb) ? clamp(Math.round(cache.maxSizeGb * 10) / 10, 0.1, 1000) : 5,
+      maxSizeGb: clamp(Math.round(limitedSetting(cache.maxSizeGb, 0, Infinity, 5) * 10) / 10, 0.1, 1000),
     }),
     playback: normalizePlayback(group(settings, 'playback')),
     voiceover: normalizeVoiceover(group(settings, 'voiceover')),

@@ -5,6 +5,14 @@ import { DESKTOP_COMMAND_NAMES } from '../commandContract';
 import { installFakeShell } from '../testing/fakeShell';
 import {
   autosaveProjectFile,
+  createVideoProxy,
+  extractFreezeFrame,
+  importAiGenLibraryAssets,
+  importMediaFiles,
+  listAiGenLibraries,
+  importMediaPaths,
+  listProjectRecoveryVersions,
+  loadProjectRecoveryVersion,
   exportSrtFileTo,
   exportSrtWithDialog,
   importSrtFile,
@@ -47,6 +55,10 @@ describe('outside the desktop shell', () => {
     ['匯出 SRT', () => exportSrtFileTo({ path: '/tmp/a.srt', content: '' })],
     ['匯出 SRT', () => exportSrtWithDialog({ defaultFileName: 'a.srt', content: '' })],
     ['導入 SRT', () => importSrtFile()],
+    ['專案復原', () => loadProjectRecoveryVersion({ projectPath: null, versionPath: '/tmp/v.kvcut' })],
+    ['媒體匯入', () => importMediaFiles({ project, copyFiles: false })],
+    ['媒體匯入', () => importMediaPaths({ project, paths: ['/tmp/a.mp4'], copyFiles: false })],
+    ['影片代理檔', () => createVideoProxy({ assetId: 'a', sourcePath: '/tmp/a.mp4', projectRootPath: '/tmp', projectFps: 30 })],
   ])('%s is refused with the desktop-version message', async (phrase, call) => {
     await expect(call()).rejects.toBe(`${phrase} 需要在 柯維迅裁 桌面版裡執行。`);
   });
@@ -55,6 +67,10 @@ describe('outside the desktop shell', () => {
     await expect(listSystemFontFamilies()).resolves.toEqual([]);
     await expect(listSystemFontFaces()).resolves.toEqual([]);
     await expect(takePendingProjectOpenFiles()).resolves.toEqual([]);
+    await expect(listProjectRecoveryVersions(null)).resolves.toEqual([]);
+    await expect(listAiGenLibraries()).rejects.toBe('AI Gen 資料庫需要在桌面版剪輯器中使用。');
+    await expect(importAiGenLibraryAssets({ libraryId: 'x', paths: [] })).rejects.toBe('AI Gen 資料庫需要在桌面版剪輯器中使用。');
+    await expect(extractFreezeFrame({ sourcePath: '/a.mp4', projectRootPath: '/', assetId: 'a', sourceSeconds: 1 })).rejects.toBe('建立靜止畫格需要在桌面版裡執行。');
     await expect(recordRecentProjectFile('/tmp/a.kvcut')).resolves.toEqual([]);
     await expect(setEditorWindowTitle('柯維迅裁 — a')).resolves.toBeUndefined();
     await expect(setEditorProjectFilePath(null)).resolves.toBeUndefined();

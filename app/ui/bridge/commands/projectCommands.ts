@@ -3,7 +3,7 @@
 // that are project documents come back as the core wrote them (`unknown`): callers normalise them.
 import type { JsonRecord } from '../../../../project/ui/model/records.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
-import { desktopOnly, desktopOr } from '../desktopRuntime';
+import { desktopOnly, desktopOr, isDesktopRuntime } from '../desktopRuntime';
 import { saveFileDialog } from '../desktopDialogs';
 import { invokeCommand, invokeCommandForEffect, toByteList, type ByteSource } from '../invokeCommand';
 
@@ -56,12 +56,13 @@ export function autosaveProjectFile(project: ProjectDocument): Promise<JsonRecor
   return desktopOnly('自動存檔', () => invokeCommand('autosave_project_file', { project }));
 }
 
+/** Empty outside the desktop shell. */
 export function listProjectRecoveryVersions(projectPath?: string | null): Promise<JsonRecord[]> {
-  return invokeCommand('list_project_recovery_versions', { projectPath });
+  return desktopOr<JsonRecord[]>([], () => invokeCommand('list_project_recovery_versions', { projectPath }));
 }
 
 export function loadProjectRecoveryVersion(args: { readonly projectPath?: string | null; readonly versionPath: string }): Promise<unknown> {
-  return invokeCommand('load_project_recovery_version', args);
+  return desktopOnly('專案復原', () => invokeCommand('load_project_recovery_version', args));
 }
 
 /** The recent list after recording the path; empty outside the desktop shell. */
@@ -77,11 +78,11 @@ export function probeKeyframeInterval(sourcePath: string): Promise<number> {
 }
 
 export function importMediaFiles(args: { readonly project: ProjectDocument; readonly copyFiles: boolean }): Promise<unknown> {
-  return invokeCommand('import_media_files', args);
+  return desktopOnly('媒體匯入', () => invokeCommand('import_media_files', args));
 }
 
 export function importMediaPaths(args: { readonly project: ProjectDocument; readonly paths: readonly string[]; readonly copyFiles: boolean }): Promise<unknown> {
-  return invokeCommand('import_media_paths', args);
+  return desktopOnly('媒體匯入', () => invokeCommand('import_media_paths', args));
 }
 
 export interface VoiceoverRecordingArgs {
@@ -105,7 +106,7 @@ export function createVideoProxy(args: {
   readonly projectRootPath: string;
   readonly projectFps: number;
 }): Promise<JsonRecord> {
-  return invokeCommand('create_video_proxy', args);
+  return desktopOnly('影片代理檔', () => invokeCommand('create_video_proxy', args));
 }
 
 export function generateFilmstrip(args: {
@@ -125,6 +126,7 @@ export function extractFreezeFrame(args: {
   readonly assetId: string;
   readonly sourceSeconds: number;
 }): Promise<JsonRecord> {
+  if (!isDesktopRuntime()) return Promise.reject('建立靜止畫格需要在桌面版裡執行。');
   return invokeCommand('extract_freeze_frame', args);
 }
 
@@ -189,20 +191,26 @@ export function revealInFinder(path: string): Promise<void> {
 
 // AI-generated asset libraries
 
+export const AI_GEN_OUTSIDE_DESKTOP = 'AI Gen 資料庫需要在桌面版剪輯器中使用。';
+
+function aiGenCall<T>(call: () => Promise<T>): Promise<T> {
+  return isDesktopRuntime() ? call() : Promise.reject(AI_GEN_OUTSIDE_DESKTOP);
+}
+
 export function listAiGenLibraries(): Promise<JsonRecord> {
-  return invokeCommand('list_ai_gen_libraries');
+  return aiGenCall(() => invokeCommand('list_ai_gen_libraries'));
 }
 
 export function createAiGenLibrary(args: { readonly name: string; readonly parentPath: string }): Promise<JsonRecord> {
-  return invokeCommand('create_ai_gen_library', args);
+  return aiGenCall(() => invokeCommand('create_ai_gen_library', args));
 }
 
 export function setActiveAiGenLibrary(libraryId: string): Promise<JsonRecord> {
-  return invokeCommand('set_active_ai_gen_library', { libraryId });
+  return aiGenCall(() => invokeCommand('set_active_ai_gen_library', { libraryId }));
 }
 
 export function importAiGenLibraryAssets(args: { readonly libraryId: string; readonly paths: readonly string[] }): Promise<JsonRecord> {
-  return invokeCommand('import_ai_gen_library_assets', args);
+  return aiGenCall(() => invokeCommand('import_ai_gen_library_assets', args));
 }
 
 export function mediaEngineStatus(): Promise<JsonRecord> {

@@ -1,0 +1,94 @@
+// The project actions as the editor's root holds them: the one import status and message line,
+// the replacement step, and the project files handed to the editor by the desktop shell (at
+// start-up or by a second launch), opened with the same question about unsaved changes.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import * as bridge from '../../../app/ui/bridge';
+import { takePendingProjectOpenFiles, useDesktopEvent } from '../../../app/ui/bridge';
+import { normalizeProjectDocument, type ProjectDocument } from '../model/document';
+import { createProjectActions, type ImportStatus, type ProjectActionHost, type ProjectActions, type ProjectCommands } from './projectActions';
+import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
+
+export interface ProjectStatus {
+  readonly status: ImportStatus;
+  readonly message: string;
+}
+
+/** The parts of the root's project state the actions work through. */
+export interface ProjectActionState {
+  readonly projectRef: { readonly current: ProjectDocument };
+  readonly dirtyRef: { readonly current: boolean };
+  readonly setProject: (document: ProjectDocument) => void;
+  readonly setDirty: (dirty: boolean) => void;
+}
+
+export interface ProjectActionHooks {
+  /** Selection and monitors go back to their start when another document is opened. */
+  readonly resetView?: () => void;
+  readonly showImportedAsset?: (assetId: string) => void;
+  readonly commands?: ProjectCommands;
+  readonly ask?: (request: SavePromptRequest) => Promise<string>;
+  /** Takes and listens for the files handed over by the shell. */
+  readonly desktop: boolean;
+}
+
+export interface ProjectActionsApi extends ProjectActions {
+  readonly status: ProjectStatus;
+  readonly setStatus: (status: ImportStatus, message: string) => void;
+}
+
+export const PROJECT_FILE_OPEN_PENDING_EVENT = 'project-file-open-pending';
+
+export function useProjectActions(state: ProjectActionState, hooks: ProjectActionHooks): ProjectActionsApi {
+  const [status, setStatusState] = useState<ProjectStatus>({ status: 'idle', message: '' });
+  const latest = useRef({ state, hooks });
+  latest.current = { state, hooks };
+  const replacements = useRef(0);
+
+  const actions = useMemo(() => {
+    const setStatus = (next: ImportStatus, message: string) => setStatusState({ status: next, message });
+    const host: ProjectActionHost = {
+      current: () => latest.current.state.projectRef.current,
+      isDirty: () => latest.current.state.dirtyRef.current,
+      replacementCount: () => replacements.current,
+      replaceProject(document) {
+        const { state: now, hooks: callbacks } = latest.current;
+        replacements.current += 1;
+        now.setProject(normalizeProjectDocument(document));
+        now.setDirty(false);
+        callbacks.resetView?.();
+        setStatus('idle', '');
+        return now.projectRef.current;
+      },
+      takeOverSaved(document) {
+        const now = latest.current.state;
+        now.setProject(normalizeProjectDocument(document));
+        now.setDirty(false);
+      },
+      updateProject: (document) => latest.current.state.setProject(document),
+      setStatus,
+      showImportedAsset: (assetId) => latest.current.hooks.showImportedAsset?.(assetId),
+    };
+    const commands = hooks.commands ?? bridge;
+    return { ...createProjectActions(host, commands, { ask: (request) => (latest.current.hooks.ask ?? confirmSavePrompt)(request) }), setStatus };
+    // The actions read the latest state through the ref; they are made once.
+  }, []);
+
+  // Files handed over by the shell: taken once the page is ready and again on every notice; the last one opens.
+  const takePending = useRef<() => Promise<void>>(async () => undefined);
+  takePending.current = async () => {
+    if (!hooks.desktop) return;
+    try {
+      const paths = await takePendingProjectOpenFiles();
+      const last = paths[paths.length - 1];
+      if (last) await actions.openProjectFromFileManager(last);
+    } catch (error) {
+      actions.setStatus('error', bridge.failureMessage(error));
+    }
+  };
+  useEffect(() => {
+    void takePending.current();
+  }, [hooks.desktop]);
+  useDesktopEvent(PROJECT_FILE_OPEN_PENDING_EVENT, () => void takePending.current());
+
+  return { ...actions, status };
+}
