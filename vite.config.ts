@@ -77,6 +77,18 @@ export default defineConfig({
       input: {
         index: resolve(here, 'pages/index.html'),
       },
+      // The editor page loads its style sheets in three files, in this order: the base sheet with
+      // the shared module (the libraries), the titles sheet with the titles module, and the editor
+      // sheet with the entry. A chunk's sheet is linked after the sheets of the chunks it imports,
+      // and both modules are preloaded.
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: 'shared', test: /node_modules[\\/]|pages[\\/]theme[\\/]base\.css$/, priority: 2 },
+            { name: 'titles', test: /titles[\\/]ui[\\/]|pages[\\/]theme[\\/]titles\.css$/, priority: 1 },
+          ],
+        },
+      },
     },
   },
 });

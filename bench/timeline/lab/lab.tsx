@@ -1,0 +1,54 @@
+// A page with the timeline panel alone over an editor session, for the browser tests and the panel
+// benchmark. The document comes from `window.__timelineLabDocument` when a test sets it before the
+// page loads, else from the seeded generator (`?clips=5000&seed=6`).
+import { useEffect, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { createEditorSession, type EditorSession } from '../../../editing/ui/editor/editorSession.ts';
+import { generateTimeline } from '../../../editing/ui/timeline/ops/fixtures.ts';
+import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel.tsx';
+import { createNewProject, normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
+
+interface LabWindow {
+  __timelineLabDocument?: unknown;
+  __timelineLab?: { session: EditorSession; ready: boolean };
+}
+
+function labDocument(): ProjectDocument {
+  const given = (window as LabWindow).__timelineLabDocument;
+  if (given !== undefined) return normalizeProjectDocument(given);
+  const query = new URLSearchParams(location.search);
+  const { clips, tracks, assetLengths } = generateTimeline(Number(query.get('seed') ?? 6), Number(query.get('clips') ?? 200));
+  // One asset per source the generator used, long enough for every clip that reads it.
+  const lengths = new Map<string, { length: number; sound: boolean }>();
+  for (const clip of clips) {
+    if (typeof clip.text === 'string') continue;
+    const known = lengths.get(clip.assetId);
+    const length = Math.max(known?.length ?? 0, assetLengths[clip.id] ?? clip.sourceOutFrame);
+    lengths.set(clip.assetId, { length, sound: (known?.sound ?? true) && clip.trackId.startsWith('a') });
+  }
+  const assets = [...lengths].map(([id, { length, sound }]) => ({
+    id,
+    type: sound ? 'audio' : 'video',
+    name: id,
+    path: `/media/${id}.${sound ? 'wav' : 'mp4'}`,
+    durationFrames: length,
+    durationSeconds: length / 30,
+  }));
+  return normalizeProjectDocument({ ...createNewProject(), tracks, assets, clips });
+}
+
+function Lab({ session }: { readonly session: EditorSession }) {
+  const [revision, setRevision] = useState(0);
+  useEffect(() => {
+    session.timeline.context.services.changed = () => setRevision((value) => value + 1);
+    const lab = (window as LabWindow).__timelineLab;
+    if (lab) lab.ready = true;
+    performance.mark('timeline-lab-mounted');
+  }, [session]);
+  return <SessionTimelinePanel session={session} revision={revision} />;
+}
+
+const session = createEditorSession(labDocument(), { now: () => Date.now() });
+(window as LabWindow).__timelineLab = { session, ready: false };
+performance.mark('timeline-lab-start');
+createRoot(document.getElementById('root') as HTMLElement).render(<Lab session={session} />);

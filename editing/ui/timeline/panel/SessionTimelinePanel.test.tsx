@@ -1,0 +1,64 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterAll, afterEach, expect, it, vi } from 'vitest';
+import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
+import { createNewProject } from '../../../../project/ui/model/document';
+import { newTrack } from '../../../../project/ui/model/tracks';
+import { createEditorActionRegistry } from '../../actions/index';
+import { createEditorSession } from '../../editor/editorSession';
+import { fixtureVideo, videoClip } from '../commands/commandFixture';
+import { SessionTimelinePanel } from './SessionTimelinePanel';
+
+let mounted: Mounted | undefined;
+// happy-dom lays nothing out: give every box the width of a real timeline so blocks are drawn.
+const width = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(1200);
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+afterAll(() => width.mockRestore());
+
+it('a cut chosen in the panel is the one the arrow keys roll', async () => {
+  const document = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo],
+    clips: [videoClip('a', 0, 50), videoClip('b', 50, 50)],
+  };
+  const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+  mounted = await mount(<SessionTimelinePanel session={editor} revision={0} />);
+  const cut = mounted.container.querySelector<HTMLButtonElement>('.timeline-roll');
+  expect(cut).not.toBeNull();
+  await act(async () => cut!.click());
+  expect(editor.view.rollEditPoint).toMatchObject({ leftClipId: 'a', rightClipId: 'b', trackId: 'v1' });
+
+  const registry = createEditorActionRegistry();
+  const match = registry.forChord('editor', 'right')!;
+  registry.dispatch(match.action.id, { editor, timeline: editor.timeline }, match.args);
+  expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.timelineStartFrame).toBe(51);
+});
+
+it('a marquee cancelled by leaving the panel or by a file drag neither selects nor moves the playhead on release', async () => {
+  const doc = { ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map((id) => newTrack(id)), assets: [fixtureVideo], clips: [videoClip('a', 0, 50)] };
+  const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
+  editor.state.playheadFrame = 7;
+  mounted = await mount(<SessionTimelinePanel session={editor} revision={0} />);
+  const lane = mounted.container.querySelector<HTMLElement>('.track-lane')!;
+  const panel = mounted.container.querySelector<HTMLElement>('.timeline-panel')!;
+  const mouse = (type: string, x: number, buttons: number) => new MouseEvent(type, { clientX: x, clientY: 150, button: 0, buttons, bubbles: true });
+  await act(async () => lane.dispatchEvent(mouse('mousedown', 400, 1)));
+  // React reads a leave from the pointer going out of the panel to somewhere outside it.
+  await act(async () => panel.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body })));
+  await act(async () => window.dispatchEvent(mouse('mouseup', 401, 0)));
+  expect(editor.state.playheadFrame).toBe(7);
+
+  // A file drag entering the scroll area ends a marquee just the same.
+  await act(async () => lane.dispatchEvent(mouse('mousedown', 400, 1)));
+  await act(async () => lane.dispatchEvent(new Event('dragenter', { bubbles: true })));
+  await act(async () => window.dispatchEvent(mouse('mouseup', 401, 0)));
+  expect(editor.state.playheadFrame).toBe(7);
+  // A marquee left alone is a click that moves the playhead.
+  await act(async () => lane.dispatchEvent(mouse('mousedown', 400, 1)));
+  await act(async () => window.dispatchEvent(mouse('mouseup', 401, 0)));
+  expect(editor.state.playheadFrame).not.toBe(7);
+});
