@@ -1,7 +1,10 @@
 // The set-up every app test file shares: one sandbox of user folders for the file's editors, an
 // editor started on demand with the bridge ready, closed after each test, the sandbox removed at the end.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
-import { editorBinary, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 export interface EditorTest {
   readonly binary: string;
@@ -11,7 +14,14 @@ export interface EditorTest {
   launch(args?: string[], env?: NodeJS.ProcessEnv): Promise<EditorSession>;
   // Ends the running editor now (a test that restarts it).
   close(): Promise<void>;
+  // Runs xdotool on the sandbox's display and answers what it printed.
+  xdotool(...args: string[]): string;
+  // Moves the real pointer to the middle of a screen area and clicks there.
+  clickAt(area: Area): void;
 }
+
+// A rectangle on the screen, in the display's pixels.
+export type Area = { x: number; y: number; width: number; height: number };
 
 export function editorTest(prefix: string, options: { runtime?: boolean } = {}): EditorTest {
   const binary = editorBinary();
@@ -42,5 +52,41 @@ export function editorTest(prefix: string, options: { runtime?: boolean } = {}):
       return session;
     },
     close,
+    xdotool(...args) {
+      const run = spawnSync('xdotool', args, { env: this.box.env, encoding: 'utf8', timeout: 20_000 });
+      if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
+      return run.stdout.trim();
+    },
+    clickAt(area) {
+      this.xdotool('mousemove', '--sync', String(Math.round(area.x + area.width / 2)), String(Math.round(area.y + area.height / 2)));
+      this.xdotool('click', '1');
+    },
   };
+}
+
+// Where the app tests leave their screenshots: <build>/test-output/app.
+export const SCREENSHOT_DIR = resolve(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'app');
+
+// Saves the window as it is drawn once the page has painted twice more.
+export async function screenshot(editor: EditorSession, name: string): Promise<void> {
+  await inPage(editor, `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;`);
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  writeFileSync(join(SCREENSHOT_DIR, name), await editor.screenshot());
+}
+
+// Runs `body` in the page until it answers something truthy or `timeoutMs` passes; answers the last value.
+export async function waitInPage<T>(editor: EditorSession, body: string, args: unknown[] = [], timeoutMs = 20_000): Promise<T> {
+  return inPage<T>(
+    editor,
+    `
+    const check = async () => { ${body} };
+    const started = Date.now();
+    let value = await check();
+    while (!value && Date.now() - started < args[args.length - 1]) {
+      await new Promise((r) => setTimeout(r, 100));
+      value = await check();
+    }
+    return value;`,
+    [...args, timeoutMs],
+  );
 }

@@ -1,8 +1,7 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { editorTest } from './editorTest';
+import { type Area, editorTest, screenshot } from './editorTest';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
@@ -11,8 +10,6 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 const app = editorTest('korvel-menu-');
 const launch = () => app.launch();
-
-type Area = { x: number; y: number; width: number; height: number };
 type Probe = { id: string; area: Area | null; shown: string[] | null; checked: boolean | null };
 
 // Installs the page side once: a probe that asks the editor about one menu item, and a record of
@@ -60,19 +57,9 @@ async function openUntilShown(editor: EditorSession, open: () => Promise<void>, 
     await open();
     item = await waitForProbe(editor, itemId, (p) => p.area !== null, 4000);
     if (item.area !== null) break;
-    xdotool('key', 'Escape');
+    app.xdotool('key', 'Escape');
   }
   return item;
-}
-
-function xdotool(...args: string[]): void {
-  const run = spawnSync('xdotool', args, { env: app.box.env, encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${run.stderr}`);
-}
-
-function clickAt(area: Area): void {
-  xdotool('mousemove', '--sync', String(Math.round(area.x + area.width / 2)), String(Math.round(area.y + area.height / 2)));
-  xdotool('click', '1');
 }
 
 async function menuEvents(editor: EditorSession, count: number): Promise<[string, unknown][]> {
@@ -98,11 +85,11 @@ async function openRecentSubmenu(editor: EditorSession): Promise<string[] | null
   const clickFileMenu = async () => {
     const fileMenu = await waitForProbe(editor, 'file_menu', (p) => p.area !== null);
     expect(fileMenu.area).not.toBeNull();
-    clickAt(fileMenu.area as Area);
+    app.clickAt(fileMenu.area as Area);
   };
   const recentItem = await openUntilShown(editor, clickFileMenu, 'file_recent_projects');
   expect(recentItem.area).not.toBeNull();
-  clickAt(recentItem.area as Area);
+  app.clickAt(recentItem.area as Area);
   return (await waitForProbe(editor, 'file_recent_projects', (p) => p.shown !== null)).shown;
 }
 
@@ -123,7 +110,7 @@ describe('the native menu bar', () => {
     expect(shown).toEqual([`示範.kvcut — ${projects}`, `Trip.kvcut — ${projects}`, '', '清除最近使用專案']);
 
     const tripItem = await waitForProbe(editor, 'recent_project_1', (p) => p.area !== null);
-    clickAt(tripItem.area as Area);
+    app.clickAt(tripItem.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['recent-project-open-requested', trip]]);
     expect((await probe(editor, 'file_recent_projects')).shown).toBeNull();
   });
@@ -138,13 +125,13 @@ describe('the native menu bar', () => {
     expect(await inPage(editor, INSTALL)).toBe(true);
     await openRecentSubmenu(editor);
     const goneItem = await waitForProbe(editor, 'recent_project_0', (p) => p.area !== null);
-    clickAt(goneItem.area as Area);
+    app.clickAt(goneItem.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['recent-project-missing', gone]]);
     expect(JSON.parse(readFileSync(join(app.box.root, 'config', '柯維迅裁', 'recent-projects.json'), 'utf8'))).toEqual([kept]);
 
     const shown = await openRecentSubmenu(editor);
     expect(shown).toEqual([`Kept.kvcut — ${app.box.home}`, '', '清除最近使用專案']);
-    xdotool('key', 'Escape');
+    app.xdotool('key', 'Escape');
   });
 
   it('mirrors the page\u2019s plug-in list, panels and layout in the menu bar', async () => {
@@ -165,11 +152,11 @@ describe('the native menu bar', () => {
     expect((await probe(editor, 'window_layout_horizontal')).checked).toBe(false);
 
     const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
-    clickAt(plugins.area as Area);
+    app.clickAt(plugins.area as Area);
     const shown = await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null);
     expect(shown.shown).toEqual(['開啟外掛區', '全部外掛', '管理外掛', '', '套用到選取的片段：', '\u3000光暈', '聲音（1）']);
     const glow = await waitForProbe(editor, 'plugin_apply_0', (p) => p.area !== null);
-    clickAt(glow.area as Area);
+    app.clickAt(glow.area as Area);
     expect(await menuEvents(editor, 1)).toEqual([['plugin-menu-apply', 'fx.glow']]);
   });
 
@@ -182,22 +169,19 @@ describe('the native menu bar', () => {
     // 視窗 stands right of 外掛: open 外掛 with the pointer, move over with the arrow key, choose 時間軸.
     const openWindowMenu = async () => {
       const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
-      clickAt(plugins.area as Area);
+      app.clickAt(plugins.area as Area);
       await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null, 4000);
-      xdotool('key', 'Right');
+      app.xdotool('key', 'Right');
     };
     const chooseTimelineItem = async () => {
       const item = await openUntilShown(editor, openWindowMenu, 'window_toggle_timeline_panel');
       expect(item.area).not.toBeNull();
-      clickAt(item.area as Area);
+      app.clickAt(item.area as Area);
     };
     await chooseTimelineItem();
     expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === false)).checked).toBe(false);
     expect(await inPage<boolean>(editor, panelShown)).toBe(false);
-    await inPage(editor, `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;`);
-    const outputDir = resolve(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'app');
-    mkdirSync(outputDir, { recursive: true });
-    writeFileSync(join(outputDir, 'window-menu-timeline-hidden.png'), await editor.screenshot());
+    await screenshot(editor, 'window-menu-timeline-hidden.png');
 
     await chooseTimelineItem();
     expect((await waitForProbe(editor, 'window_toggle_timeline_panel', (p) => p.checked === true)).checked).toBe(true);
@@ -216,8 +200,8 @@ describe('the native menu bar', () => {
       field.focus();
       return document.activeElement === field;`,
     );
-    xdotool('type', '--delay', '20', 'abc');
-    xdotool('key', 'ctrl+z');
+    app.xdotool('type', '--delay', '20', 'abc');
+    app.xdotool('key', 'ctrl+z');
     const afterUndo = await inPage<{ value: string; events: unknown[] }>(
       editor,
       `
@@ -229,7 +213,7 @@ describe('the native menu bar', () => {
     expect(afterUndo.events).toEqual([]);
 
     await inPage(editor, `document.getElementById('menu-test-field').blur(); return true;`);
-    xdotool('key', 'ctrl+s');
+    app.xdotool('key', 'ctrl+s');
     const events = await menuEvents(editor, 1);
     expect(events).toEqual([['project-save-requested', null]]);
   });

@@ -54,7 +54,8 @@ describe('the editor page frame', () => {
     expect(docked.pageTitle).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(docked.windowTitle).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(docked.shellClass).toBe('app-shell ui-compact app-shell--docked');
-    expect(docked.placeholders).toEqual(expect.arrayContaining(['素材庫', '預覽', '時間軸', '檢查器']));
+    // The media bin and the timeline are real panels; the others still show their placeholders.
+    expect(docked.placeholders).toEqual(expect.arrayContaining(['預覽', '檢查器']));
     writeFileSync(join(outputDir, 'workspace-docked.png'), await editor.screenshot());
 
     // Close the export panel from its tab and switch to floating panels.

@@ -74,7 +74,7 @@ describe('editor root', () => {
     expect(alert.getAttribute('aria-label')).toBe('Inspector error');
     expect(alert.textContent).toContain('這個面板暫時無法顯示');
     expect(alert.textContent).toContain('屬性讀不到');
-    expect(view.container.querySelector('[data-panel-id="media-bin"] .panel-title')?.textContent).toBe('素材庫');
+    expect(view.container.querySelector('[data-panel-id="media-bin"] .panel-title')?.textContent).toBe('Assets');
     expect(view.container.querySelectorAll('[role="alert"]')).toHaveLength(1);
 
     const report = posted.find((event) => event.type === 'panel-render-error');

@@ -6,14 +6,23 @@ import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { createEditorActionRegistry } from '../../../editing/ui/actions';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
+import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
+import { useEditorSession } from '../../../editing/ui/editor/useEditorSession';
+import { EMPTY_TIMELINE_HISTORY } from '../../../editing/ui/timeline/history/timelineHistory';
+import type { Marker } from '../../../project/ui/model/markers';
+import { useEditorKeyboard } from '../keys/useEditorKeyboard';
+import { SettingsDialog } from '../settings/components/SettingsDialog';
 import { PanelErrorBoundary } from '../../../project/ui/mediaBin/PanelErrorBoundary';
+import { useProjectRoot } from '../../../project/ui/projectRoot';
+import { createTimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
+import { nativeModifierKeys } from '../bridge/commands/previewCommands';
 import { UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
 import { describeFailure, sendDiagnostic } from './diagnostics';
 import { PANEL_CONTENTS, type PanelContent, type PanelContext } from './panelContents';
 import { PANEL_FRAMES, type PanelResetState } from './panelFrames';
-import { EMPTY_SELECTION, repairSelection, type ClipSelection } from './selection';
+import { repairSelection } from './selection';
 import { useAudioOutputs } from './useAudioOutputs';
-import { useAutosave, type AutosaveStatus } from './useAutosave';
+import { useAutosave } from './useAutosave';
 import { useCacheStatus } from './useCacheStatus';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
@@ -54,35 +63,45 @@ function projectFilePath(project: ProjectDocument): string | null {
   return typeof path === 'string' && path ? path : null;
 }
 
-function autosaveLine(status: AutosaveStatus): string {
-  switch (status.state) {
-    case 'saving':
-      return '自動存檔中…';
-    case 'saved':
-      return status.savedAt ? `已自動存檔（${status.savedAt}）` : '已自動存檔';
-    case 'error':
-      return status.message;
-    default:
-      return '';
-  }
-}
-
 // The editor's root: owns the open project and the editor-wide state every panel shares, and lays
 // the ten panels out in the workspace.
 export function EditorRoot({ contents, initialProject, autosave = autosaveProjectFile, desktop = isDesktopRuntime() }: EditorRootProps) {
   const projectState = useProjectState(initialProject);
   const { project, projectRef, dirtyRef, changeCountRef, setDirty } = projectState;
 
-  const [selection, setSelection] = useState<ClipSelection>(EMPTY_SELECTION);
-  const [selectedAssetId, setSelectedAssetId] = useState<string | null>(null);
-
-  // Selection repair after every change of the clip list or the selection.
-  useEffect(() => {
-    setSelection((old) => repairSelection(project.clips, old));
-  }, [project.clips, selection]);
-  useEffect(() => {
-    if (selectedAssetId !== null && !project.assets.some((asset) => asset.id === selectedAssetId)) setSelectedAssetId(null);
-  }, [project.assets, selectedAssetId]);
+  // The editor session holds the selection, playhead, tools and marks that keys and menus act on.
+  // Messages of the editing operations go to the one status line the project actions keep.
+  const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
+  const { session, revision: sessionRevision } = useEditorSession(projectState, (tone, message) => statusSink.current(tone, message));
+  const selection = repairSelection(project.clips, { primaryId: session.state.selectedClipId || null, ids: session.state.selectedClipIds });
+  // Project actions, the media bin and the recovery dialog; the status line shows their status.
+  // Files dropped on the timeline land where the timeline panel says; it draws their preview.
+  const [finderDrop] = useState(() =>
+    createTimelineFinderDrop(session, {
+      currentDocument: () => projectRef.current,
+      readCommandKey: desktop ? () => nativeModifierKeys().then((keys) => keys.ctrl) : undefined,
+    }),
+  );
+  const projectRoot = useProjectRoot(projectState, {
+    desktop,
+    timelineDrop: finderDrop,
+    // The import's document is not the session's yet: the clip selection is cleared in place, as a
+    // session operation would hand its older document back to the root.
+    onShowImportedAsset: () => {
+      session.state.selectedClipId = '';
+      session.state.selectedClipIds = [];
+    },
+    // Every opened or new document starts without undo steps, also one that keeps the project id.
+    onResetView: () => {
+      session.state.history = EMPTY_TIMELINE_HISTORY;
+      session.state.mergeMarker = null;
+    },
+    onRecordUndoStep: () => {
+      const { history } = session.timeline.context;
+      history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
+    },
+  });
+  statusSink.current = projectRoot.actions.setStatus;
 
   // Window title and the project path the shell's title-bar menu reveals.
   const filePath = projectFilePath(project);
@@ -127,7 +146,19 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
 
   // Native menu items reach the editor's operations through the one action registry.
   const [actions] = useState(createEditorActionRegistry);
-  useMenuActions(actions, { workspace: workspace.actionServices });
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const keyboard = useEditorKeyboard(
+    actions,
+    {
+      workspace: workspace.actionServices,
+      timeline: session.timeline,
+      editor: session,
+      project: projectRoot.services,
+      ui: { openSettings: () => setSettingsOpen(true) },
+    },
+    desktop,
+  );
+  useMenuActions(actions, keyboard.context);
 
   const resetState: PanelResetState = {
     projectId: project.id,
@@ -156,8 +187,24 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       get workspace() {
         return workspaceRef.current;
       },
+      editor: session,
+      editorRevision: sessionRevision,
+      renderMediaBin: projectRoot.renderMediaBin,
+      openCommandPalette: keyboard.openPalette,
+      finderDrop,
     }),
-    [workspace.docked, workspace.visibility, workspace.preferences, workspace.presetOptions, workspace.activePresetId],
+    [
+      workspace.docked,
+      workspace.visibility,
+      workspace.preferences,
+      workspace.presetOptions,
+      workspace.activePresetId,
+      session,
+      sessionRevision,
+      projectRoot.renderMediaBin,
+      projectRoot.mediaBinView,
+      keyboard.openPalette,
+    ],
   );
   const renderPanel = useCallback(
     (id: PanelId): ReactNode => {
@@ -179,7 +226,15 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
 
   return (
-    <div className={shellClass} data-testid="editor-root" data-cache-status={cacheStatus.state} data-audio-outputs={audioOutputs.devices.length}>
+    <div
+      className={shellClass}
+      data-testid="editor-root"
+      data-cache-status={cacheStatus.state}
+      data-audio-outputs={audioOutputs.devices.length}
+      data-selected-clips={selection.ids.length}
+      data-playhead={session.state.playheadFrame}
+    >
+      {keyboard.renderMenuBar((id) => workspace.visibility[id as PanelId] !== false)}
       {workspace.docked ? (
         <div className="editor-grid docked-workspace-host" ref={gridRef}>
           <DockedWorkspace
@@ -209,9 +264,30 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           />
         </div>
       )}
-      <p className="app-status-line" role="status" aria-live="polite">
-        {autosaveLine(autosaveStatus)}
+      <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
+        {projectRoot.actions.status.message}
       </p>
+      {projectRoot.overlays}
+      {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
+      {settingsOpen && (
+        <SettingsDialog
+          project={project}
+          setProject={projectState.setProject}
+          autosaveStatus={autosaveStatus}
+          cacheStatus={cacheStatus}
+          audioOutputs={{ devices: audioOutputs.devices, supported: audioOutputs.selectionSupported }}
+          onClose={() => setSettingsOpen(false)}
+        />
+      )}
+      {session.view.markerDeletionIds && (
+        <MarkerDeletionPreview
+          fps={project.fps}
+          markers={project.markers as readonly Marker[]}
+          ids={session.view.markerDeletionIds}
+          onApply={session.markers.handleApplyMarkerDeletion}
+          onClose={session.markers.handleCloseMarkerDeletion}
+        />
+      )}
     </div>
   );
 }

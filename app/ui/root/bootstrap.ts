@@ -2,6 +2,8 @@ import { createElement, Profiler, StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describeFailure, sendDiagnostic } from './diagnostics';
 import { installWheelStepping } from './wheelStepping';
+import { installRemapLayer } from '../keys/keyLayers';
+import { pageKeyRemapStore } from '../keys/keyRemap';
 
 export const HEARTBEAT_MS = 2000;
 
@@ -38,6 +40,7 @@ function reportUncaughtFailures(): void {
 // editor mounted into the root element.
 export function bootstrapEditorPage(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): void {
   installWheelStepping();
+  installRemapLayer(pageKeyRemapStore());
   sendDiagnostic('main-script-loaded', undefined, { href: location.href, userAgent: navigator.userAgent });
   reportUncaughtFailures();
   startHeartbeat();

@@ -1,4 +1,10 @@
 import type { ReactNode } from 'react';
+import { MarkerIndexPanel } from '../../../editing/ui/editor/components/MarkerIndexPanel';
+import type { EditorSession } from '../../../editing/ui/editor/editorSession';
+import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
+import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
+import { SessionTransportTimeSlot } from '../../../editing/ui/timeline/panel/SessionTransportTimeSlot';
+import type { Marker } from '../../../project/ui/model/markers';
 import { LayoutPresetPicker } from '../workspace/LayoutPresetPicker';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
@@ -6,6 +12,16 @@ import type { WorkspaceApi } from '../workspace/useWorkspace';
 // What a panel's content can draw on from the root.
 export interface PanelContext {
   readonly workspace: WorkspaceApi;
+  /** The editor session the timeline and the other editing panels draw from and act on. */
+  readonly editor: EditorSession;
+  /** Counts the session's changes; a panel drawn from the session redraws when it changes. */
+  readonly editorRevision: number;
+  /** The media bin of the open project. */
+  readonly renderMediaBin?: () => ReactNode;
+  /** Opens the command palette (the timeline toolbar's palette button). */
+  readonly openCommandPalette?: () => void;
+  /** Where files dragged from the file manager land on the timeline. */
+  readonly finderDrop?: TimelineFinderDrop;
 }
 
 export type PanelContent = (context: PanelContext) => ReactNode;
@@ -22,9 +38,10 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 
 // The content each panel shows today. Panels fill in as their features land.
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
-  'media-bin': () => <PlaceholderPanel id="media-bin" />,
-  'program-monitor': ({ workspace }) => (
+  'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
+  'program-monitor': ({ workspace, editor, editorRevision }) => (
     <PlaceholderPanel id="program-monitor">
+      <SessionTransportTimeSlot session={editor} revision={editorRevision} />
       <LayoutPresetPicker
         options={workspace.presetOptions}
         activeId={workspace.activePresetId}
@@ -44,8 +61,18 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
       </p>
     </PlaceholderPanel>
   ),
-  'timeline-panel': () => <PlaceholderPanel id="timeline-panel" />,
-  'marker-index-panel': () => <PlaceholderPanel id="marker-index-panel" />,
+  'timeline-panel': ({ editor, editorRevision, openCommandPalette, finderDrop }) => (
+    <SessionTimelinePanel session={editor} revision={editorRevision} extra={{ onOpenCommandPalette: openCommandPalette, finderDrop }} />
+  ),
+  'marker-index-panel': ({ editor }) => (
+    <MarkerIndexPanel
+      fps={editor.state.document.fps}
+      markers={editor.state.document.markers as readonly Marker[]}
+      playheadFrame={editor.state.playheadFrame}
+      onJump={editor.transport.handleTimelinePlayheadChange}
+      onPreviewDelete={editor.markers.handlePreviewMarkerDeletion}
+    />
+  ),
   'side-workspace': () => <PlaceholderPanel id="side-workspace" />,
   'export-panel': () => <PlaceholderPanel id="export-panel" />,
 };
