@@ -10,7 +10,7 @@ import { adjacentClip, buildTrimDrag, computeTrim, describeTrim, modifierTool, r
 const tracks = makeTracks(['v2', 'v1', 'a1']);
 
 function project(clips: readonly Clip[], extra: { assets?: readonly Asset[]; locked?: readonly string[] } = {}): TimelineProject {
-  const assets: Asset[] = clips.map((clip) => ({ id: clip.assetId, type: 'video', name: clip.id, path: `/m/${clip.id}.mp4`, durationFrames: 1000 }));
+  const assets = clips.map((clip): Asset => ({ id: clip.assetId, type: 'video', name: clip.id, path: `/m/${clip.id}.mp4`, fps: 30, durationFrames: 1000 }));
   const given = new Map((extra.assets ?? []).map((asset) => [asset.id, asset]));
   return { clips, tracks: makeTracks(['v2', 'v1', 'a1'], extra.locked ?? []), assets: assets.map((asset) => given.get(asset.id) ?? asset) };
 }
@@ -30,7 +30,7 @@ describe('trim tools from pointer moves', () => {
     {
       name: 'ripple at an end edge at speed 2 stops where the media ends',
       clips: [makeClip('s', 'v1', 0, 0, 40, { speed: 2 })],
-      assets: [{ id: 'asset_s', type: 'video', name: 's', path: '/s.mp4', durationFrames: 50 } as Asset],
+      assets: [{ id: 'asset_s', type: 'video', name: 's', path: '/s.mp4', fps: 30, durationFrames: 50 }],
       input: { tool: 'ripple', clipId: 's', clipIds: ['s'], edge: 'end' } as const,
       x: 30,
       want: { s: [0, 25, 0, 50] },
@@ -83,7 +83,7 @@ describe('trim tools from pointer moves', () => {
     {
       name: 'slip of a subtitle',
       clips: [makeClip('sub', 'v2', 0, 0, 30)],
-      assets: [{ id: 'asset_sub', type: 'subtitle', name: 'sub', path: '/sub.srt', durationFrames: 30 } as Asset],
+      assets: [{ id: 'asset_sub', type: 'subtitle', name: 'sub', path: '/sub.srt', fps: 30, durationFrames: 30 }],
       input: { tool: 'slip', clipId: 'sub', clipIds: ['sub'] } as const,
       x: 10,
       reason: 'text clip cannot slip',

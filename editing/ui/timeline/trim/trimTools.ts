@@ -224,19 +224,17 @@ export function applyTrimDelta(drag: TrimDrag, delta: number, snappedFrame: numb
 
 /** The trim for the pointer at `clientX`; `snap` false (Control held) turns snapping off. */
 export function computeTrim(drag: TrimDrag, clientX: number, options: { readonly snap?: boolean } = {}): TrimResult {
-  const raw = trimFrameDelta(drag, clientX);
-  const primary = drag.originalClips.find((clip) => clip.id === drag.clipId);
-  if (!primary) return unchanged(drag.originalClips, 'clip not found');
-  const snapped = options.snap === false ? { delta: raw, snappedFrame: null } : snapTrimDelta(candidatesOf(drag, primary), raw, drag.snapFrames, drag.snapThresholdFrames);
-  return applyTrimDelta(drag, snapped.delta, snapped.snappedFrame);
+  if (!drag.originalClips.some((clip) => clip.id === drag.clipId)) return unchanged(drag.originalClips, 'clip not found');
+  const { delta, snappedFrame } = snappedTrimDelta(drag, clientX, options);
+  return applyTrimDelta(drag, delta, snappedFrame);
 }
 
-/** The delta a result applied, as the action that commits it needs it: the pointer delta after snapping. */
-export function trimRequestDelta(drag: TrimDrag, clientX: number, options: { readonly snap?: boolean } = {}): number {
+/** The pointer's frame delta after snapping, and the frame it snapped to: what the commit action replays. */
+export function snappedTrimDelta(drag: TrimDrag, clientX: number, options: { readonly snap?: boolean } = {}): { delta: number; snappedFrame: number | null } {
   const raw = trimFrameDelta(drag, clientX);
   const primary = drag.originalClips.find((clip) => clip.id === drag.clipId);
-  if (!primary || options.snap === false) return raw;
-  return snapTrimDelta(candidatesOf(drag, primary), raw, drag.snapFrames, drag.snapThresholdFrames).delta;
+  if (!primary || options.snap === false) return { delta: raw, snappedFrame: null };
+  return snapTrimDelta(candidatesOf(drag, primary), raw, drag.snapFrames, drag.snapThresholdFrames);
 }
 
 const MINUS = '\u2212';
