@@ -24,6 +24,7 @@ import { repairSelection } from './selection';
 import { useAudioOutputs } from './useAudioOutputs';
 import { useAutosave } from './useAutosave';
 import { useCacheStatus } from './useCacheStatus';
+import { useAutomaticProxies } from '../../../project/ui/proxies/useAutomaticProxies';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
 
@@ -130,6 +131,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   };
   const autosaveStatus = useAutosave({ project: projectRef, dirty: dirtyRef, changeCount: changeCountRef, setDirty, save: autosave }, autosaveSettings, desktop);
   const cacheStatus = useCacheStatus(project.softwareSettings.cache.maxSizeGb, desktop);
+  // Heavy videos added to the project get a proxy for the preview, one at a time in the background.
+  const proxies = useAutomaticProxies(project, projectRef, projectState.setProject, desktop);
   const audioOutputs = useAudioOutputs();
 
   // Marks the first frame drawn after the root mounted (read by the start-up benchmark).
@@ -267,6 +270,11 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
         {projectRoot.actions.status.message}
       </p>
+      {proxies.status !== '' && (
+        <p className="app-proxy-status" role="status" aria-live="polite">
+          {proxies.status}
+        </p>
+      )}
       {projectRoot.overlays}
       {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
       {settingsOpen && (
