@@ -2,6 +2,7 @@
 import { editActions } from './editActions.ts';
 import { markActions, selectionActions, toolActions, transportActions, uiActions } from './editorActions.ts';
 import { projectFileActions } from './projectFileActions.ts';
+import { timelineEditActions } from './timelineEditActions.ts';
 import { createActionRegistry, type ActionRegistry } from './registry.ts';
 import type { ActionRecord } from './types.ts';
 import { workspaceActions } from './workspaceActions.ts';
@@ -25,6 +26,7 @@ export { formatChord, normalizeChord, parseChord } from './chord.ts';
 export const editorActions: readonly ActionRecord[] = [
   ...projectFileActions,
   ...editActions,
+  ...timelineEditActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

@@ -28,7 +28,16 @@ const env = (extra: Partial<ClipDragEnv> = {}): ClipDragEnv => ({
 });
 
 function begin(doc: TimelineProject, plan: Partial<ClipDragPlan> & { clipId: string }, at = { x: 500, y: rowY('v1') }) {
-  const full: ClipDragPlan = { mode: 'move', clipIds: [plan.clipId], selectionTrim: false, duplicateMode: false, soloLinkDrag: false, dragSeed: 'seed', rippleReady: false, ...plan };
+  const full: ClipDragPlan = {
+    mode: 'move',
+    clipIds: [plan.clipId],
+    selectionTrim: false,
+    duplicateMode: false,
+    soloLinkDrag: false,
+    dragSeed: 'seed',
+    rippleReady: false,
+    ...plan,
+  };
   return makeClipDrag(doc, full, {
     originClientX: at.x,
     originClientY: at.y,

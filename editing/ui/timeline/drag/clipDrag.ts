@@ -212,11 +212,17 @@ function verticalTarget(drag: ClipDrag, grabbed: Clip, pointerY: number, mods: G
   return { allowed, trackId: to.id };
 }
 
+/** The kind of new track the grabbed clip may go to: its own track's kind; none from a text track. */
+function newTrackKindFor(drag: ClipDrag, grabbed: Clip): 'video' | 'audio' | undefined {
+  const type = drag.tracks.find((track) => track.id === grabbed.trackId)?.type;
+  return type === 'video' || type === 'audio' ? type : undefined;
+}
+
 function newTrackType(drag: ClipDrag, grabbed: Clip, pointerY: number, env: ClipDragEnv): 'video' | 'audio' | undefined {
   const zone = env.newTrackZone;
-  if (!zone) return undefined;
-  const onVideo = drag.tracks.find((track) => track.id === grabbed.trackId)?.type === 'video';
-  if (onVideo) return pointerY < zone.topVideoRowTop - NEW_TRACK_MARGIN_PX ? 'video' : undefined;
+  const kind = newTrackKindFor(drag, grabbed);
+  if (!zone || !kind) return undefined;
+  if (kind === 'video') return pointerY < zone.topVideoRowTop - NEW_TRACK_MARGIN_PX ? 'video' : undefined;
   return pointerY > zone.bottomAudioRowBottom + NEW_TRACK_MARGIN_PX ? 'audio' : undefined;
 }
 
@@ -244,7 +250,9 @@ export function computeClipDrag(drag: ClipDrag, pointerX: number, pointerY: numb
     const step: ClipDragStep = { kind: 'ripple', deltaFrames: snapped.delta };
     const result = applyClipDragStep(drag, step, env);
     const target: SnapTarget | undefined =
-      result.changed && snapped.snappedFrame !== null ? { frame: snapped.snappedFrame, kind: snapped.snappedFrame === env.playheadFrame ? 'playhead' : 'clip' } : undefined;
+      result.changed && snapped.snappedFrame !== null
+        ? { frame: snapped.snappedFrame, kind: snapped.snappedFrame === env.playheadFrame ? 'playhead' : 'clip' }
+        : undefined;
     return { result: target ? { ...result, snapTarget: target } : result, step };
   }
 
@@ -361,7 +369,8 @@ function moveResult(drag: ClipDrag, step: Extract<ClipDragStep, { kind: 'move' }
     toFrame: drag.initialTimelineStartFrames[id] + delta,
     ...(trackMap[id] !== undefined ? { toTrackId: trackMap[id] } : {}),
   }));
-  const newTrack = step.newTrackType ? newTrackId(drag.tracks, step.newTrackType) : undefined;
+  // A new track takes the grabbed clip's own kind only: picture to a video track, sound to an audio track.
+  const newTrack = step.newTrackType && newTrackKindFor(drag, grabbed) === step.newTrackType ? newTrackId(drag.tracks, step.newTrackType) : undefined;
   if (step.newTrackType && newTrack) {
     const onTrack = order.filter((id) => clips.find((clip) => clip.id === id)?.trackId === grabbed.trackId);
     const rest = moves.filter((move) => !onTrack.includes(move.clipId));
@@ -371,7 +380,9 @@ function moveResult(drag: ClipDrag, step: Extract<ClipDragStep, { kind: 'move' }
       if (!moved.changed && moved.reason !== 'moves do not change clips') return { ...moved, editKind: 'new-track' };
       base = moved.changed ? moved.clips : clips;
     }
-    const shifted = base.map((clip) => (onTrack.includes(clip.id) ? { ...clip, timelineStartFrame: Math.max(0, drag.initialTimelineStartFrames[clip.id] + delta) } : clip));
+    const shifted = base.map((clip) =>
+      onTrack.includes(clip.id) ? { ...clip, timelineStartFrame: Math.max(0, drag.initialTimelineStartFrames[clip.id] + delta) } : clip,
+    );
     const placed = shifted.filter((clip) => onTrack.includes(clip.id));
     return {
       clips: shifted,

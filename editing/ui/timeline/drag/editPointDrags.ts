@@ -79,7 +79,13 @@ function snapSetup(project: TimelineProject, edited: readonly string[], pointer:
   return { snapPoints: points, snapThresholdFrames: snapThresholdFrames(SNAP_THRESHOLD_PX, pointer.laneWidth, pointer.durationFrames) };
 }
 
-export function makeRollEditDrag(project: TimelineProject, point: EditPoint, trackId: string, selectedClipIds: readonly string[], pointer: EditPointPointer): RollEditDrag {
+export function makeRollEditDrag(
+  project: TimelineProject,
+  point: EditPoint,
+  trackId: string,
+  selectedClipIds: readonly string[],
+  pointer: EditPointPointer,
+): RollEditDrag {
   const edited = findRollPairs(project.clips, point.frame, [trackId], selectedClipIds).editedClipIds;
   const allIds = project.clips.map((clip) => clip.id);
   return {
@@ -142,7 +148,10 @@ export function makeSingleSideTrimDrag(
     laneWidth: pointer.laneWidth,
     durationFrames: pointer.durationFrames,
     originalClips: project.clips,
-    assetDurationFramesByClipId: assetLengthsFor(project, project.clips.map((clip) => clip.id)),
+    assetDurationFramesByClipId: assetLengthsFor(
+      project,
+      project.clips.map((clip) => clip.id),
+    ),
     ...snapSetup(project, clipIds, pointer, point.frame),
   };
 }

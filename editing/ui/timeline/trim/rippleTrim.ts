@@ -1,6 +1,17 @@
 // Ripple trim: one edge of the edited clips moves, each clip keeps its start, and the clips after it
 // (on the edited tracks and on the shift tracks) close up or make room by the same amount.
-import { changedResult, clipById, clipEnd, clipLength, existingIds, normalizeClipSpeed, placementProblem, refuse, toSourceFrames, withSourceRange } from '../ops/common.ts';
+import {
+  changedResult,
+  clipById,
+  clipEnd,
+  clipLength,
+  existingIds,
+  normalizeClipSpeed,
+  placementProblem,
+  refuse,
+  toSourceFrames,
+  withSourceRange,
+} from '../ops/common.ts';
 import type { AssetLengths, Clip, EditResult, TrimSide } from '../ops/types.ts';
 
 export interface RippleTrimInput {

@@ -7,7 +7,6 @@ import { rippleTrim } from './rippleTrim.ts';
 import { slideClipsBetween } from './slideBetween.ts';
 import { adjacentClip, buildTrimDrag, computeTrim, describeTrim, modifierTool, rippleStartPreview, trimFrameDelta, type TrimDragInput } from './trimTools.ts';
 
-const tracks = makeTracks(['v2', 'v1', 'a1']);
 
 function project(clips: readonly Clip[], extra: { assets?: readonly Asset[]; locked?: readonly string[] } = {}): TimelineProject {
   const assets = clips.map((clip): Asset => ({ id: clip.assetId, type: 'video', name: clip.id, path: `/m/${clip.id}.mp4`, fps: 30, durationFrames: 1000 }));
@@ -79,7 +78,13 @@ describe('trim tools from pointer moves', () => {
   });
 
   it.each([
-    { name: 'ripple shortening a one-frame clip', clips: [makeClip('one', 'v1', 0, 0, 1)], input: { tool: 'ripple', clipId: 'one', clipIds: ['one'], edge: 'end' } as const, x: -9, reason: 'ripple trim is at media boundary' },
+    {
+      name: 'ripple shortening a one-frame clip',
+      clips: [makeClip('one', 'v1', 0, 0, 1)],
+      input: { tool: 'ripple', clipId: 'one', clipIds: ['one'], edge: 'end' } as const,
+      x: -9,
+      reason: 'ripple trim is at media boundary',
+    },
     {
       name: 'slip of a subtitle',
       clips: [makeClip('sub', 'v2', 0, 0, 30)],
@@ -126,7 +131,16 @@ describe('trim tools from pointer moves', () => {
 
   it('snaps a ripple end edge onto the playhead within the threshold', () => {
     // Two lane pixels a frame: the threshold is ceil(8 / 2000 × 1000) = 4 frames.
-    const d = buildTrimDrag(project([b]), { tool: 'ripple', clipId: 'b', clipIds: ['b'], edge: 'end', laneWidth: 2000, durationFrames: 1000, snapEnabled: true, playheadFrame: 70 });
+    const d = buildTrimDrag(project([b]), {
+      tool: 'ripple',
+      clipId: 'b',
+      clipIds: ['b'],
+      edge: 'end',
+      laneWidth: 2000,
+      durationFrames: 1000,
+      snapEnabled: true,
+      playheadFrame: 70,
+    });
     expect(computeTrim(d, 2 * 30).snappedFrame).toBeNull();
     const near = computeTrim(d, 2 * 13); // end 73, three frames past the playhead
     expect(near.snappedFrame).toBe(70);

@@ -142,7 +142,12 @@ function candidatesOf(drag: TrimDrag, clip: Clip): readonly number[] {
 }
 
 /** The delta pulled onto the nearest snap frame within reach of one of the candidate edges. */
-export function snapTrimDelta(candidates: readonly number[], delta: number, snapFrames: readonly number[], threshold: number): { delta: number; snappedFrame: number | null } {
+export function snapTrimDelta(
+  candidates: readonly number[],
+  delta: number,
+  snapFrames: readonly number[],
+  threshold: number,
+): { delta: number; snappedFrame: number | null } {
   if (candidates.length === 0 || snapFrames.length === 0 || threshold <= 0 || delta === 0) return { delta, snappedFrame: null };
   const own = new Set(candidates);
   let best: { distance: number; delta: number; frame: number } | undefined;
@@ -195,7 +200,13 @@ function runTool(drag: TrimDrag, primary: Clip, delta: number): EditResult {
       // Dragging right shows earlier material: the source moves the other way.
       return slipClips(clips, drag.clipIds, -delta, drag.assetDurationFramesByClipId, primary.id);
     case 'slide':
-      return slideClipsBetween({ clips, clipIds: drag.clipIds, deltaFrames: delta, assetDurationFramesByClipId: lengthsWithoutFlexible(drag), primaryClipId: primary.id });
+      return slideClipsBetween({
+        clips,
+        clipIds: drag.clipIds,
+        deltaFrames: delta,
+        assetDurationFramesByClipId: lengthsWithoutFlexible(drag),
+        primaryClipId: primary.id,
+      });
     default:
       return { clips, changed: false, reason: 'unknown tool' };
   }
@@ -314,7 +325,10 @@ export function rippleStartPreview(drag: TrimDrag, result: EditResult): RippleSt
 /** A clip of the same track touching this one on that side. */
 export function adjacentClip(clips: readonly Clip[], clip: Clip, side: TrimSide): Clip | undefined {
   return clips.find(
-    (other) => other.id !== clip.id && other.trackId === clip.trackId && (side === 'start' ? clipEnd(other) === clip.timelineStartFrame : other.timelineStartFrame === clipEnd(clip)),
+    (other) =>
+      other.id !== clip.id &&
+      other.trackId === clip.trackId &&
+      (side === 'start' ? clipEnd(other) === clip.timelineStartFrame : other.timelineStartFrame === clipEnd(clip)),
   );
 }
 
