@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -44,56 +43,12 @@ void log_left_out(std::string_view plan_text) {
 // Text arguments: NULL reads as empty; bytes that are not UTF-8 name nothing.
 std::string_view text_of(const char* text) { return text == nullptr ? std::string_view{} : std::string_view{text}; }
 
-struct PreviewVolume {
-  std::mutex mutex;
-  bool muted = false;
-  double volume = 1.0;
-};
-
-PreviewVolume& preview_volume() {
-  static PreviewVolume state;
-  return state;
-}
-
 // Where korvel_current_modifier_keys reads the keyboard; installed by the program.
 std::atomic<int32_t (*)(void)> modifier_keys_source{nullptr};
 
 }  // namespace
 
 extern "C" {
-
-int32_t korvel_native_preview_is_available(void) { return 0; }
-
-uint8_t korvel_native_preview_attach(void*, double, double, double) { return 0; }
-
-void korvel_native_preview_detach(void) {}
-
-void korvel_native_preview_set_frame(uint8_t, double, double, double, double, double, double, double, double) {}
-
-uint8_t korvel_native_preview_set_timeline(const char*, char* err, size_t err_len) {
-  bounded_copy(err, err_len, "native preview is not attached");
-  return 0;
-}
-
-void korvel_native_preview_play(double, double) {}
-void korvel_native_preview_pause(void) {}
-void korvel_native_preview_seek(uint8_t, double) {}
-
-void korvel_native_preview_set_volume(uint8_t muted, double volume) {
-  PreviewVolume& state = preview_volume();
-  std::lock_guard guard(state.mutex);
-  state.muted = muted != 0;
-  state.volume = volume;
-}
-
-void korvel_native_preview_state(double* seconds, double* rate, int32_t* status, int32_t* playing) {
-  if (seconds != nullptr) *seconds = 0;
-  if (rate != nullptr) *rate = 0;
-  if (status != nullptr) *status = 0;
-  if (playing != nullptr) *playing = 0;
-}
-
-void korvel_native_preview_refresh(void) {}
 
 uint8_t korvel_native_render_plan_to_file(const char* plan_json, const char* out_path, char* err, size_t err_len) {
   try {

@@ -12,9 +12,11 @@
 extern "C" {
 #endif
 
-// Native preview player. Not available yet in this build: is_available answers 0, attach and
-// set_timeline fail ("native preview is not attached"), the other entries do nothing (set_volume
-// keeps its values for later) and state reports an idle player.
+// Native preview player (the editor links it; the render tool does not). One player per process,
+// made by the first attach and shown under the attached web view. Every entry does its work on the
+// main thread (called from another thread it waits for it). Before the first attach the entries do
+// nothing, except that set_volume keeps its values for later and set_timeline fails with "native
+// preview is not attached".
 int32_t korvel_native_preview_is_available(void);
 uint8_t korvel_native_preview_attach(void* web_view, double r, double g, double b);
 void korvel_native_preview_detach(void);
@@ -27,6 +29,9 @@ void korvel_native_preview_seek(uint8_t exact, double seconds);
 void korvel_native_preview_set_volume(uint8_t muted, double volume);
 void korvel_native_preview_state(double* seconds, double* rate, int32_t* status, int32_t* playing);
 void korvel_native_preview_refresh(void);
+// Where the preview's sound goes: 0 not asked yet, 1 the desktop's sound server, 2 nowhere (no
+// sound server: the player plays silently on the system clock).
+int32_t korvel_native_preview_sound_output(void);
 
 // Offline render; both block the calling thread until done.
 uint8_t korvel_native_render_plan_to_file(const char* plan_json, const char* out_path, char* err, size_t err_len);

@@ -316,22 +316,6 @@ TEST(NativeEntries, ErrorBuffersFollowTheCopyRules) {
   EXPECT_EQ(big[0], 'x');
 }
 
-TEST(NativeEntries, PreviewAnswersNotAvailable) {
-  EXPECT_EQ(korvel_native_preview_is_available(), 0);
-  EXPECT_EQ(korvel_native_preview_attach(nullptr, 0, 0, 0), 0);
-  char buffer[64] = {};
-  EXPECT_EQ(korvel_native_preview_set_timeline("not json", buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "native preview is not attached");
-  korvel_native_preview_state(nullptr, nullptr, nullptr, nullptr);
-  double seconds = 5, rate = 5;
-  int32_t status = 5, playing = 5;
-  korvel_native_preview_state(&seconds, &rate, &status, &playing);
-  EXPECT_EQ(seconds, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(playing, 0);
-  korvel_free_cstring(nullptr);
-}
-
 TEST(NativeEntries, ModifierKeysComeFromTheInstalledSource) {
   EXPECT_EQ(korvel_current_modifier_keys(), 0) << "no source installed: no display to read";
   korvel_set_modifier_keys_source(+[]() -> int32_t { return 5; });

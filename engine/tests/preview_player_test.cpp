@@ -1,0 +1,277 @@
+// The preview player on generated clips, without a window: plans, the media-key rule, transport,
+// the end of the item, frames against the still-frame render, and sound without a sound server.
+#include "engine/player/preview_player.h"
+
+#include "engine/offline_render.h"
+#include "engine/player/preview_sound.h"
+#include "engine/tests/engine_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace korvel::engine {
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// Waits (up to 20 s, a slow machine's worth) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+// A plan of one clip on one lane, `seconds` long at 10 fps, drawn (`drawn`) or not.
+Json clip_plan(const std::string& clip, double seconds, const std::string& key, bool drawn = true) {
+  Json plan = {{"fps", 10},
+               {"renderWidth", 64},
+               {"renderHeight", 36},
+               {"duration", seconds},
+               {"mediaKey", key},
+               {"lanes", {{{"segments", {{{"path", clip}, {"sourceStart", 0}, {"duration", seconds}}}}}}},
+               {"instructions", {{{"end", seconds}, {"layers", drawn ? Json::array({{0, 0}}) : Json::array()}}}}};
+  return plan;
+}
+
+PreviewPlayerOptions silent() {
+  PreviewPlayerOptions options;
+  options.sound = false;
+  return options;
+}
+
+// The frame the screen would show next, waiting for one of the item's current state.
+std::optional<PreviewFrame> next_frame(PreviewPlayer& player) {
+  std::optional<PreviewFrame> frame;
+  eventually([&] {
+    frame = player.frameToShow();
+    return frame.has_value();
+  });
+  return frame;
+}
+
+double mean_level(const PreviewPicture& picture) {
+  double sum = 0;
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+    sum += picture.pixels[i] + picture.pixels[i + 1] + picture.pixels[i + 2];
+  return sum / static_cast<double>(picture.pixels.size() / 4 * 3);
+}
+
+class PreviewPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::TempFolder();
+    clip_ = new std::string(testing::make_clip(*folder_, "clip.mp4", 3.0));
+  }
+  static void TearDownTestSuite() {
+    delete clip_;
+    delete folder_;
+  }
+  static testing::TempFolder* folder_;
+  static std::string* clip_;
+};
+testing::TempFolder* PreviewPlayerTest::folder_ = nullptr;
+std::string* PreviewPlayerTest::clip_ = nullptr;
+
+TEST_F(PreviewPlayerTest, WithoutAnItemTheStateIsIdleAndTransportDoesNothing) {
+  PreviewPlayer player(silent());
+  player.play(1, 1);
+  player.seek(true, 2);
+  const PreviewPlayerState state = player.state();
+  EXPECT_EQ(state.seconds, 0);
+  EXPECT_EQ(state.rate, 0);
+  EXPECT_EQ(state.status, PreviewItemStatus::none);
+  EXPECT_EQ(state.control, PreviewControl::paused);
+  EXPECT_FALSE(player.frameToShow());
+}
+
+TEST_F(PreviewPlayerTest, RefusedPlansKeepTheLoadedItem) {
+  int builds = 0;
+  PreviewPlayerOptions options = silent();
+  const PreviewItemBuilder real = options.builder;
+  std::string failure;
+  options.builder.full = [&](const CompositionPlan& plan) -> std::expected<PreviewItemParts, std::string> {
+    ++builds;
+    if (plan.media_key == "fails") return std::unexpected(failure);
+    return real.full(plan);
+  };
+  PreviewPlayer player(std::move(options));
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "a").dump()));
+  player.seek(true, 1.5);
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string failure;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"not JSON", "{", "", "invalid timeline json"},
+      {"not an object", "[1, 2]", "", "invalid timeline json"},
+      {"the build says why", clip_plan(*clip_, 3, "fails").dump(), "video clip.mp4: cannot open",
+       "video clip.mp4: cannot open"},
+      {"the build says nothing", clip_plan(*clip_, 3, "fails").dump(), "", "timeline build failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    failure = c.failure;
+    auto loaded = player.setTimeline(c.text);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), c.want);
+    EXPECT_EQ(player.mediaKey(), "a") << "the item stays";
+    EXPECT_NEAR(player.state().seconds, 1.5, 1e-9);
+  }
+  EXPECT_EQ(builds, 3) << "text that is not a plan never reaches the builder";
+}
+
+TEST_F(PreviewPlayerTest, SameMediaKeyKeepsPositionAndRateAndShowsTheNewInstructions) {
+  int full_builds = 0;
+  PreviewPlayerOptions options = silent();
+  const PreviewItemBuilder real = options.builder;
+  options.builder.full = [&](const CompositionPlan& plan) {
+    ++full_builds;
+    return real.full(plan);
+  };
+  PreviewPlayer player(std::move(options));
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "k", /*drawn=*/false).dump()));
+  auto black = next_frame(player);
+  ASSERT_TRUE(black);
+  EXPECT_EQ(mean_level(*black->picture), 0) << "no layer: the background only";
+
+  player.play(1.0, 2.0);
+  ASSERT_TRUE(eventually([&] { return player.state().control == PreviewControl::playing; }));
+  const double before = player.state().seconds;
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "k", /*drawn=*/true).dump()));
+  const PreviewPlayerState after = player.state();
+  EXPECT_EQ(full_builds, 1) << "the composition is not built again";
+  EXPECT_EQ(after.rate, 2.0);
+  EXPECT_EQ(after.control, PreviewControl::playing);
+  EXPECT_GE(after.seconds, before) << "no jump back to the start";
+  EXPECT_LT(after.seconds, before + 0.5);
+
+  player.pause();
+  auto drawn = next_frame(player);
+  ASSERT_TRUE(drawn);
+  EXPECT_GT(mean_level(*drawn->picture), 20) << "the clip is drawn now";
+
+  // Another key builds a new item that keeps the position and the rate.
+  player.play(-1, 1.5);
+  ASSERT_TRUE(eventually([&] { return player.state().control == PreviewControl::playing; }));
+  const double running = player.state().seconds;
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "other").dump()));
+  EXPECT_EQ(full_builds, 2);
+  EXPECT_EQ(player.mediaKey(), "other");
+  EXPECT_EQ(player.state().rate, 1.5);
+  EXPECT_GE(player.state().seconds, running);
+  ASSERT_TRUE(eventually([&] { return player.state().control == PreviewControl::playing; })) << "plays on";
+}
+
+TEST_F(PreviewPlayerTest, SeeksClampAndPauseLandsOnTheAskedFrame) {
+  PreviewPlayer player(silent());
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "s").dump()));
+  player.seek(false, -3);
+  EXPECT_EQ(player.state().seconds, 0) << "a negative seek lands on 0";
+  player.seek(true, 99);
+  EXPECT_NEAR(player.state().seconds, 3, 1e-9) << "no further than the end";
+
+  // play (5.01, 1) at 5.0 does not seek: here, play(1.01) right after a seek to 1.
+  player.seek(true, 1.0);
+  player.play(1.01, 1);
+  EXPECT_NEAR(player.state().seconds, 1.0, 0.02);
+  player.pause();
+
+  // A paused seek shows the frame the still render makes at that time.
+  const std::string plan = clip_plan(*clip_, 3, "s").dump();
+  for (double at : {0.0, 1.25, 2.0}) {
+    SCOPED_TRACE(at);
+    player.seek(true, at);
+    auto frame = next_frame(player);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->index, static_cast<std::int64_t>(std::floor(at * 10 + 0.0001)));
+    auto still = render_frame(plan, at);
+    ASSERT_TRUE(still) << still.error();
+    ASSERT_EQ(frame->picture->width, still->width());
+    double difference = 0;
+    for (int y = 0; y < still->height(); ++y) {
+      for (int x = 0; x < still->width(); ++x) {
+        const std::uint8_t* p = frame->picture->pixels.data() + y * frame->picture->stride + x * 4;
+        difference += std::abs(p[2] / 255.0 - std::clamp(still->at(x, y).r, 0.0f, 1.0f));
+      }
+    }
+    EXPECT_LT(difference / (still->width() * still->height()), 0.01);
+  }
+}
+
+TEST_F(PreviewPlayerTest, PlayingPastTheEndPausesThere) {
+  PreviewPlayer player(silent());
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "e").dump()));
+  player.play(2.6, 2);
+  ASSERT_TRUE(eventually([&] { return player.state().control == PreviewControl::paused; }));
+  EXPECT_NEAR(player.state().seconds, 3, 1e-9);
+  EXPECT_EQ(player.state().rate, 0);
+  EXPECT_GT(player.stats().composed, 0u);
+  player.clearItem();
+  EXPECT_EQ(player.state().status, PreviewItemStatus::none);
+  EXPECT_EQ(player.mediaKey(), "");
+}
+
+TEST(PreviewSound, MixesSegmentsWithTheirGainsAndSpeeds) {
+  const testing::TempFolder folder;
+  const std::string tone = folder / "tone.wav";
+  testing::run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", tone});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  auto plan = parse_composition_plan(Json({{"duration", 4},
+                                           {"audio",
+                                            {{{"path", tone}, {"duration", 1}, {"timelineStart", 0}},
+                                             {{"path", tone}, {"duration", 2}, {"timelineStart", 2}, {"speed", 2}}}}})
+                                         .dump());
+  ASSERT_TRUE(plan);
+  CompositionBuilder builder;
+  auto composition = builder.buildComposition(*plan);
+  ASSERT_TRUE(composition);
+  PreviewSoundMix sound(std::make_shared<const Composition>(std::move(*composition)), 48000);
+  auto peak = [&](double at, const AudioMix* mix) {
+    std::vector<float> block(4800 * 2);
+    sound.render(at, 1.0 / 48000, mix, block);
+    float most = 0;
+    for (float sample : block) most = std::max(most, std::abs(sample));
+    return most;
+  };
+  EXPECT_GT(peak(0.2, nullptr), 0.05) << "the first segment sounds";
+  EXPECT_EQ(peak(1.5, nullptr), 0) << "the gap is silent";
+  EXPECT_GT(peak(2.5, nullptr), 0.05) << "the sped-up segment sounds";
+  EXPECT_EQ(peak(3.2, nullptr), 0) << "2 s of source at speed 2 end at 3 s";
+  AudioMix quiet;
+  quiet.lanes.push_back({sound.composition().audioTracks[0].trackID, {{0, 0, 0, 0}}});
+  EXPECT_EQ(peak(0.2, &quiet), 0) << "a gain of 0 silences the lane";
+}
+
+TEST_F(PreviewPlayerTest, WithoutASoundServerItPlaysSilentlyOnTheSystemClock) {
+  const testing::TempFolder folder;
+  const std::string tone = folder / "tone.wav";
+  testing::run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", tone});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // A server address that answers nothing: the connection fails at once.
+  ::setenv("PULSE_SERVER", (folder / "no-such-server").c_str(), 1);
+  PreviewPlayer player;  // with sound
+  Json plan = clip_plan(*clip_, 3, "sound");
+  plan["audio"] = {{{"path", tone}, {"duration", 3}}};
+  ASSERT_TRUE(player.setTimeline(plan.dump()));
+  player.play(0, 1);
+  ASSERT_TRUE(eventually([&] { return player.state().sound == PreviewSoundOutput::none; }));
+  ASSERT_TRUE(eventually([&] { return player.state().seconds > 0.5; })) << "the clock runs on";
+  EXPECT_EQ(player.state().control, PreviewControl::playing);
+  ::unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace korvel::engine
