@@ -4,6 +4,8 @@
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { TRIM_TOOL_KEYS } from '../../editor/rangeTools.ts';
 import type { ReactNode } from 'react';
+import { ClipStripProvider } from '../strips/ClipStripContext.tsx';
+import { commitClipChange } from '../strips/commitClip.ts';
 import { TimelinePanel } from './TimelinePanel.tsx';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
 
@@ -49,7 +51,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
     view.rollEditPoint = point ?? undefined;
     changed();
   };
-  return (
+  const panel = (
     <TimelinePanel
       project={state.document}
       audioMeter={audioMeter}
@@ -101,5 +103,15 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
       onFollowPlayheadEnabledChange={transport.handleTimelineFollowPlayheadEnabledChange}
       {...extra}
     />
+  );
+  // The clip strips commit sound handle edits through the session and move its playhead.
+  return (
+    <ClipStripProvider
+      project={state.document}
+      onCommitClip={(clip) => commitClipChange(timeline.context, clip)}
+      onPlayheadChange={transport.handleTimelinePlayheadChange}
+    >
+      {panel}
+    </ClipStripProvider>
   );
 }

@@ -6,6 +6,9 @@ import { clipEndFrame, clipTimelineFrames } from '../../../../project/ui/model/c
 import type { TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.ts';
 import type { Track } from '../../../../project/ui/model/tracks.ts';
 import type { Clip } from '../ops/types.ts';
+import { AudioClipFadeBars } from '../strips/AudioClipFadeBars.tsx';
+import { ClipBlockStrips } from '../strips/ClipBlockStrips.tsx';
+import { linkInfoSource } from '../strips/model/badges.ts';
 import type { FinderDropPreview, FinderImportPending } from './finderDrop.ts';
 import type { FrameWindow } from './model/geometry.ts';
 import { drawnTrackClips, rowGaps, trackEditPoints, type EditPoint } from './model/selection.ts';
@@ -100,9 +103,19 @@ const ClipBlock = memo(function ClipBlock({
   razorTool,
   razor,
   handlers,
+  asset,
+  trackLocked,
+  linked,
+  linkedAudio,
+  syncOffset,
 }: {
   readonly clip: Clip;
   readonly trackType: string;
+  readonly asset: Asset | undefined;
+  readonly trackLocked: boolean;
+  readonly linked: boolean;
+  readonly linkedAudio: boolean;
+  readonly syncOffset: number;
   readonly mode: TimeDisplayMode;
   readonly fps: number;
   readonly selected: boolean;
@@ -148,6 +161,17 @@ const ClipBlock = memo(function ClipBlock({
       onContextMenu={(event) => handlers.contextMenu(event, clip)}
     >
       <span className="timeline-clip-trim is-start" data-trim-edge="trim-start" title="拖：修剪 In 開頭；多選時一起調整（碰到邊界會停）；Shift＋拖：波紋" />
+      <ClipBlockStrips
+        clip={clip}
+        asset={asset}
+        trackType={trackType}
+        trackLocked={trackLocked}
+        selected={selected}
+        clipFrames={length}
+        linked={linked}
+        linkedAudio={linkedAudio}
+        syncOffset={syncOffset}
+      />
       <span className="timeline-clip-label">
         {label}
         {disabled && <span className="timeline-clip-disabled-suffix">（已停用）</span>}
@@ -335,21 +359,40 @@ export const TrackRow = memo(function TrackRow({ track, trackClips, shared, find
             </span>
           );
         })}
-        {drawn.map((clip) => (
-          <ClipBlock
-            key={clip.id}
-            clip={clip}
-            trackType={track.type}
-            mode={mode}
-            fps={shared.fps}
-            selected={shared.selectedIds.has(clip.id)}
-            primary={shared.primaryId === clip.id}
-            playheadTarget={shared.playheadTargetClipId === clip.id}
-            razorTool={shared.tool === 'razor'}
-            razor={razor?.clipId === clip.id ? razor : null}
-            handlers={handlers}
-          />
-        ))}
+        {drawn.map((clip) => {
+          const link = linkInfoSource(shared.allClips).infoFor(clip.id);
+          return (
+            <ClipBlock
+              key={clip.id}
+              clip={clip}
+              trackType={track.type}
+              asset={shared.assets.get(clip.assetId)}
+              trackLocked={locked}
+              linked={link.linked}
+              linkedAudio={link.hasLinkedAudio}
+              syncOffset={link.syncOffset}
+              mode={mode}
+              fps={shared.fps}
+              selected={shared.selectedIds.has(clip.id)}
+              primary={shared.primaryId === clip.id}
+              playheadTarget={shared.playheadTargetClipId === clip.id}
+              razorTool={shared.tool === 'razor'}
+              razor={razor?.clipId === clip.id ? razor : null}
+              handlers={handlers}
+            />
+          );
+        })}
+        {track.type === 'audio' &&
+          drawn.map((clip) => (
+            <AudioClipFadeBars
+              key={`fades:${clip.id}`}
+              clip={clip}
+              fps={shared.fps}
+              leftPercent={(clip.timelineStartFrame / Math.max(1, shared.durationFrames)) * 100}
+              widthPercent={(clipTimelineFrames(clip) / Math.max(1, shared.durationFrames)) * 100}
+              locked={locked}
+            />
+          ))}
         {finderPending && <FinderImportBlock pending={finderPending} shared={shared} />}
         {finderPreview && <FinderDropMarker preview={finderPreview} shared={shared} mode={mode} labelRight={finderLabelRight} />}
         {editPoints.map((point) => {

@@ -1,0 +1,78 @@
+// What the strips of the clip blocks need from the editor around the timeline: the open project (for
+// the core's filmstrip and waveform requests), the render statuses of cached text cards and plug-in
+// previews, and the two actions the strips take: commit a changed clip and move the playhead. The
+// value changes only when the project's identity or folder or a status map changes, so an edit
+// elsewhere does not redraw every block.
+import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
+import type { Clip } from '../ops/types.ts';
+import { filmstripProjectKey } from './model/filmstrip.ts';
+import type { PluginPreviewStatusEntry, TextCardStatusEntry } from './model/renderStatus.ts';
+
+/** The project fields the strips read; the whole document is handed to the core's filmstrip command. */
+export interface StripProject {
+  readonly id: string;
+  readonly projectFilePath?: unknown;
+  readonly projectRootPath?: unknown;
+  readonly [key: string]: unknown;
+}
+
+export interface ClipStripServices {
+  /** Changes when the project file, folder or id changes. */
+  readonly projectKey: string;
+  readonly projectRootPath: string | undefined;
+  /** The document as it is now. */
+  currentProject(): StripProject | undefined;
+  /** Stores a clip the strips changed (volume, fades) as one undoable edit. */
+  commitClip(clip: Clip): void;
+  setPlayhead(frame: number): void;
+  readonly textCardStatusByClip: ReadonlyMap<string, TextCardStatusEntry>;
+  readonly pluginPreviewStatusByClip: ReadonlyMap<string, PluginPreviewStatusEntry>;
+}
+
+const NO_STATUS = new Map<string, never>();
+
+/** Outside a provider the strips draw what the document holds and change nothing. */
+const DETACHED: ClipStripServices = {
+  projectKey: '',
+  projectRootPath: undefined,
+  currentProject: () => undefined,
+  commitClip: () => undefined,
+  setPlayhead: () => undefined,
+  textCardStatusByClip: NO_STATUS,
+  pluginPreviewStatusByClip: NO_STATUS,
+};
+
+const StripContext = createContext<ClipStripServices>(DETACHED);
+
+export function useClipStrips(): ClipStripServices {
+  return useContext(StripContext);
+}
+
+export interface ClipStripProviderProps {
+  readonly project: StripProject;
+  readonly onCommitClip: (clip: Clip) => void;
+  readonly onPlayheadChange: (frame: number) => void;
+  readonly textCardStatusByClip?: ReadonlyMap<string, TextCardStatusEntry>;
+  readonly pluginPreviewStatusByClip?: ReadonlyMap<string, PluginPreviewStatusEntry>;
+  readonly children: ReactNode;
+}
+
+export function ClipStripProvider({ project, onCommitClip, onPlayheadChange, textCardStatusByClip, pluginPreviewStatusByClip, children }: ClipStripProviderProps) {
+  const latest = useRef({ project, onCommitClip, onPlayheadChange });
+  latest.current = { project, onCommitClip, onPlayheadChange };
+  const projectKey = filmstripProjectKey(project);
+  const projectRootPath = typeof project.projectRootPath === 'string' && project.projectRootPath !== '' ? project.projectRootPath : undefined;
+  const value = useMemo<ClipStripServices>(
+    () => ({
+      projectKey,
+      projectRootPath,
+      currentProject: () => latest.current.project,
+      commitClip: (clip) => latest.current.onCommitClip(clip),
+      setPlayhead: (frame) => latest.current.onPlayheadChange(frame),
+      textCardStatusByClip: textCardStatusByClip ?? NO_STATUS,
+      pluginPreviewStatusByClip: pluginPreviewStatusByClip ?? NO_STATUS,
+    }),
+    [projectKey, projectRootPath, textCardStatusByClip, pluginPreviewStatusByClip],
+  );
+  return <StripContext.Provider value={value}>{children}</StripContext.Provider>;
+}
