@@ -5,6 +5,7 @@ import { projectFileActions } from './projectFileActions.ts';
 import { timelineEditActions } from './timelineEditActions.ts';
 import { createActionRegistry, type ActionRegistry } from './registry.ts';
 import type { ActionRecord } from './types.ts';
+import { timelineMenuActions } from './timelineMenuActions.ts';
 import { workspaceActions } from './workspaceActions.ts';
 
 export { createActionRegistry, findChordClashes, findDuplicateIds } from './registry.ts';
@@ -32,6 +33,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...toolActions,
   ...selectionActions,
   ...uiActions,
+  ...timelineMenuActions,
   ...workspaceActions,
 ];
 

@@ -5,6 +5,7 @@ import { failureMessage } from '../../../app/ui/bridge/desktopRuntime';
 import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../model/document';
 import { isFiniteNumber, isRecord, nonBlankText } from '../model/records';
 import { assetsForDroppedPaths, placeDroppedAssets, type DropEditMode, type DropTarget, type PlaceClip } from '../drops/timelinePlacement';
+import { legacyProjectMovedMessage, projectSavedMessage, saveProject } from '../../../editing/ui/timeline/menus/saveChoice';
 import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
 
 export type ImportStatus = 'idle' | 'loading' | 'success' | 'error';
@@ -192,7 +193,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
   const saveForPrompt = async (wording: PromptWording): Promise<boolean> => {
     try {
       const project = host.current();
-      const saved = filePathOf(project) ? await commands.saveProjectFile(project) : await commands.saveProjectFileAs(project);
+      const saved = await saveProject(project, commands);
       if (saved === null || saved === undefined) return false;
       host.replaceProject(saved);
       await recordRecent(filePathOf(saved));
@@ -238,7 +239,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     const project = host.current();
     const oldPath = filePathOf(project);
     try {
-      const saved = !saveAs && oldPath ? await commands.saveProjectFile(project) : await commands.saveProjectFileAs(project);
+      const saved = saveAs ? await commands.saveProjectFileAs(project) : await saveProject(project, commands);
       if (saved === null || saved === undefined) {
         host.setStatus('idle', '');
         return;
@@ -249,11 +250,8 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       }
       host.takeOverSaved(saved);
       const newPath = filePathOf(saved);
-      if (!saveAs && oldPath && newPath && /\.json$/i.test(oldPath) && /\.kvcut$/i.test(newPath)) {
-        host.setStatus('success', `已存成新的專案檔「${fileName(newPath)}」（雙擊就會用柯維迅裁打開）。舊的「${fileName(oldPath)}」留著沒動。`);
-      } else {
-        host.setStatus('success', newPath ? `已儲存專案：${newPath}` : '專案已儲存。');
-      }
+      const moved = saveAs ? undefined : legacyProjectMovedMessage(oldPath, newPath);
+      host.setStatus('success', moved ?? projectSavedMessage({ projectFilePath: newPath }));
       await recordRecent(newPath);
     } catch (error) {
       host.setStatus('error', failureText(error, saveAs ? '另存專案失敗。' : '儲存專案失敗。'));

@@ -6,6 +6,8 @@ import { TRIM_TOOL_KEYS } from '../../editor/rangeTools.ts';
 import type { ReactNode } from 'react';
 import { ClipStripProvider } from '../strips/ClipStripContext.tsx';
 import { commitClipChange } from '../strips/commitClip.ts';
+import { useTimelineMenus } from '../menus/useTimelineMenus.tsx';
+import { useTimelinePointerEdits } from '../drag/useTimelinePointerEdits.tsx';
 import { TimelinePanel } from './TimelinePanel.tsx';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
 
@@ -43,6 +45,9 @@ function chooseTool(session: EditorSession, tool: TimelineTool): void {
 
 export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra = {} }: SessionTimelinePanelProps) {
   const { state, view, timeline, transport, selection, markers, ranges } = session;
+  const pointerEdits = useTimelinePointerEdits(session);
+  // Right-click menus, the replace dialog and source drops; a host's own context-menu hook wins.
+  const menus = useTimelineMenus(session, extra.finderDrop);
   const changed = () => timeline.context.services.changed?.();
   // The chosen cut lives in the session, where the arrow keys roll it.
   const chosen = view.rollEditPoint;
@@ -52,57 +57,62 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
     changed();
   };
   const panel = (
-    <TimelinePanel
-      project={state.document}
-      audioMeter={audioMeter}
-      sequenceTabs={sequenceTabs}
-      playheadFrame={state.playheadFrame}
-      selectedClipId={state.selectedClipId === '' ? null : state.selectedClipId}
-      selectedClipIds={state.selectedClipIds}
-      followPlayheadEnabled={view.followPlayhead}
-      snapEnabled={view.snapEnabled}
-      timelineTool={view.tool}
-      timelineInFrame={view.marks.inFrame}
-      timelineOutFrame={view.marks.outFrame}
-      timelineZoomRequest={view.zoomRequest ?? null}
-      sourceEditMode={view.sourceEditMode}
-      rippleDeleteEnabled={state.rippleDeleteEnabled}
-      selectedRollEditPoint={rollPoint}
-      onRollEditPointSelectionChange={setRollPoint}
-      onSelectClip={selection.handleSelectClip}
-      onSelectClips={selection.handleSelectClips}
-      onSelectTrackClips={selection.handleSelectTrackClips}
-      onPlayheadChange={transport.handleTimelinePlayheadChange}
-      onTimelineRangeChange={({ inFrame, outFrame }) => ranges.setTimelineRange(inFrame, outFrame)}
-      onMarkerFrameChange={timeline.handleTimelineMarkerFrameChange}
-      onAddMarkerAtFrame={markers.handleAddMarkerAtFrame}
-      onDeleteMarker={markers.handleDeleteMarker}
-      onTimelineZoomChange={transport.handleTimelineZoomChange}
-      onTrackStateChange={(trackId, patch) => timeline.handleTrackStateChange(trackId, patch)}
-      onTimelineGapSelectionChange={() => {
-        if (state.selectedGap === undefined) return;
-        state.selectedGap = undefined;
-        changed();
-      }}
-      onBladeClipAtFrame={timeline.handleBladeClipAtFrame}
-      onTimelineToolChange={(tool) => chooseTool(session, tool)}
-      onSelectClipsAfterPlayhead={() => void selection.handleSelectClipsAfterPlayhead()}
-      onSplitSelectedClip={timeline.handleSplitSelectedClip}
-      onBladeAllTracks={timeline.handleBladeAllTracksAtPlayhead}
-      onAddMarker={() => markers.handleAddMarkerAtPlayhead()}
-      onUndo={timeline.handleUndo}
-      onRedo={timeline.handleRedo}
-      onSourceEditModeChange={transport.handleSourceEditModeChange}
-      onToggleRippleDelete={() => {
-        state.rippleDeleteEnabled = !state.rippleDeleteEnabled;
-        changed();
-      }}
-      onMarkTimelineIn={ranges.handleMarkTimelineIn}
-      onMarkTimelineOut={ranges.handleMarkTimelineOut}
-      onSnapEnabledChange={transport.handleTimelineSnapEnabledChange}
-      onFollowPlayheadEnabledChange={transport.handleTimelineFollowPlayheadEnabledChange}
-      {...extra}
-    />
+    <>
+      <TimelinePanel
+        project={state.document}
+        audioMeter={audioMeter}
+        sequenceTabs={sequenceTabs}
+        playheadFrame={state.playheadFrame}
+        selectedClipId={state.selectedClipId === '' ? null : state.selectedClipId}
+        selectedClipIds={state.selectedClipIds}
+        followPlayheadEnabled={view.followPlayhead}
+        snapEnabled={view.snapEnabled}
+        timelineTool={view.tool}
+        timelineInFrame={view.marks.inFrame}
+        timelineOutFrame={view.marks.outFrame}
+        timelineZoomRequest={view.zoomRequest ?? null}
+        sourceEditMode={view.sourceEditMode}
+        rippleDeleteEnabled={state.rippleDeleteEnabled}
+        selectedRollEditPoint={rollPoint}
+        onRollEditPointSelectionChange={setRollPoint}
+        onSelectClip={selection.handleSelectClip}
+        onSelectClips={selection.handleSelectClips}
+        onSelectTrackClips={selection.handleSelectTrackClips}
+        onPlayheadChange={transport.handleTimelinePlayheadChange}
+        onTimelineRangeChange={({ inFrame, outFrame }) => ranges.setTimelineRange(inFrame, outFrame)}
+        onMarkerFrameChange={timeline.handleTimelineMarkerFrameChange}
+        onAddMarkerAtFrame={markers.handleAddMarkerAtFrame}
+        onDeleteMarker={markers.handleDeleteMarker}
+        onTimelineZoomChange={transport.handleTimelineZoomChange}
+        onTrackStateChange={(trackId, patch) => timeline.handleTrackStateChange(trackId, patch)}
+        onTimelineGapSelectionChange={() => {
+          if (state.selectedGap === undefined) return;
+          state.selectedGap = undefined;
+          changed();
+        }}
+        onBladeClipAtFrame={timeline.handleBladeClipAtFrame}
+        onTimelineToolChange={(tool) => chooseTool(session, tool)}
+        onSelectClipsAfterPlayhead={() => void selection.handleSelectClipsAfterPlayhead()}
+        onSplitSelectedClip={timeline.handleSplitSelectedClip}
+        onBladeAllTracks={timeline.handleBladeAllTracksAtPlayhead}
+        onAddMarker={() => markers.handleAddMarkerAtPlayhead()}
+        onUndo={timeline.handleUndo}
+        onRedo={timeline.handleRedo}
+        onSourceEditModeChange={transport.handleSourceEditModeChange}
+        onToggleRippleDelete={() => {
+          state.rippleDeleteEnabled = !state.rippleDeleteEnabled;
+          changed();
+        }}
+        onMarkTimelineIn={ranges.handleMarkTimelineIn}
+        onMarkTimelineOut={ranges.handleMarkTimelineOut}
+        onSnapEnabledChange={transport.handleTimelineSnapEnabledChange}
+        onFollowPlayheadEnabledChange={transport.handleTimelineFollowPlayheadEnabledChange}
+        onTimelineContextMenu={menus.onTimelineContextMenu}
+        {...pointerEdits}
+        {...extra}
+      />
+      {menus.overlay}
+    </>
   );
   // The clip strips commit sound handle edits through the session and move its playhead.
   return (

@@ -1,0 +1,98 @@
+// What the timeline does with source material released over it: a pointer drag from the media bin or
+// the source monitor (the window event it sends on release) and a native drag carrying a source range.
+// A drop on a track places the range there in the editor's edit mode (swapped while Ctrl is held);
+// with Alt held over a clip it replaces that clip's medium, at once for a still, else through the
+// replace dialog. Every placement and replace runs as an action of the registry.
+import type { EditorSession } from '../../editor/editorSession.ts';
+import { dropEditMode } from '../panel/finderDrop.ts';
+import { dispatchTimelineAction } from '../menus/menuDispatch.ts';
+import type { ClipReplaceDialogRequest } from './ClipReplaceDialog.tsx';
+import { checkClipReplace, isStillAsset, REPLACE_LOCKED, type ClipReplaceResult } from './model/clipReplace.ts';
+import { DROP_NOT_ON_TIMELINE, DROP_WRONG_TRACK, REPLACE_REFUSED, trackAcceptsSource, type SourceClipPayload } from './model/sourceDrop.ts';
+
+export interface SourceDropDeps {
+  readonly session: EditorSession;
+  /** The track and snapped frame under a window position, or none. */
+  locate(x: number, y: number): { readonly trackId: string; readonly frame: number } | undefined;
+  /** The clip block under a window position, or none. */
+  clipAt(x: number, y: number): string | undefined;
+  openReplaceDialog(request: ClipReplaceDialogRequest): void;
+}
+
+export interface SourceDrops {
+  /** Places the payload on a track at a frame; answers whether it was placed. */
+  placeSourceClip(payload: SourceClipPayload, trackId: string, frame: number, swap: boolean): boolean;
+  /** A release at a window position: on a track it places, elsewhere it says why not. */
+  finishSourceDrop(payload: SourceClipPayload, x: number, y: number, swap: boolean): void;
+  /** An Alt release over a clip: replaces it; answers false when there is no clip there. */
+  tryReplace(payload: SourceClipPayload, x: number, y: number): boolean;
+}
+
+export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }: SourceDropDeps): SourceDrops {
+  const { context } = session.timeline;
+  const editor = session.state;
+  const refuse = (message: string) => void context.refuse(message);
+
+  function placeSourceClip(payload: SourceClipPayload, trackId: string, frame: number, swap: boolean): boolean {
+    let answer: { readonly ok: boolean; readonly message: string } | undefined;
+    dispatchTimelineAction(session, 'source_create_clip', {
+      assetId: payload.assetId,
+      sourceInFrame: payload.sourceInFrame,
+      sourceOutFrame: payload.sourceOutFrame,
+      trackId,
+      timelineStartFrame: frame,
+      editMode: dropEditMode(session.view.sourceEditMode, swap),
+      onResult: (result: { readonly ok: boolean; readonly message: string }) => (answer = result),
+    });
+    if (answer && !answer.ok) refuse(answer.message);
+    return answer?.ok === true;
+  }
+
+  return {
+    placeSourceClip,
+    finishSourceDrop(payload, x, y, swap) {
+      const target = locate(x, y);
+      if (!target) return refuse(DROP_NOT_ON_TIMELINE);
+      const track = editor.document.tracks.find((entry) => entry.id === target.trackId);
+      if (!trackAcceptsSource(payload, track, editor.document.assets)) return refuse(DROP_WRONG_TRACK);
+      placeSourceClip(payload, target.trackId, target.frame, swap);
+    },
+    tryReplace(payload, x, y) {
+      const clipId = clipAt(x, y);
+      const project = editor.document;
+      const clip = clipId === undefined ? undefined : project.clips.find((entry) => entry.id === clipId);
+      if (!clip) return false;
+      const locked = project.tracks.some((track) => track.id === clip.trackId && track.locked === true);
+      const asset = project.assets.find((entry) => entry.id === clip.assetId);
+      const newAsset = project.assets.find((entry) => entry.id === payload.assetId);
+      const check = locked ? { ok: false as const, message: REPLACE_LOCKED } : checkClipReplace(clip, asset, newAsset);
+      if (!check.ok || !newAsset) {
+        refuse(check.ok ? REPLACE_REFUSED : check.message);
+        return true;
+      }
+      if (isStillAsset(newAsset)) {
+        const request = { clipId: clip.id, assetId: newAsset.id, sourceInFrame: 0, clipLabel: clip.label, assetName: newAsset.name, x, y };
+        const result = replaceFromDialog(session, request, 'fromStart', false);
+        if (!result.ok) refuse(result.message);
+        else if (result.notes.length > 0) context.report('success', result.notes.join(' '));
+        return true;
+      }
+      openReplaceDialog({ clipId: clip.id, assetId: newAsset.id, sourceInFrame: payload.sourceInFrame, clipLabel: clip.label, assetName: newAsset.name, x, y });
+      return true;
+    },
+  };
+}
+
+/** A replace of a clip's medium from the source, run as an action: a still's at once, or the dialog's choice. */
+export function replaceFromDialog(session: EditorSession, request: ClipReplaceDialogRequest, timing: string, allowShorten: boolean): ClipReplaceResult {
+  let result = { ok: false, kind: 'invalid', message: REPLACE_REFUSED } as ClipReplaceResult;
+  dispatchTimelineAction(session, 'source_replace_clip', {
+    clipId: request.clipId,
+    assetId: request.assetId,
+    timing,
+    sourceInFrame: request.sourceInFrame,
+    allowShorten,
+    onResult: (answer: ClipReplaceResult) => (result = answer),
+  });
+  return result;
+}

@@ -1,0 +1,147 @@
+// What the timeline's right-click menus offer: the clip menu's groups of items for a clip (each item
+// names the action it runs and its arguments), the gap and track menus, the menu frame and where a
+// menu opens. Pure: the menu component draws these and runs the actions through the registry.
+import { videoAssetHasAudio, type Asset } from '../../../../../project/ui/model/assets.ts';
+import { clipEndFrame } from '../../../../../project/ui/model/clipTiming.ts';
+import { clipAudioIsSeparate } from '../../../../../project/ui/model/linkedAudio.ts';
+import type { Clip, TrackGap } from '../../ops/types.ts';
+import type { Track } from '../../../../../project/ui/model/tracks.ts';
+
+export const SPEED_PRESETS = [0.5, 1, 1.5, 2] as const;
+
+export const COLOR_LABELS = [
+  { value: 'red', name: '紅' },
+  { value: 'orange', name: '橘' },
+  { value: 'yellow', name: '黃' },
+  { value: 'green', name: '綠' },
+  { value: 'blue', name: '藍' },
+  { value: 'purple', name: '紫' },
+] as const;
+
+/** The link item a clip offers: unlink its group, or link the selection when it pairs picture and sound. */
+export interface MenuLinkAction {
+  readonly type: 'link' | 'unlink';
+  readonly clipIds: readonly string[];
+  readonly enabled: boolean;
+}
+
+/** One item: a title, a hint, and the action it runs with its arguments. */
+export interface MenuItem {
+  readonly kind: 'item';
+  readonly key: string;
+  readonly title: string;
+  readonly hint?: string;
+  readonly actionId: string;
+  readonly args: Readonly<Record<string, unknown>>;
+}
+
+export type ClipMenuEntry =
+  | MenuItem
+  | { readonly kind: 'speed'; readonly clipId: string; readonly active: number | undefined }
+  | { readonly kind: 'colors'; readonly clipId: string; readonly active: string | undefined }
+  | { readonly kind: 'reveal'; readonly clipId: string; readonly path: string };
+
+/** The operations the host offers the clip menu; items of operations it lacks are not shown. */
+export interface ClipMenuOffers {
+  readonly detachAudio?: boolean;
+  readonly openInSource?: boolean;
+  readonly freezeFrame?: boolean;
+  readonly reveal?: boolean;
+}
+
+export interface ClipMenuInput {
+  readonly project: { readonly clips: readonly Clip[]; readonly tracks: readonly Track[]; readonly assets: readonly Asset[] };
+  readonly clip: Clip;
+  /** The frame under the pointer when the menu opened; none when opened otherwise. */
+  readonly pointerFrame: number | undefined;
+  readonly playheadFrame: number;
+  readonly linkAction: MenuLinkAction;
+  readonly offers: ClipMenuOffers;
+}
+
+/** The pointer frame, else the playhead kept on the clip (start .. end − 1). */
+export function clipMenuFrame(clip: Clip, pointerFrame: number | undefined, playheadFrame: number): number {
+  if (pointerFrame !== undefined) return pointerFrame;
+  const last = Math.max(clip.timelineStartFrame, clipEndFrame(clip) - 1);
+  return Math.min(last, Math.max(clip.timelineStartFrame, playheadFrame));
+}
+
+/** An absolute file path of the asset (its source path first), or none. */
+export function assetFilePath(asset: Asset | undefined): string | undefined {
+  for (const value of [asset?.sourcePath, asset?.path]) if (typeof value === 'string' && value.startsWith('/')) return value;
+  return undefined;
+}
+
+/** The speed as the menu shows it: 1 when the clip has none. */
+function clipSpeed(clip: Clip): number {
+  return typeof clip.speed === 'number' && clip.speed > 0 ? clip.speed : 1;
+}
+
+/** The clip menu in groups, in display order; empty groups are left out. */
+export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, linkAction, offers }: ClipMenuInput): readonly (readonly ClipMenuEntry[])[] {
+  const asset = project.assets.find((entry) => entry.id === clip.assetId);
+  const type = asset?.type;
+  const frame = clipMenuFrame(clip, pointerFrame, playheadFrame);
+  const onVideoTrack = project.tracks.some((track) => track.id === clip.trackId && track.type === 'video');
+  const item = (key: string, title: string, hint: string | undefined, actionId: string, args: Record<string, unknown>): MenuItem => ({
+    kind: 'item',
+    key,
+    title,
+    hint,
+    actionId,
+    args,
+  });
+
+  const first: ClipMenuEntry[] = [];
+  if (offers.detachAudio && onVideoTrack && videoAssetHasAudio(asset) && !clipAudioIsSeparate(project, clip)) {
+    first.push(item('detach', '影音分離', '聲音拆到聲音軌，可單獨剪', 'detach_clip_audio', {}));
+  }
+  if (linkAction.type === 'unlink') first.push(item('unlink', '取消影音連結', '分開移動 ⇧⌘L', 'unlink_clips', {}));
+  else if (linkAction.enabled) first.push(item('link', '連結畫面和聲音', '一起移動 ⌘L', 'link_clips', {}));
+
+  const clipGroup: ClipMenuEntry[] = [];
+  if (type === 'video' || type === 'audio') clipGroup.push({ kind: 'speed', clipId: clip.id, active: clipSpeed(clip) });
+  clipGroup.push(item('disable', clip.disabled === true ? '啟用片段' : '停用片段', '預覽與輸出跳過', 'clip_menu_toggle_disabled', { clipId: clip.id }));
+  if (offers.openInSource && (type === 'video' || type === 'image' || type === 'audio')) {
+    clipGroup.push(item('source', '在 Source 打開', 'In／Out＝這段', 'open_clip_in_source', { clipId: clip.id, frame }));
+  }
+  if (offers.freezeFrame && pointerFrame !== undefined && clip.trackId.startsWith('v') && type === 'video') {
+    clipGroup.push(item('freeze', '在這裡建立靜止畫格', '⇧F 播放頭', 'insert_freeze_frame_at', { clipId: clip.id, frame: pointerFrame }));
+  }
+
+  const labels: ClipMenuEntry[] = [{ kind: 'colors', clipId: clip.id, active: typeof clip.colorLabel === 'string' ? clip.colorLabel : undefined }];
+  const path = assetFilePath(asset);
+  if (offers.reveal && path !== undefined) labels.push({ kind: 'reveal', clipId: clip.id, path });
+
+  return [first, clipGroup, labels].filter((group) => group.length > 0);
+}
+
+/** Whether a speed button shows the clip's speed (within 0.001). */
+export function isActiveSpeed(active: number | undefined, value: number): boolean {
+  return active !== undefined && Math.abs(active - value) < 0.001;
+}
+
+/** "{TRACK} · {start} - {end}" for the gap menu's header. */
+export function gapMenuHeader(gap: TrackGap, formatTime: (frame: number) => string): string {
+  return `${gap.trackId.toUpperCase()} · ${formatTime(gap.startFrame)} - ${formatTime(gap.endFrame)}`;
+}
+
+/** Where a menu of the given size (its clamp width and height) opens: 8 px inside the window. */
+export function clampMenuPosition(
+  x: number,
+  y: number,
+  reserve: { readonly width: number; readonly height: number },
+  window: { readonly width: number; readonly height: number },
+) {
+  return {
+    x: Math.max(8, Math.min(x, window.width - reserve.width)),
+    y: Math.max(8, Math.min(y, window.height - reserve.height)),
+  };
+}
+
+/** The reserves the three menus keep from the right and bottom edges. */
+export const MENU_RESERVE = {
+  clip: { width: 250, height: 420 },
+  gap: { width: 238, height: 92 },
+  track: { width: 210, height: 112 },
+} as const;

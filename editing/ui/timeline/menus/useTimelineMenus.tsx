@@ -1,0 +1,141 @@
+// The timeline's right-click menus and source drops bound to the editor session: the handler the
+// panel calls on a right click, the menu and replace dialog it draws, and the window listeners that
+// take source material released over the timeline (pointer drags and native drags).
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { EditorSession } from '../../editor/editorSession.ts';
+import { ClipReplaceDialog, type ClipReplaceDialogRequest } from '../drops/ClipReplaceDialog.tsx';
+import { parseSourcePayload, SOURCE_CLIP_TYPE, SOURCE_MOUSE_DROP_EVENT, sourcePayloadFromDrag, trackAcceptsSource } from '../drops/model/sourceDrop.ts';
+import { createSourceDrops, replaceFromDialog } from '../drops/sourceDrops.ts';
+import type { TimelineFinderDrop } from '../panel/finderDrop.ts';
+import { linkActionFor } from '../panel/model/selection.ts';
+import type { TimelineContextRequest } from '../panel/types.ts';
+import { TimelineContextMenus, type OpenTimelineMenu } from './TimelineContextMenus.tsx';
+
+export interface TimelineMenus {
+  readonly onTimelineContextMenu: (request: TimelineContextRequest) => void;
+  readonly overlay: ReactNode;
+}
+
+const LANE = '.timeline-panel .track-lane[data-track-id]';
+const DROP_TARGET_CLASS = 'is-source-drop-target';
+
+function laneAt(target: EventTarget | null): HTMLElement | null {
+  return target instanceof Element ? target.closest<HTMLElement>(LANE) : null;
+}
+
+export function useTimelineMenus(session: EditorSession, finderDrop: TimelineFinderDrop | undefined): TimelineMenus {
+  const [menu, setMenu] = useState<OpenTimelineMenu | null>(null);
+  const [replace, setReplace] = useState<ClipReplaceDialogRequest | null>(null);
+  const finderRef = useRef(finderDrop);
+  finderRef.current = finderDrop;
+
+  const drops = useMemo(
+    () =>
+      createSourceDrops({
+        session,
+        locate: (x, y) => finderRef.current?.targetAt({ x, y }),
+        clipAt: (x, y) =>
+          document
+            .elementsFromPoint(x, y)
+            .map((element) => element.closest<HTMLElement>('.timeline-panel .timeline-clip[data-clip-id]'))
+            .find((block) => block !== null)?.dataset.clipId,
+        openReplaceDialog: setReplace,
+      }),
+    [session],
+  );
+
+  // Ctrl (Command on the other platform) held at the release swaps insert and overwrite.
+  const swap = useRef(false);
+  useEffect(() => {
+    const keys = (event: KeyboardEvent) => (swap.current = event.ctrlKey || event.metaKey);
+    const blur = () => (swap.current = false);
+    const mouseDrop = (event: Event) => {
+      const detail = (event as CustomEvent<unknown>).detail as { payload?: unknown; clientX?: unknown; clientY?: unknown; altKey?: unknown } | null;
+      const payload = parseSourcePayload(detail?.payload);
+      const x = detail?.clientX;
+      const y = detail?.clientY;
+      if (!payload || typeof x !== 'number' || typeof y !== 'number' || !Number.isFinite(x) || !Number.isFinite(y)) return;
+      if (detail?.altKey === true && drops.tryReplace(payload, x, y)) return;
+      drops.finishSourceDrop(payload, x, y, swap.current);
+    };
+    const document_ = () => session.state.document;
+    const acceptsLane = (lane: HTMLElement) => {
+      const track = document_().tracks.find((entry) => entry.id === lane.dataset.trackId);
+      return track !== undefined && track.locked !== true && track.type !== 'text';
+    };
+    const dragOver = (event: DragEvent) => {
+      const lane = laneAt(event.target);
+      if (!lane || !event.dataTransfer?.types.includes(SOURCE_CLIP_TYPE) || !acceptsLane(lane)) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+      swap.current = event.ctrlKey || event.metaKey;
+      lane.classList.add(DROP_TARGET_CLASS);
+    };
+    const dragLeave = (event: DragEvent) => {
+      const lane = laneAt(event.target);
+      if (lane && !(event.relatedTarget instanceof Node && lane.contains(event.relatedTarget))) lane.classList.remove(DROP_TARGET_CLASS);
+    };
+    const drop = (event: DragEvent) => {
+      const lane = laneAt(event.target);
+      const payload = sourcePayloadFromDrag(event);
+      if (!lane || !payload) return;
+      event.preventDefault();
+      event.stopPropagation();
+      lane.classList.remove(DROP_TARGET_CLASS);
+      const track = document_().tracks.find((entry) => entry.id === lane.dataset.trackId);
+      const target = finderRef.current?.targetAt({ x: event.clientX, y: event.clientY });
+      if (!track || !target || target.trackId !== track.id || !trackAcceptsSource(payload, track, document_().assets)) return;
+      drops.placeSourceClip(payload, track.id, target.frame, event.ctrlKey || event.metaKey);
+    };
+    window.addEventListener('keydown', keys, true);
+    window.addEventListener('keyup', keys, true);
+    window.addEventListener('blur', blur);
+    window.addEventListener(SOURCE_MOUSE_DROP_EVENT, mouseDrop);
+    window.addEventListener('dragover', dragOver, true);
+    window.addEventListener('dragleave', dragLeave, true);
+    window.addEventListener('drop', drop, true);
+    return () => {
+      window.removeEventListener('keydown', keys, true);
+      window.removeEventListener('keyup', keys, true);
+      window.removeEventListener('blur', blur);
+      window.removeEventListener(SOURCE_MOUSE_DROP_EVENT, mouseDrop);
+      window.removeEventListener('dragover', dragOver, true);
+      window.removeEventListener('dragleave', dragLeave, true);
+      window.removeEventListener('drop', drop, true);
+    };
+  }, [session, drops]);
+
+  const onTimelineContextMenu = (request: TimelineContextRequest) => {
+    const { state, selection } = session;
+    if (state.selectedGap !== undefined && request.kind !== 'track') {
+      state.selectedGap = undefined;
+      session.timeline.context.services.changed?.();
+    }
+    if (request.kind !== 'clip') {
+      setMenu(request);
+      return;
+    }
+    const clips = state.document.clips;
+    const offered = linkActionFor(clips, request.clip, state.selectedClipIds);
+    if (offered.type === 'unlink') selection.handleSelectClips(offered.clipIds);
+    else if (!state.selectedClipIds.includes(request.clip.id)) selection.handleSelectClip(request.clip.id);
+    setMenu({ ...request, linkAction: offered.type === 'unlink' ? offered : linkActionFor(clips, request.clip, state.selectedClipIds) });
+  };
+
+  const overlay = (
+    <>
+      {menu && <TimelineContextMenus session={session} menu={menu} onClose={() => setMenu(null)} />}
+      {replace && (
+        <ClipReplaceDialog
+          request={replace}
+          onReplace={(timing, allowShorten) => replaceFromDialog(session, replace, timing, allowShorten)}
+          onClose={(notes) => {
+            setReplace(null);
+            if (notes && notes.length > 0) session.timeline.context.report('success', notes.join(' '));
+          }}
+        />
+      )}
+    </>
+  );
+  return { onTimelineContextMenu, overlay };
+}
