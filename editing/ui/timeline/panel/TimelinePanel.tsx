@@ -798,9 +798,14 @@ export function TimelinePanel(props: TimelinePanelProps) {
         </div>
         <MasterMeter meter={props.audioMeter} />
       </div>
-      <div className={`timeline-hint${hintVisible ? ' is-visible' : ''}`} role="status">
-        {hintVisible ? message : ''}
-      </div>
+      {props.renderHintBar ? (
+        props.renderHintBar(message)
+      ) : (
+        <div className={`timeline-hint${hintVisible ? ' is-visible' : ''}`} role="status">
+          {hintVisible ? message : ''}
+        </div>
+      )}
+      {props.dragOverlay}
       {markerMenu && markerMenuOffered && (
         <MarkerStripMenu
           state={markerMenu}

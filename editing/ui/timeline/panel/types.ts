@@ -123,6 +123,10 @@ export interface TimelinePanelProps extends TimelineToolbarCallbacks {
   readonly finderDrop?: TimelineFinderDrop;
   /** Right clicks on blocks, empty lanes and headers. */
   readonly onTimelineContextMenu?: (request: TimelineContextRequest) => void;
+  /** Draws the hint bar under the tracks in place of the plain one, given the panel's current message. */
+  readonly renderHintBar?: (message: string) => React.ReactNode;
+  /** Drawn inside the panel over everything: what a drag in progress shows. */
+  readonly dragOverlay?: React.ReactNode;
 }
 
 export type { AudioMeterLevels, EditPoint, Marker, TrackStatePatch };

@@ -7,7 +7,6 @@ import { rippleTrim } from './rippleTrim.ts';
 import { slideClipsBetween } from './slideBetween.ts';
 import { adjacentClip, buildTrimDrag, computeTrim, describeTrim, modifierTool, rippleStartPreview, trimFrameDelta, type TrimDragInput } from './trimTools.ts';
 
-
 function project(clips: readonly Clip[], extra: { assets?: readonly Asset[]; locked?: readonly string[] } = {}): TimelineProject {
   const assets = clips.map((clip): Asset => ({ id: clip.assetId, type: 'video', name: clip.id, path: `/m/${clip.id}.mp4`, fps: 30, durationFrames: 1000 }));
   const given = new Map((extra.assets ?? []).map((asset) => [asset.id, asset]));

@@ -52,6 +52,16 @@ export interface GestureModifiers {
 
 export const NO_MODIFIERS: GestureModifiers = { shift: false, alt: false, meta: false, ctrl: false };
 
+/** The held modifiers of an event in the gesture's terms: the command key is Ctrl here, the control key Super. */
+export function gestureModifiers(event: {
+  readonly shiftKey: boolean;
+  readonly altKey: boolean;
+  readonly ctrlKey: boolean;
+  readonly metaKey: boolean;
+}): GestureModifiers {
+  return { shift: event.shiftKey, alt: event.altKey, meta: event.ctrlKey, ctrl: event.metaKey };
+}
+
 export interface TrimDrag {
   readonly tool: TrimTool;
   readonly tracks: readonly Track[];

@@ -1,0 +1,148 @@
+// The hint bar under the timeline's tracks: the current message while it is fresh or a drag lasts,
+// else a background job's state, else what a click or drag would do at the place under the pointer
+// with the held modifiers, else an idle line; and the button that opens the mouse guide. It also
+// keeps the panel's `data-mods` attribute, which the theme's pointer images read.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { EditorSession } from '../../editor/editorSession.ts';
+import { expandWithLinkedClips } from '../ops/index.ts';
+import { shortcutText } from '../panel/shortcutText.ts';
+import { gestureModifiers, NO_MODIFIERS, type GestureModifiers } from '../trim/trimTools.ts';
+import { hoverZoneOf, IDLE_HINT, modifierNames, mouseGuideHint, sameHover, type HoverState } from './mouseGuideHint.ts';
+import { MouseGuide } from './MouseGuide.tsx';
+import { installTrimCursors } from './trimCursors.ts';
+import './timelineHints.css';
+
+export const MESSAGE_SHOWN_MS = 5000;
+export const OPEN_MOUSE_GUIDE_EVENT = 'korvel-open-mouse-guide';
+
+export interface TimedMessage {
+  readonly text: string;
+  /** Milliseconds since the epoch when it was set. */
+  readonly at: number;
+}
+
+export interface BackgroundStatus {
+  readonly text: string;
+  readonly tone: 'working' | 'done' | 'error';
+}
+
+export interface TimelineHintBarProps {
+  readonly session: EditorSession;
+  /** The latest message of the panel or its drags. */
+  readonly message: TimedMessage;
+  readonly dragging: boolean;
+  readonly backgroundStatus?: BackgroundStatus | null;
+}
+
+const sameMods = (a: GestureModifiers, b: GestureModifiers) => a.shift === b.shift && a.alt === b.alt && a.meta === b.meta && a.ctrl === b.ctrl;
+
+export function TimelineHintBar({ session, message, dragging, backgroundStatus = null }: TimelineHintBarProps) {
+  const barRef = useRef<HTMLDivElement>(null);
+  const [mods, setMods] = useState<GestureModifiers>(NO_MODIFIERS);
+  const [hover, setHover] = useState<HoverState | null>(null);
+  const [guideOpen, setGuideOpen] = useState(false);
+  const [, setTick] = useState(0);
+
+  useEffect(() => installTrimCursors(), []);
+
+  // Modifiers from keys anywhere in the window and from pointer moves over the panel; hover from those moves.
+  useEffect(() => {
+    const panel = barRef.current?.closest('.timeline-panel');
+    if (!panel) return;
+    const setHeld = (next: GestureModifiers) => setMods((old) => (sameMods(old, next) ? old : next));
+    const key = (event: KeyboardEvent) => setHeld(gestureModifiers(event));
+    const move = (event: Event) => {
+      const pointer = event as MouseEvent;
+      setHeld(gestureModifiers(pointer));
+      const next = hoverZoneOf(pointer.target instanceof Element ? pointer.target : null);
+      setHover((old) => (sameHover(old, next) ? old : next));
+    };
+    const leave = () => setHover(null);
+    const blur = () => setHeld(NO_MODIFIERS);
+    window.addEventListener('keydown', key, true);
+    window.addEventListener('keyup', key, true);
+    window.addEventListener('blur', blur);
+    panel.addEventListener('mousemove', move);
+    panel.addEventListener('mouseleave', leave);
+    return () => {
+      window.removeEventListener('keydown', key, true);
+      window.removeEventListener('keyup', key, true);
+      window.removeEventListener('blur', blur);
+      panel.removeEventListener('mousemove', move);
+      panel.removeEventListener('mouseleave', leave);
+    };
+  }, []);
+
+  useEffect(() => {
+    barRef.current?.closest('.timeline-panel')?.setAttribute('data-mods', modifierNames(mods));
+  }, [mods]);
+
+  useEffect(() => {
+    const open = () => setGuideOpen(true);
+    window.addEventListener(OPEN_MOUSE_GUIDE_EVENT, open);
+    return () => window.removeEventListener(OPEN_MOUSE_GUIDE_EVENT, open);
+  }, []);
+
+  // A message leaves the bar 5 s after it was set, unless a drag still lasts.
+  const age = Date.now() - message.at;
+  const fresh = message.text !== '' && age < MESSAGE_SHOWN_MS;
+  useEffect(() => {
+    if (!fresh) return;
+    const timer = setTimeout(() => setTick((value) => value + 1), MESSAGE_SHOWN_MS - age + 10);
+    return () => clearTimeout(timer);
+  }, [fresh, age, message]);
+
+  const closeGuide = useCallback(() => setGuideOpen(false), []);
+  const { state, view } = session;
+
+  let content: React.ReactNode;
+  let tone = 'neutral';
+  if (message.text !== '' && (dragging || fresh)) {
+    content = <span className="timeline-hint-message">{message.text}</span>;
+  } else if (backgroundStatus?.text) {
+    content = (
+      <span className={`timeline-hint-status is-${backgroundStatus.tone}`}>
+        {backgroundStatus.tone === 'working' && <span className="timeline-hint-spinner" aria-hidden="true" />}
+        {backgroundStatus.text}
+      </span>
+    );
+  } else {
+    const clip = hover?.clipId ? state.document.clips.find((candidate) => candidate.id === hover.clipId) : undefined;
+    const count = clip && state.selectedClipIds.includes(clip.id) ? expandWithLinkedClips(state.document.clips, clip.id, state.selectedClipIds).length : 1;
+    const hint = mouseGuideHint({
+      tool: view.tool,
+      zone: hover?.zone ?? null,
+      mods,
+      clipLabel: clip?.label,
+      selectedClipCount: count,
+      sourceEditMode: view.sourceEditMode,
+    });
+    if (hint) {
+      tone = hint.tone;
+      content = (
+        <>
+          <strong className="timeline-hint-action">{shortcutText(hint.action)}</strong>
+          {hint.keys.map((key) => (
+            <span key={key} className="timeline-hint-key">
+              {shortcutText(key)}
+            </span>
+          ))}
+        </>
+      );
+    } else content = <span className="timeline-hint-idle">{IDLE_HINT}</span>;
+  }
+
+  return (
+    <>
+      <div ref={barRef} className={`timeline-hint-bar is-${tone}`}>
+        <span className="timeline-hint timeline-hint-text is-visible" role="status" aria-live="polite">
+          {content}
+        </span>
+        <button type="button" className="timeline-hint-guide-button" aria-expanded={guideOpen} onClick={() => setGuideOpen((open) => !open)}>
+          滑鼠操作說明
+        </button>
+      </div>
+      {guideOpen && <MouseGuide onClose={closeGuide} />}
+    </>
+  );
+}
