@@ -213,4 +213,24 @@ describe('clip drags in a browser', () => {
     await guide.waitFor({ state: 'detached' });
     await page.close();
   });
+  it('the hint bar follows Shift on an edge at once, and a window blur clears the held keys', async () => {
+    const page = await open();
+    const handle = await box(page, '[data-clip-id="b"] .timeline-clip-trim.is-end');
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await expect.poll(() => hint(page)).toContain('拖：修剪「b」的結尾');
+    await page.keyboard.down('Shift');
+    await expect.poll(() => hint(page)).toContain('波紋修剪「b」的結尾：後面的片段（每條軌）一起前移／後推');
+    expect(await page.getAttribute('.timeline-hint-bar', 'class')).toContain('is-ripple');
+    expect(await hint(page)).toContain('放開 Shift＝只修這一段');
+    expect(await page.getAttribute('.timeline-panel', 'data-mods')).toBe('shift');
+    await page.screenshot({ path: join(shots, 'hint-shift-edge.png') });
+    await page.keyboard.up('Shift');
+    await expect.poll(() => hint(page)).toContain('拖：修剪「b」的結尾');
+    await page.keyboard.down('Shift');
+    await expect.poll(() => page.getAttribute('.timeline-panel', 'data-mods')).toBe('shift');
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await expect.poll(() => page.getAttribute('.timeline-panel', 'data-mods')).toBe('');
+    await page.keyboard.up('Shift');
+    await page.close();
+  });
 });

@@ -2,6 +2,7 @@
 // of a new track, the readout at the pointer, and the duplicate marks on copied blocks. Placed in
 // window coordinates from the drawn lanes at each render, which every pointer move causes.
 import { useEffect, useRef, type Ref } from 'react';
+import { keyText } from '../hints/keyText.ts';
 import { snapTargetLabel } from '../panel/model/snapping.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../panel/useTimeDisplay.ts';
 import { rowBoxes } from './panelGeometry.ts';
@@ -95,7 +96,7 @@ export function DragOverlay({ view, fps, anchorRef }: { readonly view: DragView;
         <div className="timeline-drag-readout" style={{ left: view.readout.x + 14, top: view.readout.y + 18 }} role="tooltip">
           {view.readout.lines.map((line, index) => (
             <div key={index} className={index === 0 ? 'timeline-drag-readout-first' : undefined}>
-              {line}
+              {keyText(line)}
             </div>
           ))}
         </div>

@@ -5,10 +5,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { expandWithLinkedClips } from '../ops/index.ts';
-import { shortcutText } from '../panel/shortcutText.ts';
 import { gestureModifiers, NO_MODIFIERS, type GestureModifiers } from '../trim/trimTools.ts';
 import { hoverZoneOf, IDLE_HINT, modifierNames, mouseGuideHint, sameHover, type HoverState } from './mouseGuideHint.ts';
 import { MouseGuide } from './MouseGuide.tsx';
+import { keyText } from './keyText.ts';
 import { installTrimCursors } from './trimCursors.ts';
 import './timelineHints.css';
 
@@ -121,10 +121,10 @@ export function TimelineHintBar({ session, message, dragging, backgroundStatus =
       tone = hint.tone;
       content = (
         <>
-          <strong className="timeline-hint-action">{shortcutText(hint.action)}</strong>
+          <strong className="timeline-hint-action">{keyText(hint.action)}</strong>
           {hint.keys.map((key) => (
             <span key={key} className="timeline-hint-key">
-              {shortcutText(key)}
+              {keyText(key)}
             </span>
           ))}
         </>

@@ -1,0 +1,7 @@
+// Texts that name keys with ⌘ ⌥ ⇧ ⌃, read out as this platform names them; a modifier named alone
+// before "＝" loses its joining plus too ("放開 ⇧＝…" reads "放開 Shift＝…").
+import { shortcutText } from '../panel/shortcutText.ts';
+
+export function keyText(text: string): string {
+  return shortcutText(text).replace(/\+(?=＝)/gu, '');
+}
