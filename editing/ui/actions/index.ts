@@ -3,6 +3,7 @@ import { editActions } from './editActions.ts';
 import { markActions, selectionActions, toolActions, transportActions, uiActions } from './editorActions.ts';
 import { projectFileActions } from './projectFileActions.ts';
 import { timelineEditActions } from './timelineEditActions.ts';
+import { audioHandleActions } from '../timeline/strips/audioHandleActions.ts';
 import { createActionRegistry, type ActionRegistry } from './registry.ts';
 import type { ActionRecord } from './types.ts';
 import { timelineMenuActions } from './timelineMenuActions.ts';
@@ -28,6 +29,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...projectFileActions,
   ...editActions,
   ...timelineEditActions,
+  ...audioHandleActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

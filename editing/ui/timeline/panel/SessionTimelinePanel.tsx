@@ -5,7 +5,7 @@ import type { EditorSession } from '../../editor/editorSession.ts';
 import { TRIM_TOOL_KEYS } from '../../editor/rangeTools.ts';
 import type { ReactNode } from 'react';
 import { ClipStripProvider } from '../strips/ClipStripContext.tsx';
-import { commitClipChange } from '../strips/commitClip.ts';
+import { dispatchTimelineAction } from '../menus/menuDispatch.ts';
 import { useTimelineMenus } from '../menus/useTimelineMenus.tsx';
 import { useTimelinePointerEdits } from '../drag/useTimelinePointerEdits.tsx';
 import { TimelinePanel } from './TimelinePanel.tsx';
@@ -114,11 +114,12 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
       {menus.overlay}
     </>
   );
-  // The clip strips commit sound handle edits through the session and move its playhead.
+  // The clip strips' sound handles edit through the action registry; keyframe marks move the playhead.
   return (
     <ClipStripProvider
       project={state.document}
-      onCommitClip={(clip) => commitClipChange(timeline.context, clip)}
+      onClipVolume={(clipId, volume) => dispatchTimelineAction(session, 'timeline_clip_volume', { clipId, volume })}
+      onClipFade={(clipId, edge, frames) => dispatchTimelineAction(session, 'timeline_clip_fade', { clipId, edge, frames })}
       onPlayheadChange={transport.handleTimelinePlayheadChange}
     >
       {panel}

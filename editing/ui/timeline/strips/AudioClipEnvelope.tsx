@@ -9,8 +9,8 @@ import { clipFades, clipVolume, envelopeLevelPercent, envelopePoints, envelopeTi
 
 export interface AudioClipEnvelopeProps {
   readonly clip: Clip;
-  /** Stores the changed clip; the editor's commit when not given. */
-  readonly onCommit?: (clip: Clip) => void;
+  /** Stores the new volume; the editor's action when not given. */
+  readonly onVolume?: (clipId: string, volume: number) => void;
 }
 
 interface Drag {
@@ -20,9 +20,9 @@ interface Drag {
   readonly moved: boolean;
 }
 
-export const AudioClipEnvelope = memo(function AudioClipEnvelope({ clip, onCommit }: AudioClipEnvelopeProps) {
+export const AudioClipEnvelope = memo(function AudioClipEnvelope({ clip, onVolume }: AudioClipEnvelopeProps) {
   const strips = useClipStrips();
-  const commit = onCommit ?? strips.commitClip;
+  const commit = onVolume ?? strips.setClipVolume;
   const [drag, setDrag] = useState<Drag | null>(null);
   const latest = useRef({ clip, commit });
   latest.current = { clip, commit };
@@ -59,8 +59,9 @@ export const AudioClipEnvelope = memo(function AudioClipEnvelope({ clip, onCommi
       if (!state.moved) return;
       suppressClickAfterDrag(window);
       const { clip: current, commit: store } = latest.current;
-      const next = setClipVolume(current, state.volume);
-      if (clipVolume(next) !== clipVolume(current)) store(next);
+      // Stored as the clip keeps it (two decimals); an unchanged volume makes no undo step.
+      const next = clipVolume(setClipVolume(current, state.volume));
+      if (next !== clipVolume(current)) store(current.id, next);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', release);

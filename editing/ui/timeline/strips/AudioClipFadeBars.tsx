@@ -14,12 +14,13 @@ export interface AudioClipFadeBarsProps {
   readonly leftPercent: number;
   readonly widthPercent: number;
   readonly locked: boolean;
-  readonly onCommit?: (clip: Clip) => void;
+  /** Stores a fade's new length; the editor's action when not given. */
+  readonly onFade?: (clipId: string, edge: FadeEdge, frames: number) => void;
 }
 
-export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, leftPercent, widthPercent, locked, onCommit }: AudioClipFadeBarsProps) {
+export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, leftPercent, widthPercent, locked, onFade }: AudioClipFadeBarsProps) {
   const strips = useClipStrips();
-  const commit = onCommit ?? strips.commitClip;
+  const commit = onFade ?? strips.setClipFade;
   const ref = useRef<HTMLSpanElement>(null);
   const fades = clipFades(clip);
   const clipWidth = () => ref.current?.getBoundingClientRect().width ?? 0;
@@ -50,7 +51,7 @@ interface AudioFadeBarProps {
   readonly fps: number;
   readonly locked: boolean;
   readonly clipWidth: () => number;
-  readonly onCommit: (clip: Clip) => void;
+  readonly onCommit: (clipId: string, edge: FadeEdge, frames: number) => void;
 }
 
 export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth, onCommit }: AudioFadeBarProps) {
@@ -110,7 +111,7 @@ export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth,
     const release = () => {
       end();
       if (moved) suppressClickAfterDrag(window);
-      if (length !== frames) latest.current.onCommit(setClipFade(latest.current.clip, edge, length));
+      if (length !== frames) latest.current.onCommit(latest.current.clip.id, edge, length);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', release);
@@ -128,7 +129,7 @@ export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth,
     if (event.key !== 'Delete' && event.key !== 'Backspace') return;
     event.preventDefault();
     event.stopPropagation();
-    if (removesFade(event) && frames > 0 && !locked) onCommit(setClipFade(clip, edge, 0));
+    if (removesFade(event) && frames > 0 && !locked) onCommit(clip.id, edge, 0);
   };
 
   return (

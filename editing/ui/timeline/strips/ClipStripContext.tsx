@@ -1,10 +1,10 @@
 // What the strips of the clip blocks need from the editor around the timeline: the open project (for
 // the core's filmstrip and waveform requests), the render statuses of cached text cards and plug-in
-// previews, and the two actions the strips take: commit a changed clip and move the playhead. The
+// previews, and what the strips change: a clip's volume or fades, and the playhead. The
 // value changes only when the project's identity or folder or a status map changes, so an edit
 // elsewhere does not redraw every block.
 import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
-import type { Clip } from '../ops/types.ts';
+import type { FadeEdge } from './model/audioHandles.ts';
 import { filmstripProjectKey } from './model/filmstrip.ts';
 import type { PluginPreviewStatusEntry, TextCardStatusEntry } from './model/renderStatus.ts';
 
@@ -22,8 +22,10 @@ export interface ClipStripServices {
   readonly projectRootPath: string | undefined;
   /** The document as it is now. */
   currentProject(): StripProject | undefined;
-  /** Stores a clip the strips changed (volume, fades) as one undoable edit. */
-  commitClip(clip: Clip): void;
+  /** Sets a clip's volume (0..2) as one undoable edit. */
+  setClipVolume(clipId: string, volume: number): void;
+  /** Sets the length of one of a clip's fades (0 removes it) as one undoable edit. */
+  setClipFade(clipId: string, edge: FadeEdge, frames: number): void;
   setPlayhead(frame: number): void;
   readonly textCardStatusByClip: ReadonlyMap<string, TextCardStatusEntry>;
   readonly pluginPreviewStatusByClip: ReadonlyMap<string, PluginPreviewStatusEntry>;
@@ -36,7 +38,8 @@ const DETACHED: ClipStripServices = {
   projectKey: '',
   projectRootPath: undefined,
   currentProject: () => undefined,
-  commitClip: () => undefined,
+  setClipVolume: () => undefined,
+  setClipFade: () => undefined,
   setPlayhead: () => undefined,
   textCardStatusByClip: NO_STATUS,
   pluginPreviewStatusByClip: NO_STATUS,
@@ -50,16 +53,25 @@ export function useClipStrips(): ClipStripServices {
 
 export interface ClipStripProviderProps {
   readonly project: StripProject;
-  readonly onCommitClip: (clip: Clip) => void;
+  readonly onClipVolume: (clipId: string, volume: number) => void;
+  readonly onClipFade: (clipId: string, edge: FadeEdge, frames: number) => void;
   readonly onPlayheadChange: (frame: number) => void;
   readonly textCardStatusByClip?: ReadonlyMap<string, TextCardStatusEntry>;
   readonly pluginPreviewStatusByClip?: ReadonlyMap<string, PluginPreviewStatusEntry>;
   readonly children: ReactNode;
 }
 
-export function ClipStripProvider({ project, onCommitClip, onPlayheadChange, textCardStatusByClip, pluginPreviewStatusByClip, children }: ClipStripProviderProps) {
-  const latest = useRef({ project, onCommitClip, onPlayheadChange });
-  latest.current = { project, onCommitClip, onPlayheadChange };
+export function ClipStripProvider({
+  project,
+  onClipVolume,
+  onClipFade,
+  onPlayheadChange,
+  textCardStatusByClip,
+  pluginPreviewStatusByClip,
+  children,
+}: ClipStripProviderProps) {
+  const latest = useRef({ project, onClipVolume, onClipFade, onPlayheadChange });
+  latest.current = { project, onClipVolume, onClipFade, onPlayheadChange };
   const projectKey = filmstripProjectKey(project);
   const projectRootPath = typeof project.projectRootPath === 'string' && project.projectRootPath !== '' ? project.projectRootPath : undefined;
   const value = useMemo<ClipStripServices>(
@@ -67,7 +79,8 @@ export function ClipStripProvider({ project, onCommitClip, onPlayheadChange, tex
       projectKey,
       projectRootPath,
       currentProject: () => latest.current.project,
-      commitClip: (clip) => latest.current.onCommitClip(clip),
+      setClipVolume: (clipId, volume) => latest.current.onClipVolume(clipId, volume),
+      setClipFade: (clipId, edge, frames) => latest.current.onClipFade(clipId, edge, frames),
       setPlayhead: (frame) => latest.current.onPlayheadChange(frame),
       textCardStatusByClip: textCardStatusByClip ?? NO_STATUS,
       pluginPreviewStatusByClip: pluginPreviewStatusByClip ?? NO_STATUS,

@@ -29,7 +29,7 @@ describe('volume envelope', () => {
   it('ignores drags while volume keyframes lock it', async () => {
     const commit = vi.fn();
     const keyed = sound({ motion: [{ id: 'k', frameOffset: 10, easing: 'linear', audio: { volume: 0.3 } }] });
-    mounted = await mount(<AudioClipEnvelope clip={keyed} onCommit={commit} />);
+    mounted = await mount(<AudioClipEnvelope clip={keyed} onVolume={commit} />);
     const grip = mounted.container.querySelector('.clip-envelope-grip')!;
     expect(grip.getAttribute('title')).toBe('音量有關鍵點：請到檢查器調整');
     press(grip, 'mousedown', { clientY: 100 });
@@ -40,7 +40,7 @@ describe('volume envelope', () => {
 
   it('commits the last value once on release, not on every move', async () => {
     const commit = vi.fn();
-    mounted = await mount(<AudioClipEnvelope clip={sound()} onCommit={commit} />);
+    mounted = await mount(<AudioClipEnvelope clip={sound()} onVolume={commit} />);
     const grip = mounted.container.querySelector('.clip-envelope-grip')!;
     press(grip, 'mousedown', { clientY: 100 });
     press(window as unknown as Element, 'mousemove', { clientY: 90 });
@@ -49,14 +49,14 @@ describe('volume envelope', () => {
     expect(mounted.container.querySelector('.clip-envelope-readout')!.textContent).toBe('\u22126.0 dB');
     press(window as unknown as Element, 'mouseup', { clientY: 120 });
     expect(commit).toHaveBeenCalledTimes(1);
-    expect((commit.mock.calls[0]![0] as Clip).audio).toMatchObject({ volume: 0.5 });
+    expect(commit).toHaveBeenCalledWith('s', 0.5);
   });
 });
 
 describe('fade bars', () => {
   it('a locked track hides an empty bar and refuses to drag or delete a fade', async () => {
     const commit = vi.fn();
-    mounted = await mount(<AudioClipFadeBars clip={sound()} fps={30} leftPercent={0} widthPercent={50} locked onCommit={commit} />);
+    mounted = await mount(<AudioClipFadeBars clip={sound()} fps={30} leftPercent={0} widthPercent={50} locked onFade={commit} />);
     const bars = [...mounted.container.querySelectorAll('button[data-audio-fade-bar]')];
     expect(bars.map((bar) => bar.getAttribute('data-audio-fade-bar'))).toEqual(['in']);
     expect(bars[0]!.getAttribute('title')).toBe('淡入 1秒（軌道已鎖定）');
@@ -69,7 +69,7 @@ describe('fade bars', () => {
 
   it('a drag abandoned when the window loses focus commits nothing', async () => {
     const commit = vi.fn();
-    mounted = await mount(<AudioClipFadeBars clip={sound({ audio: {} })} fps={30} leftPercent={0} widthPercent={50} locked={false} onCommit={commit} />);
+    mounted = await mount(<AudioClipFadeBars clip={sound({ audio: {} })} fps={30} leftPercent={0} widthPercent={50} locked={false} onFade={commit} />);
     const box = mounted.container.querySelector('.clip-fade-bars') as HTMLElement;
     box.getBoundingClientRect = () => ({ width: 300, height: 14, x: 0, y: 0, top: 0, left: 0, right: 300, bottom: 14, toJSON: () => ({}) }) as DOMRect;
     const bar = mounted.container.querySelector('[data-audio-fade-bar="out"]')!;
@@ -119,7 +119,7 @@ describe('clip strip', () => {
     (window as unknown as { __KORVEL_INTERNALS__: unknown }).__KORVEL_INTERNALS__ = { invoke, mediaBaseUrl: 'http://media.test/media' };
     try {
       mounted = await mount(
-        <ClipStripProvider project={{ id: 'p', projectRootPath: '/p' }} onCommitClip={() => undefined} onPlayheadChange={() => undefined}>
+        <ClipStripProvider project={{ id: 'p', projectRootPath: '/p' }} onClipVolume={() => undefined} onClipFade={() => undefined} onPlayheadChange={() => undefined}>
           <ClipStrip asset={video} trackType="video" clip={makeClip('c', 'v1', 0, 0, 60, { assetId: 'asset_v' })} clipFrames={60} hideEmbeddedWaveform={false} />
         </ClipStripProvider>,
       );
