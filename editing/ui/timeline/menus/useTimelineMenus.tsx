@@ -6,7 +6,7 @@ import type { EditorSession } from '../../editor/editorSession.ts';
 import { ClipReplaceDialog, type ClipReplaceDialogRequest } from '../drops/ClipReplaceDialog.tsx';
 import { parseSourcePayload, SOURCE_CLIP_TYPE, SOURCE_MOUSE_DROP_EVENT, sourcePayloadFromDrag, trackAcceptsSource } from '../drops/model/sourceDrop.ts';
 import { createSourceDrops, replaceFromDialog } from '../drops/sourceDrops.ts';
-import type { TimelineFinderDrop } from '../panel/finderDrop.ts';
+import { createTimelineFinderDrop, type TimelineFinderDrop } from '../panel/finderDrop.ts';
 import { linkActionFor } from '../panel/model/selection.ts';
 import type { TimelineContextRequest } from '../panel/types.ts';
 import { TimelineContextMenus, type OpenTimelineMenu } from './TimelineContextMenus.tsx';
@@ -14,6 +14,8 @@ import { TimelineContextMenus, type OpenTimelineMenu } from './TimelineContextMe
 export interface TimelineMenus {
   readonly onTimelineContextMenu: (request: TimelineContextRequest) => void;
   readonly overlay: ReactNode;
+  /** The drop geometry the panel fills in: the host's, or one of the session's own when it has none. */
+  readonly finderDrop: TimelineFinderDrop;
 }
 
 const LANE = '.timeline-panel .track-lane[data-track-id]';
@@ -23,9 +25,12 @@ function laneAt(target: EventTarget | null): HTMLElement | null {
   return target instanceof Element ? target.closest<HTMLElement>(LANE) : null;
 }
 
-export function useTimelineMenus(session: EditorSession, finderDrop: TimelineFinderDrop | undefined): TimelineMenus {
+export function useTimelineMenus(session: EditorSession, hostFinderDrop: TimelineFinderDrop | undefined): TimelineMenus {
   const [menu, setMenu] = useState<OpenTimelineMenu | null>(null);
   const [replace, setReplace] = useState<ClipReplaceDialogRequest | null>(null);
+  // Without a host's file-manager drops the panel still tells where a position lands on the timeline.
+  const [ownFinderDrop] = useState(() => createTimelineFinderDrop(session, { currentDocument: () => session.state.document }));
+  const finderDrop = hostFinderDrop ?? ownFinderDrop;
   const finderRef = useRef(finderDrop);
   finderRef.current = finderDrop;
 
@@ -137,5 +142,5 @@ export function useTimelineMenus(session: EditorSession, finderDrop: TimelineFin
       )}
     </>
   );
-  return { onTimelineContextMenu, overlay };
+  return { onTimelineContextMenu, overlay, finderDrop };
 }

@@ -108,6 +108,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         onSnapEnabledChange={transport.handleTimelineSnapEnabledChange}
         onFollowPlayheadEnabledChange={transport.handleTimelineFollowPlayheadEnabledChange}
         onTimelineContextMenu={menus.onTimelineContextMenu}
+        finderDrop={menus.finderDrop}
         {...pointerEdits}
         {...extra}
       />
