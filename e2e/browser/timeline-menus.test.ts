@@ -45,6 +45,7 @@ const DOCUMENT = {
     { id: 'asset_cam', type: 'video', name: 'cam.mp4', path: '/media/cam.mp4', durationFrames: 900, audioStreams: 1 },
     { id: 'asset_pic', type: 'image', name: 'pic.png', path: '/media/pic.png', durationFrames: 150 },
     { id: 'asset_song', type: 'audio', name: 'song.wav', path: '/media/song.wav', durationFrames: 900 },
+    { id: 'asset_take2', type: 'video', name: 'take2.mp4', path: '/media/take2.mp4', durationFrames: 30 },
   ],
   clips: [
     clip('pic', 'v1', 0, 60, { linkGroupId: 'pair', label: '開場' }),
@@ -207,6 +208,33 @@ describe('timeline menus in a browser', () => {
     state = await labState(page);
     expect(state.clips.find((entry) => entry.id === 'top')?.assetId).toBe('asset_pic');
     expect(state.undo).toBe(2);
+    await page.close();
+  });
+
+  it('Alt over a clip with a video opens the replace dialog, which offers to shorten a clip the new video cannot fill', async () => {
+    const page = await open();
+    const next = await box(page, '[data-clip-id="next"]');
+    await page.evaluate(
+      (point) =>
+        window.dispatchEvent(
+          new CustomEvent('korvel-source-mouse-drop', {
+            detail: { payload: { type: 'source-clip', assetId: 'asset_take2', sourceInFrame: 0, sourceOutFrame: 30 }, clientX: point.x, clientY: point.y, altKey: true },
+          }),
+        ),
+      { x: next.x + next.width / 2, y: next.y + next.height / 2 },
+    );
+    const dialog = page.getByRole('dialog', { name: '取代片段' });
+    await dialog.waitFor();
+    await expect(dialog.textContent()).resolves.toContain('取代「next」');
+    await dialog.getByRole('button', { name: '從頭開始' }).click();
+    await expect(dialog.textContent()).resolves.toContain('新素材不夠長：這段需要 2.00 秒，新素材從這裡只剩 1.00 秒。');
+    await page.screenshot({ path: join(shots, 'timeline-replace-dialog.png') });
+    await dialog.getByRole('button', { name: '縮短片段到新素材的長度' }).click();
+    expect(await dialog.count()).toBe(0);
+    const state = await labState(page);
+    expect(state.clips.find((entry) => entry.id === 'next')?.assetId).toBe('asset_take2');
+    expect(state.status).toEqual(['success', '片段縮短成 1.00 秒（新素材只有這麼長）。']);
+    expect(state.undo).toBe(1);
     await page.close();
   });
 

@@ -1,0 +1,62 @@
+import { describe, expect, it } from 'vitest';
+import type { Asset } from '../../../../../project/ui/model/assets.ts';
+import { makeClip, makeTracks } from '../../ops/fixtures.ts';
+import type { Clip } from '../../ops/types.ts';
+import { linkActionFor } from '../../panel/model/selection.ts';
+import { clampMenuPosition, clipMenuFrame, clipMenuGroups, MENU_RESERVE } from './clipMenu.ts';
+
+const assets: readonly Asset[] = [
+  { id: 'cam', type: 'video', name: 'cam', path: '/m/cam.mp4', fps: 30, durationFrames: 900, audioStreams: 1 },
+  { id: 'mute', type: 'video', name: 'mute', path: '/m/mute.mp4', fps: 30, durationFrames: 900 },
+  { id: 'song', type: 'audio', name: 'song', path: 'relative/song.wav', fps: 30, durationFrames: 900 },
+  { id: 'pic', type: 'image', name: 'pic', path: '/m/pic.png', fps: 30, durationFrames: 150 },
+];
+const project = (clips: readonly Clip[]) => ({ clips, tracks: makeTracks(['v1', 'a1']), assets });
+const offers = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true };
+
+function titles(clips: readonly Clip[], clip: Clip, pointerFrame: number | undefined, selected: readonly string[] = []) {
+  const groups = clipMenuGroups({ project: project(clips), clip, pointerFrame, playheadFrame: 0, linkAction: linkActionFor(clips, clip, selected), offers });
+  return groups.flat().map((entry) => (entry.kind === 'item' ? entry.title : entry.kind));
+}
+
+describe('the clip menu', () => {
+  it.each<[string, readonly Clip[], string, number | undefined, readonly string[], readonly string[]]>([
+    [
+      'a video with sound on V1',
+      [makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam' })],
+      'v',
+      40,
+      [],
+      ['影音分離', 'speed', '停用片段', '在 Source 打開', '在這裡建立靜止畫格', 'colors', 'reveal'],
+    ],
+    [
+      'a linked pair',
+      [makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam', linkGroupId: 'g' }), makeClip('s', 'a1', 0, 0, 90, { assetId: 'cam', linkGroupId: 'g' })],
+      'v',
+      40,
+      [],
+      ['取消影音連結', 'speed', '停用片段', '在 Source 打開', '在這裡建立靜止畫格', 'colors', 'reveal'],
+    ],
+    [
+      'a picture selected with a sound clip, opened without a pointer frame',
+      [makeClip('v', 'v1', 0, 0, 90, { assetId: 'mute', linkGroupId: null }), makeClip('s', 'a1', 0, 0, 90, { assetId: 'song', linkGroupId: null })],
+      'v',
+      undefined,
+      ['v', 's'],
+      ['連結畫面和聲音', 'speed', '停用片段', '在 Source 打開', 'colors', 'reveal'],
+    ],
+    ['a disabled still', [makeClip('p', 'v1', 0, 0, 90, { assetId: 'pic', disabled: true })], 'p', 10, [], ['啟用片段', '在 Source 打開', 'colors', 'reveal']],
+    ['sound with a relative path', [makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' })], 's', 10, [], ['speed', '停用片段', '在 Source 打開', 'colors']],
+  ])('for %s', (_name, clips, id, frame, selected, want) => {
+    const clip = clips.find((entry) => entry.id === id) as Clip;
+    expect(titles(clips, clip, frame, selected)).toEqual(want);
+  });
+
+  it('opens at the pointer frame, else the playhead kept on the clip, and stays inside the window', () => {
+    const clip = makeClip('c', 'v1', 100, 0, 50);
+    expect(clipMenuFrame(clip, 120, 0)).toBe(120);
+    expect(clipMenuFrame(clip, undefined, 10)).toBe(100);
+    expect(clipMenuFrame(clip, undefined, 500)).toBe(149);
+    expect(clampMenuPosition(1390, 2, MENU_RESERVE.clip, { width: 1400, height: 900 })).toEqual({ x: 1150, y: 8 });
+  });
+});
