@@ -182,56 +182,78 @@ describe('the editor app', () => {
     const outside = '/etc/os-release';
 
     const editor = await launch();
+    // The element sits at the top left over a black backdrop, so the window's own picture of that
+    // corner shows only the video. Each step is its own page call: on a busy machine loading alone
+    // can take several seconds.
+    const loaded = await inPage<{ duration: number; playedTo: number }>(
+      editor,
+      `
+      const [clip] = args;
+      const backdrop = document.createElement('div');
+      backdrop.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#000;z-index:2147483646';
+      const video = document.createElement('video');
+      video.id = 'media-endpoint-video';
+      video.crossOrigin = 'anonymous';
+      video.muted = true;
+      video.style.cssText = 'position:fixed;left:0;top:0;width:320px;height:240px;z-index:2147483647';
+      video.src = window.__KORVEL_INTERNALS__.convertFileSrc(clip);
+      document.body.append(backdrop, video);
+      const waitFor = (name) => new Promise((ok, fail) => {
+        video.addEventListener(name, ok, { once: true });
+        video.addEventListener('error', () => fail('media error ' + (video.error && video.error.code)), { once: true });
+        setTimeout(() => fail('timed out waiting for ' + name), 25000);
+      });
+      if (video.readyState < 1) await waitFor('loadedmetadata');
+      await video.play();
+      const started = Date.now();
+      while (video.currentTime <= 0 && Date.now() - started < 20000) await new Promise((r) => setTimeout(r, 20));
+      const playedTo = video.currentTime;
+      video.pause();
+      return { duration: Math.round(video.duration), playedTo };`,
+      [clip],
+    );
+    const seekedTo = await inPage<number>(
+      editor,
+      `
+      const video = document.getElementById('media-endpoint-video');
+      const seeked = new Promise((ok, fail) => {
+        video.addEventListener('seeked', ok, { once: true });
+        setTimeout(() => fail('timed out waiting for seeked'), 25000);
+      });
+      video.currentTime = 2;
+      await seeked;
+      return video.currentTime;`,
+    );
+    // Read the seeked frame from the window's picture (the page's canvas read-back of a video goes
+    // through a converter that gives up after 200 ms on a slow software GL); it may reach the screen
+    // a little after the seek.
+    let lit = 0;
+    for (const readStarted = Date.now(); lit <= 1000 && Date.now() - readStarted < 20_000;) {
+      const shot = await editor.screenshot();
+      const corner = spawnSync('ffmpeg', ['-v', 'error', '-i', 'pipe:0', '-vf', 'crop=320:240:0:0', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], {
+        input: shot,
+        maxBuffer: 1 << 24,
+      });
+      expect(corner.status).toBe(0);
+      const pixels = corner.stdout;
+      lit = 0;
+      for (let i = 0; i + 2 < pixels.length; i += 3) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 30) lit += 1;
+    }
     const played = await inPage<Record<string, unknown>>(
       editor,
       `
       const [clip, outside] = args;
       const bridge = window.__KORVEL_INTERNALS__;
-      const video = document.createElement('video');
-      video.crossOrigin = 'anonymous';
-      video.muted = true;
-      video.src = bridge.convertFileSrc(clip);
-      document.body.appendChild(video);
-      const waitFor = (name) => new Promise((ok, fail) => {
-        video.addEventListener(name, ok, { once: true });
-        video.addEventListener('error', () => fail('media error ' + (video.error && video.error.code)), { once: true });
-        setTimeout(() => fail('timed out waiting for ' + name), 15000);
-      });
-      await waitFor('loadedmetadata');
-      await video.play();
-      const started = Date.now();
-      while (video.currentTime <= 0 && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 20));
-      const playedTo = video.currentTime;
-      video.pause();
-      const seeked = waitFor('seeked');
-      video.currentTime = 2;
-      await seeked;
-      // Read the seeked frame back; on a busy machine it may reach the element a little later.
-      const canvas = document.createElement('canvas');
-      canvas.width = 320; canvas.height = 240;
-      const context = canvas.getContext('2d');
-      let lit = 0;
-      const readStarted = Date.now();
-      while (lit <= 1000 && Date.now() - readStarted < 5000) {
-        await new Promise((r) => requestAnimationFrame(r));
-        context.drawImage(video, 0, 0);
-        const pixels = context.getImageData(0, 0, 320, 240).data;
-        lit = 0;
-        for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 30) lit += 1;
-      }
       const status = async (url) => (await fetch(url)).status;
       const base = bridge.mediaBaseUrl;
       return {
-        duration: Math.round(video.duration),
-        playedTo,
-        seekedTo: video.currentTime,
-        lit,
         outside: await status(base + '?path=' + encodeURIComponent(outside)),
         noSecret: await status(base.slice(0, base.lastIndexOf('/') + 1) + '?path=' + encodeURIComponent(clip)),
         range: await fetch(bridge.convertFileSrc(clip), { headers: { Range: 'bytes=0-7' } }).then(async (r) => [r.status, (await r.arrayBuffer()).byteLength]),
       };`,
       [clip, outside],
     );
+    Object.assign(played, loaded, { seekedTo, lit });
     expect(played.duration).toBe(3);
     expect(played.playedTo).toBeGreaterThan(0);
     expect(played.seekedTo).toBeCloseTo(2, 1);
