@@ -3,6 +3,7 @@
 // the beginning instead. A press on the backdrop closes it without a result.
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { useDismiss } from '../panel/popups.tsx';
 import type { ClipReplaceResult, ReplaceTiming } from './model/clipReplace.ts';
 
 export interface ClipReplaceDialogRequest {
@@ -33,15 +34,9 @@ export function ClipReplaceDialog({ request, onReplace, onClose }: ClipReplaceDi
   const [state, setState] = useState<DialogState>({ kind: 'timing' });
   const focused = useRef<HTMLButtonElement>(null);
   useEffect(() => focused.current?.focus(), [state]);
-  useEffect(() => {
-    const key = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopPropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', key, true);
-    return () => window.removeEventListener('keydown', key, true);
-  }, [onClose]);
+  // Escape and a press outside the dialog (on the backdrop) close it without a result.
+  const dialog = useRef<HTMLDivElement>(null);
+  useDismiss(dialog, true, () => onClose());
 
   const run = (timing: ReplaceTiming, allowShorten: boolean) => {
     const result = onReplace(timing, allowShorten);
@@ -53,8 +48,8 @@ export function ClipReplaceDialog({ request, onReplace, onClose }: ClipReplaceDi
   const left = Math.min(Math.max(12, request.x - 170), window.innerWidth - (DIALOG_WIDTH + 12));
   const top = Math.min(Math.max(12, request.y - 150), window.innerHeight - 200);
   return createPortal(
-    <div className="clip-replace-backdrop" onPointerDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="clip-replace-dialog" role="dialog" aria-label="取代片段" style={{ left, top, width: DIALOG_WIDTH }}>
+    <div className="clip-replace-backdrop">
+      <div ref={dialog} className="clip-replace-dialog" role="dialog" aria-label="取代片段" style={{ left, top, width: DIALOG_WIDTH }}>
         <h3 className="clip-replace-title">取代「{request.clipLabel}」</h3>
         <p className="clip-replace-line">換成「{request.assetName}」；位置、長度、效果、調色、轉場都保留。</p>
         {state.kind === 'timing' && (
