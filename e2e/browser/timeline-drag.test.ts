@@ -163,15 +163,18 @@ describe('clip drags in a browser', () => {
 
     await page.keyboard.press('Escape');
     await expect.poll(() => hint(page)).toBe('已取消拖曳。');
+    expect(await page.textContent('.timeline-announcement')).toBe('已取消拖曳。');
     await page.mouse.up();
     expect(await state(page)).toMatchObject({ undo: 0, clips: { b: { end: 180 }, c: { start: 240 } } });
     expect(await previewEnd('b')).toBe(180);
 
-    // The same drag released with Shift held commits the ripple as one step.
-    await page.mouse.move(x, y);
+    // The same drag released with Shift held commits the ripple as one step. (The announcement line
+    // above the tracks now shows the message, so the handle is measured again.)
+    const again = await box(page, '[data-clip-id="b"] .timeline-clip-trim.is-end');
+    await page.mouse.move(again.x + again.width / 2, again.y + again.height / 2);
     await page.mouse.down();
     await page.keyboard.down('Shift');
-    await page.mouse.move(x + 30 * f, y, { steps: 5 });
+    await page.mouse.move(again.x + again.width / 2 + 30 * f, again.y + again.height / 2, { steps: 5 });
     await page.mouse.up();
     await page.keyboard.up('Shift');
     const after = await state(page);

@@ -95,9 +95,6 @@ export interface TimelineDrags {
   readonly onClipPointerDown: (press: ClipPointerDown) => void;
   readonly onEditPointPointerDown: (press: EditPointPointerDown) => void;
   readonly view: DragView;
-  /** The drag's message (empty when none) and when it was set. */
-  readonly message: { readonly text: string; readonly at: number };
-  readonly setMessage: (text: string) => void;
   /** Any element inside the panel, so the controller can find the panel's rows and scroll area. */
   readonly setAnchor: (element: Element | null) => void;
 }
@@ -113,19 +110,22 @@ function lockedTrackOf(tracks: readonly Track[], clips: readonly Clip[], ids: re
 
 const lockedMessage = (track: Track) => `${track.id.toUpperCase()} 已鎖定，不能修改這條軌道。`;
 
-export function useTimelineDrags(session: EditorSession, dispatch: (id: string, args: ActionArgs) => void): TimelineDrags {
+/**
+ * `showMessage` sets the panel's one message (empty clears it); `dispatch` runs an action of the
+ * registry with the session as its context.
+ */
+export function useTimelineDrags(session: EditorSession, dispatch: (id: string, args: ActionArgs) => void, showMessage: (text: string) => void): TimelineDrags {
   const [view, setView] = useState<DragView>(IDLE_VIEW);
-  const [message, setMessageState] = useState({ text: '', at: 0 });
   const mode = useTimeDisplayMode();
   const anchor = useRef<Element | null>(null);
   const active = useRef<Active | null>(null);
   const pointer = useRef({ x: 0, y: 0 });
   const mods = useRef<GestureModifiers>(NO_MODIFIERS);
   const stopListening = useRef<(() => void) | null>(null);
-  const latest = useRef({ session, dispatch, mode });
-  latest.current = { session, dispatch, mode };
+  const latest = useRef({ session, dispatch, mode, showMessage });
+  latest.current = { session, dispatch, mode, showMessage };
 
-  const setMessage = useCallback((text: string) => setMessageState({ text, at: Date.now() }), []);
+  const setMessage = useCallback((text: string) => latest.current.showMessage(text), []);
   const panel = () => anchor.current?.closest('.timeline-panel') ?? null;
 
   const env = useCallback((): ClipDragEnv => {
@@ -563,8 +563,5 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
     anchor.current = element;
   }, []);
 
-  return useMemo(
-    () => ({ onClipPointerDown, onEditPointPointerDown, view, message, setMessage, setAnchor }),
-    [onClipPointerDown, onEditPointPointerDown, view, message, setMessage, setAnchor],
-  );
+  return useMemo(() => ({ onClipPointerDown, onEditPointPointerDown, view, setAnchor }), [onClipPointerDown, onEditPointPointerDown, view, setAnchor]);
 }

@@ -12,14 +12,7 @@ import { keyText } from './keyText.ts';
 import { installTrimCursors } from './trimCursors.ts';
 import './timelineHints.css';
 
-export const MESSAGE_SHOWN_MS = 5000;
 export const OPEN_MOUSE_GUIDE_EVENT = 'korvel-open-mouse-guide';
-
-export interface TimedMessage {
-  readonly text: string;
-  /** Milliseconds since the epoch when it was set. */
-  readonly at: number;
-}
 
 export interface BackgroundStatus {
   readonly text: string;
@@ -28,20 +21,20 @@ export interface BackgroundStatus {
 
 export interface TimelineHintBarProps {
   readonly session: EditorSession;
-  /** The latest message of the panel or its drags. */
-  readonly message: TimedMessage;
+  /** The panel's current message, and whether it was set less than 5 s ago. */
+  readonly message: string;
+  readonly messageFresh: boolean;
   readonly dragging: boolean;
   readonly backgroundStatus?: BackgroundStatus | null;
 }
 
 const sameMods = (a: GestureModifiers, b: GestureModifiers) => a.shift === b.shift && a.alt === b.alt && a.meta === b.meta && a.ctrl === b.ctrl;
 
-export function TimelineHintBar({ session, message, dragging, backgroundStatus = null }: TimelineHintBarProps) {
+export function TimelineHintBar({ session, message, messageFresh, dragging, backgroundStatus = null }: TimelineHintBarProps) {
   const barRef = useRef<HTMLDivElement>(null);
   const [mods, setMods] = useState<GestureModifiers>(NO_MODIFIERS);
   const [hover, setHover] = useState<HoverState | null>(null);
   const [guideOpen, setGuideOpen] = useState(false);
-  const [, setTick] = useState(0);
 
   useEffect(() => installTrimCursors(), []);
 
@@ -83,22 +76,14 @@ export function TimelineHintBar({ session, message, dragging, backgroundStatus =
     return () => window.removeEventListener(OPEN_MOUSE_GUIDE_EVENT, open);
   }, []);
 
-  // A message leaves the bar 5 s after it was set, unless a drag still lasts.
-  const age = Date.now() - message.at;
-  const fresh = message.text !== '' && age < MESSAGE_SHOWN_MS;
-  useEffect(() => {
-    if (!fresh) return;
-    const timer = setTimeout(() => setTick((value) => value + 1), MESSAGE_SHOWN_MS - age + 10);
-    return () => clearTimeout(timer);
-  }, [fresh, age, message]);
-
   const closeGuide = useCallback(() => setGuideOpen(false), []);
   const { state, view } = session;
 
   let content: React.ReactNode;
   let tone = 'neutral';
-  if (message.text !== '' && (dragging || fresh)) {
-    content = <span className="timeline-hint-message">{message.text}</span>;
+  // A message leaves the bar 5 s after it was set (the announcement line keeps it), unless a drag still lasts.
+  if (message !== '' && (dragging || messageFresh)) {
+    content = <span className="timeline-hint-message">{message}</span>;
   } else if (backgroundStatus?.text) {
     content = (
       <span className={`timeline-hint-status is-${backgroundStatus.tone}`}>

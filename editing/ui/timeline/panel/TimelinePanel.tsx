@@ -113,6 +113,12 @@ export function TimelinePanel(props: TimelinePanelProps) {
     if (text !== '') hintTimer.current = setTimeout(() => setHintVisible(false), HINT_MS);
   }, []);
   useEffect(() => () => clearTimeout(hintTimer.current), []);
+  const messageSink = props.messageSink;
+  useEffect(() => {
+    if (!messageSink) return;
+    messageSink.current = setMessage;
+    return () => void (messageSink.current = null);
+  }, [messageSink, setMessage]);
   // Without a drag there is nothing to monitor; an unmounted panel leaves the feed empty.
   useEffect(() => () => trimMonitorFeed.set(null), []);
 
@@ -799,7 +805,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
         <MasterMeter meter={props.audioMeter} />
       </div>
       {props.renderHintBar ? (
-        props.renderHintBar(message)
+        props.renderHintBar(message, hintVisible)
       ) : (
         <div className={`timeline-hint${hintVisible ? ' is-visible' : ''}`} role="status">
           {hintVisible ? message : ''}

@@ -123,8 +123,10 @@ export interface TimelinePanelProps extends TimelineToolbarCallbacks {
   readonly finderDrop?: TimelineFinderDrop;
   /** Right clicks on blocks, empty lanes and headers. */
   readonly onTimelineContextMenu?: (request: TimelineContextRequest) => void;
-  /** Draws the hint bar under the tracks in place of the plain one, given the panel's current message. */
-  readonly renderHintBar?: (message: string) => React.ReactNode;
+  /** Draws the hint bar under the tracks in place of the plain one, given the panel's message and whether it is still fresh. */
+  readonly renderHintBar?: (message: string, fresh: boolean) => React.ReactNode;
+  /** Receives the panel's message setter, so gestures the host runs report through the panel's one message. */
+  readonly messageSink?: { current: ((text: string) => void) | null };
   /** Drawn inside the panel over everything: what a drag in progress shows. */
   readonly dragOverlay?: React.ReactNode;
 }
