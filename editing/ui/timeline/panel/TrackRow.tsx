@@ -388,8 +388,8 @@ export const TrackRow = memo(function TrackRow({ track, trackClips, shared, find
               key={`fades:${clip.id}`}
               clip={clip}
               fps={shared.fps}
-              leftPercent={(clip.timelineStartFrame / Math.max(1, shared.durationFrames)) * 100}
-              widthPercent={(clipTimelineFrames(clip) / Math.max(1, shared.durationFrames)) * 100}
+              left={lanePosition(clip.timelineStartFrame)}
+              width={lanePosition(clipTimelineFrames(clip))}
               locked={locked}
             />
           ))}

@@ -10,22 +10,25 @@ import { clipFades, fadeAfterDrag, fadeBarView, removesFade, type FadeEdge } fro
 export interface AudioClipFadeBarsProps {
   readonly clip: Clip;
   readonly fps: number;
-  /** Where the clip sits on the track, in percent of the track's width. */
-  readonly leftPercent: number;
-  readonly widthPercent: number;
+  /**
+   * Where the clip sits on the track, as CSS lengths over the track (the lane's frame share times
+   * frames), so a zoom that keeps the clip's frames does not draw the bars again.
+   */
+  readonly left: string;
+  readonly width: string;
   readonly locked: boolean;
   /** Stores a fade's new length; the editor's action when not given. */
   readonly onFade?: (clipId: string, edge: FadeEdge, frames: number) => void;
 }
 
-export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, leftPercent, widthPercent, locked, onFade }: AudioClipFadeBarsProps) {
+export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, left, width, locked, onFade }: AudioClipFadeBarsProps) {
   const strips = useClipStrips();
   const commit = onFade ?? strips.setClipFade;
   const ref = useRef<HTMLSpanElement>(null);
   const fades = clipFades(clip);
   const clipWidth = () => ref.current?.getBoundingClientRect().width ?? 0;
   return (
-    <span ref={ref} className="clip-fade-bars" style={{ left: `${leftPercent}%`, width: `${widthPercent}%` }} data-fade-clip-id={clip.id}>
+    <span ref={ref} className="clip-fade-bars" style={{ left, width }} data-fade-clip-id={clip.id}>
       {(['in', 'out'] as const).map((edge) => (
         <AudioFadeBar
           key={edge}

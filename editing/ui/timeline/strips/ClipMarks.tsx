@@ -67,13 +67,7 @@ export const ClipBadges = memo(function ClipBadges({ clip, asset, link }: { read
           aria-label={badge.kind === 'linked' ? badge.title : undefined}
           data-badge={badge.kind}
         >
-          {badge.kind === 'linked' ? (
-            <svg className="clip-badge-link" viewBox="0 0 16 16" aria-hidden="true">
-              <path d="M6.5 9.5l3-3M7 4.5l1.2-1.2a2.5 2.5 0 013.5 3.5L10.5 8M9 11.5l-1.2 1.2a2.5 2.5 0 01-3.5-3.5L5.5 8" />
-            </svg>
-          ) : (
-            badge.text
-          )}
+          {badge.text}
         </span>
       ))}
     </span>

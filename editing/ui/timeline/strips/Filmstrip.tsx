@@ -7,7 +7,7 @@ import { resolveProjectPath } from '../../../../project/ui/model/mediaPaths.ts';
 import { useClipStrips } from './ClipStripContext.tsx';
 import { filmstripTiles, tileFrameIndex } from './model/filmstrip.ts';
 import { assetAspect, filmstripSourcePath, stillPicturePath } from './model/stripChoice.ts';
-import { filmstripQueue } from './stripRequests.ts';
+import { filmstripQueue, filmstripsAvailable } from './stripRequests.ts';
 import { useBoxSize } from './useBoxSize.ts';
 
 const DEFAULT_CLIP_WIDTH_PX = 480;
@@ -27,13 +27,28 @@ function pictureUrl(path: string, root: string | undefined): string | undefined 
   return resolved ? fileUrlForPath(resolved) : undefined;
 }
 
-export const Filmstrip = memo(function Filmstrip({
+/**
+ * Nothing at all when there is neither a picture to show nor a way to get frames (outside the
+ * desktop shell, or without a source file): no tiles and no size observer on such blocks.
+ */
+export const Filmstrip = memo(function Filmstrip(props: FilmstripProps) {
+  const { projectKey, projectRootPath, currentProject } = useClipStrips();
+  const { asset } = props;
+  const stillPath = stillPicturePath(asset, projectRootPath);
+  const loadable = asset.type === 'video' && filmstripSourcePath(asset) !== undefined && projectKey !== '' && currentProject() !== undefined && filmstripsAvailable();
+  if (!loadable && !stillPath) return null;
+  return <FilmstripTiles {...props} loadable={loadable} still={stillPath ? fileUrlForPath(stillPath) : undefined} />;
+});
+
+const FilmstripTiles = memo(function FilmstripTiles({
   asset,
   clipSourceInFrame,
   clipSourceOutFrame,
   clipDurationFrames,
   clipWidthPx = DEFAULT_CLIP_WIDTH_PX,
-}: FilmstripProps) {
+  loadable,
+  still,
+}: FilmstripProps & { readonly loadable: boolean; readonly still: string | undefined }) {
   const { projectKey, projectRootPath, currentProject } = useClipStrips();
   const ref = useRef<HTMLSpanElement>(null);
   const size = useBoxSize(ref, { width: clipWidthPx, height: DEFAULT_HEIGHT_PX });
@@ -42,14 +57,13 @@ export const Filmstrip = memo(function Filmstrip({
   const sourceOut = clipSourceOutFrame ?? clipSourceInFrame + clipDurationFrames;
   const [frames, setFrames] = useState<readonly string[] | null>(null);
 
-  const isVideo = asset.type === 'video';
   const { frameCount } = plan;
   const { measured } = size;
   useEffect(() => {
     setFrames(null);
     const project = currentProject();
     // Asked once the strip knows its size, so the first answer is for the frame count it keeps.
-    if (!isVideo || !sourcePath || !project || !measured) return;
+    if (!loadable || !sourcePath || !project || !measured) return;
     let current = true;
     void filmstripQueue.requestFilmstrip(project, sourcePath, asset.id, { frameCount, clipInFrame: clipSourceInFrame, clipOutFrame: sourceOut }).then((answer) => {
       if (current && answer) setFrames(answer);
@@ -57,18 +71,16 @@ export const Filmstrip = memo(function Filmstrip({
     return () => {
       current = false;
     };
-  }, [isVideo, asset.id, sourcePath, projectKey, clipSourceInFrame, sourceOut, frameCount, currentProject, measured]);
+  }, [loadable, asset.id, sourcePath, projectKey, clipSourceInFrame, sourceOut, frameCount, currentProject, measured]);
 
-  const stillPath = stillPicturePath(asset, projectRootPath);
-  const still = stillPath ? fileUrlForPath(stillPath) : undefined;
-  if (!isVideo && !still) return <span ref={ref} className="clip-filmstrip is-empty" aria-hidden="true" />;
   return (
     <span ref={ref} className={`clip-filmstrip${frames ? ' is-loaded' : ''}`} aria-hidden="true" data-frame-count={frameCount}>
-      {plan.tiles.map((tile) => {
-        const framePath = frames ? frames[tileFrameIndex(tile.fraction, frames.length)] : undefined;
-        const url = framePath ? pictureUrl(framePath, projectRootPath) : still;
-        return <span key={tile.index} className="clip-filmstrip-tile" style={{ width: plan.tileWidth, backgroundImage: url ? `url("${url}")` : undefined }} />;
-      })}
+      {(frames || still) &&
+        plan.tiles.map((tile) => {
+          const framePath = frames ? frames[tileFrameIndex(tile.fraction, frames.length)] : undefined;
+          const url = framePath ? pictureUrl(framePath, projectRootPath) : still;
+          return <span key={tile.index} className="clip-filmstrip-tile" style={{ width: plan.tileWidth, backgroundImage: url ? `url("${url}")` : undefined }} />;
+        })}
     </span>
   );
 });

@@ -20,3 +20,8 @@ export const waveformRequests = createWaveformRequests(
   (args) => ensureAudioWaveform(args),
   () => isDesktopRuntime(),
 );
+
+/** Filmstrips come from the core: only inside the desktop shell. */
+export function filmstripsAvailable(): boolean {
+  return isDesktopRuntime();
+}

@@ -56,7 +56,7 @@ describe('volume envelope', () => {
 describe('fade bars', () => {
   it('a locked track hides an empty bar and refuses to drag or delete a fade', async () => {
     const commit = vi.fn();
-    mounted = await mount(<AudioClipFadeBars clip={sound()} fps={30} leftPercent={0} widthPercent={50} locked onFade={commit} />);
+    mounted = await mount(<AudioClipFadeBars clip={sound()} fps={30} left="0%" width="50%" locked onFade={commit} />);
     const bars = [...mounted.container.querySelectorAll('button[data-audio-fade-bar]')];
     expect(bars.map((bar) => bar.getAttribute('data-audio-fade-bar'))).toEqual(['in']);
     expect(bars[0]!.getAttribute('title')).toBe('淡入 1秒（軌道已鎖定）');
@@ -69,7 +69,7 @@ describe('fade bars', () => {
 
   it('a drag abandoned when the window loses focus commits nothing', async () => {
     const commit = vi.fn();
-    mounted = await mount(<AudioClipFadeBars clip={sound({ audio: {} })} fps={30} leftPercent={0} widthPercent={50} locked={false} onFade={commit} />);
+    mounted = await mount(<AudioClipFadeBars clip={sound({ audio: {} })} fps={30} left="0%" width="50%" locked={false} onFade={commit} />);
     const box = mounted.container.querySelector('.clip-fade-bars') as HTMLElement;
     box.getBoundingClientRect = () => ({ width: 300, height: 14, x: 0, y: 0, top: 0, left: 0, right: 300, bottom: 14, toJSON: () => ({}) }) as DOMRect;
     const bar = mounted.container.querySelector('[data-audio-fade-bar="out"]')!;
