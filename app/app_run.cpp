@@ -8,6 +8,7 @@
 #include "platform/system/paths.h"
 #include "preview/effect_plugins.h"
 #include "preview/native_video_decoder.h"
+#include "project/derived/derived_media_commands.h"
 #include "project/drop_forwarding.h"
 #include "project/media_commands.h"
 #include "project/project_file_commands.h"
@@ -223,6 +224,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = project::register_media_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = project::register_derived_media_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

@@ -39,7 +39,7 @@ it('saves a project, imports a clip into it, reads it back and lists it as recen
     const refusals = [];
     for (const call of [
       () => bridge.invoke('load_project_file_path', { path: projectPath.replace('旅行', 'gone') }),
-      () => bridge.invoke('create_video_proxy', { assetId: 'a', sourcePath: clip, projectRootPath: '/', projectFps: 30 }),
+      () => bridge.invoke('create_video_proxy', { assetId: 'a', sourcePath: clip, projectRootPath: 'relative/root', projectFps: 30 }),
       () => bridge.invoke('run_effect_plugin_frame', new Uint8Array(0), { headers: {
         'x-plugin-id': 'p', 'x-width': '16384', 'x-height': '16384', 'x-frames': '5', 'x-frame-index': '0', 'x-params': '' } }),
     ]) {
@@ -59,6 +59,6 @@ it('saves a project, imports a clip into it, reads it back and lists it as recen
   expect(result.recent[0]).toBe(projectPath);
   expect(existsSync(projectPath)).toBe(true);
   expect(result.refusals[0]).toBe('failed to read project file: No such file or directory');
-  expect(result.refusals[1]).toBe('指令 create_video_proxy 尚未提供');
+  expect(result.refusals[1]).toBe('專案根目錄必須是絕對路徑。');
   expect(result.refusals[2]).toBe('畫面尺寸或張數不合理');
 });
