@@ -161,8 +161,11 @@ describe('clip drags in a browser', () => {
     await page.keyboard.up('Shift');
     await expect.poll(() => previewStart('c')).toBe(240);
 
+    // The editor's key map leaves keys to the drag while it lasts.
+    expect(await page.getAttribute('.timeline-panel', 'data-editor-keyboard-scope')).toBe('local');
     await page.keyboard.press('Escape');
     await expect.poll(() => hint(page)).toBe('已取消拖曳。');
+    expect(await page.getAttribute('.timeline-panel', 'data-editor-keyboard-scope')).toBeNull();
     expect(await page.textContent('.timeline-announcement')).toBe('已取消拖曳。');
     await page.mouse.up();
     expect(await state(page)).toMatchObject({ undo: 0, clips: { b: { end: 180 }, c: { start: 240 } } });

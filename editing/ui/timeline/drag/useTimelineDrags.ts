@@ -406,6 +406,11 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
       if (container.scrollLeft !== before) update();
     };
     frame = requestAnimationFrame(scrollStep);
+    // While a drag lasts, keys belong to it: the editor's key map leaves the timeline alone, so Escape
+    // cancels the drag and nothing else.
+    const root = panel();
+    const scoped = root !== null && !root.hasAttribute('data-editor-keyboard-scope');
+    if (scoped) root.setAttribute('data-editor-keyboard-scope', 'local');
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
     window.addEventListener('keydown', key, true);
@@ -413,6 +418,7 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
     window.addEventListener('blur', blur);
     stopListening.current = () => {
       cancelAnimationFrame(frame);
+      if (scoped) root.removeAttribute('data-editor-keyboard-scope');
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
       window.removeEventListener('keydown', key, true);
