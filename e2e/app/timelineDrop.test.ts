@@ -1,0 +1,155 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { inPage } from './webdriver.mjs';
+
+// A clip dragged from the media bin onto V1 in the real editor window, with the real pointer: it is
+// placed where it was released in the editor's edit mode (overwrite), with its sound linked on A1, as
+// one undo step.
+
+const app = editorTest('korvel-timeline-drop-');
+
+interface Block {
+  id: string;
+  track: string;
+  start: number;
+  end: number;
+}
+
+const READ_BLOCKS = `
+  return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((block) => ({
+    id: block.dataset.clipId,
+    track: block.closest('.track-lane').dataset.trackId,
+    start: Number(block.dataset.timelineStartFrame),
+    end: Number(block.dataset.timelineEndFrame),
+  }));`;
+
+it('places a clip dragged from the media bin to V1 where the pointer lets go, with its sound on A1', async () => {
+  const media = join(app.box.home, 'Videos');
+  mkdirSync(media, { recursive: true });
+  const movie = join(media, 'harbour.mp4');
+  const made = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc2=size=160x90:rate=30:duration=3',
+    '-f',
+    'lavfi',
+    '-i',
+    'sine=frequency=330:duration=3',
+    '-pix_fmt',
+    'yuv420p',
+    '-shortest',
+    '-y',
+    movie,
+  ]);
+  expect(made.status).toBe(0);
+  const projectPath = join(app.box.home, 'Projects', 'drop.kvcut');
+  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id: 'project_timeline_drop',
+      name: 'drop',
+      fps: 30,
+      tracks: [
+        { id: 'v1', type: 'video', name: 'V1 Main Video' },
+        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+      ],
+      assets: [
+        {
+          id: 'asset_harbour',
+          type: 'video',
+          name: 'harbour',
+          path: movie,
+          sourcePath: movie,
+          storage: 'referenced',
+          durationFrames: 90,
+          durationSeconds: 3,
+          audioStreams: 1,
+        },
+      ],
+      clips: [],
+      markers: [],
+    }),
+  );
+
+  const editor = await app.launch([projectPath]);
+  await waitInPage(
+    editor,
+    `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]') !== null && document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]') !== null;`,
+  );
+  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
+  app.xdotool('windowfocus', '--sync', window);
+
+  // Where the page sits on the screen: a real pointer move reports both coordinates.
+  await inPage(
+    editor,
+    `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
+  );
+  app.xdotool('mousemove', '--sync', '400', '300');
+  app.xdotool('mousemove', '--sync', '410', '305');
+  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const move = (x: number, y: number) => app.xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
+
+  const card = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+  );
+  // A second into V1: the frame the pointer lets go at, read from the lane's own scale.
+  const target = await inPage<{ x: number; y: number; frame: number }>(
+    editor,
+    `
+    const lane = document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]');
+    const box = lane.getBoundingClientRect();
+    const duration = Number(lane.dataset.canvasDurationFrames);
+    const x = box.left + (30 / duration) * box.width;
+    return { x, y: box.top + box.height / 2, frame: Math.round(((x - box.left) / box.width) * duration) };`,
+  );
+
+  move(card.x, card.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 10; step += 1) move(card.x + ((target.x - card.x) * step) / 10, card.y + ((target.y - card.y) * step) / 10);
+  app.xdotool('mouseup', '1');
+
+  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`);
+  expect(placed).not.toBeNull();
+  const picture = placed!.find((block) => block.track === 'v1');
+  const sound = placed!.find((block) => block.track === 'a1');
+  expect(picture?.id).toMatch(/^clip_asset_harbour_v1_/u);
+  expect(sound?.id).toMatch(/^clip_asset_harbour_a1_/u);
+  // Snapping may pull the drop to frame 0 or the playhead; otherwise it lands under the pointer.
+  expect(Math.abs(picture!.start - target.frame)).toBeLessThanOrEqual(10);
+  expect(picture!.end - picture!.start).toBe(90);
+  expect(sound).toMatchObject({ start: picture!.start, end: picture!.end });
+  expect(
+    await waitInPage<string | null>(
+      editor,
+      `const text = document.querySelector('.app-status-line').textContent; return text === '已 overwrite 到時間軸：harbour' ? text : null;`,
+    ),
+  ).toBe('已 overwrite 到時間軸：harbour');
+  await screenshot(editor, 'timeline-media-bin-drop.png');
+
+  // A right click on the placed picture opens its menu in the real window; Escape closes it.
+  const block = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.timeline-panel .track-lane[data-track-id="v1"] .timeline-clip').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+  );
+  move(block.x, block.y);
+  app.xdotool('click', '3');
+  expect(await waitInPage<string | null>(editor, `return document.querySelector('.timeline-context-menu.is-clip')?.getAttribute('aria-label') ?? null;`)).toBe(
+    'harbour 片段選單',
+  );
+  await screenshot(editor, 'timeline-clip-menu.png');
+  app.xdotool('key', 'Escape');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.timeline-context-menu') === null;`)).toBe(true);
+
+  // One undo step takes both clips away again.
+  move(target.x, target.y - 200);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.timeline-panel .timeline-clip').length === 0;`)).toBe(true);
+});
