@@ -235,6 +235,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
+  if (auto commands = preview::register_native_video_decoder_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
   if (auto commands = update::register_crash_report_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
