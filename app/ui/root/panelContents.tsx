@@ -5,6 +5,7 @@ import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/find
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import { SessionTransportTimeSlot } from '../../../editing/ui/timeline/panel/SessionTransportTimeSlot';
 import type { Marker } from '../../../project/ui/model/markers';
+import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { LayoutPresetPicker } from '../workspace/LayoutPresetPicker';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
@@ -48,6 +49,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
         onApply={workspace.applyPreset}
         onSave={workspace.savePreset}
         onDelete={workspace.deletePreset}
+      />
+      <TrimMonitorOverlay
+        assets={editor.state.document.assets}
+        fps={editor.state.document.fps}
+        projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
     </PlaceholderPanel>
   ),

@@ -91,13 +91,25 @@ export function nativeVideoDecoderCapabilities(): Promise<NativeVideoDecoderCapa
 
 // Frames and images
 
+/** One decoded frame as a cached JPEG, and how it was made. */
+export interface NativeVideoFrameResult {
+  readonly outputPath: string;
+  readonly width: number;
+  readonly height: number;
+  readonly ptsSeconds: number;
+  readonly rotationDegrees: number;
+  readonly decoder: string;
+  readonly decodeMs: number;
+  readonly reused: boolean;
+}
+
 export function prepareNativeVideoFrame(args: {
   readonly sourcePath: string;
   readonly projectRootPath?: string | null;
   readonly assetId: string;
   readonly sourceSeconds: number;
   readonly maxEdge?: number | null;
-}): Promise<JsonRecord> {
+}): Promise<NativeVideoFrameResult> {
   return invokeCommand('prepare_native_video_frame', args);
 }
 
