@@ -148,8 +148,36 @@ it('places a clip dragged from the media bin to V1 where the pointer lets go, wi
   app.xdotool('key', 'Escape');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.timeline-context-menu') === null;`)).toBe(true);
 
-  // One undo step takes both clips away again.
+  // A freeze frame from the menu: the core extracts the picture under the pointer into the project's
+  // media folder, the still is imported and inserted, and the linked sound is cut and pushed along.
+  move(block.x, block.y);
+  app.xdotool('click', '3');
+  await waitInPage(editor, `return document.querySelector('.timeline-context-menu.is-clip') !== null;`);
+  const item = await inPage<{ x: number; y: number }>(
+    editor,
+    `const button = [...document.querySelectorAll('.timeline-context-menu .timeline-context-item')].find((entry) => entry.textContent.includes('在這裡建立靜止畫格')); const box = button.getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+  );
+  move(item.x, item.y);
+  app.xdotool('click', '1');
+  const frozen = await waitInPage<Block[] | null>(
+    editor,
+    `const list = (() => { ${READ_BLOCKS} })(); return list.some((block) => block.id.startsWith('clip_freeze_')) ? list : null;`,
+    [],
+    30_000,
+  );
+  expect(frozen).not.toBeNull();
+  const still = frozen!.find((block) => block.id.startsWith('clip_freeze_'))!;
+  expect(still).toMatchObject({ track: 'v1', end: still.start + 60 });
+  const sounds = frozen!.filter((block) => block.track === 'a1').sort((a, b) => a.start - b.start);
+  expect(sounds).toHaveLength(2);
+  expect(sounds[0].end).toBe(still.start);
+  expect(sounds[1].start).toBe(still.end);
+  await screenshot(editor, 'timeline-freeze-frame.png');
+
+  // One undo step each: the freeze frame goes, then both placed clips.
   move(target.x, target.y - 200);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.timeline-panel .timeline-clip').length === 2;`)).toBe(true);
   app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.timeline-panel .timeline-clip').length === 0;`)).toBe(true);
 });
