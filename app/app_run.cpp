@@ -7,6 +7,7 @@
 #include "app/shell_commands.h"
 #include "platform/system/paths.h"
 #include "preview/effect_plugins.h"
+#include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
 #include "project/derived/derived_media_commands.h"
 #include "project/drop_forwarding.h"
@@ -228,6 +229,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = project::register_derived_media_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::register_native_preview_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

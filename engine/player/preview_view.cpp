@@ -38,7 +38,6 @@ struct PreviewView::Impl {
   PreviewPlayer* player = nullptr;
   GtkWidget* webView = nullptr;   // weak: cleared when the web view goes
   GtkWidget* slot = nullptr;      // weak
-  GtkWidget* area = nullptr;      // owned by the slot; weak here
   GtkWidget* toplevel = nullptr;  // weak
   GdkRGBA background{};
   GdkRGBA previousViewBackground{};
@@ -46,43 +45,51 @@ struct PreviewView::Impl {
   gulong windowState = 0;
   guint tick = 0;
   PreviewPlacement placement;
+  int originX = 0;  // the web view's corner in the slot
+  int originY = 0;
   std::optional<PreviewFrame> frame;  // the frame on screen
   std::function<void()> shown;
 
+  // The visible rectangle in the slot, in whole pixels.
+  [[nodiscard]] GdkRectangle visibleRect() const {
+    return GdkRectangle{static_cast<int>(std::floor(originX + placement.left)),
+                        static_cast<int>(std::floor(originY + placement.top)),
+                        std::max(1, static_cast<int>(std::lround(placement.width))),
+                        std::max(1, static_cast<int>(std::lround(placement.height)))};
+  }
+
+  // The slot is drawn below the web view: the page's colour, and in the visible rectangle the
+  // video rectangle — black, with the frame letter-boxed in it.
   static gboolean draw_slot(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<Impl*>(data);
     gdk_cairo_set_source_rgba(cr, &self->background);
     cairo_paint(cr);
-    return FALSE;
-  }
-
-  static gboolean draw_area(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    // The video rectangle is black where the picture does not reach (letter-boxing).
+    if (!self->placement.shown) return FALSE;
+    const GdkRectangle visible = self->visibleRect();
+    cairo_save(cr);
+    gdk_cairo_rectangle(cr, &visible);
+    cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    if (!self->frame || !self->frame->picture) return TRUE;
-    const PreviewPicture& picture = *self->frame->picture;
-    if (picture.width <= 0 || picture.height <= 0) return TRUE;
-    const PreviewPlacement& p = self->placement;
-    const double scale = std::min(p.videoWidth / picture.width, p.videoHeight / picture.height);
-    const double shownWidth = picture.width * scale;
-    const double shownHeight = picture.height * scale;
-    const double x = p.videoX + (p.videoWidth - shownWidth) / 2;
-    const double y = p.videoY + (p.videoHeight - shownHeight) / 2;
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(picture.pixels.data()), CAIRO_FORMAT_RGB24,
-                                            picture.width, picture.height, picture.stride);
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_rectangle(cr, 0, 0, picture.width, picture.height);
-    cairo_fill(cr);
+    if (self->frame && self->frame->picture && self->frame->picture->width > 0 && self->frame->picture->height > 0) {
+      const PreviewPicture& picture = *self->frame->picture;
+      const PreviewPlacement& p = self->placement;
+      const double scale = std::min(p.videoWidth / picture.width, p.videoHeight / picture.height);
+      const double x = visible.x + p.videoX + (p.videoWidth - picture.width * scale) / 2;
+      const double y = visible.y + p.videoY + (p.videoHeight - picture.height * scale) / 2;
+      cairo_surface_t* surface =
+          cairo_image_surface_create_for_data(const_cast<unsigned char*>(picture.pixels.data()), CAIRO_FORMAT_RGB24,
+                                              picture.width, picture.height, picture.stride);
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, scale, scale);
+      cairo_set_source_surface(cr, surface, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_rectangle(cr, 0, 0, picture.width, picture.height);
+      cairo_fill(cr);
+      cairo_surface_destroy(surface);
+    }
     cairo_restore(cr);
-    cairo_surface_destroy(surface);
-    return TRUE;
+    return FALSE;
   }
 
   // Every frame of the display: take the player's next frame, if one is due.
@@ -90,7 +97,10 @@ struct PreviewView::Impl {
     auto* self = static_cast<Impl*>(data);
     if (auto next = self->player->frameToShow()) {
       self->frame = std::move(next);
-      gtk_widget_queue_draw(widget);
+      if (self->placement.shown) {
+        const GdkRectangle visible = self->visibleRect();
+        gtk_widget_queue_draw_area(widget, visible.x, visible.y, visible.width, visible.height);
+      }
     }
     return G_SOURCE_CONTINUE;
   }
@@ -104,7 +114,7 @@ struct PreviewView::Impl {
 
   // The picture's box in device pixels, so frames are composed at the size they are shown.
   void sizePictures() {
-    const int scale = area != nullptr ? gtk_widget_get_scale_factor(area) : 1;
+    const int scale = slot != nullptr ? gtk_widget_get_scale_factor(slot) : 1;
     player->setPictureSize(static_cast<int>(std::lround(placement.videoWidth * scale)),
                            static_cast<int>(std::lround(placement.videoHeight * scale)));
   }
@@ -137,15 +147,7 @@ std::unique_ptr<PreviewView> PreviewView::attach(GtkWidget* webView, PreviewPlay
   impl->slotDraw = g_signal_connect(slot, "draw", G_CALLBACK(&Impl::draw_slot), impl.get());
   gtk_widget_set_app_paintable(slot, TRUE);
 
-  impl->area = gtk_drawing_area_new();
-  g_object_add_weak_pointer(G_OBJECT(impl->area), reinterpret_cast<gpointer*>(&impl->area));
-  gtk_widget_set_can_focus(impl->area, FALSE);
-  gtk_widget_set_size_request(impl->area, 1, 1);
-  g_signal_connect(impl->area, "draw", G_CALLBACK(&Impl::draw_area), impl.get());
-  gtk_fixed_put(GTK_FIXED(slot), impl->area, 0, 0);
-  gtk_widget_set_no_show_all(impl->area, TRUE);
-  gtk_widget_hide(impl->area);
-  impl->tick = gtk_widget_add_tick_callback(impl->area, &Impl::on_tick, impl.get(), nullptr);
+  impl->tick = gtk_widget_add_tick_callback(slot, &Impl::on_tick, impl.get(), nullptr);
 
   impl->toplevel = gtk_widget_get_toplevel(webView);
   if (impl->toplevel != nullptr && gtk_widget_is_toplevel(impl->toplevel)) {
@@ -161,12 +163,8 @@ std::unique_ptr<PreviewView> PreviewView::attach(GtkWidget* webView, PreviewPlay
 
 PreviewView::~PreviewView() {
   Impl& s = *impl_;
-  if (s.area != nullptr) {
-    if (s.tick != 0) gtk_widget_remove_tick_callback(s.area, s.tick);
-    g_object_remove_weak_pointer(G_OBJECT(s.area), reinterpret_cast<gpointer*>(&s.area));
-    gtk_widget_destroy(s.area);
-  }
   if (s.slot != nullptr) {
+    if (s.tick != 0) gtk_widget_remove_tick_callback(s.slot, s.tick);
     if (s.slotDraw != 0) g_signal_handler_disconnect(s.slot, s.slotDraw);
     gtk_widget_queue_draw(s.slot);
     g_object_remove_weak_pointer(G_OBJECT(s.slot), reinterpret_cast<gpointer*>(&s.slot));
@@ -190,25 +188,12 @@ void PreviewView::onWindowShown(std::function<void()> callback) { impl_->shown =
 
 void PreviewView::place(const PreviewPlacement& placement) {
   Impl& s = *impl_;
-  if (s.webView == nullptr || s.slot == nullptr || s.area == nullptr) return;
+  if (s.webView == nullptr || s.slot == nullptr) return;
   s.placement = placement;
   // The web view and the slot share the overlay's corner; translate in case they ever do not.
-  int originX = 0;
-  int originY = 0;
-  gtk_widget_translate_coordinates(s.webView, s.slot, 0, 0, &originX, &originY);
-  if (!placement.shown) {
-    gtk_widget_hide(s.area);
-    return;
-  }
-  const auto x = static_cast<int>(std::floor(originX + placement.left));
-  const auto y = static_cast<int>(std::floor(originY + placement.top));
-  const auto width = std::max(1, static_cast<int>(std::lround(placement.width)));
-  const auto height = std::max(1, static_cast<int>(std::lround(placement.height)));
-  gtk_fixed_move(GTK_FIXED(s.slot), s.area, x, y);
-  gtk_widget_set_size_request(s.area, width, height);
-  gtk_widget_show(s.area);
-  gtk_widget_queue_draw(s.area);
-  s.sizePictures();
+  gtk_widget_translate_coordinates(s.webView, s.slot, 0, 0, &s.originX, &s.originY);
+  gtk_widget_queue_draw(s.slot);
+  if (placement.shown) s.sizePictures();
 }
 
 }  // namespace korvel::engine

@@ -30,7 +30,7 @@ struct PreviewPlacement {
                                                  double clipX, double clipY, double clipWidth,
                                                  double clipHeight) noexcept;
 
-// The native picture under a web view: a drawing area in the window's native slot — the GtkFixed
+// The native picture under a web view, drawn by the window's native slot — the GtkFixed
 // that is the main child of the GtkOverlay whose overlay child is the web view — that shows the
 // player's frames, black where the video rectangle has no picture, letter-boxed. The web view stops
 // painting its background while attached and the slot shows `background` around the hole. Never

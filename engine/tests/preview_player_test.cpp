@@ -211,6 +211,35 @@ TEST_F(PreviewPlayerTest, SeeksClampAndPauseLandsOnTheAskedFrame) {
   }
 }
 
+TEST_F(PreviewPlayerTest, SeekingBackAfterPlayingShowsTheAskedFrame) {
+  const testing::TempFolder folder;
+  const std::string clip = testing::make_clip(folder, "long.mp4", 4.0, 64, 36, 30);
+  Json plan = clip_plan(clip, 4, "back");
+  plan["fps"] = 30;
+  PreviewPlayer player(silent());
+  ASSERT_TRUE(player.setTimeline(plan.dump()));
+  player.play(0.5, 1);
+  ASSERT_TRUE(eventually([&] { return player.state().seconds > 1.4; }));
+  player.pause();
+  player.seek(true, 1.0);
+  std::optional<PreviewFrame> frame;
+  ASSERT_TRUE(eventually([&] {
+    if (auto next = player.frameToShow()) frame = next;
+    return frame && frame->index == 30;
+  })) << (frame ? frame->index : -1);
+  auto still = render_frame(plan.dump(), 1.0);
+  ASSERT_TRUE(still);
+  double difference = 0;
+  for (int y = 0; y < still->height(); ++y) {
+    for (int x = 0; x < still->width(); ++x) {
+      const std::uint8_t* p = frame->picture->pixels.data() + y * frame->picture->stride + x * 4;
+      difference += std::abs(p[1] / 255.0 - std::clamp(still->at(x, y).g, 0.0f, 1.0f));
+    }
+  }
+  EXPECT_LT(difference / (still->width() * still->height()), 0.01)
+      << "the picture of that frame, not of the one paused on";
+}
+
 TEST_F(PreviewPlayerTest, PlayingPastTheEndPausesThere) {
   PreviewPlayer player(silent());
   ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "e").dump()));

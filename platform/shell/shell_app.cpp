@@ -215,7 +215,21 @@ struct ShellApp::Impl {
     window->accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(window->window, window->accelerators);
 
+    // An RGBA visual and an app-painted window let the page be transparent over the native slot
+    // below it (where the preview shows through); the window's themed background is then drawn
+    // under the content by hand.
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_window_get_screen(window->window))) {
+      gtk_widget_set_visual(GTK_WIDGET(window->window), rgba);
+      gtk_widget_set_app_paintable(GTK_WIDGET(window->window), TRUE);
+    }
     window->content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_signal_connect(window->content, "draw", G_CALLBACK(+[](GtkWidget* content, cairo_t* cr, gpointer) -> gboolean {
+                       gtk_render_background(gtk_widget_get_style_context(gtk_widget_get_toplevel(content)), cr, 0, 0,
+                                             gtk_widget_get_allocated_width(content),
+                                             gtk_widget_get_allocated_height(content));
+                       return FALSE;
+                     }),
+                     nullptr);
     window->menu_bar = gtk_menu_bar_new();
     gtk_box_pack_start(GTK_BOX(window->content), window->menu_bar, FALSE, FALSE, 0);
 
@@ -243,7 +257,14 @@ struct ShellApp::Impl {
                                                 config.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(scripts);
-    gtk_box_pack_start(GTK_BOX(window->content), GTK_WIDGET(window->view), TRUE, TRUE, 0);
+
+    // The page sits in an overlay over a native slot: native pictures (the preview) are placed in
+    // the slot and show through where the page is transparent.
+    GtkWidget* overlay = gtk_overlay_new();
+    GtkWidget* native_slot = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(overlay), native_slot);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(window->view));
+    gtk_box_pack_start(GTK_BOX(window->content), overlay, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window->window), window->content);
 
     apply_web_view_policy(window->view, origin, *pool);

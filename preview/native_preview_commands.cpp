@@ -1,0 +1,175 @@
+#include "preview/native_preview_commands.h"
+
+#include "engine/korvel_native.h"
+#include "platform/shell/command_call.h"
+#include "platform/shell/shell_app.h"
+#include "platform/system/text.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <memory>
+
+namespace korvel::preview {
+
+namespace {
+
+using Json = nlohmann::json;
+using platform::CallAnswer;
+using platform::CommandCall;
+
+Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+// Handlers of commands that answer null after one engine call.
+platform::CallHandler answers_null(std::function<void(const CommandCall&)> work) {
+  return [work = std::move(work)](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+    work(call);
+    return CallAnswer(Json(nullptr));
+  };
+}
+
+}  // namespace
+
+std::expected<bool, std::string> attach_on_main_thread(
+    const std::function<std::expected<void, std::string>(std::function<void()>)>& post, std::function<bool()> attach,
+    std::chrono::milliseconds timeout) {
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  auto posted = post([answer, attach = std::move(attach)] {
+    try {
+      answer->set_value(attach());
+    } catch (...) {
+      // The channel closes without an answer; the waiting command reports the time-out.
+    }
+  });
+  if (!posted) return std::unexpected(posted.error());
+  if (answered.wait_for(timeout) != std::future_status::ready) return std::unexpected(std::string("原生預覽掛載逾時"));
+  try {
+    return answered.get();
+  } catch (...) {
+    return std::unexpected(std::string("原生預覽掛載逾時"));
+  }
+}
+
+Json native_preview_state_answer(double seconds, double rate, std::int32_t status, std::int32_t control,
+                                 std::int32_t sound) {
+  Json answer = Json::object();
+  answer["seconds"] = finite_or_null(seconds);
+  answer["rate"] = finite_or_null(rate);
+  answer["status"] = status;
+  answer["control"] = control;
+  answer["sound"] = sound == 1 ? "server" : sound == 2 ? "none" : "pending";
+  return answer;
+}
+
+std::string timeline_failure_text(const char* buffer, std::size_t length) {
+  const std::string text(buffer, strnlen(buffer, length));
+  if (text.empty()) return "原生預覽載入時間軸失敗";
+  return platform::is_valid_utf8(text) ? text : platform::utf8_lossy(text);
+}
+
+std::expected<void, std::string> register_native_preview_commands(platform::CallHandlerTable& table) {
+  auto set = [&](std::string_view name, platform::CallHandler handler) {
+    return table.set_handler(name, std::move(handler));
+  };
+
+  if (auto done =
+          set("native_preview_attach",
+              [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+                const std::array<double, 3> colour =
+                    call.colour("background")
+                        .value_or(std::array<double, 3>{kDefaultPreviewBackground[0], kDefaultPreviewBackground[1],
+                                                        kDefaultPreviewBackground[2]});
+                platform::ShellApp* shell = call.shell();
+                const std::string label = call.window_label();
+                auto post = [shell, &label](std::function<void()> task) -> std::expected<void, std::string> {
+                  if (shell == nullptr) return std::unexpected(fmt::format("window {} does not exist", label));
+                  platform::ShellApp::post_to_main(std::move(task));
+                  return {};
+                };
+                auto attached = attach_on_main_thread(post, [shell, label, colour] {
+                  if (!shell->has_window(label)) return false;
+                  return korvel_native_preview_attach(shell->web_view(label), colour[0], colour[1], colour[2]) != 0;
+                });
+                if (!attached) return std::unexpected(attached.error());
+                return CallAnswer(Json(*attached));
+              });
+      !done) {
+    return done;
+  }
+  if (auto done =
+          set("native_preview_detach", answers_null([](const CommandCall&) { korvel_native_preview_detach(); }));
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_available",
+                      [](const CommandCall&) -> std::expected<CallAnswer, std::string> {
+                        return CallAnswer(Json(korvel_native_preview_is_available() != 0));
+                      });
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_set_timeline",
+                      [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+                        const std::string text = call.json("plan").dump(-1, ' ', false, Json::error_handler_t::replace);
+                        std::array<char, 1024> error{};
+                        if (korvel_native_preview_set_timeline(text.c_str(), error.data(), error.size()) != 0) {
+                          return CallAnswer(Json(nullptr));
+                        }
+                        return std::unexpected(timeline_failure_text(error.data(), error.size()));
+                      });
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_play", answers_null([](const CommandCall& call) {
+                        korvel_native_preview_play(call.number("fromSeconds"), call.number("rate"));
+                      }));
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_pause", answers_null([](const CommandCall&) { korvel_native_preview_pause(); }));
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_seek", answers_null([](const CommandCall& call) {
+                        korvel_native_preview_seek(call.flag("exact") ? 1 : 0, call.number("seconds"));
+                      }));
+      !done) {
+    return done;
+  }
+  if (auto done =
+          set("native_preview_refresh", answers_null([](const CommandCall&) { korvel_native_preview_refresh(); }));
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_set_volume", answers_null([](const CommandCall& call) {
+                        korvel_native_preview_set_volume(call.flag("muted") ? 1 : 0, call.number("volume"));
+                      }));
+      !done) {
+    return done;
+  }
+  if (auto done = set("native_preview_set_frame", answers_null([](const CommandCall& call) {
+                        korvel_native_preview_set_frame(
+                            call.flag("visible") ? 1 : 0, call.number("x"), call.number("y"), call.number("width"),
+                            call.number("height"), call.optional_number("clipX").value_or(0),
+                            call.optional_number("clipY").value_or(0), call.optional_number("clipWidth").value_or(0),
+                            call.optional_number("clipHeight").value_or(0));
+                      }));
+      !done) {
+    return done;
+  }
+  return set("native_preview_state", [](const CommandCall&) -> std::expected<CallAnswer, std::string> {
+    double seconds = 0;
+    double rate = 0;
+    std::int32_t status = 0;
+    std::int32_t control = 0;
+    korvel_native_preview_state(&seconds, &rate, &status, &control);
+    return CallAnswer(
+        native_preview_state_answer(seconds, rate, status, control, korvel_native_preview_sound_output()));
+  });
+}
+
+}  // namespace korvel::preview
