@@ -39,7 +39,7 @@ export const HOVER_ZONE_SELECTORS: readonly (readonly [HoverZone, string])[] = [
   ['transition-handle', '[data-hover-zone="transition-handle"], .timeline-transition-handle'],
   ['transition-bar', '[data-hover-zone="transition-bar"], .timeline-transition-bar'],
   ['transition-add', '[data-hover-zone="transition-add"], .timeline-transition-add'],
-  ['roll', '[data-hover-zone="roll"], .timeline-roll, .timeline-single-trim'],
+  ['roll', '[data-hover-zone="roll"], .timeline-roll'],
   ['trim-start', '.timeline-clip-trim.is-start'],
   ['trim-end', '.timeline-clip-trim.is-end'],
   ['keyframe', '[data-hover-zone="keyframe"], .clip-keyframe-diamond, .clip-keyframe-badge'],
