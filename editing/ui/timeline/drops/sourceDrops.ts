@@ -19,7 +19,13 @@ export interface SourceDropDeps {
   openReplaceDialog(request: ClipReplaceDialogRequest): void;
 }
 
+/** A release this close (px, straight line) to the last place on a track still drops there. */
+export const DROP_REMEMBER_RADIUS = 24;
+
 export interface SourceDrops {
+  /** Remembers the track and frame under a position of a drag in progress, when it is over a track. */
+  rememberDropPoint(x: number, y: number): void;
+  forgetDropPoint(): void;
   /** Places the payload on a track at a frame; answers whether it was placed. */
   placeSourceClip(payload: SourceClipPayload, trackId: string, frame: number, swap: boolean): boolean;
   /** A release at a window position: on a track it places, elsewhere it says why not. */
@@ -32,6 +38,7 @@ export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }
   const { context } = session.timeline;
   const editor = session.state;
   const refuse = (message: string) => void context.refuse(message);
+  let remembered: { readonly trackId: string; readonly frame: number; readonly x: number; readonly y: number } | undefined;
 
   function placeSourceClip(payload: SourceClipPayload, trackId: string, frame: number, swap: boolean): boolean {
     let answer: { readonly ok: boolean; readonly message: string } | undefined;
@@ -49,9 +56,18 @@ export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }
   }
 
   return {
+    rememberDropPoint(x, y) {
+      const target = locate(x, y);
+      if (target) remembered = { ...target, x, y };
+    },
+    forgetDropPoint() {
+      remembered = undefined;
+    },
     placeSourceClip,
     finishSourceDrop(payload, x, y, swap) {
-      const target = locate(x, y);
+      const near = remembered !== undefined && Math.hypot(x - remembered.x, y - remembered.y) <= DROP_REMEMBER_RADIUS ? remembered : undefined;
+      const target = locate(x, y) ?? near;
+      remembered = undefined;
       if (!target) return refuse(DROP_NOT_ON_TIMELINE);
       const track = editor.document.tracks.find((entry) => entry.id === target.trackId);
       if (!trackAcceptsSource(payload, track, editor.document.assets)) return refuse(DROP_WRONG_TRACK);

@@ -92,6 +92,26 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       if (!track || !target || target.trackId !== track.id || !trackAcceptsSource(payload, track, document_().assets)) return;
       drops.placeSourceClip(payload, track.id, target.frame, event.ctrlKey || event.metaKey);
     };
+    // A drag of a media bin card: the last place on a track it passed is remembered, once per frame,
+    // so a release just outside the last row still lands there.
+    let tracking = false;
+    let frame = 0;
+    const pressed = (event: PointerEvent) => {
+      drops.forgetDropPoint();
+      tracking = event.button === 0 && event.target instanceof Element && event.target.closest('.media-bin [data-asset-id]') !== null;
+    };
+    const moved = (event: PointerEvent) => {
+      if (!tracking || (event.buttons & 1) === 0 || frame !== 0) return;
+      const { clientX, clientY } = event;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        if (tracking) drops.rememberDropPoint(clientX, clientY);
+      });
+    };
+    const released = () => (tracking = false);
+    window.addEventListener('pointerdown', pressed, true);
+    window.addEventListener('pointermove', moved, true);
+    window.addEventListener('pointerup', released, true);
     window.addEventListener('keydown', keys, true);
     window.addEventListener('keyup', keys, true);
     window.addEventListener('blur', blur);
@@ -100,6 +120,10 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
     window.addEventListener('dragleave', dragLeave, true);
     window.addEventListener('drop', drop, true);
     return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener('pointerdown', pressed, true);
+      window.removeEventListener('pointermove', moved, true);
+      window.removeEventListener('pointerup', released, true);
       window.removeEventListener('keydown', keys, true);
       window.removeEventListener('keyup', keys, true);
       window.removeEventListener('blur', blur);
