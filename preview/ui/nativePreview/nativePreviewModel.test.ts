@@ -1,0 +1,102 @@
+import { describe, expect, it } from 'vitest';
+import {
+  DEFAULT_NATIVE_BACKGROUND,
+  frameKey,
+  pageBackgroundColour,
+  parseCssRgb,
+  predictedFrame,
+  readNativePreviewState,
+  RecentPushes,
+  summarizePlan,
+} from './nativePreviewModel';
+
+// A chain of stand-in elements, innermost first, each with its computed background.
+function chain(...backgrounds: string[]): { start: Element; backgroundOf: (element: Element) => string } {
+  const nodes = backgrounds.map((background) => ({ background, parentElement: null as unknown }));
+  nodes.forEach((node, i) => (node.parentElement = nodes[i + 1] ?? null));
+  return { start: nodes[0] as unknown as Element, backgroundOf: (element) => (element as unknown as { background: string }).background };
+}
+
+describe('page colour around the picture', () => {
+  it.each([
+    ['all transparent: the default', ['rgba(0, 0, 0, 0)', 'transparent', 'rgba(10, 20, 30, 0)'], DEFAULT_NATIVE_BACKGROUND],
+    ['an ancestor with alpha 0 is skipped', ['rgba(255, 0, 0, 0)', 'rgb(51, 102, 153)'], [0.2, 0.4, 0.6]],
+    ['partly transparent counts', ['rgba(255, 255, 255, 0.5)', 'rgb(0, 0, 0)'], [1, 1, 1]],
+  ])('%s', (_name, backgrounds, want) => {
+    const { start, backgroundOf } = chain(...backgrounds);
+    expect(pageBackgroundColour(start, backgroundOf)).toEqual(want);
+  });
+
+  it('reads only rgb and rgba forms', () => {
+    expect(parseCssRgb('rgb(1, 2, 3)')).toEqual([1, 2, 3, 1]);
+    expect(parseCssRgb('rgba(1, 2, 3, 0.25)')).toEqual([1, 2, 3, 0.25]);
+    expect(parseCssRgb('rgb(1 2 3 / 50%)')).toEqual([1, 2, 3, 0.5]);
+    expect(parseCssRgb('transparent')).toBeNull();
+    expect(parseCssRgb('#fff')).toBeNull();
+  });
+});
+
+describe('player state and clock', () => {
+  it('reads an answer defensively', () => {
+    expect(readNativePreviewState({ seconds: 1.5, rate: 1, status: 2, control: 2, sound: 'none' })).toEqual({
+      seconds: 1.5,
+      rate: 1,
+      status: 2,
+      control: 2,
+      sound: 'none',
+    });
+    expect(readNativePreviewState({ seconds: null, rate: 'x' })).toEqual({ seconds: 0, rate: 0, status: 0, control: 0 });
+    expect(readNativePreviewState(null)).toEqual({ seconds: 0, rate: 0, status: 0, control: 0 });
+  });
+
+  it.each([
+    ['playing: extrapolated from the answer', { seconds: 2, rate: 1, status: 2, control: 2 }, 60 + 15],
+    ['at double rate', { seconds: 2, rate: 2, status: 2, control: 2 }, 60 + 30],
+    ['waiting to play: no frame', { seconds: 2, rate: 1, status: 2, control: 1 }, null],
+    ['paused: no frame', { seconds: 2, rate: 0, status: 2, control: 0 }, null],
+  ])('%s', (_name, state, want) => {
+    // 500 ms after the answer arrived, at 30 fps.
+    const frame = predictedFrame({ state, at: 1000 }, 1500, 30);
+    if (want === null) expect(frame).toBeNull();
+    else expect(frame).toBeCloseTo(want);
+  });
+});
+
+describe('frames the clock pushed', () => {
+  it('remembers a frame for 3 s and at most 400 frames', () => {
+    const pushes = new RecentPushes();
+    pushes.note(10.4, 0);
+    expect(pushes.has(10, 2000)).toBe(true);
+    expect(pushes.has(10, 4000)).toBe(false);
+    for (let i = 0; i < 450; i += 1) pushes.note(100 + i, 5000);
+    expect(pushes.size).toBe(400);
+    expect(pushes.has(100, 5000)).toBe(false);
+    expect(pushes.has(549, 5000)).toBe(true);
+  });
+});
+
+describe('rectangle key and plan summary', () => {
+  it('keys rectangles with one decimal and the visible flag', () => {
+    expect(frameKey({ left: 1.04, top: 2, width: 300.26, height: 200 }, null, true)).toBe('1.0,2.0,300.3,200.0,0.0,0.0,0.0,0.0,true');
+  });
+
+  it.each([
+    ['nothing to play', { mediaKey: 'k', lanes: [{ segments: [] }], audio: [] }, false],
+    ['a lane with a segment', { lanes: [{ segments: [{}] }, {}] }, true],
+    ['sound only', { audio: [{}] }, true],
+    ['not an object', 'x', false],
+  ])('%s', (_name, plan, playable) => {
+    expect(summarizePlan(plan, 10).playable).toBe(playable);
+  });
+
+  it('traces the last 24 characters of the media key', () => {
+    expect(summarizePlan({ mediaKey: 'a'.repeat(10) + 'b'.repeat(24), lanes: [{ segments: [{}, {}] }], audio: [{}] }, 99)).toEqual({
+      mediaKeyTail: 'b'.repeat(24),
+      lanes: 1,
+      segments: 2,
+      audio: 1,
+      textLength: 99,
+      playable: true,
+    });
+  });
+});

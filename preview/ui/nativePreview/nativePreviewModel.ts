@@ -1,0 +1,145 @@
+// Pure rules of the native preview hook: the page colour around the picture, the rectangle key,
+// the player's state and the clock predicted from it, the record of frames the clock pushed, and
+// what a plan holds. No React here.
+
+/** The colour the hole shows when no ancestor of the picture has one. */
+export const DEFAULT_NATIVE_BACKGROUND: readonly [number, number, number] = [0.06, 0.07, 0.08];
+
+/** How long, and how many, pushed frames are remembered. */
+export const RECENT_PUSH_MS = 3000;
+export const RECENT_PUSH_LIMIT = 400;
+
+/** Milliseconds of quiet before a changed plan is sent. */
+export const PLAN_SEND_DELAY_MS = 120;
+/** The watchdog's period, and the gap between two ticks that means the machine slept. */
+export const WAKE_WATCH_MS = 2000;
+export const WAKE_GAP_MS = 6000;
+/** A polled position this far (seconds) from the predicted one is traced as drift. */
+export const DRIFT_TRACE_SECONDS = 0.3;
+
+/** `native_preview_state` as the page keeps it. `sound` says where the sound goes. */
+export interface NativePreviewState {
+  readonly seconds: number;
+  readonly rate: number;
+  readonly status: number;
+  readonly control: number;
+  readonly sound?: 'server' | 'none' | 'pending';
+}
+
+/** A state with the time (milliseconds, the page's clock) its answer arrived. */
+export interface TimedNativeState {
+  readonly state: NativePreviewState;
+  readonly at: number;
+}
+
+function finiteOr(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+}
+
+/** Reads an answer of `native_preview_state`; keys that are missing or not numbers read as 0. */
+export function readNativePreviewState(answer: unknown): NativePreviewState {
+  const record = (answer !== null && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const sound = record.sound === 'server' || record.sound === 'none' || record.sound === 'pending' ? record.sound : undefined;
+  return {
+    seconds: finiteOr(record.seconds, 0),
+    rate: finiteOr(record.rate, 0),
+    status: finiteOr(record.status, 0),
+    control: finiteOr(record.control, 0),
+    ...(sound ? { sound } : {}),
+  };
+}
+
+/** The position (seconds) a playing state predicts at `now`. */
+export function predictedSeconds(timed: TimedNativeState, now: number): number {
+  return timed.state.seconds + ((now - timed.at) / 1000) * timed.state.rate;
+}
+
+/** The frame the clock shows at `now`: none unless the player plays (control 2) at a rate above 0. */
+export function predictedFrame(timed: TimedNativeState | null, now: number, fps: number): number | null {
+  if (!timed || timed.state.control !== 2 || !(timed.state.rate > 0)) return null;
+  return predictedSeconds(timed, now) * fps;
+}
+
+/** r, g, b, a of a computed CSS colour "rgb(r, g, b)" or "rgba(r, g, b, a)"; null for anything else. */
+export function parseCssRgb(text: string): readonly [number, number, number, number] | null {
+  const match = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:\s*[,/]\s*([\d.]+%?))?\s*\)$/.exec(text.trim());
+  if (!match) return null;
+  let alpha = 1;
+  if (match[4] !== undefined) alpha = match[4].endsWith('%') ? Number.parseFloat(match[4]) / 100 : Number.parseFloat(match[4]);
+  return [Number(match[1]), Number(match[2]), Number(match[3]), alpha];
+}
+
+/**
+ * The page colour around the picture: from `start` up through its ancestors, the first computed
+ * background of the form rgb/rgba whose alpha is not 0, as [r, g, b] in 0..1; else the default.
+ */
+export function pageBackgroundColour(
+  start: Element | null,
+  backgroundOf: (element: Element) => string = (element) => getComputedStyle(element).backgroundColor,
+): readonly [number, number, number] {
+  for (let element = start; element; element = element.parentElement) {
+    const colour = parseCssRgb(backgroundOf(element));
+    if (colour && colour[3] !== 0) return [colour[0] / 255, colour[1] / 255, colour[2] / 255];
+  }
+  return DEFAULT_NATIVE_BACKGROUND;
+}
+
+export interface PageRect {
+  readonly left: number;
+  readonly top: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+/** The key of one placement: the eight numbers with one decimal (a missing one counts as 0) and the flag. */
+export function frameKey(canvas: PageRect | null, clip: PageRect | null, visible: boolean): string {
+  const numbers = [canvas?.left, canvas?.top, canvas?.width, canvas?.height, clip?.left, clip?.top, clip?.width, clip?.height];
+  return `${numbers.map((value) => (value ?? 0).toFixed(1)).join(',')},${visible}`;
+}
+
+/** Frames the clock reported to the monitor in the last 3 s (at most 400, the oldest go first). */
+export class RecentPushes {
+  private entries: { frame: number; at: number }[] = [];
+
+  note(frame: number, now: number): void {
+    this.entries = this.entries.filter((entry) => now - entry.at <= RECENT_PUSH_MS);
+    this.entries.push({ frame: Math.round(frame), at: now });
+    if (this.entries.length > RECENT_PUSH_LIMIT) this.entries = this.entries.slice(-RECENT_PUSH_LIMIT);
+  }
+
+  has(frame: number, now: number): boolean {
+    const wanted = Math.round(frame);
+    return this.entries.some((entry) => entry.frame === wanted && now - entry.at < RECENT_PUSH_MS);
+  }
+
+  get size(): number {
+    return this.entries.length;
+  }
+}
+
+/** What the trace says of a plan, and whether the player has something to play in it. */
+export interface PlanSummary {
+  readonly mediaKeyTail: string;
+  readonly lanes: number;
+  readonly segments: number;
+  readonly audio: number;
+  readonly textLength: number;
+  /** At least one audio entry or one lane with a segment. */
+  readonly playable: boolean;
+}
+
+export function summarizePlan(plan: unknown, textLength: number): PlanSummary {
+  const record = (plan !== null && typeof plan === 'object' ? plan : {}) as Record<string, unknown>;
+  const lanes = Array.isArray(record.lanes) ? record.lanes : [];
+  let segments = 0;
+  let laneWithSegment = false;
+  for (const lane of lanes) {
+    const list = lane !== null && typeof lane === 'object' ? (lane as Record<string, unknown>).segments : undefined;
+    const count = Array.isArray(list) ? list.length : 0;
+    segments += count;
+    if (count > 0) laneWithSegment = true;
+  }
+  const audio = Array.isArray(record.audio) ? record.audio.length : 0;
+  const key = typeof record.mediaKey === 'string' ? record.mediaKey : '';
+  return { mediaKeyTail: key.slice(-24), lanes: lanes.length, segments, audio, textLength, playable: audio > 0 || laneWithSegment };
+}

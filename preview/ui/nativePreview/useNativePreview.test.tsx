@@ -1,0 +1,232 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
+import type { NativePreviewClient, NativePreviewFrameArgs } from './nativePreviewClient';
+import { useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
+
+interface Project {
+  readonly fps: number;
+  readonly clips: number;
+}
+
+// A stand-in for the shell: records every command; answers can be held back or made to fail.
+function fakeClient(options: { attach?: boolean; timeline?: () => Promise<void> } = {}) {
+  const calls: [string, unknown][] = [];
+  let state: unknown = { seconds: 0, rate: 0, status: 2, control: 0 };
+  const client: NativePreviewClient = {
+    attach: async (background) => {
+      calls.push(['attach', background]);
+      return options.attach ?? true;
+    },
+    detach: async () => void calls.push(['detach', null]),
+    setTimeline: async (plan) => {
+      calls.push(['setTimeline', plan]);
+      if (options.timeline) await options.timeline();
+    },
+    play: async (args) => void calls.push(['play', args]),
+    pause: async () => void calls.push(['pause', null]),
+    seek: async (args) => void calls.push(['seek', args]),
+    state: async () => {
+      calls.push(['state', null]);
+      return state;
+    },
+    setVolume: async (args) => void calls.push(['setVolume', args]),
+    refresh: async () => void calls.push(['refresh', null]),
+    setFrame: async (args: NativePreviewFrameArgs) => void calls.push(['setFrame', args]),
+  };
+  return {
+    client,
+    calls,
+    named: (name: string) => calls.filter(([n]) => n === name).map(([, args]) => args),
+    setState: (next: unknown) => (state = next),
+  };
+}
+
+const PLAN_OPTIONS: NativePlanOptions = { canvasWidth: 1920, canvasHeight: 1080, maxRenderDimension: 1920 };
+
+// Writes a plan whose segment count is the project's clip count.
+function writePlan(project: Project, durationFrames: number) {
+  return { mediaKey: `key-${project.clips}-${durationFrames}`, lanes: [{ segments: Array.from({ length: project.clips }, () => ({})) }], audio: [] };
+}
+
+interface Harness {
+  preview: NativePreview | null;
+  now: number;
+  traces: string[];
+}
+
+function Probe(props: { harness: Harness; client: NativePreviewClient; project: Project; enabled?: boolean; volume?: number; canvas: HTMLElement }) {
+  const { harness } = props;
+  harness.preview = useNativePreview<Project>({
+    enabled: props.enabled ?? true,
+    project: props.project,
+    durationFrames: 300,
+    getCanvas: () => props.canvas,
+    getViewport: () => null,
+    volume: props.volume ?? 1,
+    muted: false,
+    planOptions: PLAN_OPTIONS,
+    writePlan,
+    client: props.client,
+    isDesktop: () => true,
+    now: () => harness.now,
+    trace: (name, ...details) => harness.traces.push([name, ...details].join(' ')),
+  });
+  return null;
+}
+
+describe('useNativePreview', () => {
+  let mounted: Mounted | undefined;
+  let canvas: HTMLElement;
+  let wrapper: HTMLElement;
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'requestAnimationFrame', 'cancelAnimationFrame', 'Date'] });
+    wrapper = document.createElement('div');
+    wrapper.style.backgroundColor = 'rgb(51, 102, 153)';
+    wrapper.style.backgroundImage = 'url(x.png)';
+    canvas = document.createElement('canvas');
+    wrapper.appendChild(canvas);
+    document.body.appendChild(wrapper);
+    canvas.getBoundingClientRect = () => ({ left: 10, top: 20, width: 640, height: 360, x: 10, y: 20, right: 650, bottom: 380, toJSON: () => ({}) });
+  });
+
+  afterEach(async () => {
+    await mounted?.unmount();
+    mounted = undefined;
+    wrapper.remove();
+    vi.useRealTimers();
+  });
+
+  const harness = (): Harness => ({ preview: null, now: 1000, traces: [] });
+  const flush = async (ms = 0) => {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(ms);
+    });
+    await settle();
+  };
+
+  it('attaches with the page colour, sends the plan after 120 ms of quiet, and is ready with something to play', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush();
+    expect(shell.named('attach')).toEqual([[0.2, 0.4, 0.6]]);
+    expect(shell.named('setTimeline')).toEqual([]);
+    await mounted.rerender(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 2 }} canvas={canvas} />);
+    await flush(100);
+    expect(shell.named('setTimeline')).toEqual([]);
+    await flush(120);
+    expect(shell.named('setTimeline')).toEqual([{ mediaKey: 'key-2-300', lanes: [{ segments: [{}, {}] }], audio: [] }]);
+    expect(h.preview?.ready).toBe(true);
+
+    // The page turns transparent around the picture, and the picture follows the canvas.
+    await flush(20);
+    expect(canvas.classList.contains('native-preview-active')).toBe(true);
+    expect(wrapper.style.getPropertyValue('background-color')).toBe('transparent');
+    expect(wrapper.style.getPropertyPriority('background-image')).toBe('important');
+    expect(shell.named('setFrame').at(-1)).toEqual({ x: 10, y: 20, width: 640, height: 360, clipX: 0, clipY: 0, clipWidth: 0, clipHeight: 0, visible: true });
+    const frames = shell.named('setFrame').length;
+    await flush(100);
+    expect(shell.named('setFrame')).toHaveLength(frames);
+
+    // Unmounting puts every style back and detaches.
+    await mounted.unmount();
+    mounted = undefined;
+    expect(canvas.classList.contains('native-preview-active')).toBe(false);
+    expect(wrapper.style.backgroundColor).toBe('rgb(51, 102, 153)');
+    expect(wrapper.style.getPropertyPriority('background-color')).toBe('');
+    expect(shell.named('detach')).toHaveLength(1);
+  });
+
+  it('an empty plan leaves it not ready; a refused attach never gets ready', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 0 }} canvas={canvas} />);
+    await flush(150);
+    expect(shell.named('setTimeline')).toHaveLength(1);
+    expect(h.preview?.ready).toBe(false);
+    expect(h.traces.some((line) => line.startsWith('nativeTimeline') && line.endsWith('empty'))).toBe(true);
+    await mounted.unmount();
+
+    const refused = fakeClient({ attach: false });
+    const h2 = harness();
+    mounted = await mount(<Probe harness={h2} client={refused.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    expect(h2.preview?.ready).toBe(false);
+    expect(h2.preview?.error).toBe('原生預覽掛不上去');
+    expect(refused.named('setTimeline')).toEqual([]);
+  });
+
+  it('follows the player clock while playing and resumes at the predicted frame after an edit', async () => {
+    let release = () => {};
+    const shell = fakeClient({ timeline: () => new Promise<void>((resolve) => (release = resolve)) });
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    release();
+    await flush();
+    const preview = () => h.preview!;
+
+    preview().play(60, 1);
+    expect(shell.named('play')).toEqual([{ fromSeconds: 2, rate: 1 }]);
+    // No state yet: the monitor skips the tick; the poll brings one.
+    expect(preview().clockFrame(h.now)).toBeNull();
+    shell.setState({ seconds: 2, rate: 1, status: 2, control: 2 });
+    await flush();
+    expect(preview().clockFrame(h.now)).toBeNull();
+    await flush();
+    h.now += 500;
+    shell.setState({ seconds: 2.5, rate: 1, status: 2, control: 2 });
+    expect(preview().clockFrame(h.now)).toBeCloseTo(75);
+    await flush();
+    expect(preview().lastClockFrameRef.current).toBeCloseTo(75);
+
+    // An edit while playing: sent 120 ms later, and playback resumes where the clock will be once loaded.
+    await mounted.rerender(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 3 }} canvas={canvas} />);
+    await flush(120);
+    expect(shell.named('setTimeline')).toHaveLength(2);
+    h.now += 200;
+    release();
+    await flush();
+    const resumed = shell.named('play').at(-1) as { fromSeconds: number; rate: number };
+    // 500 ms after the state at 2 s, plus the 200 ms the load took.
+    expect(resumed.fromSeconds).toBeCloseTo(2.7, 5);
+    expect(resumed.rate).toBe(1);
+    expect(h.traces.some((line) => line.startsWith('nativeResume'))).toBe(true);
+
+    // Paused, an edit seeks exactly to the last clock frame.
+    preview().pause();
+    expect(shell.named('pause')).toHaveLength(1);
+    preview().pause();
+    expect(shell.named('pause')).toHaveLength(1);
+    await mounted.rerender(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 4 }} canvas={canvas} />);
+    await flush(120);
+    release();
+    await flush();
+    expect(shell.named('seek').at(-1)).toEqual({ seconds: resumed.fromSeconds, exact: true });
+  });
+
+  it('remembers pushed frames for 3 s, mirrors the volume and refreshes the paused picture after a sleep', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} volume={0.5} />);
+    await flush(150);
+    expect(shell.named('setVolume').at(-1)).toEqual({ volume: 0.5, muted: false });
+
+    h.preview!.notePushed(40);
+    h.now += 2000;
+    expect(h.preview!.wasRecentlyPushed(40)).toBe(true);
+    h.now += 2000;
+    expect(h.preview!.wasRecentlyPushed(40)).toBe(false);
+    h.preview!.seek(90);
+    expect(shell.named('seek').at(-1)).toEqual({ seconds: 3, exact: true });
+
+    // The watchdog sees the wall clock jump 10 s between two ticks.
+    vi.setSystemTime(Date.now() + 10_000);
+    await flush(2000);
+    expect(shell.named('refresh')).toHaveLength(1);
+    expect(h.traces).toContain('nativeRefresh wake 12');
+  });
+});

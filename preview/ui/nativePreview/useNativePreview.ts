@@ -1,0 +1,388 @@
+// The native preview hook: attaches the engine's player under the transparent page, sends it the
+// plan of the project (120 ms after the last change), keeps its picture on the monitor's canvas,
+// mirrors volume and mute, follows its clock while playing and redraws the paused picture after
+// the machine wakes. Outside the desktop shell it stays idle and never ready.
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
+import { desktopNativePreviewClient, type NativePreviewClient } from './nativePreviewClient';
+import {
+  DRIFT_TRACE_SECONDS,
+  frameKey,
+  pageBackgroundColour,
+  PLAN_SEND_DELAY_MS,
+  predictedFrame,
+  predictedSeconds,
+  readNativePreviewState,
+  RecentPushes,
+  summarizePlan,
+  WAKE_GAP_MS,
+  WAKE_WATCH_MS,
+  type NativePreviewState,
+  type PageRect,
+  type TimedNativeState,
+} from './nativePreviewModel';
+
+/** What the plan writer reads besides the project; handed over unchanged. */
+export interface NativePlanOptions {
+  readonly canvasWidth: number;
+  readonly canvasHeight: number;
+  readonly maxRenderDimension: number;
+  readonly resolveTransform?: unknown;
+  readonly resolveAudioVolume?: unknown;
+  readonly textCardFiles?: unknown;
+  readonly audioProcessedFiles?: unknown;
+  readonly pluginPreviewFiles?: unknown;
+  readonly effectPlugins?: unknown;
+}
+
+/** Writes the composition plan of a project (the preview plan writer). */
+export type NativePlanWriter<P> = (project: P, durationFrames: number, options: NativePlanOptions) => unknown;
+
+/** Receives the playback trace: an event name and its details. */
+export type NativePreviewTrace = (name: string, ...details: readonly (string | number)[]) => void;
+
+export interface NativePreviewInputs<P extends { readonly fps?: unknown }> {
+  readonly enabled: boolean;
+  readonly project: P;
+  readonly durationFrames: number;
+  readonly getCanvas: () => HTMLElement | null;
+  readonly getViewport: () => HTMLElement | null;
+  readonly volume: number;
+  readonly muted: boolean;
+  readonly planOptions: NativePlanOptions;
+  readonly writePlan: NativePlanWriter<P>;
+  readonly trace?: NativePreviewTrace;
+  /** The commands; the desktop shell's unless a test gives its own. */
+  readonly client?: NativePreviewClient;
+  /** Whether the desktop bridge is there; the page's own check unless a test gives its own. */
+  readonly isDesktop?: () => boolean;
+  /** The page's clock in milliseconds (performance.now unless a test gives its own). */
+  readonly now?: () => number;
+}
+
+export interface NativePreview {
+  /** Attached, and the last plan accepted has something to play. */
+  readonly ready: boolean;
+  readonly error: string;
+  /** The frame the player shows at `now`: while paused the last clock frame; while playing none until it plays. */
+  clockFrame(now: number): number | null;
+  readonly lastClockFrameRef: RefObject<number | null>;
+  readonly pushedFrameRef: RefObject<number | null>;
+  notePushed(frame: number): void;
+  wasRecentlyPushed(frame: number): boolean;
+  play(frame: number, rate: number): void;
+  pause(): void;
+  seek(frame: number): void;
+  /** The last polled state, or none. */
+  lastState(): NativePreviewState | null;
+}
+
+const ignore = () => {};
+
+// Inline background styles the picture needs gone, remembered to be put back.
+interface SavedStyle {
+  readonly element: HTMLElement;
+  readonly property: string;
+  readonly value: string;
+  readonly priority: string;
+}
+
+function clipContainerOf(canvas: HTMLElement): HTMLElement | null {
+  for (let element = canvas.parentElement; element; element = element.parentElement) {
+    const style = getComputedStyle(element);
+    if ([style.overflow, style.overflowX, style.overflowY].some((value) => value && value !== 'visible')) return element;
+  }
+  return null;
+}
+
+function rectOf(element: Element | null): PageRect | null {
+  if (!element) return null;
+  const rect = element.getBoundingClientRect();
+  return { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
+}
+
+export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: NativePreviewInputs<P>): NativePreview {
+  const { enabled, project, durationFrames, volume, muted, planOptions } = inputs;
+  const client = inputs.client ?? desktopNativePreviewClient;
+  const active = enabled && (inputs.isDesktop ?? isDesktopRuntime)();
+
+  const [attached, setAttached] = useState(false);
+  const [loaded, setLoaded] = useState(false);
+  const [error, setError] = useState('');
+
+  // The latest inputs for callbacks that outlive a render.
+  const latest = useRef(inputs);
+  latest.current = inputs;
+  const clientRef = useRef(client);
+  clientRef.current = client;
+  const now = useCallback(() => (latest.current.now ?? (() => performance.now()))(), []);
+  const trace = useCallback<NativePreviewTrace>((name, ...details) => latest.current.trace?.(name, ...details), []);
+  const fps = useCallback(() => {
+    const value = Number(latest.current.project.fps);
+    return Math.max(1, Number.isFinite(value) ? value : 30);
+  }, []);
+
+  const attachedRef = useRef(false);
+  const playingRef = useRef(false);
+  const lastStateRef = useRef<TimedNativeState | null>(null);
+  const stateInFlight = useRef(false);
+  const lastClockFrameRef = useRef<number | null>(null);
+  const pushedFrameRef = useRef<number | null>(null);
+  const pushes = useRef(new RecentPushes());
+
+  // Attaching, undone when the preview is no longer wanted or the monitor goes.
+  useEffect(() => {
+    if (!active) return;
+    let undone = false;
+    const canvas = latest.current.getCanvas();
+    const background = pageBackgroundColour(canvas?.parentElement ?? null);
+    clientRef.current.attach(background).then(
+      (ok) => {
+        if (undone) return;
+        trace('nativeAttach', ok ? 'true' : 'false');
+        attachedRef.current = ok;
+        setAttached(ok);
+        if (!ok) setError('原生預覽掛不上去');
+      },
+      (failure: unknown) => {
+        if (!undone) setError(String(failure));
+      },
+    );
+    return () => {
+      undone = true;
+      attachedRef.current = false;
+      setAttached(false);
+      setLoaded(false);
+      lastStateRef.current = null;
+      clientRef.current.detach().catch(ignore);
+    };
+  }, [active, trace]);
+
+  // The plan, written again only when what it is made of changes.
+  const { canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins } = planOptions;
+  const planText = useMemo(() => {
+    if (!active) return null;
+    const current = latest.current;
+    return JSON.stringify(current.writePlan(project, durationFrames, current.planOptions));
+    // The resolvers are read when writing but do not ask for a new plan.
+  }, [active, durationFrames, project, canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins]);
+
+  // Sending the plan after 120 ms of quiet; the next change cancels a pending send.
+  useEffect(() => {
+    if (!attached || planText === null) return;
+    const timer = setTimeout(() => {
+      const plan: unknown = JSON.parse(planText);
+      const sentAt = now();
+      const summary = summarizePlan(plan, planText.length);
+      trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, summary.textLength);
+      const wasPlaying = playingRef.current;
+      const last = lastStateRef.current;
+      const resumeFrame = wasPlaying && last?.state.control === 2 ? predictedSeconds(last, sentAt) * fps() : lastClockFrameRef.current;
+      const resumeRate = last && last.state.rate > 0 ? last.state.rate : 1;
+      clientRef.current.setTimeline(plan).then(
+        () => {
+          if (!attachedRef.current) return;
+          const elapsed = now() - sentAt;
+          setLoaded(summary.playable);
+          setError('');
+          if (summary.playable) trace('nativeTimeline', Math.round(elapsed));
+          else trace('nativeTimeline', Math.round(elapsed), 'empty');
+          if (!summary.playable || resumeFrame === null || !Number.isFinite(resumeFrame)) return;
+          if (wasPlaying && playingRef.current) {
+            const frame = resumeFrame + (elapsed / 1000) * resumeRate * fps();
+            lastStateRef.current = null;
+            lastClockFrameRef.current = frame;
+            trace('nativeResume', frame.toFixed(1));
+            clientRef.current.play({ fromSeconds: frame / fps(), rate: resumeRate }).catch(ignore);
+          } else if (!playingRef.current) {
+            clientRef.current.seek({ seconds: resumeFrame / fps(), exact: true }).catch(ignore);
+          }
+        },
+        (failure: unknown) => {
+          if (attachedRef.current) setError(String(failure));
+        },
+      );
+    }, PLAN_SEND_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [attached, planText, now, trace, fps]);
+
+  // The picture through the page: the canvas and its ancestors lose their backgrounds, and the
+  // player's rectangle follows the canvas on every animation frame.
+  useEffect(() => {
+    if (!attached) return;
+    const canvas = latest.current.getCanvas();
+    const saved: SavedStyle[] = [];
+    if (canvas && loaded) {
+      canvas.classList.add('native-preview-active');
+      for (let element: HTMLElement | null = canvas; element; element = element.parentElement) {
+        for (const [property, value] of [
+          ['background-color', 'transparent'],
+          ['background-image', 'none'],
+        ] as const) {
+          saved.push({ element, property, value: element.style.getPropertyValue(property), priority: element.style.getPropertyPriority(property) });
+          element.style.setProperty(property, value, 'important');
+        }
+        if (element === document.documentElement) break;
+      }
+    }
+    const clipContainer = canvas ? clipContainerOf(canvas) : null;
+    let lastKey = '';
+    let frame = 0;
+    const follow = () => {
+      const current = latest.current.getCanvas();
+      const canvasRect = rectOf(current);
+      const clipRect = rectOf(latest.current.getViewport() ?? clipContainer);
+      const visible = loaded && canvasRect !== null && canvasRect.width > 1 && canvasRect.height > 1;
+      const key = frameKey(canvasRect, clipRect, visible);
+      if (key !== lastKey) {
+        lastKey = key;
+        clientRef.current
+          .setFrame({
+            x: canvasRect?.left ?? 0,
+            y: canvasRect?.top ?? 0,
+            width: canvasRect?.width ?? 0,
+            height: canvasRect?.height ?? 0,
+            clipX: clipRect?.left ?? 0,
+            clipY: clipRect?.top ?? 0,
+            clipWidth: clipRect?.width ?? 0,
+            clipHeight: clipRect?.height ?? 0,
+            visible,
+          })
+          .catch(ignore);
+      }
+      frame = requestAnimationFrame(follow);
+    };
+    frame = requestAnimationFrame(follow);
+    return () => {
+      cancelAnimationFrame(frame);
+      canvas?.classList.remove('native-preview-active');
+      for (const { element, property, value, priority } of saved.reverse()) {
+        if (value) element.style.setProperty(property, value, priority);
+        else element.style.removeProperty(property);
+      }
+    };
+  }, [attached, loaded]);
+
+  // Volume and mute follow the monitor's.
+  useEffect(() => {
+    if (!attached) return;
+    clientRef.current.setVolume({ volume, muted }).catch(ignore);
+  }, [attached, volume, muted]);
+
+  // Waking the paused picture: on focus, on becoming visible, and after the machine slept.
+  useEffect(() => {
+    if (!attached || !loaded) return;
+    const refresh = (reason: string) => {
+      if (playingRef.current) return;
+      clientRef.current.refresh().catch(ignore);
+      trace('nativeRefresh', reason);
+    };
+    const onFocus = () => refresh('focus');
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible') refresh('visible');
+    };
+    let lastTick = Date.now();
+    const watchdog = setInterval(() => {
+      const tick = Date.now();
+      const gap = tick - lastTick;
+      lastTick = tick;
+      if (gap > WAKE_GAP_MS) refresh(`wake ${Math.round(gap / 1000)}`);
+    }, WAKE_WATCH_MS);
+    window.addEventListener('focus', onFocus);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      clearInterval(watchdog);
+      window.removeEventListener('focus', onFocus);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [attached, loaded, trace]);
+
+  const pollState = useCallback(() => {
+    if (stateInFlight.current) return;
+    stateInFlight.current = true;
+    clientRef.current
+      .state()
+      .then((answer) => {
+        const arrived = now();
+        const state = readNativePreviewState(answer);
+        const previous = lastStateRef.current;
+        if (previous && previous.state.control === 2 && state.control === 2) {
+          const predicted = predictedSeconds(previous, arrived);
+          if (Math.abs(predicted - state.seconds) > DRIFT_TRACE_SECONDS) trace('nativeDrift', predicted.toFixed(2), state.seconds.toFixed(2));
+        }
+        if (previous && previous.state.control !== state.control) trace('nativeControl', previous.state.control, state.control, state.seconds);
+        lastStateRef.current = { state, at: arrived };
+      })
+      .catch(ignore)
+      .finally(() => {
+        stateInFlight.current = false;
+      });
+  }, [now, trace]);
+
+  const notePushed = useCallback(
+    (frame: number) => {
+      pushedFrameRef.current = frame;
+      pushes.current.note(frame, now());
+    },
+    [now],
+  );
+
+  const wasRecentlyPushed = useCallback((frame: number) => pushes.current.has(frame, now()), [now]);
+
+  const clockFrame = useCallback(
+    (at: number) => {
+      if (!playingRef.current) return lastClockFrameRef.current;
+      pollState();
+      const frame = predictedFrame(lastStateRef.current, at, fps());
+      if (frame === null) return null;
+      lastClockFrameRef.current = frame;
+      return frame;
+    },
+    [pollState, fps],
+  );
+
+  const play = useCallback(
+    (frame: number, rate: number) => {
+      playingRef.current = true;
+      lastStateRef.current = null;
+      lastClockFrameRef.current = frame;
+      notePushed(frame);
+      trace('nativePlay', frame);
+      clientRef.current.play({ fromSeconds: frame / fps(), rate }).catch(ignore);
+    },
+    [notePushed, trace, fps],
+  );
+
+  const seek = useCallback(
+    (frame: number) => {
+      lastClockFrameRef.current = frame;
+      notePushed(frame);
+      clientRef.current.seek({ seconds: frame / fps(), exact: true }).catch(ignore);
+    },
+    [notePushed, fps],
+  );
+
+  const pause = useCallback(() => {
+    if (!playingRef.current) return;
+    playingRef.current = false;
+    lastStateRef.current = null;
+    trace('nativePause');
+    clientRef.current.pause().catch(ignore);
+  }, [trace]);
+
+  const lastState = useCallback(() => lastStateRef.current?.state ?? null, []);
+
+  return {
+    ready: attached && loaded,
+    error,
+    clockFrame,
+    lastClockFrameRef,
+    pushedFrameRef,
+    notePushed,
+    wasRecentlyPushed,
+    play,
+    pause,
+    seek,
+    lastState,
+  };
+}
