@@ -2,6 +2,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
+import { makeClip } from '../../editing/ui/timeline/ops/fixtures';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { inPage } from './webdriver.mjs';
 
@@ -50,17 +51,6 @@ it('shows filmstrips and waveforms made by the core, and Delete on a fade bar re
     durationSeconds: 10,
     ...extra,
   });
-  const clip = (id: string, trackId: string, assetId: string, start: number, sourceIn: number, sourceOut: number, extra: Record<string, unknown> = {}) => ({
-    id,
-    assetId,
-    trackId,
-    timelineStartFrame: start,
-    sourceInFrame: sourceIn,
-    sourceOutFrame: sourceOut,
-    label: id,
-    source: 'user',
-    ...extra,
-  });
   const projects = join(app.box.home, 'Projects');
   mkdirSync(projects, { recursive: true });
   const projectPath = join(projects, 'strips.kvcut');
@@ -79,8 +69,8 @@ it('shows filmstrips and waveforms made by the core, and Delete on a fade bar re
         asset('asset_rain', 'audio', sound),
       ],
       clips: [
-        clip('clip_street', 'v1', 'asset_street', 0, 0, 240, { speed: 2 }),
-        clip('clip_rain', 'a1', 'asset_rain', 0, 60, 240, { audio: { volume: 1, fadeInFrames: 30 } }),
+        makeClip('clip_street', 'v1', 0, 0, 240, { assetId: 'asset_street', speed: 2 }),
+        makeClip('clip_rain', 'a1', 0, 60, 240, { assetId: 'asset_rain', audio: { volume: 1, fadeInFrames: 30 } }),
       ],
       markers: [],
     }),

@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { makeClip } from '../../editing/ui/timeline/ops/fixtures';
 import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
 import { buildTimelineLab } from './timelineLab';
 
@@ -27,18 +28,6 @@ afterAll(async () => {
   lab?.remove();
 });
 
-const clip = (id: string, trackId: string, assetId: string, start: number, sourceIn: number, sourceOut: number, extra: Record<string, unknown> = {}) => ({
-  id,
-  assetId,
-  trackId,
-  timelineStartFrame: start,
-  sourceInFrame: sourceIn,
-  sourceOutFrame: sourceOut,
-  label: id,
-  source: 'user',
-  ...extra,
-});
-
 /**
  * Picture and sound linked (the sound 2 frames late), a second video with its own sound, sped up and
  * with keyframes, and a sound clip with fades and an older waveform image that is asked for again.
@@ -54,16 +43,17 @@ const DOCUMENT = {
     { id: 'asset_music', type: 'audio', name: 'music.wav', path: '/media/music.wav', durationFrames: 900, waveformPath: '/proj/cache/music.v2.png' },
   ],
   clips: [
-    clip('cam', 'v1', 'asset_cam', 0, 0, 150, { linkGroupId: 'pair' }),
-    clip('cam_sound', 'a1', 'asset_cam', 2, 0, 150, { linkGroupId: 'pair' }),
-    clip('walk', 'v1', 'asset_walk', 150, 60, 330, {
+    makeClip('cam', 'v1', 0, 0, 150, { assetId: 'asset_cam', linkGroupId: 'pair' }),
+    makeClip('cam_sound', 'a1', 2, 0, 150, { assetId: 'asset_cam', linkGroupId: 'pair' }),
+    makeClip('walk', 'v1', 150, 60, 330, {
+      assetId: 'asset_walk',
       speed: 1.5,
       motion: [
         { id: 'k1', frameOffset: 0, easing: 'linear', transform: { scale: 1 } },
         { id: 'k2', frameOffset: 90, easing: 'linear', transform: { scale: 1.4 } },
       ],
     }),
-    clip('music', 'a2', 'asset_music', 0, 150, 450, { audio: { volume: 1, fadeInFrames: 45, fadeOutFrames: 30 } }),
+    makeClip('music', 'a2', 0, 150, 450, { assetId: 'asset_music', audio: { volume: 1, fadeInFrames: 45, fadeOutFrames: 30 } }),
   ],
 };
 
