@@ -245,19 +245,26 @@ TEST_F(VideoProxyTest, HungRunsAreStoppedSlowRunsFinish) {
   const fs::path clip = small_clip();
   ASSERT_TRUE(create_video_proxy_blocking("ready", clip.string(), root_.string(), 30));
   const fs::path ready = root_ / "cache/video-proxies/ready_1080p_h264.mp4";
-  const VideoProxyOptions options{.stall_limit = 1500ms};
+  const VideoProxyOptions options{.stall_limit = 3s};
 
   write_script(folder_ / "ffmpeg-hangs", "exec sleep 60");
   env_.set("KORVEL_FFMPEG_PATH", (folder_ / "ffmpeg-hangs").string());
   auto hung = create_video_proxy_blocking("b", clip.string(), root_.string(), 30, options);
   ASSERT_FALSE(hung);
-  EXPECT_EQ(hung.error(), "建立影片代理檔失敗。\nlibx264：ffmpeg 超過 1 秒沒有進度，已停止。");
+  EXPECT_EQ(hung.error(), "建立影片代理檔失敗。\nlibx264：ffmpeg 超過 3 秒沒有進度，已停止。");
   EXPECT_FALSE(fs::exists(root_ / "cache/video-proxies/b_1080p_h264.partial.log"));
 
-  // Four seconds in all, well past the stall limit, with progress every half second.
+  // Reports that repeat the same frame and time are no progress.
+  write_script(folder_ / "ffmpeg-stuck", "while true; do echo frame=7; echo progress=continue; sleep 0.3; done");
+  env_.set("KORVEL_FFMPEG_PATH", (folder_ / "ffmpeg-stuck").string());
+  auto stuck = create_video_proxy_blocking("b", clip.string(), root_.string(), 30, options);
+  ASSERT_FALSE(stuck);
+  EXPECT_EQ(stuck.error(), hung.error());
+
+  // Six seconds in all, twice the stall limit, with progress every 0.3 seconds.
   write_script(folder_ / "ffmpeg-slow",
                "for a; do out=$a; done\n"
-               "for n in 1 2 3 4 5 6 7 8; do echo frame=$n; echo progress=continue; sleep 0.5; done\n"
+               "n=0; while [ $n -lt 20 ]; do n=$((n + 1)); echo frame=$n; echo progress=continue; sleep 0.3; done\n"
                "cp '" +
                    ready.string() + "' \"${out#file:}\"\necho progress=end");
   env_.set("KORVEL_FFMPEG_PATH", (folder_ / "ffmpeg-slow").string());
