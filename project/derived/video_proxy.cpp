@@ -127,20 +127,20 @@ std::vector<std::string> video_proxy_ffmpeg_arguments(const fs::path& source, co
           ffmpeg_file_argument(output)};
 }
 
-std::expected<void, ProxyRunFailure> run_video_proxy_ffmpeg(const fs::path& source, const fs::path& output,
-                                                            std::string_view encoder, double fps,
-                                                            const VideoProxyOptions& options) {
+std::expected<void, std::string> run_video_proxy_ffmpeg(const fs::path& source, const fs::path& output,
+                                                        std::string_view encoder, double fps,
+                                                        const VideoProxyOptions& options) {
   auto spec = media_tools::command(media_tools::MediaTool::ffmpeg);
-  if (!spec) return std::unexpected(ProxyRunFailure{spec.error()});
+  if (!spec) return std::unexpected(spec.error());
   spec->args = video_proxy_ffmpeg_arguments(source, output, encoder, bounded_proxy_fps(fps));
   // FFmpeg's error output waits beside the output while it runs ("….partial.log").
   fs::path error_log = output;
   error_log.replace_extension(".log");
   auto result = run_with_stall_limit(*spec, error_log, options.stall_limit);
-  if (!result) return std::unexpected(ProxyRunFailure{fmt::format("無法啟動 ffmpeg：{}", result.error())});
-  if (result->timed_out) return std::unexpected(ProxyRunFailure{stalled_run_message(options.stall_limit), true});
+  if (!result) return std::unexpected(fmt::format("無法啟動 ffmpeg：{}", result.error()));
+  if (result->timed_out) return std::unexpected(stalled_run_message(options.stall_limit));
   if (!result->succeeded())
-    return std::unexpected(ProxyRunFailure{std::string(platform::trim(platform::utf8_lossy(result->stderr_text)))});
+    return std::unexpected(std::string(platform::trim(platform::utf8_lossy(result->stderr_text))));
   return {};
 }
 
@@ -175,7 +175,7 @@ std::expected<Json, std::string> create_video_proxy_blocking(std::string_view as
   remove_quietly(files.partial);
   const double fps = bounded_proxy_fps(project_fps);
   if (auto run = run_video_proxy_ffmpeg(source, files.partial, kProxyEncoder, fps, options); !run) {
-    return std::unexpected(fmt::format("建立影片代理檔失敗。\n{}：{}", kProxyEncoder, run.error().message));
+    return std::unexpected(fmt::format("建立影片代理檔失敗。\n{}：{}", kProxyEncoder, run.error()));
   }
   if (!is_usable_video_proxy(files.partial, fps)) {
     remove_quietly(files.partial);

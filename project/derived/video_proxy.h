@@ -37,15 +37,12 @@ struct VideoProxyOptions {
     const VideoProxyOptions& options = {});
 
 // One FFmpeg run with the given encoder into `output`; its failure message is FFmpeg's trimmed
-// error output, "無法啟動 ffmpeg：…", the tool locator's message, or the stall message.
-struct ProxyRunFailure {
-  std::string message;
-  bool stalled = false;  // stopped for lack of progress: a second run would hang the same way
-};
-[[nodiscard]] std::expected<void, ProxyRunFailure> run_video_proxy_ffmpeg(const std::filesystem::path& source,
-                                                                          const std::filesystem::path& output,
-                                                                          std::string_view encoder, double fps,
-                                                                          const VideoProxyOptions& options = {});
+// error output, "無法啟動 ffmpeg：…", the tool locator's message, or, for a run stopped after going
+// without progress for the stall limit, "ffmpeg 超過 N 秒沒有進度，已停止。".
+[[nodiscard]] std::expected<void, std::string> run_video_proxy_ffmpeg(const std::filesystem::path& source,
+                                                                      const std::filesystem::path& output,
+                                                                      std::string_view encoder, double fps,
+                                                                      const VideoProxyOptions& options = {});
 
 // True when the file is at least 4096 bytes and probes as a video with a positive duration and
 // the H.264 codec.
