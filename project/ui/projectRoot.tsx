@@ -89,6 +89,8 @@ export interface ProjectRootOptions {
   readonly onRecordUndoStep?: () => void;
   /** Given by the timeline panel; without it every drop goes to the media bin. */
   readonly timelineDrop?: TimelineDropTarget;
+  /** A card double-clicked in the media bin: the host shows the asset in its source monitor. */
+  readonly onOpenInSource?: (assetId: string) => void;
 }
 
 export function useProjectRoot(state: ProjectRootState, options: ProjectRootOptions): ProjectRoot {
@@ -229,6 +231,7 @@ export function useProjectRoot(state: ProjectRootState, options: ProjectRootOpti
       dropActive={dropActive}
       onImport={() => void actions.importMedia(false)}
       onSelectAsset={setSelectedAssetId}
+      onOpenInSource={(assetId) => optionsRef.current.onOpenInSource?.(assetId)}
       onChangeProject={changeProject}
       onOrganiseAssets={organiseAssets}
       onEnsureAiGenAsset={ensureEntry}

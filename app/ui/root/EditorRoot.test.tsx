@@ -2,7 +2,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../bridge/testing/fakeShell';
-import { createNewProject } from '../../../project/ui/model/document';
+import type { Asset } from '../../../project/ui/model/assets';
+import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document';
 import { updateWindowPreferences } from '../settings/windowPreferences';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { EditorRoot } from './EditorRoot';
@@ -196,6 +197,54 @@ describe('editor root', () => {
     await act(async () => shell.dispatch('window-layout-save-requested', 'sixteen-nine'));
     expect(JSON.parse(localStorage.getItem('workspace-layout-sixteen-nine-saved-v1')!)).toMatchObject({ id: 'sixteen-nine' });
     await act(async () => shell.dispatch('window-layout-mode-toggle-requested', null));
+    await view.unmount();
+  });
+
+  it('places the source range with comma and period, opens media bin cards in the source, and runs match frame and freeze frame from F and Shift+F', async () => {
+    const cam: Asset = { id: 'cam', type: 'video', name: 'cam.mp4', path: '/m/cam.mp4', fps: 30, durationFrames: 300, audioStreams: 1 };
+    const still: Asset = { id: 'still', type: 'image', name: 'still.png', path: '/p/freeze/still.png', fps: 30, durationFrames: 150 };
+    const shell = installFakeShell((call) => {
+      if (call.command === 'extract_freeze_frame') return { outputPath: '/p/freeze/still.png', fileName: 'still.png' };
+      if (call.command === 'import_media_paths') {
+        const { project: sent } = call.args as { project: ProjectDocument };
+        return { ...sent, assets: [...sent.assets, still] };
+      }
+      return null;
+    });
+    const saved = (): ProjectDocument => ({ ...createNewProject(new Date('2026-01-01T00:00:00Z')), projectRootPath: '/p', projectFilePath: '/p/a.kvcut', assets: [cam] });
+    // happy-dom lays nothing out: the timeline gets a width so it draws its clip blocks.
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(1200);
+    const view = await mount(<EditorRoot desktop initialProject={saved} autosave={async () => ({})} />);
+    await settle();
+    const press = (key: string, code: string, shiftKey = false) =>
+      act(async () => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key, code, shiftKey, bubbles: true, cancelable: true })));
+    const status = () => view.container.querySelector('.app-status-line')?.textContent;
+    const root = () => view.container.querySelector<HTMLElement>('[data-testid="editor-root"]')!;
+    const clipIds = () => [...view.container.querySelectorAll<HTMLElement>('.timeline-clip[data-clip-id]')].map((block) => block.dataset.clipId!).sort();
+
+    // Nothing open in the source monitor: comma only chooses the edit mode.
+    await press(',', 'Comma');
+    expect(status()).toBe('Source edit mode：Insert');
+    expect(clipIds()).toEqual([]);
+
+    // A double-clicked card opens in the source; period overwrites its range at the playhead, with
+    // the linked sound on the free sound track, both selected, and the playhead at the placed end.
+    const card = view.container.querySelector<HTMLElement>('.asset-card[data-asset-id="cam"]')!;
+    await act(async () => void card.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })));
+    await press('.', 'Period');
+    expect(status()).toBe('已 overwrite 到時間軸：cam.mp4');
+    expect(clipIds()).toEqual([expect.stringMatching(/^clip_cam_a1_/), expect.stringMatching(/^clip_cam_v1_/)]);
+    expect(root().dataset.selectedClips).toBe('2');
+    expect(root().dataset.playhead).toBe('300');
+
+    // F at the start matches the clip's source frame; Shift+F freezes the picture there.
+    await press('Home', 'Home');
+    await press('f', 'KeyF');
+    expect(status()).toBe('已 Match Frame：cam.mp4 frame 0');
+    await press('F', 'KeyF', true);
+    await vi.waitFor(() => expect(status()).toBe('已插入 2 秒靜止畫格，後面的內容往後推；可拖曳邊緣調整長度。'));
+    expect(shell.calls.find((call) => call.command === 'extract_freeze_frame')?.args).toMatchObject({ sourcePath: '/m/cam.mp4', projectRootPath: '/p', assetId: 'cam' });
+    expect(clipIds().some((id) => id.startsWith('clip_freeze_'))).toBe(true);
     await view.unmount();
   });
 });

@@ -4,7 +4,7 @@ import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
 import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { createEditorActionRegistry } from '../../../editing/ui/actions';
+import { createEditorActionRegistry, type ActionArgs } from '../../../editing/ui/actions';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { useEditorSession } from '../../../editing/ui/editor/useEditorSession';
@@ -75,6 +75,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
   const { session, revision: sessionRevision } = useEditorSession(projectState, (tone, message) => statusSink.current(tone, message));
   const selection = repairSelection(project.clips, { primaryId: session.state.selectedClipId || null, ids: session.state.selectedClipIds });
+  // Every operation runs through the one action registry; the root's own calls run with the session.
+  const [actions] = useState(createEditorActionRegistry);
+  const runEditorAction = (id: string, args?: ActionArgs) => actions.dispatch(id, { editor: session, timeline: session.timeline }, args);
   // Project actions, the media bin and the recovery dialog; the status line shows their status.
   // Files dropped on the timeline land where the timeline panel says; it draws their preview.
   const [finderDrop] = useState(() =>
@@ -101,6 +104,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       const { history } = session.timeline.context;
       history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
     },
+    // A double-clicked media bin card shows its asset in the source monitor.
+    onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
   });
   statusSink.current = projectRoot.actions.setStatus;
 
@@ -148,7 +153,6 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const { preferences } = workspace;
 
   // Native menu items reach the editor's operations through the one action registry.
-  const [actions] = useState(createEditorActionRegistry);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const keyboard = useEditorKeyboard(
     actions,
@@ -157,7 +161,12 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       timeline: session.timeline,
       editor: session,
       project: projectRoot.services,
-      ui: { openSettings: () => setSettingsOpen(true) },
+      ui: {
+        openSettings: () => setSettingsOpen(true),
+        // Shift+F and F: a freeze frame at the playhead, and match frame into the source monitor.
+        insertFreezeFrame: () => runEditorAction('insert_freeze_frame_at'),
+        matchFrame: () => runEditorAction('match_frame_to_source'),
+      },
     },
     desktop,
   );

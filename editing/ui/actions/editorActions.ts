@@ -4,6 +4,7 @@ import type { EditorSession } from '../editor/editorSession.ts';
 import { selectAllInFocusedField } from '../timeline/ops/index.ts';
 import { numberArg } from './args.ts';
 import { serviceAction } from './serviceAction.ts';
+import { placeSourceWithEditKey } from './timelineMenuActions.ts';
 import type { ActionRecord, EditorUiServices, KeyBinding } from './types.ts';
 
 const editorAction = serviceAction('editor');
@@ -109,8 +110,8 @@ export const transportActions: readonly ActionRecord[] = [
       e.timeline.context.services.changed?.();
     },
   }),
-  editorAction({ id: 'source_insert', label: '插入（素材→時間軸）', keys: [{ chord: 'comma' }], run: (e) => e.transport.handleSourceEditModeChange('insert') }),
-  editorAction({ id: 'source_overwrite', label: '覆蓋（素材→時間軸）', keys: [{ chord: 'period' }], run: (e) => e.transport.handleSourceEditModeChange('overwrite') }),
+  editorAction({ id: 'source_insert', label: '插入（素材→時間軸）', keys: [{ chord: 'comma' }], run: (e) => placeSourceWithEditKey(e, 'insert') }),
+  editorAction({ id: 'source_overwrite', label: '覆蓋（素材→時間軸）', keys: [{ chord: 'period' }], run: (e) => placeSourceWithEditKey(e, 'overwrite') }),
 ];
 
 export const markActions: readonly ActionRecord[] = [

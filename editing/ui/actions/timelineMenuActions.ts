@@ -29,6 +29,15 @@ function answer(args: ActionArgs, result: unknown): void {
 
 const hasSourceAsset = (editor: EditorSession): boolean => timelineMenuServices(editor).source.state.sourceAssetId !== null;
 
+/**
+ * Comma (insert) and period (overwrite): the edit mode later drops use, and, with an asset open in the
+ * source monitor, its marked range placed at the playhead in that mode.
+ */
+export function placeSourceWithEditKey(editor: EditorSession, mode: 'insert' | 'overwrite'): void {
+  editor.transport.handleSourceEditModeChange(mode);
+  timelineMenuServices(editor).source.handlePlaceSourceAtPlayhead(mode);
+}
+
 /** The source range an action names: asset, In and Out. */
 function sourceRangeArgs(args: ActionArgs) {
   return {

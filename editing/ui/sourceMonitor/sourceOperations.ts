@@ -73,6 +73,8 @@ export interface SourceOperations {
   handleSourceRangeChange(range: { readonly inFrame: number; readonly outFrame: number }): void;
   handleSourceDragStateChange(active: boolean, drag?: SourceClipDrag | null): void;
   handleAppendSourceToTimeline(): void;
+  /** Comma and period: the marked range at the playhead, inserted or overwriting; false with no source asset open. */
+  handlePlaceSourceAtPlayhead(mode: 'insert' | 'overwrite'): boolean;
   handleCreateClipFromSource(request: CreateFromSourceRequest): SourcePlacementAnswer;
   handleCreateClipFromSourceOnNewTrack(request: Omit<NewTrackPlacementRequest, 'editMode'> & { readonly editMode?: SourceEditMode }): SourcePlacementAnswer;
   handleReplaceClipFromSource(request: ClipReplaceRequest): ClipReplaceResult;
@@ -124,6 +126,18 @@ export function createSourceOperations(session: EditorSession, services: SourceO
     if (!placed.ok) return { ok: false, message: placed.message };
     if (!timeline.commitTimelineClips(placed.clips, placed.selectedClipId, placed.selectedClipIds)) return { ok: false, message: editor.statusMessage || placed.message };
     return { ok: true, message: placed.message, timelineStartFrame: placed.timelineStartFrame, timelineEndFrame: placed.timelineEndFrame };
+  }
+
+  function handleCreateClipFromSource(request: CreateFromSourceRequest): SourcePlacementAnswer {
+    const asset = assetById(request.assetId);
+    if (!asset) return { ok: false, message: SOURCE_ASSET_MISSING };
+    const wasSource = view.monitorMode === 'source';
+    const answer = placeWithTracks(request, asset);
+    if (!answer.ok) return answer;
+    if (answer.timelineEndFrame !== undefined) movePlayheadKeepingMonitor(answer.timelineEndFrame, wasSource);
+    if (wasSource) state.sourceInsertDrag = null;
+    context.report('success', answer.message);
+    return answer;
   }
 
   return {
@@ -199,16 +213,18 @@ export function createSourceOperations(session: EditorSession, services: SourceO
       if (answer.timelineEndFrame !== undefined) movePlayheadKeepingMonitor(answer.timelineEndFrame, wasSource);
       context.report('success', answer.message);
     },
-    handleCreateClipFromSource(request) {
-      const asset = assetById(request.assetId);
-      if (!asset) return { ok: false, message: SOURCE_ASSET_MISSING };
-      const wasSource = view.monitorMode === 'source';
-      const answer = placeWithTracks(request, asset);
-      if (!answer.ok) return answer;
-      if (answer.timelineEndFrame !== undefined) movePlayheadKeepingMonitor(answer.timelineEndFrame, wasSource);
-      if (wasSource) state.sourceInsertDrag = null;
-      context.report('success', answer.message);
-      return answer;
+    handleCreateClipFromSource,
+    handlePlaceSourceAtPlayhead(mode) {
+      if (state.sourceAssetId === null || !assetById(state.sourceAssetId)) return false;
+      const answer = handleCreateClipFromSource({
+        assetId: state.sourceAssetId,
+        sourceInFrame: state.sourceInFrame,
+        sourceOutFrame: state.sourceOutFrame,
+        timelineStartFrame: editor.playheadFrame,
+        editMode: mode,
+      });
+      if (!answer.ok) context.refuse(answer.message);
+      return true;
     },
     handleCreateClipFromSourceOnNewTrack(request) {
       const wasSource = view.monitorMode === 'source';

@@ -185,6 +185,53 @@ describe('source placement and detach', () => {
   });
 });
 
+describe('comma and period place the marked source range at the playhead', () => {
+  const layout = (editor: Fixture) =>
+    editor.session.state.document.clips.map((clip) => `${clip.trackId}:${clip.assetId}@${clip.timelineStartFrame}+${clip.sourceOutFrame - clip.sourceInFrame}`).sort();
+  const press = (editor: Fixture, chord: string) => {
+    const match = registry.forChord('editor', chord)!;
+    editor.run(match.action.id, match.args);
+  };
+
+  it.each([
+    [
+      'comma inserts, pushing the rest of the pair right',
+      'comma',
+      'insert',
+      ['a1:cam@0+30', 'a1:cam@30+60', 'a1:cam@90+60', 'v1:cam@0+30', 'v1:cam@30+60', 'v1:cam@90+60'],
+    ],
+    ['period overwrites the pair, its own sound track counting as free', 'period', 'overwrite', ['a1:cam@0+30', 'a1:cam@30+60', 'v1:cam@0+30', 'v1:cam@30+60']],
+  ] as const)('%s', (_name, chord, mode, want) => {
+    const editor = fixture(pair('c', 0, 90));
+    editor.run('open_asset_in_source', { assetId: 'cam' });
+    timelineMenuServices(editor.session).source.handleSourceRangeChange({ inFrame: 30, outFrame: 90 });
+    editor.session.state.playheadFrame = 30;
+    press(editor, chord);
+    expect(editor.status()).toEqual(['success', `已 ${mode} 到時間軸：cam.mp4`]);
+    expect(layout(editor)).toEqual(want);
+    expect(editor.session.view.sourceEditMode).toBe(mode);
+    expect([editor.session.state.playheadFrame, editor.session.view.monitorMode]).toEqual([90, 'source']);
+    const placed = editor.session.state.selectedClipIds.map((id) => editor.clip(id)!);
+    expect(placed.map((clip) => clip.trackId).sort()).toEqual(['a1', 'v1']);
+    expect(new Set(placed.map((clip) => clip.linkGroupId)).size).toBe(1);
+    expect(editor.session.state.history.past).toHaveLength(1);
+  });
+
+  it('comma only chooses the edit mode with nothing open in the source; a locked track refuses without a change', () => {
+    const editor = fixture(pair('c', 0, 90), { locked: ['v1'] });
+    const before = editor.session.state.document;
+    press(editor, 'comma');
+    expect(editor.status()).toEqual(['success', 'Source edit mode：Insert']);
+    expect(editor.session.state.document).toBe(before);
+    editor.run('open_asset_in_source', { assetId: 'cam' });
+    press(editor, 'period');
+    expect(editor.status()).toEqual(['error', '鎖定軌道不能修改：V1。']);
+    expect(editor.session.view.sourceEditMode).toBe('overwrite');
+    expect(editor.session.state.document).toBe(before);
+    expect(editor.session.state.history.past).toHaveLength(0);
+  });
+});
+
 describe('freeze frames', () => {
   it('on v2 cuts the linked a1 sound at the frame and moves later clips right, a spanning title stays', async () => {
     const clips = [

@@ -12,6 +12,7 @@ import { createTimelineFinderDrop, dropEditMode, DROP_TRACK_REFUSED, placeAssetC
 import { SessionTimelinePanel } from './SessionTimelinePanel';
 
 const sound: Asset = { id: 'asset_a', type: 'audio', name: 'voice.wav', path: '/voice.wav', fps: 30, durationFrames: 300 };
+const talk: Asset = { id: 'asset_t', type: 'video', name: 'talk.mp4', path: '/talk.mp4', fps: 30, durationFrames: 300, audioStreams: 1 };
 
 function project(clips: readonly Clip[], assets: readonly Asset[] = [fixtureVideo, sound]): ProjectDocument {
   return {
@@ -22,13 +23,11 @@ function project(clips: readonly Clip[], assets: readonly Asset[] = [fixtureVide
   };
 }
 
+// The placed clip reads "new", the sound asset's "snd", the pieces of a cut clip its id and the cut.
+const clipName = (clip: Clip) =>
+  clip.assetId === sound.id ? 'snd' : clip.id.startsWith(`clip_${clip.assetId}_`) ? 'new' : clip.id.replace(/^clip_(.*_after_(?:overwrite|insert))_\d+$/, '$1');
 const spans = (clips: readonly Clip[]) =>
-  clips
-    .map(
-      (clip) =>
-        `${clip.trackId}:${clip.assetId === sound.id ? 'snd' : clip.id.startsWith('clip_') ? 'new' : clip.id}@${clip.timelineStartFrame}+${clip.sourceOutFrame - clip.sourceInFrame}`,
-    )
-    .sort();
+  clips.map((clip) => `${clip.trackId}:${clipName(clip)}@${clip.timelineStartFrame}+${clip.sourceOutFrame - clip.sourceInFrame}`).sort();
 
 describe('placing one dropped asset', () => {
   const request = { assetId: fixtureVideo.id, sourceInFrame: 0, sourceOutFrame: 30, trackId: 'v1', timelineStartFrame: 40 };
@@ -45,7 +44,7 @@ describe('placing one dropped asset', () => {
     const placed = placeAssetClip(project(clips), { ...request, editMode }, 7);
     if ('reason' in placed) throw new Error(placed.reason);
     expect(placed.endFrame).toBe(70);
-    expect(spans(placed.clips).map((text) => text.replace(/_(after_(?:overwrite|insert))[^@]*/, '_$1'))).toEqual(want);
+    expect(spans(placed.clips)).toEqual(want);
   });
 
   it.each([
@@ -55,6 +54,27 @@ describe('placing one dropped asset', () => {
   ])('refuses %s', (_name, change, reason) => {
     const placed = placeAssetClip(project([]), { ...request, editMode: 'overwrite', ...change }, 7);
     expect('reason' in placed && placed.reason).toContain(reason);
+  });
+
+  it.each([
+    ['with its linked sound on the free sound track', [], ['a1:new@40+30', 'v1:new@40+30']],
+    ['alone when the sound track is taken over the span', [videoClip('s', 50, 10, { trackId: 'a1' })], ['a1:s@50+10', 'v1:new@40+30']],
+  ] as const)('places a video with sound %s', (_name, clips, want) => {
+    const placed = placeAssetClip(project(clips, [fixtureVideo, talk]), { ...request, assetId: talk.id, editMode: 'overwrite' }, 7);
+    if ('reason' in placed) throw new Error(placed.reason);
+    expect(spans(placed.clips)).toEqual(want);
+    const groups = new Set(placed.clipIds.map((id) => placed.clips.find((clip) => clip.id === id)?.linkGroupId));
+    expect([placed.clipIds.length, groups.size]).toEqual([want.length - clips.length, 1]);
+    expect(placed.clipId).toMatch(/^clip_asset_t_v1_/);
+  });
+
+  it('gives a second drop of one asset in the same millisecond ids of its own', () => {
+    const first = placeAssetClip(project([]), { ...request, editMode: 'overwrite' }, 7);
+    if ('reason' in first) throw new Error(first.reason);
+    const second = placeAssetClip({ ...project([]), clips: first.clips }, { ...request, timelineStartFrame: 70, editMode: 'overwrite' }, 7);
+    if ('reason' in second) throw new Error(second.reason);
+    expect(new Set(second.clips.map((clip) => clip.id)).size).toBe(2);
+    expect(second.clipId).not.toBe(first.clipId);
   });
 
   it('swaps the edit mode while Command is held', () => {
@@ -145,5 +165,19 @@ describe('the panel as the drop target', () => {
     expect(placed).toEqual({ placed: true, endFrame: 315 });
     expect(editor.state.document.assets.map((asset) => asset.id)).toEqual([fixtureVideo.id, sound.id]);
     expect(spans(editor.state.document.clips as readonly Clip[])).toEqual(['a1:snd@15+300']);
+  });
+
+  it('places a dropped video with its sound as one undo step, both clips selected', async () => {
+    const { editor } = await setUp([]);
+    const drop = createTimelineFinderDrop(editor, { currentDocument: () => ({ ...editor.state.document, assets: [fixtureVideo, talk] }), now: () => 5 });
+    const before = editor.state.document.clips;
+    expect(drop.placeClip({ assetId: talk.id, sourceInFrame: 0, sourceOutFrame: 300, trackId: 'v1', timelineStartFrame: 0, editMode: 'insert' })).toEqual({
+      placed: true,
+      endFrame: 300,
+    });
+    expect(spans(editor.state.document.clips as readonly Clip[])).toEqual(['a1:new@0+300', 'v1:new@0+300']);
+    expect([...editor.state.selectedClipIds].sort()).toEqual(['clip_asset_t_a1_5', 'clip_asset_t_v1_5']);
+    editor.timeline.handleUndo();
+    expect(editor.state.document.clips).toEqual(before);
   });
 });

@@ -1,15 +1,15 @@
 // The timeline's side of files dropped from the file manager: where a window position lands on the
 // timeline (from the mounted panel's geometry), the preview shown while files are dragged over a
 // track, the pending-import marker while a drop is imported, and the clip creation the drop places
-// its assets with. The project root drives it; the panel draws its preview and pending states.
+// its assets with (the source placement that media bin drops use). The project root drives it; the
+// panel draws its preview and pending states.
 import { videoAssetHasAudio, type Asset } from '../../../../project/ui/model/assets.ts';
-import { clipEndFrame } from '../../../../project/ui/model/clipTiming.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { DropEditMode, DropTarget, PlaceClip } from '../../../../project/ui/drops/timelinePlacement.ts';
 import type { TimelineDropTarget } from '../../../../project/ui/projectRoot.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { lockedTrackMessage } from '../ops/locks.ts';
-import { insertMoveClips, moveClips } from '../ops/moves.ts';
+import { placementTracks, placeSourceRange } from '../../sourceMonitor/model/placement.ts';
 import type { Clip } from '../ops/types.ts';
 
 export interface FinderDropPreview {
@@ -58,47 +58,38 @@ export function trackTakesAsset(trackType: string, asset: Asset): boolean {
   return false;
 }
 
-function freshClipId(clips: readonly Clip[], assetId: string, stamp: number): string {
-  const taken = new Set(clips.map((clip) => clip.id));
-  let id = `clip_${assetId}_${stamp}`;
-  for (let n = 2; taken.has(id); n += 1) id = `clip_${assetId}_${stamp}_${n}`;
-  return id;
+/**
+ * The asset placed on the track through the source placement, as a drop from the media bin is: a
+ * video with sound brings its linked sound clip on a free sound track. The stamp gets a counter when
+ * the ids it gives are already taken (two drops within one millisecond).
+ */
+function placeWholeAsset(document: ProjectDocument, asset: Asset, request: Parameters<PlaceClip>[0], stamp: number) {
+  const taken = new Set(document.clips.map((clip) => clip.id));
+  const tracks = placementTracks(document, asset, request.trackId);
+  for (let n = 1; ; n += 1) {
+    const placed = placeSourceRange(document, { ...request, trackId: tracks.primaryTrackId, audioTrackId: tracks.audioTrackId }, n === 1 ? stamp : `${stamp}_${n}`);
+    if (!placed.ok || !placed.selectedClipIds.some((id) => taken.has(id))) return placed;
+  }
 }
 
 /**
- * One clip of an asset placed on a track of the document: inserted (later clips pushed right on the
- * unlocked tracks) or overwriting what lies under it. The clip list and the new clip's end, or why not.
+ * One dropped asset placed on a track of the document: inserted (later clips pushed right on the
+ * unlocked tracks) or overwriting what lies under it, a video with sound with its linked sound clip
+ * on a free sound track. The clip list, the new clips and the placed end, or why not.
  */
 export function placeAssetClip(
   document: ProjectDocument,
   request: Parameters<PlaceClip>[0],
   stamp: number,
-): { readonly clips: readonly Clip[]; readonly clipId: string; readonly endFrame: number } | { readonly reason: string } {
+): { readonly clips: readonly Clip[]; readonly clipId: string; readonly clipIds: readonly string[]; readonly endFrame: number } | { readonly reason: string } {
   const track = document.tracks.find((entry) => entry.id === request.trackId);
   const asset = document.assets.find((entry) => entry.id === request.assetId);
   if (!track || !asset) return { reason: '找不到要放的軌道或素材。' };
   if (track.locked === true) return { reason: lockedTrackMessage(document, [track.id]) };
   if (!trackTakesAsset(track.type, asset)) return { reason: DROP_TRACK_REFUSED };
-  const clips = document.clips as readonly Clip[];
-  const start = Math.max(0, Math.round(request.timelineStartFrame));
-  const clipId = freshClipId(clips, asset.id, stamp);
-  const clip = {
-    id: clipId,
-    assetId: asset.id,
-    trackId: track.id,
-    label: asset.name,
-    sourceInFrame: request.sourceInFrame,
-    sourceOutFrame: request.sourceOutFrame,
-    timelineStartFrame: start,
-  } as Clip;
-  const endFrame = start + Math.max(0, request.sourceOutFrame - request.sourceInFrame);
-  const covered = clips.some((other) => other.trackId === track.id && other.timelineStartFrame < endFrame && clipEndFrame(other) > start);
-  if (!covered && request.editMode === 'overwrite') return { clips: [...clips, clip], clipId, endFrame };
-  const withClip = [...clips, clip];
-  const move = [{ clipId, toFrame: start, toTrackId: track.id }];
-  const result = request.editMode === 'insert' ? insertMoveClips(withClip, move, document.tracks) : moveClips(withClip, move, document.tracks, { overwrite: true });
-  if (!result.changed) return { reason: result.reason ?? '放不進時間軸。' };
-  return { clips: result.clips, clipId, endFrame };
+  const placed = placeWholeAsset(document, asset, request, stamp);
+  if (!placed.ok) return { reason: placed.message };
+  return { clips: placed.clips, clipId: placed.selectedClipId, clipIds: placed.selectedClipIds, endFrame: placed.timelineEndFrame };
 }
 
 export interface FinderDropOptions {
@@ -157,7 +148,7 @@ export function createTimelineFinderDrop(session: EditorSession, options: Finder
     const document = { ...session.state.document, assets: current.assets };
     const placed = placeAssetClip(document, request, now());
     if ('reason' in placed) return { placed: false, reason: placed.reason };
-    const committed = session.timeline.context.commitTimelineClips(placed.clips, placed.clipId, [placed.clipId], { assets: current.assets });
+    const committed = session.timeline.context.commitTimelineClips(placed.clips, placed.clipId, placed.clipIds, { assets: current.assets });
     return committed ? { placed: true, endFrame: placed.endFrame } : { placed: false, reason: session.state.statusMessage || '放不進時間軸。' };
   };
 
