@@ -71,9 +71,12 @@ export const AudioClipEnvelope = memo(function AudioClipEnvelope({ clip, onVolum
 
   return (
     <span className={`clip-envelope${locked ? ' is-locked' : ''}${drag ? ' is-dragging' : ''}`} data-volume={volume.toFixed(2)}>
-      <svg className="clip-envelope-line" viewBox="0 0 100 100" preserveAspectRatio="none" aria-hidden="true">
-        <polyline points={points.map(([x, y]) => `${x},${y}`).join(' ')} vectorEffect="non-scaling-stroke" />
-      </svg>
+      {/* Drawn with boxes, not a vector picture: a zoom that stretches the block redraws cheaply. */}
+      <span className="clip-envelope-level" style={{ left: `${points[1]![0]}%`, right: `${100 - points[2]![0]}%`, top: `${level}%` }} aria-hidden="true" />
+      {points[0]![1] !== level && <span className="clip-envelope-slope is-in" style={{ left: 0, width: `${points[1]![0]}%`, top: `${level}%` }} aria-hidden="true" />}
+      {points[3]![1] !== level && (
+        <span className="clip-envelope-slope is-out" style={{ right: 0, width: `${100 - points[2]![0]}%`, top: `${level}%` }} aria-hidden="true" />
+      )}
       <span
         className="clip-envelope-grip"
         style={{ top: `calc(${level}% - 4px)` }}
