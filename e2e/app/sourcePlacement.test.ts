@@ -1,0 +1,186 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { inPage } from './webdriver.mjs';
+
+// Source placement in the real editor window: a media bin card double-clicked with the real pointer
+// opens in the source, period overwrites its range at the playhead with the linked sound on A1, F
+// matches the frame under the playhead and Shift+F freezes it; a video with sound dropped from the
+// file manager arrives with its linked sound too.
+
+const app = editorTest('korvel-source-placement-');
+
+interface Block {
+  id: string;
+  track: string;
+  start: number;
+  end: number;
+}
+
+const READ_BLOCKS = `
+  return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((block) => ({
+    id: block.dataset.clipId,
+    track: block.closest('.track-lane').dataset.trackId,
+    start: Number(block.dataset.timelineStartFrame),
+    end: Number(block.dataset.timelineEndFrame),
+  }));`;
+
+// A three-second video with sound and a project that holds it (or nothing) on V1 and A1.
+function makeProject(name: string, id: string, withAsset: boolean): string {
+  const movie = makeMovie();
+  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
+  const projectPath = join(app.box.home, 'Projects', `${name}.kvcut`);
+  const asset = {
+    id: 'asset_harbour',
+    type: 'video',
+    name: 'harbour',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 90,
+    durationSeconds: 3,
+    audioStreams: 1,
+  };
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id,
+      name,
+      fps: 30,
+      tracks: [
+        { id: 'v1', type: 'video', name: 'V1 Main Video' },
+        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+      ],
+      assets: withAsset ? [asset] : [],
+      clips: [],
+      markers: [],
+    }),
+  );
+  return projectPath;
+}
+
+function makeMovie(): string {
+  const media = join(app.box.home, 'Videos');
+  mkdirSync(media, { recursive: true });
+  const movie = join(media, 'harbour.mp4');
+  const made = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc2=size=160x90:rate=30:duration=3',
+    '-f',
+    'lavfi',
+    '-i',
+    'sine=frequency=330:duration=3',
+    '-pix_fmt',
+    'yuv420p',
+    '-shortest',
+    '-y',
+    movie,
+  ]);
+  expect(made.status).toBe(0);
+  return movie;
+}
+
+const statusIs = (text: string) => `const now = document.querySelector('.app-status-line').textContent; return now === ${JSON.stringify(text)} ? now : null;`;
+
+it('opens a double-clicked card in the source, places it with period, and runs match frame and freeze frame from the keys', async () => {
+  const projectPath = makeProject('keys', 'project_source_keys', true);
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]') !== null;`);
+  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
+  app.xdotool('windowfocus', '--sync', window);
+
+  // Where the page sits on the screen: a real pointer move reports both coordinates.
+  await inPage(
+    editor,
+    `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
+  );
+  app.xdotool('mousemove', '--sync', '400', '300');
+  app.xdotool('mousemove', '--sync', '410', '305');
+  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const card = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+  );
+  app.xdotool('mousemove', '--sync', String(Math.round(card.x + offset.x)), String(Math.round(card.y + offset.y)));
+
+  // With nothing open in the source, period only chooses the edit mode.
+  app.xdotool('key', 'period');
+  expect(await waitInPage(editor, statusIs('Source edit mode：Overwrite'))).toBe('Source edit mode：Overwrite');
+  expect(await inPage<Block[]>(editor, READ_BLOCKS)).toEqual([]);
+
+  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
+  app.xdotool('key', 'period');
+  expect(await waitInPage(editor, statusIs('已 overwrite 到時間軸：harbour'))).toBe('已 overwrite 到時間軸：harbour');
+  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`);
+  expect(placed?.map(({ track, start, end }) => ({ track, start, end })).sort((a, b) => a.track.localeCompare(b.track))).toEqual([
+    { track: 'a1', start: 0, end: 90 },
+    { track: 'v1', start: 0, end: 90 },
+  ]);
+  await screenshot(editor, 'source-keys-placed.png');
+
+  // Back to the start: F matches the picture's source frame, Shift+F freezes it for two seconds.
+  app.xdotool('key', 'Home');
+  app.xdotool('key', 'f');
+  expect(await waitInPage(editor, statusIs('已 Match Frame：harbour frame 0'))).toBe('已 Match Frame：harbour frame 0');
+  app.xdotool('key', 'shift+f');
+  const frozen = await waitInPage<Block[] | null>(
+    editor,
+    `const list = (() => { ${READ_BLOCKS} })(); return list.some((block) => block.id.startsWith('clip_freeze_')) ? list : null;`,
+    [],
+    30_000,
+  );
+  expect(frozen?.find((block) => block.id.startsWith('clip_freeze_'))).toMatchObject({ track: 'v1', start: 0, end: 60 });
+  await screenshot(editor, 'source-keys-freeze.png');
+});
+
+it('places a video with sound dropped from the file manager on V1 with its linked sound on A1, as one undo step', async () => {
+  const projectPath = makeProject('files', 'project_source_files', false);
+  const movie = join(app.box.home, 'Videos', 'harbour.mp4');
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]') !== null;`);
+
+  // The page's own drag events carry the file as a URI list, as the web view hands a file manager's drag over.
+  const dropAt = await inPage<{ x: number; y: number; frame: number }>(
+    editor,
+    `
+    const lane = document.querySelector('.track-lane[data-track-id="v1"]');
+    const box = lane.getBoundingClientRect();
+    const duration = Number(lane.dataset.canvasDurationFrames);
+    const scroll = document.querySelector('.timeline-scroll').getBoundingClientRect();
+    const x = Math.max(box.left, scroll.left + 120) + 200;
+    return { x, y: box.top + box.height / 2, frame: Math.round(((x - box.left) / box.width) * duration) };`,
+  );
+  const drag = (type: string) => `
+    const data = new DataTransfer();
+    data.setData('text/uri-list', ${JSON.stringify(`file://${encodeURI(movie)}`)});
+    window.dispatchEvent(new DragEvent('${type}', { clientX: ${dropAt.x}, clientY: ${dropAt.y}, dataTransfer: data, bubbles: true, cancelable: true }));
+    return true;`;
+  await inPage(editor, drag('dragenter'));
+  await inPage(editor, drag('dragover'));
+  const marker = await waitInPage<number | null>(
+    editor,
+    `const marker = document.querySelector('.track-lane[data-track-id="v1"] .timeline-finder-drop-marker'); return marker ? Number(marker.dataset.frame) : null;`,
+  );
+  await inPage(editor, drag('drop'));
+  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`, [], 30_000);
+  const picture = placed?.find((block) => block.track === 'v1');
+  const sound = placed?.find((block) => block.track === 'a1');
+  expect(picture?.start).toBe(marker);
+  expect(picture!.end - picture!.start).toBe(90);
+  expect(sound).toMatchObject({ start: picture!.start, end: picture!.end });
+  expect(await inPage<string>(editor, `return document.querySelector('.app-status-line').textContent;`)).toBe('已把 1 個素材放到時間軸，播放頭在素材開頭。');
+  // The picture and its sound are placed as one linked pair, both selected.
+  expect(await inPage<string>(editor, `return document.querySelector('[data-testid="editor-root"]').dataset.selectedClips;`)).toBe('2');
+  await screenshot(editor, 'source-placement-file-drop.png');
+
+  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
+  app.xdotool('windowfocus', '--sync', window);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.timeline-panel .timeline-clip').length === 0;`)).toBe(true);
+});
