@@ -25,6 +25,7 @@ import {
   type SettingsTab,
 } from '../settingsModel.ts';
 import { createStorageClient, type StorageClient } from '../storageClient.ts';
+import { CacheLimitField } from './CacheLimitField.tsx';
 import { KeyRemapEditor } from './KeyRemapEditor.tsx';
 import { ResourcesSection } from './ResourcesSection.tsx';
 import { StorageSection } from './StorageSection.tsx';
@@ -438,14 +439,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
       <Section title="媒體暫存區" badge={cacheBadge}>
         <label className="settings-field">
           容量上限（GB）
-          <input
-            type="number"
-            min={0.1}
-            max={1000}
-            step={0.1}
-            defaultValue={settings.cache.maxSizeGb}
-            onChange={(event) => event.target.value !== '' && updateSettings('cache', { maxSizeGb: Number(event.target.value) })}
-          />
+          <CacheLimitField maxSizeGb={settings.cache.maxSizeGb} onCommit={(maxSizeGb) => updateSettings('cache', { maxSizeGb })} />
         </label>
         {cacheStatus.state === 'ready' && (
           <p className="settings-note">
