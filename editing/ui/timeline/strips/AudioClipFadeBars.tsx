@@ -1,5 +1,7 @@
 // The fade bars of a sound clip, one at each end: dragged inward to add or lengthen a fade, removed
 // with Delete while focused. They sit on the lane over the clip's block.
+// Both bars are plain elements of one component with one drag state: a fast scroll mounts a pair of
+// bars for every sound clip that comes into view, so a pair costs one component, not three.
 import { memo, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react';
 import { setClipFade } from '../../../../project/ui/model/audioLevels.ts';
 import { suppressClickAfterDrag } from '../rolling/dragClickSuppression.ts';
@@ -21,87 +23,65 @@ export interface AudioClipFadeBarsProps {
   readonly onFade?: (clipId: string, edge: FadeEdge, frames: number) => void;
 }
 
+const EDGES = ['in', 'out'] as const;
+
+/** The length a bar shows while it is dragged. */
+interface LiveFade {
+  readonly edge: FadeEdge;
+  readonly frames: number;
+}
+
+// While a bar is focused, a press anywhere outside it takes the focus away (also where the timeline
+// keeps presses from moving the focus). Listened for only while a bar holds the focus.
+function blurOnPressOutside(button: HTMLButtonElement): void {
+  const press = (event: Event) => {
+    // A bar taken out of the page while focused sends no blur: let go of it at the next press.
+    if (!button.isConnected) stop();
+    else if (!(event.target instanceof Node && button.contains(event.target))) button.blur();
+  };
+  const stop = () => {
+    document.removeEventListener('mousedown', press, true);
+    button.removeEventListener('blur', stop);
+  };
+  document.addEventListener('mousedown', press, true);
+  button.addEventListener('blur', stop);
+}
+
 export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, left, width, locked, onFade }: AudioClipFadeBarsProps) {
   const strips = useClipStrips();
   const commit = onFade ?? strips.setClipFade;
   const ref = useRef<HTMLSpanElement>(null);
-  const fades = clipFades(clip);
-  const clipWidth = () => ref.current?.getBoundingClientRect().width ?? 0;
-  return (
-    <span ref={ref} className="clip-fade-bars" style={{ left, width }} data-fade-clip-id={clip.id}>
-      {(['in', 'out'] as const).map((edge) => (
-        <AudioFadeBar
-          key={edge}
-          clip={clip}
-          edge={edge}
-          frames={edge === 'in' ? fades.fadeIn : fades.fadeOut}
-          span={fades.span}
-          fps={fps}
-          locked={locked}
-          clipWidth={clipWidth}
-          onCommit={commit}
-        />
-      ))}
-    </span>
-  );
-});
-
-interface AudioFadeBarProps {
-  readonly clip: Clip;
-  readonly edge: FadeEdge;
-  readonly frames: number;
-  readonly span: number;
-  readonly fps: number;
-  readonly locked: boolean;
-  readonly clipWidth: () => number;
-  readonly onCommit: (clipId: string, edge: FadeEdge, frames: number) => void;
-}
-
-export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth, onCommit }: AudioFadeBarProps) {
-  const buttonRef = useRef<HTMLButtonElement>(null);
-  const [live, setLive] = useState<number | null>(null);
-  const latest = useRef({ clip, onCommit });
-  latest.current = { clip, onCommit };
+  const [live, setLive] = useState<LiveFade | null>(null);
+  const latest = useRef({ clip, commit });
+  latest.current = { clip, commit };
   const stopDrag = useRef<() => void>(() => undefined);
   useEffect(() => () => stopDrag.current(), []);
 
-  const shown = live ?? frames;
-  const view = fadeBarView(clip, edge, shown, span, fps, locked);
+  const fades = clipFades(clip);
+  const { span } = fades;
+  const storedFrames = (edge: FadeEdge) => (edge === 'in' ? fades.fadeIn : fades.fadeOut);
 
-  // While focused, a press anywhere outside the bar takes the focus away (also where the timeline
-  // keeps presses from moving the focus).
-  const [focused, setFocused] = useState(false);
-  useEffect(() => {
-    if (!focused) return;
-    const press = (event: Event) => {
-      const button = buttonRef.current;
-      if (button && !(event.target instanceof Node && button.contains(event.target))) button.blur();
-    };
-    document.addEventListener('mousedown', press, true);
-    return () => document.removeEventListener('mousedown', press, true);
-  }, [focused]);
-
-  if (view.hidden) return null;
-
-  const startDrag = (event: ReactMouseEvent<HTMLButtonElement>) => {
+  const startDrag = (event: ReactMouseEvent<HTMLButtonElement>, edge: FadeEdge) => {
     if (event.button !== 0) return;
     event.preventDefault();
     event.stopPropagation();
     if (locked) return;
-    event.currentTarget.focus({ preventScroll: true });
+    const button = event.currentTarget;
+    button.focus({ preventScroll: true });
+    const frames = storedFrames(edge);
     if (frames > 0 && !(event.target as HTMLElement).closest('[data-fade-grip]')) return;
-    const width = clipWidth();
-    if (!(width > 0) || !(span > 0)) return;
+    const clipWidth = ref.current?.getBoundingClientRect().width ?? 0;
+    if (!(clipWidth > 0) || !(span > 0)) return;
     const startX = event.clientX;
     let length = frames;
     let moved = false;
     const move = (moveEvent: MouseEvent) => {
-      const next = fadeAfterDrag(edge, frames, moveEvent.clientX - startX, width, span);
+      const next = fadeAfterDrag(edge, frames, moveEvent.clientX - startX, clipWidth, span);
       if (next === undefined) return;
       moved = moved || moveEvent.clientX !== startX;
-      const fades = clipFades(setClipFade(latest.current.clip, edge, next));
-      length = edge === 'in' ? fades.fadeIn : fades.fadeOut;
-      setLive(length);
+      const changed = clipFades(setClipFade(latest.current.clip, edge, next));
+      length = edge === 'in' ? changed.fadeIn : changed.fadeOut;
+      setLive({ edge, frames: length });
     };
     const end = () => {
       window.removeEventListener('mousemove', move);
@@ -114,7 +94,7 @@ export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth,
     const release = () => {
       end();
       if (moved) suppressClickAfterDrag(window);
-      if (length !== frames) latest.current.onCommit(latest.current.clip.id, edge, length);
+      if (length !== frames) latest.current.commit(latest.current.clip.id, edge, length);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', release);
@@ -123,7 +103,7 @@ export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth,
     stopDrag.current = end;
   };
 
-  const onKeyDown = (event: ReactKeyboardEvent<HTMLButtonElement>) => {
+  const onKeyDown = (event: ReactKeyboardEvent<HTMLButtonElement>, edge: FadeEdge) => {
     if (event.key === 'Escape') {
       event.preventDefault();
       event.currentTarget.blur();
@@ -132,27 +112,36 @@ export function AudioFadeBar({ clip, edge, frames, span, fps, locked, clipWidth,
     if (event.key !== 'Delete' && event.key !== 'Backspace') return;
     event.preventDefault();
     event.stopPropagation();
-    if (removesFade(event) && frames > 0 && !locked) onCommit(clip.id, edge, 0);
+    if (removesFade(event) && storedFrames(edge) > 0 && !locked) commit(clip.id, edge, 0);
   };
 
   return (
-    <button
-      ref={buttonRef}
-      type="button"
-      className={`clip-fade-bar is-${edge}${shown > 0 ? ' has-fade' : ''}${locked ? ' is-locked' : ''}${live !== null ? ' is-dragging' : ''}`}
-      style={shown > 0 ? { width: `${view.widthPercent}%` } : undefined}
-      title={view.title}
-      aria-label={view.ariaLabel}
-      data-audio-fade-bar={edge}
-      data-fade-frames={shown}
-      onMouseDown={startDrag}
-      onClick={(event) => event.stopPropagation()}
-      onKeyDown={onKeyDown}
-      onFocus={() => setFocused(true)}
-      onBlur={() => setFocused(false)}
-    >
-      <span className="clip-fade-bar-text">{view.text}</span>
-      {view.grip && <span className="clip-fade-bar-grip" data-fade-grip="true" aria-hidden="true" />}
-    </button>
+    <span ref={ref} className="clip-fade-bars" style={{ left, width }} data-fade-clip-id={clip.id}>
+      {EDGES.map((edge) => {
+        const dragging = live?.edge === edge;
+        const shown = dragging ? live.frames : storedFrames(edge);
+        const view = fadeBarView(clip, edge, shown, span, fps, locked);
+        if (view.hidden) return null;
+        return (
+          <button
+            key={edge}
+            type="button"
+            className={`clip-fade-bar is-${edge}${shown > 0 ? ' has-fade' : ''}${locked ? ' is-locked' : ''}${dragging ? ' is-dragging' : ''}`}
+            style={shown > 0 ? { width: `${view.widthPercent}%` } : undefined}
+            title={view.title}
+            aria-label={view.ariaLabel}
+            data-audio-fade-bar={edge}
+            data-fade-frames={shown}
+            onMouseDown={(event) => startDrag(event, edge)}
+            onClick={(event) => event.stopPropagation()}
+            onKeyDown={(event) => onKeyDown(event, edge)}
+            onFocus={(event) => blurOnPressOutside(event.currentTarget)}
+          >
+            <span className="clip-fade-bar-text">{view.text}</span>
+            {view.grip && <span className="clip-fade-bar-grip" data-fade-grip="true" aria-hidden="true" />}
+          </button>
+        );
+      })}
+    </span>
   );
-}
+});

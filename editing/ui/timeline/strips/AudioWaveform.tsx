@@ -12,9 +12,15 @@ export interface AudioWaveformProps {
   readonly asset: Asset;
   readonly clip: Clip;
   readonly projectRootPath: string | undefined;
+  /**
+   * The waveform fills a block of its own (a sound clip's): it draws in a strip of this class, and
+   * draws nothing at all until it has an image, so blocks scrolled into view before their waveform
+   * is known add no empty boxes.
+   */
+  readonly stripClassName?: string;
 }
 
-export const AudioWaveform = memo(function AudioWaveform({ asset, clip, projectRootPath }: AudioWaveformProps) {
+export const AudioWaveform = memo(function AudioWaveform({ asset, clip, projectRootPath, stripClassName }: AudioWaveformProps) {
   const recorded = currentWaveformPath(asset);
   const [requested, setRequested] = useState<{ readonly assetId: string; readonly path: string } | null>(null);
   useEffect(() => {
@@ -34,8 +40,8 @@ export const AudioWaveform = memo(function AudioWaveform({ asset, clip, projectR
   const path = recorded ?? (requested?.assetId === asset.id ? requested.path : undefined);
   const crop = waveformCrop(clip, asset);
   const resolved = path ? resolveProjectPath(path, projectRootPath) : undefined;
-  if (!resolved || !crop) return <span className="clip-waveform is-empty" aria-hidden="true" />;
-  return (
+  if (!resolved || !crop) return stripClassName ? null : <span className="clip-waveform is-empty" aria-hidden="true" />;
+  const image = (
     <span
       className="clip-waveform"
       aria-hidden="true"
@@ -47,4 +53,5 @@ export const AudioWaveform = memo(function AudioWaveform({ asset, clip, projectR
       }}
     />
   );
+  return stripClassName ? <span className={stripClassName}>{image}</span> : image;
 });

@@ -40,11 +40,7 @@ export const ClipBlockStrips = memo(function ClipBlockStrips({
   return (
     <>
       {sound ? (
-        asset && (
-          <span className="clip-strip is-sound">
-            <AudioWaveform asset={asset} clip={clip} projectRootPath={projectRootPath} />
-          </span>
-        )
+        asset && <AudioWaveform asset={asset} clip={clip} projectRootPath={projectRootPath} stripClassName="clip-strip is-sound" />
       ) : (
         <ClipStrip asset={asset} trackType={trackType} clip={clip} clipFrames={clipFrames} hideEmbeddedWaveform={linkedAudio || clip.audioDetached === true} />
       )}

@@ -109,9 +109,10 @@ describe('clip strip', () => {
       'ResizeObserver',
       class {
         constructor(private readonly report: ResizeObserverCallback) {}
-        observe() {
-          this.report([{ contentRect: { width: 200, height: 40 } } as ResizeObserverEntry], this as unknown as ResizeObserver);
+        observe(target: Element) {
+          this.report([{ target, contentRect: { width: 200, height: 40 } } as ResizeObserverEntry], this as unknown as ResizeObserver);
         }
+        unobserve() {}
         disconnect() {}
       },
     );
