@@ -1,28 +1,11 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
-import { buildTimelineLab } from './timelineLab';
+import { describe, expect, it } from 'vitest';
+import { timelineLabSuite } from './timelineLab';
 
 // Clip drags, trims and the hint bar on the timeline lab page, driven by scripted pointer runs.
 
-let lab: Awaited<ReturnType<typeof buildTimelineLab>>;
-let server: StaticServer;
-let browser: Browser;
-const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'timeline-drag');
-
-beforeAll(async () => {
-  lab = await buildTimelineLab();
-  server = await serveStatic(lab.dir);
-  browser = await launchBrowser();
-  mkdirSync(shots, { recursive: true });
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  lab?.remove();
-});
+const lab = timelineLabSuite('timeline-drag');
 
 const clip = (id: string, trackId: string, start: number, length: number, extra: Record<string, unknown> = {}) => ({
   id,
@@ -53,10 +36,10 @@ const DOC = {
 };
 
 async function open(): Promise<Page> {
-  const page = await browser.context.newPage();
+  const page = await lab.browser.context.newPage();
   await page.setViewportSize({ width: 1400, height: 700 });
   await page.addInitScript((doc) => ((window as unknown as { __timelineLabDocument: unknown }).__timelineLabDocument = doc), DOC);
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${lab.server.origin}/`);
   await page.waitForFunction(() => (window as unknown as { __timelineLab?: { ready: boolean } }).__timelineLab?.ready === true);
   await page.waitForSelector('.timeline-clip');
   // Snapping off: the frames follow the pointer exactly.
@@ -128,7 +111,7 @@ describe('clip drags in a browser', () => {
     await page.mouse.move(c2.x + c2.width / 2, c2.y + 5);
     await page.mouse.down();
     await page.mouse.move(c2.x + c2.width / 2, c2.y + 5 - 18, { steps: 4 });
-    await page.screenshot({ path: join(shots, 'move-to-v2.png') });
+    await page.screenshot({ path: join(lab.shots, 'move-to-v2.png') });
     await page.mouse.up();
     now = await state(page);
     expect(now.undo).toBe(2);
@@ -157,7 +140,7 @@ describe('clip drags in a browser', () => {
     await page.keyboard.down('Shift');
     await expect.poll(() => previewStart('c')).toBeGreaterThan(260);
     await expect.poll(() => page.locator('.timeline-drag-readout').textContent()).toContain('波紋：結尾加長');
-    await page.screenshot({ path: join(shots, 'shift-ripple.png') });
+    await page.screenshot({ path: join(lab.shots, 'shift-ripple.png') });
     await page.keyboard.up('Shift');
     await expect.poll(() => previewStart('c')).toBe(240);
 
@@ -202,7 +185,7 @@ describe('clip drags in a browser', () => {
     await page.mouse.down();
     await page.mouse.move(handle.x + handle.width / 2 + 20 * f, handle.y + handle.height / 2, { steps: 4 });
     await expect.poll(() => page.locator('.timeline-ripple-ghost').count()).toBe(1);
-    await page.screenshot({ path: join(shots, 'ripple-tool.png') });
+    await page.screenshot({ path: join(lab.shots, 'ripple-tool.png') });
     await page.mouse.up();
     const after = await state(page);
     expect(after.undo).toBe(1);
@@ -214,7 +197,7 @@ describe('clip drags in a browser', () => {
     await page.click('.timeline-hint-guide-button');
     const guide = page.getByRole('dialog', { name: '時間軸滑鼠操作說明' });
     await guide.waitFor();
-    await page.screenshot({ path: join(shots, 'mouse-guide.png') });
+    await page.screenshot({ path: join(lab.shots, 'mouse-guide.png') });
     await page.keyboard.press('Escape');
     await guide.waitFor({ state: 'detached' });
     await page.close();
@@ -229,7 +212,7 @@ describe('clip drags in a browser', () => {
     expect(await page.getAttribute('.timeline-hint-bar', 'class')).toContain('is-ripple');
     expect(await hint(page)).toContain('放開 Shift＝只修這一段');
     expect(await page.getAttribute('.timeline-panel', 'data-mods')).toBe('shift');
-    await page.screenshot({ path: join(shots, 'hint-shift-edge.png') });
+    await page.screenshot({ path: join(lab.shots, 'hint-shift-edge.png') });
     await page.keyboard.up('Shift');
     await expect.poll(() => hint(page)).toContain('拖：修剪「b」的結尾');
     await page.keyboard.down('Shift');

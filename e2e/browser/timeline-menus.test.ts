@@ -1,29 +1,12 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
-import { buildTimelineLab } from './timelineLab';
+import { describe, expect, it } from 'vitest';
+import { timelineLabSuite } from './timelineLab';
 
 // The timeline's right-click menus and source drops on the lab page (the panel over an editor
 // session), in Chromium: real right clicks, the menus' items, and source material released over lanes.
 
-let lab: Awaited<ReturnType<typeof buildTimelineLab>>;
-let server: StaticServer;
-let browser: Browser;
-const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'timeline');
-
-beforeAll(async () => {
-  lab = await buildTimelineLab();
-  server = await serveStatic(lab.dir);
-  browser = await launchBrowser();
-  mkdirSync(shots, { recursive: true });
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  lab?.remove();
-});
+const lab = timelineLabSuite('timeline');
 
 const clip = (id: string, trackId: string, start: number, length: number, extra: Record<string, unknown> = {}) => ({
   id,
@@ -74,14 +57,14 @@ interface LabState {
 }
 
 async function open(): Promise<Page> {
-  const page = await browser.context.newPage();
+  const page = await lab.browser.context.newPage();
   await page.setViewportSize({ width: 1400, height: 700 });
   await page.addInitScript((doc) => {
     const scope = window as unknown as { __timelineLabDocument: unknown; __labStatus: [string, string] };
     scope.__timelineLabDocument = doc;
     scope.__labStatus = ['idle', ''];
   }, DOCUMENT);
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${lab.server.origin}/`);
   await page.waitForFunction(() => (window as unknown as { __timelineLab?: { ready: boolean } }).__timelineLab?.ready === true);
   await page.waitForSelector('.timeline-clip');
   // Keep the last status message the session reported (the lab has no status line).
@@ -141,7 +124,7 @@ describe('timeline menus in a browser', () => {
     expect((await labState(page)).selected).toEqual(['pic', 'snd']);
     await expect(menu.getByRole('menuitem', { name: /取消影音連結/u }).count()).resolves.toBe(1);
     await expect(menu.getByRole('menuitem', { name: /影音分離/u }).count()).resolves.toBe(0);
-    await page.screenshot({ path: join(shots, 'timeline-clip-menu.png') });
+    await page.screenshot({ path: join(lab.shots, 'timeline-clip-menu.png') });
 
     await menu.getByRole('menuitemradio', { name: '0.5x' }).click();
     let state = await labState(page);
@@ -196,7 +179,7 @@ describe('timeline menus in a browser', () => {
     const placed = state.clips.filter((entry) => entry.id.startsWith('clip_asset_cam_'));
     expect(placed.map((entry) => entry.trackId).sort()).toEqual(['a1', 'v1']);
     expect(state.undo).toBe(1);
-    await page.screenshot({ path: join(shots, 'timeline-source-drop.png') });
+    await page.screenshot({ path: join(lab.shots, 'timeline-source-drop.png') });
 
     await release({ ...cam, assetId: 'asset_song' }, await laneAt(page, 'v2', 100));
     expect((await labState(page)).status).toEqual(['error', '這份素材不能放到這條軌道上（影片素材要放影片軌）。']);
@@ -228,7 +211,7 @@ describe('timeline menus in a browser', () => {
     await expect(dialog.textContent()).resolves.toContain('取代「next」');
     await dialog.getByRole('button', { name: '從頭開始' }).click();
     await expect(dialog.textContent()).resolves.toContain('新素材不夠長：這段需要 2.00 秒，新素材從這裡只剩 1.00 秒。');
-    await page.screenshot({ path: join(shots, 'timeline-replace-dialog.png') });
+    await page.screenshot({ path: join(lab.shots, 'timeline-replace-dialog.png') });
     await dialog.getByRole('button', { name: '縮短片段到新素材的長度' }).click();
     expect(await dialog.count()).toBe(0);
     const state = await labState(page);

@@ -1,28 +1,11 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
-import { buildTimelineLab } from './timelineLab';
+import { describe, expect, it } from 'vitest';
+import { timelineLabSuite } from './timelineLab';
 
 // The timeline panel alone over an editor session (the lab page), in Chromium.
 
-let lab: Awaited<ReturnType<typeof buildTimelineLab>>;
-let server: StaticServer;
-let browser: Browser;
-const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'timeline');
-
-beforeAll(async () => {
-  lab = await buildTimelineLab();
-  server = await serveStatic(lab.dir);
-  browser = await launchBrowser();
-  mkdirSync(shots, { recursive: true });
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  lab?.remove();
-});
+const lab = timelineLabSuite('timeline');
 
 const clip = (id: string, trackId: string, start: number, length: number, extra: Record<string, unknown> = {}) => ({
   id,
@@ -54,10 +37,10 @@ const SMALL = {
 };
 
 async function open(document: unknown, query = '', size = { width: 1400, height: 700 }): Promise<Page> {
-  const page = await browser.context.newPage();
+  const page = await lab.browser.context.newPage();
   await page.setViewportSize(size);
   if (document !== undefined) await page.addInitScript((doc) => ((window as unknown as { __timelineLabDocument: unknown }).__timelineLabDocument = doc), document);
-  await page.goto(`${server.origin}/${query}`);
+  await page.goto(`${lab.server.origin}/${query}`);
   await page.waitForFunction(() => (window as unknown as { __timelineLab?: { ready: boolean } }).__timelineLab?.ready === true);
   await page.waitForSelector('.timeline-clip');
   return page;
@@ -300,12 +283,12 @@ describe('timeline panel in a browser', () => {
     const labels = () => page.$$eval('.timeline-ruler-label', (spans) => spans.slice(0, 4).map((span) => span.textContent));
     expect(await labels()).toEqual(['0秒', '1秒', '2秒', '3秒']);
     expect(await page.textContent('.timeline-ruler-readout')).toBe('0.00秒');
-    await page.locator('.timeline-ruler').screenshot({ path: join(shots, 'ruler-seconds.png') });
+    await page.locator('.timeline-ruler').screenshot({ path: join(lab.shots, 'ruler-seconds.png') });
     await page.dispatchEvent('.timeline-ruler-readout', 'mousedown');
     expect(await labels()).toEqual(['00:00', '00:01', '00:02', '00:03']);
     expect(await page.textContent('.timeline-ruler-readout')).toBe('00:00:00:00');
     expect(await page.evaluate(() => localStorage.getItem('korvel.timeline.timeDisplay'))).toBe('timecode');
-    await page.locator('.timeline-ruler').screenshot({ path: join(shots, 'ruler-timecode.png') });
+    await page.locator('.timeline-ruler').screenshot({ path: join(lab.shots, 'ruler-timecode.png') });
     // The readout toggles the mode without moving the playhead.
     expect((await labState(page)).playhead).toBe(0);
     await page.dispatchEvent('.timeline-ruler-readout', 'mousedown');
@@ -355,7 +338,7 @@ describe('timeline panel in a browser', () => {
     });
     await page.waitForSelector(`[data-clip-id="${far}"]`);
     expect(await page.getAttribute(`[data-clip-id="${far}"]`, 'data-selected')).toBe('true');
-    await page.screenshot({ path: join(shots, 'busy-timeline.png') });
+    await page.screenshot({ path: join(lab.shots, 'busy-timeline.png') });
     await page.close();
   });
 });

@@ -1,32 +1,15 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { makeClip } from '../../editing/ui/timeline/ops/fixtures';
-import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
-import { buildTimelineLab } from './timelineLab';
+import { timelineLabSuite } from './timelineLab';
 
 // The clip strips of the timeline (filmstrips, waveforms, badges, keyframe marks and the sound
 // handles) in the lab page, in Chromium. The core's filmstrip and waveform commands are played by a
 // stand-in desktop bridge that answers paths; the pictures at those paths are drawn by the test.
 
-let lab: Awaited<ReturnType<typeof buildTimelineLab>>;
-let server: StaticServer;
-let browser: Browser;
-const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'timeline');
+const lab = timelineLabSuite('timeline');
 const MEDIA_ORIGIN = 'http://media.korvel.test';
-
-beforeAll(async () => {
-  lab = await buildTimelineLab();
-  server = await serveStatic(lab.dir);
-  browser = await launchBrowser();
-  mkdirSync(shots, { recursive: true });
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  lab?.remove();
-});
 
 /**
  * Picture and sound linked (the sound 2 frames late), a second video with its own sound, sped up and
@@ -107,7 +90,7 @@ function pictureFor(path: string): string {
 }
 
 async function open(): Promise<Page> {
-  const page = await browser.context.newPage();
+  const page = await lab.browser.context.newPage();
   await page.setViewportSize({ width: 1400, height: 560 });
   await page.route(`${MEDIA_ORIGIN}/**`, (route) => {
     const path = new URL(route.request().url()).searchParams.get('path') ?? '';
@@ -115,7 +98,7 @@ async function open(): Promise<Page> {
   });
   await page.addInitScript(installFakeBridge, MEDIA_ORIGIN);
   await page.addInitScript((doc) => ((window as unknown as { __timelineLabDocument: unknown }).__timelineLabDocument = doc), DOCUMENT);
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${lab.server.origin}/`);
   await page.waitForFunction(() => (window as unknown as { __timelineLab?: { ready: boolean } }).__timelineLab?.ready === true);
   await page.waitForSelector('.timeline-clip');
   return page;
@@ -195,7 +178,7 @@ describe('clip strips in a browser', () => {
     await page.click('[data-clip-id="walk"] .timeline-clip-label');
     await page.waitForSelector('[data-clip-id="walk"] .clip-keyframe-diamond');
     expect(await page.locator('[data-clip-id="walk"] .clip-keyframe-diamond').count()).toBe(2);
-    await page.screenshot({ path: join(shots, 'timeline-strips.png') });
+    await page.screenshot({ path: join(lab.shots, 'timeline-strips.png') });
     await page.close();
   });
 
