@@ -1,8 +1,8 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { blocksWhen, fileDragOverLane, makeHarbourMovie, READ_BLOCKS, realPointer, type Block } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Source placement in the real editor window: a media bin card double-clicked with the real pointer
@@ -12,24 +12,9 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-source-placement-');
 
-interface Block {
-  id: string;
-  track: string;
-  start: number;
-  end: number;
-}
-
-const READ_BLOCKS = `
-  return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((block) => ({
-    id: block.dataset.clipId,
-    track: block.closest('.track-lane').dataset.trackId,
-    start: Number(block.dataset.timelineStartFrame),
-    end: Number(block.dataset.timelineEndFrame),
-  }));`;
-
 // A three-second video with sound and a project that holds it (or nothing) on V1 and A1.
 function makeProject(name: string, id: string, withAsset: boolean): string {
-  const movie = makeMovie();
+  const movie = makeHarbourMovie(app.box.home);
   mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
   const projectPath = join(app.box.home, 'Projects', `${name}.kvcut`);
   const asset = {
@@ -61,53 +46,18 @@ function makeProject(name: string, id: string, withAsset: boolean): string {
   return projectPath;
 }
 
-function makeMovie(): string {
-  const media = join(app.box.home, 'Videos');
-  mkdirSync(media, { recursive: true });
-  const movie = join(media, 'harbour.mp4');
-  const made = spawnSync('ffmpeg', [
-    '-v',
-    'error',
-    '-f',
-    'lavfi',
-    '-i',
-    'testsrc2=size=160x90:rate=30:duration=3',
-    '-f',
-    'lavfi',
-    '-i',
-    'sine=frequency=330:duration=3',
-    '-pix_fmt',
-    'yuv420p',
-    '-shortest',
-    '-y',
-    movie,
-  ]);
-  expect(made.status).toBe(0);
-  return movie;
-}
-
 const statusIs = (text: string) => `const now = document.querySelector('.app-status-line').textContent; return now === ${JSON.stringify(text)} ? now : null;`;
 
 it('opens a double-clicked card in the source, places it with period, and runs match frame and freeze frame from the keys', async () => {
   const projectPath = makeProject('keys', 'project_source_keys', true);
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]') !== null;`);
-  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
-  app.xdotool('windowfocus', '--sync', window);
-
-  // Where the page sits on the screen: a real pointer move reports both coordinates.
-  await inPage(
-    editor,
-    `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
-  );
-  app.xdotool('mousemove', '--sync', '400', '300');
-  app.xdotool('mousemove', '--sync', '410', '305');
-  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const move = await realPointer(app, editor);
   const card = await inPage<{ x: number; y: number }>(
     editor,
     `const box = document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
   );
-  app.xdotool('mousemove', '--sync', String(Math.round(card.x + offset.x)), String(Math.round(card.y + offset.y)));
+  move(card.x, card.y);
 
   // With nothing open in the source, period only chooses the edit mode.
   app.xdotool('key', 'period');
@@ -117,7 +67,7 @@ it('opens a double-clicked card in the source, places it with period, and runs m
   app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
   app.xdotool('key', 'period');
   expect(await waitInPage(editor, statusIs('已 overwrite 到時間軸：harbour'))).toBe('已 overwrite 到時間軸：harbour');
-  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`);
+  const placed = await blocksWhen(editor, 'list.length === 2');
   expect(placed?.map(({ track, start, end }) => ({ track, start, end })).sort((a, b) => a.track.localeCompare(b.track))).toEqual([
     { track: 'a1', start: 0, end: 90 },
     { track: 'v1', start: 0, end: 90 },
@@ -129,12 +79,7 @@ it('opens a double-clicked card in the source, places it with period, and runs m
   app.xdotool('key', 'f');
   expect(await waitInPage(editor, statusIs('已 Match Frame：harbour frame 0'))).toBe('已 Match Frame：harbour frame 0');
   app.xdotool('key', 'shift+f');
-  const frozen = await waitInPage<Block[] | null>(
-    editor,
-    `const list = (() => { ${READ_BLOCKS} })(); return list.some((block) => block.id.startsWith('clip_freeze_')) ? list : null;`,
-    [],
-    30_000,
-  );
+  const frozen = await blocksWhen(editor, "list.some((block) => block.id.startsWith('clip_freeze_'))", 30_000);
   expect(frozen?.find((block) => block.id.startsWith('clip_freeze_'))).toMatchObject({ track: 'v1', start: 0, end: 60 });
   await screenshot(editor, 'source-keys-freeze.png');
 });
@@ -145,30 +90,16 @@ it('places a video with sound dropped from the file manager on V1 with its linke
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]') !== null;`);
 
-  // The page's own drag events carry the file as a URI list, as the web view hands a file manager's drag over.
-  const dropAt = await inPage<{ x: number; y: number; frame: number }>(
-    editor,
-    `
-    const lane = document.querySelector('.track-lane[data-track-id="v1"]');
-    const box = lane.getBoundingClientRect();
-    const duration = Number(lane.dataset.canvasDurationFrames);
-    const scroll = document.querySelector('.timeline-scroll').getBoundingClientRect();
-    const x = Math.max(box.left, scroll.left + 120) + 200;
-    return { x, y: box.top + box.height / 2, frame: Math.round(((x - box.left) / box.width) * duration) };`,
-  );
-  const drag = (type: string) => `
-    const data = new DataTransfer();
-    data.setData('text/uri-list', ${JSON.stringify(`file://${encodeURI(movie)}`)});
-    window.dispatchEvent(new DragEvent('${type}', { clientX: ${dropAt.x}, clientY: ${dropAt.y}, dataTransfer: data, bubbles: true, cancelable: true }));
-    return true;`;
-  await inPage(editor, drag('dragenter'));
-  await inPage(editor, drag('dragover'));
+  // The page's own drag events carry the file, as the web view hands a file manager's drag over.
+  const drag = await fileDragOverLane(editor, 'v1', movie);
+  await inPage(editor, drag.event('dragenter'));
+  await inPage(editor, drag.event('dragover'));
   const marker = await waitInPage<number | null>(
     editor,
     `const marker = document.querySelector('.track-lane[data-track-id="v1"] .timeline-finder-drop-marker'); return marker ? Number(marker.dataset.frame) : null;`,
   );
-  await inPage(editor, drag('drop'));
-  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`, [], 30_000);
+  await inPage(editor, drag.event('drop'));
+  const placed = await blocksWhen(editor, 'list.length === 2', 30_000);
   const picture = placed?.find((block) => block.track === 'v1');
   const sound = placed?.find((block) => block.track === 'a1');
   expect(picture?.start).toBe(marker);
@@ -179,8 +110,7 @@ it('places a video with sound dropped from the file manager on V1 with its linke
   expect(await inPage<string>(editor, `return document.querySelector('[data-testid="editor-root"]').dataset.selectedClips;`)).toBe('2');
   await screenshot(editor, 'source-placement-file-drop.png');
 
-  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
-  app.xdotool('windowfocus', '--sync', window);
+  app.xdotool('windowfocus', '--sync', app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0]);
   app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.timeline-panel .timeline-clip').length === 0;`)).toBe(true);
 });

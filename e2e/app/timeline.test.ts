@@ -3,6 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { fileDragOverLane } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // The timeline panel in the real editor: a project opened from the file manager shows its clips on
@@ -159,23 +160,10 @@ it('shows a project opened from the file manager on its tracks, zooms around the
 
   // A file dragged from the file manager over V2 shows where it would land; dropped, it is imported
   // and placed there, and the playhead moves to its start.
-  const dropAt = await inPage<{ x: number; y: number; frame: number }>(
-    editor,
-    `
-    const lane = document.querySelector('.track-lane[data-track-id="v2"]');
-    const box = lane.getBoundingClientRect();
-    const duration = Number(lane.dataset.canvasDurationFrames);
-    const scroll = document.querySelector('.timeline-scroll').getBoundingClientRect();
-    const x = Math.max(box.left, scroll.left + 120) + 200;
-    return { x, y: box.top + box.height / 2, frame: Math.round(((x - box.left) / box.width) * duration) };`,
-  );
-  const drag = (type: string) => `
-    const data = new DataTransfer();
-    data.setData('text/uri-list', ${JSON.stringify(`file://${encodeURI(picture)}`)});
-    window.dispatchEvent(new DragEvent('${type}', { clientX: ${dropAt.x}, clientY: ${dropAt.y}, dataTransfer: data, bubbles: true, cancelable: true }));
-    return true;`;
-  await inPage(editor, drag('dragenter'));
-  await inPage(editor, drag('dragover'));
+  const drag = await fileDragOverLane(editor, 'v2', picture);
+  const dropAt = drag.at;
+  await inPage(editor, drag.event('dragenter'));
+  await inPage(editor, drag.event('dragover'));
   const marker = await waitInPage<{ frame: number; text: string } | null>(
     editor,
     `const marker = document.querySelector('.track-lane[data-track-id="v2"] .timeline-finder-drop-marker'); return marker ? { frame: Number(marker.dataset.frame), text: marker.textContent } : null;`,
@@ -183,7 +171,7 @@ it('shows a project opened from the file manager on its tracks, zooms around the
   expect(marker?.frame).toBeCloseTo(dropAt.frame, -1);
   expect(marker?.text).toContain('按住 Ctrl 改成');
   await screenshot(editor, 'timeline-file-drag.png');
-  await inPage(editor, drag('drop'));
+  await inPage(editor, drag.event('drop'));
   const placed = await waitInPage<Placed | null>(
     editor,
     `const list = (() => { ${READ_BLOCKS} })(); return list.find((block) => block.track === 'v2' && block.id !== 'clip_over') ?? null;`,

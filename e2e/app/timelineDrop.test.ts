@@ -1,8 +1,8 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { blocksWhen, makeHarbourMovie, realPointer } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // A clip dragged from the media bin onto V1 in the real editor window, with the real pointer: it is
@@ -11,43 +11,8 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-timeline-drop-');
 
-interface Block {
-  id: string;
-  track: string;
-  start: number;
-  end: number;
-}
-
-const READ_BLOCKS = `
-  return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((block) => ({
-    id: block.dataset.clipId,
-    track: block.closest('.track-lane').dataset.trackId,
-    start: Number(block.dataset.timelineStartFrame),
-    end: Number(block.dataset.timelineEndFrame),
-  }));`;
-
 it('places a clip dragged from the media bin to V1 where the pointer lets go, with its sound on A1', async () => {
-  const media = join(app.box.home, 'Videos');
-  mkdirSync(media, { recursive: true });
-  const movie = join(media, 'harbour.mp4');
-  const made = spawnSync('ffmpeg', [
-    '-v',
-    'error',
-    '-f',
-    'lavfi',
-    '-i',
-    'testsrc2=size=160x90:rate=30:duration=3',
-    '-f',
-    'lavfi',
-    '-i',
-    'sine=frequency=330:duration=3',
-    '-pix_fmt',
-    'yuv420p',
-    '-shortest',
-    '-y',
-    movie,
-  ]);
-  expect(made.status).toBe(0);
+  const movie = makeHarbourMovie(app.box.home);
   const projectPath = join(app.box.home, 'Projects', 'drop.kvcut');
   mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
   writeFileSync(
@@ -83,18 +48,7 @@ it('places a clip dragged from the media bin to V1 where the pointer lets go, wi
     editor,
     `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]') !== null && document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]') !== null;`,
   );
-  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
-  app.xdotool('windowfocus', '--sync', window);
-
-  // Where the page sits on the screen: a real pointer move reports both coordinates.
-  await inPage(
-    editor,
-    `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
-  );
-  app.xdotool('mousemove', '--sync', '400', '300');
-  app.xdotool('mousemove', '--sync', '410', '305');
-  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
-  const move = (x: number, y: number) => app.xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
+  const move = await realPointer(app, editor);
 
   const card = await inPage<{ x: number; y: number }>(
     editor,
@@ -116,7 +70,7 @@ it('places a clip dragged from the media bin to V1 where the pointer lets go, wi
   for (let step = 1; step <= 10; step += 1) move(card.x + ((target.x - card.x) * step) / 10, card.y + ((target.y - card.y) * step) / 10);
   app.xdotool('mouseup', '1');
 
-  const placed = await waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return list.length === 2 ? list : null;`);
+  const placed = await blocksWhen(editor, 'list.length === 2');
   expect(placed).not.toBeNull();
   const picture = placed!.find((block) => block.track === 'v1');
   const sound = placed!.find((block) => block.track === 'a1');
@@ -159,12 +113,7 @@ it('places a clip dragged from the media bin to V1 where the pointer lets go, wi
   );
   move(item.x, item.y);
   app.xdotool('click', '1');
-  const frozen = await waitInPage<Block[] | null>(
-    editor,
-    `const list = (() => { ${READ_BLOCKS} })(); return list.some((block) => block.id.startsWith('clip_freeze_')) ? list : null;`,
-    [],
-    30_000,
-  );
+  const frozen = await blocksWhen(editor, "list.some((block) => block.id.startsWith('clip_freeze_'))", 30_000);
   expect(frozen).not.toBeNull();
   const still = frozen!.find((block) => block.id.startsWith('clip_freeze_'))!;
   expect(still).toMatchObject({ track: 'v1', end: still.start + 60 });

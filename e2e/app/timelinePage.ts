@@ -1,0 +1,97 @@
+// What the timeline app tests share: the clip blocks as the page draws them, a generated movie with
+// sound, the real pointer placed in page coordinates, and a file-manager drag over a track lane.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect } from 'vitest';
+import type { EditorTest } from './editorTest';
+import { waitInPage } from './editorTest';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// One clip block on the timeline: its clip, its track and its frames.
+export interface Block {
+  id: string;
+  track: string;
+  start: number;
+  end: number;
+}
+
+// A page script body that answers the drawn clip blocks as Block records.
+export const READ_BLOCKS = `
+  return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((block) => ({
+    id: block.dataset.clipId,
+    track: block.closest('.track-lane').dataset.trackId,
+    start: Number(block.dataset.timelineStartFrame),
+    end: Number(block.dataset.timelineEndFrame),
+  }));`;
+
+// Waits until the drawn blocks pass a page-side test of `list`, and answers them.
+export const blocksWhen = (editor: EditorSession, test: string, timeoutMs?: number) =>
+  waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return ${test} ? list : null;`, [], timeoutMs);
+
+// A three-second 160×90 movie with a tone, at <home>/Videos/harbour.mp4.
+export function makeHarbourMovie(home: string): string {
+  const media = join(home, 'Videos');
+  mkdirSync(media, { recursive: true });
+  const movie = join(media, 'harbour.mp4');
+  const made = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc2=size=160x90:rate=30:duration=3',
+    '-f',
+    'lavfi',
+    '-i',
+    'sine=frequency=330:duration=3',
+    '-pix_fmt',
+    'yuv420p',
+    '-shortest',
+    '-y',
+    movie,
+  ]);
+  expect(made.status).toBe(0);
+  return movie;
+}
+
+// Focuses the editor's window and answers a mover of the real pointer to page coordinates: a real
+// pointer move reports both the screen and the page position, which gives where the page sits.
+export async function realPointer(app: EditorTest, editor: EditorSession): Promise<(x: number, y: number) => void> {
+  const window = app.xdotool('search', '--sync', '--name', '柯維迅裁').split('\n')[0];
+  app.xdotool('windowfocus', '--sync', window);
+  await inPage(
+    editor,
+    `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
+  );
+  app.xdotool('mousemove', '--sync', '400', '300');
+  app.xdotool('mousemove', '--sync', '410', '305');
+  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  return (x, y) => app.xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
+}
+
+// A file-manager drag of `file` over a track lane, 200 px past its visible start: where it is let go
+// (page point and the lane's frame there) and the page script that sends one of its drag events, as
+// the web view hands a file manager's drag over (the file as a URI list).
+export async function fileDragOverLane(
+  editor: EditorSession,
+  trackId: string,
+  file: string,
+): Promise<{ at: { x: number; y: number; frame: number }; event: (type: string) => string }> {
+  const at = await inPage<{ x: number; y: number; frame: number }>(
+    editor,
+    `
+    const lane = document.querySelector('.track-lane[data-track-id="${trackId}"]');
+    const box = lane.getBoundingClientRect();
+    const duration = Number(lane.dataset.canvasDurationFrames);
+    const scroll = document.querySelector('.timeline-scroll').getBoundingClientRect();
+    const x = Math.max(box.left, scroll.left + 120) + 200;
+    return { x, y: box.top + box.height / 2, frame: Math.round(((x - box.left) / box.width) * duration) };`,
+  );
+  const event = (type: string) => `
+    const data = new DataTransfer();
+    data.setData('text/uri-list', ${JSON.stringify(`file://${encodeURI(file)}`)});
+    window.dispatchEvent(new DragEvent('${type}', { clientX: ${at.x}, clientY: ${at.y}, dataTransfer: data, bubbles: true, cancelable: true }));
+    return true;`;
+  return { at, event };
+}
