@@ -1,7 +1,7 @@
 // Everything a clip block draws besides its label and edges: the strip (pictures, waveform or
 // sticker), keyframe marks, the volume envelope of sound clips, badges and render status marks.
 // The timeline's rows mount it in every block they draw, and the fade bars beside the blocks.
-import { memo } from 'react';
+import { memo, useMemo } from 'react';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../ops/types.ts';
 import { AudioClipEnvelope } from './AudioClipEnvelope.tsx';
@@ -37,6 +37,8 @@ export const ClipBlockStrips = memo(function ClipBlockStrips({
 }: ClipBlockStripsProps) {
   const { projectRootPath } = useClipStrips();
   const sound = trackType === 'audio';
+  // One link object while the link does not change, so the badges are not drawn again for nothing.
+  const link = useMemo(() => ({ linked, hasLinkedAudio: linkedAudio, syncOffset }), [linked, linkedAudio, syncOffset]);
   return (
     <>
       {sound ? (
@@ -46,7 +48,7 @@ export const ClipBlockStrips = memo(function ClipBlockStrips({
       )}
       {!sound && <KeyframeMarks clip={clip} clipFrames={clipFrames} selected={selected} />}
       {sound && !trackLocked && <AudioClipEnvelope clip={clip} />}
-      <ClipBadges clip={clip} asset={asset} link={{ linked, hasLinkedAudio: linkedAudio, syncOffset }} />
+      <ClipBadges clip={clip} asset={asset} link={link} />
       <RenderStatusMarks clipId={clip.id} />
     </>
   );

@@ -83,6 +83,22 @@ describe('fade bars', () => {
     expect(commit).not.toHaveBeenCalled();
     expect(bar.getAttribute('data-fade-frames')).toBe('0');
   });
+
+  it('a focused bar lets go of the focus at a press elsewhere, and only the pressed bar drags', async () => {
+    const commit = vi.fn();
+    mounted = await mount(<AudioClipFadeBars clip={sound({ audio: {} })} fps={30} left="0%" width="50%" locked={false} onFade={commit} />);
+    const box = mounted.container.querySelector('.clip-fade-bars') as HTMLElement;
+    box.getBoundingClientRect = () => ({ width: 300, height: 14, x: 0, y: 0, top: 0, left: 0, right: 300, bottom: 14, toJSON: () => ({}) }) as DOMRect;
+    const [fadeIn, fadeOut] = ['in', 'out'].map((edge) => mounted!.container.querySelector<HTMLElement>(`[data-audio-fade-bar="${edge}"]`)!);
+    press(fadeIn!, 'mousedown', { clientX: 0 });
+    expect(document.activeElement).toBe(fadeIn);
+    press(window as unknown as Element, 'mousemove', { clientX: 100 });
+    expect([fadeIn!.getAttribute('data-fade-frames'), fadeOut!.getAttribute('data-fade-frames')]).toEqual(['30', '0']);
+    press(window as unknown as Element, 'mouseup', { clientX: 100 });
+    expect(commit).toHaveBeenCalledWith('s', 'in', 30);
+    press(document.body, 'mousedown', { clientX: 500 });
+    expect(document.activeElement).not.toBe(fadeIn);
+  });
 });
 
 describe('render status marks', () => {
