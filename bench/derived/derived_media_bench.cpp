@@ -7,6 +7,7 @@
 //   - the waveform picture of a 10 min stereo WAV (`ensure_audio_waveform_blocking`) beside the
 //     bare `ffmpeg` showwavespic command.
 // Prints the median and best wall times of each and our overhead over the bare tool.
+#include "bench/bench_support.h"
 #include "platform/system/process.h"
 #include "project/derived/audio_waveform.h"
 #include "project/derived/filmstrip.h"
@@ -26,27 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace korvel::bench;
 namespace project = korvel::project;
-
-double seconds_since(std::chrono::steady_clock::time_point begin) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-bool run_ffmpeg(std::vector<std::string> args) {
-  args.insert(args.begin(), {"-v", "error", "-y"});
-  auto result = korvel::platform::run_process({.program = "ffmpeg", .args = std::move(args)});
-  if (!result || !result->succeeded()) {
-    fmt::print(stderr, "ffmpeg failed: {}\n", result ? result->stderr_text : result.error());
-    return false;
-  }
-  return true;
-}
 
 // Runs ours and the bare command alternately; false when either fails.
 bool compare(const std::string& title, int runs, const std::function<bool()>& ours, const std::function<bool()>& bare) {

@@ -3,6 +3,7 @@
 // same run, interleaved so the figures share the machine's state. The clip is 10 s of 1080p30
 // H.264 with the encoder's default key-frame spacing; every request names a new time, so nothing
 // comes from the frame cache. Prints the median and best latency of each and their ratio.
+#include "bench/bench_support.h"
 #include "platform/system/process.h"
 #include "preview/native_video_decoder.h"
 
@@ -19,29 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace korvel::bench;
 
 constexpr int kRequests = 30;
 constexpr double kClipSeconds = 10;
-
-double milliseconds_since(std::chrono::steady_clock::time_point begin) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-bool run_ffmpeg(std::vector<std::string> args) {
-  args.insert(args.begin(), {"-v", "error", "-y"});
-  auto result = korvel::platform::run_process({.program = "ffmpeg", .args = std::move(args)});
-  if (!result || !result->succeeded()) {
-    fmt::print(stderr, "ffmpeg failed: {}\n", result ? result->stderr_text : result.error());
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // `ffprobe -v error -print_format json -show_format -show_streams <file>` it runs, in the same run
 // and interleaved, so the figures share the machine's state. Prints the median and best wall times
 // and the probe's overhead over the bare tool.
+#include "bench/bench_support.h"
 #include "platform/system/process.h"
 #include "project/media_probe.h"
 #include "project/media_tools.h"
@@ -19,19 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace korvel::bench;
 namespace media_tools = korvel::project::media_tools;
 
 constexpr int kRuns = 15;
-
-double milliseconds_since(std::chrono::steady_clock::time_point begin) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 }  // namespace
 

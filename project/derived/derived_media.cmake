@@ -20,9 +20,3 @@ korvel_test(derived_media_test LABEL project
     tests/derived_program_cache_test.cpp
     tests/derived_video_proxy_test.cpp
   LIBS korvel_project)
-
-# Benchmarks of the derived media beside the bare FFmpeg commands they run; built with the other
-# benchmarks under <build>/bench, where scripts/run-benchmarks finds them.
-add_executable(derived_media_bench ${PROJECT_SOURCE_DIR}/bench/derived/derived_media_bench.cpp)
-target_link_libraries(derived_media_bench PRIVATE korvel_project fmt::fmt)
-set_target_properties(derived_media_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench/derived)
