@@ -1,7 +1,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { type Area, editorTest, screenshot } from './editorTest';
+import { type Area, editorTest, screenshot, waitInPage } from './editorTest';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The real editor's native menu bar under Xvfb: menus are opened and items chosen with the real
@@ -164,7 +164,8 @@ describe('the native menu bar', () => {
     const editor = await launch();
     expect(await inPage(editor, INSTALL)).toBe(true);
     const panelShown = `return Boolean(document.querySelector('.docked-tab[data-panel-id="timeline-panel"], .docked-stack [data-panel-id="timeline-panel"]'));`;
-    expect(await inPage<boolean>(editor, panelShown)).toBe(true);
+    // The workspace draws its panels a moment after the bridge is ready.
+    expect(await waitInPage<boolean>(editor, panelShown)).toBe(true);
 
     // 視窗 stands right of 外掛: open 外掛 with the pointer, move over with the arrow key, choose 時間軸.
     const openWindowMenu = async () => {
