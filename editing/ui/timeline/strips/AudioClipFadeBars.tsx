@@ -137,7 +137,8 @@ export const AudioClipFadeBars = memo(function AudioClipFadeBars({ clip, fps, le
             onKeyDown={(event) => onKeyDown(event, edge)}
             onFocus={(event) => blurOnPressOutside(event.currentTarget)}
           >
-            <span className="clip-fade-bar-text">{view.text}</span>
+            {/* An empty bar's one arrow needs no clipped text box of its own. */}
+            {shown > 0 ? <span className="clip-fade-bar-text">{view.text}</span> : view.text}
             {view.grip && <span className="clip-fade-bar-grip" data-fade-grip="true" aria-hidden="true" />}
           </button>
         );
