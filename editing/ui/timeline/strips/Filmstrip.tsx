@@ -64,13 +64,14 @@ const FilmstripTiles = memo(function FilmstripTiles({
     const project = currentProject();
     // Asked once the strip knows its size, so the first answer is for the frame count it keeps.
     if (!loadable || !sourcePath || !project || !measured) return;
-    let current = true;
-    void filmstripQueue.requestFilmstrip(project, sourcePath, asset.id, { frameCount, clipInFrame: clipSourceInFrame, clipOutFrame: sourceOut }).then((answer) => {
-      if (current && answer) setFrames(answer);
-    });
-    return () => {
-      current = false;
-    };
+    const wanted = new AbortController();
+    void filmstripQueue
+      .requestFilmstrip(project, sourcePath, asset.id, { frameCount, clipInFrame: clipSourceInFrame, clipOutFrame: sourceOut, signal: wanted.signal })
+      .then((answer) => {
+        if (!wanted.signal.aborted && answer) setFrames(answer);
+      });
+    // A strip that scrolled away or asks for other frames withdraws its place in the queue.
+    return () => wanted.abort();
   }, [loadable, asset.id, sourcePath, projectKey, clipSourceInFrame, sourceOut, frameCount, currentProject, measured]);
 
   return (

@@ -114,6 +114,36 @@ describe('requestFilmstrip', () => {
     expect(await retried).toEqual(['/c/66.jpg']);
   });
 
+  it('drops a waiting request once every block that wanted it withdrew, and never one that runs', async () => {
+    const { calls, queue } = fakeCore();
+    const ask = (i: number, signal?: AbortSignal) => queue.requestFilmstrip(project, `/m/${i}.mp4`, `a${i}`, { frameCount: 3, signal });
+    const [first, second, third] = [new AbortController(), new AbortController(), new AbortController()];
+    const running = ask(0, first.signal);
+    ask(1);
+    // Two blocks wait for the same strip: it stays queued until both withdraw.
+    const gone = ask(2, second.signal);
+    const sharedGone = ask(2, third.signal);
+    const kept = ask(3);
+    expect(queue.waiting).toBe(2);
+    second.abort();
+    expect(queue.waiting).toBe(2);
+    third.abort();
+    expect(queue.waiting).toBe(1);
+    expect(await gone).toBeNull();
+    expect(await sharedGone).toBeNull();
+    // Withdrawing a running request changes nothing: its answer is still stored for the next asker.
+    first.abort();
+    calls[0]!.answer({ frames: ['/c/0.jpg'] });
+    expect(await running).toEqual(['/c/0.jpg']);
+    expect(calls.map((call) => call.request.assetId)).toEqual(['a0', 'a1', 'a3']);
+    calls[2]!.answer({ frames: ['/c/3.jpg'] });
+    expect(await kept).toEqual(['/c/3.jpg']);
+    expect(await ask(0)).toEqual(['/c/0.jpg']);
+    // A withdrawn strip is asked for again when its block comes back.
+    ask(2);
+    expect(calls.at(-1)!.request.assetId).toBe('a2');
+  });
+
   it('answers nothing for a failure or an empty reply, remembers neither, and asks again later', async () => {
     const { calls, queue } = fakeCore();
     const failed = queue.requestFilmstrip(project, '/m/a.mp4', 'a', { frameCount: 3 });

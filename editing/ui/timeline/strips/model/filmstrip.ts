@@ -72,6 +72,11 @@ export interface FilmstripOptions {
   readonly clipWidthPx?: number;
   readonly clipInFrame?: number | null;
   readonly clipOutFrame?: number | null;
+  /**
+   * Aborted when the block no longer wants the answer (it scrolled away or unmounted): a request
+   * still waiting that no other block shares leaves the queue and answers null.
+   */
+  readonly signal?: AbortSignal;
 }
 
 type ProjectLike = { readonly projectFilePath?: unknown; readonly projectRootPath?: unknown; readonly id?: unknown };
@@ -112,7 +117,15 @@ function framesOf(reply: unknown): readonly string[] | null {
 export function createFilmstripQueue<P extends ProjectLike>(generate: GenerateFilmstrip<P>): FilmstripQueue<P> {
   const cache = new Map<string, readonly string[]>();
   const pending = new Map<string, Promise<readonly string[] | null>>();
-  const queue: { readonly key: string; readonly request: FilmstripRequest<P>; readonly settle: (frames: readonly string[] | null) => void }[] = [];
+  interface Job {
+    readonly key: string;
+    readonly request: FilmstripRequest<P>;
+    readonly settle: (frames: readonly string[] | null) => void;
+    /** Callers still waiting for this answer. */
+    waiters: number;
+  }
+  const queue: Job[] = [];
+  const waitingJobs = new Map<string, Job>();
   let running = 0;
 
   const store = (key: string, frames: readonly string[]) => {
@@ -124,6 +137,7 @@ export function createFilmstripQueue<P extends ProjectLike>(generate: GenerateFi
   const pump = (): void => {
     while (running < FILMSTRIP_RUNNING_LIMIT && queue.length > 0) {
       const job = queue.shift()!;
+      waitingJobs.delete(job.key);
       running += 1;
       let answer: Promise<unknown>;
       try {
@@ -147,6 +161,23 @@ export function createFilmstripQueue<P extends ProjectLike>(generate: GenerateFi
     }
   };
 
+  // A waiting job nobody wants any more leaves the queue, so a fast scroll past many blocks does not
+  // fill the queue with strips that are no longer shown and refuse the ones that are.
+  const withdrawOnAbort = (job: Job, signal: AbortSignal | undefined) => {
+    signal?.addEventListener(
+      'abort',
+      () => {
+        job.waiters -= 1;
+        if (job.waiters > 0 || waitingJobs.get(job.key) !== job) return;
+        waitingJobs.delete(job.key);
+        queue.splice(queue.indexOf(job), 1);
+        pending.delete(job.key);
+        job.settle(null);
+      },
+      { once: true },
+    );
+  };
+
   return {
     requestFilmstrip(project, sourcePath, assetId, options = {}) {
       if (!sourcePath) return Promise.resolve(null);
@@ -163,10 +194,24 @@ export function createFilmstripQueue<P extends ProjectLike>(generate: GenerateFi
       const cached = cache.get(key);
       if (cached) return Promise.resolve(cached);
       const shared = pending.get(key);
-      if (shared) return shared;
+      if (shared) {
+        const job = waitingJobs.get(key);
+        if (job) {
+          job.waiters += 1;
+          withdrawOnAbort(job, options.signal);
+        }
+        return shared;
+      }
+      if (options.signal?.aborted) return Promise.resolve(null);
       if (queue.length >= FILMSTRIP_QUEUE_LIMIT) return Promise.resolve(null);
-      const promise = new Promise<readonly string[] | null>((settle) => queue.push({ key, request, settle }));
+      let job: Job | undefined;
+      const promise = new Promise<readonly string[] | null>((settle) => {
+        job = { key, request, settle, waiters: 1 };
+      });
+      queue.push(job!);
+      waitingJobs.set(key, job!);
       pending.set(key, promise);
+      withdrawOnAbort(job!, options.signal);
       pump();
       return promise;
     },
