@@ -126,6 +126,7 @@ it('takes keys whichever panel has the focus, and selects all clips from the nat
   // The palette (Ctrl+K), the shortcut sheet (Ctrl+Alt+K) and the settings (Ctrl+,) in the real window.
   app.xdotool('key', 'ctrl+k');
   expect(await waitInPage<boolean>(editor, `return Boolean(document.querySelector('dialog.app-modal-top-layer .command-palette'));`)).toBe(true);
+  expect(await waitInPage<boolean>(editor, `return document.activeElement === document.querySelector('.command-palette input');`)).toBe(true);
   app.xdotool('type', '--delay', '30', 'slip');
   expect(
     await waitInPage<string | false>(
@@ -191,8 +192,16 @@ it('adds, finds and deletes markers, and shuttles with J, K and L in the real wi
 
   // The palette runs Window › 標記索引, which shows the marker index panel.
   app.xdotool('key', 'ctrl+k');
-  expect(await waitInPage<boolean>(editor, `return Boolean(document.querySelector('.command-palette input'));`)).toBe(true);
-  app.xdotool('type', '--delay', '30', '標記索引');
+  // Typed only once the field has the focus; on a busy machine xdotool can drop a character of a
+  // non-Latin text, so the query is typed again until the field holds it whole.
+  expect(await waitInPage<boolean>(editor, `return document.activeElement === document.querySelector('.command-palette input');`)).toBe(true);
+  let query = '';
+  for (let attempt = 0; attempt < 3 && query !== '標記索引'; attempt += 1) {
+    app.xdotool('key', 'ctrl+a', 'BackSpace');
+    app.xdotool('type', '--delay', '30', '標記索引');
+    query = await waitInPage<string>(editor, `const v = document.querySelector('.command-palette input').value; return v === '標記索引' ? v : '';`, [], 5000);
+  }
+  expect(query).toBe('標記索引');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.command-palette__item.active .command-palette__label')?.textContent === '標記索引';`)).toBe(
     true,
   );
