@@ -1,8 +1,7 @@
-import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { blocksWhen, fileDragOverLane, makeHarbourMovie, READ_BLOCKS, realPointer, type Block } from './timelinePage';
+import { blocksWhen, fileDragOverLane, READ_BLOCKS, realPointer, type Block, writeHarbourProject } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Source placement in the real editor window: a media bin card double-clicked with the real pointer
@@ -12,44 +11,10 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-source-placement-');
 
-// A three-second video with sound and a project that holds it (or nothing) on V1 and A1.
-function makeProject(name: string, id: string, withAsset: boolean): string {
-  const movie = makeHarbourMovie(app.box.home);
-  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
-  const projectPath = join(app.box.home, 'Projects', `${name}.kvcut`);
-  const asset = {
-    id: 'asset_harbour',
-    type: 'video',
-    name: 'harbour',
-    path: movie,
-    sourcePath: movie,
-    storage: 'referenced',
-    durationFrames: 90,
-    durationSeconds: 3,
-    audioStreams: 1,
-  };
-  writeFileSync(
-    projectPath,
-    JSON.stringify({
-      id,
-      name,
-      fps: 30,
-      tracks: [
-        { id: 'v1', type: 'video', name: 'V1 Main Video' },
-        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
-      ],
-      assets: withAsset ? [asset] : [],
-      clips: [],
-      markers: [],
-    }),
-  );
-  return projectPath;
-}
-
 const statusIs = (text: string) => `const now = document.querySelector('.app-status-line').textContent; return now === ${JSON.stringify(text)} ? now : null;`;
 
 it('opens a double-clicked card in the source, places it with period, and runs match frame and freeze frame from the keys', async () => {
-  const projectPath = makeProject('keys', 'project_source_keys', true);
+  const projectPath = writeHarbourProject(app.box.home, 'keys', 'project_source_keys', true);
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_harbour"]') !== null;`);
   const move = await realPointer(app, editor);
@@ -85,7 +50,7 @@ it('opens a double-clicked card in the source, places it with period, and runs m
 });
 
 it('places a video with sound dropped from the file manager on V1 with its linked sound on A1, as one undo step', async () => {
-  const projectPath = makeProject('files', 'project_source_files', false);
+  const projectPath = writeHarbourProject(app.box.home, 'files', 'project_source_files', false);
   const movie = join(app.box.home, 'Videos', 'harbour.mp4');
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]') !== null;`);

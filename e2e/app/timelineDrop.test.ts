@@ -1,8 +1,6 @@
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { blocksWhen, makeHarbourMovie, realPointer } from './timelinePage';
+import { blocksWhen, realPointer, writeHarbourProject } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // A clip dragged from the media bin onto V1 in the real editor window, with the real pointer: it is
@@ -12,36 +10,7 @@ import { inPage } from './webdriver.mjs';
 const app = editorTest('korvel-timeline-drop-');
 
 it('places a clip dragged from the media bin to V1 where the pointer lets go, with its sound on A1', async () => {
-  const movie = makeHarbourMovie(app.box.home);
-  const projectPath = join(app.box.home, 'Projects', 'drop.kvcut');
-  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
-  writeFileSync(
-    projectPath,
-    JSON.stringify({
-      id: 'project_timeline_drop',
-      name: 'drop',
-      fps: 30,
-      tracks: [
-        { id: 'v1', type: 'video', name: 'V1 Main Video' },
-        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
-      ],
-      assets: [
-        {
-          id: 'asset_harbour',
-          type: 'video',
-          name: 'harbour',
-          path: movie,
-          sourcePath: movie,
-          storage: 'referenced',
-          durationFrames: 90,
-          durationSeconds: 3,
-          audioStreams: 1,
-        },
-      ],
-      clips: [],
-      markers: [],
-    }),
-  );
+  const projectPath = writeHarbourProject(app.box.home, 'drop', 'project_timeline_drop');
 
   const editor = await app.launch([projectPath]);
   await waitInPage(

@@ -1,7 +1,7 @@
 // What the timeline app tests share: the clip blocks as the page draws them, a generated movie with
 // sound, the real pointer placed in page coordinates, and a file-manager drag over a track lane.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect } from 'vitest';
 import type { EditorTest } from './editorTest';
@@ -53,6 +53,31 @@ export function makeHarbourMovie(home: string): string {
   ]);
   expect(made.status).toBe(0);
   return movie;
+}
+
+// A project at <home>/Projects/<name>.kvcut with V1 and A1, holding the harbour movie as a referenced
+// asset (or no asset); answers its path.
+export function writeHarbourProject(home: string, name: string, id: string, withAsset = true): string {
+  const movie = makeHarbourMovie(home);
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const projectPath = join(home, 'Projects', `${name}.kvcut`);
+  const asset = {
+    id: 'asset_harbour',
+    type: 'video',
+    name: 'harbour',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 90,
+    durationSeconds: 3,
+    audioStreams: 1,
+  };
+  const tracks = [
+    { id: 'v1', type: 'video', name: 'V1 Main Video' },
+    { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+  ];
+  writeFileSync(projectPath, JSON.stringify({ id, name, fps: 30, tracks, assets: withAsset ? [asset] : [], clips: [], markers: [] }));
+  return projectPath;
 }
 
 // Focuses the editor's window and answers a mover of the real pointer to page coordinates: a real
