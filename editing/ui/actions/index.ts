@@ -8,6 +8,7 @@ import { createActionRegistry, type ActionRegistry } from './registry.ts';
 import type { ActionRecord } from './types.ts';
 import { timelineMenuActions } from './timelineMenuActions.ts';
 import { workspaceActions } from './workspaceActions.ts';
+import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 
 export { createActionRegistry, findChordClashes, findDuplicateIds } from './registry.ts';
 export type { ActionMatch, ActionRegistry, ChordClash, DispatchResult } from './registry.ts';
@@ -37,6 +38,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...uiActions,
   ...timelineMenuActions,
   ...workspaceActions,
+  ...monitorActions,
 ];
 
 /** The editor's registry; built once per page. */

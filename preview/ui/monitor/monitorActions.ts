@@ -1,0 +1,30 @@
+// The preview monitor's own operations as actions: the jump and step buttons in either mode, the
+// source monitor's Mark In, Mark Out and click-to-place, and the maximise switch. Play, pause and the
+// shuttle keys are the transport's actions; appending the source range is the source monitor's.
+import { numberArg } from '../../../editing/ui/actions/args.ts';
+import { serviceAction } from '../../../editing/ui/actions/serviceAction.ts';
+import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
+import { jumpTo, markSource, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
+import { previewMaximizeStore } from './previewMaximize.ts';
+
+const editorAction = serviceAction('editor');
+
+export const monitorActions: readonly ActionRecord[] = [
+  editorAction({ id: 'monitor_jump_start', label: '預覽跳到開頭', run: (e) => jumpTo(e, 'start') }),
+  editorAction({ id: 'monitor_jump_end', label: '預覽跳到結尾', run: (e) => jumpTo(e, 'end') }),
+  editorAction({ id: 'monitor_step', label: '預覽逐格移動', run: (e, args) => stepBy(e, numberArg(args, 'frames', 1)) }),
+  editorAction({ id: 'source_mark_in', label: 'Source Mark In', enabled: (e) => sourceAsset(e) !== undefined, run: (e) => void markSource(e, 'in') }),
+  editorAction({ id: 'source_mark_out', label: 'Source Mark Out', enabled: (e) => sourceAsset(e) !== undefined, run: (e) => void markSource(e, 'out') }),
+  editorAction({
+    id: 'source_place_toggle',
+    label: '拿起／取消放置 Source 範圍',
+    enabled: (e) => sourceAsset(e) !== undefined,
+    run: (e, args) => toggleSourcePlacement(e, typeof args.armed === 'boolean' ? args.armed : undefined),
+  }),
+  {
+    id: 'preview_toggle_maximize',
+    label: '預覽最大化',
+    keys: [{ chord: 'cmd+shift+f' }],
+    perform: () => previewMaximizeStore().toggle(),
+  },
+];
