@@ -25,6 +25,8 @@ import { useAudioOutputs } from './useAudioOutputs';
 import { useAutosave } from './useAutosave';
 import { useCacheStatus } from './useCacheStatus';
 import { useAutomaticProxies } from '../../../project/ui/proxies/useAutomaticProxies';
+import { recordPanelRender } from '../../../preview/ui/probe/renderTiming';
+import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
 
@@ -139,6 +141,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // Heavy videos added to the project get a proxy for the preview, one at a time in the background.
   const proxies = useAutomaticProxies(project, projectRef, projectState.setProject, desktop);
   const audioOutputs = useAudioOutputs();
+  // Each playback run reports how smoothly the page drew it to the diagnostics channel.
+  usePlaybackProbe(session.view.isPlaying);
 
   // Marks the first frame drawn after the root mounted (read by the start-up benchmark).
   useEffect(() => {
@@ -224,7 +228,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       const onError = frame.reportName ? (error: Error, info: ErrorInfo) => reportPanelError(frame.reportName!, error, info) : undefined;
       return (
         <PanelErrorBoundary label={frame.label} resetKey={resetKeys[id]} onError={onError}>
-          <Profiler id={id} onRender={() => undefined}>
+          <Profiler id={id} onRender={recordPanelRender}>
             <PanelBody render={renderers[id]} context={panelContext} />
           </Profiler>
         </PanelErrorBoundary>
