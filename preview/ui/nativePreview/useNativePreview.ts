@@ -4,6 +4,7 @@
 // the machine wakes. Outside the desktop shell it stays idle and never ready.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
+import type { PreviewPlanOptions } from '../plan/planOptions';
 import { desktopNativePreviewClient, type NativePreviewClient } from './nativePreviewClient';
 import {
   DRIFT_TRACE_SECONDS,
@@ -23,17 +24,7 @@ import {
 } from './nativePreviewModel';
 
 /** What the plan writer reads besides the project; handed over unchanged. */
-export interface NativePlanOptions {
-  readonly canvasWidth: number;
-  readonly canvasHeight: number;
-  readonly maxRenderDimension: number;
-  readonly resolveTransform?: unknown;
-  readonly resolveAudioVolume?: unknown;
-  readonly textCardFiles?: unknown;
-  readonly audioProcessedFiles?: unknown;
-  readonly pluginPreviewFiles?: unknown;
-  readonly effectPlugins?: unknown;
-}
+export type NativePlanOptions = PreviewPlanOptions;
 
 /** Writes the composition plan of a project (the preview plan writer). */
 export type NativePlanWriter<P> = (project: P, durationFrames: number, options: NativePlanOptions) => unknown;

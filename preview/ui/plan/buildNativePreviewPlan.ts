@@ -1,0 +1,589 @@
+// The preview plan writer: turns the project document into the composition plan the native preview
+// player plays. It decides which clips become lanes and segments, the per-frame transform rows,
+// track mattes and person cut-outs, transition lanes, the instructions with their layer order and
+// look-ahead, the audio lanes with their gain curves, the render size, the media key and the output
+// colour. Pure apart from two memo caches held weakly per clip object.
+import { resolveTransitions, assetMediaFrames, type TransitionPlacement } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
+import { isAudibleAsset, isStickerAsset, type Asset } from '../../../project/ui/model/assets.ts';
+import { audioSettingsAt } from '../../../project/ui/model/audioLevels.ts';
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import type { TrackMatte } from '../../../project/ui/model/clipParts.ts';
+import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
+import { clipColorKind } from '../../../project/ui/model/colorStandard.ts';
+import { isFiniteNumber, isRecord } from '../../../project/ui/model/records.ts';
+import { isTrackPlaying, type Track } from '../../../project/ui/model/tracks.ts';
+import { audioCrossfadeEnvelopes, crossfadeGain, crossfadeKey, type CrossfadeEntry } from './audioCrossfade.ts';
+import { curvesSamples, enabledCurvesEffect } from './curves.ts';
+import type { AudioVolumeResolver, PreviewPlanOptions, TransformResolver } from './planOptions.ts';
+import {
+  alphaTransformRow,
+  splitSegmentByPreviewChunks,
+  stickerTransformAt,
+  textCardTransitionSegments,
+  transitionUnitSides,
+  transitionVideoSegments,
+  type CanvasSize,
+} from './planSegments.ts';
+import {
+  assetMediaPath,
+  dec4,
+  identityRows,
+  nearest,
+  orderedSegment,
+  planFrameRate,
+  planTransformRow,
+  segmentTiming,
+  simplifyGainPoints,
+  type PlanSegment,
+  type PlanTransformRow,
+} from './planValues.ts';
+import { clipBlendMode, clipNeedsAlpha, engineDrawsTrackMatte } from './previewRules.ts';
+
+/** What the writer reads of the project (the active sequence at its root). */
+export interface PlanDocument {
+  readonly fps?: unknown;
+  readonly assets: readonly Asset[];
+  readonly tracks: readonly Track[];
+  readonly clips: readonly Clip[];
+  readonly projectRootPath?: unknown;
+  readonly colorStandard?: unknown;
+}
+
+export type PlanRef = readonly [number, number];
+export type PlanLayer = PlanRef | { readonly t: number };
+
+export interface PlanLane {
+  readonly trackId: string;
+  readonly aux?: true;
+  readonly segments: readonly PlanSegment[];
+}
+
+export interface PlanInstruction {
+  readonly start: number;
+  readonly end: number;
+  readonly layers: readonly PlanLayer[];
+  readonly prefetch?: readonly PlanRef[];
+}
+
+export interface PlanTransition {
+  readonly from: PlanRef | null;
+  readonly to: PlanRef | null;
+  readonly plugin: string;
+  readonly params: { readonly [name: string]: unknown };
+  readonly easing: string;
+  readonly startFrame: number;
+  readonly frames: number;
+  readonly freezeFrames: number;
+}
+
+export interface PlanAudioEntry {
+  readonly clipId: string;
+  readonly path: string;
+  readonly sourceStart: number;
+  readonly duration: number;
+  readonly timelineStart: number;
+  readonly speed: number;
+  readonly lane: number;
+  readonly volumePoints: readonly (readonly [number, number])[];
+}
+
+export interface NativePreviewPlan {
+  readonly duration: number;
+  readonly fps: number;
+  readonly renderWidth: number;
+  readonly renderHeight: number;
+  readonly mediaKey: string;
+  readonly lanes: readonly PlanLane[];
+  readonly instructions: readonly PlanInstruction[];
+  readonly transitions: readonly PlanTransition[];
+  readonly audio: readonly PlanAudioEntry[];
+  readonly hdrOutput?: 'hlg' | 'pq';
+  readonly viewTarget?: 'mac' | 'tv' | 'web';
+  readonly showOverRange?: boolean;
+}
+
+/** Frames before a transition's end at which the segment after it starts being decoded. */
+export const TRANSITION_LOOKAHEAD_FRAMES = 12;
+/** At most this many clips share one audio lane. */
+export const AUDIO_LANE_CLIPS = 40;
+const DEFAULT_MAX_RENDER_DIMENSION = 1920;
+
+interface Memo<T> {
+  readonly key: string;
+  readonly value: T;
+}
+const transformRowMemo = new WeakMap<Clip, Memo<readonly PlanTransformRow[]>>();
+const gainPointMemo = new WeakMap<Clip, Memo<readonly (readonly [number, number])[]>>();
+
+function memoised<T>(cache: WeakMap<Clip, Memo<T>>, clip: Clip, key: string, build: () => T): T {
+  const held = cache.get(clip);
+  if (held && held.key === key) return held.value;
+  const value = build();
+  cache.set(clip, { key, value });
+  return value;
+}
+
+const defaultTransform: TransformResolver = (clip, frame) => transformAtOffset(clip, frame - clip.timelineStartFrame);
+const defaultAudioVolume: AudioVolumeResolver = (clip, frame) => audioSettingsAt(clip, frame).volume;
+
+function isTextClip(clip: Clip, asset: Asset | undefined): boolean {
+  return typeof clip.text === 'string' || asset?.generatedKind === 'text';
+}
+
+function isAnimated(clip: Clip, sticker: boolean): boolean {
+  if (clip.motion?.some((keyframe) => keyframe.transform !== undefined)) return true;
+  const animation = clip.clipAnimation;
+  if (animation && (animation.enter || animation.exit || animation.loop)) return true;
+  return sticker && clip.textTracking?.enabled === true;
+}
+
+/** Working state of one lane while the plan is written. */
+interface LaneWork {
+  readonly trackId: string;
+  readonly aux: boolean;
+  readonly segments: PlanSegment[];
+  readonly opaque: boolean[];
+  readonly hidden: boolean[];
+  readonly transitions: { readonly index: number; readonly start: number; readonly end: number }[];
+}
+
+function newLane(trackId: string, aux: boolean, segments: PlanSegment[] = []): LaneWork {
+  return { trackId, aux, segments, opaque: segments.map(() => false), hidden: segments.map(() => false), transitions: [] };
+}
+
+function segmentFrames(segment: PlanSegment, r: number): readonly [number, number] {
+  const start = nearest(segment.timelineStart * r);
+  return [start, nearest(start + (segment.duration / segment.speed) * r)];
+}
+
+/** Finds the first segment of a lane that holds a frame; quick for frames asked in rising order. */
+class LaneLookup {
+  private readonly spans: readonly (readonly [number, number])[];
+  private readonly sorted: boolean;
+  private low = 0;
+  private high = 0;
+
+  constructor(segments: readonly PlanSegment[], r: number) {
+    this.spans = segments.map((segment) => segmentFrames(segment, r));
+    this.sorted = this.spans.every((span, index) => index === 0 || span[0] >= this.spans[index - 1][0]);
+  }
+
+  /** For frames that never go down between calls. */
+  rising(frame: number): number {
+    if (!this.sorted) return this.at(frame);
+    while (this.high < this.spans.length && this.spans[this.high][0] <= frame) this.high += 1;
+    while (this.low < this.high && this.spans[this.low][1] <= frame) this.low += 1;
+    for (let index = this.low; index < this.high; index += 1) if (this.spans[index][1] > frame) return index;
+    return -1;
+  }
+
+  at(frame: number): number {
+    return this.spans.findIndex(([start, end]) => start <= frame && frame < end);
+  }
+}
+
+function renderSize(options: PreviewPlanOptions): readonly [number, number] {
+  const width = isFiniteNumber(options.canvasWidth) && options.canvasWidth > 0 ? options.canvasWidth : 1920;
+  const height = isFiniteNumber(options.canvasHeight) && options.canvasHeight > 0 ? options.canvasHeight : 1080;
+  const limit = isFiniteNumber(options.maxRenderDimension) && options.maxRenderDimension > 0 ? options.maxRenderDimension : DEFAULT_MAX_RENDER_DIMENSION;
+  const k = Math.min(1, limit / Math.max(width, height));
+  return [Math.max(16, nearest((width * k) / 2) * 2), Math.max(16, nearest((height * k) / 2) * 2)];
+}
+
+function sameLayers(a: PlanInstruction, layers: readonly PlanLayer[], prefetch: readonly PlanRef[]): boolean {
+  return JSON.stringify(a.layers) === JSON.stringify(layers) && JSON.stringify(a.prefetch ?? []) === JSON.stringify(prefetch);
+}
+
+/** The composition plan of a project for the native preview. */
+export function buildNativePreviewPlan(document: PlanDocument, durationFrames: number, options: PreviewPlanOptions): NativePreviewPlan {
+  const r = planFrameRate(document.fps);
+  const T = isFiniteNumber(durationFrames) ? Math.max(0, Math.round(durationFrames)) : 0;
+  const canvasWidth = isFiniteNumber(options.canvasWidth) ? options.canvasWidth : 1920;
+  const canvasHeight = isFiniteNumber(options.canvasHeight) ? options.canvasHeight : 1080;
+  const canvas: CanvasSize = { width: canvasWidth, height: canvasHeight };
+  const aspect = canvasWidth / Math.max(1, canvasHeight);
+  const resolveTransform = options.resolveTransform ?? defaultTransform;
+  const resolveAudioVolume = options.resolveAudioVolume ?? defaultAudioVolume;
+  const segmentOptions = { ...options, resolveTransform };
+  const root = document.projectRootPath;
+  const { tracks, clips } = document;
+
+  const assetById = new Map<string, Asset>();
+  for (const asset of document.assets) if (!assetById.has(asset.id)) assetById.set(asset.id, asset);
+  const assetOf = (clip: Clip): Asset | undefined => assetById.get(clip.assetId);
+  const clipById = new Map<string, Clip>();
+  for (const clip of clips) if (!clipById.has(clip.id)) clipById.set(clip.id, clip);
+
+  // 1. Track mattes the engine draws are recorded; the others leave their clips out of the plan.
+  const mattes = new Map<string, TrackMatte>();
+  const hiddenSources = new Set<string>();
+  const leftOut = new Set<string>();
+  for (const clip of clips) {
+    const matte = clip.trackMatte;
+    if (!matte?.enabled || !clipById.has(matte.sourceClipId)) continue;
+    if (engineDrawsTrackMatte(clip, clips, assetOf)) {
+      mattes.set(clip.id, matte);
+      if (matte.showSource !== true) hiddenSources.add(matte.sourceClipId);
+    } else {
+      leftOut.add(clip.id);
+      if (matte.showSource !== true) leftOut.add(matte.sourceClipId);
+    }
+  }
+
+  // 2. The clips considered.
+  const considered = clips.filter((clip) => clip.disabled !== true && !leftOut.has(clip.id));
+  const byTrack = new Map<string, Clip[]>();
+  for (const clip of considered) {
+    const group = byTrack.get(clip.trackId);
+    if (group) group.push(clip);
+    else byTrack.set(clip.trackId, [clip]);
+  }
+  for (const group of byTrack.values()) group.sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
+
+  // 3. One lane per seen video track, lowest first.
+  const videoTracks = tracks.filter((track) => track.type === 'video' && isTrackPlaying(track, tracks)).reverse();
+  const lanes: LaneWork[] = [];
+  const firstSegment = new Map<string, PlanRef>();
+  for (const track of videoTracks) {
+    const lane = newLane(track.id, false);
+    const laneIndex = lanes.length;
+    lanes.push(lane);
+    for (const clip of byTrack.get(track.id) ?? []) {
+      const added = clipSegments(clip);
+      if (added.segments.length === 0) continue;
+      if (!firstSegment.has(clip.id)) firstSegment.set(clip.id, [laneIndex, lane.segments.length]);
+      for (const segment of added.segments) {
+        lane.segments.push(segment);
+        lane.opaque.push(added.opaque);
+        lane.hidden.push(false);
+      }
+    }
+  }
+
+  function clipSegments(clip: Clip): { readonly segments: readonly PlanSegment[]; readonly opaque: boolean } {
+    const start = clip.timelineStartFrame;
+    const a = Math.max(0, start);
+    const b = Math.min(T, clipEndFrame(clip));
+    const asset = assetOf(clip);
+    const card = options.textCardFiles?.[clip.id];
+    if (isTextClip(clip, asset) && typeof card === 'string' && card !== '' && b > a) {
+      const segment: PlanSegment = {
+        clipId: clip.id,
+        path: card,
+        sourceStart: (a - start) / r,
+        duration: (b - a) / r,
+        timelineStart: a / r,
+        speed: 1,
+        transformStartFrame: a,
+        transforms: identityRows(),
+      };
+      return { segments: [segment], opaque: false };
+    }
+    const path = asset?.type === 'video' ? assetMediaPath(asset, root) : undefined;
+    if (!asset || path === undefined || b <= a) return { segments: [], opaque: false };
+
+    const sticker = isStickerAsset(asset);
+    const animated = isAnimated(clip, sticker);
+    const rowAt = (frame: number): PlanTransformRow =>
+      sticker
+        ? alphaTransformRow(planTransformRow(stickerTransformAt(clip, asset, document, frame, canvas, resolveTransform)), asset, canvas)
+        : planTransformRow(resolveTransform(clip, frame));
+    const rows = animated ? memoised(transformRowMemo, clip, `${a}|${b}|${aspect}`, () => Array.from({ length: b - a + 1 }, (_, k) => rowAt(a + k))) : [rowAt(a)];
+    const curves = enabledCurvesEffect(clip);
+    const blend = clipBlendMode(clip);
+    const segment: PlanSegment = {
+      ...segmentTiming(clip, a, b, r),
+      path,
+      transformStartFrame: a,
+      transforms: rows,
+      ...(curves ? { curves: curvesSamples(curves) } : {}),
+      ...(sticker ? { alpha: 'straight' as const } : {}),
+      ...(blend !== 'normal' ? { blend } : {}),
+    };
+    const [scale, x, y, rotation, opacity] = rows[0];
+    const assetAspect = isFiniteNumber(asset.width) && isFiniteNumber(asset.height) && asset.height > 0 ? asset.width / asset.height : Number.NaN;
+    const opaque =
+      blend === 'normal' &&
+      !clipNeedsAlpha(clip) &&
+      rows[0].length <= 5 &&
+      !sticker &&
+      !mattes.has(clip.id) &&
+      !hiddenSources.has(clip.id) &&
+      !animated &&
+      scale >= 1 &&
+      x === 0 &&
+      y === 0 &&
+      rotation === 0 &&
+      opacity >= 1 &&
+      Math.abs(assetAspect - aspect) < aspect * 0.01;
+    return { segments: splitSegmentByPreviewChunks(segment, clip, segmentOptions, r), opaque };
+  }
+
+  // 4. Mattes point at their source's first segment; hidden sources are marked.
+  for (const [clipId, matte] of mattes) {
+    const at = firstSegment.get(clipId);
+    if (!at) continue;
+    const source = firstSegment.get(matte.sourceClipId);
+    const lane = lanes[at[0]];
+    lane.segments[at[1]] = {
+      ...lane.segments[at[1]],
+      matte: { lane: source ? source[0] : -1, segment: source ? source[1] : -1, channel: matte.channel, inverted: matte.inverted === true },
+    };
+  }
+  for (const clipId of hiddenSources) {
+    const at = firstSegment.get(clipId);
+    if (at) lanes[at[0]].hidden[at[1]] = true;
+  }
+
+  // 5. Transitions, each lane's sides on two auxiliary lanes of their own.
+  const units = resolveTransitions({ fps: r, clips: considered, tracks, assets: document.assets }, { mediaFramesOf: (clip) => assetMediaFrames(assetOf(clip), r) });
+  const unitsByTrack = new Map<string, TransitionPlacement[]>();
+  for (const unit of units) {
+    const group = unitsByTrack.get(unit.trackId);
+    if (group) group.push(unit);
+    else unitsByTrack.set(unit.trackId, [unit]);
+  }
+  const transitions: PlanTransition[] = [];
+  const videoLaneCount = lanes.length;
+  for (let laneIndex = 0; laneIndex < videoLaneCount; laneIndex += 1) {
+    const lane = lanes[laneIndex];
+    const outgoing: PlanSegment[] = [];
+    const incoming: PlanSegment[] = [];
+    const made: { from: number | null; to: number | null; unit: TransitionPlacement }[] = [];
+    for (const unit of unitsByTrack.get(lane.trackId) ?? []) {
+      const { startFrame, durationFrames } = unit.window;
+      const videoSegments = (clip: Clip) => transitionVideoSegments(clip, assetOf(clip), startFrame, durationFrames, r, segmentOptions, root);
+      if (unit.type === 'pair') {
+        if (!assetOf(unit.previous) || !assetOf(unit.incoming)) continue;
+        const out = videoSegments(unit.previous);
+        const into = videoSegments(unit.incoming);
+        if (out.length === 0 || into.length === 0) continue;
+        made.push({ from: outgoing.length, to: incoming.length, unit });
+        outgoing.push(...out);
+        incoming.push(...into);
+        continue;
+      }
+      for (const side of transitionUnitSides(unit)) {
+        const segments =
+          side.kind === 'video' ? videoSegments(side.clip) : textCardTransitionSegments(side.clip, options.textCardFiles?.[side.clip.id], startFrame, durationFrames, r);
+        if (segments.length === 0) continue;
+        if (side.side === 'out') {
+          made.push({ from: outgoing.length, to: null, unit });
+          outgoing.push(...segments);
+        } else {
+          made.push({ from: null, to: incoming.length, unit });
+          incoming.push(...segments);
+        }
+      }
+    }
+    if (made.length === 0) continue;
+    const fromLane = lanes.length;
+    const toLane = fromLane + 1;
+    lanes.push(newLane(`${lane.trackId}:from`, true, outgoing), newLane(`${lane.trackId}:to`, true, incoming));
+    for (const { from, to, unit } of made) {
+      const { settings, window } = unit;
+      lane.transitions.push({ index: transitions.length, start: window.startFrame, end: window.startFrame + window.durationFrames });
+      transitions.push({
+        from: from === null ? null : [fromLane, from],
+        to: to === null ? null : [toLane, to],
+        plugin: settings.type,
+        params: settings.params,
+        easing: settings.easing,
+        startFrame: window.startFrame,
+        frames: window.durationFrames,
+        freezeFrames: window.freezeFrames,
+      });
+    }
+  }
+
+  // 6. Person cut-outs: the matte movie of the clip's person, on one more lane.
+  const cutouts: PlanSegment[] = [];
+  const cutoutLane = lanes.length;
+  for (let laneIndex = 0; laneIndex < videoLaneCount; laneIndex += 1) {
+    const lane = lanes[laneIndex];
+    lane.segments.forEach((segment, index) => {
+      const clip = clipById.get(segment.clipId);
+      const effect = clip?.video?.effects.find((entry) => entry.type === 'personCutout' && entry.enabled);
+      if (!clip || effect?.type !== 'personCutout' || !effect.matte) return;
+      const matte = effect.matte;
+      if (clip.sourceInFrame < matte.sourceInFrame || clip.sourceOutFrame > matte.sourceOutFrame) return;
+      const path = assetMediaPath({ path: matte.path }, root);
+      const cutStart = (segment.originSourceStart ?? segment.sourceStart) - matte.sourceInFrame / r;
+      if (path === undefined || cutStart < -0.0005) return;
+      const at = cutouts.length;
+      cutouts.push({
+        clipId: `${clip.id}:cutout`,
+        path,
+        sourceStart: Math.max(0, cutStart),
+        duration: segment.duration,
+        timelineStart: segment.timelineStart,
+        speed: segment.speed,
+        transformStartFrame: segment.transformStartFrame,
+        transforms: segment.transforms,
+      });
+      const inverted = effect.inverted === true;
+      let next: PlanSegment = { ...segment, cutout: { lane: cutoutLane, segment: at, inverted } };
+      if (effect.background === 'transparent') next = { ...next, matte: { lane: cutoutLane, segment: at, channel: 'luma', inverted } };
+      lane.segments[index] = next;
+      if (next.matte) lane.opaque[index] = false;
+    });
+  }
+  if (cutouts.length > 0) lanes.push(newLane('person-cutout', true, cutouts));
+
+  // 7. Cut points bound the instructions.
+  const cutSet = new Set<number>([0, T]);
+  for (const lane of lanes) for (const segment of lane.segments) for (const frame of segmentFrames(segment, r)) cutSet.add(frame);
+  for (const transition of transitions) {
+    const end = transition.startFrame + transition.frames;
+    cutSet.add(transition.startFrame);
+    cutSet.add(end);
+    if (end - TRANSITION_LOOKAHEAD_FRAMES > transition.startFrame) cutSet.add(end - TRANSITION_LOOKAHEAD_FRAMES);
+  }
+  const cuts = [...cutSet].filter((frame) => frame >= 0 && frame <= T).sort((a, b) => a - b);
+
+  // 8. Instructions: layers from the top lane down, stopping under an opaque segment.
+  const lookups = lanes.slice(0, videoLaneCount).map((lane) => new LaneLookup(lane.segments, r));
+  const instructions: PlanInstruction[] = [];
+  for (let c = 0; c + 1 < cuts.length; c += 1) {
+    const p = cuts[c];
+    const q = cuts[c + 1];
+    let layers: PlanLayer[] = [];
+    const prefetch: PlanRef[] = [];
+    for (let laneIndex = videoLaneCount - 1; laneIndex >= 0; laneIndex -= 1) {
+      const lane = lanes[laneIndex];
+      const lookup = lookups[laneIndex];
+      const spanning = lane.transitions.filter((transition) => transition.start <= p && p < transition.end);
+      const at = lookup.rising(p);
+      if (spanning.length > 0) {
+        layers = [...spanning.map((transition) => ({ t: transition.index })), ...layers];
+        for (const transition of spanning) {
+          if (transition.end - p > TRANSITION_LOOKAHEAD_FRAMES) continue;
+          const next = lookup.at(transition.end);
+          if (next >= 0 && !prefetch.some(([l, s]) => l === laneIndex && s === next)) prefetch.push([laneIndex, next]);
+        }
+        continue;
+      }
+      if (at < 0 || lane.hidden[at]) continue;
+      layers = [[laneIndex, at], ...layers];
+      if (lane.opaque[at]) break;
+    }
+    const previous = instructions[instructions.length - 1];
+    if (previous && sameLayers(previous, layers, prefetch)) {
+      instructions[instructions.length - 1] = { ...previous, end: q / r };
+      continue;
+    }
+    instructions.push({ start: p / r, end: q / r, layers, ...(prefetch.length > 0 ? { prefetch } : {}) });
+  }
+
+  // 9. Audio: every heard clip on a lane of at most 40 clips, with its gain curve.
+  const audio = audioEntries();
+
+  function audioEntries(): PlanAudioEntry[] {
+    const soundTracks = new Set(tracks.filter((track) => track.type === 'audio').map((track) => track.id));
+    const activeTracks = new Set(tracks.filter((track) => isTrackPlaying(track, tracks)).map((track) => track.id));
+    const videoTrackIds = new Set(tracks.filter((track) => track.type === 'video').map((track) => track.id));
+    const groupsOnSound = new Set(considered.filter((clip) => soundTracks.has(clip.trackId) && clip.linkGroupId != null).map((clip) => clip.linkGroupId));
+    const soundClips = considered
+      .filter((clip) => {
+        const asset = assetOf(clip);
+        if (!activeTracks.has(clip.trackId) || !isAudibleAsset(asset)) return false;
+        if (soundTracks.has(clip.trackId)) return true;
+        if (!videoTrackIds.has(clip.trackId) || asset?.type !== 'video' || clip.audioDetached === true) return false;
+        return clip.linkGroupId == null || !groupsOnSound.has(clip.linkGroupId);
+      })
+      .sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
+    const envelopes = audioCrossfadeEnvelopes(units);
+    const audioLanes: { end: number; count: number }[] = [];
+    const entries: PlanAudioEntry[] = [];
+    for (const clip of soundClips) {
+      const asset = assetOf(clip);
+      const processed = options.audioProcessedFiles?.[clip.id];
+      const path = typeof processed === 'string' && processed !== '' ? processed : assetMediaPath(asset, root);
+      if (path === undefined) continue;
+      const entry = envelopes.get(crossfadeKey(clip));
+      const rate = normalizeClipSpeed(clip.speed);
+      const length = assetMediaFrames(asset, r);
+      const before = entry ? Math.min(entry.pre, Math.floor(clip.sourceInFrame / rate)) : 0;
+      const after = entry ? (length === undefined ? entry.post : Math.min(entry.post, Math.max(0, Math.floor((length - clip.sourceOutFrame) / rate)))) : 0;
+      const end = clipEndFrame(clip);
+      const a = Math.max(0, clip.timelineStartFrame - before);
+      const b = Math.min(T, end + after);
+      if (b <= a) continue;
+      let laneIndex = audioLanes.findIndex((lane) => lane.end <= a && lane.count < AUDIO_LANE_CLIPS);
+      if (laneIndex < 0) {
+        laneIndex = audioLanes.length;
+        audioLanes.push({ end: b, count: 0 });
+      }
+      audioLanes[laneIndex] = { end: b, count: audioLanes[laneIndex].count + 1 };
+      const key = `${a}|${b}|${r}|${entry ? JSON.stringify(entry) : ''}`;
+      const volumePoints = memoised(gainPointMemo, clip, key, () => gainPoints(clip, a, b, end, entry));
+      const timing = segmentTiming(clip, a, b, r);
+      entries.push({
+        clipId: clip.id,
+        path,
+        sourceStart: timing.sourceStart,
+        duration: timing.duration,
+        timelineStart: timing.timelineStart,
+        speed: timing.speed,
+        lane: laneIndex,
+        volumePoints,
+      });
+    }
+    return entries.sort((x, y) => x.lane - y.lane || x.timelineStart - y.timelineStart);
+  }
+
+  function gainPoints(clip: Clip, a: number, b: number, end: number, entry: CrossfadeEntry | undefined): readonly (readonly [number, number])[] {
+    const sound = isRecord(clip.audio) ? clip.audio : {};
+    const fades = [sound.fadeInFrames, sound.fadeOutFrames].some((frames) => isFiniteNumber(frames) && frames > 0);
+    const plugins = Array.isArray(sound.plugins) && sound.plugins.length > 0;
+    const keyed = clip.motion?.some((keyframe) => isRecord(keyframe.audio)) === true;
+    if (!entry && !fades && !plugins && !keyed) {
+      const gain = dec4(Math.max(0, resolveAudioVolume(clip, clip.timelineStartFrame)));
+      return [
+        [dec4(a / r), gain],
+        [dec4(b / r), gain],
+      ];
+    }
+    const first = clip.timelineStartFrame;
+    const last = Math.max(first, end - 1);
+    const points: (readonly [number, number])[] = [];
+    for (let frame = a; frame <= b; frame += 1) {
+      const own = Math.max(0, resolveAudioVolume(clip, Math.min(last, Math.max(first, frame))));
+      points.push([dec4(frame / r), dec4(own * crossfadeGain(entry, frame))]);
+    }
+    return simplifyGainPoints(points);
+  }
+
+  // 10.–13. Render size, media key, colour and the plan itself.
+  const [renderWidth, renderHeight] = renderSize(options);
+  const clipAsset = (clipId: string) => {
+    const clip = clipById.get(clipId);
+    return clip ? assetOf(clip) : undefined;
+  };
+  const planLanes: PlanLane[] = lanes.map((lane) => ({
+    trackId: lane.trackId,
+    ...(lane.aux ? { aux: true as const } : {}),
+    segments: lane.segments.map((segment) => orderedSegment({ ...segment, colorSource: clipColorKind(clipAsset(segment.clipId)) })),
+  }));
+  const mediaKey = JSON.stringify([
+    ...planLanes.map((lane) => lane.segments.map((s) => [s.path, dec4(s.sourceStart), dec4(s.duration), dec4(s.timelineStart), s.speed])),
+    ...audio.map((e) => [e.path, dec4(e.sourceStart), dec4(e.duration), dec4(e.timelineStart), e.speed, e.lane]),
+    dec4(T / r),
+  ]);
+  const plan: NativePreviewPlan = {
+    duration: T / r,
+    fps: r,
+    renderWidth,
+    renderHeight,
+    mediaKey,
+    lanes: planLanes,
+    instructions,
+    transitions,
+    audio,
+  };
+  const standard = isRecord(document.colorStandard) ? document.colorStandard : {};
+  if (standard.transfer === 'hlg' || standard.transfer === 'pq') return { ...plan, hdrOutput: standard.transfer };
+  const viewer = standard.viewer === 'mac' || standard.viewer === 'tv' || standard.viewer === 'web' ? standard.viewer : 'mac';
+  return { ...plan, viewTarget: viewer, showOverRange: Boolean(standard.showOverRange) };
+}
