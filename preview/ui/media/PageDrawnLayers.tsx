@@ -1,0 +1,166 @@
+// Titles and stickers the page draws over the picture: a simple text layer from each title clip's
+// text and style, and sticker pictures and videos; stickers starting soon are made, hidden, so their
+// media is loaded before they appear.
+import { useEffect, useRef, type CSSProperties, type ReactElement } from 'react';
+import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
+import type { Asset } from '../../../project/ui/model/assets.ts';
+import { isTitleClip, type Clip } from '../../../project/ui/model/clip.ts';
+import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
+import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
+import { isPictureTrack, isTrackPlaying } from '../../../project/ui/model/tracks.ts';
+import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { mediaUrl, stickerBoxOnCanvas } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
+import type { MediaDocument } from './programMedia.ts';
+
+/** How far ahead stickers are loaded, in seconds. */
+export const STICKER_LOOKAHEAD_SECONDS = 1.5;
+
+interface CanvasSize {
+  readonly width: number;
+  readonly height: number;
+}
+
+function isTextAsset(asset: Asset | undefined): boolean {
+  return asset?.type === 'subtitle' || (asset?.type === 'generated' && asset.generatedKind === 'text');
+}
+
+/** Title clips covering the frame on seen tracks, bottom track first so upper titles paint on top. */
+export function titleClipsAt(document: MediaDocument, frame: number): readonly Clip[] {
+  const assets = new Map(document.assets.map((asset) => [asset.id, asset]));
+  const tracks = new Map(document.tracks.map((track, index) => [track.id, { track, index }]));
+  return document.clips
+    .filter((clip) => {
+      const entry = tracks.get(clip.trackId);
+      if (!entry || !isPictureTrack(entry.track) || !isTrackPlaying(entry.track, document.tracks) || clip.disabled === true) return false;
+      if (!isTitleClip(clip) && !isTextAsset(assets.get(clip.assetId))) return false;
+      return clip.timelineStartFrame <= frame && frame < clipEndFrame(clip);
+    })
+    .sort((a, b) => (tracks.get(b.trackId)?.index ?? 0) - (tracks.get(a.trackId)?.index ?? 0) || a.timelineStartFrame - b.timelineStartFrame);
+}
+
+function pct(value: number): string {
+  return `${value}%`;
+}
+
+/** The text of a title clip drawn with its style: font, colour, stroke, shadow, box, position and transform. */
+export function titleLayerStyle(clip: Clip, frame: number, canvas: CanvasSize): CSSProperties {
+  const style = normalizeTextStyle(clip.textStyle);
+  const transform = transformAtOffset(clip, frame - clip.timelineStartFrame);
+  const stroke = style.strokes.find((entry) => entry.enabled);
+  const shadow = style.shadow.enabled ? `${style.shadow.x}px ${style.shadow.y}px ${style.shadow.blur}px ${style.shadow.color}` : undefined;
+  const box = style.backgroundBox.enabled ? style.backgroundBox : undefined;
+  const heightShare = (value: number) => `calc(${value / canvas.height} * 100cqh)`;
+  return {
+    left: pct(style.xPercent + transform.xPercent),
+    top: pct(style.yPercent + transform.yPercent),
+    width: pct(style.widthPercent),
+    transform: `translate(-50%, -50%) rotate(${transform.rotation}deg) scale(${transform.scale})`,
+    opacity: style.opacity * transform.opacity,
+    fontFamily: style.fontFamily,
+    fontSize: heightShare(style.fontSize),
+    fontWeight: style.fontWeight,
+    fontStyle: style.fontStyle,
+    color: style.color,
+    textAlign: style.align,
+    letterSpacing: heightShare(style.letterSpacing),
+    lineHeight: style.lineHeight,
+    WebkitTextStroke: stroke ? `${heightShare(stroke.width)} ${stroke.color}` : undefined,
+    paintOrder: 'stroke fill',
+    textShadow: shadow,
+    ...(box
+      ? {
+          background: box.color,
+          borderRadius: heightShare(box.borderRadius),
+          padding: `${heightShare(box.paddingY)} ${heightShare(box.paddingX)}`,
+        }
+      : {}),
+  };
+}
+
+function StickerVideo(props: {
+  readonly src: string;
+  readonly playing: boolean;
+  readonly seconds: number;
+  readonly active: boolean;
+  readonly style: CSSProperties;
+  readonly clipId: string;
+}): ReactElement {
+  const ref = useRef<HTMLVideoElement>(null);
+  const { playing, seconds, active } = props;
+  useEffect(() => {
+    const video = ref.current;
+    if (!video) return;
+    if (playing && active) {
+      if (video.paused) void video.play().catch(() => undefined);
+    } else {
+      video.pause();
+      if (Number.isFinite(video.duration) && video.duration > 0 && Math.abs(video.currentTime - (seconds % video.duration)) > 0.1)
+        video.currentTime = seconds % video.duration;
+    }
+  }, [playing, seconds, active]);
+  return (
+    <video ref={ref} className="page-sticker page-sticker-video" data-clip-id={props.clipId} src={props.src} muted loop playsInline preload="auto" style={props.style} />
+  );
+}
+
+export interface PageDrawnLayersProps {
+  readonly document: MediaDocument;
+  readonly frame: number;
+  readonly playing: boolean;
+  readonly canvas: CanvasSize;
+  readonly environment: PlaybackEnvironment;
+  /** Assets with their files, when `document` is the web layer over the native preview (whose videos are placeholders). */
+  readonly fileAssets?: readonly Asset[];
+}
+
+export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
+  const { document, frame, canvas } = props;
+  const fps = document.fps > 0 ? document.fps : 30;
+  const assets = new Map(document.assets.map((asset) => [asset.id, asset]));
+  const files = new Map((props.fileAssets ?? []).map((asset) => [asset.id, asset]));
+  const root = typeof document.projectRootPath === 'string' ? document.projectRootPath : undefined;
+  const stickers = stickerOverlaysAt(document, frame, Math.round(STICKER_LOOKAHEAD_SECONDS * fps));
+  return (
+    <div className="page-drawn-layers">
+      {stickers.map(({ clip, active }) => {
+        const asset = assets.get(clip.assetId);
+        if (!asset || !isPageDrawnSticker(asset)) return null;
+        const fileAsset = files.get(asset.id) ?? asset;
+        const path = assetFilePath(fileAsset, root);
+        const src = path ? mediaUrl(path, root, props.environment) : undefined;
+        if (!src) return null;
+        const transform = clip.transform ? transformAtOffset(clip, frame - clip.timelineStartFrame) : undefined;
+        const box = stickerBoxOnCanvas(fileAsset, transform, canvas);
+        const style: CSSProperties = {
+          left: pct((box.x / canvas.width) * 100),
+          top: pct((box.y / canvas.height) * 100),
+          width: pct((box.width / canvas.width) * 100),
+          height: pct((box.height / canvas.height) * 100),
+          transform: box.rotation ? `rotate(${box.rotation}deg)` : undefined,
+          opacity: transform?.opacity ?? 1,
+          visibility: active ? 'visible' : 'hidden',
+        };
+        const seconds = framesToSeconds(frame - clip.timelineStartFrame, fps);
+        return (
+          <div key={clip.id} className={active ? 'page-sticker-layer' : 'page-sticker-layer page-sticker-preload'} data-live-drag-clip={clip.id}>
+            {fileAsset.type === 'video' ? (
+              <StickerVideo src={src} playing={props.playing} seconds={seconds} active={active} style={style} clipId={clip.id} />
+            ) : (
+              <img className="page-sticker" data-clip-id={clip.id} src={src} alt="" draggable={false} style={style} />
+            )}
+          </div>
+        );
+      })}
+      {titleClipsAt(document, frame).map((clip) => (
+        <div key={clip.id} className="page-title-layer" data-live-drag-clip={clip.id}>
+          <div className="page-text-transition">
+            <div className="page-title-text" data-clip-id={clip.id} style={titleLayerStyle(clip, frame, canvas)}>
+              {typeof clip.text === 'string' ? clip.text : ''}
+            </div>
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}

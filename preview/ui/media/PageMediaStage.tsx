@@ -1,0 +1,233 @@
+// The monitor's own media: the picture and sound the page plays with ordinary video and audio
+// elements when the native preview is not playing (always in source mode), and the titles and
+// stickers the page draws (also over the native preview). The monitor mounts it inside its canvas
+// element and drives it with the playhead, the playing flag and the rate; the page's clock reports
+// the frames it plays through `onClockFrame` (program) or `onSourceFrame` (source).
+import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactElement } from 'react';
+import { fileUrlForPath } from '../../../app/ui/bridge/index.ts';
+import type { Asset } from '../../../project/ui/model/assets.ts';
+import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../../project/ui/model/canvas.ts';
+import { documentUnderNativePreview, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
+import { createPreviewAudioGraph, type PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
+import type { MeterReading } from '../../../pages/ui/playback/clipAudio.ts';
+import { mediaUrl, solidBackgroundColor, solidClipColor, isStillImageAsset, placeholderColor, assetMediaUrl } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { createAudioEnvelopeCache, type AudioEnvelopeCache } from './audioEnvelopes.ts';
+import { PageDrawnLayers } from './PageDrawnLayers.tsx';
+import { programMediaAt, type MediaDocument, type MediaFile, type ProgramMedia, isAdjacent } from './programMedia.ts';
+import { sourceMediaOf } from './sourceMedia.ts';
+import { usePageMediaPlayback, type PageMediaPlaybackState } from './usePageMediaPlayback.ts';
+import { EMPTY_SLOTS, preloadSource, replaceSource, showSource, type VideoSlots } from './videoSlots.ts';
+import './PageMediaStage.css';
+
+export type { PageMediaPlaybackState } from './usePageMediaPlayback.ts';
+
+/** The project fields the stage reads. */
+export interface PageMediaProject extends MediaDocument {
+  readonly id?: string;
+  readonly styleGuide?: StyleGuideCanvas & { readonly solidBackground?: unknown };
+  readonly colorStandard?: unknown;
+}
+
+export interface PageMediaStageProps {
+  readonly mode: 'timeline' | 'source';
+  readonly project: PageMediaProject;
+  /** The program playhead. */
+  readonly frame: number;
+  readonly sourceAsset?: Asset;
+  readonly sourceFrame?: number;
+  readonly sourceInFrame?: number;
+  readonly sourceOutFrame?: number;
+  readonly playing: boolean;
+  /** Signed: negative plays backwards. */
+  readonly playbackRate: number;
+  readonly previewQuality?: unknown;
+  /** Master volume 0..1 and mute. */
+  readonly volume: number;
+  readonly muted: boolean;
+  /** In program mode the native preview plays the picture and sound; the page then only draws titles and stickers. */
+  readonly nativePreviewReady: boolean;
+  /** How file paths become element addresses; the desktop shell's media address by default. */
+  readonly environment?: PlaybackEnvironment;
+  /** Processed sound files by clip id (monitoring mode "processed"). */
+  readonly processedAudioFiles?: ReadonlyMap<string, string>;
+  readonly envelopeCache?: AudioEnvelopeCache;
+  /** A frame the page's program clock reached while playing. */
+  readonly onClockFrame?: (frame: number) => void;
+  /** A source frame the source element reached while playing. */
+  readonly onSourceFrame?: (frame: number) => void;
+  /** The page stopped playback: the end (or, backwards, the start) was reached, or an element failed to play. */
+  readonly onPlaybackStop?: (reason: 'end' | 'error') => void;
+  /** The error line's text; undefined clears it. */
+  readonly onError?: (text: string | undefined) => void;
+  readonly onAudioMeter?: (reading: MeterReading) => void;
+  readonly onPlaybackState?: (state: PageMediaPlaybackState) => void;
+}
+
+export interface PageMediaStageHandle {
+  /** Called from the user's press: primes every element so later plays are allowed, and resumes the sound graph. */
+  prime(): void;
+  /** The visible video element, for snapshots and frame export. */
+  videoElement(): HTMLVideoElement | null;
+  /** A still of the current frame (WebP data address) when one can be taken. */
+  snapshot(): string | undefined;
+}
+
+const DESKTOP_ENVIRONMENT: PlaybackEnvironment = { localFileUrl: (path) => fileUrlForPath(path) };
+
+const NO_MEDIA: ProgramMedia = { soundInVideo: false, secondary: [] };
+
+export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStageProps>(function PageMediaStage(props, ref): ReactElement {
+  const { project, mode, nativePreviewReady } = props;
+  const sourceMode = mode === 'source';
+  const pageMedia = sourceMode || !nativePreviewReady;
+  const environment = props.environment ?? DESKTOP_ENVIRONMENT;
+  const root = typeof project.projectRootPath === 'string' && project.projectRootPath !== '' ? project.projectRootPath : undefined;
+  const canvas = useMemo(() => canvasSizeForStyleGuide(project.styleGuide), [project.styleGuide]);
+
+  // Proxies that failed to load count as missing until the project changes.
+  const [failed, setFailed] = useState<{ readonly projectId: unknown; readonly paths: ReadonlySet<string> }>({ projectId: project.id, paths: new Set() });
+  const failedProxies = failed.projectId === project.id ? failed.paths : new Set<string>();
+  const markProxyFailed = (path: string) =>
+    setFailed((current) => ({ projectId: project.id, paths: new Set([...(current.projectId === project.id ? current.paths : []), path]) }));
+
+  const media = useMemo((): ProgramMedia => {
+    if (sourceMode) return props.sourceAsset ? sourceMediaOf(props.sourceAsset, project, props.previewQuality, failedProxies) : NO_MEDIA;
+    if (!pageMedia) return NO_MEDIA;
+    return programMediaAt(project, props.frame, { quality: props.previewQuality, failedProxies, processedFiles: props.processedAudioFiles });
+  }, [sourceMode, pageMedia, project, props.frame, props.sourceAsset, props.previewQuality, failedProxies, props.processedAudioFiles]);
+
+  const urlOf = (file: MediaFile | undefined) => (file ? mediaUrl(file.path, root, environment) : undefined);
+  const videoUrl = urlOf(media.video);
+  const nextUrl = !sourceMode && media.nextVideo && isAdjacent(media.backgroundClip, media.nextVideo.clip) ? urlOf(media.nextVideo.file) : undefined;
+
+  const [slots, setSlots] = useState<VideoSlots>(EMPTY_SLOTS);
+  const wantedSlots = preloadSource(showSource(slots, videoUrl), nextUrl);
+  if (wantedSlots !== slots) setSlots(wantedSlots);
+
+  const graphRef = useRef<PreviewAudioGraph | null>(null);
+  graphRef.current ??= createPreviewAudioGraph();
+  useEffect(() => {
+    const graph = graphRef.current;
+    graph?.activate();
+    return () => graph?.dispose();
+  }, []);
+  const envelopes = useMemo(() => props.envelopeCache ?? createAudioEnvelopeCache(), [props.envelopeCache]);
+
+  const [errorText, setErrorText] = useState<string | undefined>(undefined);
+  const onError = props.onError;
+  useEffect(() => onError?.(errorText), [errorText, onError]);
+
+  const filesByUrl = new Map<string, MediaFile>();
+  for (const file of [media.video, media.sound, media.nextVideo?.file, media.nextAudio?.file, ...media.secondary.map((entry) => entry.file)]) {
+    const url = urlOf(file);
+    if (file && url) filesByUrl.set(url, file);
+  }
+
+  /** A failing proxy falls back to its full-resolution file without an error; anything else shows its text. */
+  const handleLoadError = (url: string | undefined, text: string) => {
+    const file = url ? filesByUrl.get(url) : undefined;
+    if (file?.isProxy && file.original) {
+      markProxyFailed(file.path);
+      if (url) setSlots((current) => replaceSource(current, url, undefined));
+      setErrorText(undefined);
+      return;
+    }
+    setErrorText(text);
+  };
+
+  const playback = usePageMediaPlayback({
+    props,
+    media,
+    slots,
+    pageMedia,
+    sourceMode,
+    graph: graphRef.current,
+    envelopes,
+    urlOf,
+    setErrorText,
+    handleLoadError,
+  });
+
+  useImperativeHandle(ref, () => ({ prime: playback.prime, videoElement: playback.activeVideo, snapshot: playback.snapshot }), [playback]);
+
+  const background = solidBackgroundColor(project.styleGuide);
+  const stillAsset = !sourceMode && pageMedia && media.backgroundAsset && media.backgroundAsset.type !== 'video' ? media.backgroundAsset : undefined;
+  const stillColor = solidClipColor(stillAsset);
+  const stillUrl = stillAsset && isStillImageAsset(stillAsset) ? assetMediaUrl(stillAsset, root, environment) : undefined;
+  const drawnDocument = useMemo(() => (!sourceMode && nativePreviewReady ? documentUnderNativePreview(project) : project), [sourceMode, nativePreviewReady, project]);
+
+  return (
+    <div
+      className="page-media-stage"
+      style={{ background: pageMedia ? placeholderColor(sourceMode, background) : 'transparent' }}
+      data-page-media={pageMedia ? 'on' : 'off'}
+    >
+      {pageMedia && stillColor && <div className="page-media-still page-media-solid" style={{ background: stillColor }} />}
+      {pageMedia && stillUrl && <img className="page-media-still" src={stillUrl} alt="" draggable={false} />}
+      {([0, 1] as const).map((slot) => (
+        <video
+          key={slot}
+          ref={playback.videoRefs[slot]}
+          className={slot === slots.active ? 'page-media-video timeline-video-active' : 'page-media-video timeline-video-preload'}
+          data-slot={slot}
+          src={pageMedia ? slots.src[slot] : undefined}
+          crossOrigin="anonymous"
+          preload="auto"
+          playsInline
+          muted={slot !== slots.active}
+          hidden={!pageMedia || !slots.src[slot] || (slot === slots.active && !videoUrl)}
+          onError={(event) => playback.onVideoError(slot, event.currentTarget)}
+          onLoadedData={() => playback.onVideoSettled(slot)}
+          onSeeked={() => playback.onVideoSettled(slot)}
+          onPlaying={() => playback.onElementPlaying()}
+          onPlay={(event) => playback.onElementPlay(event.currentTarget)}
+        />
+      ))}
+      <canvas ref={playback.holdCanvasRef} className="video-frame-hold" hidden />
+      {playback.snapshotUrl && <img className="page-media-snapshot" src={playback.snapshotUrl} alt="" draggable={false} />}
+      {pageMedia && media.sound && (
+        <audio
+          ref={playback.soundRef}
+          className="page-media-sound"
+          src={urlOf(media.sound)}
+          crossOrigin="anonymous"
+          preload="auto"
+          onError={(event) => playback.onSoundError(event.currentTarget)}
+          onPlaying={() => playback.onElementPlaying()}
+          onPlay={(event) => playback.onElementPlay(event.currentTarget)}
+        />
+      )}
+      {pageMedia &&
+        !sourceMode &&
+        media.secondary.map(({ clip, file }) => (
+          <audio
+            key={clip.id}
+            ref={(element) => playback.registerSecondary(clip.id, element)}
+            className="page-media-secondary"
+            data-clip-id={clip.id}
+            src={urlOf(file)}
+            crossOrigin="anonymous"
+            preload="auto"
+            onError={(event) => playback.onSecondaryError(clip, urlOf(file), event.currentTarget)}
+            onPlay={(event) => playback.onElementPlay(event.currentTarget)}
+          />
+        ))}
+      {pageMedia && !sourceMode && media.nextAudio && (
+        <audio
+          key={`next-${media.nextAudio.clip.id}`}
+          ref={playback.nextAudioRef}
+          className="page-media-next-audio"
+          data-clip-id={media.nextAudio.clip.id}
+          src={urlOf(media.nextAudio.file)}
+          crossOrigin="anonymous"
+          preload="auto"
+          muted
+          onPlay={(event) => playback.onElementPlay(event.currentTarget)}
+        />
+      )}
+      {!sourceMode && (
+        <PageDrawnLayers document={drawnDocument} fileAssets={project.assets} frame={props.frame} playing={props.playing} canvas={canvas} environment={environment} />
+      )}
+    </div>
+  );
+});

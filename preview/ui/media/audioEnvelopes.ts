@@ -1,0 +1,49 @@
+// Level envelopes of sound files for the monitor's meter, asked of the local render service once
+// per file and kept; a file the service cannot measure is not asked again.
+import type { AudioEnvelope } from '../../../pages/ui/playback/audioMeter.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+
+type Entry = { readonly state: 'loading' } | { readonly state: 'failed' } | { readonly state: 'ready'; readonly envelope: AudioEnvelope };
+
+function numbers(value: unknown): readonly number[] {
+  return Array.isArray(value) ? value.map((entry) => (typeof entry === 'number' && Number.isFinite(entry) ? entry : 0)) : [];
+}
+
+function envelopeOf(reply: unknown): AudioEnvelope | undefined {
+  if (typeof reply !== 'object' || reply === null) return undefined;
+  const record = reply as { [key: string]: unknown };
+  if (!Array.isArray(record.left)) return undefined;
+  const left = numbers(record.left);
+  const right = Array.isArray(record.right) ? numbers(record.right) : left;
+  return {
+    hop: typeof record.hop === 'number' && record.hop > 0 ? record.hop : 0.05,
+    left,
+    right,
+    leftPeak: Array.isArray(record.leftPeak) ? numbers(record.leftPeak) : left,
+    rightPeak: Array.isArray(record.rightPeak) ? numbers(record.rightPeak) : right,
+  };
+}
+
+export interface AudioEnvelopeCache {
+  /** The envelope of an absolute path when known; the first call starts fetching it. */
+  request(path: string): AudioEnvelope | undefined;
+}
+
+export function createAudioEnvelopeCache(baseUrl: string = RENDER_SERVICE_ORIGIN, fetcher: typeof fetch = (...args) => fetch(...args)): AudioEnvelopeCache {
+  const entries = new Map<string, Entry>();
+  return {
+    request(path) {
+      if (!path.startsWith('/')) return undefined;
+      const entry = entries.get(path);
+      if (entry) return entry.state === 'ready' ? entry.envelope : undefined;
+      entries.set(path, { state: 'loading' });
+      void fetcher(`${baseUrl}/audio/envelope`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ path }) })
+        .then(async (response) => {
+          const envelope = response.ok ? envelopeOf(await response.json()) : undefined;
+          entries.set(path, envelope ? { state: 'ready', envelope } : { state: 'failed' });
+        })
+        .catch(() => entries.set(path, { state: 'failed' }));
+      return undefined;
+    },
+  };
+}

@@ -1,0 +1,776 @@
+// The page's own playback engine behind PageMediaStage: keeps the video slots, the sound elements
+// and the clock in step with the playhead, seeks while paused, prerolls the next clip before a cut,
+// holds the last frame across a cut, follows the element in source mode, steps backwards for
+// reverse play, applies each clip's sound settings and reports the meter and the element state.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
+import { isStandardRange } from '../../../project/ui/model/colorStandard.ts';
+import { assetFilePath } from '../../../project/ui/model/mediaPaths.ts';
+import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
+import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
+import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
+import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
+import { captureFrameDataUrl, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
+import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
+import {
+  LOOSE_TOLERANCE_SECONDS,
+  SEEK_TOLERANCE_SECONDS,
+  clampPlaybackRate,
+  frameSettleTolerance,
+  framesToSeconds,
+  isOffBy,
+  playbackTickMs,
+  timelineEndFrame,
+} from '../../../pages/ui/playback/playbackTiming.ts';
+import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
+import { audioErrorText, audioProcessingErrorText, playElement, primeElement, secondaryAudioErrorText, videoErrorText, type PlayOutcome } from './mediaErrors.ts';
+import type { PageMediaStageProps } from './PageMediaStage.tsx';
+import { clipMediaSeconds, isAdjacent, timelineFrameOfMedia, type MediaFile, type ProgramMedia } from './programMedia.ts';
+import {
+  INITIAL_SOUND_RESYNC,
+  clockTick,
+  elementIsPlaying,
+  reverseStepFrames,
+  reverseTickMs,
+  soundResync,
+  type ClockAnchor,
+  type ElementWatch,
+  type SoundResyncState,
+} from './timelineClock.ts';
+import {
+  STARTUP_ESTIMATE_START_MS,
+  STARTUP_ADVANCE_SECONDS,
+  STARTUP_MEASURE_WINDOW_MS,
+  otherSlot,
+  shouldStartPreroll,
+  updateStartupEstimate,
+  type SlotIndex,
+  type VideoSlots,
+} from './videoSlots.ts';
+
+/** The element fields reported to the monitor. */
+export interface PageMediaPlaybackState {
+  readonly mediaVolume: number;
+  readonly mediaMuted: boolean;
+  readonly mediaPaused: boolean;
+  readonly mediaReadyState: number;
+  readonly mediaCurrentTime: number;
+  readonly effectiveMediaVolume: number;
+  readonly visualMediaTime?: number;
+  readonly visualMediaPaused: boolean;
+  readonly clockSync: string;
+  readonly previewClipId?: string;
+  readonly previewAssetId?: string;
+}
+
+/** Levels are reported this often while playing. */
+export const METER_INTERVAL_MS = 66;
+/** Drift a secondary sound element may have before it is put back in place. */
+export const SECONDARY_DRIFT_SECONDS = 0.15;
+/** Allowed distance of a prerolled element before it is sought again. */
+export const PREROLL_TOLERANCE_SECONDS = 0.6;
+/** The longest a held frame stays up while the next element starts. */
+export const FRAME_HOLD_MAX_MS = 5000;
+const PAINT_RETRIES = 3;
+const PAINT_RETRY_MS = 200;
+/** The source element stops this close to the end, on the last frame. */
+const SOURCE_END_MARGIN_SECONDS = 0.04;
+
+interface Options {
+  readonly props: PageMediaStageProps;
+  readonly media: ProgramMedia;
+  readonly slots: VideoSlots;
+  readonly pageMedia: boolean;
+  readonly sourceMode: boolean;
+  readonly graph: PreviewAudioGraph | null;
+  readonly envelopes: AudioEnvelopeCache;
+  readonly urlOf: (file: MediaFile | undefined) => string | undefined;
+  readonly setErrorText: (text: string | undefined) => void;
+  readonly handleLoadError: (url: string | undefined, text: string) => void;
+}
+
+interface Preroll {
+  readonly clipId: string;
+  readonly startedAtMs: number;
+  readonly startTime: number;
+  measured: boolean;
+}
+
+interface RunState {
+  anchor: ClockAnchor;
+  shown: number;
+  watch: ElementWatch;
+  clipId?: string;
+  clipSinceMs: number;
+  clockSync: string;
+  signature: string;
+  preroll?: Preroll;
+  startupEstimateMs: number;
+  soundResync: SoundResyncState;
+  priming: boolean;
+  paintRetries: number;
+  lastReport: string;
+  wasPlaying: boolean;
+}
+
+const now = () => performance.now();
+
+function speedOf(clip: Clip | undefined): number {
+  return clip ? normalizeClipSpeed(clip.speed) : 1;
+}
+
+/** Element playback rates browsers accept. */
+function elementRate(rate: number): number {
+  return Math.min(16, Math.max(0.0625, rate));
+}
+
+function fpsOf(project: { readonly fps: number }): number {
+  return project.fps > 0 ? project.fps : 30;
+}
+
+export function usePageMediaPlayback(options: Options) {
+  const video0 = useRef<HTMLVideoElement>(null);
+  const video1 = useRef<HTMLVideoElement>(null);
+  const videoRefs = useMemo(() => [video0, video1] as const, []);
+  const soundRef = useRef<HTMLAudioElement>(null);
+  const nextAudioRef = useRef<HTMLAudioElement>(null);
+  const holdCanvasRef = useRef<HTMLCanvasElement>(null);
+  const secondaryEls = useRef(new Map<string, HTMLAudioElement>());
+  const latest = useRef(options);
+  latest.current = options;
+  const lastStill = useRef<string | undefined>(undefined);
+  const [snapshotUrl, setSnapshotUrl] = useState<string | undefined>(undefined);
+  const run = useRef<RunState>({
+    anchor: { startFrame: 0, startedAtMs: 0 },
+    shown: options.props.frame,
+    watch: {},
+    clipSinceMs: 0,
+    clockSync: 'idle',
+    signature: '',
+    startupEstimateMs: STARTUP_ESTIMATE_START_MS,
+    soundResync: INITIAL_SOUND_RESYNC,
+    priming: false,
+    paintRetries: 0,
+    lastReport: '',
+    wasPlaying: false,
+  });
+
+  const { props, media, slots, pageMedia, sourceMode } = options;
+  const fps = fpsOf(props.project);
+  const clip = media.backgroundClip;
+  const playingForward = props.playing && props.playbackRate > 0;
+  const videoUrl = options.urlOf(media.video);
+  const soundUrl = options.urlOf(media.sound);
+  const signature = [
+    sourceMode ? 'source' : 'timeline',
+    videoUrl,
+    soundUrl,
+    clip?.id,
+    clip?.timelineStartFrame,
+    clip?.sourceInFrame,
+    clip?.sourceOutFrame,
+    slots.active,
+  ].join('|');
+  const samplingAllowed = isStandardRange(props.project.colorStandard as { transfer?: unknown } | undefined);
+
+  const activeVideo = useCallback(() => videoRefs[latest.current.slots.active].current, [videoRefs]);
+  const hiddenVideo = useCallback(() => videoRefs[otherSlot(latest.current.slots.active)].current, [videoRefs]);
+  /** The element carrying the main sound: the visible video when the sound is its own, else the sound element. */
+  const mainSoundElement = useCallback((): HTMLMediaElement | null => (latest.current.media.soundInVideo ? activeVideo() : soundRef.current), [activeVideo]);
+
+  const stop = useCallback((reason: 'end' | 'error') => {
+    latest.current.props.onPlaybackStop?.(reason);
+  }, []);
+
+  const play = useCallback(
+    (element: HTMLMediaElement) => {
+      void playElement(element).then((outcome: PlayOutcome) => {
+        if (outcome.kind === 'failed') {
+          latest.current.setErrorText(outcome.message);
+          stop('error');
+        }
+      });
+    },
+    [stop],
+  );
+
+  /** The frame the main element's time stands for (program: timeline frame; source: source frame). */
+  const targetSeconds = useCallback((frame: number): number => {
+    const { media: current, sourceMode: source, props: p } = latest.current;
+    if (source) return framesToSeconds(p.sourceFrame ?? 0, fpsOf(p.project));
+    return current.backgroundClip ? clipMediaSeconds(current.backgroundClip, frame, fpsOf(p.project)) : 0;
+  }, []);
+
+  // ---- Sound settings ----
+
+  const applyAudio = useCallback(() => {
+    const { graph, media: current, props: p, sourceMode: source, setErrorText } = latest.current;
+    if (!graph) return;
+    const frame = run.current.shown;
+    const kept: HTMLMediaElement[] = [];
+    const flat = (): PreviewAudioSettings => ({ gain: Math.min(1, Math.max(0, p.volume)), muted: p.muted, pan: 0, channelMode: 'stereo' });
+    const main = mainSoundElement();
+    if (main) {
+      const settings = !source && current.audioClip ? clipAudioParams(current.audioClip, frame, p.volume, p.muted) : flat();
+      try {
+        graph.apply(main, settings);
+        kept.push(main);
+      } catch (reason) {
+        setErrorText(audioProcessingErrorText(reason, false));
+        main.muted = true;
+      }
+    }
+    for (const ref of videoRefs) {
+      const element = ref.current;
+      if (!element || element === main) continue;
+      if (graph.hasGraph(element)) graph.apply(element, { gain: 0, muted: true, pan: 0, channelMode: 'stereo' });
+      else element.muted = true;
+    }
+    if (!source) {
+      for (const { clip: secondary } of current.secondary) {
+        const element = secondaryEls.current.get(secondary.id);
+        if (!element) continue;
+        try {
+          graph.apply(element, clipAudioParams(secondary, frame, p.volume, p.muted));
+          kept.push(element);
+        } catch (reason) {
+          setErrorText(audioProcessingErrorText(reason, true));
+          element.muted = true;
+        }
+      }
+    }
+    graph.retain(kept);
+  }, [mainSoundElement, videoRefs]);
+
+  // ---- Secondary and parked sound elements ----
+
+  const syncSecondary = useCallback(
+    (forward: boolean, rate: number) => {
+      const { media: current, props: p } = latest.current;
+      const fpsNow = fpsOf(p.project);
+      for (const { clip: secondary } of current.secondary) {
+        const element = secondaryEls.current.get(secondary.id);
+        if (!element) continue;
+        const target = clipMediaSeconds(secondary, run.current.shown, fpsNow);
+        if (isOffBy(element.currentTime, target, SECONDARY_DRIFT_SECONDS)) element.currentTime = target;
+        if (forward) {
+          element.playbackRate = elementRate(clampPlaybackRate(rate) * speedOf(secondary));
+          if (element.paused) play(element);
+        } else if (!element.paused) element.pause();
+      }
+      const parked = nextAudioRef.current;
+      if (parked && current.nextAudio) {
+        if (!parked.paused) parked.pause();
+        const inPoint = framesToSeconds(current.nextAudio.clip.sourceInFrame, fpsNow);
+        if (isOffBy(parked.currentTime, inPoint, SEEK_TOLERANCE_SECONDS)) parked.currentTime = inPoint;
+      }
+    },
+    [play],
+  );
+
+  // ---- Playback state report ----
+
+  const report = useCallback(() => {
+    const { props: p, media: current } = latest.current;
+    if (!p.onPlaybackState) return;
+    const main = mainSoundElement();
+    const visual = current.video ? activeVideo() : null;
+    const state: PageMediaPlaybackState = {
+      mediaVolume: main?.volume ?? p.volume,
+      mediaMuted: main?.muted ?? p.muted,
+      mediaPaused: main?.paused ?? visual?.paused ?? true,
+      mediaReadyState: (main ?? visual)?.readyState ?? 0,
+      mediaCurrentTime: (main ?? visual)?.currentTime ?? 0,
+      effectiveMediaVolume: p.muted ? 0 : Math.min(1, Math.max(0, p.volume)),
+      visualMediaTime: visual?.currentTime,
+      visualMediaPaused: visual?.paused ?? true,
+      clockSync: run.current.clockSync,
+      previewClipId: current.backgroundClip?.id ?? current.audioClip?.id,
+      previewAssetId: current.backgroundAsset?.id ?? current.audioAsset?.id,
+    };
+    const key = JSON.stringify(state);
+    if (key === run.current.lastReport) return;
+    run.current.lastReport = key;
+    p.onPlaybackState(state);
+  }, [activeVideo, mainSoundElement]);
+
+  // ---- Frame hold across a cut ----
+
+  const holdFrame = useCallback((outgoing: HTMLVideoElement, incoming: HTMLVideoElement) => {
+    const canvas = holdCanvasRef.current;
+    if (!canvas || !latest.current.props.project || !(outgoing.videoWidth > 0)) return;
+    try {
+      canvas.width = outgoing.videoWidth;
+      canvas.height = outgoing.videoHeight;
+      canvas.getContext('2d')?.drawImage(outgoing, 0, 0, canvas.width, canvas.height);
+    } catch {
+      return;
+    }
+    canvas.hidden = false;
+    let done = false;
+    const release = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      incoming.removeEventListener('playing', onPlaying);
+      canvas.hidden = true;
+    };
+    const timer = setTimeout(release, FRAME_HOLD_MAX_MS);
+    const afterPaint = () => {
+      if (typeof incoming.requestVideoFrameCallback === 'function') incoming.requestVideoFrameCallback(() => release());
+      else requestAnimationFrame(() => requestAnimationFrame(release));
+    };
+    const onPlaying = () => afterPaint();
+    if (!incoming.paused && incoming.readyState >= 2) afterPaint();
+    else incoming.addEventListener('playing', onPlaying);
+  }, []);
+
+  // ---- Following the playhead: media selection, seeks while paused, starts while playing ----
+
+  const previousActive = useRef<SlotIndex>(slots.active);
+  useLayoutEffect(() => {
+    const state = run.current;
+    const { props: p, media: current } = latest.current;
+    const element = activeVideo();
+    if (!pageMedia) {
+      for (const ref of videoRefs) ref.current?.pause();
+      soundRef.current?.pause();
+      for (const secondary of secondaryEls.current.values()) secondary.pause();
+      return;
+    }
+    const frame = sourceMode ? (p.sourceFrame ?? 0) : p.frame;
+    const changed = state.signature !== signature;
+    const swapped = previousActive.current !== slots.active;
+    if (swapped) {
+      const outgoing = videoRefs[previousActive.current].current;
+      previousActive.current = slots.active;
+      if (outgoing) {
+        if (playingForward && element && samplingAllowed) holdFrame(outgoing, element);
+        outgoing.pause();
+        outgoing.muted = true;
+        outgoing.playbackRate = 1;
+      }
+    }
+    if (current.backgroundClip?.id !== state.clipId) {
+      state.clipId = current.backgroundClip?.id;
+      state.clipSinceMs = now();
+      state.watch = {};
+    }
+    const userJump = !sourceMode && props.playing && Math.abs(frame - state.shown) > 1;
+    if (!props.playing || userJump) state.shown = frame;
+    if (userJump) state.anchor = { startFrame: frame, startedAtMs: now() };
+    state.signature = signature;
+    if (changed && !props.playing && lastStill.current) setSnapshotUrl(lastStill.current);
+
+    const target = targetSeconds(state.shown);
+    const rate = clampPlaybackRate(p.playbackRate);
+    const sound = soundRef.current;
+    if (playingForward) {
+      if (element && current.video && (changed || userJump || element.paused)) {
+        const prerolled = state.preroll !== undefined && state.preroll.clipId === current.backgroundClip?.id;
+        const tolerance = prerolled ? PREROLL_TOLERANCE_SECONDS : SEEK_TOLERANCE_SECONDS;
+        element.playbackRate = elementRate(rate * (sourceMode ? 1 : speedOf(current.backgroundClip)));
+        state.preroll = undefined;
+        const start = () => {
+          if (latest.current.props.playing && element.paused) play(element);
+        };
+        if (isOffBy(element.currentTime, target, tolerance) || element.readyState < 1) void seekMediaTo(element, target, tolerance).then(start);
+        else start();
+      }
+      if (sound && current.sound && (changed || userJump || sound.paused)) {
+        const soundTarget = sourceMode ? target : current.audioClip ? clipMediaSeconds(current.audioClip, state.shown, fps) : 0;
+        sound.playbackRate = elementRate(rate * (sourceMode ? 1 : speedOf(current.audioClip)));
+        state.soundResync = INITIAL_SOUND_RESYNC;
+        const start = () => {
+          if (latest.current.props.playing && sound.paused) play(sound);
+        };
+        if (isOffBy(sound.currentTime, soundTarget, SEEK_TOLERANCE_SECONDS) || sound.readyState < 1) void seekMediaTo(sound, soundTarget).then(start);
+        else start();
+      }
+    } else {
+      // Paused (or stepping backwards): the element shows exactly the playhead's frame.
+      const tolerance = sourceMode ? 0.45 / fps : frameSettleTolerance(fps);
+      if (element && current.video) {
+        if (!element.paused) element.pause();
+        element.playbackRate = 1;
+        if (isOffBy(element.currentTime, target, tolerance) || element.readyState < 1) void seekMediaTo(element, target, tolerance);
+      }
+      if (sound && current.sound) {
+        if (!sound.paused) sound.pause();
+        sound.playbackRate = 1;
+        const soundTarget = sourceMode ? target : current.audioClip ? clipMediaSeconds(current.audioClip, state.shown, fps) : 0;
+        if (isOffBy(sound.currentTime, soundTarget, LOOSE_TOLERANCE_SECONDS)) void seekMediaTo(sound, soundTarget, LOOSE_TOLERANCE_SECONDS);
+      }
+    }
+    if (!sourceMode) syncSecondary(playingForward, p.playbackRate);
+    applyAudio();
+    report();
+  });
+
+  // The hidden slot waits parked at the next clip's first frame.
+  const hiddenUrl = slots.src[otherSlot(slots.active)];
+  const next = media.nextVideo;
+  const nextUrl = options.urlOf(next?.file);
+  const parkSeconds = next ? clipMediaSeconds(next.clip, next.clip.timelineStartFrame, fps) : undefined;
+  useEffect(() => {
+    const hidden = hiddenVideo();
+    if (!pageMedia || sourceMode || !hidden || parkSeconds === undefined || !hiddenUrl || hiddenUrl !== nextUrl) return;
+    return prepareHandoffElement(hidden, parkSeconds);
+  }, [pageMedia, sourceMode, hiddenUrl, nextUrl, parkSeconds, hiddenVideo]);
+
+  // ---- The program clock while playing forward with the page's media ----
+
+  const preroll = useCallback(
+    (nowMs: number, rate: number) => {
+      const { media: current, props: p, slots: currentSlots, urlOf } = latest.current;
+      const upcoming = current.nextVideo;
+      const hidden = hiddenVideo();
+      const state = run.current;
+      if (!upcoming || !hidden || !isAdjacent(current.backgroundClip, upcoming.clip)) return;
+      if (currentSlots.src[otherSlot(currentSlots.active)] !== urlOf(upcoming.file)) return;
+      const fpsNow = fpsOf(p.project);
+      if (!state.preroll) {
+        const park = clipMediaSeconds(upcoming.clip, upcoming.clip.timelineStartFrame, fpsNow);
+        if (!isHandoffReady(hidden, park)) return;
+        if (!shouldStartPreroll(upcoming.clip.timelineStartFrame, state.shown, fpsNow, rate, state.startupEstimateMs)) return;
+        hidden.muted = true;
+        hidden.playbackRate = elementRate(clampPlaybackRate(rate) * speedOf(upcoming.clip));
+        state.preroll = { clipId: upcoming.clip.id, startedAtMs: nowMs, startTime: hidden.currentTime, measured: false };
+        void hidden.play().catch(() => undefined);
+        return;
+      }
+      if (!state.preroll.measured && hidden.currentTime - state.preroll.startTime > STARTUP_ADVANCE_SECONDS) {
+        state.preroll.measured = true;
+        const measured = nowMs - state.preroll.startedAtMs;
+        if (measured <= STARTUP_MEASURE_WINDOW_MS) state.startupEstimateMs = updateStartupEstimate(state.startupEstimateMs, measured);
+      }
+    },
+    [hiddenVideo],
+  );
+
+  /** A preroll that ends without a cut is stopped and parked again at the next clip's first frame. */
+  const cancelPreroll = useCallback(() => {
+    const state = run.current;
+    if (!state.preroll) return;
+    state.preroll = undefined;
+    const hidden = hiddenVideo();
+    const upcoming = latest.current.media.nextVideo;
+    if (!hidden) return;
+    hidden.pause();
+    if (upcoming) hidden.currentTime = clipMediaSeconds(upcoming.clip, upcoming.clip.timelineStartFrame, fpsOf(latest.current.props.project));
+  }, [hiddenVideo]);
+
+  const resyncSound = useCallback(
+    (nowMs: number, rate: number) => {
+      const { media: current, props: p } = latest.current;
+      const sound = soundRef.current;
+      const audioClip = current.audioClip;
+      if (!sound || !current.sound || !audioClip || sound.paused) return;
+      const fpsNow = fpsOf(p.project);
+      const video = activeVideo();
+      const videoFrame = current.video && video && current.backgroundClip ? timelineFrameOfMedia(current.backgroundClip, video.currentTime, fpsNow) : run.current.shown;
+      const audioFrame = timelineFrameOfMedia(audioClip, sound.currentTime, fpsNow);
+      const result = soundResync(run.current.soundResync, {
+        nowMs,
+        fps: fpsNow,
+        videoFrame,
+        audioFrame,
+        videoPositionSeconds: clipMediaSeconds(audioClip, videoFrame, fpsNow),
+        clipSpeed: speedOf(audioClip) * clampPlaybackRate(rate),
+      });
+      run.current.soundResync = result.state;
+      if (result.seekTo !== undefined) sound.currentTime = result.seekTo;
+    },
+    [activeVideo],
+  );
+
+  const programPlaying = pageMedia && !sourceMode && props.playing;
+  const direction = props.playbackRate < 0 ? -1 : 1;
+  useEffect(() => {
+    if (!programPlaying) return;
+    const state = run.current;
+    const startedAt = now();
+    state.anchor = { startFrame: state.shown, startedAtMs: startedAt };
+    state.clipSinceMs = startedAt;
+    state.watch = {};
+    latest.current.setErrorText(undefined);
+    void latest.current.graph?.resume().catch(() => undefined);
+    if (direction < 0) {
+      const timer = setInterval(
+        () => {
+          const { props: p } = latest.current;
+          const frame = Math.max(0, state.shown - reverseStepFrames(p.playbackRate));
+          state.shown = frame;
+          state.clockSync = 'reverse';
+          p.onClockFrame?.(frame);
+          if (frame <= 0) stop('end');
+        },
+        reverseTickMs(fpsOf(latest.current.props.project)),
+      );
+      return () => clearInterval(timer);
+    }
+    const tick = () => {
+      const { props: p, media: current } = latest.current;
+      const fpsNow = fpsOf(p.project);
+      const nowMs = now();
+      const duration = timelineEndFrame(p.project);
+      const element = activeVideo();
+      const clipNow = current.backgroundClip;
+      let video;
+      if (clipNow && current.video && element) {
+        const sample = elementIsPlaying(element, state.watch, nowMs);
+        state.watch = sample.watch;
+        video = {
+          mediaFrame: timelineFrameOfMedia(clipNow, element.currentTime, fpsNow),
+          playing: sample.playing,
+          atLastFrame: state.shown >= clipEndFrame(clipNow) - 1,
+          currentSinceMs: state.clipSinceMs,
+        };
+      }
+      const result = clockTick(state.anchor, { nowMs, fps: fpsNow, rate: p.playbackRate, durationFrames: duration, shownFrame: state.shown, video });
+      state.anchor = result.anchor;
+      state.clockSync = result.reason;
+      if (result.frame !== state.shown) {
+        state.shown = result.frame;
+        p.onClockFrame?.(result.frame);
+      }
+      resyncSound(nowMs, p.playbackRate);
+      syncSecondary(true, p.playbackRate);
+      preroll(nowMs, p.playbackRate);
+      applyAudio();
+      report();
+      if (result.frame >= duration) stop('end');
+    };
+    const timer = setInterval(tick, playbackTickMs(fpsOf(latest.current.props.project)));
+    return () => {
+      clearInterval(timer);
+      cancelPreroll();
+    };
+  }, [programPlaying, direction, activeVideo, applyAudio, cancelPreroll, preroll, report, resyncSound, stop, syncSecondary]);
+
+  // ---- Source mode: the source frame follows the element while it plays ----
+
+  const sourcePlaying = pageMedia && sourceMode && props.playing;
+  useEffect(() => {
+    if (!sourcePlaying) return;
+    latest.current.setErrorText(undefined);
+    void latest.current.graph?.resume().catch(() => undefined);
+    if (direction < 0) {
+      let frame = latest.current.props.sourceFrame ?? 0;
+      const timer = setInterval(
+        () => {
+          const { props: p } = latest.current;
+          frame = Math.max(0, frame - reverseStepFrames(p.playbackRate));
+          p.onSourceFrame?.(frame);
+          if (frame <= 0) stop('end');
+        },
+        reverseTickMs(fpsOf(latest.current.props.project)),
+      );
+      return () => clearInterval(timer);
+    }
+    let handle = 0;
+    let last = -1;
+    const follow = () => {
+      const { props: p, media: current } = latest.current;
+      const element: HTMLMediaElement | null = current.video ? activeVideo() : soundRef.current;
+      const fpsNow = fpsOf(p.project);
+      if (element && element.readyState >= 1) {
+        const lengthFrames = p.sourceAsset?.durationFrames ?? 0;
+        const end = lengthFrames > 0 ? framesToSeconds(lengthFrames, fpsNow) : element.duration;
+        if (element.ended || (Number.isFinite(end) && element.currentTime >= end - SOURCE_END_MARGIN_SECONDS)) {
+          element.pause();
+          p.onSourceFrame?.(Math.max(0, Math.round(lengthFrames > 0 ? lengthFrames - 1 : element.currentTime * fpsNow)));
+          stop('end');
+          return;
+        }
+        const frame = Math.round(element.currentTime * fpsNow);
+        if (frame !== last && !element.seeking) {
+          last = frame;
+          p.onSourceFrame?.(frame);
+        }
+      }
+      report();
+      handle = requestAnimationFrame(follow);
+    };
+    handle = requestAnimationFrame(follow);
+    return () => cancelAnimationFrame(handle);
+  }, [sourcePlaying, direction, activeVideo, report, stop]);
+
+  // ---- Pausing: elements stop, the playhead is re-read from the picture ----
+
+  useEffect(() => {
+    const state = run.current;
+    const wasPlaying = state.wasPlaying;
+    state.wasPlaying = props.playing;
+    if (props.playing || !wasPlaying || !pageMedia) return;
+    const { media: current, props: p } = latest.current;
+    const element = activeVideo();
+    for (const ref of videoRefs) ref.current?.pause();
+    soundRef.current?.pause();
+    for (const secondary of secondaryEls.current.values()) secondary.pause();
+    if (!sourceMode && element && current.video && current.backgroundClip && element.readyState >= 1) {
+      const frame = timelineFrameOfMedia(current.backgroundClip, element.currentTime, fpsOf(p.project));
+      if (frame !== state.shown && frame < timelineEndFrame(p.project)) {
+        state.shown = frame;
+        p.onClockFrame?.(frame);
+      }
+    }
+  }, [props.playing, pageMedia, sourceMode, activeVideo, videoRefs]);
+
+  // ---- Meter ----
+
+  const meterOn = props.playing && (pageMedia || props.nativePreviewReady);
+  useEffect(() => {
+    const onMeter = latest.current.props.onAudioMeter;
+    if (!meterOn) {
+      onMeter?.(silentMeterReading());
+      return;
+    }
+    const timer = setInterval(() => {
+      const { props: p, media: current, envelopes, sourceMode: source } = latest.current;
+      const fpsNow = fpsOf(p.project);
+      const root = p.project.projectRootPath;
+      const sources: AudioMeterSource[] = [];
+      if (source) {
+        const asset = p.sourceAsset;
+        const path = asset ? assetFilePath(asset, root) : undefined;
+        const envelope = path ? envelopes.request(path) : undefined;
+        if (envelope)
+          sources.push({
+            gain: p.muted ? 0 : Math.min(1, Math.max(0, p.volume)),
+            envelope,
+            sourceSeconds: framesToSeconds(p.sourceFrame ?? 0, fpsNow),
+            channelMode: 'stereo',
+            pan: 0,
+          });
+      } else {
+        const frame = p.nativePreviewReady ? p.frame : run.current.shown;
+        const assets = new Map(p.project.assets.map((asset) => [asset.id, asset]));
+        const clips = [current.audioClip, ...current.secondary.map((entry) => entry.clip)].filter((entry): entry is Clip => entry !== undefined);
+        for (const sounding of clips) {
+          const asset = assets.get(sounding.assetId);
+          const path = asset ? assetFilePath(asset, root) : undefined;
+          const envelope = path ? envelopes.request(path) : undefined;
+          if (!envelope) continue;
+          const params = clipAudioParams(sounding, frame, p.volume, p.muted);
+          sources.push({
+            gain: params.muted ? 0 : params.gain,
+            envelope,
+            sourceSeconds: clipMediaSeconds(sounding, frame, fpsNow),
+            channelMode: params.channelMode,
+            pan: params.pan,
+          });
+        }
+      }
+      p.onAudioMeter?.(mixMeterLevels(sources));
+    }, METER_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [meterOn]);
+
+  // ---- Element events ----
+
+  const onVideoSettled = useCallback(
+    (slot: SlotIndex) => {
+      const { props: p, slots: currentSlots } = latest.current;
+      const element = videoRefs[slot].current;
+      if (!element || slot !== currentSlots.active || p.playing) return;
+      if (!samplingAllowed) {
+        setSnapshotUrl(undefined);
+        return;
+      }
+      const check = () => {
+        if (latest.current.props.playing || videoRefs[latest.current.slots.active].current !== element) return;
+        if (element.seeking) return;
+        if (isNearlyBlack(element, element.videoWidth, element.videoHeight)) {
+          if (run.current.paintRetries < PAINT_RETRIES) {
+            run.current.paintRetries += 1;
+            setTimeout(check, PAINT_RETRY_MS);
+          }
+          if (lastStill.current) setSnapshotUrl(lastStill.current);
+          return;
+        }
+        run.current.paintRetries = 0;
+        setSnapshotUrl(undefined);
+        lastStill.current = captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
+      };
+      run.current.paintRetries = 0;
+      check();
+    },
+    [samplingAllowed, videoRefs],
+  );
+
+  const onVideoError = useCallback((slot: SlotIndex, element: HTMLVideoElement) => {
+    const { slots: currentSlots, handleLoadError } = latest.current;
+    const url = currentSlots.src[slot];
+    if (!url || element.getAttribute('src') !== url) return;
+    handleLoadError(url, videoErrorText(element.error));
+  }, []);
+
+  const onSoundError = useCallback((element: HTMLAudioElement) => {
+    const url = element.getAttribute('src') ?? undefined;
+    latest.current.handleLoadError(url, audioErrorText(element.error));
+  }, []);
+
+  const onSecondaryError = useCallback((secondary: Clip, url: string | undefined, element: HTMLAudioElement) => {
+    const { handleLoadError } = latest.current;
+    handleLoadError(url, secondaryAudioErrorText(element.error, secondary.label));
+  }, []);
+
+  const onElementPlaying = useCallback(() => {
+    latest.current.setErrorText(undefined);
+  }, []);
+
+  /** While paused nothing of the monitor may play: a stray start is paused again at once. */
+  const onElementPlay = useCallback(
+    (element: HTMLMediaElement) => {
+      if (latest.current.props.playing || run.current.priming) return;
+      if (run.current.preroll && element === hiddenVideo()) return;
+      element.pause();
+      run.current.clockSync = 'strayPlayStopped';
+    },
+    [hiddenVideo],
+  );
+
+  const registerSecondary = useCallback((clipId: string, element: HTMLAudioElement | null) => {
+    if (element) secondaryEls.current.set(clipId, element);
+    else secondaryEls.current.delete(clipId);
+  }, []);
+
+  const prime = useCallback(() => {
+    const elements: HTMLMediaElement[] = [];
+    for (const ref of videoRefs) if (ref.current) elements.push(ref.current);
+    if (soundRef.current) elements.push(soundRef.current);
+    if (nextAudioRef.current) elements.push(nextAudioRef.current);
+    elements.push(...secondaryEls.current.values());
+    run.current.priming = true;
+    void Promise.all(elements.filter((element) => element.paused && element.getAttribute('src')).map((element) => primeElement(element))).finally(() => {
+      run.current.priming = false;
+    });
+    void latest.current.graph?.resume().catch(() => undefined);
+  }, [videoRefs]);
+
+  const snapshot = useCallback((): string | undefined => {
+    const element = activeVideo();
+    if (!element || !samplingAllowed) return lastStill.current;
+    return captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
+  }, [activeVideo, samplingAllowed]);
+
+  return {
+    videoRefs: videoRefs as readonly [RefObject<HTMLVideoElement | null>, RefObject<HTMLVideoElement | null>],
+    soundRef,
+    nextAudioRef,
+    holdCanvasRef,
+    snapshotUrl: props.playing ? undefined : snapshotUrl,
+    activeVideo,
+    prime,
+    snapshot,
+    onVideoSettled,
+    onVideoError,
+    onSoundError,
+    onSecondaryError,
+    onElementPlaying,
+    onElementPlay,
+    registerSecondary,
+  };
+}
