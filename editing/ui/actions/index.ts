@@ -1,6 +1,7 @@
 // The editor's one action registry: every user operation the page offers, assembled here.
 import { editActions } from './editActions.ts';
 import { markActions, selectionActions, toolActions, transportActions, uiActions } from './editorActions.ts';
+import { previewTransformActions } from './previewTransformActions.ts';
 import { projectFileActions } from './projectFileActions.ts';
 import { timelineEditActions } from './timelineEditActions.ts';
 import { audioHandleActions } from '../timeline/strips/audioHandleActions.ts';
@@ -30,6 +31,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...projectFileActions,
   ...editActions,
   ...timelineEditActions,
+  ...previewTransformActions,
   ...audioHandleActions,
   ...transportActions,
   ...markActions,

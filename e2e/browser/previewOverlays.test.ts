@@ -1,0 +1,243 @@
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
+
+// The monitor's overlays on their lab page: a real pointer drags the transform box's body, corner
+// and rotate handle, each gesture lands as one undo step, and the guides and box are photographed.
+
+let labDir: string | undefined;
+let server: StaticServer | undefined;
+let browser: Browser | undefined;
+const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'preview-overlays');
+
+beforeAll(async () => {
+  labDir = mkdtempSync(join(tmpdir(), 'korvel-overlays-lab-'));
+  const previous = process.env.KORVEL_LAB_OUT;
+  process.env.KORVEL_LAB_OUT = labDir;
+  try {
+    await build({ configFile: fileURLToPath(new URL('../../preview/ui/overlays/lab/lab.vite.config.ts', import.meta.url)), logLevel: 'warn' });
+  } finally {
+    if (previous === undefined) delete process.env.KORVEL_LAB_OUT;
+    else process.env.KORVEL_LAB_OUT = previous;
+  }
+  server = await serveStatic(labDir);
+  browser = await launchBrowser();
+  mkdirSync(shots, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (labDir) rmSync(labDir, { recursive: true, force: true });
+});
+
+const clip = (id: string, trackId: string, assetId: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  assetId,
+  trackId,
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 120,
+  label: id,
+  source: 'user',
+  ...extra,
+});
+
+/** A picture on V1 and a title on V2, both shown at frame 0; the 1920 × 1080 canvas is drawn at 960 × 540. */
+const DOC = {
+  fps: 30,
+  tracks: [{ id: 'v2' }, { id: 'v1' }, { id: 'a1' }],
+  assets: [{ id: 'asset_pic', type: 'image', name: 'pic', path: '/pic.png', durationFrames: 150, width: 1920, height: 1080 }],
+  clips: [
+    clip('pic', 'v1', 'asset_pic', { transform: { scale: 0.5, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 } }),
+    clip('title', 'v2', 'asset_pic', { text: '標題', textStyle: { fontSize: 120, xPercent: 50, yPercent: 20 } }),
+  ],
+};
+
+interface LabState {
+  undo: number;
+  selected: string;
+  transforms: Record<string, { scale: number; xPercent: number; yPercent: number; rotation: number } | undefined>;
+}
+
+async function open(): Promise<Page> {
+  if (!browser || !server) throw new Error('the lab is not running');
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1100, height: 660 });
+  await page.addInitScript((doc) => ((window as unknown as { __overlaysLabDocument: unknown }).__overlaysLabDocument = doc), DOC);
+  await page.goto(`${server.origin}/`);
+  await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
+  await page.waitForSelector('.preview-guides-overlay');
+  return page;
+}
+
+function state(page: Page): Promise<LabState> {
+  return page.evaluate(() => {
+    type Session = {
+      state: { document: { clips: { id: string; transform?: LabState['transforms'][string] }[] }; history: { past: unknown[] }; selectedClipId: string };
+    };
+    const { session } = (window as unknown as { __overlaysLab: { session: Session } }).__overlaysLab;
+    const transforms: LabState['transforms'] = {};
+    for (const entry of session.state.document.clips) transforms[entry.id] = entry.transform;
+    return { undo: session.state.history.past.length, selected: session.state.selectedClipId, transforms };
+  });
+}
+
+async function select(page: Page, clipId: string): Promise<void> {
+  await page.evaluate((id) => {
+    const lab = (window as unknown as { __overlaysLab: { session: { timeline: { context: { setSelection(id: string, ids: string[]): void } } } } }).__overlaysLab;
+    lab.session.timeline.context.setSelection(id, [id]);
+  }, clipId);
+  await page.waitForSelector(`.preview-transform-overlay[data-clip-id="${clipId}"]`);
+}
+
+async function undo(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    (window as unknown as { __overlaysLab: { session: { timeline: { handleUndo(): void } } } }).__overlaysLab.session.timeline.handleUndo();
+  });
+}
+
+async function centre(page: Page, selector: string): Promise<{ x: number; y: number }> {
+  const box = await page.locator(selector).boundingBox();
+  if (!box) throw new Error(`${selector} is not on the page`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+/** A real pointer drag in small steps, so the page sees every move. */
+async function drag(
+  page: Page,
+  from: { x: number; y: number },
+  to: { x: number; y: number },
+  options: { shift?: boolean; beforeUp?: () => Promise<void> } = {},
+): Promise<void> {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  if (options.shift) await page.keyboard.down('Shift');
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  await options.beforeUp?.();
+  await page.mouse.up();
+  if (options.shift) await page.keyboard.up('Shift');
+}
+
+describe('the transform box on the monitor', () => {
+  it('selects a title by its pick button and shows its box with the guides', async () => {
+    const page = await open();
+    await page.locator('.preview-object-hit[data-clip-id="title"]').click();
+    await page.waitForSelector('.preview-transform-overlay[data-clip-id="title"]');
+    expect((await state(page)).selected).toBe('title');
+    expect(await page.locator('.preview-transform-box').getAttribute('title')).toBe('拖曳移動；雙擊直接改字');
+    expect(await page.locator('.preview-guides-third-v').count()).toBe(2);
+    await page.screenshot({ path: join(shots, 'guides-and-title-box.png') });
+    await page.close();
+  });
+
+  it('moves the box with the pointer, snaps its left edge onto the third line, and one undo restores it', async () => {
+    const page = await open();
+    await select(page, 'pic');
+    const before = await state(page);
+    // The half-size picture's left edge sits at 25 % of the canvas (480 design px); the third is at
+    // 640. A drag of 78 screen px (156 design px) leaves it 4 design px short: it snaps onto the line.
+    const from = await centre(page, '.preview-transform-box');
+    await drag(
+      page,
+      from,
+      { x: from.x + 78, y: from.y + 1 },
+      {
+        beforeUp: async () => {
+          await page.waitForSelector('.preview-transform-snap-line-vertical');
+          expect(await page.locator('.preview-transform-snap-line-vertical').getAttribute('style')).toContain('33.3333%');
+          await page.screenshot({ path: join(shots, 'snapped-move.png') });
+        },
+      },
+    );
+    await page.waitForFunction(
+      (count) =>
+        (window as unknown as { __overlaysLab: { session: { state: { history: { past: unknown[] } } } } }).__overlaysLab.session.state.history.past.length > count,
+      before.undo,
+    );
+    const moved = await state(page);
+    expect(moved.undo).toBe(before.undo + 1);
+    expect(moved.transforms.pic?.xPercent).toBeCloseTo(33.3333 - 25, 2);
+    expect(await page.locator('.preview-transform-snap-line').count()).toBe(0);
+
+    await undo(page);
+    expect((await state(page)).transforms.pic).toEqual(before.transforms.pic);
+    await page.close();
+  });
+
+  it('resizes from a corner and rotates with Shift in 15° steps, each one undo step', async () => {
+    const page = await open();
+    await select(page, 'pic');
+    const start = await state(page);
+    const box = await centre(page, '.preview-transform-box');
+    const corner = await centre(page, '.preview-transform-handle-se');
+    // Twice as far from the centre: twice the scale.
+    await drag(
+      page,
+      corner,
+      { x: box.x + (corner.x - box.x) * 2, y: box.y + (corner.y - box.y) * 2 },
+      {
+        beforeUp: async () => {
+          // The read-out is in percent of the base scale (1 for a picture): from 50 % to 100 %.
+          expect(await page.locator('.preview-transform-readout').textContent()).toBe('100%');
+        },
+      },
+    );
+    await page.waitForFunction(() => {
+      const doc = (window as unknown as { __overlaysLab: { session: { state: { document: { clips: { id: string; transform?: { scale: number } }[] } } } } }).__overlaysLab
+        .session.state.document;
+      return doc.clips.find((entry) => entry.id === 'pic')?.transform?.scale !== 0.5;
+    });
+    const resized = await state(page);
+    expect(resized.transforms.pic?.scale).toBeCloseTo(1, 1);
+    expect(resized.undo).toBe(start.undo + 1);
+    await undo(page);
+    expect((await state(page)).transforms.pic?.scale).toBe(0.5);
+
+    // From straight above the centre to 22° clockwise around it, with Shift: 15°.
+    const centreNow = await centre(page, '.preview-transform-box');
+    const rotate = await centre(page, '.preview-transform-rotate');
+    const radius = centreNow.y - rotate.y;
+    const angle = (22 * Math.PI) / 180;
+    await drag(page, rotate, { x: centreNow.x + radius * Math.sin(angle), y: centreNow.y - radius * Math.cos(angle) }, { shift: true });
+    await page.waitForFunction(() => {
+      const doc = (window as unknown as { __overlaysLab: { session: { state: { document: { clips: { id: string; transform?: { rotation: number } }[] } } } } })
+        .__overlaysLab.session.state.document;
+      return (doc.clips.find((entry) => entry.id === 'pic')?.transform?.rotation ?? 0) !== 0;
+    });
+    expect((await state(page)).transforms.pic?.rotation).toBe(15);
+    await page.screenshot({ path: join(shots, 'rotated-box.png') });
+    await undo(page);
+    expect((await state(page)).transforms.pic?.rotation).toBe(0);
+    await page.close();
+  });
+
+  it('puts a drag back on Escape and commits nothing', async () => {
+    const page = await open();
+    await select(page, 'pic');
+    const before = await state(page);
+    const from = await centre(page, '.preview-transform-box');
+    await drag(
+      page,
+      from,
+      { x: from.x + 200, y: from.y + 40 },
+      {
+        beforeUp: async () => {
+          await page.waitForFunction(() => document.body.classList.contains('preview-transform-dragging-move'));
+          await page.keyboard.press('Escape');
+        },
+      },
+    );
+    const after = await state(page);
+    expect(after.undo).toBe(before.undo);
+    expect(after.transforms.pic).toEqual(before.transforms.pic);
+    expect(await page.evaluate(() => document.body.className)).not.toContain('preview-transform-dragging');
+    expect(await page.locator('[data-preview-live-clip="pic"]').getAttribute('style')).not.toContain('translate');
+    await page.close();
+  });
+});

@@ -1,0 +1,27 @@
+// Moving, resizing and rotating a clip on the monitor as an action: the monitor's transform box
+// dispatches it when a gesture ends (and for the double-press resets), the Agent bus may send the
+// same request. The patch is written into the clip at the given frame and committed as one undo step.
+import { applyPreviewTransform, readPreviewTransformRequest } from '../../../preview/ui/overlays/model/transformCommit.ts';
+import { serviceAction } from './serviceAction.ts';
+import type { ActionRecord } from './types.ts';
+
+const timelineAction = serviceAction('timeline');
+
+export const previewTransformActions: readonly ActionRecord[] = [
+  timelineAction({
+    id: 'preview_transform_clip',
+    label: '在預覽畫面調整物件',
+    run: (timeline, args) => {
+      const request = readPreviewTransformRequest(args);
+      if (!request) return;
+      const { state } = timeline.context;
+      const clip = state.document.clips.find((candidate) => candidate.id === request.clipId);
+      if (!clip) return;
+      const next = applyPreviewTransform(clip, request);
+      if (next === clip) return;
+      const clips = state.document.clips.map((candidate) => (candidate === clip ? next : candidate));
+      const selectedIds = state.selectedClipIds.length > 0 ? state.selectedClipIds : [clip.id];
+      timeline.context.commitTimelineClips(clips, state.selectedClipId || clip.id, selectedIds);
+    },
+  }),
+];

@@ -1,0 +1,100 @@
+// The layers the monitor draws over its picture in program mode: reference guides, the object
+// picking buttons, the selected clip's transform box and the region box of an effect. Everything is
+// placed in design pixels of the project canvas and shown as percent of the canvas element.
+import { useCallback, useMemo, useRef } from 'react';
+import type { Asset } from '../../../../project/ui/model/assets.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
+import { clipBox, clipShownAt, pickableClipsAt, transformableAt } from '../model/clipBoxes.ts';
+import { letterboxedPicture } from '../model/regionBox.ts';
+import { EffectRegionBox } from './EffectRegionBox.tsx';
+import { GuidesOverlay } from './GuidesOverlay.tsx';
+import { ObjectHitLayer } from './ObjectHitLayer.tsx';
+import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
+import { TransformOverlay } from './TransformOverlay.tsx';
+import './PreviewOverlays.css';
+
+const storedTransformAt = (clip: Clip, frame: number) => transformAtOffset(clip, frame - clip.timelineStartFrame);
+
+export function PreviewOverlays(props: PreviewOverlaysProps) {
+  const { mode, project, frame, playing, selectedClip, guides, guidesHidden, objectAdjustment, canvasWidth, canvasHeight, effectRegion } = props;
+  const surface = useRef<HTMLDivElement | null>(null);
+  const canvas = useMemo(() => ({ width: canvasWidth > 0 ? canvasWidth : 1920, height: canvasHeight > 0 ? canvasHeight : 1080 }), [canvasWidth, canvasHeight]);
+  const assets = useMemo(() => new Map<string, Asset>(project.assets.map((asset) => [asset.id, asset])), [project.assets]);
+  const transformAt = props.transformAt ?? storedTransformAt;
+  const transformOf = useCallback((clip: Clip) => transformAt(clip, frame), [transformAt, frame]);
+  const getSurface = useCallback(() => surface.current, []);
+
+  if (mode !== 'timeline') return null;
+  const annotating = props.annotating === true;
+  const selectedAsset = selectedClip ? assets.get(selectedClip.assetId) : undefined;
+  const paused = !playing;
+
+  const regionShown = effectRegion !== undefined && selectedClip !== undefined && effectRegion.clipId === selectedClip.id && paused && clipShownAt(selectedClip, frame);
+  const showPicking = objectAdjustment && paused && !annotating;
+  const boxAllowed =
+    selectedClip !== undefined &&
+    paused &&
+    !annotating &&
+    props.inlineEditing !== true &&
+    props.sceneOnly !== true &&
+    !regionShown &&
+    props.trackingDestinationShown !== true &&
+    transformableAt(selectedClip, selectedAsset, frame);
+  const showBox = boxAllowed && !(guidesHidden && !objectAdjustment);
+  const snap = props.magneticSnap && (!guidesHidden || objectAdjustment);
+
+  let regionPicture: { left: number; top: number; width: number; height: number; rotation: number } | undefined;
+  if (regionShown && selectedClip) {
+    const transform = transformOf(selectedClip);
+    const box = clipBox(selectedClip, selectedAsset, transform, canvas);
+    const aspect = Number(selectedAsset?.width) / Number(selectedAsset?.height);
+    const picture = letterboxedPicture(box, Number.isFinite(aspect) ? aspect : undefined);
+    regionPicture = {
+      left: (picture.x / canvas.width) * 100,
+      top: (picture.y / canvas.height) * 100,
+      width: (picture.width / canvas.width) * 100,
+      height: (picture.height / canvas.height) * 100,
+      rotation: box.rotation,
+    };
+  }
+
+  return (
+    <div className="preview-overlays" ref={surface}>
+      {guides && !guidesHidden && <GuidesOverlay guides={guides} />}
+      {showPicking && (
+        <ObjectHitLayer
+          clips={pickableClipsAt(project, frame, selectedClip?.id)}
+          assets={assets}
+          canvas={canvas}
+          transformOf={transformOf}
+          onSelectClip={props.onSelectClip}
+          onOpenTextEditor={props.onOpenTextEditor}
+        />
+      )}
+      {showBox && selectedClip && (
+        <TransformOverlay
+          key={selectedClip.id}
+          clip={selectedClip}
+          asset={selectedAsset}
+          transform={transformOf(selectedClip)}
+          frame={frame}
+          canvas={canvas}
+          snap={snap}
+          surface={getSurface}
+          onUpdateClip={props.onUpdateClip}
+          onPreviewPatch={props.onPreviewPatch}
+          onOpenTextEditor={props.onOpenTextEditor}
+          chooseTrackedPatch={props.chooseTrackedPatch}
+        />
+      )}
+      {regionShown && effectRegion && regionPicture && (
+        <EffectRegionBox
+          target={effectRegion}
+          picture={regionPicture}
+          onChange={(region) => props.onUpdateEffectRegion?.(effectRegion.clipId, effectRegion.effectId, region)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,72 @@
+// The props of the monitor's overlay layer: what the monitor hands in and the callbacks it offers.
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
+import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+import type { EffectRegion, RegionLimits } from '../model/regionBox.ts';
+import type { TrackedPatchChoice } from '../model/transformCommit.ts';
+import type { TransformPatch } from '../model/transformGesture.ts';
+
+export interface PreviewGuides {
+  readonly thirdGrid: boolean;
+  readonly crosshair: boolean;
+  readonly centerPoint: boolean;
+}
+
+/** The effect whose region the effect controls made the target, with what the box needs of it. */
+export interface EffectRegionTarget {
+  readonly clipId: string;
+  readonly effectId: string;
+  readonly effectName: string;
+  /** The label of the region's centre parameter. */
+  readonly paramLabel: string;
+  readonly region: EffectRegion;
+  readonly limits: RegionLimits;
+  /** "rect" draws a rectangle; anything else an ellipse. */
+  readonly shape: string;
+}
+
+export interface UpdateClipOptions {
+  /** For a sticker that follows pixel tracking: how the user chose to take the change. */
+  readonly trackingChoice?: TrackedPatchChoice;
+}
+
+export interface PreviewOverlaysProps {
+  readonly mode: 'timeline' | 'source';
+  readonly project: ProjectDocument;
+  /** The playhead frame. */
+  readonly frame: number;
+  readonly playing: boolean;
+  readonly selectedClip?: Clip;
+  readonly guides?: PreviewGuides;
+  readonly guidesHidden: boolean;
+  /** The editor's magnetic snap setting. */
+  readonly magneticSnap: boolean;
+  /** The monitor's object adjustment switch. */
+  readonly objectAdjustment: boolean;
+  readonly annotating?: boolean;
+  readonly inlineEditing?: boolean;
+  readonly sceneOnly?: boolean;
+  /** A text-tracking destination control is shown for the selected clip (the box then stands aside). */
+  readonly trackingDestinationShown?: boolean;
+  /** Design size of the project canvas. */
+  readonly canvasWidth: number;
+  readonly canvasHeight: number;
+  /** The region box's effect, while the effect controls mark one. */
+  readonly effectRegion?: EffectRegionTarget;
+  /** The clip's transform at a timeline frame; the stored transform and keyframes when not given. */
+  readonly transformAt?: (clip: Clip, frame: number) => ClipTransform;
+  readonly onSelectClip: (clipId: string) => void;
+  /** Commits a patch into the clip at the frame: one undo step. */
+  readonly onUpdateClip: (clipId: string, patch: TransformPatch, frame: number, options?: UpdateClipOptions) => void;
+  /** A live patch while dragging (nothing when the drag ends or is aborted), for clips not tagged for live dragging. */
+  readonly onPreviewPatch?: (clipId: string, patch: TransformPatch | undefined) => void;
+  /** Opens the inline text editor of a text clip. */
+  readonly onOpenTextEditor?: (clipId: string) => void;
+  /** Asks how a change to a sticker that follows pixel tracking is taken; nothing cancels. */
+  readonly chooseTrackedPatch?: (clip: Clip) => Promise<TrackedPatchChoice | undefined>;
+  /** Writes the region box's region into the effect's parameters. */
+  readonly onUpdateEffectRegion?: (clipId: string, effectId: string, region: EffectRegion) => void;
+}
+
+/** The attribute that tags the monitor's elements of a clip for live dragging: its value is the clip id. */
+export const LIVE_DRAG_ATTRIBUTE = 'data-preview-live-clip';

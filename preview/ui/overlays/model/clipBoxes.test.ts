@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { DEFAULT_TRANSFORM } from '../../../../project/ui/model/clipTransform.ts';
+import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import { baseScaleOf, clipBox, estimateTextBox, pickableClipsAt, transformableAt } from './clipBoxes.ts';
+
+const canvas = { width: 1920, height: 1080 };
+
+describe('the text box estimate', () => {
+  it.each([
+    ['CJK glyphs are one font size wide', '中文', { fontSize: 100 }, 200, 118],
+    ['Latin glyphs 0.55 with letter spacing between', 'ab', { fontSize: 100, letterSpacing: 10 }, 120, 118],
+    ['full-width forms count as wide', 'Ａ!', { fontSize: 100 }, 155, 118],
+    ['the widest of several lines, at the line height', 'a\n中文字', { fontSize: 10, lineHeight: 2 }, 30, 40],
+    ['defaults: font size 200, line height 1.18', '字', {}, 200, 236],
+  ])('%s', (_name, text, style, width, height) => {
+    const box = estimateTextBox(text, style, DEFAULT_TRANSFORM, canvas);
+    expect(box.width).toBeCloseTo(width);
+    expect(box.height).toBeCloseTo(height);
+  });
+
+  it('centres on the text position plus the transform offset, scaled', () => {
+    const box = estimateTextBox(
+      '中',
+      { fontSize: 100, lineHeight: 1, xPercent: 50, yPercent: 50 },
+      { ...DEFAULT_TRANSFORM, xPercent: 10, yPercent: -10, scale: 2, rotation: 30 },
+      canvas,
+    );
+    expect(box).toEqual({ x: 1152 - 100, y: 432 - 100, width: 200, height: 200, rotation: 30 });
+  });
+});
+
+const clip = (id: string, trackId: string, assetId: string, extra: Partial<Clip> = {}): Clip => ({
+  id,
+  assetId,
+  trackId,
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 30,
+  label: id,
+  source: 'user',
+  ...extra,
+});
+const sticker = { id: 'st', type: 'image', name: 'st', path: '/st.png', fps: 30, durationFrames: 150, width: 400, height: 200, objectLibrary: { type: 'sticker' } };
+const video = { id: 'vid', type: 'video', name: 'vid', path: '/v.mp4', fps: 30, durationFrames: 150, width: 1280, height: 1080 };
+
+describe('clip boxes and picking', () => {
+  it('fits a picture into the canvas and keeps a sticker at its own size times its scale', () => {
+    expect(clipBox(clip('v', 'v1', 'vid'), video, DEFAULT_TRANSFORM, canvas)).toEqual({ x: 320, y: 0, width: 1280, height: 1080, rotation: 0 });
+    const stickerClip = clip('s', 'v3', 'st');
+    expect(baseScaleOf(stickerClip, sticker, canvas)).toBeCloseTo(4.8);
+    expect(clipBox(stickerClip, sticker, { ...DEFAULT_TRANSFORM, scale: 0.5 }, canvas)).toEqual({ x: 860, y: 490, width: 200, height: 100, rotation: 0 });
+    expect(baseScaleOf(clip('v', 'v1', 'vid'), video, canvas)).toBe(1);
+  });
+
+  it('offers stickers and visible texts under the playhead except the selected clip', () => {
+    const tracks = ['v3', 'v2', 'v1'].map(newTrack).map((track) => (track.id === 'v3' ? { ...track, muted: true } : track));
+    const document = {
+      tracks,
+      assets: [sticker, video],
+      clips: [
+        clip('v', 'v1', 'vid'),
+        clip('s', 'v2', 'st'),
+        clip('t', 'v2', 'vid', { text: '字', timelineStartFrame: 30 }),
+        clip('hidden', 'v3', 'st'),
+        clip('sel', 'v2', 'st'),
+      ],
+    };
+    expect(pickableClipsAt(document, 10, 'sel').map((entry) => entry.id)).toEqual(['s']);
+    expect(pickableClipsAt(document, 30, undefined).map((entry) => entry.id)).toEqual(['t']);
+  });
+
+  it('transforms V1 clips anywhere and texts and stickers only while shown', () => {
+    expect(transformableAt(clip('v', 'v1', 'vid'), video, 100)).toBe(true);
+    expect(transformableAt(clip('v', 'v2', 'vid'), video, 10)).toBe(false);
+    expect(transformableAt(clip('t', 'v2', 'vid', { text: '字' }), video, 10)).toBe(true);
+    expect(transformableAt(clip('t', 'v2', 'vid', { text: '字' }), video, 30)).toBe(false);
+    expect(transformableAt(clip('s', 'v3', 'st'), sticker, 29)).toBe(true);
+  });
+});

@@ -1,0 +1,128 @@
+// Where a clip sits on the canvas, in design pixels: the estimated box of a text, the fitted box of a
+// sticker or a picture, and the base scale the corner double press returns to. Also which clips the
+// monitor lets the user pick and transform at the playhead.
+import type { Asset } from '../../../../project/ui/model/assets.ts';
+import { isStickerAsset } from '../../../../project/ui/model/assets.ts';
+import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
+import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
+import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
+import { isTrackPlaying, type Track } from '../../../../project/ui/model/tracks.ts';
+import type { Box, CanvasSize } from './transformGesture.ts';
+
+const DEFAULT_FONT_SIZE = 200;
+const DEFAULT_LINE_HEIGHT = 1.18;
+/** Width of a glyph outside the CJK and full-width ranges, in font sizes. */
+const NARROW_GLYPH = 0.55;
+
+/** What the text box estimate reads of a style. */
+export interface TextBoxStyle {
+  readonly fontSize?: number;
+  readonly lineHeight?: number;
+  readonly letterSpacing?: number;
+  readonly xPercent?: number;
+  readonly yPercent?: number;
+}
+
+function isWideGlyph(code: number): boolean {
+  return (code >= 0x3000 && code <= 0x9fff) || (code >= 0xff00 && code <= 0xffef);
+}
+
+const positive = (value: number | undefined, fallback: number): number => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : fallback);
+const finite = (value: number | undefined, fallback: number): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+
+/**
+ * The box of a centre-anchored text: each line as wide as its glyphs (CJK and full-width glyphs one
+ * font size, others 0.55) plus the letter spacing between them; as tall as the lines at the line
+ * height; centred on the text position plus the transform offset and scaled by the transform.
+ */
+export function estimateTextBox(text: string, style: TextBoxStyle, transform: ClipTransform, canvas: CanvasSize): Box {
+  const fontSize = positive(style.fontSize, DEFAULT_FONT_SIZE);
+  const lineHeight = positive(style.lineHeight, DEFAULT_LINE_HEIGHT);
+  const spacing = finite(style.letterSpacing, 0);
+  const lines = text.split('\n');
+  let widest = 0;
+  for (const line of lines) {
+    const glyphs = [...line];
+    const glyphWidth = glyphs.reduce((sum, glyph) => sum + (isWideGlyph(glyph.codePointAt(0) ?? 0) ? fontSize : NARROW_GLYPH * fontSize), 0);
+    widest = Math.max(widest, glyphWidth + Math.max(0, glyphs.length - 1) * spacing);
+  }
+  const scale = finite(transform.scale, 1);
+  const width = widest * scale;
+  const height = lines.length * fontSize * lineHeight * scale;
+  const cx = (finite(style.xPercent, 50) / 100 + finite(transform.xPercent, 0) / 100) * canvas.width;
+  const cy = (finite(style.yPercent, 82) / 100 + finite(transform.yPercent, 0) / 100) * canvas.height;
+  return { x: cx - width / 2, y: cy - height / 2, width, height, rotation: finite(transform.rotation, 0) };
+}
+
+function assetSize(asset: Asset | undefined): CanvasSize | undefined {
+  const width = Number(asset?.width);
+  const height = Number(asset?.height);
+  return width > 0 && height > 0 ? { width, height } : undefined;
+}
+
+/** The scale at which a sticker fits the canvas; 1 for anything else. */
+export function baseScaleOf(clip: Clip, asset: Asset | undefined, canvas: CanvasSize): number {
+  const size = assetSize(asset);
+  if (!isStickerAsset(asset) || !size) return 1;
+  return Math.min(canvas.width / size.width, canvas.height / size.height);
+}
+
+/**
+ * The box of a clip at its transform. Texts use the text estimate; stickers their own size times
+ * the scale; other pictures the canvas-fitted size times the scale (the whole canvas without a size).
+ */
+export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize): Box {
+  if (isTitleClip(clip)) return estimateTextBox(String(clip.text), clip.textStyle ?? {}, transform, canvas);
+  const size = assetSize(asset);
+  const scale = finite(transform.scale, 1);
+  let width = canvas.width;
+  let height = canvas.height;
+  if (size && isStickerAsset(asset)) {
+    width = size.width;
+    height = size.height;
+  } else if (size) {
+    const fit = Math.min(canvas.width / size.width, canvas.height / size.height);
+    width = size.width * fit;
+    height = size.height * fit;
+  }
+  width *= scale * finite(transform.stretchX, 1);
+  height *= scale * finite(transform.stretchY, 1);
+  const cx = (0.5 + finite(transform.xPercent, 0) / 100) * canvas.width;
+  const cy = (0.5 + finite(transform.yPercent, 0) / 100) * canvas.height;
+  return { x: cx - width / 2, y: cy - height / 2, width, height, rotation: finite(transform.rotation, 0) };
+}
+
+/** The clip covers the frame. */
+export function clipShownAt(clip: Clip, frame: number): boolean {
+  return frame >= clip.timelineStartFrame && frame < clip.timelineStartFrame + clipPlacedFrames(clip);
+}
+
+function trackShows(tracks: readonly Track[], trackId: string): boolean {
+  const track = tracks.find((candidate) => candidate.id === trackId);
+  return track === undefined || isTrackPlaying(track, tracks);
+}
+
+interface PickDocument {
+  readonly clips: readonly Clip[];
+  readonly assets: readonly Asset[];
+  readonly tracks: readonly Track[];
+}
+
+/** Sticker clips and visible text clips under the playhead, except the selected one: the pick targets. */
+export function pickableClipsAt(document: PickDocument, frame: number, selectedClipId: string | undefined): readonly Clip[] {
+  const assets = new Map(document.assets.map((asset) => [asset.id, asset]));
+  return document.clips.filter((clip) => {
+    if (clip.id === selectedClipId || clip.disabled === true || !clipShownAt(clip, frame)) return false;
+    if (!trackShows(document.tracks, clip.trackId)) return false;
+    return isTitleClip(clip) || isStickerAsset(assets.get(clip.assetId));
+  });
+}
+
+/**
+ * Whether the selected clip may carry a transform box at the frame: a clip on V1, or a text or
+ * sticker shown at the playhead (the monitor's own conditions — mode, pause, editors — come first).
+ */
+export function transformableAt(clip: Clip, asset: Asset | undefined, frame: number): boolean {
+  if (clip.trackId === 'v1') return true;
+  return (isTitleClip(clip) || isStickerAsset(asset)) && clipShownAt(clip, frame);
+}

@@ -1,0 +1,75 @@
+import { describe, expect, it } from 'vitest';
+import { createEditorActionRegistry } from '../../../../editing/ui/actions/index.ts';
+import { editorFixture, videoClip } from '../../../../editing/ui/timeline/commands/commandFixture.ts';
+import { normalizeTextTracking } from '../../../../project/ui/model/textTracking.ts';
+import { applyPreviewTransform, readPreviewTransformRequest } from './transformCommit.ts';
+
+const registry = createEditorActionRegistry();
+
+describe('the monitor transform action', () => {
+  it('writes the patch into the clip at the frame as one undo step', () => {
+    const editor = editorFixture([videoClip('a', 10, 50)]);
+    const context = { timeline: editor.commands };
+    editor.select('a');
+    expect(registry.dispatch('preview_transform_clip', context, { clipId: 'a', frame: 20, patch: { xPercent: 12.5, rotation: 90 } }).status).toBe('done');
+    expect(editor.clip('a')?.transform).toMatchObject({ xPercent: 12.5, rotation: 90, scale: 1 });
+    expect(editor.state.selectedClipId).toBe('a');
+    registry.dispatch('undo', context);
+    expect(editor.clip('a')?.transform).toBeUndefined();
+  });
+
+  it('writes a keyframe at the clip frame where the property is keyframed', () => {
+    const editor = editorFixture([
+      videoClip('a', 10, 50, {
+        motion: [
+          { id: 'k0', frameOffset: 0, easing: 'linear', transform: { scale: 1 } },
+          { id: 'k1', frameOffset: 40, easing: 'linear', transform: { scale: 2 } },
+        ],
+      }),
+    ]);
+    registry.dispatch('preview_transform_clip', { timeline: editor.commands }, { clipId: 'a', frame: 30, patch: { scale: 3 } });
+    const keyed = editor.clip('a')?.motion?.map((keyframe) => [keyframe.frameOffset, keyframe.transform?.scale]);
+    expect(keyed).toContainEqual([20, 3]);
+  });
+
+  it.each([
+    ['no clip id', { frame: 1, patch: { scale: 2 } }],
+    ['no frame', { clipId: 'a', patch: { scale: 2 } }],
+    ['nothing in the patch', { clipId: 'a', frame: 1, patch: { scale: 'big' } }],
+  ])('ignores a request with %s', (_name, args) => {
+    expect(readPreviewTransformRequest(args)).toBeUndefined();
+  });
+
+  it('refuses on a locked track, changing nothing', () => {
+    const editor = editorFixture([videoClip('a', 0, 50)], { locked: ['v1'] });
+    registry.dispatch('preview_transform_clip', { timeline: editor.commands }, { clipId: 'a', frame: 0, patch: { scale: 2 } });
+    expect(editor.clip('a')?.transform).toBeUndefined();
+    expect(editor.status()[0]).toBe('error');
+  });
+});
+
+describe('a patch on a clip that follows pixel tracking', () => {
+  const tracked = videoClip('s', 100, 50, {
+    trackId: 'v2',
+    transform: { scale: 1, xPercent: 5, yPercent: 0, rotation: 0, opacity: 1 },
+    motion: [{ id: 'k', frameOffset: 10, easing: 'linear', transform: { xPercent: 5, scale: 1 } }],
+    textTracking: normalizeTextTracking({
+      targetClipId: 'v',
+      mode: 'pixel',
+      points: [{ frameOffset: 0, xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0, confidence: 1 }],
+    }),
+  });
+
+  it('is folded into the correction at that frame, leaving the transform', () => {
+    const next = applyPreviewTransform(tracked, { clipId: 's', frame: 110, patch: { xPercent: 8, scale: 2, rotation: 15 } });
+    expect(next.transform).toBe(tracked.transform);
+    expect(next.textTracking?.corrections).toEqual([{ frameOffset: 10, xPercent: 3, yPercent: 0, scale: 2, rotationDegrees: 15 }]);
+  });
+
+  it('moves the transform and every keyframe when the whole track is moved', () => {
+    const next = applyPreviewTransform(tracked, { clipId: 's', frame: 110, patch: { xPercent: 8 }, trackingChoice: 'moveAll' });
+    expect(next.transform?.xPercent).toBe(8);
+    expect(next.motion?.[0].transform).toEqual({ xPercent: 8, scale: 1 });
+    expect(next.textTracking).toBe(tracked.textTracking);
+  });
+});
