@@ -12,6 +12,7 @@ import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels
 import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
 import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { captureFrameDataUrl, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
+import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
 import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
 import {
   LOOSE_TOLERANCE_SECONDS,
@@ -361,7 +362,10 @@ export function usePageMediaPlayback(options: Options) {
     if (!props.playing || userJump) state.shown = frame;
     if (userJump) state.anchor = { startFrame: frame, startedAtMs: now() };
     state.signature = signature;
-    if (changed && !props.playing && lastStill.current) setSnapshotUrl(lastStill.current);
+    if (clearsSnapshot({ hasVideoMedia: current.video !== undefined, isPlaying: props.playing })) {
+      lastStill.current = undefined;
+      setSnapshotUrl(undefined);
+    } else if (changed && !props.playing && lastStill.current) setSnapshotUrl(lastStill.current);
 
     const target = targetSeconds(state.shown);
     const rate = clampPlaybackRate(p.playbackRate);

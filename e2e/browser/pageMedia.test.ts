@@ -1,0 +1,201 @@
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import type { Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, serveStatic, type Browser, type StaticServer } from './harness';
+
+// The monitor's own media in Chromium: the media stage alone on a lab page, playing clips made with
+// FFmpeg at test time (loaded as blob addresses, as the page loads files).
+
+let dir = '';
+let server: StaticServer | undefined;
+let browser: Browser | undefined;
+const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'pageMedia');
+
+function makeClip(file: string, colour: string, frequency: number): void {
+  execFileSync('ffmpeg', [
+    ...['-hide_banner', '-loglevel', 'error', '-y'],
+    ...['-f', 'lavfi', '-i', `color=c=${colour}:s=160x90:r=30:d=2`],
+    ...['-f', 'lavfi', '-i', `sine=f=${frequency}:d=2:sample_rate=48000`],
+    ...['-c:v', 'libvpx', '-b:v', '200k', '-g', '10', '-c:a', 'libopus', '-shortest', file],
+  ]);
+}
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'korvel-page-media-'));
+  await build({
+    root: fileURLToPath(new URL('../../preview/ui/media/lab', import.meta.url)),
+    base: './',
+    publicDir: false,
+    logLevel: 'warn',
+    plugins: [react()],
+    build: { outDir: dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+  });
+  mkdirSync(join(dir, 'media'));
+  makeClip(join(dir, 'media', 'red.webm'), 'red', 440);
+  makeClip(join(dir, 'media', 'blue.webm'), 'blue', 660);
+  server = await serveStatic(dir);
+  browser = await launchBrowser();
+  mkdirSync(shots, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+interface LabWindow {
+  pageMediaLab: {
+    setup(config: unknown): Promise<void>;
+    play(rate?: number): void;
+    seek(frame: number): void;
+    view(): {
+      frame: number;
+      playing: boolean;
+      error?: string;
+      errors: string[];
+      stops: string[];
+      slots: { src: string | null; className: string; readyState: number; currentTime: number; paused: boolean; handoffReady?: string }[];
+    };
+    frames(): { frame: number; activeSrc: string | null; activeSlot: string | null; preloadSrc: string | null; preloadReady?: string }[];
+    urlFor(path: string): string;
+  };
+}
+
+const video = (id: string, path: string, extra: object = {}) => ({
+  id,
+  type: 'video',
+  name: path,
+  path,
+  fps: 30,
+  durationFrames: 60,
+  audioStreams: [{ channels: 2 }],
+  ...extra,
+});
+
+async function openLab(config: object): Promise<Page> {
+  const page = await (browser as Browser).context.newPage();
+  await page.goto(`${(server as StaticServer).origin}/index.html`);
+  await page.waitForFunction(() => 'pageMediaLab' in window);
+  const origin = (server as StaticServer).origin;
+  await page.evaluate(
+    ([given, base]) =>
+      (window as unknown as LabWindow).pageMediaLab.setup({
+        ...(given as object),
+        files: { '/media/red.webm': `${base}/media/red.webm`, '/media/blue.webm': `${base}/media/blue.webm` },
+      }),
+    [config, origin] as const,
+  );
+  return page;
+}
+
+describe('page media', () => {
+  it('plays two clips cut together across the cut, the preloaded slot swapping in', async () => {
+    const page = await openLab({
+      project: {
+        id: 'project_cut',
+        fps: 30,
+        tracks: [{ id: 'v1' }, { id: 'a1' }],
+        assets: [video('asset_red', '/media/red.webm'), video('asset_blue', '/media/blue.webm')],
+        clips: [
+          { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 30 },
+          { id: 'clip_blue', assetId: 'asset_blue', trackId: 'v1', timelineStartFrame: 30, sourceInFrame: 15, sourceOutFrame: 45 },
+        ],
+      },
+    });
+    const urls = await page.evaluate(() => ({
+      red: (window as unknown as LabWindow).pageMediaLab.urlFor('/media/red.webm'),
+      blue: (window as unknown as LabWindow).pageMediaLab.urlFor('/media/blue.webm'),
+    }));
+    // Paused at frame 0: red is shown; blue waits in the hidden slot, parked at its in-point (0.5 s).
+    await page.waitForFunction(
+      (blue) => {
+        const slots = (window as unknown as LabWindow).pageMediaLab.view().slots;
+        const active = slots.find((slot) => slot.className.includes('timeline-video-active'));
+        const preload = slots.find((slot) => slot.className.includes('timeline-video-preload'));
+        return active !== undefined && active.readyState >= 2 && preload?.src === blue && preload.handoffReady === 'true';
+      },
+      urls.blue,
+      { timeout: 20_000 },
+    );
+    const before = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
+    const preloaded = before.slots.find((slot) => slot.className.includes('timeline-video-preload'));
+    expect(preloaded?.currentTime).toBeCloseTo(0.5, 1);
+    expect(before.slots.find((slot) => slot.className.includes('timeline-video-active'))?.src).toBe(urls.red);
+    await page.screenshot({ path: join(shots, 'paused-on-red.png') });
+
+    await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.play(1));
+    await page.waitForFunction(() => (window as unknown as LabWindow).pageMediaLab.view().stops.includes('end'), undefined, { timeout: 30_000 });
+
+    const frames = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.frames());
+    const view = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
+    expect(view.errors).toEqual([]);
+    const first = frames.find((record) => record.frame > 0 && record.frame < 28);
+    const after = frames.find((record) => record.frame >= 34);
+    expect(first).toMatchObject({ activeSrc: urls.red, preloadSrc: urls.blue });
+    // After the cut the element that was preloaded is the visible one: the slots swapped.
+    expect(after?.activeSrc).toBe(urls.blue);
+    expect(after?.activeSlot).not.toBe(first?.activeSlot);
+    // The clock ran through the cut without going backwards and reached the end.
+    const numbers = frames.map((record) => record.frame);
+    expect(numbers).toEqual([...numbers].sort((a, b) => a - b));
+    expect(Math.max(...numbers)).toBe(60);
+    // Paused again inside the second clip, the picture is the second file at the playhead's time.
+    await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.seek(45));
+    await page.waitForFunction(
+      (blue) => {
+        const element = document.querySelector<HTMLVideoElement>('video.timeline-video-active');
+        return element?.getAttribute('src') === blue && element.readyState >= 2 && !element.seeking && Math.abs(element.currentTime - 1) < 0.02;
+      },
+      urls.blue,
+      { timeout: 20_000 },
+    );
+    const colour = await page.evaluate(() => {
+      const element = document.querySelector<HTMLVideoElement>('video.timeline-video-active') as HTMLVideoElement;
+      const canvas = document.createElement('canvas');
+      canvas.width = 8;
+      canvas.height = 8;
+      const context = canvas.getContext('2d') as CanvasRenderingContext2D;
+      context.drawImage(element, 0, 0, 8, 8);
+      const [r, g, b] = context.getImageData(4, 4, 1, 1).data;
+      return { r, g, b };
+    });
+    expect(colour.b).toBeGreaterThan(150);
+    expect(colour.r).toBeLessThan(80);
+    await page.screenshot({ path: join(shots, 'paused-on-blue.png') });
+    await page.close();
+  });
+
+  it('falls back to the full-resolution file when the proxy fails, without an error message', async () => {
+    const page = await openLab({
+      previewQuality: 'good',
+      project: {
+        id: 'project_proxy',
+        fps: 30,
+        tracks: [{ id: 'v1' }, { id: 'a1' }],
+        assets: [video('asset_red', '/media/red.webm', { videoProxyPath: '/media/red_proxy.webm' })],
+        clips: [{ id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 }],
+      },
+    });
+    const red = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.urlFor('/media/red.webm'));
+    await page.waitForFunction(
+      (url) => {
+        const slots = (window as unknown as LabWindow).pageMediaLab.view().slots;
+        const active = slots.find((slot) => slot.className.includes('timeline-video-active'));
+        return active?.src === url && active.readyState >= 2;
+      },
+      red,
+      { timeout: 20_000 },
+    );
+    const view = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
+    expect(view.errors).toEqual([]);
+    expect(view.error).toBeUndefined();
+    await page.close();
+  });
+});

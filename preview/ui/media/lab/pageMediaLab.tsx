@@ -1,0 +1,145 @@
+// A page with the monitor's media stage alone, driven from browser tests: a project is given with
+// the files its paths stand for (fetched into blob addresses), and the test plays, pauses and reads
+// what the stage's elements do.
+import { useRef, useState, type ReactElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
+import type { MeterReading } from '../../../../pages/ui/playback/clipAudio.ts';
+import { PageMediaStage, type PageMediaStageHandle, type PageMediaProject } from '../PageMediaStage.tsx';
+
+interface LabConfig {
+  readonly project: unknown;
+  /** Served address of each file path the project names. */
+  readonly files: { readonly [path: string]: string };
+  readonly previewQuality?: string;
+}
+
+interface SlotView {
+  readonly src: string | null;
+  readonly className: string;
+  readonly readyState: number;
+  readonly currentTime: number;
+  readonly paused: boolean;
+  readonly handoffReady: string | undefined;
+}
+
+interface LabView {
+  readonly frame: number;
+  readonly playing: boolean;
+  readonly error: string | undefined;
+  readonly errors: readonly string[];
+  readonly stops: readonly string[];
+  readonly slots: readonly SlotView[];
+  readonly meters: number;
+}
+
+interface FrameRecord {
+  readonly frame: number;
+  readonly activeSrc: string | null;
+  readonly activeSlot: string | null;
+  readonly preloadSrc: string | null;
+  readonly preloadReady: string | undefined;
+}
+
+declare global {
+  interface Window {
+    pageMediaLab: {
+      setup(config: LabConfig): Promise<void>;
+      play(rate?: number): void;
+      pause(): void;
+      seek(frame: number): void;
+      view(): LabView;
+      frames(): readonly FrameRecord[];
+      urlFor(path: string): string;
+    };
+  }
+}
+
+const blobs = new Map<string, string>();
+const urlFor = (path: string) => blobs.get(path) ?? `${location.origin}/missing${path}`;
+
+function slotViews(): SlotView[] {
+  return Array.from(document.querySelectorAll<HTMLVideoElement>('video.page-media-video'), (video) => ({
+    src: video.getAttribute('src'),
+    className: video.className,
+    readyState: video.readyState,
+    currentTime: video.currentTime,
+    paused: video.paused,
+    handoffReady: video.dataset.timelineHandoffReady,
+  }));
+}
+
+function Lab(): ReactElement | null {
+  const [config, setConfig] = useState<{ project: PageMediaProject; quality?: string } | null>(null);
+  const [frame, setFrame] = useState(0);
+  const [playing, setPlaying] = useState(false);
+  const [rate, setRate] = useState(1);
+  const stage = useRef<PageMediaStageHandle>(null);
+  const log = useRef({ error: undefined as string | undefined, errors: [] as string[], stops: [] as string[], meters: 0, frames: [] as FrameRecord[] });
+  const current = useRef({ frame, playing });
+  current.current = { frame, playing };
+
+  window.pageMediaLab = {
+    async setup(next) {
+      for (const [path, served] of Object.entries(next.files)) {
+        const blob = await (await fetch(served)).blob();
+        blobs.set(path, URL.createObjectURL(blob));
+      }
+      setConfig({ project: normalizeProjectDocument(next.project) as PageMediaProject, quality: next.previewQuality });
+    },
+    play(nextRate = 1) {
+      stage.current?.prime();
+      setRate(nextRate);
+      setPlaying(true);
+    },
+    pause: () => setPlaying(false),
+    seek: (target) => setFrame(target),
+    view: () => ({ frame: current.current.frame, playing: current.current.playing, ...log.current, slots: slotViews() }),
+    frames: () => log.current.frames,
+    urlFor,
+  };
+
+  if (!config) return null;
+  const onClockFrame = (next: number) => {
+    const active = document.querySelector<HTMLVideoElement>('video.timeline-video-active');
+    const preload = document.querySelector<HTMLVideoElement>('video.timeline-video-preload');
+    log.current.frames.push({
+      frame: next,
+      activeSrc: active?.getAttribute('src') ?? null,
+      activeSlot: active?.dataset.slot ?? null,
+      preloadSrc: preload?.getAttribute('src') ?? null,
+      preloadReady: preload?.dataset.timelineHandoffReady,
+    });
+    setFrame(next);
+  };
+  return (
+    <PageMediaStage
+      ref={stage}
+      mode="timeline"
+      project={config.project}
+      frame={frame}
+      playing={playing}
+      playbackRate={rate}
+      previewQuality={config.quality}
+      volume={1}
+      muted={false}
+      nativePreviewReady={false}
+      environment={{ localFileUrl: urlFor }}
+      onClockFrame={onClockFrame}
+      onPlaybackStop={(reason) => {
+        log.current.stops.push(reason);
+        setPlaying(false);
+      }}
+      onError={(text) => {
+        log.current.error = text;
+        if (text) log.current.errors.push(text);
+      }}
+      onAudioMeter={(_reading: MeterReading) => {
+        log.current.meters += 1;
+      }}
+    />
+  );
+}
+
+const root = document.getElementById('root');
+if (root) createRoot(root).render(<Lab />);
