@@ -298,3 +298,29 @@ describe('simplifyGainPoints', () => {
     expect(simplifyGainPoints(points)).toEqual(want);
   });
 });
+
+describe('clips cut by preview chunks', () => {
+  const exec = { type: 'plugin' as const, id: 'p', pluginId: 'exec.grain', enabled: true, params: {} };
+  const chunked: PreviewPlanOptions = {
+    ...OPTIONS,
+    pluginPreviewFiles: {
+      target: { status: 'none', rangeStart: 0, rangeEnd: 0, chunks: [{ status: 'ready', path: '/cache/t.mov', rangeStart: 0.5, rangeEnd: 1 }] },
+      src: { status: 'none', rangeStart: 0, rangeEnd: 0, chunks: [{ status: 'ready', path: '/cache/s.mov', rangeStart: 0.5, rangeEnd: 1 }] },
+    },
+  };
+  const clips = [
+    clip('target', 'a', 'v1', 0, 60, { video: { effects: [exec] }, trackMatte: { sourceClipId: 'src', enabled: true, channel: 'luma' } }),
+    clip('src', 'b', 'v2', 0, 60, { video: { effects: [exec] } }),
+  ];
+
+  it('matte every piece of the target and hide every piece of the source', () => {
+    const plan = buildNativePreviewPlan(doc(clips, [video('a'), video('b')]), 60, chunked);
+    expect(plan.lanes[0].segments.map((segment) => segment.path)).toEqual(['/m/a.mp4', '/cache/t.mov', '/m/a.mp4']);
+    expect(plan.lanes[0].segments.map((segment) => segment.matte)).toEqual(Array(3).fill({ lane: 1, segment: 0, channel: 'luma', inverted: false }));
+    expect(plan.instructions.map((instruction) => [instruction.start * 30, instruction.layers])).toEqual([
+      [0, [[0, 0]]],
+      [15, [[0, 1]]],
+      [30, [[0, 2]]],
+    ]);
+  });
+});

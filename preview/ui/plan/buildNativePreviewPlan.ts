@@ -183,10 +183,9 @@ class LaneLookup {
   }
 }
 
-function renderSize(options: PreviewPlanOptions): readonly [number, number] {
-  const width = isFiniteNumber(options.canvasWidth) && options.canvasWidth > 0 ? options.canvasWidth : 1920;
-  const height = isFiniteNumber(options.canvasHeight) && options.canvasHeight > 0 ? options.canvasHeight : 1080;
-  const limit = isFiniteNumber(options.maxRenderDimension) && options.maxRenderDimension > 0 ? options.maxRenderDimension : DEFAULT_MAX_RENDER_DIMENSION;
+function renderSize(canvas: CanvasSize, maxRenderDimension: unknown): readonly [number, number] {
+  const { width, height } = canvas;
+  const limit = isFiniteNumber(maxRenderDimension) && maxRenderDimension > 0 ? maxRenderDimension : DEFAULT_MAX_RENDER_DIMENSION;
   const k = Math.min(1, limit / Math.max(width, height));
   return [Math.max(16, nearest((width * k) / 2) * 2), Math.max(16, nearest((height * k) / 2) * 2)];
 }
@@ -199,8 +198,8 @@ function sameLayers(a: PlanInstruction, layers: readonly PlanLayer[], prefetch: 
 export function buildNativePreviewPlan(document: PlanDocument, durationFrames: number, options: PreviewPlanOptions): NativePreviewPlan {
   const r = planFrameRate(document.fps);
   const T = isFiniteNumber(durationFrames) ? Math.max(0, Math.round(durationFrames)) : 0;
-  const canvasWidth = isFiniteNumber(options.canvasWidth) ? options.canvasWidth : 1920;
-  const canvasHeight = isFiniteNumber(options.canvasHeight) ? options.canvasHeight : 1080;
+  const canvasWidth = isFiniteNumber(options.canvasWidth) && options.canvasWidth > 0 ? options.canvasWidth : 1920;
+  const canvasHeight = isFiniteNumber(options.canvasHeight) && options.canvasHeight > 0 ? options.canvasHeight : 1080;
   const canvas: CanvasSize = { width: canvasWidth, height: canvasHeight };
   const aspect = canvasWidth / Math.max(1, canvasHeight);
   const resolveTransform = options.resolveTransform ?? defaultTransform;
@@ -320,20 +319,25 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     return { segments: splitSegmentByPreviewChunks(segment, clip, segmentOptions, r), opaque };
   }
 
-  // 4. Mattes point at their source's first segment; hidden sources are marked.
+  // 4. Mattes point at their source's first segment; hidden sources are marked. A clip cut into
+  // several segments (preview chunks) carries its matte, or stays hidden, on every one of them: the
+  // engine draws each segment with its own properties, so a mark on the first alone would leave the
+  // later pieces unmatted or the hidden source showing.
   for (const [clipId, matte] of mattes) {
     const at = firstSegment.get(clipId);
     if (!at) continue;
     const source = firstSegment.get(matte.sourceClipId);
     const lane = lanes[at[0]];
-    lane.segments[at[1]] = {
-      ...lane.segments[at[1]],
-      matte: { lane: source ? source[0] : -1, segment: source ? source[1] : -1, channel: matte.channel, inverted: matte.inverted === true },
-    };
+    const written = { lane: source ? source[0] : -1, segment: source ? source[1] : -1, channel: matte.channel, inverted: matte.inverted === true };
+    for (let index = at[1]; index < lane.segments.length && lane.segments[index].clipId === clipId; index += 1) {
+      lane.segments[index] = { ...lane.segments[index], matte: written };
+    }
   }
   for (const clipId of hiddenSources) {
     const at = firstSegment.get(clipId);
-    if (at) lanes[at[0]].hidden[at[1]] = true;
+    if (!at) continue;
+    const lane = lanes[at[0]];
+    for (let index = at[1]; index < lane.segments.length && lane.segments[index].clipId === clipId; index += 1) lane.hidden[index] = true;
   }
 
   // 5. Transitions, each lane's sides on two auxiliary lanes of their own.
@@ -556,7 +560,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   }
 
   // 10.–13. Render size, media key, colour and the plan itself.
-  const [renderWidth, renderHeight] = renderSize(options);
+  const [renderWidth, renderHeight] = renderSize(canvas, options.maxRenderDimension);
   const clipAsset = (clipId: string) => {
     const clip = clipById.get(clipId);
     return clip ? assetOf(clip) : undefined;
