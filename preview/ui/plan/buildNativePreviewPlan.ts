@@ -77,13 +77,7 @@ export interface PlanTransition {
   readonly freezeFrames: number;
 }
 
-export interface PlanAudioEntry {
-  readonly clipId: string;
-  readonly path: string;
-  readonly sourceStart: number;
-  readonly duration: number;
-  readonly timelineStart: number;
-  readonly speed: number;
+export interface PlanAudioEntry extends Pick<PlanSegment, 'clipId' | 'path' | 'sourceStart' | 'duration' | 'timelineStart' | 'speed'> {
   readonly lane: number;
   readonly volumePoints: readonly (readonly [number, number])[];
 }

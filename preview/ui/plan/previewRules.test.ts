@@ -7,12 +7,12 @@ import {
   clearClipTracking,
   clipBlendMode,
   clipNeedsAlpha,
-  easeProgress,
   engineDrawsTrackMatte,
   isHeavySource,
   moveTrackedClip,
   setClipBlendMode,
   trackingCoverage,
+  transitionEasing,
 } from './previewRules.ts';
 
 const asset = (fields: Partial<Asset>): Asset => ({ id: 'a', type: 'video', name: 'a', path: '/m/a.mp4', fps: 30, durationFrames: 30, ...fields });
@@ -123,8 +123,9 @@ describe('easings', () => {
     ['ease_in_out', 0.25, 0.125],
     ['ease_in_out', 0.75, 0.875],
     ['bounce', 0.3, 0.3],
+    ['hold', 0.3, 0.3],
     ['ease_in', 2, 1],
   ] as const)('%s at %d', (name, t, want) => {
-    expect(easeProgress(name, t)).toBeCloseTo(want, 12);
+    expect(transitionEasing(name, t)).toBeCloseTo(want, 12);
   });
 });

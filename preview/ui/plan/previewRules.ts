@@ -5,6 +5,7 @@ import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { BLEND_MODES, type BlendMode } from '../../../project/ui/model/clipVideo.ts';
 import type { ClipTransform } from '../../../project/ui/model/clipTransform.ts';
+import { easeProgress } from '../../../project/ui/model/keyedValues.ts';
 import { isFiniteNumber, isRecord } from '../../../project/ui/model/records.ts';
 import type { TextTracking } from '../../../project/ui/model/textTracking.ts';
 
@@ -154,17 +155,7 @@ export function moveTrackedClip<C extends Clip>(clip: C, next: Pick<ClipTransfor
   return { ...clip, transform: { ...current, ...next }, ...(motion ? { motion } : {}) };
 }
 
-/** Progress through a page-drawn transition for an easing name; unknown names are linear. */
-export function easeProgress(easing: unknown, progress: number): number {
-  const t = Math.min(1, Math.max(0, Number.isFinite(progress) ? progress : 0));
-  switch (easing) {
-    case 'ease_in':
-      return t * t;
-    case 'ease_out':
-      return 1 - (1 - t) ** 2;
-    case 'ease_in_out':
-      return t < 0.5 ? 2 * t * t : 1 - (-2 * t + 2) ** 2 / 2;
-    default:
-      return t;
-  }
+/** Progress through a page-drawn transition for an easing name; names transitions do not know are linear. */
+export function transitionEasing(easing: unknown, progress: number): number {
+  return easing === 'ease_in' || easing === 'ease_out' || easing === 'ease_in_out' ? easeProgress(progress, easing) : easeProgress(progress, 'linear');
 }
