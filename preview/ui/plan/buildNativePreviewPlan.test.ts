@@ -125,6 +125,20 @@ describe('buildNativePreviewPlan', () => {
       );
     const hidden = buildNativePreviewPlan(matted(false), 30, OPTIONS);
     expect(hidden.lanes.flatMap((lane) => lane.segments)).toEqual([]);
+    const imageShown = buildNativePreviewPlan(matted(true), 30, OPTIONS);
+    expect(imageShown.lanes.flatMap((lane) => lane.segments.map((segment) => segment.clipId))).toEqual([]);
+    const videoSourceShown = buildNativePreviewPlan(
+      doc(
+        [
+          clip('target', 'a', 'v1', 0, 30, { trackMatte: { sourceClipId: 'src', enabled: true, channel: 'alpha', showSource: true } }),
+          clip('src', 'b', 'v2', 0, 30, { text: 'T' }),
+        ],
+        [video('a'), video('b')],
+      ),
+      30,
+      OPTIONS,
+    );
+    expect(videoSourceShown.lanes.flatMap((lane) => lane.segments.map((segment) => segment.clipId))).toEqual(['src']);
     const shown = buildNativePreviewPlan({ ...matted(true), assets: [video('a'), video('img')] }, 30, OPTIONS);
     expect(shown.lanes[0].segments[0].matte).toEqual({ lane: 1, segment: 0, channel: 'alpha', inverted: false });
     // A shown source is an ordinary full-frame picture over the target.
