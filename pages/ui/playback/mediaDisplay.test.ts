@@ -1,0 +1,124 @@
+import { describe, expect, it } from 'vitest';
+import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
+import { clipAudioParams, clipElementVolume, elementVolume } from './clipAudio.ts';
+import { fitWithin, mediaUrl, orientationClass, previewScaleFor, solidBackgroundColor, stickerBoxOnCanvas } from './mediaDisplay.ts';
+import { choosePreviewSource, previewQualityProfile } from './previewQuality.ts';
+import { audioGraphKey, audioSignature, canSkipResync, needsAdjacentPreload, showsSnapshotImage } from './playbackDecisions.ts';
+
+describe('display helpers', () => {
+  it.each([
+    [previewScaleFor('9:16', 540, 960), 0.5],
+    [previewScaleFor('16:9', 960, 1080), 0.5],
+    [previewScaleFor({ width: 1080, height: 1080 }, 540, 2000), 0.5],
+    [previewScaleFor('1:1', 0, 100), 1],
+  ])('preview scale %s is %s', (got, want) => {
+    expect(got).toBe(want);
+  });
+
+  it('fits sizes within a longest side and names orientations', () => {
+    expect(fitWithin(3840, 2160)).toMatchObject({ width: 1280, height: 720 });
+    expect(fitWithin(640, 360)).toMatchObject({ width: 640, height: 360 });
+    expect(fitWithin(Number.NaN, 10, 5)).toMatchObject({ width: 1, height: 5 });
+    expect([orientationClass({ width: 9, height: 16 }), orientationClass({ width: 5, height: 5 }), orientationClass({ width: 16, height: 9 })]).toEqual([
+      'portrait',
+      'square',
+      'landscape',
+    ]);
+  });
+
+  it('takes a solid background only when switched on, black for a colour that is not #RRGGBB', () => {
+    expect(solidBackgroundColor({ solidBackground: { enabled: true, color: '#11aa22' } })).toBe('#11aa22');
+    expect(solidBackgroundColor({ solidBackground: { enabled: true, color: 'red' } })).toBe('#000000');
+    expect(solidBackgroundColor({ solidBackground: { enabled: false, color: '#11aa22' } })).toBeUndefined();
+  });
+
+  it('resolves media addresses: demo media as it is, relative paths against the root', () => {
+    const environment = { localFileUrl: (path: string) => `file://${path}` };
+    expect(mediaUrl('/demo-media/a.mp4', '/p', environment)).toBe('/demo-media/a.mp4');
+    expect(mediaUrl('m/a.mp4', '/p', environment)).toBe('file:///p/m/a.mp4');
+    expect(mediaUrl('m/a.mp4', undefined, environment)).toBeUndefined();
+    expect(mediaUrl('', '/p', environment)).toBeUndefined();
+  });
+
+  it('places a library sticker from its default height share and position', () => {
+    const asset = {
+      id: 's',
+      type: 'image',
+      name: 's',
+      path: '/s.png',
+      fps: 30,
+      durationFrames: 150,
+      width: 400,
+      height: 200,
+      objectLibrary: { type: 'sticker', defaults: { scale: 0.5, xPercent: 75, yPercent: 50 } },
+    };
+    expect(stickerBoxOnCanvas(asset, undefined, { width: 1920, height: 1080 })).toEqual({ x: 1440 - 540, y: 540 - 270, width: 1080, height: 540, rotation: 0 });
+  });
+});
+
+describe('preview quality', () => {
+  it('prefers the full file at high and the proxy below, with a failed proxy counting as missing', () => {
+    expect(choosePreviewSource('/o.mp4', '/p.mp4', 'high')).toBe('/o.mp4');
+    expect(choosePreviewSource('/o.mp4', '/p.mp4', 'good')).toBe('/p.mp4');
+    expect(choosePreviewSource('/o.mp4', '/p.mp4', 'good', new Set(['/p.mp4']))).toBe('/o.mp4');
+    expect(choosePreviewSource(undefined, '/p.mp4', 'very_high')).toBe('/p.mp4');
+    expect(choosePreviewSource(undefined, undefined, 'good')).toBeUndefined();
+    expect(previewQualityProfile('weird').value).toBe('good');
+  });
+});
+
+describe('clip sound parameters', () => {
+  const clip = normalizeProjectDocument({
+    assets: [{ id: 'a', type: 'audio', durationFrames: 300 }],
+    clips: [
+      {
+        id: 'c',
+        assetId: 'a',
+        sourceInFrame: 0,
+        sourceOutFrame: 300,
+        audio: { volume: 80, pan: -2, channelMode: 'left_to_stereo', effects: [{ type: 'noise_reduction', enabled: true, amount: 100 }] },
+      },
+    ],
+  }).clips[0];
+
+  it('multiplies the master volume by the clip volume up to 64, with pan, mode and noise filter when processed', () => {
+    const params = clipAudioParams(clip, 100, 2, false);
+    expect(params).toMatchObject({ gain: 64, pan: -1, channelMode: 'left_to_stereo', muted: false });
+    expect(params.noiseReduction).toMatchObject({ highPassHz: 100, lowPassHz: 14500 });
+    const plain = clipAudioParams(clip, 100, 0.5, true, false);
+    expect(plain).toMatchObject({ gain: 32, pan: 0, channelMode: 'stereo', muted: true });
+    expect(plain).not.toHaveProperty('noiseReduction');
+  });
+
+  it.each([
+    [elementVolume(0.5, false), 0.5],
+    [elementVolume(0.5, true), 0],
+    [elementVolume(0.8, false, 2), 1],
+    [elementVolume(Number.NaN, false, Number.NaN), 1],
+    [clipElementVolume(1, false, undefined), 0],
+    [clipElementVolume(1, false, 0.25), 0.25],
+  ])('element volume %s is %s', (got, want) => {
+    expect(got).toBe(want);
+  });
+});
+
+describe('playback keys and decisions', () => {
+  const clip = { id: 'c', timelineStartFrame: 10, sourceInFrame: 2, sourceOutFrame: 50 };
+  it('keys sound elements by what they play', () => {
+    expect(audioSignature('original', '/a.wav', false, clip)).toBe('original:/a.wav:c:10:2:50');
+    expect(audioSignature('original', '/a.wav', true, clip)).toBe('original:/a.wav:source');
+    expect(audioGraphKey('processed', '/a.wav', false)).toBe('processed:/a.wav:timeline');
+  });
+
+  it('decides resyncs, snapshots and preloads', () => {
+    const flags = { isPlaying: true, playbackRate: 1, signatureUnchanged: true, sourceMode: false, inHandoff: false };
+    expect(canSkipResync(flags)).toBe(true);
+    expect(canSkipResync({ ...flags, inHandoff: true })).toBe(false);
+    expect(canSkipResync({ ...flags, inHandoff: true, sourceMode: true })).toBe(true);
+    expect(showsSnapshotImage(false, false, 'still')).toBe(true);
+    expect(showsSnapshotImage(true, false, 'still')).toBe(false);
+    expect(showsSnapshotImage(true, false, 'still', true)).toBe(true);
+    expect(needsAdjacentPreload({ hasAdjacentClip: true, adjacentAssetType: 'video', adjacentMediaSrc: 'b', currentMediaSrc: 'a' })).toBe(true);
+    expect(needsAdjacentPreload({ hasAdjacentClip: true, adjacentAssetType: 'video', adjacentMediaSrc: 'a', currentMediaSrc: 'a' })).toBe(false);
+  });
+});
