@@ -4,15 +4,14 @@
 // look-ahead, the audio lanes with their gain curves, the render size, the media key and the output
 // colour. Pure apart from two memo caches held weakly per clip object.
 import { resolveTransitions, assetMediaFrames, type TransitionPlacement } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
-import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
 import { isAudibleAsset, isStickerAsset, type Asset } from '../../../project/ui/model/assets.ts';
-import { audioSettingsAt } from '../../../project/ui/model/audioLevels.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { TrackMatte } from '../../../project/ui/model/clipParts.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import { clipColorKind } from '../../../project/ui/model/colorStandard.ts';
 import { isFiniteNumber, isRecord } from '../../../project/ui/model/records.ts';
 import { isTrackPlaying, type Track } from '../../../project/ui/model/tracks.ts';
+import { clipTransformAt, resolveAudioVolume as clipVolumeAt } from '../../../pages/ui/clipState/index.ts';
 import { audioCrossfadeEnvelopes, crossfadeGain, crossfadeKey, type CrossfadeEntry } from './audioCrossfade.ts';
 import { curvesSamples, enabledCurvesEffect } from './curves.ts';
 import type { AudioVolumeResolver, PreviewPlanOptions, TransformResolver } from './planOptions.ts';
@@ -118,9 +117,6 @@ function memoised<T>(cache: WeakMap<Clip, Memo<T>>, clip: Clip, key: string, bui
   return value;
 }
 
-const defaultTransform: TransformResolver = (clip, frame) => transformAtOffset(clip, frame - clip.timelineStartFrame);
-const defaultAudioVolume: AudioVolumeResolver = (clip, frame) => audioSettingsAt(clip, frame).volume;
-
 function isTextClip(clip: Clip, asset: Asset | undefined): boolean {
   return typeof clip.text === 'string' || asset?.generatedKind === 'text';
 }
@@ -196,8 +192,9 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   const canvasHeight = isFiniteNumber(options.canvasHeight) && options.canvasHeight > 0 ? options.canvasHeight : 1080;
   const canvas: CanvasSize = { width: canvasWidth, height: canvasHeight };
   const aspect = canvasWidth / Math.max(1, canvasHeight);
-  const resolveTransform = options.resolveTransform ?? defaultTransform;
-  const resolveAudioVolume = options.resolveAudioVolume ?? defaultAudioVolume;
+  // Without resolvers from the monitor, a clip is drawn and heard as the page's clip state says.
+  const resolveTransform: TransformResolver = options.resolveTransform ?? ((clip, frame) => clipTransformAt(clip, frame, { fps: r }));
+  const resolveAudioVolume: AudioVolumeResolver = options.resolveAudioVolume ?? clipVolumeAt;
   const segmentOptions = { ...options, resolveTransform };
   const root = document.projectRootPath;
   const { tracks, clips } = document;
