@@ -241,3 +241,68 @@ describe('the transform box on the monitor', () => {
     await page.close();
   });
 });
+
+/** A lifted, crossed curve set: an S on the master, red lifted, alpha untouched. */
+const CURVES = {
+  channels: {
+    rgb: [
+      { x: 0, y: 0 },
+      { x: 0.25, y: 0.15 },
+      { x: 0.75, y: 0.9 },
+      { x: 1, y: 1 },
+    ],
+    r: [
+      { x: 0, y: 0.2 },
+      { x: 1, y: 1 },
+    ],
+    g: [],
+    b: [
+      { x: 0, y: 0 },
+      { x: 1, y: 0.6 },
+    ],
+    a: [],
+  },
+};
+
+async function openRenderers(): Promise<Page> {
+  if (!browser || !server) throw new Error('the lab is not running');
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 720, height: 240 });
+  await page.addInitScript((curves) => ((window as unknown as { __overlaysLabCurves: unknown }).__overlaysLabCurves = curves), CURVES);
+  await page.goto(`${server.origin}/?renderers`);
+  await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
+  return page;
+}
+
+describe('the curves renderer', () => {
+  it('maps every byte on the graphics card as the curves table maps it', async () => {
+    const page = await openRenderers();
+    // Every byte value once in each channel: 256 pixels whose red, green, blue and alpha run through 0..255.
+    const bytes = Array.from({ length: 256 }, (_, value) => [value, 255 - value, (value * 7) % 256, 255]).flat();
+    const result = await page.evaluate(
+      ({ bytes, curves }) => {
+        const lab = (window as unknown as { __overlaysLab: { curvesOnGpu(b: number[], w: number, h: number, c: unknown): number[] | undefined } }).__overlaysLab;
+        return lab.curvesOnGpu(bytes, 16, 16, curves);
+      },
+      { bytes, curves: CURVES },
+    );
+    expect(result, 'WebGL is available in the browser').toBeDefined();
+    const { curvesLookupTable, applyCurvesTable, normalizeCurvesEffect } = await import('../../preview/ui/plan/curves.ts');
+    const expected = Uint8Array.from(bytes);
+    applyCurvesTable(curvesLookupTable(normalizeCurvesEffect({ ...CURVES, type: 'curves' })!), expected);
+    const off = (result ?? []).map((value, index) => Math.abs(value - expected[index]));
+    // The table is looked up at texel centres with linear filtering: the same entry, to rounding.
+    expect(Math.max(...off)).toBeLessThanOrEqual(1);
+    expect(expected.some((value, index) => value !== bytes[index])).toBe(true);
+    await page.close();
+  });
+
+  it('shows the graded picture over the hidden source in the effect layer', async () => {
+    const page = await openRenderers();
+    await page.waitForSelector('.lab-graded .curve-preview-canvas.visible');
+    expect(await page.locator('.lab-graded .program-video-effect-layer').getAttribute('class')).toContain('has-video-effect');
+    expect(await page.locator('.lab-graded img').getAttribute('class')).toContain('curve-preview-source-hidden');
+    await page.screenshot({ path: join(shots, 'curves-layer.png') });
+    await page.close();
+  });
+});

@@ -11,10 +11,12 @@ import { isTitleClip } from '../../../../project/ui/model/clip.ts';
 import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
 import { clipBox, clipShownAt } from '../model/clipBoxes.ts';
 import { LIVE_DRAG_ATTRIBUTE, PreviewOverlays } from '../index.ts';
+import { curvesOnGpu, RenderersLab } from './renderersLab.tsx';
 
 interface LabWindow {
   __overlaysLabDocument?: unknown;
-  __overlaysLab?: { session: EditorSession; ready: boolean; objectAdjustment: (on: boolean) => void };
+  __overlaysLabCurves?: unknown;
+  __overlaysLab?: { session: EditorSession; ready: boolean; objectAdjustment: (on: boolean) => void; curvesOnGpu: typeof curvesOnGpu };
 }
 
 const CANVAS = { width: 1920, height: 1080 };
@@ -97,5 +99,8 @@ function Lab({ session }: { readonly session: EditorSession }) {
 }
 
 const session = createEditorSession(normalizeProjectDocument((window as LabWindow).__overlaysLabDocument ?? {}), { now: () => Date.now() });
-(window as LabWindow).__overlaysLab = { session, ready: false, objectAdjustment: () => {} };
-createRoot(document.getElementById('root') as HTMLElement).render(<Lab session={session} />);
+const renderersOnly = new URLSearchParams(location.search).has('renderers');
+(window as LabWindow).__overlaysLab = { session, ready: renderersOnly, objectAdjustment: () => {}, curvesOnGpu };
+createRoot(document.getElementById('root') as HTMLElement).render(
+  renderersOnly ? <RenderersLab curves={(window as LabWindow).__overlaysLabCurves} /> : <Lab session={session} />,
+);

@@ -1,0 +1,197 @@
+// The clip's plug-in and native effects drawn in the page: on each animation frame with a ready
+// picture and a new frame index, size or chain, the frame goes through the chain (one frame, or the
+// temporal renderer when a stage reads neighbouring frames), then through the curves table, and is
+// drawn over the picture. A failure shows its message, leaves the picture as it is and retries
+// after two seconds.
+import { useEffect, useRef, useState, type RefObject } from 'react';
+import { applyCurvesTable } from '../../plan/curves.ts';
+import { findFrameSource, readySize, sourceTime, type FrameSourceElement } from '../frameSource.ts';
+import {
+  createTemporalRenderer,
+  isTemporalStage,
+  runStagesOnFrame,
+  stagesSignature,
+  type EffectStage,
+  type PluginFrameRunner,
+  type TemporalRenderer,
+} from '../model/effectStages.ts';
+import { sourceFrameRange } from '../model/sourceFrames.ts';
+
+export const PLUGIN_SOURCE_HIDDEN = 'plugin-preview-source-hidden';
+const RETRY_MS = 2000;
+const MIN_SIDE = 16;
+
+interface PluginEffectLayerProps {
+  readonly layer: RefObject<HTMLElement | null>;
+  readonly stages: readonly EffectStage[];
+  readonly stageError?: string;
+  readonly curvesTable?: Uint8Array;
+  readonly sourceRange: { readonly fps: number; readonly sourceFps?: number; readonly sourceInFrame: number; readonly sourceOutFrame: number };
+  readonly maximumDimension: number;
+  readonly run: PluginFrameRunner;
+}
+
+function frameSize(size: { width: number; height: number }, maximum: number): { width: number; height: number } {
+  const factor = Math.min(1, maximum / Math.max(size.width, size.height));
+  return { width: Math.max(MIN_SIDE, Math.round(size.width * factor)), height: Math.max(MIN_SIDE, Math.round(size.height * factor)) };
+}
+
+function grab(source: CanvasImageSource, width: number, height: number): Uint8Array {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  if (!context) throw '外掛預覽失敗';
+  context.drawImage(source, 0, 0, width, height);
+  return new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
+}
+
+/** Frames of a video at other times, read from a hidden copy of it so the visible one never seeks. */
+function neighbourReader(source: FrameSourceElement): (seconds: number, width: number, height: number) => Promise<Uint8Array> {
+  if (source instanceof HTMLImageElement) return async (_seconds, width, height) => grab(source, width, height);
+  const copy = document.createElement('video');
+  copy.muted = true;
+  copy.preload = 'auto';
+  if (source.crossOrigin !== null) copy.crossOrigin = source.crossOrigin;
+  copy.src = source.currentSrc || source.src;
+  return (seconds, width, height) =>
+    new Promise((resolve, reject) => {
+      const done = () => {
+        copy.removeEventListener('seeked', done);
+        copy.removeEventListener('error', failed);
+        try {
+          resolve(grab(copy, width, height));
+        } catch (error) {
+          reject(error);
+        }
+      };
+      const failed = () => {
+        copy.removeEventListener('seeked', done);
+        copy.removeEventListener('error', failed);
+        reject('外掛或來源回傳畫面不完整。');
+      };
+      copy.addEventListener('seeked', done);
+      copy.addEventListener('error', failed);
+      copy.currentTime = seconds;
+    });
+}
+
+const message = (error: unknown): string => (typeof error === 'string' && error ? error : error instanceof Error && error.message ? error.message : '外掛預覽失敗');
+
+export function PluginEffectLayer(props: PluginEffectLayerProps) {
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const [error, setError] = useState<string | undefined>(undefined);
+  const latest = useRef(props);
+  latest.current = props;
+  const signature = stagesSignature(props.stages);
+  const { fps, sourceFps, sourceInFrame, sourceOutFrame } = props.sourceRange;
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    const context = canvas?.getContext('2d');
+    if (!canvas || !context || props.stageError) return undefined;
+    let range: ReturnType<typeof sourceFrameRange>;
+    try {
+      range = sourceFrameRange(fps, sourceFps, sourceInFrame, sourceOutFrame);
+    } catch (failure) {
+      setError(message(failure));
+      return undefined;
+    }
+    setError(undefined);
+    const stages = latest.current.stages;
+    const temporal = stages.some(isTemporalStage);
+    let request = 0;
+    let drawnKey = '';
+    let running = false;
+    let retryAt = 0;
+    let wanted = '';
+    let source: FrameSourceElement | undefined;
+    let renderer: TemporalRenderer | undefined;
+    let rendererKey = '';
+
+    const hide = (on: boolean) => {
+      source?.classList.toggle(PLUGIN_SOURCE_HIDDEN, on);
+      canvas.classList.toggle('visible', on);
+    };
+
+    async function render(found: FrameSourceElement, index: number, width: number, height: number, key: string): Promise<void> {
+      running = true;
+      wanted = key;
+      const isCurrent = () => wanted === key;
+      try {
+        const { run, curvesTable } = latest.current;
+        let pixels: Uint8Array | undefined;
+        if (temporal) {
+          const sizeKey = `${width}x${height}`;
+          if (!renderer || rendererKey !== sizeKey) {
+            const read = neighbourReader(found);
+            renderer = createTemporalRenderer({
+              stages,
+              width,
+              height,
+              lastIndex: range.last,
+              fps: range.sourceFps,
+              sourceFrame: (frame) => read(range.timeOf(frame), width, height),
+              run,
+            });
+            rendererKey = sizeKey;
+          }
+          pixels = await renderer.render(index, isCurrent);
+        } else {
+          pixels = await runStagesOnFrame(stages, { width, height, index, sourceFps: range.sourceFps, pixels: grab(found, width, height) }, run, isCurrent);
+        }
+        if (!pixels || !isCurrent()) return;
+        const output = new Uint8ClampedArray(pixels);
+        if (curvesTable) applyCurvesTable(curvesTable, output);
+        if (canvas!.width !== width) canvas!.width = width;
+        if (canvas!.height !== height) canvas!.height = height;
+        context!.putImageData(new ImageData(output, width, height), 0, 0);
+        drawnKey = key;
+        setError(undefined);
+        hide(true);
+      } catch (failure) {
+        setError(message(failure));
+        retryAt = performance.now() + RETRY_MS;
+      } finally {
+        running = false;
+      }
+    }
+
+    const tick = () => {
+      request = requestAnimationFrame(tick);
+      const found = findFrameSource(latest.current.layer.current);
+      if (found !== source) {
+        hide(false);
+        source = found;
+        drawnKey = '';
+      }
+      if (!found || running || performance.now() < retryAt) return;
+      const size = readySize(found);
+      if (!size) return;
+      const { width, height } = frameSize(size, latest.current.maximumDimension);
+      const index = range.indexAt(sourceTime(found));
+      const key = `${index}|${width}|${height}`;
+      if (key === drawnKey) return;
+      void render(found, index, width, height, key);
+    };
+    request = requestAnimationFrame(tick);
+    return () => {
+      wanted = '';
+      cancelAnimationFrame(request);
+      renderer?.clear();
+      hide(false);
+    };
+  }, [signature, props.stageError, fps, sourceFps, sourceInFrame, sourceOutFrame]);
+
+  const shown = props.stageError ?? error;
+  return (
+    <div className="plugin-effect-layer">
+      <canvas ref={canvasRef} className="plugin-effect-canvas" />
+      {shown && (
+        <div className="plugin-effect-error" role="status">
+          {shown}
+        </div>
+      )}
+    </div>
+  );
+}
