@@ -51,6 +51,18 @@ describe('floating workspace in a browser', () => {
     return page;
   }
 
+  // The monitor's workspace layout popover, opened when it is not. At small sizes the centred marker
+  // index lies over the monitor's header, so its controls are clicked where they are, not under the pointer.
+  async function openLayoutPopover(page: Page): Promise<void> {
+    if ((await page.locator('.workspace-layout-popover').count()) === 0) await page.locator('.workspace-layout-button').evaluate((button: HTMLElement) => button.click());
+    await page.locator('.workspace-layout-popover').waitFor({ state: 'visible', timeout: 10_000 });
+  }
+
+  async function choosePreset(page: Page, id: string): Promise<void> {
+    await openLayoutPopover(page);
+    await page.locator(`.workspace-layout-item[data-preset-id="${id}"]`).evaluate((item: HTMLElement) => item.click());
+  }
+
   function snapshot(page: Page): Promise<Snapshot> {
     return page.evaluate(() => {
       const workspace = document.querySelector<HTMLElement>('.floating-workspace')!;
@@ -140,9 +152,7 @@ describe('floating workspace in a browser', () => {
     [1200, 700],
   ])('applies the vertical and 16:9 arrangements from the layout picker at %i×%i', async (width, height) => {
     const page = await openFloating(width, height);
-    const picker = page.locator('select[aria-label="工作區版面"]');
-
-    await picker.selectOption('vertical');
+    await choosePreset(page, 'vertical');
     let shot = await snapshot(page);
     expectDrawnAsStored(shot);
     expect(shot.activePreset).toBe('vertical');
@@ -158,7 +168,7 @@ describe('floating workspace in a browser', () => {
     expect(s['inspector-panel'].y).toBeGreaterThan(s['timeline-panel'].y);
     expect(s['export-panel'].y).toBeGreaterThan(s['side-workspace'].y);
 
-    await picker.selectOption('sixteen-nine');
+    await choosePreset(page, 'sixteen-nine');
     shot = await snapshot(page);
     expectDrawnAsStored(shot);
     expect(shot.activePreset).toBe('sixteen-nine');
@@ -210,10 +220,11 @@ describe('floating workspace in a browser', () => {
 
   it('saves custom layouts: a repeated name is numbered, one applies again, an eleventh asks first', async () => {
     const page = await openFloating(1600, 900);
-    const name = page.locator('input[aria-label="版面名稱"]');
+    const name = page.locator('.workspace-layout-save input');
     const saveAs = async (text: string) => {
+      await openLayoutPopover(page);
       await name.fill(text);
-      // Enter submits the picker's form (the centred marker index covers its button).
+      // Enter saves from the popover's field.
       await name.press('Enter');
     };
     const storedNames = () =>
@@ -229,8 +240,8 @@ describe('floating workspace in a browser', () => {
     // Back to the default, then the saved layout again from the picker (saved at this very size).
     await page.locator('.floating-panel[data-panel-id="media-bin"] .floating-panel-reset').click();
     expect((await snapshot(page)).stored['timeline-panel']).not.toEqual(moved);
-    const picker = page.locator('select[aria-label="工作區版面"]');
-    await picker.selectOption({ label: 'A' });
+    await openLayoutPopover(page);
+    await page.locator('.workspace-layout-saved .workspace-layout-item', { hasText: /^A$/ }).evaluate((item: HTMLElement) => item.click());
     const shot = await snapshot(page);
     expect(shot.stored['timeline-panel']).toEqual(moved);
     expect(shot.activePreset).toMatch(/^custom-\d+$/);

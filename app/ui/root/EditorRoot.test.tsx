@@ -153,8 +153,10 @@ describe('editor root', () => {
     await act(async () => void workspace.savePreset('A'));
     expect(seen.length).toBeGreaterThan(before);
     expect(seen.at(-1)!.presetOptions.map((option) => option.label)).toContain('A');
-    const picker = view.container.querySelector<HTMLSelectElement>('select[aria-label="工作區版面"]')!;
-    expect([...picker.options].map((option) => option.textContent)).toContain('A');
+    // The monitor's layout popover lists the saved layout.
+    await act(async () => view.container.querySelector<HTMLButtonElement>('.workspace-layout-button')!.click());
+    const popover = view.container.querySelector('.workspace-layout-popover')!;
+    expect([...popover.querySelectorAll('.workspace-layout-item')].map((item) => item.textContent)).toContain('A');
     await view.unmount();
   });
 
@@ -205,6 +207,7 @@ describe('editor root', () => {
     const still: Asset = { id: 'still', type: 'image', name: 'still.png', path: '/p/freeze/still.png', fps: 30, durationFrames: 150 };
     const shell = installFakeShell((call) => {
       if (call.command === 'extract_freeze_frame') return { outputPath: '/p/freeze/still.png', fileName: 'still.png' };
+      if (call.command === 'take_pending_project_open_files') return [];
       if (call.command === 'import_media_paths') {
         const { project: sent } = call.args as { project: ProjectDocument };
         return { ...sent, assets: [...sent.assets, still] };

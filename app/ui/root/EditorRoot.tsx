@@ -175,6 +175,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     desktop,
   );
   useMenuActions(actions, keyboard.context);
+  // Panels run actions with the latest context the keys see.
+  const keyboardContextRef = useRef(keyboard.context);
+  keyboardContextRef.current = keyboard.context;
 
   const resetState: PanelResetState = {
     projectId: project.id,
@@ -208,6 +211,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       renderMediaBin: projectRoot.renderMediaBin,
       openCommandPalette: keyboard.openPalette,
       finderDrop,
+      runAction: (id, args) => void actions.dispatch(id, keyboardContextRef.current, args),
     }),
     [
       workspace.docked,

@@ -3,10 +3,10 @@ import { MarkerIndexPanel } from '../../../editing/ui/editor/components/MarkerIn
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
-import { SessionTransportTimeSlot } from '../../../editing/ui/timeline/panel/SessionTransportTimeSlot';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
-import { LayoutPresetPicker } from '../workspace/LayoutPresetPicker';
+import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
+import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
@@ -23,6 +23,8 @@ export interface PanelContext {
   readonly openCommandPalette?: () => void;
   /** Where files dragged from the file manager land on the timeline. */
   readonly finderDrop?: TimelineFinderDrop;
+  /** Runs an action of the one registry with the page's whole action context. */
+  readonly runAction?: (id: string, args?: ActionArgs) => void;
 }
 
 export type PanelContent = (context: PanelContext) => ReactNode;
@@ -40,22 +42,25 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 // The content each panel shows today. Panels fill in as their features land.
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
-  'program-monitor': ({ workspace, editor, editorRevision }) => (
-    <PlaceholderPanel id="program-monitor">
-      <SessionTransportTimeSlot session={editor} revision={editorRevision} />
-      <LayoutPresetPicker
-        options={workspace.presetOptions}
-        activeId={workspace.activePresetId}
-        onApply={workspace.applyPreset}
-        onSave={workspace.savePreset}
-        onDelete={workspace.deletePreset}
-      />
+  'program-monitor': ({ workspace, editor, editorRevision, runAction }) => (
+    <SessionPreviewMonitor
+      session={editor}
+      revision={editorRevision}
+      runAction={runAction ?? (() => undefined)}
+      layout={{
+        options: workspace.presetOptions,
+        activeId: workspace.activePresetId,
+        onApply: workspace.applyPreset,
+        onSave: workspace.savePreset,
+        onDelete: workspace.deletePreset,
+      }}
+    >
       <TrimMonitorOverlay
         assets={editor.state.document.assets}
         fps={editor.state.document.fps}
         projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
-    </PlaceholderPanel>
+    </SessionPreviewMonitor>
   ),
   'plugin-panel': () => <PlaceholderPanel id="plugin-panel" />,
   'inspector-panel': () => <PlaceholderPanel id="inspector-panel" />,

@@ -1,0 +1,480 @@
+// The preview monitor: the program (the timeline at the playhead, handed to the native player while
+// it is ready) or the source (one asset with its In/Out range). Header with the view controls and the
+// layout popover, the viewer with the canvas the picture fills, the scrub strip, the playback bar with
+// the transport buttons, and the status and error lines.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
+import { desktopScope } from '../../../app/ui/bridge/desktopGlobals';
+import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
+import { TransportTimeSlot } from '../../../editing/ui/timeline/panel/TransportTimeSlot';
+import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../editing/ui/timeline/panel/useTimeDisplay';
+import { formatTimecode } from '../../../project/ui/model/timeDisplay';
+import { useNativePreview, type NativePlanOptions, type NativePlanWriter } from '../nativePreview/useNativePreview';
+import {
+  fitLabel,
+  fitPercent,
+  maxRenderDimension,
+  nativePreviewWanted,
+  normalizeZoom,
+  PAUSE_TITLE,
+  PLAY_TITLE,
+  rateReadout,
+  SOURCE_DRAG_CANCEL_TITLE,
+  transportButtonsFor,
+  TransportPressGate,
+  viewerDragLeavesForTimeline,
+  ZOOM_STEPS,
+  zoomFactor,
+  type MonitorMode,
+  type PlaybackRequest,
+  type SourceRange,
+  type TransportAction,
+} from './monitorModel';
+import { usePreviewMaximize } from './previewMaximize';
+import { SourceRangeOverlay } from './SourceRangeOverlay';
+import { useMonitorPlayback, type MonitorPlaybackState } from './useMonitorPlayback';
+import { WorkspaceLayoutPopover } from './WorkspaceLayoutPopover';
+import './PreviewMonitor.css';
+
+export interface MonitorProject {
+  readonly id: string;
+  readonly fps?: unknown;
+  readonly styleGuide?: { readonly solidBackground?: unknown };
+}
+
+export interface MonitorSourceAsset {
+  readonly id: string;
+  readonly name: string;
+  readonly durationFrames: number;
+}
+
+export interface PreviewMonitorProps<P extends MonitorProject> {
+  readonly monitorMode: MonitorMode;
+  readonly project: P;
+  readonly canvasWidth: number;
+  readonly canvasHeight: number;
+  readonly playheadFrame: number;
+  /** The program's length: the end of its last clip. */
+  readonly durationFrames: number;
+  readonly playbackRequest?: PlaybackRequest;
+  readonly playbackSettings?: { readonly nativePreviewEngine?: unknown; readonly previewQuality?: unknown; readonly volume?: unknown; readonly muted?: unknown };
+  readonly externalPlayback?: boolean;
+  readonly sceneOnly?: boolean;
+  readonly guidesHidden?: boolean;
+  readonly sourceAsset?: MonitorSourceAsset;
+  readonly sourceFrame: number;
+  readonly sourceInFrame: number;
+  readonly sourceOutFrame: number;
+  readonly isSourceInsertDragActive?: boolean;
+  readonly fillAvailableSpace?: boolean;
+  readonly layoutPresets?: {
+    readonly options: readonly LayoutPresetOption[];
+    readonly activeId: string | null;
+  };
+  /** The plan writer of the native player; without one the native player stays off. */
+  readonly writePlan?: NativePlanWriter<P>;
+  readonly planOptions?: Partial<NativePlanOptions>;
+  /** The picture layers drawn inside the canvas (media, titles, overlays). */
+  readonly viewerLayers?: ReactNode;
+  /** Drawn over the whole monitor (the trim pictures). */
+  readonly children?: ReactNode;
+  readonly onTransportAction: (action: TransportAction) => void;
+  readonly onPlayheadChange: (frame: number) => void;
+  readonly onSourceFrameChange: (frame: number) => void;
+  readonly onSourceRangeChange: (range: SourceRange) => void;
+  readonly onSourceDragStateChange?: (active: boolean) => void;
+  readonly onPlaybackStateChange?: (state: MonitorPlaybackState) => void;
+  readonly onToggleGuides?: () => void;
+  readonly onApplyLayoutPreset?: (id: string) => void;
+  readonly onSaveLayoutPreset?: (name: string) => boolean;
+  readonly onDeleteLayoutPreset?: (id: string) => void;
+  /** A drag of the source range to the timeline was released at a point. */
+  readonly onSourceMouseDrop?: (detail: { readonly clientX: number; readonly clientY: number; readonly altKey: boolean }) => void;
+  readonly trace?: (name: string, ...details: readonly (string | number)[]) => void;
+}
+
+function solidBackground(project: MonitorProject): string {
+  const solid = project.styleGuide?.solidBackground as { enabled?: unknown; color?: unknown } | undefined;
+  return solid && solid.enabled === true && typeof solid.color === 'string' ? solid.color : '#000000';
+}
+
+function documentFullscreen(): boolean {
+  return typeof document !== 'undefined' && !!document.fullscreenElement;
+}
+
+// The desktop window's own full screen, where the shell offers it.
+function desktopWindow() {
+  try {
+    return desktopScope().__KORVEL__?.window.getCurrentWindow();
+  } catch {
+    return undefined;
+  }
+}
+
+export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorProps<P>) {
+  const { monitorMode: mode, project, canvasWidth, canvasHeight, sourceAsset } = props;
+  const fps = Math.max(1, Number(project.fps) || 30);
+  const source = mode === 'source';
+  const duration = source ? Math.max(1, sourceAsset?.durationFrames ?? Math.round(fps * 5)) : Math.max(0, props.durationFrames);
+  const frame = source ? props.sourceFrame : props.playheadFrame;
+  const canPlay = source ? !!sourceAsset : duration > 0;
+
+  const monitorRef = useRef<HTMLElement>(null);
+  const viewerRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLDivElement>(null);
+  const { maximized, toggleMaximize } = usePreviewMaximize();
+  const [fullscreen, setFullscreen] = useState<'none' | 'window' | 'element'>('none');
+  const [zoom, setZoom] = useState<number | null>(null);
+  const [viewerSize, setViewerSize] = useState({ width: 0, height: 0 });
+  const timeMode = useTimeDisplayMode();
+  const [documentInFullscreen, setDocumentInFullscreen] = useState(documentFullscreen);
+
+  // The viewer's size decides the fit.
+  useEffect(() => {
+    const viewer = viewerRef.current;
+    if (!viewer) return;
+    const measure = () => setViewerSize({ width: viewer.clientWidth, height: viewer.clientHeight });
+    measure();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    observer?.observe(viewer);
+    return () => observer?.disconnect();
+  }, []);
+  useEffect(() => {
+    const changed = () => {
+      setDocumentInFullscreen(documentFullscreen());
+      if (!document.fullscreenElement) setFullscreen((now) => (now === 'element' ? 'none' : now));
+    };
+    document.addEventListener('fullscreenchange', changed);
+    return () => document.removeEventListener('fullscreenchange', changed);
+  }, []);
+
+  const fit = fitPercent(viewerSize.width, viewerSize.height, canvasWidth, canvasHeight);
+  const scale = (fit / 100) * zoomFactor(zoom, fit);
+  const canvasStyle = {
+    width: `${Math.max(1, Math.round(canvasWidth * scale))}px`,
+    height: `${Math.max(1, Math.round(canvasHeight * scale))}px`,
+    background: solidBackground(project),
+  };
+
+  // The native player shows the program when the plan writer is there.
+  const settings = props.playbackSettings ?? {};
+  const wanted =
+    !!props.writePlan &&
+    nativePreviewWanted({ nativePreviewEngine: settings.nativePreviewEngine, sceneOnly: !!props.sceneOnly, mode, documentFullscreen: documentInFullscreen });
+  const planOptions = useMemo<NativePlanOptions>(
+    () => ({ canvasWidth, canvasHeight, maxRenderDimension: maxRenderDimension(settings.previewQuality), ...props.planOptions }),
+    [canvasWidth, canvasHeight, settings.previewQuality, props.planOptions],
+  );
+  const writePlan = props.writePlan;
+  const native = useNativePreview<P>({
+    enabled: wanted,
+    project,
+    durationFrames: props.durationFrames,
+    getCanvas: () => canvasRef.current,
+    getViewport: () => (maximized || fullscreen !== 'none' ? viewerRef.current : null),
+    volume: typeof settings.volume === 'number' ? settings.volume : 1,
+    muted: settings.muted === true,
+    planOptions,
+    writePlan: writePlan ?? (() => null),
+    trace: props.trace,
+  });
+
+  const onFrameChange = source ? props.onSourceFrameChange : props.onPlayheadChange;
+  const playback = useMonitorPlayback({
+    mode,
+    frame,
+    duration,
+    fps,
+    canPlay,
+    playbackRequest: props.playbackRequest,
+    externalPlayback: props.externalPlayback,
+    native: wanted ? native : null,
+    onFrameChange,
+    onPlaybackStateChange: props.onPlaybackStateChange,
+    trace: props.trace,
+  });
+
+  // Escape cancels an armed placement of the source range.
+  const { isSourceInsertDragActive, onSourceDragStateChange } = props;
+  useEffect(() => {
+    if (!isSourceInsertDragActive) return;
+    const cancel = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onSourceDragStateChange?.(false);
+    };
+    window.addEventListener('keydown', cancel);
+    return () => window.removeEventListener('keydown', cancel);
+  }, [isSourceInsertDragActive, onSourceDragStateChange]);
+
+  const toggleFullscreen = async () => {
+    const shell = isDesktopRuntime() ? desktopWindow() : undefined;
+    if (shell) {
+      const next = fullscreen === 'none';
+      try {
+        await shell.setFullscreen(next);
+        setFullscreen(next ? 'window' : 'none');
+        document.body.classList.toggle('preview-window-fullscreen', next);
+      } catch {
+        // A window that refuses stays as it was.
+      }
+      return;
+    }
+    const viewer = viewerRef.current;
+    if (!viewer) return;
+    try {
+      if (document.fullscreenElement) await document.exitFullscreen();
+      else {
+        await viewer.requestFullscreen();
+        setFullscreen('element');
+      }
+    } catch {
+      // No full screen in this page; the viewer stays in place.
+    }
+  };
+  useEffect(() => {
+    if (fullscreen !== 'window') return;
+    const leave = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') void toggleFullscreen();
+    };
+    window.addEventListener('keydown', leave);
+    return () => window.removeEventListener('keydown', leave);
+  });
+
+  // One press of a transport button acts once.
+  const [gate] = useState(() => new TransportPressGate());
+  const runTransport = (action: TransportAction) => props.onTransportAction(action);
+
+  const timecode = useCallback((value: number) => formatTimecode(Math.max(0, Math.round(value)), fps), [fps]);
+  const display = (value: number) => formatTimelineTime(value, fps, timeMode, 2, true);
+
+  // Source mode: a press on the viewer scrubs sideways, or takes the range down to the timeline.
+  const viewerPress = useRef<{ x: number; y: number; frame: number; dragging: boolean } | null>(null);
+  const startSourceDrag = () => {
+    props.onSourceDragStateChange?.(true);
+    const release = (event: PointerEvent) => {
+      window.removeEventListener('pointerup', release, true);
+      props.onSourceMouseDrop?.({ clientX: event.clientX, clientY: event.clientY, altKey: event.altKey });
+    };
+    window.addEventListener('pointerup', release, true);
+  };
+
+  const buttons = transportButtonsFor(mode);
+  const header = source ? { title: 'Source', subtitle: sourceAsset?.name ?? '尚未開啟素材' } : { title: 'Program', subtitle: '時間軸預覽' };
+  const monitorClass = [
+    'panel',
+    'program-monitor',
+    source ? 'is-source' : 'is-program',
+    maximized ? 'preview-maximized' : '',
+    props.fillAvailableSpace ? 'fill-available' : '',
+  ]
+    .filter(Boolean)
+    .join(' ');
+  const errorText = playback.error;
+
+  return (
+    <section
+      className={monitorClass}
+      ref={monitorRef}
+      data-panel-id="program-monitor"
+      data-monitor-mode={mode}
+      data-playing={playback.playing ? 'true' : 'false'}
+      data-native-ready={native.ready ? 'true' : 'false'}
+    >
+      <header className="monitor-header">
+        <div className="monitor-header-controls">
+          <div className="monitor-title">
+            <strong>{header.title}</strong>
+            <span className="monitor-subtitle">{header.subtitle}</span>
+          </div>
+          <div className="monitor-view-group" role="group" aria-label="預覽顯示">
+            <select
+              className="monitor-display-select is-wide"
+              aria-label="預覽顯示比例"
+              value={zoom === null ? 'fit' : String(zoom)}
+              onChange={(event) => setZoom(normalizeZoom(event.target.value))}
+            >
+              <option value="fit">{fitLabel(fit)}</option>
+              {ZOOM_STEPS.map((step) => (
+                <option key={step} value={step}>
+                  {step}%
+                </option>
+              ))}
+            </select>
+            <button
+              type="button"
+              className="monitor-header-action"
+              aria-label={fullscreen === 'none' ? '全螢幕預覽' : '退出全螢幕預覽'}
+              onClick={() => void toggleFullscreen()}
+            >
+              □<span className="monitor-header-action-label">{fullscreen === 'none' ? '全螢幕預覽' : '退出全螢幕'}</span>
+            </button>
+            {!source && props.onToggleGuides && (
+              <button
+                type="button"
+                className={props.guidesHidden ? 'monitor-header-action' : 'monitor-header-action is-active'}
+                aria-pressed={!props.guidesHidden}
+                title={props.guidesHidden ? '顯示參考線／安全框' : '隱藏參考線／安全框'}
+                onClick={props.onToggleGuides}
+              >
+                ＋<span className="monitor-header-action-label">參考線</span>
+              </button>
+            )}
+          </div>
+          <div className="monitor-panel-group">
+            {props.layoutPresets && (
+              <WorkspaceLayoutPopover
+                options={props.layoutPresets.options}
+                activeId={props.layoutPresets.activeId}
+                onApply={(id) => props.onApplyLayoutPreset?.(id)}
+                onSave={(name) => props.onSaveLayoutPreset?.(name) ?? false}
+                onDelete={(id) => props.onDeleteLayoutPreset?.(id)}
+              />
+            )}
+            <button
+              type="button"
+              className={
+                maximized ? 'preview-maximize-toggle preview-maximize-toggle-active monitor-header-action is-active' : 'preview-maximize-toggle monitor-header-action'
+              }
+              aria-label={maximized ? '退出預覽最大化' : '預覽最大化'}
+              title={maximized ? '退出預覽最大化（Cmd+Shift+F／Esc）' : '預覽最大化（Cmd+Shift+F）'}
+              onClick={toggleMaximize}
+            >
+              ⤢
+            </button>
+          </div>
+        </div>
+      </header>
+
+      <div
+        className={['program-viewer', source ? 'source-viewer' : '', fullscreen === 'window' ? 'preview-fullscreen' : ''].filter(Boolean).join(' ')}
+        ref={viewerRef}
+        title={source && sourceAsset ? '左右拖曳移動 Source 時間；往下拖到時間軸會放入目前 In／Out' : undefined}
+        onPointerDown={(event) => {
+          if (!source || !sourceAsset || event.button !== 0) return;
+          viewerPress.current = { x: event.clientX, y: event.clientY, frame, dragging: false };
+          (event.currentTarget as Element).setPointerCapture?.(event.pointerId);
+        }}
+        onPointerMove={(event) => {
+          const held = viewerPress.current;
+          if (!held) return;
+          const box = viewerRef.current?.getBoundingClientRect();
+          const dx = event.clientX - held.x;
+          const dy = event.clientY - held.y;
+          if (viewerDragLeavesForTimeline(dx, dy, !!box && event.clientY > box.bottom)) {
+            viewerPress.current = null;
+            (event.currentTarget as Element).releasePointerCapture?.(event.pointerId);
+            startSourceDrag();
+            return;
+          }
+          const width = Math.max(1, box?.width ?? 1);
+          props.onSourceFrameChange(Math.min(duration, Math.max(0, Math.round(held.frame + (dx / width) * duration))));
+        }}
+        onPointerUp={() => {
+          viewerPress.current = null;
+        }}
+        onPointerCancel={() => {
+          viewerPress.current = null;
+        }}
+      >
+        <div className="program-viewer-canvas" ref={canvasRef} style={canvasStyle} data-testid="program-viewer-canvas">
+          {props.viewerLayers}
+        </div>
+        {source && !sourceAsset && (
+          <div className="source-viewer-empty">
+            <strong>尚未在素材庫雙擊素材</strong>
+            <span>尚未選擇素材</span>
+          </div>
+        )}
+        {fullscreen !== 'none' && (
+          <button type="button" className="preview-fullscreen-exit" onClick={() => void toggleFullscreen()}>
+            退出全螢幕
+          </button>
+        )}
+      </div>
+
+      {source && sourceAsset && (
+        <SourceRangeOverlay
+          range={{ inFrame: props.sourceInFrame, outFrame: props.sourceOutFrame }}
+          frame={frame}
+          length={duration}
+          fps={fps}
+          timecode={timecode}
+          onRangeChange={props.onSourceRangeChange}
+          onFrameChange={props.onSourceFrameChange}
+          onDragToTimeline={startSourceDrag}
+        />
+      )}
+
+      <input
+        className="monitor-scrub"
+        type="range"
+        aria-label="播放頭"
+        min={0}
+        max={Math.max(1, duration)}
+        step={1}
+        value={Math.min(Math.max(1, duration), Math.max(0, Math.round(frame)))}
+        onChange={(event) => onFrameChange(Number(event.target.value))}
+      />
+
+      <div className="transport-bar" role="toolbar" aria-label="播放控制列">
+        <div className="transport-clock">
+          <TransportTimeSlot displayText={display(frame)} fps={fps} frame={Math.round(frame)} durationFrames={duration} mode={timeMode} onSeek={onFrameChange} />
+          <button
+            type="button"
+            className="transport-total-time"
+            title={timeMode === 'seconds' ? '以秒顯示（點一下改成時間碼）' : '以時間碼顯示（點一下改成秒）'}
+            onClick={() => timeDisplayPreference().toggle()}
+          >
+            / {display(duration)}
+          </button>
+          {source && sourceAsset && (
+            <span className="monitor-meta source-range-meta">
+              In {display(props.sourceInFrame)}・Out {display(props.sourceOutFrame)}・Sel {display(props.sourceOutFrame - props.sourceInFrame)}
+            </span>
+          )}
+        </div>
+        <div className="transport-center">
+          {buttons.map((button) => {
+            const isPlay = button.action === 'play-toggle';
+            const armed = button.action === 'source-drag' && !!props.isSourceInsertDragActive;
+            const label = isPlay ? (playback.playing ? '⏸' : '▶') : button.label;
+            const title = isPlay ? (playback.playing ? PAUSE_TITLE : PLAY_TITLE) : armed ? SOURCE_DRAG_CANCEL_TITLE : button.title;
+            const disabled = (isPlay && !canPlay) || (source && !sourceAsset && button.action !== 'play-toggle');
+            return (
+              <button
+                key={button.action}
+                type="button"
+                className={['transport-button', isPlay ? 'transport-play' : '', armed ? 'is-active' : ''].filter(Boolean).join(' ')}
+                data-transport-action={button.action}
+                title={title}
+                aria-label={title}
+                disabled={disabled}
+                // The buttons never take the focus, so Space afterwards is the play key and not a click.
+                onMouseDown={(event) => event.preventDefault()}
+                onPointerDown={(event) => {
+                  if (gate.pointerDown(performance.now(), event.button)) runTransport(button.action);
+                }}
+                onClick={() => {
+                  if (gate.click(performance.now())) runTransport(button.action);
+                }}
+              >
+                {label}
+              </button>
+            );
+          })}
+        </div>
+        <div className="transport-right">
+          <span className="transport-rate" title="播放速度（J／K／L 改變）">
+            {rateReadout(playback.playing ? playback.rate : 0)}
+          </span>
+        </div>
+      </div>
+
+      {errorText && (
+        <p className="monitor-error" role="alert">
+          {errorText}
+        </p>
+      )}
+      {props.children}
+    </section>
+  );
+}

@@ -1,0 +1,115 @@
+// The preview monitor over the editor session: what it shows comes from the session (mode, playhead,
+// source monitor, playback requests), and what the user does in it runs through the one action
+// registry or the session's own operations.
+import { useCallback, useRef, type ReactNode } from 'react';
+import type { ActionArgs } from '../../../editing/ui/actions/types';
+import type { EditorSession } from '../../../editing/ui/editor/editorSession';
+import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
+import { SOURCE_MOUSE_DROP_EVENT } from '../../../editing/ui/timeline/drops/model/sourceDrop';
+import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
+import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas';
+import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
+import type { ProjectDocument } from '../../../project/ui/model/document';
+import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
+import type { TransportAction } from './monitorModel';
+import { assetLength, setSourceFrame, sourceAsset, sourceRangeDrag } from './monitorSession';
+import { PreviewMonitor } from './PreviewMonitor';
+import type { MonitorPlaybackState } from './useMonitorPlayback';
+import { useGuidesHidden } from './guidesHidden';
+
+export interface SessionPreviewMonitorProps {
+  readonly session: EditorSession;
+  /** Counts the session's changes; the monitor draws again when it changes. */
+  readonly revision: number;
+  readonly runAction: (id: string, args?: ActionArgs) => void;
+  readonly layout?: {
+    readonly options: readonly LayoutPresetOption[];
+    readonly activeId: string | null;
+    readonly onApply: (id: string) => void;
+    readonly onSave: (name: string) => boolean;
+    readonly onDelete: (id: string) => void;
+  };
+  readonly writePlan?: NativePlanWriter<ProjectDocument>;
+  readonly planOptions?: Partial<NativePlanOptions>;
+  readonly viewerLayers?: ReactNode;
+  readonly children?: ReactNode;
+}
+
+/** The registry action and its arguments behind each transport button. */
+export const TRANSPORT_ACTIONS: Readonly<Record<TransportAction, readonly [string, ActionArgs?]>> = {
+  'jump-start': ['monitor_jump_start'],
+  'step-back-15': ['monitor_step', { frames: -15 }],
+  'source-in': ['source_mark_in'],
+  'step-back-1': ['monitor_step', { frames: -1 }],
+  'play-toggle': ['play_toggle'],
+  'step-forward-1': ['monitor_step', { frames: 1 }],
+  'step-forward-15': ['monitor_step', { frames: 15 }],
+  'source-out': ['source_mark_out'],
+  'jump-end': ['monitor_jump_end'],
+  'source-drag': ['source_place_toggle'],
+  'source-end': ['source_append'],
+};
+
+export function SessionPreviewMonitor({ session, runAction, layout, writePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
+  const { document, playheadFrame } = session.state;
+  const { view } = session;
+  const source = timelineMenuServices(session).source;
+  const asset = sourceAsset(session);
+  const [guidesHidden, toggleGuides] = useGuidesHidden();
+  const canvas = canvasSizeForStyleGuide(document.styleGuide);
+  const sessionRef = useRef(session);
+  sessionRef.current = session;
+
+  // The session's play state follows what the monitor really does (it stops at the end, refuses
+  // an empty range).
+  const onPlaybackStateChange = useCallback((state: MonitorPlaybackState) => {
+    const { view: current, transport } = sessionRef.current;
+    if (current.isPlaying !== state.isPlaying || (state.isPlaying && current.playbackRate !== state.playbackRate)) {
+      transport.setLocalPlaybackIntent(state.isPlaying, state.isPlaying ? state.playbackRate : 0);
+    }
+  }, []);
+
+  const playback = (document.softwareSettings as { playback?: Record<string, unknown> } | undefined)?.playback;
+  return (
+    <PreviewMonitor<ProjectDocument>
+      monitorMode={view.monitorMode}
+      project={document}
+      canvasWidth={canvas.width}
+      canvasHeight={canvas.height}
+      playheadFrame={playheadFrame}
+      durationFrames={sequenceEndFrame(document.clips)}
+      playbackRequest={view.playbackRequest}
+      playbackSettings={playback}
+      guidesHidden={guidesHidden}
+      sourceAsset={asset ? { id: asset.id, name: asset.name, durationFrames: assetLength(session, asset) } : undefined}
+      sourceFrame={source.state.sourceFrame}
+      sourceInFrame={source.state.sourceInFrame}
+      sourceOutFrame={source.state.sourceOutFrame}
+      isSourceInsertDragActive={source.state.sourceInsertDrag !== null && source.state.sourceInsertDrag.interaction !== 'pointer'}
+      layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
+      writePlan={writePlan}
+      planOptions={planOptions}
+      viewerLayers={viewerLayers}
+      onTransportAction={(action) => {
+        const [id, args] = TRANSPORT_ACTIONS[action];
+        runAction(id, args);
+      }}
+      onPlayheadChange={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+      onSourceFrameChange={(frame) => setSourceFrame(session, frame)}
+      onSourceRangeChange={(range) => source.handleSourceRangeChange(range)}
+      onSourceDragStateChange={(active) => source.handleSourceDragStateChange(active, active ? sourceRangeDrag(session, 'pointer') : null)}
+      onSourceMouseDrop={({ clientX, clientY, altKey }) => {
+        const payload = sourceRangeDrag(session, 'pointer');
+        source.handleSourceDragStateChange(false, null);
+        if (payload) window.dispatchEvent(new CustomEvent(SOURCE_MOUSE_DROP_EVENT, { detail: { payload, clientX, clientY, altKey } }));
+      }}
+      onPlaybackStateChange={onPlaybackStateChange}
+      onToggleGuides={toggleGuides}
+      onApplyLayoutPreset={layout?.onApply}
+      onSaveLayoutPreset={layout?.onSave}
+      onDeleteLayoutPreset={layout?.onDelete}
+    >
+      {children}
+    </PreviewMonitor>
+  );
+}
