@@ -4,7 +4,7 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { isTitleClip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
-import { clipBox } from '../model/clipBoxes.ts';
+import { clipBox, type TextBoxStyle } from '../model/clipBoxes.ts';
 import type { CanvasSize } from '../model/transformGesture.ts';
 import { boxStyle } from './boxStyle.ts';
 
@@ -13,11 +13,12 @@ interface ObjectHitLayerProps {
   readonly assets: ReadonlyMap<string, Asset>;
   readonly canvas: CanvasSize;
   readonly transformOf: (clip: Clip) => ClipTransform;
+  readonly styleOf: (clip: Clip) => TextBoxStyle;
   readonly onSelectClip: (clipId: string) => void;
   readonly onOpenTextEditor?: (clipId: string) => void;
 }
 
-export function ObjectHitLayer({ clips, assets, canvas, transformOf, onSelectClip, onOpenTextEditor }: ObjectHitLayerProps) {
+export function ObjectHitLayer({ clips, assets, canvas, transformOf, styleOf, onSelectClip, onOpenTextEditor }: ObjectHitLayerProps) {
   return (
     <div className="preview-object-hit-layer">
       {clips.map((clip) => (
@@ -28,7 +29,7 @@ export function ObjectHitLayer({ clips, assets, canvas, transformOf, onSelectCli
           data-clip-id={clip.id}
           title={`選取「${clip.label}」`}
           aria-label={`選取「${clip.label}」`}
-          style={boxStyle(clipBox(clip, assets.get(clip.assetId), transformOf(clip), canvas), canvas)}
+          style={boxStyle(clipBox(clip, assets.get(clip.assetId), transformOf(clip), canvas, isTitleClip(clip) ? styleOf(clip) : undefined), canvas)}
           onPointerDown={(event) => {
             if (event.button !== 0) return;
             event.stopPropagation();

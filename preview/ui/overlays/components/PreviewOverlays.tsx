@@ -4,7 +4,7 @@
 import { useCallback, useMemo, useRef } from 'react';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
-import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
+import { keyframedTransformAt, textStyleAt } from '../../../../pages/ui/clipState/index.ts';
 import { clipBox, clipShownAt, pickableClipsAt, transformableAt } from '../model/clipBoxes.ts';
 import { letterboxedPicture } from '../model/regionBox.ts';
 import { EffectRegionBox } from './EffectRegionBox.tsx';
@@ -14,15 +14,19 @@ import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
 import { TransformOverlay } from './TransformOverlay.tsx';
 import './PreviewOverlays.css';
 
-const storedTransformAt = (clip: Clip, frame: number) => transformAtOffset(clip, frame - clip.timelineStartFrame);
+// The box edits the keyframed transform (without the clip's enter, exit and loop animation), so a
+// patch written back never bakes an animation offset into the clip.
+const transformDefaults = { scale: 1, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 };
+const keyedTransformAt = (clip: Clip, frame: number) => keyframedTransformAt(clip, frame) ?? transformDefaults;
 
 export function PreviewOverlays(props: PreviewOverlaysProps) {
   const { mode, project, frame, playing, selectedClip, guides, guidesHidden, objectAdjustment, canvasWidth, canvasHeight, effectRegion } = props;
   const surface = useRef<HTMLDivElement | null>(null);
   const canvas = useMemo(() => ({ width: canvasWidth > 0 ? canvasWidth : 1920, height: canvasHeight > 0 ? canvasHeight : 1080 }), [canvasWidth, canvasHeight]);
   const assets = useMemo(() => new Map<string, Asset>(project.assets.map((asset) => [asset.id, asset])), [project.assets]);
-  const transformAt = props.transformAt ?? storedTransformAt;
+  const transformAt = props.transformAt ?? keyedTransformAt;
   const transformOf = useCallback((clip: Clip) => transformAt(clip, frame), [transformAt, frame]);
+  const styleOf = useCallback((clip: Clip) => textStyleAt(clip, frame), [frame]);
   const getSurface = useCallback(() => surface.current, []);
 
   if (mode !== 'timeline') return null;
@@ -47,7 +51,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
   let regionPicture: { left: number; top: number; width: number; height: number; rotation: number } | undefined;
   if (regionShown && selectedClip) {
     const transform = transformOf(selectedClip);
-    const box = clipBox(selectedClip, selectedAsset, transform, canvas);
+    const box = clipBox(selectedClip, selectedAsset, transform, canvas, styleOf(selectedClip));
     const aspect = Number(selectedAsset?.width) / Number(selectedAsset?.height);
     const picture = letterboxedPicture(box, Number.isFinite(aspect) ? aspect : undefined);
     regionPicture = {
@@ -68,6 +72,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
           assets={assets}
           canvas={canvas}
           transformOf={transformOf}
+          styleOf={styleOf}
           onSelectClip={props.onSelectClip}
           onOpenTextEditor={props.onOpenTextEditor}
         />
@@ -78,6 +83,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
           clip={selectedClip}
           asset={selectedAsset}
           transform={transformOf(selectedClip)}
+          textStyle={styleOf(selectedClip)}
           frame={frame}
           canvas={canvas}
           snap={snap}

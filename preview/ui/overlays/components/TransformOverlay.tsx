@@ -7,7 +7,7 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { isStickerAsset } from '../../../../project/ui/model/assets.ts';
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
-import { baseScaleOf, clipBox } from '../model/clipBoxes.ts';
+import { baseScaleOf, clipBox, type TextBoxStyle } from '../model/clipBoxes.ts';
 import { followsPixelTracking } from '../model/transformCommit.ts';
 import {
   boxCenter,
@@ -30,6 +30,8 @@ interface TransformOverlayProps {
   readonly clip: Clip;
   readonly asset: Asset | undefined;
   readonly transform: ClipTransform;
+  /** A text's style at the frame. */
+  readonly textStyle?: TextBoxStyle;
   readonly frame: number;
   readonly canvas: CanvasSize;
   /** Magnetic snapping applies to moves. */
@@ -83,10 +85,10 @@ function clearLiveStyle(elements: readonly HTMLElement[]): void {
   }
 }
 
-function readout(view: DragView, clip: Clip, transform: ClipTransform, baseScale: number): string {
+function readout(view: DragView, clip: Clip, transform: ClipTransform, baseScale: number, fontSize: number | undefined): string {
   if (view.mode === 'rotate') return `${view.patch.rotation ?? transform.rotation}°`;
   const scale = view.patch.scale ?? transform.scale;
-  if (isTitleClip(clip)) return `字級 ${Math.round((clip.textStyle?.fontSize ?? 200) * scale)}px`;
+  if (isTitleClip(clip)) return `字級 ${Math.round((fontSize ?? clip.textStyle?.fontSize ?? 200) * scale)}px`;
   return `${Math.round((scale / (baseScale || 1)) * 100)}%`;
 }
 
@@ -96,9 +98,9 @@ export function TransformOverlay(props: TransformOverlayProps) {
   const gesture = useRef<Gesture | undefined>(undefined);
   const latest = useRef(props);
   latest.current = props;
-  const box = clipBox(clip, asset, transform, canvas);
+  const box = clipBox(clip, asset, transform, canvas, props.textStyle);
   // While dragging, the box follows the patch the pointer makes.
-  const shownBox = view ? clipBox(clip, asset, { ...transform, ...view.patch }, canvas) : box;
+  const shownBox = view ? clipBox(clip, asset, { ...transform, ...view.patch }, canvas, props.textStyle) : box;
   const baseScale = baseScaleOf(clip, asset, canvas);
   const isText = isTitleClip(clip);
 
@@ -266,7 +268,7 @@ export function TransformOverlay(props: TransformOverlayProps) {
             reset({ rotation: 0 });
           }}
         />
-        {view && <span className="preview-transform-readout">{readout(view, clip, transform, baseScale)}</span>}
+        {view && <span className="preview-transform-readout">{readout(view, clip, transform, baseScale, props.textStyle?.fontSize)}</span>}
       </div>
       {view?.lines.map((line) => (
         <span

@@ -70,9 +70,10 @@ export function baseScaleOf(clip: Clip, asset: Asset | undefined, canvas: Canvas
 /**
  * The box of a clip at its transform. Texts use the text estimate; stickers their own size times
  * the scale; other pictures the canvas-fitted size times the scale (the whole canvas without a size).
+ * A text's style at the frame may be given; its stored style is used otherwise.
  */
-export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize): Box {
-  if (isTitleClip(clip)) return estimateTextBox(String(clip.text), clip.textStyle ?? {}, transform, canvas);
+export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize, textStyle?: TextBoxStyle): Box {
+  if (isTitleClip(clip)) return estimateTextBox(String(clip.text), textStyle ?? clip.textStyle ?? {}, transform, canvas);
   const size = assetSize(asset);
   const scale = finite(transform.scale, 1);
   let width = canvas.width;
