@@ -54,8 +54,9 @@ describe('the editor page frame', () => {
     expect(docked.pageTitle).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(docked.windowTitle).toBe('柯維迅裁  v0.3.630  未命名專案');
     expect(docked.shellClass).toBe('app-shell ui-compact app-shell--docked');
-    // The media bin and the timeline are real panels; the others still show their placeholders.
-    expect(docked.placeholders).toEqual(expect.arrayContaining(['預覽', '檢查器']));
+    // The media bin, the monitor and the timeline are real panels; the others still show their placeholders.
+    expect(docked.placeholders).toEqual(expect.arrayContaining(['檢查器']));
+    expect(docked.placeholders).not.toContain('預覽');
     writeFileSync(join(outputDir, 'workspace-docked.png'), await editor.screenshot());
 
     // Close the export panel from its tab and switch to floating panels.
