@@ -39,6 +39,20 @@ beforeAll(async () => {
   mkdirSync(join(dir, 'media'));
   makeClip(join(dir, 'media', 'red.webm'), 'red', 440);
   makeClip(join(dir, 'media', 'blue.webm'), 'blue', 660);
+  // Sound on the left channel only.
+  execFileSync('ffmpeg', [
+    '-hide_banner',
+    '-loglevel',
+    'error',
+    '-y',
+    '-f',
+    'lavfi',
+    '-i',
+    'aevalsrc=0.5*sin(440*2*PI*t)|0:s=48000:d=2',
+    '-c:a',
+    'libopus',
+    join(dir, 'media', 'left.webm'),
+  ]);
   server = await serveStatic(dir);
   browser = await launchBrowser();
   mkdirSync(shots, { recursive: true });
@@ -65,6 +79,7 @@ interface LabWindow {
     };
     frames(): { frame: number; activeSrc: string | null; activeSlot: string | null; preloadSrc: string | null; preloadReady?: string }[];
     urlFor(path: string): string;
+    audioProbe(path: string, settings: object): Promise<{ left: number; right: number; volume: number; muted: boolean }>;
   };
 }
 
@@ -88,7 +103,7 @@ async function openLab(config: object): Promise<Page> {
     ([given, base]) =>
       (window as unknown as LabWindow).pageMediaLab.setup({
         ...(given as object),
-        files: { '/media/red.webm': `${base}/media/red.webm`, '/media/blue.webm': `${base}/media/blue.webm` },
+        files: { '/media/red.webm': `${base}/media/red.webm`, '/media/blue.webm': `${base}/media/blue.webm`, '/media/left.webm': `${base}/media/left.webm` },
       }),
     [config, origin] as const,
   );
@@ -196,6 +211,30 @@ describe('page media', () => {
     const view = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
     expect(view.errors).toEqual([]);
     expect(view.error).toBeUndefined();
+    await page.close();
+  });
+
+  it('pans and routes sound through a real Web Audio graph', async () => {
+    const page = await openLab({ project: { id: 'project_sound', fps: 30, tracks: [{ id: 'v1' }], assets: [], clips: [] } });
+    // A press on the page lets it start sound.
+    await page.mouse.click(5, 5);
+    const probe = (settings: object, path = '/media/red.webm') =>
+      page.evaluate(([file, given]) => (window as unknown as LabWindow).pageMediaLab.audioProbe(file, given as object), [path, settings] as const);
+    const panned = await probe({ gain: 1, pan: -0.5, channelMode: 'stereo', muted: false });
+    expect(panned.left).toBeGreaterThan(0.05);
+    expect(panned.right / panned.left).toBeCloseTo(0.5, 1);
+    expect(panned).toMatchObject({ volume: 1, muted: false });
+    const silenced = await probe({ gain: 1.5, pan: 0, channelMode: 'stereo', muted: true });
+    expect(silenced.left).toBeLessThan(0.001);
+    // A file with sound on its left channel only: stereo keeps it left (a boost puts it in the graph),
+    // the channel modes copy one side to both.
+    const stereo = await probe({ gain: 1.2, pan: 0, channelMode: 'stereo', muted: false }, '/media/left.webm');
+    expect(stereo.left).toBeGreaterThan(0.05);
+    expect(stereo.right).toBeLessThan(0.01);
+    const leftToBoth = await probe({ gain: 1, pan: 0, channelMode: 'left_to_stereo', muted: false }, '/media/left.webm');
+    expect(leftToBoth.right / leftToBoth.left).toBeCloseTo(1, 1);
+    const rightToBoth = await probe({ gain: 1, pan: 0, channelMode: 'right_to_stereo', muted: false }, '/media/left.webm');
+    expect(rightToBoth.left).toBeLessThan(0.01);
     await page.close();
   });
 });

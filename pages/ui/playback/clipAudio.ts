@@ -2,6 +2,7 @@
 // own level, pan and channel mode, and the preview noise filter, read at a timeline frame.
 import { audioSettingsAt, noiseReductionFilter, type NoiseFilter } from '../../../project/ui/model/audioLevels.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { resolveAudioVolume } from '../clipState/audioAtFrame.ts';
 
 function finiteOr(value: number, fallback: number): number {
   return Number.isFinite(value) ? value : fallback;
@@ -32,8 +33,8 @@ export function channelModeOf(mode: unknown): ChannelMode {
 
 /** The clip's volume at a timeline frame (keyframes, fades and plug-in levels applied). */
 export function clipVolumeAt(clip: Clip, frame: number): number {
-  const volume = audioSettingsAt(clip, frame).volume;
-  return typeof volume === 'number' && Number.isFinite(volume) ? volume : 1;
+  const volume = resolveAudioVolume(clip, frame);
+  return Number.isFinite(volume) ? volume : 1;
 }
 
 export interface ClipAudioParams {

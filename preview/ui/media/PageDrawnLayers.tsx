@@ -2,13 +2,10 @@
 // text and style, and sticker pictures and videos; stickers starting soon are made, hidden, so their
 // media is loaded before they appear.
 import { useEffect, useRef, type CSSProperties, type ReactElement } from 'react';
-import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
-import { isTitleClip, type Clip } from '../../../project/ui/model/clip.ts';
-import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
+import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
-import { isPictureTrack, isTrackPlaying } from '../../../project/ui/model/tracks.ts';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { clipTransformAt, textClipsAtFrame, textStyleAt } from '../../../pages/ui/clipState/index.ts';
 import { mediaUrl, stickerBoxOnCanvas } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
 import type { MediaDocument } from './programMedia.ts';
@@ -21,32 +18,14 @@ interface CanvasSize {
   readonly height: number;
 }
 
-function isTextAsset(asset: Asset | undefined): boolean {
-  return asset?.type === 'subtitle' || (asset?.type === 'generated' && asset.generatedKind === 'text');
-}
-
-/** Title clips covering the frame on seen tracks, bottom track first so upper titles paint on top. */
-export function titleClipsAt(document: MediaDocument, frame: number): readonly Clip[] {
-  const assets = new Map(document.assets.map((asset) => [asset.id, asset]));
-  const tracks = new Map(document.tracks.map((track, index) => [track.id, { track, index }]));
-  return document.clips
-    .filter((clip) => {
-      const entry = tracks.get(clip.trackId);
-      if (!entry || !isPictureTrack(entry.track) || !isTrackPlaying(entry.track, document.tracks) || clip.disabled === true) return false;
-      if (!isTitleClip(clip) && !isTextAsset(assets.get(clip.assetId))) return false;
-      return clip.timelineStartFrame <= frame && frame < clipEndFrame(clip);
-    })
-    .sort((a, b) => (tracks.get(b.trackId)?.index ?? 0) - (tracks.get(a.trackId)?.index ?? 0) || a.timelineStartFrame - b.timelineStartFrame);
-}
-
 function pct(value: number): string {
   return `${value}%`;
 }
 
 /** The text of a title clip drawn with its style: font, colour, stroke, shadow, box, position and transform. */
-export function titleLayerStyle(clip: Clip, frame: number, canvas: CanvasSize): CSSProperties {
-  const style = normalizeTextStyle(clip.textStyle);
-  const transform = transformAtOffset(clip, frame - clip.timelineStartFrame);
+export function titleLayerStyle(clip: Clip, frame: number, canvas: CanvasSize, fps: number): CSSProperties {
+  const style = textStyleAt(clip, frame);
+  const transform = clipTransformAt(clip, frame, { fps });
   const stroke = style.strokes.find((entry) => entry.enabled);
   const shadow = style.shadow.enabled ? `${style.shadow.x}px ${style.shadow.y}px ${style.shadow.blur}px ${style.shadow.color}` : undefined;
   const box = style.backgroundBox.enabled ? style.backgroundBox : undefined;
@@ -130,7 +109,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         const path = assetFilePath(fileAsset, root);
         const src = path ? mediaUrl(path, root, props.environment) : undefined;
         if (!src) return null;
-        const transform = clip.transform ? transformAtOffset(clip, frame - clip.timelineStartFrame) : undefined;
+        const transform = clip.transform ? clipTransformAt(clip, frame, { fps }) : undefined;
         const box = stickerBoxOnCanvas(fileAsset, transform, canvas);
         const style: CSSProperties = {
           left: pct((box.x / canvas.width) * 100),
@@ -152,10 +131,10 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
           </div>
         );
       })}
-      {titleClipsAt(document, frame).map((clip) => (
+      {textClipsAtFrame(document, frame).map((clip) => (
         <div key={clip.id} className="page-title-layer" data-live-drag-clip={clip.id}>
           <div className="page-text-transition">
-            <div className="page-title-text" data-clip-id={clip.id} style={titleLayerStyle(clip, frame, canvas)}>
+            <div className="page-title-text" data-clip-id={clip.id} style={titleLayerStyle(clip, frame, canvas, fps)}>
               {typeof clip.text === 'string' ? clip.text : ''}
             </div>
           </div>

@@ -5,6 +5,8 @@ import { useRef, useState, type ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { MeterReading } from '../../../../pages/ui/playback/clipAudio.ts';
+import { createPreviewAudioGraph, type GraphContext } from '../../../../project/ui/audio/previewAudioGraph.ts';
+import type { PreviewAudioSettings } from '../../../../project/ui/model/audioLevels.ts';
 import { PageMediaStage, type PageMediaStageHandle, type PageMediaProject } from '../PageMediaStage.tsx';
 
 interface LabConfig {
@@ -51,11 +53,49 @@ declare global {
       view(): LabView;
       frames(): readonly FrameRecord[];
       urlFor(path: string): string;
+      audioProbe(path: string, settings: PreviewAudioSettings): Promise<{ left: number; right: number; volume: number; muted: boolean }>;
     };
   }
 }
 
 const blobs = new Map<string, string>();
+
+function rms(analyser: AnalyserNode): number {
+  const samples = new Float32Array(analyser.fftSize);
+  analyser.getFloatTimeDomainData(samples);
+  return Math.sqrt(samples.reduce((sum, value) => sum + value * value, 0) / samples.length);
+}
+
+/**
+ * Plays a file through the preview audio graph on a real AudioContext whose speakers are replaced by
+ * a splitter into two analysers, and measures the level of each output side.
+ */
+async function audioProbe(path: string, settings: PreviewAudioSettings) {
+  const context = new AudioContext();
+  const split = context.createChannelSplitter(2);
+  const left = context.createAnalyser();
+  const right = context.createAnalyser();
+  split.connect(left, 0);
+  split.connect(right, 1);
+  const measured = new Proxy(context, {
+    get(target, key) {
+      if (key === 'destination') return split;
+      const value = Reflect.get(target, key, target) as unknown;
+      return typeof value === 'function' ? (value as (...args: unknown[]) => unknown).bind(target) : value;
+    },
+  }) as unknown as GraphContext;
+  const element = new Audio(blobs.get(path));
+  element.loop = true;
+  const graph = createPreviewAudioGraph(() => measured);
+  graph.apply(element, settings);
+  await graph.resume();
+  await element.play();
+  await new Promise((done) => setTimeout(done, 700));
+  const result = { left: rms(left), right: rms(right), volume: element.volume, muted: element.muted };
+  element.pause();
+  await context.close();
+  return result;
+}
 const urlFor = (path: string) => blobs.get(path) ?? `${location.origin}/missing${path}`;
 
 function slotViews(): SlotView[] {
@@ -97,6 +137,7 @@ function Lab(): ReactElement | null {
     view: () => ({ frame: current.current.frame, playing: current.current.playing, ...log.current, slots: slotViews() }),
     frames: () => log.current.frames,
     urlFor,
+    audioProbe,
   };
 
   if (!config) return null;
