@@ -1,7 +1,7 @@
 // The region of an effect drawn over the clip's letterboxed picture: drag the middle to move the
 // centre, an edge or corner handle to resize. Changes go out at most once per animation frame.
 import { useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { dragRegion, regionRect, unrotate, type EffectRegion, type RegionHandle } from '../model/regionBox.ts';
+import { dragRegion, regionRect, shiftRegionTrack, trackedCentreAt, unrotate, type EffectRegion, type RegionHandle, type RegionTrackPoints } from '../model/regionBox.ts';
 import type { EffectRegionTarget } from './previewOverlayTypes.ts';
 
 const HANDLES = ['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'] as const;
@@ -10,7 +10,7 @@ interface EffectRegionBoxProps {
   readonly target: EffectRegionTarget;
   /** The clip's picture on the canvas, in percent of the canvas, and the clip's rotation. */
   readonly picture: { readonly left: number; readonly top: number; readonly width: number; readonly height: number; readonly rotation: number };
-  readonly onChange: (region: EffectRegion) => void;
+  readonly onChange: (region: EffectRegion, regionTrack?: RegionTrackPoints) => void;
 }
 
 export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxProps) {
@@ -18,7 +18,16 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
   const frameRequest = useRef<number | undefined>(undefined);
   const pending = useRef<EffectRegion | undefined>(undefined);
   const pictureRef = useRef<HTMLDivElement | null>(null);
-  const region = live ?? target.region;
+  // With a region track the centre shown is the tracked one at the playhead.
+  const tracked = target.regionTrack ? trackedCentreAt(target.regionTrack, target.trackSeconds ?? 0) : undefined;
+  const shown = tracked ? { ...target.region, ...tracked } : target.region;
+  const region = live ?? shown;
+
+  /** What a dragged region writes: the region itself, or its size with the track shifted by the centre's change. */
+  const send = (next: EffectRegion) => {
+    if (!target.regionTrack || !tracked) return onChange(next);
+    onChange({ ...next, cx: target.region.cx, cy: target.region.cy }, shiftRegionTrack(target.regionTrack, next.cx - shown.cx, next.cy - shown.cy));
+  };
   const rect = regionRect(region);
   const text = `${target.effectName}：拖中間移動，拖邊或角改大小`;
 
@@ -28,7 +37,7 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
     if (!element) return;
     event.preventDefault();
     event.stopPropagation();
-    const start = target.region;
+    const start = shown;
     const { clientX, clientY, pointerId } = event;
     // The picture's size on screen, unrotated: its layout box before the rotation is applied.
     const width = element.offsetWidth || 1;
@@ -41,7 +50,7 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
       setLive(next);
       frameRequest.current ??= requestAnimationFrame(() => {
         frameRequest.current = undefined;
-        if (pending.current) onChange(pending.current);
+        if (pending.current) send(pending.current);
       });
     };
     const onUp = (up: PointerEvent) => {
@@ -51,7 +60,7 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
       window.removeEventListener('pointercancel', onUp);
       if (frameRequest.current !== undefined) cancelAnimationFrame(frameRequest.current);
       frameRequest.current = undefined;
-      if (pending.current) onChange(pending.current);
+      if (pending.current) send(pending.current);
       pending.current = undefined;
       setLive(undefined);
     };

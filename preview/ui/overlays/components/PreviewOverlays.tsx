@@ -98,7 +98,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
         <EffectRegionBox
           target={effectRegion}
           picture={regionPicture}
-          onChange={(region) => props.onUpdateEffectRegion?.(effectRegion.clipId, effectRegion.effectId, region)}
+          onChange={(region, track) => props.onUpdateEffectRegion?.(effectRegion.clipId, effectRegion.effectId, region, track)}
         />
       )}
     </div>

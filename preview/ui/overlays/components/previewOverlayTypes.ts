@@ -2,7 +2,7 @@
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
-import type { EffectRegion, RegionLimits } from '../model/regionBox.ts';
+import type { EffectRegion, RegionLimits, RegionTrackPoints } from '../model/regionBox.ts';
 import type { TrackedPatchChoice } from '../model/transformCommit.ts';
 import type { TransformPatch } from '../model/transformGesture.ts';
 
@@ -23,6 +23,10 @@ export interface EffectRegionTarget {
   readonly limits: RegionLimits;
   /** "rect" draws a rectangle; anything else an ellipse. */
   readonly shape: string;
+  /** A region track bound to the centre: the box then shows the tracked centre and a move shifts the track. */
+  readonly regionTrack?: RegionTrackPoints;
+  /** The clip's source time at the playhead, in seconds, where the track is read. */
+  readonly trackSeconds?: number;
 }
 
 export interface UpdateClipOptions {
@@ -64,8 +68,11 @@ export interface PreviewOverlaysProps {
   readonly onOpenTextEditor?: (clipId: string) => void;
   /** Asks how a change to a sticker that follows pixel tracking is taken; nothing cancels. */
   readonly chooseTrackedPatch?: (clip: Clip) => Promise<TrackedPatchChoice | undefined>;
-  /** Writes the region box's region into the effect's parameters. */
-  readonly onUpdateEffectRegion?: (clipId: string, effectId: string, region: EffectRegion) => void;
+  /**
+   * Writes the region box's region into the effect's parameters; with a region track the stored
+   * centre stays and the shifted track comes along.
+   */
+  readonly onUpdateEffectRegion?: (clipId: string, effectId: string, region: EffectRegion, regionTrack?: RegionTrackPoints) => void;
 }
 
 /** The attribute that tags the monitor's elements of a clip for live dragging: its value is the clip id. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dragRegion, findRegionParams, letterboxedPicture, regionRect, unrotate, type EffectRegion } from './regionBox.ts';
+import { dragRegion, findRegionParams, letterboxedPicture, regionRect, shiftRegionTrack, trackedCentreAt, unrotate, type EffectRegion } from './regionBox.ts';
 
 const centred: EffectRegion = { cx: 0, cy: 0, width: 40, height: 30 };
 const limits = { minWidth: 5, maxWidth: 60, minHeight: 5, maxHeight: 60 };
@@ -47,5 +47,26 @@ describe('the effect region box', () => {
       limits: { minWidth: 2, maxWidth: 80, minHeight: 1, maxHeight: 100 },
     });
     expect(findRegionParams([pad, width, { ...height, group: 'other' }])).toBeUndefined();
+  });
+});
+
+describe('a region track bound to the centre', () => {
+  const points = [
+    [1, -0.5, 0],
+    [3, 0.5, 0.4],
+  ] as const;
+
+  it('gives the tracked centre at the playhead, held at both ends', () => {
+    expect(trackedCentreAt(points, 2)).toEqual({ cx: 0, cy: 0.2 });
+    expect(trackedCentreAt(points, 0)).toEqual({ cx: -0.5, cy: 0 });
+    expect(trackedCentreAt(points, 9)).toEqual({ cx: 0.5, cy: 0.4 });
+    expect(trackedCentreAt([], 1)).toBeUndefined();
+  });
+
+  it('moves as a whole, each sample stopping at the picture edge', () => {
+    expect(shiftRegionTrack(points, 0.6, -0.1)).toEqual([
+      [1, 0.1, -0.1],
+      [3, 1, 0.3],
+    ]);
   });
 });

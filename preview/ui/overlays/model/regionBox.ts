@@ -124,3 +124,31 @@ export function findRegionParams(params: readonly RegionParamSpec[]): RegionPara
   }
   return undefined;
 }
+
+/** Samples of a region track bound to the centre: [source seconds, x, y], x and y on −1..1 (y up). */
+export type RegionTrackPoints = readonly (readonly [number, number, number])[];
+
+/** The tracked centre at a source time: linear between samples, held before the first and after the last. */
+export function trackedCentreAt(points: RegionTrackPoints, seconds: number): { cx: number; cy: number } | undefined {
+  if (points.length === 0) return undefined;
+  const first = points[0];
+  const last = points[points.length - 1];
+  if (seconds <= first[0]) return { cx: first[1], cy: first[2] };
+  if (seconds >= last[0]) return { cx: last[1], cy: last[2] };
+  let index = 0;
+  while (points[index + 1][0] < seconds) index += 1;
+  const [t0, x0, y0] = points[index];
+  const [t1, x1, y1] = points[index + 1];
+  const t = t1 > t0 ? (seconds - t0) / (t1 - t0) : 1;
+  return { cx: x0 + (x1 - x0) * t, cy: y0 + (y1 - y0) * t };
+}
+
+const round4 = (value: number): number => {
+  const result = Math.round(value * 10000) / 10000;
+  return Object.is(result, -0) ? 0 : result;
+};
+
+/** The whole track moved by (dx, dy), each sample kept on −1..1. */
+export function shiftRegionTrack(points: RegionTrackPoints, dx: number, dy: number): RegionTrackPoints {
+  return points.map(([seconds, x, y]) => [seconds, round4(clamp(x + dx, -1, 1)), round4(clamp(y + dy, -1, 1))] as const);
+}
