@@ -39,6 +39,7 @@ beforeAll(async () => {
   mkdirSync(join(dir, 'media'));
   makeClip(join(dir, 'media', 'red.webm'), 'red', 440);
   makeClip(join(dir, 'media', 'blue.webm'), 'blue', 660);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=yellow:s=64x64', '-frames:v', '1', join(dir, 'media', 'star.png')]);
   // Sound on the left channel only.
   execFileSync('ffmpeg', [
     '-hide_banner',
@@ -103,7 +104,12 @@ async function openLab(config: object): Promise<Page> {
     ([given, base]) =>
       (window as unknown as LabWindow).pageMediaLab.setup({
         ...(given as object),
-        files: { '/media/red.webm': `${base}/media/red.webm`, '/media/blue.webm': `${base}/media/blue.webm`, '/media/left.webm': `${base}/media/left.webm` },
+        files: {
+          '/media/red.webm': `${base}/media/red.webm`,
+          '/media/blue.webm': `${base}/media/blue.webm`,
+          '/media/left.webm': `${base}/media/left.webm`,
+          '/media/star.png': `${base}/media/star.png`,
+        },
       }),
     [config, origin] as const,
   );
@@ -236,5 +242,101 @@ describe('page media', () => {
     const rightToBoth = await probe({ gain: 1, pan: 0, channelMode: 'right_to_stereo', muted: false }, '/media/left.webm');
     expect(rightToBoth.left).toBeLessThan(0.01);
     await page.close();
+  });
+
+  it('draws titles and stickers over the picture, loading a sticker that starts within 1.5 s hidden', async () => {
+    const sticker = { id: 'asset_star', type: 'image', name: 'star', path: '/media/star.png', width: 64, height: 64, objectLibrary: { type: 'sticker' } };
+    const stickerClip = (id: string, trackId: string, start: number) => ({
+      id,
+      assetId: 'asset_star',
+      trackId,
+      timelineStartFrame: start,
+      sourceInFrame: 0,
+      sourceOutFrame: 30,
+    });
+    const page = await openLab({
+      project: {
+        id: 'project_titles',
+        fps: 30,
+        tracks: [{ id: 'v1' }, { id: 'v2' }, { id: 'v3' }, { id: 'v4' }],
+        assets: [
+          video('asset_red', '/media/red.webm'),
+          sticker,
+          { id: 'text_1', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/clip_title', durationFrames: 60 },
+        ],
+        clips: [
+          { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+          {
+            id: 'clip_title',
+            assetId: 'text_1',
+            trackId: 'v2',
+            timelineStartFrame: 0,
+            sourceInFrame: 0,
+            sourceOutFrame: 60,
+            text: '柯維迅裁',
+            textStyle: { fontSize: 160, color: '#ffffff', yPercent: 80 },
+          },
+          { ...stickerClip('star_now', 'v3', 0), transform: { scale: 1.5, xPercent: -30, yPercent: -25, rotation: 15, opacity: 1 } },
+          stickerClip('star_soon', 'v4', 40),
+          stickerClip('star_later', 'v3', 50),
+        ],
+      },
+    });
+    await page.waitForFunction(
+      () =>
+        document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.readyState === 4 ||
+        (document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.readyState ?? 0) >= 2,
+    );
+    await page.waitForFunction(() =>
+      Array.from(document.querySelectorAll<HTMLImageElement>('img.page-sticker')).every((image) => image.complete && image.naturalWidth > 0),
+    );
+    const drawn = await page.evaluate(() => ({
+      title: document.querySelector('.page-title-text')?.textContent,
+      stickers: Array.from(document.querySelectorAll<HTMLImageElement>('img.page-sticker'), (image) => ({
+        id: image.dataset.clipId,
+        visibility: image.style.visibility,
+      })),
+    }));
+    expect(drawn.title).toBe('柯維迅裁');
+    expect(drawn.stickers).toEqual([
+      { id: 'star_soon', visibility: 'hidden' },
+      { id: 'star_now', visibility: 'visible' },
+    ]);
+    await page.screenshot({ path: join(shots, 'title-and-sticker.png') });
+    await page.close();
+  });
+
+  it('plays backwards to the start, and a source asset to its last frame, following the element', async () => {
+    const cut = {
+      id: 'project_reverse',
+      fps: 30,
+      tracks: [{ id: 'v1' }],
+      assets: [video('asset_red', '/media/red.webm'), video('asset_blue', '/media/blue.webm')],
+      clips: [
+        { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 30 },
+        { id: 'clip_blue', assetId: 'asset_blue', trackId: 'v1', timelineStartFrame: 30, sourceInFrame: 0, sourceOutFrame: 30 },
+      ],
+    };
+    const page = await openLab({ project: cut });
+    const lab = () => page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
+    await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.seek(50));
+    await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.play(-2));
+    await page.waitForFunction(() => (window as unknown as LabWindow).pageMediaLab.view().stops.includes('end'), undefined, { timeout: 30_000 });
+    const frames = (await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.frames())).map((record) => record.frame);
+    expect(frames[0]).toBe(48);
+    expect(frames.at(-1)).toBe(0);
+    expect(frames).toEqual([...frames].sort((a, b) => b - a));
+    expect((await lab()).errors).toEqual([]);
+    await page.close();
+
+    const source = await openLab({ project: cut, sourceAssetId: 'asset_blue' });
+    await source.waitForFunction(() => (document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.readyState ?? 0) >= 2, undefined, { timeout: 20_000 });
+    await source.evaluate(() => (window as unknown as LabWindow).pageMediaLab.play(1));
+    await source.waitForFunction(() => (window as unknown as LabWindow).pageMediaLab.view().stops.includes('end'), undefined, { timeout: 30_000 });
+    const played = (await source.evaluate(() => (window as unknown as LabWindow).pageMediaLab.frames())).map((record) => record.frame);
+    expect(played.length).toBeGreaterThan(5);
+    expect(played.at(-1)).toBe(59);
+    expect(played).toEqual([...played].sort((a, b) => a - b));
+    await source.close();
   });
 });

@@ -49,7 +49,7 @@ export function titleLayerStyle(clip: Clip, frame: number, canvas: CanvasSize, f
     textShadow: shadow,
     ...(box
       ? {
-          background: box.color,
+          background: `color-mix(in srgb, ${box.color} ${Math.round(box.opacity * 100)}%, transparent)`,
           borderRadius: heightShare(box.borderRadius),
           padding: `${heightShare(box.paddingY)} ${heightShare(box.paddingX)}`,
         }

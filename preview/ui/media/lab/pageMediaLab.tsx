@@ -14,6 +14,8 @@ interface LabConfig {
   /** Served address of each file path the project names. */
   readonly files: { readonly [path: string]: string };
   readonly previewQuality?: string;
+  /** Opens this asset in source mode instead of playing the program. */
+  readonly sourceAssetId?: string;
 }
 
 interface SlotView {
@@ -110,7 +112,7 @@ function slotViews(): SlotView[] {
 }
 
 function Lab(): ReactElement | null {
-  const [config, setConfig] = useState<{ project: PageMediaProject; quality?: string } | null>(null);
+  const [config, setConfig] = useState<{ project: PageMediaProject; quality?: string; sourceAssetId?: string } | null>(null);
   const [frame, setFrame] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState(1);
@@ -125,7 +127,7 @@ function Lab(): ReactElement | null {
         const blob = await (await fetch(served)).blob();
         blobs.set(path, URL.createObjectURL(blob));
       }
-      setConfig({ project: normalizeProjectDocument(next.project) as PageMediaProject, quality: next.previewQuality });
+      setConfig({ project: normalizeProjectDocument(next.project) as PageMediaProject, quality: next.previewQuality, sourceAssetId: next.sourceAssetId });
     },
     play(nextRate = 1) {
       stage.current?.prime();
@@ -141,6 +143,7 @@ function Lab(): ReactElement | null {
   };
 
   if (!config) return null;
+  const sourceAsset = config.project.assets.find((asset) => asset.id === config.sourceAssetId);
   const onClockFrame = (next: number) => {
     const active = document.querySelector<HTMLVideoElement>('video.timeline-video-active');
     const preload = document.querySelector<HTMLVideoElement>('video.timeline-video-preload');
@@ -156,9 +159,12 @@ function Lab(): ReactElement | null {
   return (
     <PageMediaStage
       ref={stage}
-      mode="timeline"
+      mode={sourceAsset ? 'source' : 'timeline'}
       project={config.project}
       frame={frame}
+      sourceAsset={sourceAsset}
+      sourceFrame={frame}
+      onSourceFrame={onClockFrame}
       playing={playing}
       playbackRate={rate}
       previewQuality={config.quality}
