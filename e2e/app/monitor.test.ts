@@ -92,6 +92,20 @@ function cropPng(png: Buffer, area: { x: number; y: number; width: number; heigh
   return out.stdout;
 }
 
+// An area of the X screen as raw RGB, also kept as a PNG for a person to look at.
+function grabScreenArea(area: { x: number; y: number; width: number; height: number }, name: string): Buffer {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  const file = join(SCREENSHOT_DIR, name);
+  const grab = spawnSync('import', ['-window', 'root', '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage', file], {
+    env: app.box.env,
+    timeout: 60_000,
+  });
+  expect(grab.status, grab.stderr?.toString()).toBe(0);
+  const out = spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
+  expect(out.status).toBe(0);
+  return out.stdout;
+}
+
 function meanDifference(a: Buffer, b: Buffer): number {
   let sum = 0;
   const length = Math.min(a.length, b.length);
@@ -162,6 +176,8 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
   app.xdotool('key', 'Home');
   const start = await monitorWhen(editor, `state.mode === 'timeline' && state.playhead === 0`);
   expect(start).toMatchObject({ playing: 'false' });
+  // The native player takes the program once its plan is loaded.
+  expect(await waitInPage(editor, `return document.querySelector('section.program-monitor').dataset.nativeReady === 'true';`, [], 60_000)).toBe(true);
   await screenshot(editor, 'monitor-program.png');
   app.xdotool('key', 'space');
   const playing = await monitorWhen(editor, `state.playing === 'true' && state.playhead > 5`);
@@ -174,6 +190,17 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
   expect(meanDifference(first, second)).toBeGreaterThan(0);
   const later = await monitorWhen(editor, `state.playhead > ${playing!.playhead}`);
   expect(later!.time).not.toBe(playing!.time);
+  // The picture itself moves: the X screen (where the native player draws under the page) differs
+  // inside the canvas between two grabs a second apart.
+  const hole = await inPage<{ x: number; y: number; width: number; height: number }>(
+    editor,
+    `const box = document.querySelector('.program-viewer-canvas').getBoundingClientRect();
+     return { x: Math.round(box.left + window.__pageOffset.x), y: Math.round(box.top + window.__pageOffset.y), width: Math.floor(box.width), height: Math.floor(box.height) };`,
+  );
+  const screenA = grabScreenArea(hole, 'monitor-screen-1.png');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const screenB = grabScreenArea(hole, 'monitor-screen-2.png');
+  expect(meanDifference(screenA, screenB)).toBeGreaterThan(0.5);
 
   // K stops; L plays forward, L again doubles; J turns to reverse.
   app.xdotool('key', 'k');

@@ -74,6 +74,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   /** The plan writer of the native player; without one the native player stays off. */
   readonly writePlan?: NativePlanWriter<P>;
   readonly planOptions?: Partial<NativePlanOptions>;
+  /** The object adjustment switch of the program's header. */
+  readonly objectAdjustment?: { readonly on: boolean; readonly toggle: () => void };
   /** The picture layers drawn inside the canvas (media, titles, overlays). */
   readonly viewerLayers?: ReactNode;
   /** Drawn over the whole monitor (the trim pictures). */
@@ -285,6 +287,19 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
             <strong>{header.title}</strong>
             <span className="monitor-subtitle">{header.subtitle}</span>
           </div>
+          {!source && props.objectAdjustment && (
+            <div className="monitor-tool-group">
+              <button
+                type="button"
+                className={props.objectAdjustment.on ? 'monitor-header-action is-active' : 'monitor-header-action'}
+                aria-pressed={props.objectAdjustment.on}
+                title="調整物件：在預覽畫面直接點選字卡、貼紙，拖曳移動、拉角落縮放、拉上方圓點旋轉（暫停時可用）"
+                onClick={props.objectAdjustment.toggle}
+              >
+                ✥<span className="monitor-header-action-label">調整物件</span>
+              </button>
+            </div>
+          )}
           <div className="monitor-view-group" role="group" aria-label="預覽顯示">
             <select
               className="monitor-display-select is-wide"

@@ -11,11 +11,14 @@ import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
+import { PreviewOverlays } from '../overlays';
+import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
+import type { PreviewPlanOptions } from '../plan/planOptions';
 import type { TransportAction } from './monitorModel';
 import { assetLength, setSourceFrame, sourceAsset, sourceRangeDrag } from './monitorSession';
 import { PreviewMonitor } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
-import { useGuidesHidden } from './guidesHidden';
+import { useGuidesHidden, useObjectAdjustment } from './guidesHidden';
 
 export interface SessionPreviewMonitorProps {
   readonly session: EditorSession;
@@ -35,6 +38,10 @@ export interface SessionPreviewMonitorProps {
   readonly children?: ReactNode;
 }
 
+/** The preview plan of the project, as the native player reads it. */
+export const writeNativePlan: NativePlanWriter<ProjectDocument> = (project, durationFrames, options) =>
+  buildNativePreviewPlan(project as unknown as PlanDocument, durationFrames, options as unknown as PreviewPlanOptions);
+
 /** The registry action and its arguments behind each transport button. */
 export const TRANSPORT_ACTIONS: Readonly<Record<TransportAction, readonly [string, ActionArgs?]>> = {
   'jump-start': ['monitor_jump_start'],
@@ -50,7 +57,7 @@ export const TRANSPORT_ACTIONS: Readonly<Record<TransportAction, readonly [strin
   'source-end': ['source_append'],
 };
 
-export function SessionPreviewMonitor({ session, runAction, layout, writePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
+export function SessionPreviewMonitor({ session, runAction, layout, writePlan = writeNativePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
   const { document, playheadFrame } = session.state;
   const { view } = session;
   const source = timelineMenuServices(session).source;
@@ -70,6 +77,28 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan, p
   }, []);
 
   const playback = (document.softwareSettings as { playback?: Record<string, unknown> } | undefined)?.playback;
+  const [objectAdjustment, toggleObjectAdjustment] = useObjectAdjustment();
+  const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
+  const program = view.monitorMode === 'timeline';
+  const overlays = program ? (
+    <PreviewOverlays
+      mode="timeline"
+      project={document}
+      frame={playheadFrame}
+      playing={view.isPlaying}
+      selectedClip={selectedClip}
+      guides={view.previewGuides}
+      guidesHidden={guidesHidden}
+      magneticSnap={view.magneticSnap}
+      objectAdjustment={objectAdjustment}
+      canvasWidth={canvas.width}
+      canvasHeight={canvas.height}
+      onSelectClip={(clipId) => session.selection.handleSelectClip(clipId)}
+      onUpdateClip={(clipId, patch, frame, options) =>
+        runAction('preview_transform_clip', { clipId, patch, frame, ...(options?.trackingChoice ? { trackingChoice: options.trackingChoice } : {}) })
+      }
+    />
+  ) : null;
   return (
     <PreviewMonitor<ProjectDocument>
       monitorMode={view.monitorMode}
@@ -89,7 +118,13 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan, p
       layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
       writePlan={writePlan}
       planOptions={planOptions}
-      viewerLayers={viewerLayers}
+      viewerLayers={
+        <>
+          {viewerLayers}
+          {overlays}
+        </>
+      }
+      objectAdjustment={program ? { on: objectAdjustment, toggle: toggleObjectAdjustment } : undefined}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];
         runAction(id, args);

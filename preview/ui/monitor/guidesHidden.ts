@@ -1,6 +1,7 @@
-// Whether the preview's guides are hidden: one switch for the page, shared by the monitor's header
-// button and the guides drawn over the picture.
-import { useSyncExternalStore } from 'react';
+// Two switches of the monitor's header for the whole page: whether the preview's guides are hidden,
+// and the object adjustment switch (picking and moving titles and stickers on the picture), which is
+// remembered in browser storage.
+import { useState, useSyncExternalStore } from 'react';
 
 let hidden = false;
 const listeners = new Set<() => void>();
@@ -23,4 +24,29 @@ function subscribe(listener: () => void): () => void {
 export function useGuidesHidden(): readonly [boolean, () => void] {
   const value = useSyncExternalStore(subscribe, guidesHidden, guidesHidden);
   return [value, () => setGuidesHidden(!hidden)];
+}
+
+export const OBJECT_EDIT_MODE_KEY = 'korvel.previewObjectEditMode';
+
+function storedObjectAdjustment(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(OBJECT_EDIT_MODE_KEY) === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function useObjectAdjustment(): readonly [boolean, () => void] {
+  const [on, setOn] = useState(storedObjectAdjustment);
+  const toggle = () =>
+    setOn((now) => {
+      const next = !now;
+      try {
+        globalThis.localStorage?.setItem(OBJECT_EDIT_MODE_KEY, next ? '1' : '0');
+      } catch {
+        // Storage that refuses keeps the switch for this page only.
+      }
+      return next;
+    });
+  return [on, toggle];
 }
