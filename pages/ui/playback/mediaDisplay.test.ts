@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
 import { clipAudioParams, clipElementVolume, elementVolume } from './clipAudio.ts';
-import { fitWithin, mediaUrl, orientationClass, previewScaleFor, solidBackgroundColor, stickerBoxOnCanvas } from './mediaDisplay.ts';
+import { fitWithin, setOutputDevice, mediaUrl, orientationClass, previewScaleFor, solidBackgroundColor, stickerBoxOnCanvas } from './mediaDisplay.ts';
 import { choosePreviewSource, previewQualityProfile } from './previewQuality.ts';
 import { audioGraphKey, audioSignature, canSkipResync, needsAdjacentPreload, showsSnapshotImage } from './playbackDecisions.ts';
 
@@ -53,6 +53,16 @@ describe('display helpers', () => {
       objectLibrary: { type: 'sticker', defaults: { scale: 0.5, xPercent: 75, yPercent: 50 } },
     };
     expect(stickerBoxOnCanvas(asset, undefined, { width: 1920, height: 1080 })).toEqual({ x: 1440 - 540, y: 540 - 270, width: 1080, height: 540, rotation: 0 });
+  });
+});
+
+describe('output device of an element', () => {
+  it('switches one device at a time, sharing a repeated request, and refuses without device routing', async () => {
+    const applied: string[] = [];
+    const element = { setSinkId: async (id: string) => void applied.push(id) };
+    await Promise.all([setOutputDevice(element, 'a'), setOutputDevice(element, 'a'), setOutputDevice(element, 'b')]);
+    expect(applied).toEqual(['a', 'b']);
+    await expect(setOutputDevice({}, 'a')).rejects.toThrow('目前桌面 WebView 不支援在 app 內切換音訊輸出，請使用系統音訊設定。');
   });
 });
 

@@ -3,6 +3,7 @@
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { isRecord, isFiniteNumber } from '../../../project/ui/model/records.ts';
 import { playableUrl, resolveProjectPath, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
+import { OUTPUT_DEVICE_UNSUPPORTED } from '../../../project/ui/audio/previewAudioGraph.ts';
 
 /** The address an element loads for a path: demo media as it is, else the path resolved and made playable. */
 export function mediaUrl(path: string | undefined, projectRoot: string | undefined, environment: PlaybackEnvironment = {}): string | undefined {
@@ -23,13 +24,11 @@ interface RoutableElement {
   setSinkId?: (deviceId: string) => Promise<void>;
 }
 
-export const OUTPUT_SWITCH_UNSUPPORTED = '目前桌面 WebView 不支援在 app 內切換音訊輸出，請使用 macOS 系統音訊設定。';
-
 const applied = new WeakMap<object, { device: string; pending: Promise<void> }>();
 
 /** Routes an element's sound to a device; one switch at a time per element, a repeated device is skipped. */
 export function setOutputDevice(element: RoutableElement, deviceId: string): Promise<void> {
-  if (typeof element.setSinkId !== 'function') return Promise.reject(new Error(OUTPUT_SWITCH_UNSUPPORTED));
+  if (typeof element.setSinkId !== 'function') return Promise.reject(new Error(OUTPUT_DEVICE_UNSUPPORTED));
   const previous = applied.get(element);
   if (previous && previous.device === deviceId) return previous.pending;
   const start = previous ? previous.pending.catch(() => undefined) : Promise.resolve();

@@ -46,6 +46,8 @@ export interface PageMediaStageProps {
   readonly muted: boolean;
   /** In program mode the native preview plays the picture and sound; the page then only draws titles and stickers. */
   readonly nativePreviewReady: boolean;
+  /** The sound output device; undefined keeps the system's default. */
+  readonly outputDeviceId?: string;
   /** How file paths become element addresses; the desktop shell's media address by default. */
   readonly environment?: PlaybackEnvironment;
   /** Processed sound files by clip id (monitoring mode "processed"). */

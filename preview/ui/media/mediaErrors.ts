@@ -33,8 +33,6 @@ export function outputDeviceErrorText(reason: unknown): string {
   return reason instanceof Error && reason.message ? reason.message : '音訊輸出裝置切換失敗。';
 }
 
-export const PROCESSED_AUDIO_NOT_READY = '聲音處理尚未完成，請等候完成或切換原音。';
-
 function nameAndMessage(reason: unknown): { name: string; message: string } {
   if (reason instanceof Error || (typeof reason === 'object' && reason !== null)) {
     const record = reason as { name?: unknown; message?: unknown };

@@ -12,6 +12,7 @@ import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels
 import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
 import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { captureFrameDataUrl, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
+import { disablePitchPreservation, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
 import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
 import {
@@ -25,7 +26,16 @@ import {
   timelineEndFrame,
 } from '../../../pages/ui/playback/playbackTiming.ts';
 import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
-import { audioErrorText, audioProcessingErrorText, playElement, primeElement, secondaryAudioErrorText, videoErrorText, type PlayOutcome } from './mediaErrors.ts';
+import {
+  audioErrorText,
+  audioProcessingErrorText,
+  outputDeviceErrorText,
+  playElement,
+  primeElement,
+  secondaryAudioErrorText,
+  videoErrorText,
+  type PlayOutcome,
+} from './mediaErrors.ts';
 import type { PageMediaStageProps } from './PageMediaStage.tsx';
 import { clipMediaSeconds, isAdjacent, timelineFrameOfMedia, type MediaFile, type ProgramMedia } from './programMedia.ts';
 import {
@@ -179,6 +189,15 @@ export function usePageMediaPlayback(options: Options) {
   const hiddenVideo = useCallback(() => videoRefs[otherSlot(latest.current.slots.active)].current, [videoRefs]);
   /** The element carrying the main sound: the visible video when the sound is its own, else the sound element. */
   const mainSoundElement = useCallback((): HTMLMediaElement | null => (latest.current.media.soundInVideo ? activeVideo() : soundRef.current), [activeVideo]);
+
+  const allElements = useCallback((): HTMLMediaElement[] => {
+    const elements: HTMLMediaElement[] = [];
+    for (const ref of videoRefs) if (ref.current) elements.push(ref.current);
+    if (soundRef.current) elements.push(soundRef.current);
+    if (nextAudioRef.current) elements.push(nextAudioRef.current);
+    elements.push(...secondaryEls.current.values());
+    return elements;
+  }, [videoRefs]);
 
   const stop = useCallback((reason: 'end' | 'error') => {
     latest.current.props.onPlaybackStop?.(reason);
@@ -340,6 +359,8 @@ export function usePageMediaPlayback(options: Options) {
       for (const secondary of secondaryEls.current.values()) secondary.pause();
       return;
     }
+    // Speed changes shift the pitch, as the native player does.
+    for (const media of allElements()) disablePitchPreservation(media);
     const frame = sourceMode ? (p.sourceFrame ?? 0) : p.frame;
     const changed = state.signature !== signature;
     const swapped = previousActive.current !== slots.active;
@@ -742,17 +763,24 @@ export function usePageMediaPlayback(options: Options) {
   }, []);
 
   const prime = useCallback(() => {
-    const elements: HTMLMediaElement[] = [];
-    for (const ref of videoRefs) if (ref.current) elements.push(ref.current);
-    if (soundRef.current) elements.push(soundRef.current);
-    if (nextAudioRef.current) elements.push(nextAudioRef.current);
-    elements.push(...secondaryEls.current.values());
     run.current.priming = true;
-    void Promise.all(elements.filter((element) => element.paused && element.getAttribute('src')).map((element) => primeElement(element))).finally(() => {
+    const waiting = allElements().filter((element) => element.paused && element.getAttribute('src'));
+    void Promise.all(waiting.map((element) => primeElement(element))).finally(() => {
       run.current.priming = false;
     });
     void latest.current.graph?.resume().catch(() => undefined);
-  }, [videoRefs]);
+  }, [allElements]);
+
+  // The chosen output device: the graph's context and every element outside it follow it.
+  const outputDeviceId = props.outputDeviceId;
+  const soundSources = [videoUrl, soundUrl, ...media.secondary.map((entry) => entry.clip.id)].join('|');
+  useEffect(() => {
+    if (outputDeviceId === undefined || !pageMedia) return;
+    const { graph, setErrorText } = latest.current;
+    const failed = (reason: unknown) => setErrorText(outputDeviceErrorText(reason));
+    if (graph?.hasContext()) graph.setOutputDevice(outputDeviceId).catch(failed);
+    for (const element of allElements()) if (!graph?.hasGraph(element)) setOutputDevice(element, outputDeviceId).catch(failed);
+  }, [outputDeviceId, pageMedia, soundSources, allElements]);
 
   const snapshot = useCallback((): string | undefined => {
     const element = activeVideo();

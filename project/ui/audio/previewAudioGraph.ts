@@ -5,7 +5,7 @@ import { channelRouting, directElementLevel, needsAudioGraph, panGains, type Pre
 
 export const AUDIO_GRAPH_CLOSED = '音訊預覽已關閉。';
 export const AUDIO_GRAPH_UNSUPPORTED = '目前環境不支援音訊效果預覽。';
-export const OUTPUT_DEVICE_UNSUPPORTED = '目前桌面 WebView 不支援在 app 內切換音訊輸出，請使用 macOS 系統音訊設定。';
+export const OUTPUT_DEVICE_UNSUPPORTED = '目前桌面 WebView 不支援在 app 內切換音訊輸出，請使用系統音訊設定。';
 
 /** The Web Audio parts the graph uses (an AudioContext in the page, a fake in tests). */
 export interface GraphAudioParam {
@@ -73,6 +73,8 @@ export interface PreviewAudioGraph {
   resume(): Promise<void>;
   setOutputDevice(deviceId: string): Promise<void>;
   hasGraph(element: GraphElement): boolean;
+  /** Whether the audio context has been made (it is made on first need). */
+  hasContext(): boolean;
   /** Closes the graph at the end of the current task unless `activate` is called before. */
   dispose(): void;
   activate(): void;
@@ -224,6 +226,9 @@ export function createPreviewAudioGraph(makeContext: () => GraphContext | undefi
     },
     hasGraph(element) {
       return graphs.has(element);
+    },
+    hasContext() {
+      return context !== undefined;
     },
     dispose() {
       if (disposal !== undefined || closed) return;
