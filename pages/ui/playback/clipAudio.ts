@@ -1,6 +1,7 @@
 // What a playing clip's sound element is set to: its volume from the master volume and the clip's
 // own level, pan and channel mode, and the preview noise filter, read at a timeline frame.
 import { audioSettingsAt, noiseReductionFilter, type NoiseFilter } from '../../../project/ui/model/audioLevels.ts';
+import type { AudioMeter } from '../../../editing/ui/editor/editorView.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { resolveAudioVolume } from '../clipState/audioAtFrame.ts';
 
@@ -63,15 +64,8 @@ export function clipAudioParams(clip: Clip, frame: number, masterVolume: number,
   };
 }
 
-export interface MeterReading {
-  readonly level: number;
-  readonly peak: number;
-  readonly leftLevel: number;
-  readonly rightLevel: number;
-  readonly leftPeak: number;
-  readonly rightPeak: number;
-  readonly clipping: boolean;
-}
+/** A level meter reading: the editor's meter record, as the monitor reports it. */
+export type MeterReading = AudioMeter;
 
 export function silentMeterReading(): MeterReading {
   return { level: 0, peak: 0, leftLevel: 0, rightLevel: 0, leftPeak: 0, rightPeak: 0, clipping: false };
