@@ -65,11 +65,11 @@ interface LabState {
   transforms: Record<string, { scale: number; xPercent: number; yPercent: number; rotation: number } | undefined>;
 }
 
-async function open(): Promise<Page> {
+async function open(doc: unknown = DOC): Promise<Page> {
   if (!browser || !server) throw new Error('the lab is not running');
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1100, height: 660 });
-  await page.addInitScript((doc) => ((window as unknown as { __overlaysLabDocument: unknown }).__overlaysLabDocument = doc), DOC);
+  await page.addInitScript((given) => ((window as unknown as { __overlaysLabDocument: unknown }).__overlaysLabDocument = given), doc);
   await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
   await page.waitForSelector('.preview-guides-overlay');
@@ -238,6 +238,37 @@ describe('the transform box on the monitor', () => {
     expect(after.transforms.pic).toEqual(before.transforms.pic);
     expect(await page.evaluate(() => document.body.className)).not.toContain('preview-transform-dragging');
     expect(await page.locator('[data-preview-live-clip="pic"]').getAttribute('style')).not.toContain('translate');
+    await page.close();
+  });
+});
+
+describe('the track-matte composite', () => {
+  it('cuts a solid colour by the alpha of a title on the track above', async () => {
+    const page = await open({
+      fps: 30,
+      tracks: [{ id: 'v2' }, { id: 'v1' }, { id: 'a1' }],
+      assets: [{ id: 'asset_red', type: 'generated', generatedKind: 'image', name: 'red', path: 'generated://red', durationFrames: 150, solidColor: '#d03030' }],
+      clips: [
+        clip('red', 'v1', 'asset_red', { trackMatte: { sourceClipId: 'words', enabled: true, channel: 'alpha' } }),
+        clip('words', 'v2', 'asset_red', { text: '遮罩', textStyle: { fontSize: 400 } }),
+      ],
+    });
+    await page.waitForSelector('.track-matte-preview-layer canvas');
+    // The composite is opaque red where the title's glyphs are and clear elsewhere.
+    await page.waitForFunction(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.track-matte-preview-canvas');
+      const data = canvas?.getContext('2d')?.getImageData(0, 0, canvas.width, canvas.height).data;
+      if (!data) return false;
+      let opaque = 0;
+      for (let index = 3; index < data.length; index += 4) if (data[index] > 200) opaque += 1;
+      return opaque > 100 && opaque < data.length / 4 / 4;
+    });
+    const corner = await page.evaluate(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.track-matte-preview-canvas')!;
+      return Array.from(canvas.getContext('2d')!.getImageData(2, 2, 1, 1).data);
+    });
+    expect(corner[3]).toBe(0);
+    await page.screenshot({ path: join(shots, 'track-matte.png') });
     await page.close();
   });
 });

@@ -7,10 +7,12 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { keyframedTransformAt, textStyleAt } from '../../../../pages/ui/clipState/index.ts';
 import { clipBox, clipShownAt, pickableClipsAt, transformableAt } from '../model/clipBoxes.ts';
 import { letterboxedPicture } from '../model/regionBox.ts';
+import { activeTrackMatteAt } from '../model/trackMatte.ts';
 import { EffectRegionBox } from './EffectRegionBox.tsx';
 import { GuidesOverlay } from './GuidesOverlay.tsx';
 import { ObjectHitLayer } from './ObjectHitLayer.tsx';
 import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
+import { TrackMattePreviewLayer } from './TrackMattePreviewLayer.tsx';
 import { TransformOverlay } from './TransformOverlay.tsx';
 import './PreviewOverlays.css';
 
@@ -47,6 +49,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
     transformableAt(selectedClip, selectedAsset, frame);
   const showBox = boxAllowed && !(guidesHidden && !objectAdjustment);
   const snap = props.magneticSnap && (!guidesHidden || objectAdjustment);
+  const matte = props.nativeDrawsMatte ? undefined : activeTrackMatteAt(project, frame);
 
   let regionPicture: { left: number; top: number; width: number; height: number; rotation: number } | undefined;
   if (regionShown && selectedClip) {
@@ -65,6 +68,20 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
 
   return (
     <div className="preview-overlays" ref={surface}>
+      {matte && (
+        <TrackMattePreviewLayer
+          active={matte}
+          assets={assets}
+          frame={frame}
+          fps={project.fps}
+          playing={playing}
+          rate={props.playbackRate ?? 1}
+          canvas={canvas}
+          maximumDimension={props.maximumDimension ?? 1280}
+          transformOf={transformOf}
+          mediaUrl={props.mediaUrl}
+        />
+      )}
       {guides && !guidesHidden && <GuidesOverlay guides={guides} />}
       {showPicking && (
         <ObjectHitLayer

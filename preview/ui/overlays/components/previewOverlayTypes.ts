@@ -1,4 +1,5 @@
 // The props of the monitor's overlay layer: what the monitor hands in and the callbacks it offers.
+import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
@@ -55,6 +56,14 @@ export interface PreviewOverlaysProps {
   /** Design size of the project canvas. */
   readonly canvasWidth: number;
   readonly canvasHeight: number;
+  /** The preview quality's largest picture side (the track-matte work canvas follows it). */
+  readonly maximumDimension?: number;
+  /** Signed playback rate while playing. */
+  readonly playbackRate?: number;
+  /** The native preview draws the active track matte itself: the page's composite stands aside. */
+  readonly nativeDrawsMatte?: boolean;
+  /** A playable address for an asset's media, for the track-matte composite. */
+  readonly mediaUrl?: (asset: Asset) => string | undefined;
   /** The region box's effect, while the effect controls mark one. */
   readonly effectRegion?: EffectRegionTarget;
   /** The clip's transform at a timeline frame; the stored transform and keyframes when not given. */

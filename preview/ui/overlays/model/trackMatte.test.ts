@@ -1,0 +1,65 @@
+import { describe, expect, it } from 'vitest';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import { activeTrackMatteAt, applyTrackMatte, matteTextLayout, matteWorkSize } from './trackMatte.ts';
+
+const clip = (id: string, trackId: string, extra: Partial<Clip> = {}): Clip => ({
+  id,
+  assetId: 'asset_v',
+  trackId,
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 30,
+  label: id,
+  source: 'user',
+  ...extra,
+});
+
+describe('the track-matte composite', () => {
+  it('finds the active matte under the playhead whose source exists', () => {
+    const tracks = ['v3', 'v2', 'v1'].map(newTrack);
+    const target = clip('t', 'v1', { trackMatte: { sourceClipId: 'm', enabled: true, channel: 'alpha' } });
+    const document = { tracks, assets: [], clips: [target, clip('m', 'v2')] };
+    expect(activeTrackMatteAt(document, 10)).toMatchObject({ target: { id: 't' }, source: { id: 'm' }, sourceAbove: true });
+    expect(activeTrackMatteAt(document, 30)).toBeUndefined();
+    expect(activeTrackMatteAt({ ...document, clips: [target] }, 10)).toBeUndefined();
+    expect(
+      activeTrackMatteAt({ ...document, clips: [{ ...target, trackMatte: { sourceClipId: 'm', enabled: false, channel: 'alpha' } }, clip('m', 'v2')] }, 10),
+    ).toBeUndefined();
+  });
+
+  it.each([
+    ['scales a 4K canvas down to the maximum', { width: 3840, height: 2160 }, 1280, undefined, { width: 1280, height: 720 }],
+    ['never enlarges', { width: 640, height: 360 }, 1280, undefined, { width: 640, height: 360 }],
+    ['a maximum under 320 reads as 320', { width: 1920, height: 1080 }, 100, undefined, { width: 320, height: 180 }],
+    ['a 9:16 project without a canvas size', undefined, 960, '9:16', { width: 540, height: 960 }],
+  ])('work canvas: %s', (_name, canvas, maximum, aspect, want) => {
+    expect(matteWorkSize(canvas, maximum, aspect)).toEqual(want);
+  });
+
+  it.each([
+    ['alpha keeps the source alpha', 'alpha', false, [0, 0, 0, 128], 128],
+    ['alpha inverted', 'alpha', true, [0, 0, 0, 255], 0],
+    ['luma of white at full alpha keeps all', 'luma', false, [255, 255, 255, 255], 255],
+    ['luma of pure green', 'luma', false, [0, 255, 0, 255], 182],
+    ['luma times a half alpha', 'luma', false, [255, 255, 255, 128], 128],
+    ['luma inverted on black', 'luma', true, [0, 0, 0, 255], 255],
+  ] as const)('per pixel: %s', (_name, channel, inverted, source, alpha) => {
+    const target = new Uint8ClampedArray([10, 20, 30, 255]);
+    applyTrackMatte(target, new Uint8ClampedArray(source), channel, inverted);
+    expect(Array.from(target)).toEqual([10, 20, 30, alpha]);
+  });
+
+  it('lays a text source out wrapped, scaled and capped at 12 lines', () => {
+    const measure = (text: string, size: number) => [...text].length * size;
+    const layout = matteTextLayout(clip('x', 'v2', { text: '一二三四五六七八九十' }), { width: 960, height: 540 }, measure);
+    expect(layout.fontSize).toBe(32);
+    expect(layout.lines).toEqual(['一二三四五六七八九十']);
+    expect([layout.centerX, layout.centerY, layout.lineHeight]).toEqual([480, 421.2, 38.4]);
+    const long = matteTextLayout(clip('y', 'v2', { text: '字'.repeat(400), textStyle: { fontSize: 200 } as never }), { width: 960, height: 540 }, measure);
+    expect(long.fontSize).toBe(100);
+    expect(long.lines).toHaveLength(12);
+    expect(long.lines[0]).toBe('字'.repeat(8));
+    expect(matteTextLayout(clip('z', 'v2', { text: '字' }), { width: 96, height: 54 }, measure).fontSize).toBe(8);
+  });
+});
