@@ -5,7 +5,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
-import { isStandardRange } from '../../../project/ui/model/colorStandard.ts';
 import { assetFilePath } from '../../../project/ui/model/mediaPaths.ts';
 import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
 import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
@@ -25,6 +24,7 @@ import {
   playbackTickMs,
   timelineEndFrame,
 } from '../../../pages/ui/playback/playbackTiming.ts';
+import { canSampleCanvas } from '../plan/previewRules.ts';
 import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
 import {
   audioErrorText,
@@ -183,7 +183,8 @@ export function usePageMediaPlayback(options: Options) {
     clip?.sourceOutFrame,
     slots.active,
   ].join('|');
-  const samplingAllowed = isStandardRange(props.project.colorStandard as { transfer?: unknown } | undefined);
+  // Stills are taken through a canvas only when that reads true colours (no HDR, no heavy source).
+  const samplingAllowed = canSampleCanvas(props.project.colorStandard, media.backgroundAsset);
 
   const activeVideo = useCallback(() => videoRefs[latest.current.slots.active].current, [videoRefs]);
   const hiddenVideo = useCallback(() => videoRefs[otherSlot(latest.current.slots.active)].current, [videoRefs]);
