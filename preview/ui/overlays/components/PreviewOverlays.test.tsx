@@ -1,0 +1,117 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { createNewProject, type ProjectDocument } from '../../../../project/ui/model/document.ts';
+import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import { PreviewOverlays } from './PreviewOverlays.tsx';
+import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
+
+let mounted: Mounted | undefined;
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+
+const clip = (id: string, trackId: string, extra: Partial<Clip> = {}): Clip => ({
+  id,
+  assetId: 'asset_pic',
+  trackId,
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 60,
+  label: id,
+  source: 'user',
+  ...extra,
+});
+
+const pic = clip('pic', 'v1');
+const title = clip('title', 'v2', { text: '標題' });
+const project: ProjectDocument = {
+  ...createNewProject(new Date(0)),
+  tracks: ['v2', 'v1', 'a1'].map(newTrack),
+  assets: [{ id: 'asset_pic', type: 'image', name: 'pic', path: '/pic.png', fps: 30, durationFrames: 150, width: 1920, height: 1080 }],
+  clips: [pic, title],
+};
+const region = {
+  clipId: 'pic',
+  effectId: 'fx',
+  effectName: '馬賽克',
+  paramLabel: '中心',
+  region: { cx: 0, cy: 0, width: 40, height: 30 },
+  limits: { minWidth: 1, maxWidth: 100, minHeight: 1, maxHeight: 100 },
+  shape: 'rect',
+};
+
+function props(extra: Partial<PreviewOverlaysProps> = {}): PreviewOverlaysProps {
+  return {
+    mode: 'timeline',
+    project,
+    frame: 10,
+    playing: false,
+    selectedClip: pic,
+    guides: { thirdGrid: true, crosshair: true, centerPoint: true },
+    guidesHidden: false,
+    magneticSnap: true,
+    objectAdjustment: true,
+    canvasWidth: 1920,
+    canvasHeight: 1080,
+    onSelectClip: vi.fn(),
+    onUpdateClip: vi.fn(),
+    ...extra,
+  };
+}
+
+const shown = (container: HTMLElement) =>
+  ['.preview-guides-overlay', '.preview-object-hit-layer', '.preview-transform-overlay', '.effect-region-overlay'].filter(
+    (selector) => container.querySelector(selector) !== null,
+  );
+
+describe('which overlays the monitor shows', () => {
+  it.each([
+    ['everything but the region box when paused in program mode', {}, ['.preview-guides-overlay', '.preview-object-hit-layer', '.preview-transform-overlay']],
+    ['nothing in source mode', { mode: 'source' as const }, []],
+    ['only the guides while playing', { playing: true }, ['.preview-guides-overlay']],
+    ['no box while annotating, nor picking', { annotating: true }, ['.preview-guides-overlay']],
+    ['no box during an inline edit', { inlineEditing: true }, ['.preview-guides-overlay', '.preview-object-hit-layer']],
+    ['no box with guides hidden and object adjustment off', { guidesHidden: true, objectAdjustment: false }, []],
+    ['the box without guides while object adjustment is on', { guidesHidden: true }, ['.preview-object-hit-layer', '.preview-transform-overlay']],
+    ['the region box instead of the transform box', { effectRegion: region }, ['.preview-guides-overlay', '.preview-object-hit-layer', '.effect-region-overlay']],
+    [
+      'no box for a title not shown at the playhead',
+      { selectedClip: clip('late', 'v2', { text: '後', timelineStartFrame: 100 }) },
+      ['.preview-guides-overlay', '.preview-object-hit-layer'],
+    ],
+    ['no box beside a tracking destination control', { trackingDestinationShown: true }, ['.preview-guides-overlay', '.preview-object-hit-layer']],
+  ])('%s', async (_name, extra, want) => {
+    mounted = await mount(<PreviewOverlays {...props(extra)} />);
+    expect(shown(mounted.container)).toEqual(want);
+  });
+
+  it('offers the title, not the selected picture, for picking, and draws the guides asked for', async () => {
+    mounted = await mount(<PreviewOverlays {...props({ guides: { thirdGrid: false, crosshair: true, centerPoint: false } })} />);
+    const buttons = [...mounted.container.querySelectorAll('.preview-object-hit')];
+    expect(buttons.map((button) => button.getAttribute('title'))).toEqual(['選取「title」']);
+    expect(mounted.container.querySelectorAll('.preview-guides-third-v, .preview-guides-center-point')).toHaveLength(0);
+    expect(mounted.container.querySelectorAll('.preview-guides-cross-x, .preview-guides-cross-y')).toHaveLength(2);
+  });
+
+  it('resets scale and rotation on a double press of a corner and of the rotate handle', async () => {
+    const onUpdateClip = vi.fn();
+    mounted = await mount(<PreviewOverlays {...props({ onUpdateClip })} />);
+    mounted.container.querySelector('.preview-transform-handle-se')!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    mounted.container.querySelector('.preview-transform-rotate')!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    expect(onUpdateClip.mock.calls).toEqual([
+      ['pic', { scale: 1 }, 10],
+      ['pic', { rotation: 0 }, 10],
+    ]);
+  });
+
+  it('labels the region box with the effect and its centre parameter', async () => {
+    mounted = await mount(<PreviewOverlays {...props({ effectRegion: region })} />);
+    const box = mounted.container.querySelector('.effect-region-box')!;
+    expect(box.getAttribute('title')).toBe('馬賽克：拖中間移動，拖邊或角改大小');
+    expect(box.getAttribute('aria-label')).toBe('馬賽克的中心：拖中間移動，拖邊或角改大小');
+    expect(mounted.container.querySelectorAll('.effect-region-handle')).toHaveLength(8);
+  });
+});
