@@ -85,6 +85,8 @@ export const PREROLL_TOLERANCE_SECONDS = 0.6;
 export const FRAME_HOLD_MAX_MS = 5000;
 const PAINT_RETRIES = 3;
 const PAINT_RETRY_MS = 200;
+/** How long a paused picture rests before its still is taken. */
+const STILL_SETTLE_MS = 250;
 /** The source element stops this close to the end, on the last frame. */
 const SOURCE_END_MARGIN_SECONDS = 0.04;
 
@@ -151,6 +153,8 @@ export function usePageMediaPlayback(options: Options) {
   const latest = useRef(options);
   latest.current = options;
   const lastStill = useRef<string | undefined>(undefined);
+  const stillTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(stillTimer.current), []);
   const [snapshotUrl, setSnapshotUrl] = useState<string | undefined>(undefined);
   const run = useRef<RunState>({
     anchor: { startFrame: 0, startedAtMs: 0 },
@@ -382,7 +386,10 @@ export function usePageMediaPlayback(options: Options) {
     }
     const userJump = !sourceMode && props.playing && Math.abs(frame - state.shown) > 1;
     if (!props.playing || userJump) state.shown = frame;
-    if (userJump) state.anchor = { startFrame: frame, startedAtMs: now() };
+    if (userJump) {
+      state.anchor = { startFrame: frame, startedAtMs: now() };
+      cancelPreroll();
+    }
     state.signature = signature;
     if (clearsSnapshot({ hasVideoMedia: current.video !== undefined, isPlaying: props.playing })) {
       lastStill.current = undefined;
@@ -718,7 +725,12 @@ export function usePageMediaPlayback(options: Options) {
         }
         run.current.paintRetries = 0;
         setSnapshotUrl(undefined);
-        lastStill.current = captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
+        // The still is taken once the picture rests, not on every step of a scrub.
+        clearTimeout(stillTimer.current);
+        stillTimer.current = setTimeout(() => {
+          if (latest.current.props.playing || element.seeking) return;
+          lastStill.current = captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
+        }, STILL_SETTLE_MS);
       };
       run.current.paintRetries = 0;
       check();
