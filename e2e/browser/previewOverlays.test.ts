@@ -211,6 +211,9 @@ describe('the transform box on the monitor', () => {
       return (doc.clips.find((entry) => entry.id === 'pic')?.transform?.rotation ?? 0) !== 0;
     });
     expect((await state(page)).transforms.pic?.rotation).toBe(15);
+    // The drag's live style comes off as soon as the committed rotation is drawn, so the picture is
+    // never turned twice.
+    expect(await page.locator('[data-preview-live-clip="pic"]').getAttribute('style')).not.toContain('rotate');
     await page.screenshot({ path: join(shots, 'rotated-box.png') });
     await undo(page);
     expect((await state(page)).transforms.pic?.rotation).toBe(0);
