@@ -190,6 +190,16 @@ describe('page media', () => {
     expect(colour.b).toBeGreaterThan(150);
     expect(colour.r).toBeLessThan(80);
     await page.screenshot({ path: join(shots, 'paused-on-blue.png') });
+    // While paused nothing of the monitor plays: a start from elsewhere is stopped at once.
+    await page.evaluate(() =>
+      document
+        .querySelector<HTMLVideoElement>('video.timeline-video-active')
+        ?.play()
+        .catch(() => undefined),
+    );
+    await page.waitForFunction(() => document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.paused === true, undefined, { timeout: 10_000 });
+    // Stopped at once, not at the end of the file a second later.
+    expect(await page.evaluate(() => document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.currentTime)).toBeLessThan(1.5);
     await page.close();
   });
 
