@@ -301,7 +301,7 @@ const CURVES = {
 async function openRenderers(): Promise<Page> {
   if (!browser || !server) throw new Error('the lab is not running');
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 720, height: 240 });
+  await page.setViewportSize({ width: 740, height: 460 });
   await page.addInitScript((curves) => ((window as unknown as { __overlaysLabCurves: unknown }).__overlaysLabCurves = curves), CURVES);
   await page.goto(`${server.origin}/?renderers`);
   await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
@@ -337,6 +337,24 @@ describe('the curves renderer', () => {
     expect(await page.locator('.lab-graded .program-video-effect-layer').getAttribute('class')).toContain('has-video-effect');
     expect(await page.locator('.lab-graded img').getAttribute('class')).toContain('curve-preview-source-hidden');
     await page.screenshot({ path: join(shots, 'curves-layer.png') });
+    await page.close();
+  });
+});
+
+describe('the plug-in effect layer', () => {
+  it('draws the frame through the runner over the hidden picture, and names a missing plug-in', async () => {
+    const page = await openRenderers();
+    await page.waitForSelector('.lab-native-effect .plugin-effect-canvas.visible');
+    expect(await page.locator('.lab-native-effect img').getAttribute('class')).toContain('plugin-preview-source-hidden');
+    // The left edge of the gradient is black: inverted, it reads white.
+    const left = await page.evaluate(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.lab-native-effect .plugin-effect-canvas')!;
+      return Array.from(canvas.getContext('2d')!.getImageData(1, 1, 1, 1).data);
+    });
+    expect(left.slice(0, 3).every((value) => value > 240)).toBe(true);
+    expect(await page.locator('.lab-missing-plugin .plugin-effect-error').textContent()).toBe('缺少外掛：gone.fx');
+    expect(await page.locator('.lab-missing-plugin img').getAttribute('class')).not.toContain('plugin-preview-source-hidden');
+    await page.screenshot({ path: join(shots, 'plugin-layer.png') });
     await page.close();
   });
 });

@@ -4,6 +4,7 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { curvesLookupTable, normalizeCurvesEffect } from '../../plan/curves.ts';
 import { createCurvesRenderer } from '../../renderers/curvesGl.ts';
 import { ProgramVideoEffectLayer } from '../../renderers/index.ts';
+import type { StageFrameRequest } from '../../renderers/model/effectStages.ts';
 
 /** Runs RGBA bytes through the graphics-card curves pass; nothing without WebGL. */
 export function curvesOnGpu(bytes: number[], width: number, height: number, curves: unknown): number[] | undefined {
@@ -45,6 +46,30 @@ function gradientPicture(): string {
   return canvas.toDataURL('image/png');
 }
 
+/** A stand-in frame runner: every stage inverts the colours, after a short wait like a real round trip. */
+async function invertingRunner(request: StageFrameRequest): Promise<Uint8Array> {
+  await new Promise((done) => setTimeout(done, 5));
+  const out = new Uint8Array(request.frames[0]);
+  for (let index = 0; index < out.length; index += 4) {
+    out[index] = 255 - out[index];
+    out[index + 1] = 255 - out[index + 1];
+    out[index + 2] = 255 - out[index + 2];
+  }
+  return out;
+}
+
+const effectClip = (id: string, effects: unknown[]): Clip => ({
+  id,
+  assetId: 'asset_pic',
+  trackId: 'v1',
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 30,
+  label: id,
+  source: 'user',
+  video: { effects: effects as never },
+});
+
 export function RenderersLab({ curves }: { readonly curves: unknown }) {
   const clip: Clip = {
     id: 'graded',
@@ -58,12 +83,25 @@ export function RenderersLab({ curves }: { readonly curves: unknown }) {
     video: { effects: curves ? [{ ...(curves as object), type: 'curves', id: 'curves', enabled: true } as never] : [] },
   };
   return (
-    <div style={{ display: 'flex', gap: 20, padding: 20, background: '#0b0d10' }}>
+    <div style={{ display: 'flex', flexWrap: 'wrap', gap: 20, padding: 20, background: '#0b0d10', width: 700 }}>
       <div className="lab-plain" style={{ position: 'relative', width: 320, height: 180 }}>
         <img className="source-image-preview" src={gradientPicture()} alt="" style={{ width: '100%', height: '100%' }} />
       </div>
       <div className="lab-graded" style={{ position: 'relative', width: 320, height: 180 }}>
         <ProgramVideoEffectLayer clip={clip} maximumDimension={1280}>
+          <img className="source-image-preview" src={gradientPicture()} alt="" style={{ width: '100%', height: '100%' }} />
+        </ProgramVideoEffectLayer>
+      </div>
+      <div className="lab-native-effect" style={{ position: 'relative', width: 320, height: 180 }}>
+        <ProgramVideoEffectLayer clip={effectClip('inverted', [{ type: 'effect', id: 'invert', enabled: true, params: {} }])} runFrame={invertingRunner}>
+          <img className="source-image-preview" src={gradientPicture()} alt="" style={{ width: '100%', height: '100%' }} />
+        </ProgramVideoEffectLayer>
+      </div>
+      <div className="lab-missing-plugin" style={{ position: 'relative', width: 320, height: 180 }}>
+        <ProgramVideoEffectLayer
+          clip={effectClip('missing', [{ type: 'plugin', id: 'plugin-gone', pluginId: 'gone.fx', enabled: true, params: {} }])}
+          runFrame={invertingRunner}
+        >
           <img className="source-image-preview" src={gradientPicture()} alt="" style={{ width: '100%', height: '100%' }} />
         </ProgramVideoEffectLayer>
       </div>
