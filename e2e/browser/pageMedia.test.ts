@@ -76,6 +76,8 @@ interface LabWindow {
       error?: string;
       errors: string[];
       stops: string[];
+      loudestMeter: number;
+      lastMeter?: { level: number };
       slots: { src: string | null; className: string; readyState: number; currentTime: number; paused: boolean; handoffReady?: string }[];
     };
     frames(): { frame: number; activeSrc: string | null; activeSlot: string | null; preloadSrc: string | null; preloadReady?: string }[];
@@ -119,6 +121,7 @@ async function openLab(config: object): Promise<Page> {
 describe('page media', () => {
   it('plays two clips cut together across the cut, the preloaded slot swapping in', async () => {
     const page = await openLab({
+      steadyLevels: [0.5, 0.25],
       project: {
         id: 'project_cut',
         fps: 30,
@@ -157,6 +160,9 @@ describe('page media', () => {
     const frames = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.frames());
     const view = await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.view());
     expect(view.errors).toEqual([]);
+    // The meter reported the sounding clip's level while playing and a silent reading once stopped.
+    expect(view.loudestMeter).toBeGreaterThan(0.8);
+    await page.waitForFunction(() => (window as unknown as LabWindow).pageMediaLab.view().lastMeter?.level === 0);
     const first = frames.find((record) => record.frame > 0 && record.frame < 28);
     const after = frames.find((record) => record.frame >= 34);
     expect(first).toMatchObject({ activeSrc: urls.red, preloadSrc: urls.blue });

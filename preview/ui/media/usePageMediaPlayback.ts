@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
-import { assetFilePath } from '../../../project/ui/model/mediaPaths.ts';
+import { assetFilePath, clipsSoundingAt } from '../../../project/ui/model/mediaPaths.ts';
 import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
 import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
 import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
@@ -661,7 +661,7 @@ export function usePageMediaPlayback(options: Options) {
       return;
     }
     const timer = setInterval(() => {
-      const { props: p, media: current, envelopes, sourceMode: source } = latest.current;
+      const { props: p, envelopes, sourceMode: source } = latest.current;
       const fpsNow = fpsOf(p.project);
       const root = p.project.projectRootPath;
       const sources: AudioMeterSource[] = [];
@@ -680,8 +680,8 @@ export function usePageMediaPlayback(options: Options) {
       } else {
         const frame = p.nativePreviewReady ? p.frame : run.current.shown;
         const assets = new Map(p.project.assets.map((asset) => [asset.id, asset]));
-        const clips = [current.audioClip, ...current.secondary.map((entry) => entry.clip)].filter((entry): entry is Clip => entry !== undefined);
-        for (const sounding of clips) {
+        // Every clip heard at the frame, also while the native preview plays the sound.
+        for (const sounding of clipsSoundingAt(p.project, frame)) {
           const asset = assets.get(sounding.assetId);
           const path = asset ? assetFilePath(asset, root) : undefined;
           const envelope = path ? envelopes.request(path) : undefined;

@@ -5,6 +5,7 @@ import { useRef, useState, type ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { MeterReading } from '../../../../pages/ui/playback/clipAudio.ts';
+import type { AudioEnvelopeCache } from '../audioEnvelopes.ts';
 import { createPreviewAudioGraph, type GraphContext } from '../../../../project/ui/audio/previewAudioGraph.ts';
 import type { PreviewAudioSettings } from '../../../../project/ui/model/audioLevels.ts';
 import { PageMediaStage, type PageMediaStageHandle, type PageMediaProject } from '../PageMediaStage.tsx';
@@ -16,6 +17,8 @@ interface LabConfig {
   readonly previewQuality?: string;
   /** Opens this asset in source mode instead of playing the program. */
   readonly sourceAssetId?: string;
+  /** Every file measures as this steady level (left, right), standing in for the service's envelopes. */
+  readonly steadyLevels?: readonly [number, number];
 }
 
 interface SlotView {
@@ -35,6 +38,8 @@ interface LabView {
   readonly stops: readonly string[];
   readonly slots: readonly SlotView[];
   readonly meters: number;
+  readonly loudestMeter: number;
+  readonly lastMeter?: MeterReading;
 }
 
 interface FrameRecord {
@@ -112,12 +117,20 @@ function slotViews(): SlotView[] {
 }
 
 function Lab(): ReactElement | null {
-  const [config, setConfig] = useState<{ project: PageMediaProject; quality?: string; sourceAssetId?: string } | null>(null);
+  const [config, setConfig] = useState<{ project: PageMediaProject; quality?: string; sourceAssetId?: string; envelopes?: AudioEnvelopeCache } | null>(null);
   const [frame, setFrame] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState(1);
   const stage = useRef<PageMediaStageHandle>(null);
-  const log = useRef({ error: undefined as string | undefined, errors: [] as string[], stops: [] as string[], meters: 0, frames: [] as FrameRecord[] });
+  const log = useRef({
+    error: undefined as string | undefined,
+    errors: [] as string[],
+    stops: [] as string[],
+    meters: 0,
+    loudestMeter: 0,
+    lastMeter: undefined as MeterReading | undefined,
+    frames: [] as FrameRecord[],
+  });
   const current = useRef({ frame, playing });
   current.current = { frame, playing };
 
@@ -127,7 +140,16 @@ function Lab(): ReactElement | null {
         const blob = await (await fetch(served)).blob();
         blobs.set(path, URL.createObjectURL(blob));
       }
-      setConfig({ project: normalizeProjectDocument(next.project) as PageMediaProject, quality: next.previewQuality, sourceAssetId: next.sourceAssetId });
+      const steady = next.steadyLevels;
+      const envelope = steady
+        ? { hop: 0.05, left: Array(400).fill(steady[0]), right: Array(400).fill(steady[1]), leftPeak: Array(400).fill(steady[0]), rightPeak: Array(400).fill(steady[1]) }
+        : undefined;
+      setConfig({
+        project: normalizeProjectDocument(next.project) as PageMediaProject,
+        quality: next.previewQuality,
+        sourceAssetId: next.sourceAssetId,
+        envelopes: envelope ? { request: () => envelope } : undefined,
+      });
     },
     play(nextRate = 1) {
       stage.current?.prime();
@@ -181,8 +203,11 @@ function Lab(): ReactElement | null {
         log.current.error = text;
         if (text) log.current.errors.push(text);
       }}
-      onAudioMeter={(_reading: MeterReading) => {
+      envelopeCache={config.envelopes}
+      onAudioMeter={(reading: MeterReading) => {
         log.current.meters += 1;
+        log.current.loudestMeter = Math.max(log.current.loudestMeter, reading.level);
+        log.current.lastMeter = reading;
       }}
     />
   );
