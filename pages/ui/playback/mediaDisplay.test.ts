@@ -1,9 +1,20 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
 import { clipAudioParams, clipElementVolume, elementVolume } from './clipAudio.ts';
-import { fitWithin, setOutputDevice, mediaUrl, orientationClass, previewScaleFor, solidBackgroundColor, stickerBoxOnCanvas } from './mediaDisplay.ts';
+import {
+  fitWithin,
+  isStillImageAsset,
+  nativeTraceEntries,
+  releaseBlobUrl,
+  setOutputDevice,
+  mediaUrl,
+  orientationClass,
+  previewScaleFor,
+  solidBackgroundColor,
+  stickerBoxOnCanvas,
+} from './mediaDisplay.ts';
 import { choosePreviewSource, previewQualityProfile } from './previewQuality.ts';
-import { audioGraphKey, audioSignature, canSkipResync, needsAdjacentPreload, showsSnapshotImage } from './playbackDecisions.ts';
+import { audioGraphKey, audioSignature, canSkipResync, needsAdjacentPreload, nextVideoClipAfter, showsSnapshotImage } from './playbackDecisions.ts';
 
 describe('display helpers', () => {
   it.each([
@@ -130,5 +141,49 @@ describe('playback keys and decisions', () => {
     expect(showsSnapshotImage(true, false, 'still', true)).toBe(true);
     expect(needsAdjacentPreload({ hasAdjacentClip: true, adjacentAssetType: 'video', adjacentMediaSrc: 'b', currentMediaSrc: 'a' })).toBe(true);
     expect(needsAdjacentPreload({ hasAdjacentClip: true, adjacentAssetType: 'video', adjacentMediaSrc: 'a', currentMediaSrc: 'a' })).toBe(false);
+  });
+});
+
+describe('next video and still pictures', () => {
+  const project = normalizeProjectDocument({
+    tracks: [{ id: 'v1' }, { id: 'v2' }, { id: 'v3', muted: true }],
+    assets: [
+      { id: 'cam', type: 'video', durationFrames: 600 },
+      { id: 'star', type: 'video', durationFrames: 600, objectLibrary: { type: 'sticker' } },
+      { id: 'pic', type: 'image' },
+    ],
+    clips: [
+      { id: 'now', assetId: 'cam', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 100 },
+      { id: 'sticker', assetId: 'star', trackId: 'v2', timelineStartFrame: 20, sourceInFrame: 0, sourceOutFrame: 10 },
+      { id: 'muted', assetId: 'cam', trackId: 'v3', timelineStartFrame: 30, sourceInFrame: 0, sourceOutFrame: 10 },
+      { id: 'picture', assetId: 'pic', trackId: 'v2', timelineStartFrame: 40, sourceInFrame: 0, sourceOutFrame: 10 },
+      { id: 'low', assetId: 'cam', trackId: 'v1', timelineStartFrame: 100, sourceInFrame: 0, sourceOutFrame: 10 },
+      { id: 'high', assetId: 'cam', trackId: 'v2', timelineStartFrame: 100, sourceInFrame: 0, sourceOutFrame: 10 },
+    ],
+  });
+
+  it('skips stickers, pictures, silent tracks and the excluded clip, and prefers the upper track on a tie', () => {
+    expect(nextVideoClipAfter(project, 0, 'now')?.id).toBe('high');
+    expect(nextVideoClipAfter(project, 100)).toBeUndefined();
+  });
+
+  it.each([
+    [{ type: 'image', path: '/a.png' }, true],
+    [{ type: 'generated', generatedKind: 'image', path: '/ai/a.png' }, true],
+    [{ type: 'generated', generatedKind: 'image', path: 'generated://native-preview/x' }, false],
+    [{ type: 'generated', generatedKind: 'image', path: '/a.png', solidColor: '#ffffff' }, false],
+    [{ type: 'video', path: '/a.mp4' }, false],
+  ])('%o is a still picture: %s', (asset, want) => {
+    expect(isStillImageAsset(asset)).toBe(want);
+  });
+
+  it('traces the native player and releases only blob addresses', () => {
+    expect(nativeTraceEntries({ control: 1, seconds: 1.23456, status: 'playing' })).toEqual([{ k: 'native', p: 1, t: 1.235, r: 'playing', v: true, s: '', a: true }]);
+    expect(nativeTraceEntries({ control: 2, seconds: 0, status: 'paused' })[0]).not.toHaveProperty('p');
+    expect(nativeTraceEntries(undefined)).toEqual([]);
+    const revoked: string[] = [];
+    releaseBlobUrl('blob:x', (url) => revoked.push(url));
+    releaseBlobUrl('http://x', (url) => revoked.push(url));
+    expect(revoked).toEqual(['blob:x']);
   });
 });
