@@ -145,6 +145,10 @@ describe('native preview', () => {
       const panel = document.querySelector('section.panel[data-panel-id="program-monitor"]');
       if (!panel || panel.getBoundingClientRect().width < args[0] + 40) { window.__holeProbe = panel ? JSON.stringify(panel.getBoundingClientRect()) : 'none'; return null; }
       const box = panel.getBoundingClientRect();
+      // The monitor's own viewer and controls step aside (its canvas gone, it tells the player to hide
+      // its picture once, before the test attaches): the test draws its own hole.
+      for (const child of panel.children) child.style.display = 'none';
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const hole = document.createElement('div');
       const x = Math.round(box.left + 20), y = Math.round(box.top + 40);
       hole.style.cssText = 'position:fixed;left:' + x + 'px;top:' + y + 'px;width:' + args[0] + 'px;height:' + args[1] + 'px';
@@ -163,7 +167,11 @@ describe('native preview', () => {
     expect(hole, await inPage<string>(editor, 'return String(window.__holeProbe) + " " + innerWidth + "x" + innerHeight;')).not.toBeNull();
     const { x, y } = hole!;
 
-    expect(await command(editor, 'native_preview_set_timeline', { plan })).toBe('native preview is not attached');
+    // The monitor attaches the player when its panel mounts and sends the (empty) plan of the new
+    // project; once the player took it, the test takes the player over from a detached view. A player
+    // that was never attached refusing a plan is covered by the engine's own tests.
+    expect(await waitInPage(editor, `return Number(document.querySelector('section.program-monitor')?.dataset.nativePlans) >= 1;`)).toBe(true);
+    await command(editor, 'native_preview_detach');
     expect(await command(editor, 'native_preview_attach', { background: SLOT_RGB.map((v) => v / 255) })).toBe(true);
     expect(await command(editor, 'native_preview_attach', {})).toBe(true);
     expect(await command(editor, 'native_preview_set_timeline', { plan })).toBe(null);

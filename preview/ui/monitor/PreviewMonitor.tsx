@@ -168,6 +168,18 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     [canvasWidth, canvasHeight, settings.previewQuality, props.planOptions],
   );
   const writePlan = props.writePlan;
+  // Plans the native player accepted: shown on the monitor and marked for the benchmarks.
+  const [planLoads, setPlanLoads] = useState(0);
+  const outerTrace = props.trace;
+  const trace = useCallback(
+    (name: string, ...details: readonly (string | number)[]) => {
+      outerTrace?.(name, ...details);
+      if (name !== 'nativeTimeline') return;
+      setPlanLoads((count) => count + 1);
+      performance.mark?.('korvel-native-plan-loaded');
+    },
+    [outerTrace],
+  );
   const native = useNativePreview<P>({
     enabled: wanted,
     project,
@@ -178,7 +190,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     muted: settings.muted === true,
     planOptions,
     writePlan: writePlan ?? (() => null),
-    trace: props.trace,
+    trace,
   });
 
   const onFrameChange = source ? props.onSourceFrameChange : props.onPlayheadChange;
@@ -193,7 +205,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     native: wanted ? native : null,
     onFrameChange,
     onPlaybackStateChange: props.onPlaybackStateChange,
-    trace: props.trace,
+    trace,
   });
 
   // Escape cancels an armed placement of the source range.
@@ -280,6 +292,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
       data-monitor-mode={mode}
       data-playing={playback.playing ? 'true' : 'false'}
       data-native-ready={native.ready ? 'true' : 'false'}
+      data-native-plans={planLoads}
     >
       <header className="monitor-header">
         <div className="monitor-header-controls">
