@@ -1,0 +1,87 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it } from 'vitest';
+import { mount } from '../../../app/ui/root/testing/mount';
+import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
+import { PageMediaStage, type PageMediaProject, type PageMediaStageProps } from './PageMediaStage.tsx';
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+const project = normalizeProjectDocument({
+  id: 'project_stage',
+  fps: 30,
+  projectRootPath: '/proj',
+  tracks: [{ id: 'v1' }, { id: 'v2' }, { id: 'v3' }, { id: 'a1', type: 'audio' }],
+  assets: [
+    { id: 'cam', type: 'video', path: '/m/cam.mp4', durationFrames: 600, audioStreams: [{}] },
+    { id: 'walk', type: 'video', path: '/m/walk.mp4', durationFrames: 600 },
+    { id: 'music', type: 'audio', path: '/m/music.wav', durationFrames: 900 },
+    { id: 'voice', type: 'audio', path: '/m/voice.wav', durationFrames: 900 },
+    { id: 'wave', type: 'video', path: '/m/wave.mov', width: 100, height: 100, durationFrames: 90, objectLibrary: { type: 'sticker' } },
+    { id: 'text_1', type: 'generated', generatedKind: 'text', path: 'generated://text/t', durationFrames: 90 },
+  ],
+  clips: [
+    { id: 'cam_v', assetId: 'cam', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+    { id: 'walk_v', assetId: 'walk', trackId: 'v1', timelineStartFrame: 60, sourceInFrame: 0, sourceOutFrame: 60 },
+    { id: 'title', assetId: 'text_1', trackId: 'v2', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, text: '開場' },
+    { id: 'wave_s', assetId: 'wave', trackId: 'v3', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90 },
+    { id: 'music', assetId: 'music', trackId: 'a1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 30 },
+    { id: 'voice', assetId: 'voice', trackId: 'a1', timelineStartFrame: 40, sourceInFrame: 12, sourceOutFrame: 80 },
+  ],
+}) as PageMediaProject;
+
+const props: PageMediaStageProps = {
+  mode: 'timeline',
+  project,
+  frame: 10,
+  playing: false,
+  playbackRate: 1,
+  previewQuality: 'good',
+  volume: 1,
+  muted: false,
+  nativePreviewReady: false,
+  environment: { localFileUrl: (path) => `http://media.test${path}` },
+};
+
+const srcs = (container: HTMLElement, selector: string) => Array.from(container.querySelectorAll(selector), (element) => element.getAttribute('src'));
+
+describe('page media stage', () => {
+  it('shows the clip in the active slot, preloads the adjacent next video and hears the other clips', async () => {
+    const { container } = await mount(<PageMediaStage {...props} />);
+    const active = container.querySelector('video.timeline-video-active');
+    const preload = container.querySelector('video.timeline-video-preload');
+    expect(active?.getAttribute('src')).toBe('http://media.test/m/cam.mp4');
+    expect(preload?.getAttribute('src')).toBe('http://media.test/m/walk.mp4');
+    // The video carries its own sound; the music plays beside it and the next sound clip waits parked.
+    expect(srcs(container, 'audio.page-media-secondary')).toEqual(['http://media.test/m/music.wav']);
+    expect(srcs(container, 'audio.page-media-next-audio')).toEqual(['http://media.test/m/voice.wav']);
+    expect(container.querySelector('.page-title-text')?.textContent).toBe('開場');
+    expect(srcs(container, 'video.page-sticker-video')).toEqual(['http://media.test/m/wave.mov']);
+  });
+
+  it('swaps slots at the cut instead of loading the next file again', async () => {
+    const mounted = await mount(<PageMediaStage {...props} />);
+    const before = mounted.container.querySelector('video.timeline-video-preload');
+    await mounted.rerender(<PageMediaStage {...props} frame={61} />);
+    expect(mounted.container.querySelector('video.timeline-video-active')).toBe(before);
+    expect(before?.getAttribute('src')).toBe('http://media.test/m/walk.mp4');
+  });
+
+  it('plays no picture or sound under the native preview, but still draws titles and stickers from their files', async () => {
+    const { container } = await mount(<PageMediaStage {...props} nativePreviewReady />);
+    expect(srcs(container, 'video.page-media-video')).toEqual([null, null]);
+    expect(container.querySelectorAll('audio')).toHaveLength(0);
+    expect(container.querySelector('.page-title-text')?.textContent).toBe('開場');
+    expect(srcs(container, 'video.page-sticker-video')).toEqual(['http://media.test/m/wave.mov']);
+    expect((container.querySelector('.page-media-stage') as HTMLElement).dataset.pageMedia).toBe('off');
+  });
+
+  it('plays a source audio asset in its sound element and draws no titles', async () => {
+    const music = project.assets.find((asset) => asset.id === 'music');
+    const { container } = await mount(<PageMediaStage {...props} mode="source" sourceAsset={music} sourceFrame={0} />);
+    expect(srcs(container, 'audio.page-media-sound')).toEqual(['http://media.test/m/music.wav']);
+    expect(srcs(container, 'video.page-media-video')).toEqual([null, null]);
+    expect(container.querySelector('.page-title-text')).toBeNull();
+  });
+});
