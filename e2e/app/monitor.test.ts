@@ -8,7 +8,8 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The preview monitor in the real editor window, used as a new user would: a generated movie opens
 // from the media bin in the source monitor with its In/Out, goes onto V1 with period, and the program
-// monitor plays it with Space, shuttles with J/K/L and its time display follows the playhead.
+// monitor plays it with Space, shuttles with J/K/L and its time display follows the playhead; the
+// clip's transform box on the picture drags the clip, and one undo puts it back.
 
 const app = editorTest('korvel-app-monitor-');
 
@@ -220,4 +221,35 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
   expect(reverse!.time).not.toBe(paused!.time);
   app.xdotool('key', 'k');
   await monitorWhen(editor, `state.playing === 'false'`);
+
+  // Paused at the start with the clip selected, its transform box on the picture is dragged with the
+  // real pointer: the clip moves, and one undo puts it back.
+  app.xdotool('key', 'Home');
+  app.xdotool('key', 'd');
+  const boxAt = () =>
+    waitInPage<{ x: number; y: number; width: number; height: number } | null>(
+      editor,
+      `const box = document.querySelector('.program-monitor .preview-transform-box')?.getBoundingClientRect();
+       return box && box.width > 10 ? { x: Math.round(box.left), y: Math.round(box.top), width: Math.round(box.width), height: Math.round(box.height) } : null;`,
+    );
+  const before = await boxAt();
+  expect(before, 'the selected clip shows its transform box').not.toBeNull();
+  move(before!.x + before!.width / 2, before!.y + before!.height / 2);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) move(before!.x + before!.width / 2 + step * 10, before!.y + before!.height / 2 + step * 5);
+  app.xdotool('mouseup', '1');
+  const moved = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const box = document.querySelector('.program-monitor .preview-transform-box')?.getBoundingClientRect();
+     return box && Math.round(box.left) !== ${before!.x} && !document.querySelector('.preview-transform-box.is-dragging') ? { x: Math.round(box.left), y: Math.round(box.top) } : null;`,
+  );
+  expect(moved!.x).toBeGreaterThan(before!.x + 40);
+  await screenshot(editor, 'monitor-transform-moved.png');
+  app.xdotool('key', 'ctrl+z');
+  const undone = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const box = document.querySelector('.program-monitor .preview-transform-box')?.getBoundingClientRect();
+     return box && Math.round(box.left) === ${before!.x} ? { x: Math.round(box.left), y: Math.round(box.top) } : null;`,
+  );
+  expect(undone).toEqual({ x: before!.x, y: before!.y });
 }, 300_000);
