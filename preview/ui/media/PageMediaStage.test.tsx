@@ -1,10 +1,12 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from 'vitest';
-import { mount } from '../../../app/ui/root/testing/mount';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { mount, settle } from '../../../app/ui/root/testing/mount';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageProps } from './PageMediaStage.tsx';
 
 afterEach(() => {
+  vi.unstubAllGlobals();
   document.body.innerHTML = '';
 });
 
@@ -83,5 +85,24 @@ describe('page media stage', () => {
     expect(srcs(container, 'audio.page-media-sound')).toEqual(['http://media.test/m/music.wav']);
     expect(srcs(container, 'video.page-media-video')).toEqual([null, null]);
     expect(container.querySelector('.page-title-text')).toBeNull();
+  });
+
+  it('prepares the next clip first frame decoded by the core and covers the cut with it while playing', async () => {
+    const shell = installFakeShell((call) => ({
+      outputPath: `/proj/cache/native-video-frames/${(call.args as { sourceSeconds: number }).sourceSeconds}.jpg`,
+      width: 1280,
+      height: 720,
+    }));
+    const mounted = await mount(<PageMediaStage {...props} nativeFramesEnabled previewQuality="medium" />);
+    await settle();
+    expect(shell.calls).toEqual([
+      { command: 'prepare_native_video_frame', args: { sourcePath: '/m/walk.mp4', projectRootPath: '/proj', assetId: 'walk', sourceSeconds: 0, maxEdge: 1280 } },
+    ]);
+    await mounted.rerender(<PageMediaStage {...props} nativeFramesEnabled previewQuality="medium" playing frame={59} />);
+    await mounted.rerender(<PageMediaStage {...props} nativeFramesEnabled previewQuality="medium" playing frame={60} />);
+    const cover = mounted.container.querySelector<HTMLImageElement>('img.video-frame-hold-decoded');
+    expect(cover?.hidden).toBe(false);
+    expect(cover?.getAttribute('src')).toBe('http://media.test/proj/cache/native-video-frames/0.jpg');
+    await mounted.unmount();
   });
 });

@@ -46,6 +46,8 @@ export interface PageMediaStageProps {
   readonly muted: boolean;
   /** In program mode the native preview plays the picture and sound; the page then only draws titles and stickers. */
   readonly nativePreviewReady: boolean;
+  /** The playback setting that prepares decoded first frames of the next clip for the cut (`macosGpuDecodeEnabled`). */
+  readonly nativeFramesEnabled?: boolean;
   /** The sound output device; undefined keeps the system's default. */
   readonly outputDeviceId?: string;
   /** How file paths become element addresses; the desktop shell's media address by default. */
@@ -186,6 +188,7 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
         />
       ))}
       <canvas ref={playback.holdCanvasRef} className="video-frame-hold" hidden />
+      <img ref={playback.holdImageRef} className="video-frame-hold video-frame-hold-decoded" alt="" draggable={false} hidden />
       {playback.snapshotUrl && <img className="page-media-snapshot" src={playback.snapshotUrl} alt="" draggable={false} />}
       {pageMedia && media.sound && (
         <audio

@@ -11,7 +11,9 @@ import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels
 import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
 import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { captureFrameDataUrl, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
-import { disablePitchPreservation, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { disablePitchPreservation, mediaUrl, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
+import { prepareNativeFrame, usesNativeFrames } from '../frames/nativeFrameClient.ts';
 import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
 import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
 import {
@@ -149,6 +151,7 @@ export function usePageMediaPlayback(options: Options) {
   const soundRef = useRef<HTMLAudioElement>(null);
   const nextAudioRef = useRef<HTMLAudioElement>(null);
   const holdCanvasRef = useRef<HTMLCanvasElement>(null);
+  const holdImageRef = useRef<HTMLImageElement>(null);
   const secondaryEls = useRef(new Map<string, HTMLAudioElement>());
   const latest = useRef(options);
   latest.current = options;
@@ -322,24 +325,37 @@ export function usePageMediaPlayback(options: Options) {
 
   // ---- Frame hold across a cut ----
 
-  const holdFrame = useCallback((outgoing: HTMLVideoElement, incoming: HTMLVideoElement) => {
+  /**
+   * Covers the cut until the incoming element plays and has painted: with the next clip's decoded
+   * first frame when one was prepared, else with the outgoing element's last frame on a canvas.
+   */
+  const holdFrame = useCallback((outgoing: HTMLVideoElement, incoming: HTMLVideoElement, decodedStill: string | undefined, sampling: boolean) => {
     const canvas = holdCanvasRef.current;
-    if (!canvas || !latest.current.props.project || !(outgoing.videoWidth > 0)) return;
-    try {
-      canvas.width = outgoing.videoWidth;
-      canvas.height = outgoing.videoHeight;
-      canvas.getContext('2d')?.drawImage(outgoing, 0, 0, canvas.width, canvas.height);
-    } catch {
-      return;
+    const image = holdImageRef.current;
+    let cover: HTMLElement | null = null;
+    if (decodedStill && image) {
+      image.src = decodedStill;
+      cover = image;
+    } else if (canvas && sampling && outgoing.videoWidth > 0) {
+      try {
+        canvas.width = outgoing.videoWidth;
+        canvas.height = outgoing.videoHeight;
+        canvas.getContext('2d')?.drawImage(outgoing, 0, 0, canvas.width, canvas.height);
+        cover = canvas;
+      } catch {
+        return;
+      }
     }
-    canvas.hidden = false;
+    if (!cover) return;
+    const shown = cover;
+    shown.hidden = false;
     let done = false;
     const release = () => {
       if (done) return;
       done = true;
       clearTimeout(timer);
       incoming.removeEventListener('playing', onPlaying);
-      canvas.hidden = true;
+      shown.hidden = true;
     };
     const timer = setTimeout(release, FRAME_HOLD_MAX_MS);
     const afterPaint = () => {
@@ -350,6 +366,40 @@ export function usePageMediaPlayback(options: Options) {
     if (!incoming.paused && incoming.readyState >= 2) afterPaint();
     else incoming.addEventListener('playing', onPlaying);
   }, []);
+
+  // ---- Decoded first frames of the next clip (when the playback settings turn them on) ----
+
+  const decodedStills = useRef(new Map<string, string>());
+  const stillsKey = [props.nativeFramesEnabled === true, previewQualityProfile(props.previewQuality).value, props.project.id].join('|');
+  const stillsKeyRef = useRef(stillsKey);
+  if (stillsKeyRef.current !== stillsKey) {
+    stillsKeyRef.current = stillsKey;
+    decodedStills.current = new Map();
+  }
+  const upcomingClip = !sourceMode && media.nextVideo && isAdjacent(clip, media.nextVideo.clip) ? media.nextVideo.clip : undefined;
+  const stillKeyOf = (next: Clip) => `${next.id}:${next.assetId}:${next.sourceInFrame}`;
+  const upcomingKey = upcomingClip ? stillKeyOf(upcomingClip) : undefined;
+  useEffect(() => {
+    const { props: p } = latest.current;
+    if (!pageMedia || !upcomingClip || !upcomingKey || p.nativeFramesEnabled !== true || decodedStills.current.has(upcomingKey)) return;
+    const root = typeof p.project.projectRootPath === 'string' ? p.project.projectRootPath : undefined;
+    const asset = p.project.assets.find((candidate) => candidate.id === upcomingClip.assetId);
+    const sourcePath = asset ? assetFilePath(asset, root) : undefined;
+    if (!asset || !sourcePath || !usesNativeFrames({ enabled: true, monitorMode: 'timeline', assetType: asset.type, sourcePath, projectRoot: root })) return;
+    const stills = decodedStills.current;
+    prepareNativeFrame({
+      sourcePath,
+      projectRootPath: root,
+      assetId: asset.id,
+      sourceSeconds: framesToSeconds(upcomingClip.sourceInFrame, fpsOf(p.project)),
+      maxEdge: previewQualityProfile(p.previewQuality).maxDimension,
+    })
+      .then((frame) => {
+        const url = mediaUrl(frame.outputPath, root, latest.current.props.environment ?? {});
+        if (url) stills.set(upcomingKey, url);
+      })
+      .catch(() => undefined);
+  }, [pageMedia, upcomingClip, upcomingKey, stillsKey]);
 
   // ---- Following the playhead: media selection, seeks while paused, starts while playing ----
 
@@ -373,7 +423,9 @@ export function usePageMediaPlayback(options: Options) {
       const outgoing = videoRefs[previousActive.current].current;
       previousActive.current = slots.active;
       if (outgoing) {
-        if (playingForward && element && samplingAllowed) holdFrame(outgoing, element);
+        const incomingClip = current.backgroundClip;
+        const decoded = incomingClip ? decodedStills.current.get(stillKeyOf(incomingClip)) : undefined;
+        if (playingForward && element) holdFrame(outgoing, element, decoded, samplingAllowed);
         outgoing.pause();
         outgoing.muted = true;
         outgoing.playbackRate = 1;
@@ -806,6 +858,7 @@ export function usePageMediaPlayback(options: Options) {
     soundRef,
     nextAudioRef,
     holdCanvasRef,
+    holdImageRef,
     snapshotUrl: props.playing ? undefined : snapshotUrl,
     activeVideo,
     prime,
