@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { captureFrameDataUrl, isNearlyBlack, type CaptureCanvas } from './frameCapture.ts';
+import type { WorkerFrameEncoder } from '../../../preview/ui/frames/workerFrameEncoder.ts';
+import { captureFrameDataUrl, captureFrameInWorker, isNearlyBlack, type CaptureCanvas } from './frameCapture.ts';
 
 /** A canvas whose every pixel reads as one grey level; it remembers the sizes it was given. */
 function greyCanvas(level: number, sizes: { width: number; height: number }[] = []) {
@@ -57,5 +58,36 @@ describe('snapshots', () => {
 
   it('gives nothing for a video without a picture size', () => {
     expect(captureFrameDataUrl(Object.assign({} as CanvasImageSource, { videoWidth: 0, videoHeight: 0 }), 'good', greyCanvas(90))).toBeUndefined();
+  });
+});
+
+describe('snapshots in the decode worker', () => {
+  const video = Object.assign({} as CanvasImageSource, { videoWidth: 1920, videoHeight: 1080 });
+  const bitmap = () => {
+    const made = { width: 1920, height: 1080, closed: false, close: () => (made.closed = true) };
+    return made as unknown as ImageBitmap & { closed: boolean };
+  };
+  const encoder = (calls: unknown[]): WorkerFrameEncoder => ({
+    encode: async (_bitmap, options) => {
+      calls.push(options);
+      return { mimeType: 'image/webp', buffer: new ArrayBuffer(4) };
+    },
+    dispose: () => undefined,
+  });
+
+  it('sends the frame with the quality size and snapshot quality', async () => {
+    const calls: unknown[] = [];
+    const frame = await captureFrameInWorker(video, encoder(calls), 'high', async () => bitmap(), greyCanvas(90));
+    expect(frame?.mimeType).toBe('image/webp');
+    expect(calls).toEqual([{ maxDimension: 2560, mimeType: 'image/webp', quality: 0.92 }]);
+  });
+
+  it('sends no black frame and closes its bitmap; gives nothing without bitmaps', async () => {
+    const calls: unknown[] = [];
+    const black = bitmap();
+    expect(await captureFrameInWorker(video, encoder(calls), 'good', async () => black, greyCanvas(2))).toBeUndefined();
+    expect(black.closed).toBe(true);
+    expect(await captureFrameInWorker(video, encoder(calls), 'good', undefined)).toBeUndefined();
+    expect(calls).toEqual([]);
   });
 });

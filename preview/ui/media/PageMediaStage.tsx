@@ -48,6 +48,8 @@ export interface PageMediaStageProps {
   readonly nativePreviewReady: boolean;
   /** The playback setting that prepares decoded first frames of the next clip for the cut (`macosGpuDecodeEnabled`). */
   readonly nativeFramesEnabled?: boolean;
+  /** The decode plan runs the video decode worker: paused stills are encoded there instead of on a canvas. */
+  readonly decodeWorkerEnabled?: boolean;
   /** The sound output device; undefined keeps the system's default. */
   readonly outputDeviceId?: string;
   /** How file paths become element addresses; the desktop shell's media address by default. */

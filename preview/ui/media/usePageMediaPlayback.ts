@@ -10,8 +10,9 @@ import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGr
 import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
 import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
 import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
-import { captureFrameDataUrl, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
-import { disablePitchPreservation, mediaUrl, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { captureFrameDataUrl, captureFrameInWorker, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
+import { createWorkerFrameEncoder, type WorkerFrameEncoder } from '../frames/workerFrameEncoder.ts';
+import { disablePitchPreservation, mediaUrl, releaseBlobUrl, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
 import { prepareNativeFrame, usesNativeFrames } from '../frames/nativeFrameClient.ts';
 import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
@@ -444,6 +445,7 @@ export function usePageMediaPlayback(options: Options) {
     }
     state.signature = signature;
     if (clearsSnapshot({ hasVideoMedia: current.video !== undefined, isPlaying: props.playing })) {
+      releaseBlobUrl(lastStill.current);
       lastStill.current = undefined;
       setSnapshotUrl(undefined);
     } else if (changed && !props.playing && lastStill.current) setSnapshotUrl(lastStill.current);
@@ -755,6 +757,45 @@ export function usePageMediaPlayback(options: Options) {
 
   // ---- Element events ----
 
+  // ---- Stills: encoded in the decode worker when the decode plan runs one, else on a canvas ----
+
+  const encoderRef = useRef<WorkerFrameEncoder | null>(null);
+  useEffect(
+    () => () => {
+      encoderRef.current?.dispose();
+      encoderRef.current = null;
+      releaseBlobUrl(lastStill.current);
+    },
+    [],
+  );
+  const keepStill = useCallback((url: string | undefined) => {
+    if (!url || url === lastStill.current) return;
+    const previous = lastStill.current;
+    lastStill.current = url;
+    // The shown snapshot may still be the previous still; it is released once replaced.
+    setSnapshotUrl((shown) => (shown === previous ? url : shown));
+    releaseBlobUrl(previous);
+  }, []);
+  const takeStill = useCallback(
+    async (element: HTMLVideoElement) => {
+      const quality = latest.current.props.previewQuality;
+      if (latest.current.props.decodeWorkerEnabled === true && typeof Worker === 'function') {
+        try {
+          encoderRef.current ??= createWorkerFrameEncoder();
+          const frame = await captureFrameInWorker(element, encoderRef.current, quality);
+          if (frame) {
+            keepStill(URL.createObjectURL(new Blob([frame.buffer], { type: frame.mimeType })));
+            return;
+          }
+        } catch {
+          // Any worker failure falls back to the canvas below.
+        }
+      }
+      keepStill(captureFrameDataUrl(element, quality));
+    },
+    [keepStill],
+  );
+
   const onVideoSettled = useCallback(
     (slot: SlotIndex) => {
       const { props: p, slots: currentSlots } = latest.current;
@@ -781,7 +822,7 @@ export function usePageMediaPlayback(options: Options) {
         clearTimeout(stillTimer.current);
         stillTimer.current = setTimeout(() => {
           if (latest.current.props.playing || element.seeking) return;
-          lastStill.current = captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
+          void takeStill(element);
         }, STILL_SETTLE_MS);
       };
       run.current.paintRetries = 0;
