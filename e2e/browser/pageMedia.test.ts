@@ -78,6 +78,7 @@ interface LabWindow {
       stops: string[];
       loudestMeter: number;
       lastMeter?: { level: number };
+      traces: string[];
       slots: { src: string | null; className: string; readyState: number; currentTime: number; paused: boolean; handoffReady?: string }[];
     };
     frames(): { frame: number; activeSrc: string | null; activeSlot: string | null; preloadSrc: string | null; preloadReady?: string }[];
@@ -169,6 +170,7 @@ describe('page media', () => {
     // After the cut the element that was preloaded is the visible one: the slots swapped.
     expect(after?.activeSrc).toBe(urls.blue);
     expect(after?.activeSlot).not.toBe(first?.activeSlot);
+    expect(view.traces).toContain('slotSwap');
     // The clock ran through the cut without going backwards and reached the end.
     const numbers = frames.map((record) => record.frame);
     expect(numbers).toEqual([...numbers].sort((a, b) => a - b));

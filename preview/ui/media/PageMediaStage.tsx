@@ -67,6 +67,8 @@ export interface PageMediaStageProps {
   readonly onError?: (text: string | undefined) => void;
   readonly onAudioMeter?: (reading: MeterReading) => void;
   readonly onPlaybackState?: (state: PageMediaPlaybackState) => void;
+  /** The playback trace: "slotSwap", "prerollRoll", "prerollStartup", "strayPlayStopped". */
+  readonly onTrace?: (name: string, ...details: readonly (string | number)[]) => void;
 }
 
 export interface PageMediaStageHandle {

@@ -430,6 +430,7 @@ export function usePageMediaPlayback(options: Options) {
         outgoing.pause();
         outgoing.muted = true;
         outgoing.playbackRate = 1;
+        p.onTrace?.('slotSwap', slots.active);
       }
     }
     if (current.backgroundClip?.id !== state.clipId) {
@@ -524,13 +525,17 @@ export function usePageMediaPlayback(options: Options) {
         hidden.muted = true;
         hidden.playbackRate = elementRate(clampPlaybackRate(rate) * speedOf(upcoming.clip));
         state.preroll = { clipId: upcoming.clip.id, startedAtMs: nowMs, startTime: hidden.currentTime, measured: false };
+        p.onTrace?.('prerollRoll', upcoming.clip.id, Math.round(state.startupEstimateMs));
         void hidden.play().catch(() => undefined);
         return;
       }
       if (!state.preroll.measured && hidden.currentTime - state.preroll.startTime > STARTUP_ADVANCE_SECONDS) {
         state.preroll.measured = true;
         const measured = nowMs - state.preroll.startedAtMs;
-        if (measured <= STARTUP_MEASURE_WINDOW_MS) state.startupEstimateMs = updateStartupEstimate(state.startupEstimateMs, measured);
+        if (measured <= STARTUP_MEASURE_WINDOW_MS) {
+          state.startupEstimateMs = updateStartupEstimate(state.startupEstimateMs, measured);
+          p.onTrace?.('prerollStartup', Math.round(measured), Math.round(state.startupEstimateMs));
+        }
       }
     },
     [hiddenVideo],
@@ -859,6 +864,7 @@ export function usePageMediaPlayback(options: Options) {
       if (run.current.preroll && element === hiddenVideo()) return;
       element.pause();
       run.current.clockSync = 'strayPlayStopped';
+      latest.current.props.onTrace?.('strayPlayStopped');
     },
     [hiddenVideo],
   );

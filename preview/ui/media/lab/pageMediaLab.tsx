@@ -40,6 +40,7 @@ interface LabView {
   readonly meters: number;
   readonly loudestMeter: number;
   readonly lastMeter?: MeterReading;
+  readonly traces: readonly string[];
 }
 
 interface FrameRecord {
@@ -130,6 +131,7 @@ function Lab(): ReactElement | null {
     loudestMeter: 0,
     lastMeter: undefined as MeterReading | undefined,
     frames: [] as FrameRecord[],
+    traces: [] as string[],
   });
   const current = useRef({ frame, playing });
   current.current = { frame, playing };
@@ -204,6 +206,7 @@ function Lab(): ReactElement | null {
         if (text) log.current.errors.push(text);
       }}
       envelopeCache={config.envelopes}
+      onTrace={(name) => log.current.traces.push(name)}
       onAudioMeter={(reading: MeterReading) => {
         log.current.meters += 1;
         log.current.loudestMeter = Math.max(log.current.loudestMeter, reading.level);
