@@ -107,6 +107,15 @@ function grabScreenArea(area: { x: number; y: number; width: number; height: num
   return out.stdout;
 }
 
+function spread(a: Buffer): number {
+  let sum = 0;
+  for (const value of a) sum += value;
+  const mean = sum / Math.max(1, a.length);
+  let squares = 0;
+  for (const value of a) squares += (value - mean) ** 2;
+  return Math.sqrt(squares / Math.max(1, a.length));
+}
+
 function meanDifference(a: Buffer, b: Buffer): number {
   let sum = 0;
   const length = Math.min(a.length, b.length);
@@ -168,6 +177,15 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
   );
   expect(meta).toBe('In 2.00秒・Out 8.00秒・Sel 6.00秒');
   await screenshot(editor, 'monitor-source.png');
+  // The source picture itself is drawn by the page's video element, which only the X screen shows.
+  await waitInPage(editor, `const v = document.querySelector('.program-monitor video.timeline-video-active'); return v && v.readyState >= 2 && !v.seeking;`);
+  const sourceCanvas = await inPage<{ x: number; y: number; width: number; height: number }>(
+    editor,
+    `const box = document.querySelector('.program-viewer-canvas').getBoundingClientRect();
+     return { x: Math.round(box.left + window.__pageOffset.x), y: Math.round(box.top + window.__pageOffset.y), width: Math.floor(box.width), height: Math.floor(box.height) };`,
+  );
+  const sourcePicture = grabScreenArea(sourceCanvas, 'monitor-source-screen.png');
+  expect(spread(sourcePicture), 'the source frame is on the screen, not a flat fill').toBeGreaterThan(20);
   app.xdotool('key', 'period');
   const placed = await blocksWhen(editor, `list.some((block) => block.track === 'v1')`, 30_000);
   const picture = placed!.find((block) => block.track === 'v1')!;

@@ -9,6 +9,9 @@ import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
 import { TransportTimeSlot } from '../../../editing/ui/timeline/panel/TransportTimeSlot';
 import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../editing/ui/timeline/panel/useTimeDisplay';
 import { formatTimecode } from '../../../project/ui/model/timeDisplay';
+import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';
+import type { Asset } from '../../../project/ui/model/assets';
+import type { MeterReading } from '../../../pages/ui/playback/clipAudio';
 import { useNativePreview, type NativePlanOptions, type NativePlanWriter } from '../nativePreview/useNativePreview';
 import {
   fitLabel,
@@ -74,6 +77,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   /** The plan writer of the native player; without one the native player stays off. */
   readonly writePlan?: NativePlanWriter<P>;
   readonly planOptions?: Partial<NativePlanOptions>;
+  /** The page's own media (video and audio elements, page-drawn titles) plays inside the canvas. */
+  readonly pageMedia?: { readonly sourceAsset?: Asset };
   /** The object adjustment switch of the program's header. */
   readonly objectAdjustment?: { readonly on: boolean; readonly toggle: () => void };
   /** The picture layers drawn inside the canvas (media, titles, overlays). */
@@ -86,6 +91,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   readonly onSourceRangeChange: (range: SourceRange) => void;
   readonly onSourceDragStateChange?: (active: boolean) => void;
   readonly onPlaybackStateChange?: (state: MonitorPlaybackState) => void;
+  /** The sound level of what plays, every 66 ms while playing (an empty reading when stopped). */
+  readonly onAudioMeterChange?: (meter: MeterReading) => void;
   readonly onToggleGuides?: () => void;
   readonly onApplyLayoutPreset?: (id: string) => void;
   readonly onSaveLayoutPreset?: (name: string) => boolean;
@@ -194,7 +201,11 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   });
 
   const onFrameChange = source ? props.onSourceFrameChange : props.onPlayheadChange;
+  const stageRef = useRef<PageMediaStageHandle>(null);
+  const [mediaError, setMediaError] = useState<string | undefined>(undefined);
   const playback = useMonitorPlayback({
+    mediaClock: !!props.pageMedia,
+    onStart: () => stageRef.current?.prime(),
     mode,
     frame,
     duration,
@@ -282,7 +293,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   ]
     .filter(Boolean)
     .join(' ');
-  const errorText = playback.error;
+  const errorText = playback.error || mediaError || '';
 
   return (
     <section
@@ -404,6 +415,33 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
         }}
       >
         <div className="program-viewer-canvas" ref={canvasRef} style={canvasStyle} data-testid="program-viewer-canvas">
+          {props.pageMedia && (
+            <PageMediaStage
+              ref={stageRef}
+              mode={mode}
+              project={project as unknown as PageMediaProject}
+              frame={props.playheadFrame}
+              sourceAsset={props.pageMedia.sourceAsset}
+              sourceFrame={props.sourceFrame}
+              sourceInFrame={props.sourceInFrame}
+              sourceOutFrame={props.sourceOutFrame}
+              playing={playback.playing}
+              playbackRate={playback.playing ? playback.rate : 0}
+              previewQuality={settings.previewQuality}
+              volume={typeof settings.volume === 'number' ? settings.volume : 1}
+              muted={settings.muted === true}
+              nativePreviewReady={wanted && native.ready}
+              onClockFrame={(value) => {
+                if (!source && playback.playing) props.onPlayheadChange(value);
+              }}
+              onSourceFrame={(value) => {
+                if (source && playback.playing) props.onSourceFrameChange(value);
+              }}
+              onPlaybackStop={() => playback.pause()}
+              onError={setMediaError}
+              onAudioMeter={props.onAudioMeterChange}
+            />
+          )}
           {props.viewerLayers}
         </div>
         {source && !sourceAsset && (

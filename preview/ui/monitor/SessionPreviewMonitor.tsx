@@ -125,6 +125,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: toggleObjectAdjustment } : undefined}
+      pageMedia={{ sourceAsset: asset }}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];
         runAction(id, args);
@@ -139,6 +140,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
         if (payload) window.dispatchEvent(new CustomEvent(SOURCE_MOUSE_DROP_EVENT, { detail: { payload, clientX, clientY, altKey } }));
       }}
       onPlaybackStateChange={onPlaybackStateChange}
+      onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}
       onToggleGuides={toggleGuides}
       onApplyLayoutPreset={layout?.onApply}
       onSaveLayoutPreset={layout?.onSave}

@@ -39,6 +39,10 @@ export interface MonitorPlaybackInputs {
   readonly externalPlayback?: boolean;
   /** The native player, when the program is handed to it. */
   readonly native: NativePreview | null;
+  /** The page's own media runs the forward clock (its elements' time); the monitor's clock stays off. */
+  readonly mediaClock?: boolean;
+  /** Called when playback starts, so the page's media elements may play later. */
+  readonly onStart?: () => void;
   readonly onFrameChange: (frame: number) => void;
   readonly onPlaybackStateChange?: (state: MonitorPlaybackState) => void;
   readonly trace?: (name: string, ...details: readonly (string | number)[]) => void;
@@ -85,6 +89,7 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
     const start = signed > 0 ? playStartFrame(frame, duration) : frame > 0 ? Math.round(frame) : null;
     if (start === null) return;
     setError('');
+    latest.current.onStart?.();
     if (start !== frame) latest.current.onFrameChange(start);
     clock.current = { startFrame: start, startTime: performance.now() };
     if (latest.current.mode === 'timeline' && latest.current.native?.ready) trace?.('startPlaybackNative', start);
@@ -171,6 +176,7 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
       }, reverseTickMs(fps));
       return () => window.clearInterval(timer);
     }
+    if (latest.current.mediaClock && !nativeReady) return;
     const timer = window.setInterval(() => {
       const { duration, frame, native: player, mode } = latest.current;
       let next: number;
@@ -187,7 +193,7 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
     }, clockTickMs(fps));
     return () => window.clearInterval(timer);
     // The timers restart when playing, the rate or the clock's source change.
-  }, [playing, rate, nativeReady]);
+  }, [playing, rate, nativeReady, inputs.mediaClock]);
 
   // Every change of the reported state.
   const { onPlaybackStateChange } = inputs;

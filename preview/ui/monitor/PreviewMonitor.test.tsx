@@ -1,0 +1,104 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mount } from '../../../app/ui/root/testing/mount';
+import type { PlaybackRequest, TransportAction } from './monitorModel';
+import { PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
+
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.innerHTML = '';
+});
+
+type Props = PreviewMonitorProps<{ id: string; fps: number }>;
+
+// A monitor over plain values: the callbacks write back into `state` and the monitor draws again.
+async function monitor(overrides: Partial<Props> = {}) {
+  const actions: TransportAction[] = [];
+  const state = { playhead: 0, sourceFrame: 0, drags: [] as boolean[], drops: 0 };
+  const props = (): Props => ({
+    monitorMode: 'timeline',
+    project: { id: 'p', fps: 30 },
+    canvasWidth: 1920,
+    canvasHeight: 1080,
+    playheadFrame: state.playhead,
+    durationFrames: 60,
+    sourceFrame: state.sourceFrame,
+    sourceInFrame: 10,
+    sourceOutFrame: 50,
+    onTransportAction: (action) => actions.push(action),
+    onPlayheadChange: (frame) => {
+      state.playhead = frame;
+    },
+    onSourceFrameChange: (frame) => {
+      state.sourceFrame = frame;
+    },
+    onSourceRangeChange: () => undefined,
+    onSourceDragStateChange: (active) => state.drags.push(active),
+    onSourceMouseDrop: () => {
+      state.drops += 1;
+    },
+    ...overrides,
+  });
+  const view = await mount(<PreviewMonitor {...props()} />);
+  const redraw = (extra: Partial<Props> = {}) => view.rerender(<PreviewMonitor {...props()} {...extra} />);
+  const section = () => view.container.querySelector<HTMLElement>('section.program-monitor')!;
+  return { view, actions, state, redraw, section };
+}
+
+const pointer = (type: string, x: number, y: number, button = 0) =>
+  new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button, pointerId: 1 });
+
+describe('preview monitor', () => {
+  it('acts once for a press whose pointer-down and click both arrive, and once for a keyboard click', async () => {
+    const { view, actions } = await monitor();
+    const step = view.container.querySelector<HTMLButtonElement>('[data-transport-action="step-forward-1"]')!;
+    await act(async () => {
+      step.dispatchEvent(pointer('pointerdown', 5, 5));
+      step.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    });
+    expect(actions).toEqual(['step-forward-1']);
+    await act(async () => void step.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    expect(actions).toEqual(['step-forward-1', 'step-forward-1']);
+    await view.unmount();
+  });
+
+  it('takes each playback request once, plays from the end again at 0 on its clock, and stops at the end', async () => {
+    vi.useFakeTimers();
+    const { state, redraw, section, view } = await monitor();
+    state.playhead = 60;
+    const toggle: PlaybackRequest = { id: 1, action: 'toggle' };
+    await redraw({ playbackRequest: toggle });
+    expect(section().dataset.playing).toBe('true');
+    expect(state.playhead).toBe(0);
+    await act(async () => void vi.advanceTimersByTime(1000));
+    await redraw({ playbackRequest: toggle });
+    // The same request seen again does not toggle back.
+    expect(section().dataset.playing).toBe('true');
+    expect(state.playhead).toBeGreaterThanOrEqual(25);
+    for (let n = 0; n < 10 && section().dataset.playing === 'true'; n += 1) {
+      await act(async () => void vi.advanceTimersByTime(500));
+      await redraw({ playbackRequest: toggle });
+    }
+    expect([section().dataset.playing, state.playhead]).toEqual(['false', 60]);
+    await redraw({ playbackRequest: { id: 2, action: 'step', frameDelta: -5 } });
+    expect(state.playhead).toBe(55);
+    await view.unmount();
+  });
+
+  it.each([
+    { name: '20 px down and 5 sideways drags the range to the timeline', dx: 5, dy: 20, drags: [true] },
+    { name: '10 px down does not', dx: 0, dy: 10, drags: [] },
+  ])('source range fill: $name', async ({ dx, dy, drags }) => {
+    const { view, state } = await monitor({ monitorMode: 'source', sourceAsset: { id: 'a', name: 'pier', durationFrames: 100 } });
+    const fill = view.container.querySelector<HTMLElement>('[data-testid="source-range-fill"]')!;
+    await act(async () => {
+      fill.dispatchEvent(pointer('pointerdown', 100, 100));
+      fill.dispatchEvent(pointer('pointermove', 100 + dx, 100 + dy));
+    });
+    expect(state.drags).toEqual(drags);
+    await act(async () => void window.dispatchEvent(pointer('pointerup', 100 + dx, 100 + dy)));
+    expect(state.drops).toBe(drags.length);
+    await view.unmount();
+  });
+});
