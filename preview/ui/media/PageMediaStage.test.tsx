@@ -105,4 +105,28 @@ describe('page media stage', () => {
     expect(cover?.getAttribute('src')).toBe('http://media.test/proj/cache/native-video-frames/0.jpg');
     await mounted.unmount();
   });
+
+  it('moves the paused picture by a single frame: a one-frame step seeks the element', async () => {
+    const mounted = await mount(<PageMediaStage {...props} frame={10} />);
+    const video = mounted.container.querySelector('video.timeline-video-active') as HTMLVideoElement;
+    let time = 10 / 30;
+    const seeks: number[] = [];
+    Object.defineProperty(video, 'readyState', { configurable: true, get: () => 4 });
+    Object.defineProperty(video, 'currentTime', {
+      configurable: true,
+      get: () => time,
+      set: (value: number) => {
+        seeks.push(value);
+        time = value;
+        setTimeout(() => video.dispatchEvent(new Event('seeked')), 0);
+      },
+    });
+    await mounted.rerender(<PageMediaStage {...props} frame={11} />);
+    // The file's metadata arrives: the waiting seek lands, then the one-frame step is sought too.
+    video.dispatchEvent(new Event('loadedmetadata'));
+    await settle();
+    await settle();
+    expect(seeks.at(-1)).toBe(11 / 30);
+    await mounted.unmount();
+  });
 });

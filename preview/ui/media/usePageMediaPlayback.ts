@@ -215,6 +215,7 @@ export function usePageMediaPlayback(options: Options) {
   const play = useCallback(
     (element: HTMLMediaElement) => {
       void playElement(element).then((outcome: PlayOutcome) => {
+        if (outcome.kind === 'played-muted') latest.current.props.onTrace?.('played-muted');
         if (outcome.kind === 'failed') {
           latest.current.setErrorText(outcome.message);
           stop('error');
