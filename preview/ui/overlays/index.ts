@@ -10,3 +10,4 @@ export { findRegionParams } from './model/regionBox.ts';
 export { textClipsDrawnLive } from './model/cachedTextCards.ts';
 export { textTransitionLookAt, textTransitionStyle, textTransitionUnits, type TextTransitionLook, type TextTransitionUnit } from './model/textTransitions.ts';
 export { estimateTextBox } from './model/clipBoxes.ts';
+export { createRegionTargetStack, effectRegionTargets, useEffectRegionTarget, type RegionTargetStack } from './regionTargets.ts';
