@@ -1,20 +1,15 @@
 // The page's own playback engine behind PageMediaStage: keeps the video slots, the sound elements
 // and the clock in step with the playhead, seeks while paused, prerolls the next clip before a cut,
-// holds the last frame across a cut, follows the element in source mode, steps backwards for
-// reverse play, applies each clip's sound settings and reports the meter and the element state.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+// follows the element in source mode, steps backwards for reverse play, applies each clip's sound
+// settings and reports the element state. Stills and the cut cover live in usePageStills, the
+// level meter in usePageMeter.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type RefObject } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
-import { assetFilePath, clipsSoundingAt } from '../../../project/ui/model/mediaPaths.ts';
 import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
 import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
-import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
-import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
-import { captureFrameDataUrl, captureFrameInWorker, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
-import { createWorkerFrameEncoder, type WorkerFrameEncoder } from '../frames/workerFrameEncoder.ts';
-import { disablePitchPreservation, mediaUrl, releaseBlobUrl, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
-import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
-import { prepareNativeFrame, usesNativeFrames } from '../frames/nativeFrameClient.ts';
+import { clipAudioParams } from '../../../pages/ui/playback/clipAudio.ts';
+import { disablePitchPreservation, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
 import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
 import {
@@ -29,6 +24,8 @@ import {
 } from '../../../pages/ui/playback/playbackTiming.ts';
 import { canSampleCanvas } from '../plan/previewRules.ts';
 import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
+import { usePageMeter } from './usePageMeter.ts';
+import { usePageStills } from './usePageStills.ts';
 import {
   audioErrorText,
   audioProcessingErrorText,
@@ -78,18 +75,10 @@ export interface PageMediaPlaybackState {
   readonly previewAssetId?: string;
 }
 
-/** Levels are reported this often while playing. */
-export const METER_INTERVAL_MS = 66;
 /** Drift a secondary sound element may have before it is put back in place. */
 export const SECONDARY_DRIFT_SECONDS = 0.15;
 /** Allowed distance of a prerolled element before it is sought again. */
 export const PREROLL_TOLERANCE_SECONDS = 0.6;
-/** The longest a held frame stays up while the next element starts. */
-export const FRAME_HOLD_MAX_MS = 5000;
-const PAINT_RETRIES = 3;
-const PAINT_RETRY_MS = 200;
-/** How long a paused picture rests before its still is taken. */
-const STILL_SETTLE_MS = 250;
 /** The source element stops this close to the end, on the last frame. */
 const SOURCE_END_MARGIN_SECONDS = 0.04;
 
@@ -125,7 +114,6 @@ interface RunState {
   startupEstimateMs: number;
   soundResync: SoundResyncState;
   priming: boolean;
-  paintRetries: number;
   lastReport: string;
   wasPlaying: boolean;
 }
@@ -151,15 +139,9 @@ export function usePageMediaPlayback(options: Options) {
   const videoRefs = useMemo(() => [video0, video1] as const, []);
   const soundRef = useRef<HTMLAudioElement>(null);
   const nextAudioRef = useRef<HTMLAudioElement>(null);
-  const holdCanvasRef = useRef<HTMLCanvasElement>(null);
-  const holdImageRef = useRef<HTMLImageElement>(null);
   const secondaryEls = useRef(new Map<string, HTMLAudioElement>());
   const latest = useRef(options);
   latest.current = options;
-  const lastStill = useRef<string | undefined>(undefined);
-  const stillTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(stillTimer.current), []);
-  const [snapshotUrl, setSnapshotUrl] = useState<string | undefined>(undefined);
   const run = useRef<RunState>({
     anchor: { startFrame: 0, startedAtMs: 0 },
     shown: options.props.frame,
@@ -170,7 +152,6 @@ export function usePageMediaPlayback(options: Options) {
     startupEstimateMs: STARTUP_ESTIMATE_START_MS,
     soundResync: INITIAL_SOUND_RESYNC,
     priming: false,
-    paintRetries: 0,
     lastReport: '',
     wasPlaying: false,
   });
@@ -193,6 +174,14 @@ export function usePageMediaPlayback(options: Options) {
   ].join('|');
   // Stills are taken through a canvas only when that reads true colours (no HDR, no heavy source).
   const samplingAllowed = canSampleCanvas(props.project.colorStandard, media.backgroundAsset);
+  const upcomingClip = !sourceMode && media.nextVideo && isAdjacent(clip, media.nextVideo.clip) ? media.nextVideo.clip : undefined;
+  const stills = usePageStills({ props, slots, pageMedia, samplingAllowed, upcomingClip }, videoRefs);
+  usePageMeter(props.playing && (pageMedia || props.nativePreviewReady), {
+    props,
+    envelopes: options.envelopes,
+    sourceMode,
+    frame: () => (latest.current.props.nativePreviewReady ? latest.current.props.frame : run.current.shown),
+  });
 
   const activeVideo = useCallback(() => videoRefs[latest.current.slots.active].current, [videoRefs]);
   const hiddenVideo = useCallback(() => videoRefs[otherSlot(latest.current.slots.active)].current, [videoRefs]);
@@ -325,84 +314,6 @@ export function usePageMediaPlayback(options: Options) {
     p.onPlaybackState(state);
   }, [activeVideo, mainSoundElement]);
 
-  // ---- Frame hold across a cut ----
-
-  /**
-   * Covers the cut until the incoming element plays and has painted: with the next clip's decoded
-   * first frame when one was prepared, else with the outgoing element's last frame on a canvas.
-   */
-  const holdFrame = useCallback((outgoing: HTMLVideoElement, incoming: HTMLVideoElement, decodedStill: string | undefined, sampling: boolean) => {
-    const canvas = holdCanvasRef.current;
-    const image = holdImageRef.current;
-    let cover: HTMLElement | null = null;
-    if (decodedStill && image) {
-      image.src = decodedStill;
-      cover = image;
-    } else if (canvas && sampling && outgoing.videoWidth > 0) {
-      try {
-        canvas.width = outgoing.videoWidth;
-        canvas.height = outgoing.videoHeight;
-        canvas.getContext('2d')?.drawImage(outgoing, 0, 0, canvas.width, canvas.height);
-        cover = canvas;
-      } catch {
-        return;
-      }
-    }
-    if (!cover) return;
-    const shown = cover;
-    shown.hidden = false;
-    let done = false;
-    const release = () => {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      incoming.removeEventListener('playing', onPlaying);
-      shown.hidden = true;
-    };
-    const timer = setTimeout(release, FRAME_HOLD_MAX_MS);
-    const afterPaint = () => {
-      if (typeof incoming.requestVideoFrameCallback === 'function') incoming.requestVideoFrameCallback(() => release());
-      else requestAnimationFrame(() => requestAnimationFrame(release));
-    };
-    const onPlaying = () => afterPaint();
-    if (!incoming.paused && incoming.readyState >= 2) afterPaint();
-    else incoming.addEventListener('playing', onPlaying);
-  }, []);
-
-  // ---- Decoded first frames of the next clip (when the playback settings turn them on) ----
-
-  const decodedStills = useRef(new Map<string, string>());
-  const stillsKey = [props.nativeFramesEnabled === true, previewQualityProfile(props.previewQuality).value, props.project.id].join('|');
-  const stillsKeyRef = useRef(stillsKey);
-  if (stillsKeyRef.current !== stillsKey) {
-    stillsKeyRef.current = stillsKey;
-    decodedStills.current = new Map();
-  }
-  const upcomingClip = !sourceMode && media.nextVideo && isAdjacent(clip, media.nextVideo.clip) ? media.nextVideo.clip : undefined;
-  const stillKeyOf = (next: Clip) => `${next.id}:${next.assetId}:${next.sourceInFrame}`;
-  const upcomingKey = upcomingClip ? stillKeyOf(upcomingClip) : undefined;
-  useEffect(() => {
-    const { props: p } = latest.current;
-    if (!pageMedia || !upcomingClip || !upcomingKey || p.nativeFramesEnabled !== true || decodedStills.current.has(upcomingKey)) return;
-    const root = typeof p.project.projectRootPath === 'string' ? p.project.projectRootPath : undefined;
-    const asset = p.project.assets.find((candidate) => candidate.id === upcomingClip.assetId);
-    const sourcePath = asset ? assetFilePath(asset, root) : undefined;
-    if (!asset || !sourcePath || !usesNativeFrames({ enabled: true, monitorMode: 'timeline', assetType: asset.type, sourcePath, projectRoot: root })) return;
-    const stills = decodedStills.current;
-    prepareNativeFrame({
-      sourcePath,
-      projectRootPath: root,
-      assetId: asset.id,
-      sourceSeconds: framesToSeconds(upcomingClip.sourceInFrame, fpsOf(p.project)),
-      maxEdge: previewQualityProfile(p.previewQuality).maxDimension,
-    })
-      .then((frame) => {
-        const url = mediaUrl(frame.outputPath, root, latest.current.props.environment ?? {});
-        if (url) stills.set(upcomingKey, url);
-      })
-      .catch(() => undefined);
-  }, [pageMedia, upcomingClip, upcomingKey, stillsKey]);
-
   // ---- Following the playhead: media selection, seeks while paused, starts while playing ----
 
   const previousActive = useRef<SlotIndex>(slots.active);
@@ -425,9 +336,7 @@ export function usePageMediaPlayback(options: Options) {
       const outgoing = videoRefs[previousActive.current].current;
       previousActive.current = slots.active;
       if (outgoing) {
-        const incomingClip = current.backgroundClip;
-        const decoded = incomingClip ? decodedStills.current.get(stillKeyOf(incomingClip)) : undefined;
-        if (playingForward && element) holdFrame(outgoing, element, decoded, samplingAllowed);
+        if (playingForward && element) stills.holdCut(outgoing, element, current.backgroundClip);
         outgoing.pause();
         outgoing.muted = true;
         outgoing.playbackRate = 1;
@@ -446,11 +355,8 @@ export function usePageMediaPlayback(options: Options) {
       cancelPreroll();
     }
     state.signature = signature;
-    if (clearsSnapshot({ hasVideoMedia: current.video !== undefined, isPlaying: props.playing })) {
-      releaseBlobUrl(lastStill.current);
-      lastStill.current = undefined;
-      setSnapshotUrl(undefined);
-    } else if (changed && !props.playing && lastStill.current) setSnapshotUrl(lastStill.current);
+    if (clearsSnapshot({ hasVideoMedia: current.video !== undefined, isPlaying: props.playing })) stills.dropStill();
+    else if (changed && !props.playing) stills.showLastStill();
 
     const target = targetSeconds(state.shown);
     const rate = clampPlaybackRate(p.playbackRate);
@@ -711,131 +617,7 @@ export function usePageMediaPlayback(options: Options) {
     }
   }, [props.playing, pageMedia, sourceMode, activeVideo, videoRefs]);
 
-  // ---- Meter ----
-
-  const meterOn = props.playing && (pageMedia || props.nativePreviewReady);
-  useEffect(() => {
-    const onMeter = latest.current.props.onAudioMeter;
-    if (!meterOn) {
-      onMeter?.(silentMeterReading());
-      return;
-    }
-    const timer = setInterval(() => {
-      const { props: p, envelopes, sourceMode: source } = latest.current;
-      const fpsNow = fpsOf(p.project);
-      const root = p.project.projectRootPath;
-      const sources: AudioMeterSource[] = [];
-      if (source) {
-        const asset = p.sourceAsset;
-        const path = asset ? assetFilePath(asset, root) : undefined;
-        const envelope = path ? envelopes.request(path) : undefined;
-        if (envelope)
-          sources.push({
-            gain: p.muted ? 0 : Math.min(1, Math.max(0, p.volume)),
-            envelope,
-            sourceSeconds: framesToSeconds(p.sourceFrame ?? 0, fpsNow),
-            channelMode: 'stereo',
-            pan: 0,
-          });
-      } else {
-        const frame = p.nativePreviewReady ? p.frame : run.current.shown;
-        const assets = new Map(p.project.assets.map((asset) => [asset.id, asset]));
-        // Every clip heard at the frame, also while the native preview plays the sound.
-        for (const sounding of clipsSoundingAt(p.project, frame)) {
-          const asset = assets.get(sounding.assetId);
-          const path = asset ? assetFilePath(asset, root) : undefined;
-          const envelope = path ? envelopes.request(path) : undefined;
-          if (!envelope) continue;
-          const params = clipAudioParams(sounding, frame, p.volume, p.muted);
-          sources.push({
-            gain: params.muted ? 0 : params.gain,
-            envelope,
-            sourceSeconds: clipMediaSeconds(sounding, frame, fpsNow),
-            channelMode: params.channelMode,
-            pan: params.pan,
-          });
-        }
-      }
-      p.onAudioMeter?.(mixMeterLevels(sources));
-    }, METER_INTERVAL_MS);
-    return () => clearInterval(timer);
-  }, [meterOn]);
-
   // ---- Element events ----
-
-  // ---- Stills: encoded in the decode worker when the decode plan runs one, else on a canvas ----
-
-  const encoderRef = useRef<WorkerFrameEncoder | null>(null);
-  useEffect(
-    () => () => {
-      encoderRef.current?.dispose();
-      encoderRef.current = null;
-      releaseBlobUrl(lastStill.current);
-    },
-    [],
-  );
-  const keepStill = useCallback((url: string | undefined) => {
-    if (!url || url === lastStill.current) return;
-    const previous = lastStill.current;
-    lastStill.current = url;
-    // The shown snapshot may still be the previous still; it is released once replaced.
-    setSnapshotUrl((shown) => (shown === previous ? url : shown));
-    releaseBlobUrl(previous);
-  }, []);
-  const takeStill = useCallback(
-    async (element: HTMLVideoElement) => {
-      const quality = latest.current.props.previewQuality;
-      if (latest.current.props.decodeWorkerEnabled === true && typeof Worker === 'function') {
-        try {
-          encoderRef.current ??= createWorkerFrameEncoder();
-          const frame = await captureFrameInWorker(element, encoderRef.current, quality);
-          if (frame) {
-            keepStill(URL.createObjectURL(new Blob([frame.buffer], { type: frame.mimeType })));
-            return;
-          }
-        } catch {
-          // Any worker failure falls back to the canvas below.
-        }
-      }
-      keepStill(captureFrameDataUrl(element, quality));
-    },
-    [keepStill],
-  );
-
-  const onVideoSettled = useCallback(
-    (slot: SlotIndex) => {
-      const { props: p, slots: currentSlots } = latest.current;
-      const element = videoRefs[slot].current;
-      if (!element || slot !== currentSlots.active || p.playing) return;
-      if (!samplingAllowed) {
-        setSnapshotUrl(undefined);
-        return;
-      }
-      const check = () => {
-        if (latest.current.props.playing || videoRefs[latest.current.slots.active].current !== element) return;
-        if (element.seeking) return;
-        if (isNearlyBlack(element, element.videoWidth, element.videoHeight)) {
-          if (run.current.paintRetries < PAINT_RETRIES) {
-            run.current.paintRetries += 1;
-            setTimeout(check, PAINT_RETRY_MS);
-          }
-          if (lastStill.current) setSnapshotUrl(lastStill.current);
-          return;
-        }
-        run.current.paintRetries = 0;
-        setSnapshotUrl(undefined);
-        // The still is taken once the picture rests, not on every step of a scrub.
-        clearTimeout(stillTimer.current);
-        stillTimer.current = setTimeout(() => {
-          if (latest.current.props.playing || element.seeking) return;
-          void takeStill(element);
-        }, STILL_SETTLE_MS);
-      };
-      run.current.paintRetries = 0;
-      check();
-    },
-    [samplingAllowed, videoRefs],
-  );
 
   const onVideoError = useCallback((slot: SlotIndex, element: HTMLVideoElement) => {
     const { slots: currentSlots, handleLoadError } = latest.current;
@@ -895,23 +677,17 @@ export function usePageMediaPlayback(options: Options) {
     for (const element of allElements()) if (!graph?.hasGraph(element)) setOutputDevice(element, outputDeviceId).catch(failed);
   }, [outputDeviceId, pageMedia, soundSources, allElements]);
 
-  const snapshot = useCallback((): string | undefined => {
-    const element = activeVideo();
-    if (!element || !samplingAllowed) return lastStill.current;
-    return captureFrameDataUrl(element, latest.current.props.previewQuality) ?? lastStill.current;
-  }, [activeVideo, samplingAllowed]);
-
   return {
     videoRefs: videoRefs as readonly [RefObject<HTMLVideoElement | null>, RefObject<HTMLVideoElement | null>],
     soundRef,
     nextAudioRef,
-    holdCanvasRef,
-    holdImageRef,
-    snapshotUrl: props.playing ? undefined : snapshotUrl,
+    holdCanvasRef: stills.holdCanvasRef,
+    holdImageRef: stills.holdImageRef,
+    snapshotUrl: stills.snapshotUrl,
     activeVideo,
     prime,
-    snapshot,
-    onVideoSettled,
+    snapshot: () => stills.snapshot(activeVideo()),
+    onVideoSettled: stills.onVideoSettled,
     onVideoError,
     onSoundError,
     onSecondaryError,
