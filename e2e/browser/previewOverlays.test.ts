@@ -245,6 +245,58 @@ describe('the transform box on the monitor', () => {
   });
 });
 
+describe('the effect region box', () => {
+  it('moves its centre and widens from its east handle up to the maximum, in percent of the picture', async () => {
+    if (!browser || !server) throw new Error('the lab is not running');
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 1100, height: 660 });
+    const target = {
+      clipId: 'pic',
+      effectId: 'mosaic',
+      effectName: '馬賽克',
+      paramLabel: '中心',
+      region: { cx: 0, cy: 0, width: 40, height: 30 },
+      limits: { minWidth: 5, maxWidth: 60, minHeight: 5, maxHeight: 60 },
+      shape: 'ellipse',
+    };
+    await page.addInitScript(
+      ({ doc, region }) => {
+        const lab = window as unknown as { __overlaysLabDocument: unknown; __overlaysLabRegion: unknown };
+        lab.__overlaysLabDocument = doc;
+        lab.__overlaysLabRegion = region;
+      },
+      { doc: DOC, region: target },
+    );
+    await page.goto(`${server.origin}/`);
+    await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
+    await page.evaluate(() => {
+      const lab = (window as unknown as { __overlaysLab: { session: { timeline: { context: { setSelection(id: string, ids: string[]): void } } } } }).__overlaysLab;
+      lab.session.timeline.context.setSelection('pic', ['pic']);
+    });
+    await page.waitForSelector('.effect-region-box');
+    expect(await page.locator('.preview-transform-overlay').count()).toBe(0);
+    const updates = () => page.evaluate(() => (window as unknown as { __overlaysLabRegionUpdates?: unknown[] }).__overlaysLabRegionUpdates ?? []);
+
+    // The half-size picture is 480 × 270 screen pixels: 48 px right and 54 px down move the centre by
+    // 10 % and 20 % of it, that is 0.2 right and 0.4 down.
+    const middle = await centre(page, '.effect-region-box');
+    await drag(page, middle, { x: middle.x + 48, y: middle.y + 54 });
+    await page.waitForFunction(() => ((window as unknown as { __overlaysLabRegionUpdates?: unknown[] }).__overlaysLabRegionUpdates ?? []).length > 0);
+    expect((await updates()).at(-1)).toEqual({ cx: 0.2, cy: -0.4, width: 40, height: 30 });
+
+    // The east handle dragged far out stops at the maximum width of 60 %, its west edge (40 %) in place.
+    const east = await centre(page, '.effect-region-handle-e');
+    await drag(page, east, { x: east.x + 200, y: east.y });
+    await page.waitForFunction(() => {
+      const all = (window as unknown as { __overlaysLabRegionUpdates?: { width: number }[] }).__overlaysLabRegionUpdates ?? [];
+      return all.at(-1)?.width === 60;
+    });
+    expect((await updates()).at(-1)).toEqual({ cx: 0.4, cy: -0.4, width: 60, height: 30 });
+    await page.screenshot({ path: join(shots, 'region-box.png') });
+    await page.close();
+  });
+});
+
 describe('the track-matte composite', () => {
   it('cuts a solid colour by the alpha of a title on the track above', async () => {
     const page = await open({

@@ -10,12 +10,15 @@ import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
 import { isTitleClip } from '../../../../project/ui/model/clip.ts';
 import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
 import { clipBox, clipShownAt } from '../model/clipBoxes.ts';
-import { LIVE_DRAG_ATTRIBUTE, PreviewOverlays } from '../index.ts';
+import { LIVE_DRAG_ATTRIBUTE, PreviewOverlays, type EffectRegion, type EffectRegionTarget } from '../index.ts';
 import { curvesOnGpu, RenderersLab } from './renderersLab.tsx';
 
 interface LabWindow {
   __overlaysLabDocument?: unknown;
   __overlaysLabCurves?: unknown;
+  /** An effect region target to show for the selected clip. */
+  __overlaysLabRegion?: EffectRegionTarget;
+  __overlaysLabRegionUpdates?: EffectRegion[];
   __overlaysLab?: { session: EditorSession; ready: boolean; objectAdjustment: (on: boolean) => void; curvesOnGpu: typeof curvesOnGpu };
 }
 
@@ -63,6 +66,7 @@ function Pictures({ session }: { readonly session: EditorSession }) {
 function Lab({ session }: { readonly session: EditorSession }) {
   const [, setRevision] = useState(0);
   const [objectAdjustment, setObjectAdjustment] = useState(true);
+  const [regionTarget, setRegionTarget] = useState((window as LabWindow).__overlaysLabRegion);
   useEffect(() => {
     session.timeline.context.services.changed = () => setRevision((value) => value + 1);
     const lab = (window as LabWindow).__overlaysLab;
@@ -92,6 +96,12 @@ function Lab({ session }: { readonly session: EditorSession }) {
           canvasHeight={CANVAS.height}
           onSelectClip={(clipId) => session.timeline.context.setSelection(clipId, [clipId])}
           onUpdateClip={(clipId, patch, frame, options) => registry.dispatch('preview_transform_clip', context, { clipId, patch, frame, ...options })}
+          effectRegion={regionTarget}
+          onUpdateEffectRegion={(_clipId, _effectId, region) => {
+            const lab = window as LabWindow;
+            lab.__overlaysLabRegionUpdates = [...(lab.__overlaysLabRegionUpdates ?? []), region];
+            setRegionTarget((target) => (target ? { ...target, region } : target));
+          }}
         />
       </div>
     </div>
