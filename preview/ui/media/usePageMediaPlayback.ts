@@ -7,9 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type RefObjec
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame, normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import type { PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
-import type { PreviewAudioSettings } from '../../../project/ui/model/audioLevels.ts';
-import { clipAudioParams } from '../../../pages/ui/playback/clipAudio.ts';
-import { disablePitchPreservation, setOutputDevice } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { disablePitchPreservation } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { clearsSnapshot } from '../../../pages/ui/playback/playbackDecisions.ts';
 import { isHandoffReady, prepareHandoffElement, seekMediaTo } from '../../../pages/ui/playback/mediaSeek.ts';
 import {
@@ -25,30 +23,12 @@ import {
 import { canSampleCanvas } from '../plan/previewRules.ts';
 import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
 import { usePageMeter } from './usePageMeter.ts';
+import { elementRate, usePageSound } from './usePageSound.ts';
 import { usePageStills } from './usePageStills.ts';
-import {
-  audioErrorText,
-  audioProcessingErrorText,
-  outputDeviceErrorText,
-  playElement,
-  primeElement,
-  secondaryAudioErrorText,
-  videoErrorText,
-  type PlayOutcome,
-} from './mediaErrors.ts';
+import { audioErrorText, playElement, primeElement, secondaryAudioErrorText, videoErrorText, type PlayOutcome } from './mediaErrors.ts';
 import type { PageMediaStageProps } from './PageMediaStage.tsx';
 import { clipMediaSeconds, isAdjacent, timelineFrameOfMedia, type MediaFile, type ProgramMedia } from './programMedia.ts';
-import {
-  INITIAL_SOUND_RESYNC,
-  clockTick,
-  elementIsPlaying,
-  reverseStepFrames,
-  reverseTickMs,
-  soundResync,
-  type ClockAnchor,
-  type ElementWatch,
-  type SoundResyncState,
-} from './timelineClock.ts';
+import { clockTick, elementIsPlaying, reverseStepFrames, reverseTickMs, type ClockAnchor, type ElementWatch } from './timelineClock.ts';
 import {
   STARTUP_ESTIMATE_START_MS,
   STARTUP_ADVANCE_SECONDS,
@@ -75,8 +55,6 @@ export interface PageMediaPlaybackState {
   readonly previewAssetId?: string;
 }
 
-/** Drift a secondary sound element may have before it is put back in place. */
-export const SECONDARY_DRIFT_SECONDS = 0.15;
 /** Allowed distance of a prerolled element before it is sought again. */
 export const PREROLL_TOLERANCE_SECONDS = 0.6;
 /** The source element stops this close to the end, on the last frame. */
@@ -112,7 +90,6 @@ interface RunState {
   signature: string;
   preroll?: Preroll;
   startupEstimateMs: number;
-  soundResync: SoundResyncState;
   priming: boolean;
   lastReport: string;
   wasPlaying: boolean;
@@ -122,11 +99,6 @@ const now = () => performance.now();
 
 function speedOf(clip: Clip | undefined): number {
   return clip ? normalizeClipSpeed(clip.speed) : 1;
-}
-
-/** Element playback rates browsers accept. */
-function elementRate(rate: number): number {
-  return Math.min(16, Math.max(0.0625, rate));
 }
 
 function fpsOf(project: { readonly fps: number }): number {
@@ -150,7 +122,6 @@ export function usePageMediaPlayback(options: Options) {
     clockSync: 'idle',
     signature: '',
     startupEstimateMs: STARTUP_ESTIMATE_START_MS,
-    soundResync: INITIAL_SOUND_RESYNC,
     priming: false,
     lastReport: '',
     wasPlaying: false,
@@ -221,72 +192,20 @@ export function usePageMediaPlayback(options: Options) {
     return current.backgroundClip ? clipMediaSeconds(current.backgroundClip, frame, fpsOf(p.project)) : 0;
   }, []);
 
-  // ---- Sound settings ----
-
-  const applyAudio = useCallback(() => {
-    const { graph, media: current, props: p, sourceMode: source, setErrorText } = latest.current;
-    if (!graph) return;
-    const frame = run.current.shown;
-    const kept: HTMLMediaElement[] = [];
-    const flat = (): PreviewAudioSettings => ({ gain: Math.min(1, Math.max(0, p.volume)), muted: p.muted, pan: 0, channelMode: 'stereo' });
-    const main = mainSoundElement();
-    if (main) {
-      const settings = !source && current.audioClip ? clipAudioParams(current.audioClip, frame, p.volume, p.muted) : flat();
-      try {
-        graph.apply(main, settings);
-        kept.push(main);
-      } catch (reason) {
-        setErrorText(audioProcessingErrorText(reason, false));
-        main.muted = true;
-      }
-    }
-    for (const ref of videoRefs) {
-      const element = ref.current;
-      if (!element || element === main) continue;
-      if (graph.hasGraph(element)) graph.apply(element, { gain: 0, muted: true, pan: 0, channelMode: 'stereo' });
-      else element.muted = true;
-    }
-    if (!source) {
-      for (const { clip: secondary } of current.secondary) {
-        const element = secondaryEls.current.get(secondary.id);
-        if (!element) continue;
-        try {
-          graph.apply(element, clipAudioParams(secondary, frame, p.volume, p.muted));
-          kept.push(element);
-        } catch (reason) {
-          setErrorText(audioProcessingErrorText(reason, true));
-          element.muted = true;
-        }
-      }
-    }
-    graph.retain(kept);
-  }, [mainSoundElement, videoRefs]);
-
-  // ---- Secondary and parked sound elements ----
-
-  const syncSecondary = useCallback(
-    (forward: boolean, rate: number) => {
-      const { media: current, props: p } = latest.current;
-      const fpsNow = fpsOf(p.project);
-      for (const { clip: secondary } of current.secondary) {
-        const element = secondaryEls.current.get(secondary.id);
-        if (!element) continue;
-        const target = clipMediaSeconds(secondary, run.current.shown, fpsNow);
-        if (isOffBy(element.currentTime, target, SECONDARY_DRIFT_SECONDS)) element.currentTime = target;
-        if (forward) {
-          element.playbackRate = elementRate(clampPlaybackRate(rate) * speedOf(secondary));
-          if (element.paused) play(element);
-        } else if (!element.paused) element.pause();
-      }
-      const parked = nextAudioRef.current;
-      if (parked && current.nextAudio) {
-        if (!parked.paused) parked.pause();
-        const inPoint = framesToSeconds(current.nextAudio.clip.sourceInFrame, fpsNow);
-        if (isOffBy(parked.currentTime, inPoint, SEEK_TOLERANCE_SECONDS)) parked.currentTime = inPoint;
-      }
+  const audio = usePageSound(
+    {
+      props,
+      media,
+      sourceMode,
+      pageMedia,
+      graph: options.graph,
+      setErrorText: options.setErrorText,
+      shown: () => run.current.shown,
+      soundSources: [videoUrl, soundUrl, ...media.secondary.map((entry) => entry.clip.id)].join('|'),
     },
-    [play],
+    { videoRefs, soundRef, nextAudioRef, secondaryEls, activeVideo, mainSoundElement, allElements, play },
   );
+  const { applyAudio, syncSecondary, resyncSound } = audio;
 
   // ---- Playback state report ----
 
@@ -376,7 +295,7 @@ export function usePageMediaPlayback(options: Options) {
       if (sound && current.sound && (changed || userJump || sound.paused)) {
         const soundTarget = sourceMode ? target : current.audioClip ? clipMediaSeconds(current.audioClip, state.shown, fps) : 0;
         sound.playbackRate = elementRate(rate * (sourceMode ? 1 : speedOf(current.audioClip)));
-        state.soundResync = INITIAL_SOUND_RESYNC;
+        audio.resetSoundResync();
         const start = () => {
           if (latest.current.props.playing && sound.paused) play(sound);
         };
@@ -459,30 +378,6 @@ export function usePageMediaPlayback(options: Options) {
     hidden.pause();
     if (upcoming) hidden.currentTime = clipMediaSeconds(upcoming.clip, upcoming.clip.timelineStartFrame, fpsOf(latest.current.props.project));
   }, [hiddenVideo]);
-
-  const resyncSound = useCallback(
-    (nowMs: number, rate: number) => {
-      const { media: current, props: p } = latest.current;
-      const sound = soundRef.current;
-      const audioClip = current.audioClip;
-      if (!sound || !current.sound || !audioClip || sound.paused) return;
-      const fpsNow = fpsOf(p.project);
-      const video = activeVideo();
-      const videoFrame = current.video && video && current.backgroundClip ? timelineFrameOfMedia(current.backgroundClip, video.currentTime, fpsNow) : run.current.shown;
-      const audioFrame = timelineFrameOfMedia(audioClip, sound.currentTime, fpsNow);
-      const result = soundResync(run.current.soundResync, {
-        nowMs,
-        fps: fpsNow,
-        videoFrame,
-        audioFrame,
-        videoPositionSeconds: clipMediaSeconds(audioClip, videoFrame, fpsNow),
-        clipSpeed: speedOf(audioClip) * clampPlaybackRate(rate),
-      });
-      run.current.soundResync = result.state;
-      if (result.seekTo !== undefined) sound.currentTime = result.seekTo;
-    },
-    [activeVideo],
-  );
 
   const programPlaying = pageMedia && !sourceMode && props.playing;
   const direction = props.playbackRate < 0 ? -1 : 1;
@@ -665,17 +560,6 @@ export function usePageMediaPlayback(options: Options) {
     });
     void latest.current.graph?.resume().catch(() => undefined);
   }, [allElements]);
-
-  // The chosen output device: the graph's context and every element outside it follow it.
-  const outputDeviceId = props.outputDeviceId;
-  const soundSources = [videoUrl, soundUrl, ...media.secondary.map((entry) => entry.clip.id)].join('|');
-  useEffect(() => {
-    if (outputDeviceId === undefined || !pageMedia) return;
-    const { graph, setErrorText } = latest.current;
-    const failed = (reason: unknown) => setErrorText(outputDeviceErrorText(reason));
-    if (graph?.hasContext()) graph.setOutputDevice(outputDeviceId).catch(failed);
-    for (const element of allElements()) if (!graph?.hasGraph(element)) setOutputDevice(element, outputDeviceId).catch(failed);
-  }, [outputDeviceId, pageMedia, soundSources, allElements]);
 
   return {
     videoRefs: videoRefs as readonly [RefObject<HTMLVideoElement | null>, RefObject<HTMLVideoElement | null>],
