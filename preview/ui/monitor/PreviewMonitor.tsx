@@ -15,6 +15,7 @@ import type { MeterReading } from '../../../pages/ui/playback/clipAudio';
 import { useNativePreview, type NativePlanOptions, type NativePlanWriter } from '../nativePreview/useNativePreview';
 import {
   fitLabel,
+  PREVIEW_QUALITY_LABELS,
   fitPercent,
   maxRenderDimension,
   nativePreviewWanted,
@@ -94,6 +95,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   /** The sound level of what plays, every 66 ms while playing (an empty reading when stopped). */
   readonly onAudioMeterChange?: (meter: MeterReading) => void;
   readonly onToggleGuides?: () => void;
+  /** The preview quality chosen in the header's display control. */
+  readonly onPreviewQualityChange?: (quality: string) => void;
   readonly onApplyLayoutPreset?: (id: string) => void;
   readonly onSaveLayoutPreset?: (name: string) => boolean;
   readonly onDeleteLayoutPreset?: (id: string) => void;
@@ -325,6 +328,21 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
             </div>
           )}
           <div className="monitor-view-group" role="group" aria-label="預覽顯示">
+            {props.onPreviewQualityChange && (
+              <select
+                className="monitor-display-select"
+                aria-label="預覽品質"
+                title="播放與停格共用同一個品質"
+                value={typeof settings.previewQuality === 'string' ? settings.previewQuality : 'good'}
+                onChange={(event) => props.onPreviewQualityChange?.(event.target.value)}
+              >
+                {PREVIEW_QUALITY_LABELS.map(([quality, label]) => (
+                  <option key={quality} value={quality}>
+                    {label}
+                  </option>
+                ))}
+              </select>
+            )}
             <select
               className="monitor-display-select is-wide"
               aria-label="預覽顯示比例"

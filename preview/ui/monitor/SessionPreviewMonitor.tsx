@@ -142,6 +142,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       onPlaybackStateChange={onPlaybackStateChange}
       onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}
       onToggleGuides={toggleGuides}
+      onPreviewQualityChange={(quality) => runAction('preview_quality', { quality })}
       onApplyLayoutPreset={layout?.onApply}
       onSaveLayoutPreset={layout?.onSave}
       onDeleteLayoutPreset={layout?.onDelete}

@@ -57,6 +57,14 @@ describe('monitor actions', () => {
     expect(session.view.monitorMode).toBe('source');
   });
 
+  it('sets the preview quality of the project, refusing an unknown one', () => {
+    const { session, run } = editor();
+    run('preview_quality', { quality: 'low' });
+    expect(session.state.document.softwareSettings.playback.previewQuality).toBe('low');
+    run('preview_quality', { quality: 'ultra' });
+    expect(session.state.document.softwareSettings.playback.previewQuality).toBe('low');
+  });
+
   it('toggles the maximised preview and stores the choice', () => {
     const { run } = editor();
     const store = previewMaximizeStore();

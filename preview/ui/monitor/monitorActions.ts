@@ -4,7 +4,8 @@
 import { numberArg } from '../../../editing/ui/actions/args.ts';
 import { serviceAction } from '../../../editing/ui/actions/serviceAction.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
-import { jumpTo, markSource, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
+import { textArg } from '../../../editing/ui/actions/args.ts';
+import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { previewMaximizeStore } from './previewMaximize.ts';
 
 const editorAction = serviceAction('editor');
@@ -21,6 +22,7 @@ export const monitorActions: readonly ActionRecord[] = [
     enabled: (e) => sourceAsset(e) !== undefined,
     run: (e, args) => toggleSourcePlacement(e, typeof args.armed === 'boolean' ? args.armed : undefined),
   }),
+  editorAction({ id: 'preview_quality', label: '預覽品質', run: (e, args) => void setPreviewQuality(e, textArg(args, 'quality')) }),
   {
     id: 'preview_toggle_maximize',
     label: '預覽最大化',

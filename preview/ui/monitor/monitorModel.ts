@@ -230,6 +230,19 @@ export function fitLabel(fit: number): string {
   return `適合（${Math.max(1, Math.round(fit))}%）`;
 }
 
+/** The preview qualities with their labels, best first. */
+export const PREVIEW_QUALITY_LABELS = [
+  ['very_high', '非常好'],
+  ['high', '很好'],
+  ['good', '好'],
+  ['medium', '中'],
+  ['low', '低'],
+] as const;
+
+export function isPreviewQuality(value: unknown): value is (typeof PREVIEW_QUALITY_LABELS)[number][0] {
+  return PREVIEW_QUALITY_LABELS.some(([quality]) => quality === value);
+}
+
 /** The longest side the native player renders at for a preview quality (1920 at most). */
 export function maxRenderDimension(quality: unknown): number {
   const sizes: Record<string, number> = { very_high: 3840, high: 2560, good: 1920, medium: 1280, low: 854 };

@@ -8,7 +8,7 @@ import { clampSourceFrame, sourceAssetLength } from '../../../editing/ui/sourceM
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
-import { lastFrame, markSourceIn, markSourceOut, steppedFrame, type MonitorMode } from './monitorModel.ts';
+import { isPreviewQuality, lastFrame, markSourceIn, markSourceOut, steppedFrame, type MonitorMode } from './monitorModel.ts';
 
 export function sessionFps(session: EditorSession): number {
   const fps = session.state.document.fps;
@@ -108,4 +108,17 @@ export function sourcePlacementArmed(session: EditorSession): boolean {
 /** The length of an asset for the monitor (5 seconds when unknown). */
 export function assetLength(session: EditorSession, asset: Asset | undefined): number {
   return sourceAssetLength(asset, sessionFps(session));
+}
+
+/** The preview quality of the project's playback settings (shared by playing and still frames). */
+export function setPreviewQuality(session: EditorSession, quality: unknown): boolean {
+  if (!isPreviewQuality(quality)) return false;
+  const { document } = session.state;
+  const settings = document.softwareSettings as unknown as { readonly playback?: Record<string, unknown> } & Record<string, unknown>;
+  if (settings.playback?.previewQuality === quality) return true;
+  session.timeline.context.replaceDocument({
+    ...document,
+    softwareSettings: { ...document.softwareSettings, playback: { ...settings.playback, previewQuality: quality } },
+  });
+  return true;
 }
