@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,6 +26,9 @@ beforeAll(async () => {
     if (previous === undefined) delete process.env.KORVEL_LAB_OUT;
     else process.env.KORVEL_LAB_OUT = previous;
   }
+  // A small movie for the transition layer, made here so no media is checked in.
+  const movie = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=30:duration=4', '-c:v', 'libvpx', '-y', join(labDir, 'clip.webm')]);
+  if (movie.status !== 0) throw new Error(`ffmpeg could not make the test movie: ${movie.stderr}`);
   server = await serveStatic(labDir);
   browser = await launchBrowser();
   mkdirSync(shots, { recursive: true });
@@ -353,7 +357,7 @@ const CURVES = {
 async function openRenderers(): Promise<Page> {
   if (!browser || !server) throw new Error('the lab is not running');
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 740, height: 460 });
+  await page.setViewportSize({ width: 740, height: 660 });
   await page.addInitScript((curves) => ((window as unknown as { __overlaysLabCurves: unknown }).__overlaysLabCurves = curves), CURVES);
   await page.goto(`${server.origin}/?renderers`);
   await page.waitForFunction(() => (window as unknown as { __overlaysLab?: { ready: boolean } }).__overlaysLab?.ready === true);
@@ -389,6 +393,26 @@ describe('the curves renderer', () => {
     expect(await page.locator('.lab-graded .program-video-effect-layer').getAttribute('class')).toContain('has-video-effect');
     expect(await page.locator('.lab-graded img').getAttribute('class')).toContain('curve-preview-source-hidden');
     await page.screenshot({ path: join(shots, 'curves-layer.png') });
+    await page.close();
+  });
+});
+
+describe('the transition layer', () => {
+  it('shows the incoming clip parked at its in-point at half opacity under a half black dip', async () => {
+    const page = await openRenderers();
+    await page.waitForSelector('.lab-transition .transition-preview-layer');
+    const look = await page.evaluate(() => {
+      const layer = document.querySelector<HTMLElement>('.lab-transition .transition-preview-layer')!;
+      const dip = layer.querySelector<HTMLElement>('.transition-preview-dip')!;
+      return { layer: layer.style.opacity, dip: dip.style.opacity, colour: getComputedStyle(dip).backgroundColor };
+    });
+    expect(look).toEqual({ layer: '0.5', dip: '0.5', colour: 'rgb(0, 0, 0)' });
+    // The incoming clip's in-point is source frame 30: one second in.
+    await page.waitForFunction(() => {
+      const video = document.querySelector<HTMLVideoElement>('.lab-transition .transition-preview-video');
+      return video !== null && video.readyState >= 1 && Math.abs(video.currentTime - 1) < 0.0001 && video.paused && video.muted;
+    });
+    await page.screenshot({ path: join(shots, 'transition-layer.png') });
     await page.close();
   });
 });

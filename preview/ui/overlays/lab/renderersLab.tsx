@@ -1,9 +1,10 @@
 // The renderers' part of the lab: a picture in the effect layer with a clip's curves, and the
 // graphics-card curves pass run on given bytes for the tests to compare with the curves model.
+import { useEffect, useState } from 'react';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { curvesLookupTable, normalizeCurvesEffect } from '../../plan/curves.ts';
 import { createCurvesRenderer } from '../../renderers/curvesGl.ts';
-import { ProgramVideoEffectLayer } from '../../renderers/index.ts';
+import { ProgramVideoEffectLayer, TransitionPreviewLayer, transitionPreviewAt } from '../../renderers/index.ts';
 import type { StageFrameRequest } from '../../renderers/model/effectStages.ts';
 
 /** Runs RGBA bytes through the graphics-card curves pass; nothing without WebGL. */
@@ -70,6 +71,39 @@ const effectClip = (id: string, effects: unknown[]): Clip => ({
   video: { effects: effects as never },
 });
 
+/** A dip to black half-way: clip b (in-point 1 s) starts at frame 60 with a 20-frame centred dip. */
+function TransitionSample() {
+  const outgoing = effectClip('a', []);
+  const a: Clip = { ...outgoing, sourceOutFrame: 60 };
+  const b: Clip = {
+    ...effectClip('b', []),
+    timelineStartFrame: 60,
+    sourceInFrame: 30,
+    sourceOutFrame: 90,
+    transition: { type: 'dipToBlack', durationFrames: 20, alignment: 'center' },
+  };
+  const state = transitionPreviewAt([a, b], a, 55, 30);
+  // The lab's file server answers no byte ranges, so the movie is played from memory where it can seek.
+  const [src, setSrc] = useState<string | undefined>(undefined);
+  useEffect(() => {
+    let url: string | undefined;
+    void fetch('./clip.webm')
+      .then((response) => response.blob())
+      .then((blob) => {
+        url = URL.createObjectURL(blob);
+        setSrc(url);
+      });
+    return () => {
+      if (url) URL.revokeObjectURL(url);
+    };
+  }, []);
+  return (
+    <div className="lab-transition" style={{ position: 'relative', width: 320, height: 180, background: '#2f6d8f' }}>
+      <TransitionPreviewLayer state={state} src={src} fps={30} />
+    </div>
+  );
+}
+
 export function RenderersLab({ curves }: { readonly curves: unknown }) {
   const clip: Clip = {
     id: 'graded',
@@ -97,6 +131,7 @@ export function RenderersLab({ curves }: { readonly curves: unknown }) {
           <img className="source-image-preview" src={gradientPicture()} alt="" style={{ width: '100%', height: '100%' }} />
         </ProgramVideoEffectLayer>
       </div>
+      <TransitionSample />
       <div className="lab-missing-plugin" style={{ position: 'relative', width: 320, height: 180 }}>
         <ProgramVideoEffectLayer
           clip={effectClip('missing', [{ type: 'plugin', id: 'plugin-gone', pluginId: 'gone.fx', enabled: true, params: {} }])}
