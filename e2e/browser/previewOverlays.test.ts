@@ -249,6 +249,30 @@ describe('the transform box on the monitor', () => {
   });
 });
 
+describe('a transform drag when the window loses focus', () => {
+  it('commits the drag so far as one undo step, and the later release adds nothing', async () => {
+    const page = await open();
+    await select(page, 'pic');
+    const before = await state(page);
+    const from = await centre(page, '.preview-transform-box');
+    await drag(
+      page,
+      from,
+      { x: from.x + 30, y: from.y + 20 },
+      {
+        beforeUp: async () => {
+          await page.waitForFunction(() => document.body.classList.contains('preview-transform-dragging-move'));
+          await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+        },
+      },
+    );
+    const after = await state(page);
+    expect(after.undo).toBe(before.undo + 1);
+    expect(after.transforms.pic?.xPercent).not.toBe(before.transforms.pic?.xPercent);
+    await page.close();
+  });
+});
+
 describe('the effect region box', () => {
   it('moves its centre and widens from its east handle up to the maximum, in percent of the picture', async () => {
     if (!browser || !server) throw new Error('the lab is not running');
