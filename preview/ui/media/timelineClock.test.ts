@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clockTick, elementIsPlaying, soundResync, INITIAL_SOUND_RESYNC, STALL_HOLD_MS, type ClockAnchor, type ClockTickInput } from './timelineClock.ts';
+import { clockTick, elementIsPlaying, reverseTick, soundResync, INITIAL_SOUND_RESYNC, STALL_HOLD_MS, type ClockAnchor, type ClockTickInput } from './timelineClock.ts';
 
 // At 30 fps one second after starting at frame 100 the clock shows frame 130.
 const anchor: ClockAnchor = { startFrame: 100, startedAtMs: 0 };
@@ -87,5 +87,27 @@ describe('separate sound element', () => {
     expect(capped.state.leadSeconds).toBe(0.8);
     const late = soundResync(second.state, { ...input, nowMs: 20_000 });
     expect(late.state.leadSeconds).toBeCloseTo(0.35, 6);
+  });
+});
+
+describe('reverse play', () => {
+  it('steps back by the rate from the frame it set, stopping at 0', () => {
+    expect(reverseTick(50, 50, -2)).toEqual({ frame: 48, stepped: true });
+    expect(reverseTick(1, 1, -4)).toEqual({ frame: 0, stepped: true });
+    expect(reverseTick(50, 50, -0.25)).toEqual({ frame: 49, stepped: true });
+  });
+
+  it('follows a frame moved by another timer instead of stepping twice', () => {
+    expect(reverseTick(50, 49, -1)).toEqual({ frame: 49, stepped: false });
+    // Driven by two timers in turn, the frame still moves one step per period.
+    let mine = 50;
+    let frame = 50;
+    for (let period = 0; period < 5; period += 1) {
+      frame -= 1; // the other timer
+      const tick = reverseTick(mine, frame, -1);
+      mine = tick.frame;
+      if (tick.stepped) frame = tick.frame;
+    }
+    expect(frame).toBe(45);
   });
 });

@@ -129,3 +129,13 @@ export function reverseTickMs(fps: number): number {
 export function reverseStepFrames(rate: number): number {
   return Math.max(1, Math.round(Math.abs(Number.isFinite(rate) ? rate : 1)));
 }
+
+/**
+ * One tick of reverse play: a step back from the frame this clock set last. When something else
+ * (the monitor's own reverse timer) moved the frame since, the clock follows it instead of stepping
+ * as well, so two timers never step twice.
+ */
+export function reverseTick(lastSet: number, current: number, rate: number): { readonly frame: number; readonly stepped: boolean } {
+  if (current !== lastSet) return { frame: current, stepped: false };
+  return { frame: Math.max(0, current - reverseStepFrames(rate)), stepped: true };
+}

@@ -28,7 +28,7 @@ import { usePageStills } from './usePageStills.ts';
 import { audioErrorText, playElement, primeElement, secondaryAudioErrorText, videoErrorText, type PlayOutcome } from './mediaErrors.ts';
 import type { PageMediaStageProps } from './PageMediaStage.tsx';
 import { clipMediaSeconds, isAdjacent, timelineFrameOfMedia, type MediaFile, type ProgramMedia } from './programMedia.ts';
-import { clockTick, elementIsPlaying, reverseStepFrames, reverseTickMs, type ClockAnchor, type ElementWatch } from './timelineClock.ts';
+import { clockTick, elementIsPlaying, reverseTick, reverseTickMs, type ClockAnchor, type ElementWatch } from './timelineClock.ts';
 import {
   STARTUP_ESTIMATE_START_MS,
   STARTUP_ADVANCE_SECONDS,
@@ -394,11 +394,11 @@ export function usePageMediaPlayback(options: Options) {
       const timer = setInterval(
         () => {
           const { props: p } = latest.current;
-          const frame = Math.max(0, state.shown - reverseStepFrames(p.playbackRate));
-          state.shown = frame;
+          const step = reverseTick(state.shown, p.frame, p.playbackRate);
+          state.shown = step.frame;
           state.clockSync = 'reverse';
-          p.onClockFrame?.(frame);
-          if (frame <= 0) stop('end');
+          if (step.stepped) p.onClockFrame?.(step.frame);
+          if (step.frame <= 0) stop('end');
         },
         reverseTickMs(fpsOf(latest.current.props.project)),
       );
@@ -451,13 +451,14 @@ export function usePageMediaPlayback(options: Options) {
     latest.current.setErrorText(undefined);
     void latest.current.graph?.resume().catch(() => undefined);
     if (direction < 0) {
-      let frame = latest.current.props.sourceFrame ?? 0;
+      let lastSet = latest.current.props.sourceFrame ?? 0;
       const timer = setInterval(
         () => {
           const { props: p } = latest.current;
-          frame = Math.max(0, frame - reverseStepFrames(p.playbackRate));
-          p.onSourceFrame?.(frame);
-          if (frame <= 0) stop('end');
+          const step = reverseTick(lastSet, p.sourceFrame ?? 0, p.playbackRate);
+          lastSet = step.frame;
+          if (step.stepped) p.onSourceFrame?.(step.frame);
+          if (step.frame <= 0) stop('end');
         },
         reverseTickMs(fpsOf(latest.current.props.project)),
       );
