@@ -62,7 +62,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
   const { view } = session;
   const source = timelineMenuServices(session).source;
   const asset = sourceAsset(session);
-  const [guidesHidden, toggleGuides] = useGuidesHidden();
+  const [guidesHidden] = useGuidesHidden();
   const canvas = canvasSizeForStyleGuide(document.styleGuide);
   const sessionRef = useRef(session);
   sessionRef.current = session;
@@ -77,7 +77,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
   }, []);
 
   const playback = (document.softwareSettings as { playback?: Record<string, unknown> } | undefined)?.playback;
-  const [objectAdjustment, toggleObjectAdjustment] = useObjectAdjustment();
+  const [objectAdjustment] = useObjectAdjustment();
   const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
   const program = view.monitorMode === 'timeline';
   const overlays = program ? (
@@ -124,7 +124,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
           {overlays}
         </>
       }
-      objectAdjustment={program ? { on: objectAdjustment, toggle: toggleObjectAdjustment } : undefined}
+      objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
       pageMedia={{ sourceAsset: asset }}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];
@@ -141,7 +141,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       }}
       onPlaybackStateChange={onPlaybackStateChange}
       onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}
-      onToggleGuides={toggleGuides}
+      onToggleGuides={() => runAction('preview_toggle_guides')}
       onPreviewQualityChange={(quality) => runAction('preview_quality', { quality })}
       onApplyLayoutPreset={layout?.onApply}
       onSaveLayoutPreset={layout?.onSave}

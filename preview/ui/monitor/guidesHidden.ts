@@ -1,7 +1,7 @@
 // Two switches of the monitor's header for the whole page: whether the preview's guides are hidden,
 // and the object adjustment switch (picking and moving titles and stickers on the picture), which is
 // remembered in browser storage.
-import { useState, useSyncExternalStore } from 'react';
+import { useSyncExternalStore } from 'react';
 
 let hidden = false;
 const listeners = new Set<() => void>();
@@ -28,25 +28,31 @@ export function useGuidesHidden(): readonly [boolean, () => void] {
 
 export const OBJECT_EDIT_MODE_KEY = 'korvel.previewObjectEditMode';
 
-function storedObjectAdjustment(): boolean {
-  try {
-    return globalThis.localStorage?.getItem(OBJECT_EDIT_MODE_KEY) === '1';
-  } catch {
-    return false;
+let objectAdjustment: boolean | undefined;
+
+export function objectAdjustmentOn(): boolean {
+  if (objectAdjustment === undefined) {
+    try {
+      objectAdjustment = globalThis.localStorage?.getItem(OBJECT_EDIT_MODE_KEY) === '1';
+    } catch {
+      objectAdjustment = false;
+    }
   }
+  return objectAdjustment;
+}
+
+export function setObjectAdjustment(next: boolean): void {
+  if (next === objectAdjustmentOn()) return;
+  objectAdjustment = next;
+  try {
+    globalThis.localStorage?.setItem(OBJECT_EDIT_MODE_KEY, next ? '1' : '0');
+  } catch {
+    // Storage that refuses keeps the switch for this page only.
+  }
+  for (const listener of [...listeners]) listener();
 }
 
 export function useObjectAdjustment(): readonly [boolean, () => void] {
-  const [on, setOn] = useState(storedObjectAdjustment);
-  const toggle = () =>
-    setOn((now) => {
-      const next = !now;
-      try {
-        globalThis.localStorage?.setItem(OBJECT_EDIT_MODE_KEY, next ? '1' : '0');
-      } catch {
-        // Storage that refuses keeps the switch for this page only.
-      }
-      return next;
-    });
-  return [on, toggle];
+  const value = useSyncExternalStore(subscribe, objectAdjustmentOn, objectAdjustmentOn);
+  return [value, () => setObjectAdjustment(!objectAdjustmentOn())];
 }

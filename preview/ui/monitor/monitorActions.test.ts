@@ -6,6 +6,7 @@ import { makeClip } from '../../../editing/ui/timeline/ops/fixtures.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
+import { guidesHidden, objectAdjustmentOn } from './guidesHidden.ts';
 import { previewMaximizeStore } from './previewMaximize.ts';
 
 const cam: Asset = { id: 'cam', type: 'video', name: 'cam.mp4', path: '/m/cam.mp4', fps: 30, durationFrames: 300 };
@@ -73,5 +74,16 @@ describe('monitor actions', () => {
     expect(store.maximized()).toBe(!before);
     run('preview_toggle_maximize');
     expect(store.maximized()).toBe(before);
+  });
+
+  it('toggles the guides and the object adjustment', () => {
+    const { run } = editor();
+    const [guides, objects] = [guidesHidden(), objectAdjustmentOn()];
+    run('preview_toggle_guides');
+    run('preview_toggle_object_adjustment');
+    expect([guidesHidden(), objectAdjustmentOn()]).toEqual([!guides, !objects]);
+    run('preview_toggle_guides');
+    run('preview_toggle_object_adjustment');
+    expect([guidesHidden(), objectAdjustmentOn()]).toEqual([guides, objects]);
   });
 });

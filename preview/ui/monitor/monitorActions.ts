@@ -6,6 +6,7 @@ import { serviceAction } from '../../../editing/ui/actions/serviceAction.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { textArg } from '../../../editing/ui/actions/args.ts';
 import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
+import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
 import { previewMaximizeStore } from './previewMaximize.ts';
 
 const editorAction = serviceAction('editor');
@@ -23,6 +24,8 @@ export const monitorActions: readonly ActionRecord[] = [
     run: (e, args) => toggleSourcePlacement(e, typeof args.armed === 'boolean' ? args.armed : undefined),
   }),
   editorAction({ id: 'preview_quality', label: '預覽品質', run: (e, args) => void setPreviewQuality(e, textArg(args, 'quality')) }),
+  { id: 'preview_toggle_guides', label: '顯示／隱藏參考線／安全框', perform: () => setGuidesHidden(!guidesHidden()) },
+  { id: 'preview_toggle_object_adjustment', label: '調整物件', perform: () => setObjectAdjustment(!objectAdjustmentOn()) },
   {
     id: 'preview_toggle_maximize',
     label: '預覽最大化',
