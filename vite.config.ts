@@ -69,6 +69,11 @@ export default defineConfig({
   root: resolve(here, 'pages'),
   base: './',
   plugins: [react(), collectSources(), pageBridgeScript()],
+  // The pages use React's profiling build, so the panels' profilers report their render times to the
+  // playback probe in the shipped editor too (the plain production build never calls them).
+  resolve: {
+    alias: [{ find: /^react-dom\/client$/, replacement: 'react-dom/profiling' }],
+  },
   build: {
     outDir,
     emptyOutDir: true,

@@ -83,12 +83,20 @@ it('reports a playback run of at least half a second once, when it stops', async
   expect(events).toHaveLength(1);
   const [event] = events as { type: string; runtime: string; data: Record<string, unknown> }[];
   expect(event).toMatchObject({ type: 'playback-perf', runtime: 'desktop' });
-  const data = event.data as { durationMs: number; frames: number; fps: number; p50Ms: number; regions: object; domNodes: { total: number; timeline: number } };
+  const data = event.data as {
+    durationMs: number;
+    frames: number;
+    fps: number;
+    p50Ms: number;
+    regions: Record<string, { commits: number }>;
+    domNodes: { total: number; timeline: number };
+  };
   expect(data.durationMs).toBeGreaterThanOrEqual(1000);
   expect(data.frames).toBeGreaterThan(0);
   expect(data.fps).toBeGreaterThan(0);
   expect(data.p50Ms).toBeGreaterThan(0);
-  expect(typeof data.regions).toBe('object');
+  // The panels redraw while the playhead moves, and the shipped pages report those renders.
+  expect(Object.values(data.regions).some((region) => region.commits > 0)).toBe(true);
   expect(data.domNodes.total).toBeGreaterThan(data.domNodes.timeline);
   expect(data.domNodes.timeline).toBeGreaterThan(0);
 });
