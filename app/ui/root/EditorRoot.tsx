@@ -29,6 +29,7 @@ import { recordPanelRender } from '../../../preview/ui/probe/renderTiming';
 import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
+import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -183,9 +184,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     projectId: project.id,
     assetCount: project.assets.length,
     clipCount: project.clips.length,
-    monitorMode: 'timeline',
-    sourceAssetId: null,
-    playheadFrame: 0,
+    monitorMode: session.view.monitorMode,
+    sourceAssetId: sourceAsset(session)?.id ?? null,
+    playheadFrame: session.state.playheadFrame,
     focusClipId: selection.primaryId,
     selectedClipId: selection.primaryId,
     selectedIds: selection.ids,
