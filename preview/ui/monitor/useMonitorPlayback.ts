@@ -152,7 +152,8 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
       frame,
       pushedFrame: native.pushedFrameRef.current,
       recentlyPushed: native.wasRecentlyPushed(frame),
-      playing: playingRef.current,
+      // Backward play is a run of seeks, never a restart of forward play.
+      playing: playingRef.current && rateRef.current > 0,
       fps: latest.current.fps,
     });
     if (follow === 'seek') native.seek(frame);
@@ -169,8 +170,10 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
     const fps = Math.max(1, latest.current.fps);
     if (rate < 0) {
       const timer = window.setInterval(() => {
-        const { frame } = latest.current;
+        const { frame, native: player, mode } = latest.current;
         const next = Math.max(0, Math.round(frame) - reverseStep(rate));
+        // The native player has no backward play: it is shown each frame stepped to.
+        if (mode === 'timeline' && player?.ready) player.seek(next);
         latest.current.onFrameChange(next);
         if (next <= 0) pause();
       }, reverseTickMs(fps));

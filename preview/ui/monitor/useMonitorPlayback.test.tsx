@@ -1,0 +1,70 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, expect, it, vi } from 'vitest';
+import { mount } from '../../../app/ui/root/testing/mount';
+import type { NativePreview } from '../nativePreview/useNativePreview';
+import type { PlaybackRequest } from './monitorModel';
+import { useMonitorPlayback } from './useMonitorPlayback';
+
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.innerHTML = '';
+});
+
+// A native player that records what it is told.
+function fakeNative() {
+  const calls: string[] = [];
+  const pushed = { current: null as number | null };
+  const native: NativePreview = {
+    ready: true,
+    error: '',
+    clockFrame: () => null,
+    lastClockFrameRef: { current: null },
+    pushedFrameRef: pushed,
+    notePushed: (frame) => {
+      pushed.current = frame;
+    },
+    wasRecentlyPushed: () => false,
+    play: (frame, rate) => calls.push(`play ${frame} ${rate}`),
+    pause: () => calls.push('pause'),
+    seek: (frame) => {
+      pushed.current = frame;
+      calls.push(`seek ${frame}`);
+    },
+    lastState: () => null,
+  };
+  return { native, calls };
+}
+
+it('plays backwards on the native player as one seek per frame stepped to, never as forward play', async () => {
+  vi.useFakeTimers();
+  const { native, calls } = fakeNative();
+  const state = { frame: 40 };
+  function Harness({ request }: { readonly request?: PlaybackRequest }) {
+    useMonitorPlayback({
+      mode: 'timeline',
+      frame: state.frame,
+      duration: 90,
+      fps: 30,
+      canPlay: true,
+      playbackRequest: request,
+      native,
+      onFrameChange: (frame) => {
+        state.frame = frame;
+      },
+    });
+    return null;
+  }
+  const view = await mount(<Harness />);
+  await view.rerender(<Harness request={{ id: 1, action: 'reverse', playbackRate: 1 }} />);
+  for (let tick = 0; tick < 20; tick += 1) {
+    await act(async () => void vi.advanceTimersByTime(33));
+    await view.rerender(<Harness request={{ id: 1, action: 'reverse', playbackRate: 1 }} />);
+  }
+  expect(state.frame).toBeLessThan(30);
+  const seeks = calls.filter((call) => call.startsWith('seek')).map((call) => Number(call.split(' ')[1]));
+  expect(seeks.length).toBeGreaterThanOrEqual(10);
+  expect(seeks.at(-1)).toBe(state.frame);
+  expect(calls.filter((call) => call.startsWith('play'))).toEqual([]);
+  await view.unmount();
+});
