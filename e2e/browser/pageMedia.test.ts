@@ -70,6 +70,7 @@ interface LabWindow {
     setup(config: unknown): Promise<void>;
     play(rate?: number): void;
     seek(frame: number): void;
+    setNativeReady(ready: boolean): void;
     view(): {
       frame: number;
       playing: boolean;
@@ -208,6 +209,25 @@ describe('page media', () => {
     await page.waitForFunction(() => document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.paused === true, undefined, { timeout: 10_000 });
     // Stopped at once, not at the end of the file a second later.
     expect(await page.evaluate(() => document.querySelector<HTMLVideoElement>('video.timeline-video-active')?.currentTime)).toBeLessThan(1.5);
+    await page.close();
+  });
+
+  it('leaves the picture to the native player once it is ready, the paused still included', async () => {
+    const page = await openLab({
+      project: {
+        id: 'project_still',
+        fps: 30,
+        tracks: [{ id: 'v1' }],
+        assets: [video('asset_red', '/media/red.webm')],
+        clips: [{ id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 30 }],
+      },
+    });
+    // Paused on a painted frame, the page keeps a still of it.
+    await page.waitForSelector('img.page-media-snapshot', { timeout: 20_000 });
+    await page.evaluate(() => (window as unknown as LabWindow).pageMediaLab.setNativeReady(true));
+    await page.waitForFunction(() => document.querySelector('.page-media-stage')?.getAttribute('data-page-media') === 'off');
+    expect(await page.locator('img.page-media-snapshot').count()).toBe(0);
+    expect(await page.evaluate(() => [...document.querySelectorAll('video.page-media-video')].every((element) => (element as HTMLVideoElement).hidden))).toBe(true);
     await page.close();
   });
 

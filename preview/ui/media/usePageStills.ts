@@ -226,7 +226,8 @@ export function usePageStills(inputs: StillsInputs, videoRefs: readonly [RefObje
   return {
     holdCanvasRef,
     holdImageRef,
-    snapshotUrl: props.playing ? undefined : snapshotUrl,
+    // A still stands for the page's own picture only: under the native player it would cover it.
+    snapshotUrl: props.playing || !pageMedia ? undefined : snapshotUrl,
     onVideoSettled,
     showLastStill,
     dropStill,

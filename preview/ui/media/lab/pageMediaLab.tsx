@@ -58,6 +58,8 @@ declare global {
       play(rate?: number): void;
       pause(): void;
       seek(frame: number): void;
+      /** Whether the native player draws the program picture (the page then draws no video). */
+      setNativeReady(ready: boolean): void;
       view(): LabView;
       frames(): readonly FrameRecord[];
       urlFor(path: string): string;
@@ -122,6 +124,7 @@ function Lab(): ReactElement | null {
   const [frame, setFrame] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState(1);
+  const [nativeReady, setNativeReady] = useState(false);
   const stage = useRef<PageMediaStageHandle>(null);
   const log = useRef({
     error: undefined as string | undefined,
@@ -160,6 +163,7 @@ function Lab(): ReactElement | null {
     },
     pause: () => setPlaying(false),
     seek: (target) => setFrame(target),
+    setNativeReady,
     view: () => ({ frame: current.current.frame, playing: current.current.playing, ...log.current, slots: slotViews() }),
     frames: () => log.current.frames,
     urlFor,
@@ -194,7 +198,7 @@ function Lab(): ReactElement | null {
       previewQuality={config.quality}
       volume={1}
       muted={false}
-      nativePreviewReady={false}
+      nativePreviewReady={nativeReady}
       environment={{ localFileUrl: urlFor }}
       onClockFrame={onClockFrame}
       onPlaybackStop={(reason) => {
