@@ -196,9 +196,12 @@ describe('viewer', () => {
   });
 
   it.each([
-    { name: 'a push echoed back does nothing', frame: 40, pushed: 40, recent: false, playing: false, want: 'none' },
-    { name: 'a frame pushed 2 s ago does nothing', frame: 10, pushed: 40, recent: true, playing: false, want: 'none' },
+    { name: 'paused, the frame the player shows does nothing', frame: 40, pushed: 40, recent: false, playing: false, want: 'none' },
+    { name: 'paused, a one-frame step is sought', frame: 41, pushed: 40, recent: false, playing: false, want: 'seek' },
+    { name: 'paused, a frame passed 2 s ago is sought', frame: 10, pushed: 40, recent: true, playing: false, want: 'seek' },
     { name: 'paused, another frame is sought', frame: 10, pushed: 40, recent: false, playing: false, want: 'seek' },
+    { name: 'playing, the clock echo does nothing', frame: 40, pushed: 40, recent: true, playing: true, want: 'none' },
+    { name: 'playing, a frame pushed 2 s ago does nothing', frame: 10, pushed: 40, recent: true, playing: true, want: 'none' },
     { name: 'playing, 2 frames off does not restart', frame: 42, pushed: 39, recent: false, playing: true, want: 'none' },
     { name: 'playing, 16 frames off restarts there', frame: 56, pushed: 40, recent: false, playing: true, want: 'restart' },
   ])('native player follow: $name', ({ frame, pushed, recent, playing, want }) => {

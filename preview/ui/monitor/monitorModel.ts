@@ -260,9 +260,11 @@ export function nativePreviewWanted(options: {
 }
 
 /**
- * What a playhead moved from elsewhere does to the native player: nothing when the clock itself put
- * it there (within a frame of the last push, or pushed in the last 3 s); while paused a seek; while
- * playing a restart there once it is more than max(3, fps / 2) frames from the last push.
+ * What a playhead moved from elsewhere does to the native player. While playing, the clock's own
+ * pushes echo back (within a frame of the last push, or pushed in the last 3 s) and are ignored, and
+ * a real jump of more than max(3, fps / 2) frames restarts play there. While paused, the picture
+ * follows every frame but the one the player was last told: a one-frame step, or a step back to a
+ * frame the clock passed a moment ago, is sought too, so the paused picture always shows the playhead.
  */
 export function nativePlayheadFollow(options: {
   readonly frame: number;
@@ -272,8 +274,8 @@ export function nativePlayheadFollow(options: {
   readonly fps: number;
 }): 'none' | 'seek' | 'restart' {
   const { frame, pushedFrame, recentlyPushed, playing, fps } = options;
+  if (!playing) return pushedFrame !== null && Math.round(frame) === Math.round(pushedFrame) ? 'none' : 'seek';
   if ((pushedFrame !== null && Math.abs(frame - pushedFrame) <= 1) || recentlyPushed) return 'none';
-  if (!playing) return 'seek';
   return pushedFrame === null || Math.abs(frame - pushedFrame) > Math.max(3, fps / 2) ? 'restart' : 'none';
 }
 
