@@ -1,7 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import {
-  clockFrame,
-  clockTickMs,
   dragInHandle,
   dragOutHandle,
   fillDragLeavesForTimeline,
@@ -163,16 +161,7 @@ describe('playback requests', () => {
   });
 });
 
-describe('clock', () => {
-  it('counts whole frames at the rate and stops at the duration', () => {
-    expect(clockFrame(10, 1000, 30, 1, 300)).toBe(40);
-    expect(clockFrame(10, 1000, 30, 2, 300)).toBe(70);
-    expect(clockFrame(10, 999, 30, 1, 300)).toBe(39);
-    expect(clockFrame(10, 1000, 30, 10, 300)).toBe(130); // the rate is held to 4
-    expect(clockFrame(290, 5000, 30, 1, 300)).toBe(300);
-    expect([clockTickMs(30), clockTickMs(120), clockTickMs(10)]).toEqual([17, 8, 33]);
-  });
-
+describe('readouts', () => {
   it('labels the rate and failures', () => {
     expect([rateReadout(0), rateReadout(1), rateReadout(-2), rateReadout(0.5)]).toEqual(['1x', '1x', '-2x', '0.5x']);
     expect(playbackErrorText({ name: 'NotSupportedError', message: 'no codec' })).toBe('NotSupportedError: no codec');

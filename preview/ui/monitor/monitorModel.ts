@@ -1,7 +1,8 @@
 // The preview monitor's rules without React: which transport buttons each mode shows, one press of a
 // button acting once, where playback starts, how steps and the source In/Out marks are bounded, which
-// playback requests are new, the timeline clock, the viewer's fit and zoom, and how a pointer gesture
+// playback requests are new, the viewer's fit and zoom, and how a pointer gesture
 // on the source range or the viewer turns into a drag towards the timeline.
+import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality';
 
 export type MonitorMode = 'timeline' | 'source';
 
@@ -178,27 +179,6 @@ export function clampRate(rate: number): number {
   return Math.sign(rate) * Math.min(MAX_RATE, Math.max(MIN_RATE, Math.abs(rate)));
 }
 
-/** The timeline clock's tick: 500 / fps ms to the nearest whole number, kept to 8..33. */
-export function clockTickMs(fps: number): number {
-  return Math.min(33, Math.max(8, Math.round(500 / Math.max(1, fps))));
-}
-
-/** The clock frame: start + whole frames elapsed at the rate, never past the duration. */
-export function clockFrame(startFrame: number, elapsedMs: number, fps: number, rate: number, duration: number): number {
-  const size = Math.min(MAX_RATE, Math.max(MIN_RATE, Math.abs(rate) || 1));
-  return Math.min(duration, startFrame + Math.floor((Math.max(0, elapsedMs) / 1000) * Math.max(1, fps) * size));
-}
-
-/** Reverse playback steps back on a timer of max(16, 1000 / fps) ms. */
-export function reverseTickMs(fps: number): number {
-  return Math.max(16, Math.round(1000 / Math.max(1, fps)));
-}
-
-/** Frames one reverse tick steps back: the rate's size to the nearest whole number, at least 1. */
-export function reverseStep(rate: number): number {
-  return Math.max(1, Math.round(Math.abs(rate)));
-}
-
 /** The active range's duration: the program's end, or the source asset's length (5 seconds without one). */
 export function sourceDuration(durationFrames: unknown, fps: number): number {
   return typeof durationFrames === 'number' && Number.isFinite(durationFrames) && durationFrames > 0 ? Math.round(durationFrames) : Math.round(Math.max(1, fps) * 5);
@@ -245,8 +225,7 @@ export function isPreviewQuality(value: unknown): value is (typeof PREVIEW_QUALI
 
 /** The longest side the native player renders at for a preview quality (1920 at most). */
 export function maxRenderDimension(quality: unknown): number {
-  const sizes: Record<string, number> = { very_high: 3840, high: 2560, good: 1920, medium: 1280, low: 854 };
-  return Math.min(1920, typeof quality === 'string' && quality in sizes ? sizes[quality] : 1920);
+  return Math.min(1920, previewQualityProfile(quality).maxDimension);
 }
 
 /** The monitor wants the native preview: allowed by the setting, the program, not the browser's full screen. */

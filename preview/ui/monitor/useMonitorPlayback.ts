@@ -3,17 +3,15 @@
 // for reverse play, stops at the end of the range, keeps the native player on the playhead when it is
 // moved from elsewhere, and reports every change of the playback state.
 import { useEffect, useRef, useState } from 'react';
+import { playbackFrameAt, playbackTickMs } from '../../../pages/ui/playback/playbackTiming';
+import { reverseStepFrames, reverseTickMs } from '../media/timelineClock';
 import type { NativePreview } from '../nativePreview/useNativePreview';
 import {
   clampRate,
-  clockFrame,
-  clockTickMs,
   nativePlayheadFollow,
   playbackCommandFor,
   PlaybackRequestTracker,
   playStartFrame,
-  reverseStep,
-  reverseTickMs,
   steppedFrame,
   type MonitorMode,
   type PlaybackRequest,
@@ -171,7 +169,7 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
     if (rate < 0) {
       const timer = window.setInterval(() => {
         const { frame, native: player, mode } = latest.current;
-        const next = Math.max(0, Math.round(frame) - reverseStep(rate));
+        const next = Math.max(0, Math.round(frame) - reverseStepFrames(rate));
         // The native player has no backward play: it is shown each frame stepped to.
         if (mode === 'timeline' && player?.ready) player.seek(next);
         latest.current.onFrameChange(next);
@@ -189,11 +187,18 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
         next = Math.min(duration, Math.max(0, Math.floor(value + 0.001)));
         player.notePushed(next);
       } else {
-        next = clockFrame(clock.current.startFrame, performance.now() - clock.current.startTime, fps, rate, duration);
+        next = playbackFrameAt({
+          durationFrames: duration,
+          fps,
+          playbackRate: rate,
+          startFrame: clock.current.startFrame,
+          startedAtMs: clock.current.startTime,
+          timestampMs: performance.now(),
+        });
       }
       if (Math.abs(next - frame) >= 1) latest.current.onFrameChange(next);
       if (next >= duration) pause();
-    }, clockTickMs(fps));
+    }, playbackTickMs(fps));
     return () => window.clearInterval(timer);
     // The timers restart when playing, the rate or the clock's source change.
   }, [playing, rate, nativeReady, inputs.mediaClock]);
