@@ -344,6 +344,73 @@ describe('page media', () => {
     await page.close();
   });
 
+  it('draws the clip under the playhead through its colour curves, the title staying above the picture', async () => {
+    const flat = [
+      { x: 0, y: 0 },
+      { x: 1, y: 1 },
+    ];
+    const off = [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+    ];
+    const curves = { id: 'curves', type: 'curves', enabled: true, channels: { rgb: flat, r: off, g: flat, b: flat, a: flat } };
+    const page = await openLab({
+      project: {
+        id: 'project_curves',
+        fps: 30,
+        tracks: [{ id: 'v1' }, { id: 'v2' }],
+        assets: [
+          video('asset_red', '/media/red.webm'),
+          { id: 'text_1', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/clip_title', durationFrames: 60 },
+        ],
+        clips: [
+          { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, video: { effects: [curves] } },
+          {
+            id: 'clip_title',
+            assetId: 'text_1',
+            trackId: 'v2',
+            timelineStartFrame: 0,
+            sourceInFrame: 0,
+            sourceOutFrame: 60,
+            text: '柯維迅裁',
+            textStyle: { fontSize: 160, color: '#ffffff', yPercent: 80 },
+          },
+        ],
+      },
+    });
+    await page.waitForSelector('canvas.curve-preview-canvas.visible', { timeout: 20_000 });
+    // The red picture through a curve that takes red to nothing: the middle of the monitor is dark.
+    const stage = (await page.locator('.page-media-stage').boundingBox()) as { x: number; y: number; width: number; height: number };
+    const shot = await page.screenshot({
+      path: join(shots, 'curves-under-title.png'),
+      clip: { x: stage.x + stage.width / 2 - 2, y: stage.y + stage.height / 3, width: 4, height: 4 },
+    });
+    const middle = await page.evaluate(async (png) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
+      context.drawImage(image, 0, 0);
+      const [r, g, b] = context.getImageData(1, 1, 1, 1).data;
+      return { r, g, b };
+    }, shot.toString('base64'));
+    expect(middle.r).toBeLessThan(60);
+    // The title is drawn above the curves canvas, not under it: its white letters show.
+    const title = (await page.locator('.page-title-text').boundingBox()) as { x: number; y: number; width: number; height: number };
+    const titleShot = await page.screenshot({ path: join(shots, 'curves-title.png'), clip: title });
+    const white = await page.evaluate(async (png) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i] > 220 && data[i + 1] > 220 && data[i + 2] > 220) count += 1;
+      return count;
+    }, titleShot.toString('base64'));
+    expect(white).toBeGreaterThan(50);
+    await page.close();
+  });
+
   it('plays backwards to the start, and a source asset to its last frame, following the element', async () => {
     const cut = {
       id: 'project_reverse',

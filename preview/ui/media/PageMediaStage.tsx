@@ -10,6 +10,8 @@ import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../../project
 import { documentUnderNativePreview, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
 import { createPreviewAudioGraph, type PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio.ts';
+import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
+import { ProgramVideoEffectLayer } from '../renderers/components/ProgramVideoEffectLayer.tsx';
 import { mediaUrl, solidBackgroundColor, solidClipColor, isStillImageAsset, placeholderColor, assetMediaUrl } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { createAudioEnvelopeCache, type AudioEnvelopeCache } from './audioEnvelopes.ts';
 import { PageDrawnLayers } from './PageDrawnLayers.tsx';
@@ -170,27 +172,33 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
       style={{ background: pageMedia ? placeholderColor(sourceMode, background) : 'transparent' }}
       data-page-media={pageMedia ? 'on' : 'off'}
     >
-      {pageMedia && stillColor && <div className="page-media-still page-media-solid" style={{ background: stillColor }} />}
-      {pageMedia && stillUrl && <img className="page-media-still" src={stillUrl} alt="" draggable={false} />}
-      {([0, 1] as const).map((slot) => (
-        <video
-          key={slot}
-          ref={playback.videoRefs[slot]}
-          className={slot === slots.active ? 'page-media-video timeline-video-active' : 'page-media-video timeline-video-preload'}
-          data-slot={slot}
-          src={pageMedia ? slots.src[slot] : undefined}
-          crossOrigin="anonymous"
-          preload="auto"
-          playsInline
-          muted={slot !== slots.active}
-          hidden={!pageMedia || !slots.src[slot] || (slot === slots.active && !videoUrl)}
-          onError={(event) => playback.onVideoError(slot, event.currentTarget)}
-          onLoadedData={() => playback.onVideoSettled(slot)}
-          onSeeked={() => playback.onVideoSettled(slot)}
-          onPlaying={() => playback.onElementPlaying()}
-          onPlay={(event) => playback.onElementPlay(event.currentTarget)}
-        />
-      ))}
+      <ProgramVideoEffectLayer
+        clip={!sourceMode && pageMedia ? media.backgroundClip : undefined}
+        fps={project.fps > 0 ? project.fps : 30}
+        maximumDimension={previewQualityProfile(props.previewQuality).maxDimension}
+      >
+        {pageMedia && stillColor && <div className="page-media-still page-media-solid" style={{ background: stillColor }} />}
+        {pageMedia && stillUrl && <img className="page-media-still" src={stillUrl} alt="" draggable={false} />}
+        {([0, 1] as const).map((slot) => (
+          <video
+            key={slot}
+            ref={playback.videoRefs[slot]}
+            className={slot === slots.active ? 'page-media-video timeline-video-active' : 'page-media-video timeline-video-preload'}
+            data-slot={slot}
+            src={pageMedia ? slots.src[slot] : undefined}
+            crossOrigin="anonymous"
+            preload="auto"
+            playsInline
+            muted={slot !== slots.active}
+            hidden={!pageMedia || !slots.src[slot] || (slot === slots.active && !videoUrl)}
+            onError={(event) => playback.onVideoError(slot, event.currentTarget)}
+            onLoadedData={() => playback.onVideoSettled(slot)}
+            onSeeked={() => playback.onVideoSettled(slot)}
+            onPlaying={() => playback.onElementPlaying()}
+            onPlay={(event) => playback.onElementPlay(event.currentTarget)}
+          />
+        ))}
+      </ProgramVideoEffectLayer>
       <canvas ref={playback.holdCanvasRef} className="video-frame-hold" hidden />
       <img ref={playback.holdImageRef} className="video-frame-hold video-frame-hold-decoded" alt="" draggable={false} hidden />
       {playback.snapshotUrl && <img className="page-media-snapshot" src={playback.snapshotUrl} alt="" draggable={false} />}
