@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
-import { blocksWhen, realPointer } from './timelinePage';
+import { blocksWhen, makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The preview monitor in the real editor window, used as a new user would: a generated movie opens
@@ -15,20 +15,7 @@ const app = editorTest('korvel-app-monitor-');
 
 // A ten-second 320×180 movie with a tone, and a project that holds it as a referenced asset.
 function writeMonitorProject(home: string): string {
-  const media = join(home, 'Videos');
-  mkdirSync(media, { recursive: true });
-  const movie = join(media, 'pier.mp4');
-  const made = spawnSync(
-    'ffmpeg',
-    ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=30:duration=10', '-f', 'lavfi', '-i', 'sine=frequency=330:duration=10'].concat([
-      '-pix_fmt',
-      'yuv420p',
-      '-shortest',
-      '-y',
-      movie,
-    ]),
-  );
-  expect(made.status).toBe(0);
+  const movie = makeTestMovie(home, 'pier', '320x180', 10);
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const projectPath = join(home, 'Projects', 'monitor.kvcut');
   const asset = {

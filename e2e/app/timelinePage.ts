@@ -29,22 +29,22 @@ export const READ_BLOCKS = `
 export const blocksWhen = (editor: EditorSession, test: string, timeoutMs?: number) =>
   waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return ${test} ? list : null;`, [], timeoutMs);
 
-// A three-second 160×90 movie with a tone, at <home>/Videos/harbour.mp4.
-export function makeHarbourMovie(home: string): string {
+// A generated movie with a tone at <home>/Videos/<name>.mp4: `size` pixels, `seconds` long, 30 fps.
+export function makeTestMovie(home: string, name: string, size: string, seconds: number): string {
   const media = join(home, 'Videos');
   mkdirSync(media, { recursive: true });
-  const movie = join(media, 'harbour.mp4');
+  const movie = join(media, `${name}.mp4`);
   const made = spawnSync('ffmpeg', [
     '-v',
     'error',
     '-f',
     'lavfi',
     '-i',
-    'testsrc2=size=160x90:rate=30:duration=3',
+    `testsrc2=size=${size}:rate=30:duration=${seconds}`,
     '-f',
     'lavfi',
     '-i',
-    'sine=frequency=330:duration=3',
+    `sine=frequency=330:duration=${seconds}`,
     '-pix_fmt',
     'yuv420p',
     '-shortest',
@@ -53,6 +53,11 @@ export function makeHarbourMovie(home: string): string {
   ]);
   expect(made.status).toBe(0);
   return movie;
+}
+
+// A three-second 160×90 movie with a tone, at <home>/Videos/harbour.mp4.
+export function makeHarbourMovie(home: string): string {
+  return makeTestMovie(home, 'harbour', '160x90', 3);
 }
 
 // A project at <home>/Projects/<name>.kvcut with V1 and A1, holding the harbour movie as a referenced

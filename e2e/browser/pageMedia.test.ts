@@ -120,6 +120,36 @@ async function openLab(config: object): Promise<Page> {
   return page;
 }
 
+// A title clip on V2 over the first two seconds, with its generated asset.
+const titleAsset = { id: 'text_1', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/clip_title', durationFrames: 60 };
+const titleClip = {
+  id: 'clip_title',
+  assetId: 'text_1',
+  trackId: 'v2',
+  timelineStartFrame: 0,
+  sourceInFrame: 0,
+  sourceOutFrame: 60,
+  text: '柯維迅裁',
+  textStyle: { fontSize: 160, color: '#ffffff', yPercent: 80 },
+};
+
+// The RGBA pixels of an area of the page as drawn on screen (videos and WebGL canvases included),
+// also kept as a PNG for a person to look at.
+async function shotPixels(
+  page: Page,
+  area: { x: number; y: number; width: number; height: number },
+  name: string,
+): Promise<{ width: number; height: number; data: number[] }> {
+  const png = await page.screenshot({ path: join(shots, name), clip: area });
+  return page.evaluate(async (data) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
+    context.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height, data: Array.from(context.getImageData(0, 0, image.width, image.height).data) };
+  }, png.toString('base64'));
+}
+
 describe('page media', () => {
   it('plays two clips cut together across the cut, the preloaded slot swapping in', async () => {
     const page = await openLab({
@@ -297,23 +327,10 @@ describe('page media', () => {
         id: 'project_titles',
         fps: 30,
         tracks: [{ id: 'v1' }, { id: 'v2' }, { id: 'v3' }, { id: 'v4' }],
-        assets: [
-          video('asset_red', '/media/red.webm'),
-          sticker,
-          { id: 'text_1', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/clip_title', durationFrames: 60 },
-        ],
+        assets: [video('asset_red', '/media/red.webm'), sticker, titleAsset],
         clips: [
           { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
-          {
-            id: 'clip_title',
-            assetId: 'text_1',
-            trackId: 'v2',
-            timelineStartFrame: 0,
-            sourceInFrame: 0,
-            sourceOutFrame: 60,
-            text: '柯維迅裁',
-            textStyle: { fontSize: 160, color: '#ffffff', yPercent: 80 },
-          },
+          titleClip,
           { ...stickerClip('star_now', 'v3', 0), transform: { scale: 1.5, xPercent: -30, yPercent: -25, rotation: 15, opacity: 1 } },
           stickerClip('star_soon', 'v4', 40),
           stickerClip('star_later', 'v3', 50),
@@ -359,54 +376,29 @@ describe('page media', () => {
         id: 'project_curves',
         fps: 30,
         tracks: [{ id: 'v1' }, { id: 'v2' }],
-        assets: [
-          video('asset_red', '/media/red.webm'),
-          { id: 'text_1', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/clip_title', durationFrames: 60 },
-        ],
+        assets: [video('asset_red', '/media/red.webm'), titleAsset],
         clips: [
           { id: 'clip_red', assetId: 'asset_red', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, video: { effects: [curves] } },
-          {
-            id: 'clip_title',
-            assetId: 'text_1',
-            trackId: 'v2',
-            timelineStartFrame: 0,
-            sourceInFrame: 0,
-            sourceOutFrame: 60,
-            text: '柯維迅裁',
-            textStyle: { fontSize: 160, color: '#ffffff', yPercent: 80 },
-          },
+          titleClip,
         ],
       },
     });
     await page.waitForSelector('canvas.curve-preview-canvas.visible', { timeout: 20_000 });
-    // The red picture through a curve that takes red to nothing: the middle of the monitor is dark.
+    // One screenshot of the stage (a second one in headless Chromium can drop the paused WebGL picture).
     const stage = (await page.locator('.page-media-stage').boundingBox()) as { x: number; y: number; width: number; height: number };
-    const shot = await page.screenshot({
-      path: join(shots, 'curves-under-title.png'),
-      clip: { x: stage.x + stage.width / 2 - 2, y: stage.y + stage.height / 3, width: 4, height: 4 },
-    });
-    const middle = await page.evaluate(async (png) => {
-      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
-      context.drawImage(image, 0, 0);
-      const [r, g, b] = context.getImageData(1, 1, 1, 1).data;
-      return { r, g, b };
-    }, shot.toString('base64'));
-    expect(middle.r).toBeLessThan(60);
-    // The title is drawn above the curves canvas, not under it: its white letters show.
     const title = (await page.locator('.page-title-text').boundingBox()) as { x: number; y: number; width: number; height: number };
-    const titleShot = await page.screenshot({ path: join(shots, 'curves-title.png'), clip: title });
-    const white = await page.evaluate(async (png) => {
-      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
-      context.drawImage(image, 0, 0);
-      const data = context.getImageData(0, 0, image.width, image.height).data;
-      let count = 0;
-      for (let i = 0; i < data.length; i += 4) if (data[i] > 220 && data[i + 1] > 220 && data[i + 2] > 220) count += 1;
-      return count;
-    }, titleShot.toString('base64'));
+    const shot = await shotPixels(page, stage, 'curves-under-title.png');
+    const at = (x: number, y: number) => (Math.floor(y) * shot.width + Math.floor(x)) * 4;
+    // The red picture through a curve that takes red to nothing: the middle of the monitor is dark.
+    expect(shot.data[at(shot.width / 2, shot.height / 3)]).toBeLessThan(60);
+    // The title is drawn above the curves canvas, not under it: its white letters show.
+    let white = 0;
+    for (let y = title.y - stage.y; y < title.y - stage.y + title.height; y += 1) {
+      for (let x = title.x - stage.x; x < title.x - stage.x + title.width; x += 1) {
+        const i = at(x, y);
+        if (shot.data[i] > 220 && shot.data[i + 1] > 220 && shot.data[i + 2] > 220) white += 1;
+      }
+    }
     expect(white).toBeGreaterThan(50);
     await page.close();
   });
