@@ -44,28 +44,16 @@ export function alphaOfColor(color: unknown): number | undefined {
   return Math.min(1, Math.max(0, numbers[3]));
 }
 
-/** The box drawn behind a style that has no box record: its colour and alpha come from the background colour. */
+// The sub-records whose defaults are what their normalisers make of nothing.
+const EMPTY_STYLE = normalizeTextStyle({});
+
+/** The box drawn behind a style that has no box record: the normaliser's box, its colour and alpha from the background colour. */
 export function defaultBackgroundBox(color: unknown = DEFAULT_BACKGROUND_COLOR): TextBackgroundBox {
-  return {
-    enabled: true,
-    color: hexOfColor(color, '#000000'),
-    opacity: alphaOfColor(color) ?? 0.62,
-    borderRadius: 10,
-    paddingX: 14,
-    paddingY: 8,
-    widthMode: 'auto',
-    heightMode: 'auto',
-    offsetX: 0,
-    offsetY: 0,
-    borderColor: '#000000',
-    borderWidth: 0,
-  };
+  return { ...EMPTY_STYLE.backgroundBox, color: hexOfColor(color, '#000000'), opacity: alphaOfColor(color) ?? 0.62 };
 }
 
 const DEFAULT_STROKE: TextStroke = { id: 'stroke_default', enabled: true, color: '#000000', width: 4, opacity: 0.78, order: 0 };
 const DEFAULT_GRADIENT: TextGradient = { enabled: false, colors: ['#FFFFFF', '#4DD6B4'], angle: 120 };
-// The sub-records whose defaults are what their normalisers make of nothing.
-const EMPTY_STYLE = normalizeTextStyle({});
 
 /** The style as the renderer draws it; every key the renderer knows and nothing else. */
 export type RenderedTextStyle = Omit<TextStyle, 'captionLayout' | 'backgroundBox' | 'gradient' | 'bevel' | 'innerShadow'> & {

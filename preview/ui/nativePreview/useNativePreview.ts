@@ -151,18 +151,23 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
 
   // The plan, written again only when what it is made of changes.
   const { canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins } = planOptions;
-  const planText = useMemo(() => {
+  const written = useMemo(() => {
     if (!active) return null;
     const current = latest.current;
-    return JSON.stringify(current.writePlan(project, durationFrames, current.planOptions));
+    const plan: unknown = current.writePlan(project, durationFrames, current.planOptions);
+    return { plan, text: JSON.stringify(plan) };
     // The resolvers are read when writing but do not ask for a new plan.
   }, [active, durationFrames, project, canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins]);
+  // A plan equal to the last one in text is not sent again; the object sent is the one written.
+  const planText = written?.text ?? null;
+  const writtenPlan = useRef<unknown>(null);
+  writtenPlan.current = written?.plan ?? null;
 
   // Sending the plan after 120 ms of quiet; the next change cancels a pending send.
   useEffect(() => {
     if (!attached || planText === null) return;
     const timer = setTimeout(() => {
-      const plan: unknown = JSON.parse(planText);
+      const plan = writtenPlan.current;
       const sentAt = now();
       const summary = summarizePlan(plan, planText.length);
       trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, summary.textLength);
