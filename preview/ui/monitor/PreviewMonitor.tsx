@@ -12,10 +12,10 @@ import { formatTimecode } from '../../../project/ui/model/timeDisplay';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';
 import type { Asset } from '../../../project/ui/model/assets';
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio';
+import { PREVIEW_QUALITY_PROFILES } from '../../../pages/ui/playback/previewQuality';
 import { useNativePreview, type NativePlanOptions, type NativePlanWriter } from '../nativePreview/useNativePreview';
 import {
   fitLabel,
-  PREVIEW_QUALITY_LABELS,
   fitPercent,
   maxRenderDimension,
   nativePreviewWanted,
@@ -336,8 +336,8 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
                 value={typeof settings.previewQuality === 'string' ? settings.previewQuality : 'good'}
                 onChange={(event) => props.onPreviewQualityChange?.(event.target.value)}
               >
-                {PREVIEW_QUALITY_LABELS.map(([quality, label]) => (
-                  <option key={quality} value={quality}>
+                {PREVIEW_QUALITY_PROFILES.map(({ value, label }) => (
+                  <option key={value} value={value}>
                     {label}
                   </option>
                 ))}

@@ -2,7 +2,7 @@
 // button acting once, where playback starts, how steps and the source In/Out marks are bounded, which
 // playback requests are new, the viewer's fit and zoom, and how a pointer gesture
 // on the source range or the viewer turns into a drag towards the timeline.
-import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality';
+import { PREVIEW_QUALITY_PROFILES, previewQualityProfile, type PreviewQuality } from '../../../pages/ui/playback/previewQuality';
 
 export type MonitorMode = 'timeline' | 'source';
 
@@ -210,17 +210,8 @@ export function fitLabel(fit: number): string {
   return `適合（${Math.max(1, Math.round(fit))}%）`;
 }
 
-/** The preview qualities with their labels, best first. */
-export const PREVIEW_QUALITY_LABELS = [
-  ['very_high', '非常好'],
-  ['high', '很好'],
-  ['good', '好'],
-  ['medium', '中'],
-  ['low', '低'],
-] as const;
-
-export function isPreviewQuality(value: unknown): value is (typeof PREVIEW_QUALITY_LABELS)[number][0] {
-  return PREVIEW_QUALITY_LABELS.some(([quality]) => quality === value);
+export function isPreviewQuality(value: unknown): value is PreviewQuality {
+  return PREVIEW_QUALITY_PROFILES.some((profile) => profile.value === value);
 }
 
 /** The longest side the native player renders at for a preview quality (1920 at most). */

@@ -26,6 +26,7 @@ import {
 } from '../settingsModel.ts';
 import { createStorageClient, type StorageClient } from '../storageClient.ts';
 import { CacheLimitField } from './CacheLimitField.tsx';
+import { PREVIEW_QUALITY_PROFILES } from '../../../../pages/ui/playback/previewQuality.ts';
 import { KeyRemapEditor } from './KeyRemapEditor.tsx';
 import { ResourcesSection } from './ResourcesSection.tsx';
 import { StorageSection } from './StorageSection.tsx';
@@ -192,15 +193,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
         <label className="settings-field">
           預覽品質
           <select value={String(playback.previewQuality)} onChange={(event) => updateSettings('playback', { previewQuality: event.target.value })}>
-            {(
-              [
-                ['very_high', '非常好'],
-                ['high', '很好'],
-                ['good', '好'],
-                ['medium', '中'],
-                ['low', '低'],
-              ] as const
-            ).map(([value, label]) => (
+            {PREVIEW_QUALITY_PROFILES.map(({ value, label }) => (
               <option key={value} value={value}>
                 {label}
               </option>
