@@ -2,9 +2,9 @@
 // becomes a unit, and at a frame the running units give the text's opacity, shift, scale, blur and
 // wipe mask, applied as inline style.
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
-import { easeProgress } from '../../../../project/ui/model/keyedValues.ts';
 import type { TransitionParamValue } from '../../../../project/ui/model/clipParts.ts';
 import { resolveTransitions, type TransitionProject } from '../../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import { transitionEasing } from '../../plan/previewRules.ts';
 
 export type TextTransitionSide = 'in' | 'out';
 
@@ -152,7 +152,7 @@ export function textTransitionLookAt(units: readonly TextTransitionUnit[], clipI
   let look = NEUTRAL_LOOK;
   for (const unit of units) {
     if (unit.clipId !== clipId || frame < unit.startFrame || frame >= unit.startFrame + unit.frames) continue;
-    const t = easeProgress((frame - unit.startFrame) / Math.max(1, unit.frames), unit.easing);
+    const t = transitionEasing(unit.easing, (frame - unit.startFrame) / Math.max(1, unit.frames));
     const part = unitLook(unit, t);
     look = {
       opacity: look.opacity * part.opacity,
