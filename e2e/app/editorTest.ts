@@ -74,11 +74,18 @@ export async function screenshot(editor: EditorSession, name: string): Promise<v
   writeFileSync(join(SCREENSHOT_DIR, name), await editor.screenshot());
 }
 
+// The longest one page script of `waitInPage` runs, well inside the session's 30 s script limit, so
+// a long wait is several scripts and a busy page can still answer in time.
+const WAIT_SLICE_MS = 15_000;
+
 // Runs `body` in the page until it answers something truthy or `timeoutMs` passes; answers the last value.
 export async function waitInPage<T>(editor: EditorSession, body: string, args: unknown[] = [], timeoutMs = 20_000): Promise<T> {
-  return inPage<T>(
-    editor,
-    `
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const slice = Math.min(WAIT_SLICE_MS, Math.max(0, deadline - Date.now()));
+    const value = await inPage<T>(
+      editor,
+      `
     const check = async () => { ${body} };
     const started = Date.now();
     let value = await check();
@@ -87,6 +94,8 @@ export async function waitInPage<T>(editor: EditorSession, body: string, args: u
       value = await check();
     }
     return value;`,
-    [...args, timeoutMs],
-  );
+      [...args, slice],
+    );
+    if (value || Date.now() >= deadline) return value;
+  }
 }

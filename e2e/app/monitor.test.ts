@@ -56,7 +56,7 @@ const READ_MONITOR = `
     playhead: Number(document.querySelector('[data-testid="editor-root"]').dataset.playhead),
   };`;
 
-const monitorWhen = (editor: EditorSession, test: string, timeoutMs = 30_000) =>
+const monitorWhen = (editor: EditorSession, test: string, timeoutMs = 60_000) =>
   waitInPage<MonitorState | null>(editor, `const state = (() => { ${READ_MONITOR} })(); return state && (${test}) ? state : null;`, [], timeoutMs);
 
 // The monitor's rectangle in the window screenshot's pixels.
@@ -152,11 +152,15 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
        return true;`,
       [frame],
     );
+  // Each mark waits until the clock shows the scrubbed frame and the range shows the mark, so a busy
+  // machine never marks the frame before.
+  const rangeText = `document.querySelector('.source-range-meta')?.textContent ?? ''`;
   await scrubTo(60);
-  await waitInPage(editor, `return document.querySelector('.monitor-scrub').value === '60';`);
+  await waitInPage(editor, `return document.querySelector('.transport-current-time')?.textContent?.includes('2.00秒');`);
   await pressButton('source-in');
+  await waitInPage(editor, `return (${rangeText}).startsWith('In 2.00秒');`);
   await scrubTo(240);
-  await waitInPage(editor, `return document.querySelector('.monitor-scrub').value === '240';`);
+  await waitInPage(editor, `return document.querySelector('.transport-current-time')?.textContent?.includes('8.00秒');`);
   await pressButton('source-out');
   const meta = await waitInPage<string | null>(
     editor,
@@ -171,7 +175,12 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
     `const box = document.querySelector('.program-viewer-canvas').getBoundingClientRect();
      return { x: Math.round(box.left + window.__pageOffset.x), y: Math.round(box.top + window.__pageOffset.y), width: Math.floor(box.width), height: Math.floor(box.height) };`,
   );
-  const sourcePicture = grabScreenArea(sourceCanvas, 'monitor-source-screen.png');
+  // A busy display draws the frame a little after the element has it: grab until it is there.
+  let sourcePicture = grabScreenArea(sourceCanvas, 'monitor-source-screen.png');
+  for (let tries = 0; tries < 40 && spread(sourcePicture) <= 20; tries += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    sourcePicture = grabScreenArea(sourceCanvas, 'monitor-source-screen.png');
+  }
   expect(spread(sourcePicture), 'the source frame is on the screen, not a flat fill').toBeGreaterThan(20);
   app.xdotool('key', 'period');
   const placed = await blocksWhen(editor, `list.some((block) => block.track === 'v1')`, 30_000);
