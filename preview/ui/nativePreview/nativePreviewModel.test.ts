@@ -5,6 +5,7 @@ import {
   pageBackgroundColour,
   parseCssRgb,
   predictedFrame,
+  stoppedFrame,
   readNativePreviewState,
   RecentPushes,
   summarizePlan,
@@ -59,6 +60,19 @@ describe('player state and clock', () => {
     const frame = predictedFrame({ state, at: 1000 }, 1500, 30);
     if (want === null) expect(frame).toBeNull();
     else expect(frame).toBeCloseTo(want);
+  });
+});
+
+describe('a player that stopped by itself', () => {
+  it.each([
+    ['paused at its end: the frame it rests on', { seconds: 6, rate: 0, status: 2, control: 0 }, 180],
+    ['playing: none', { seconds: 2, rate: 1, status: 2, control: 2 }, null],
+    ['waiting to play: none', { seconds: 2, rate: 1, status: 2, control: 1 }, null],
+  ])('%s', (_name, state, want) => {
+    expect(stoppedFrame({ state, at: 1000 }, 30)).toBe(want);
+  });
+  it('knows nothing without an answer', () => {
+    expect(stoppedFrame(null, 30)).toBeNull();
   });
 });
 

@@ -60,6 +60,12 @@ export function predictedFrame(timed: TimedNativeState | null, now: number, fps:
   return predictedSeconds(timed, now) * fps;
 }
 
+/** The frame a player that stopped by itself (paused, control 0) rests on; none while it plays or waits. */
+export function stoppedFrame(timed: TimedNativeState | null, fps: number): number | null {
+  if (!timed || timed.state.control !== 0) return null;
+  return timed.state.seconds * fps;
+}
+
 /** r, g, b, a of a computed CSS colour "rgb(r, g, b)" or "rgba(r, g, b, a)"; null for anything else. */
 export function parseCssRgb(text: string): readonly [number, number, number, number] | null {
   const match = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:\s*[,/]\s*([\d.]+%?))?\s*\)$/.exec(text.trim());

@@ -208,6 +208,29 @@ describe('useNativePreview', () => {
     expect(shell.named('seek').at(-1)).toEqual({ seconds: resumed.fromSeconds, exact: true });
   });
 
+  it('follows a player that stopped by itself at its end, but not a paused answer from before it played', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    const preview = () => h.preview!;
+    preview().play(60, 1);
+    // Still paused where it was: not yet a stop, the monitor waits.
+    shell.setState({ seconds: 2, rate: 0, status: 2, control: 0 });
+    preview().clockFrame(h.now);
+    await flush();
+    expect(preview().clockFrame(h.now)).toBeNull();
+    await flush();
+    shell.setState({ seconds: 5.5, rate: 1, status: 2, control: 2 });
+    preview().clockFrame(h.now);
+    await flush();
+    // Then it answers paused at its end, 6 s: that is the clock.
+    shell.setState({ seconds: 6, rate: 0, status: 2, control: 0 });
+    preview().clockFrame(h.now);
+    await flush();
+    expect(preview().clockFrame(h.now)).toBeCloseTo(180);
+  });
+
   it('remembers pushed frames for 3 s, mirrors the volume and refreshes the paused picture after a sleep', async () => {
     const shell = fakeClient();
     const h = harness();

@@ -13,6 +13,7 @@ import {
   PLAN_SEND_DELAY_MS,
   predictedFrame,
   predictedSeconds,
+  stoppedFrame,
   readNativePreviewState,
   RecentPushes,
   summarizePlan,
@@ -115,6 +116,8 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
 
   const attachedRef = useRef(false);
   const playingRef = useRef(false);
+  // Whether the player has answered that it plays since the last play request.
+  const sawPlayingRef = useRef(false);
   const lastStateRef = useRef<TimedNativeState | null>(null);
   const stateInFlight = useRef(false);
   const lastClockFrameRef = useRef<number | null>(null);
@@ -308,6 +311,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
         }
         if (previous && previous.state.control !== state.control) trace('nativeControl', previous.state.control, state.control, state.seconds);
         lastStateRef.current = { state, at: arrived };
+        if (playingRef.current && state.control === 2) sawPlayingRef.current = true;
       })
       .catch(ignore)
       .finally(() => {
@@ -329,7 +333,9 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     (at: number) => {
       if (!playingRef.current) return lastClockFrameRef.current;
       pollState();
-      const frame = predictedFrame(lastStateRef.current, at, fps());
+      // A player seen playing that now answers paused stopped by itself (at its end): the frame it
+      // rests on is the clock, so the monitor reaches the end and stops too.
+      const frame = predictedFrame(lastStateRef.current, at, fps()) ?? (sawPlayingRef.current ? stoppedFrame(lastStateRef.current, fps()) : null);
       if (frame === null) return null;
       lastClockFrameRef.current = frame;
       return frame;
@@ -340,6 +346,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   const play = useCallback(
     (frame: number, rate: number) => {
       playingRef.current = true;
+      sawPlayingRef.current = false;
       lastStateRef.current = null;
       lastClockFrameRef.current = frame;
       notePushed(frame);
