@@ -1,14 +1,18 @@
 // Local render service of Korvel Brisk Trim: an HTTP service on 127.0.0.1 that the editor's pages
-// call directly. This first version answers its status and a JSON 404 for every endpoint that is
-// not built yet; endpoints join the table below.
+// call directly. It answers the endpoints of the table below (renders, media, storage, page
+// diagnostics) and a JSON 404 for every endpoint that is not built yet.
 //
 // Environment: KORVEL_PARENT_PID (the service exits once that process is gone), KORVEL_RUNTIME_ROOT,
 // KORVEL_PROJECT_ROOT (the service's data folder), KORVEL_TRANSITIONS_BUILTIN,
-// KORVEL_EFFECTS_BUILTIN, KORVEL_TRANSITIONS_USER; KORVEL_RENDER_SERVER_PORT picks another port.
+// KORVEL_EFFECTS_BUILTIN, KORVEL_TRANSITIONS_USER; KORVEL_RENDER_SERVER_PORT picks another port;
+// KORVEL_NATIVE_RENDER and KORVEL_OVERLAYFORGE name the render programs (else KORVEL_BUILD_DIR, PATH).
 
 import http from 'node:http';
+import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { storageEndpoints } from './storage-endpoints.mjs';
+import { mediaEndpoints } from './media-endpoints.mjs';
+import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
+import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -45,36 +49,56 @@ class HttpError extends Error {
 
 // The endpoint table: method, path (segments starting with ":" match one segment and become
 // params) and handler. A handler receives { req, url, params, body, log } and answers a JSON value,
-// or throws an HttpError.
-export const endpoints = [
-  {
-    method: 'GET',
-    path: '/agent/status',
-    handle: () => ({
-      ok: true,
-      service: 'korvel-render-service',
-      agentControl: false,
-      parentPid: parentPid() ?? null,
-      endpoints: endpoints.map((e) => `${e.method} ${e.path}`),
-    }),
-  },
-  {
-    // Page diagnostics (script loaded, render start, heartbeats, errors): written to the log.
-    method: 'POST',
-    path: '/agent/app/events',
-    handle: ({ body, log }) => {
-      if (typeof body !== 'object' || body === null || typeof body.type !== 'string' || body.type === '') {
-        throw new HttpError(400, 'a page event needs a type');
-      }
-      const runtime = typeof body.runtime === 'string' ? body.runtime : 'unknown';
-      const message = typeof body.message === 'string' && body.message ? ` ${body.message}` : '';
-      log(`page event ${body.type} (${runtime})${message}`);
-      return { ok: true };
+// or throws an HttpError. A `raw` handler writes its own reply and receives { req, res, url, params,
+// cors, log } instead (no body is read for it).
+//
+// Options (tests pass their own): `engine`, the export engine in place of the bundled one, or
+// `loadEngine`, a function answering it; `env`; `dataRoot`, the service's data folder; `outputRoot`,
+// the default output folder of renders.
+export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot = serviceDataRoot(env), outputRoot, log = () => {} } = {}) {
+  const writeLog = (text) => log(escapeLogText(text));
+  const endpoints = [
+    {
+      method: 'GET',
+      path: '/agent/status',
+      handle: () => ({
+        ok: true,
+        service: 'korvel-render-service',
+        agentControl: false,
+        parentPid: parentPid() ?? null,
+        endpoints: endpoints.map((e) => `${e.method} ${e.path}`),
+      }),
     },
-  },
-  // Storage locations and downloadable resources of the settings dialog.
-  ...storageEndpoints({ HttpError }),
-];
+    {
+      // Page diagnostics (script loaded, render start, heartbeats, errors): written to the log.
+      method: 'POST',
+      path: '/agent/app/events',
+      handle: ({ body, log }) => {
+        if (typeof body !== 'object' || body === null || typeof body.type !== 'string' || body.type === '') {
+          throw new HttpError(400, 'a page event needs a type');
+        }
+        const runtime = typeof body.runtime === 'string' ? body.runtime : 'unknown';
+        const message = typeof body.message === 'string' && body.message ? ` ${body.message}` : '';
+        log(`page event ${body.type} (${runtime})${message}`);
+        return { ok: true };
+      },
+    },
+    // Storage locations and downloadable resources of the settings dialog.
+    ...storageEndpoints({ HttpError, dataRoot, env }),
+    // Renders: status, jobs, still frames.
+    ...renderEndpoints({
+      HttpError,
+      env,
+      loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine),
+      ...(outputRoot ? { outputRoot } : {}),
+      workRoot: path.join(dataRoot, 'temp'),
+      log: writeLog,
+    }),
+    // Local files for the pages' players, and media probing.
+    ...mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') }),
+  ];
+  return endpoints;
+}
 
 function matchPath(pattern, pathname) {
   const want = pattern.split('/');
@@ -92,7 +116,7 @@ function matchPath(pattern, pathname) {
   return params;
 }
 
-function findEndpoint(method, pathname) {
+function findEndpoint(endpoints, method, pathname) {
   let pathMatched = false;
   for (const endpoint of endpoints) {
     const params = matchPath(endpoint.path, pathname);
@@ -167,7 +191,7 @@ export function escapeLogText(text) {
   });
 }
 
-async function handleRequest(req, res, writeLog) {
+async function handleRequest(endpoints, req, res, writeLog) {
   const log = (text) => writeLog(escapeLogText(text));
   log(`${new Date().toISOString()} ${req.method} ${req.url} HTTP/${req.httpVersion}`);
 
@@ -185,7 +209,7 @@ async function handleRequest(req, res, writeLog) {
   if (req.method === 'OPTIONS') {
     const preflight = {
       ...cors,
-      'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+      'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
       'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? 'Content-Type',
       'Access-Control-Max-Age': '600',
     };
@@ -197,13 +221,14 @@ async function handleRequest(req, res, writeLog) {
   }
 
   const url = new URL(req.url ?? '/', `http://${HOST}`);
-  const found = findEndpoint(req.method, url.pathname);
+  const found = findEndpoint(endpoints, req.method, url.pathname);
   if (!found.endpoint) {
     const status = found.pathMatched ? 405 : 404;
     const what = found.pathMatched ? 'method not allowed' : 'endpoint not available yet';
     return sendJson(res, status, { error: `${what}: ${req.method} ${url.pathname}` }, cors);
   }
   try {
+    if (found.endpoint.raw) return found.endpoint.handle({ req, res, url, params: found.params, cors, log });
     const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req);
     const answer = await found.endpoint.handle({ req, url, params: found.params, body, log });
     return sendJson(res, 200, answer ?? null, cors);
@@ -227,13 +252,14 @@ function processExists(pid) {
   }
 }
 
-export function startRenderServer({ port = DEFAULT_PORT, log = console.log } = {}) {
+export function startRenderServer({ port = DEFAULT_PORT, log = console.log, ...options } = {}) {
+  const endpoints = buildEndpoints({ ...options, log });
   const server = http.createServer((req, res) => {
-    handleRequest(req, res, log).catch((error) => {
+    handleRequest(endpoints, req, res, log).catch((error) => {
       if (!res.headersSent) sendJson(res, 500, { error: String(error) });
     });
   });
-  server.listen(port, HOST, () => log(`render service listening on ${HOST}:${port}`));
+  server.listen(port, HOST, () => log(`render service listening on ${HOST}:${server.address().port}`));
   return server;
 }
 

@@ -1,0 +1,7 @@
+// Types of the output paths module, for the tests.
+export const APP_FOLDER_NAME: string;
+export function userVideosFolder(env?: Record<string, string | undefined>): string;
+export function renderOutputRoot(env?: Record<string, string | undefined>): string;
+export function safeFileName(name: unknown, fallback?: string): string;
+export function uniqueFilePath(file: string, reserved?: Set<string>): string;
+export function ensureFolder(folder: string): string;
