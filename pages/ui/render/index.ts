@@ -1,6 +1,6 @@
 // The editor's client of the local render service: the prepared project copy, the transport and
 // every request the pages make for renders and media jobs.
-export { isRenderProject, prepareRenderProject, tagTextCardCache, type RenderProject, type TextCardCacheRef } from './prepareRenderProject.ts';
+export { isRenderProject, prepareRenderProject, tagTextCardCache, titleMotionAt, type RenderProject, type TextCardCacheRef } from './prepareRenderProject.ts';
 export {
   RENDER_FORMATS,
   cancelRenderJob,

@@ -1,10 +1,14 @@
 // The copy of the project that goes to the render service. The service renders what the editor
 // shows, so before a request leaves the page the copy gets what the service cannot work out on
-// its own: the card keys of titles it may take from its text-card cache and the mixable records
-// of text sounds. The editor's own document is never changed: every step copies what it changes
-// and hands back the same document when it changes nothing.
+// its own: the card keys of titles it may take from its text-card cache, the mixable records of
+// text sounds, title stickers turned into ordinary clips with their motion sampled, and stickers
+// that follow a tracked clip baked into keyframes. The editor's own document is never changed:
+// every step copies what it changes and hands back the same document when it changes nothing.
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
+import { bakeFollowedStickers, expandTextCardStickers, type TitleMotion } from '../../../project/ui/objectLibrary/index.ts';
+import { trackedClipTransformAt } from '../../../project/ui/tracking/index.ts';
+import { clipTransformAt, textStyleAt } from '../clipState/index.ts';
 import { textCardEligibility, textCardKey, textCardSize, type TextCardKey, type TextCardProject } from '../textCards/index.ts';
 import { prepareTextSoundExports, type TextSoundProject } from '../textSound/index.ts';
 
@@ -47,8 +51,28 @@ export function tagTextCardCache<D extends RenderProject>(project: D): D {
   return tagged ? { ...project, clips } : project;
 }
 
-/** The project as the render service gets it: card keys first, then the text sound records. */
+/**
+ * The title's own scale-rotation and opacity at a frame, which stickers linked to the title follow.
+ * Animated titles move their linked stickers once text animation at a frame exists; until then every title holds still.
+ */
+export function titleMotionAt(_clip: Clip, _frame: number): TitleMotion {
+  return { a: 1, b: 0, opacity: 1 };
+}
+
+const evaluateTransform = (clip: Clip, frame: number) => clipTransformAt(clip, frame);
+
+/**
+ * The project as the render service gets it, in this order: card keys, text sound records, title
+ * stickers expanded into clips (sampled with the title's tracked transform, drawn style and motion
+ * at every frame), then followed stickers baked.
+ */
 export function prepareRenderProject<D extends RenderProject>(project: D): D {
   const withCards = tagTextCardCache(project);
-  return prepareTextSoundExports(withCards);
+  const withSounds = prepareTextSoundExports(withCards);
+  const expanded = expandTextCardStickers(withSounds, {
+    transformAt: (clip, frame) => trackedClipTransformAt(clip, withSounds, frame, evaluateTransform),
+    textStyleAt: (clip, frame) => textStyleAt(clip, frame),
+    motionAt: titleMotionAt,
+  });
+  return bakeFollowedStickers(expanded, evaluateTransform);
 }
