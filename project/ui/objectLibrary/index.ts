@@ -1,5 +1,5 @@
-// The object library: its objects and their assets, card stickers and their placement, and the
-// expansion and baking of stickers that a render needs.
+// The object library: its service calls, objects and their assets, text cards, card stickers and
+// their placement, and the expansion and baking of stickers that a render needs.
 export {
   addSticker,
   CARD_STICKERS_KEY,
@@ -50,3 +50,25 @@ export {
   type StickerTitleStyle,
   type TitleMotion,
 } from './model/stickerPlacement.ts';
+export {
+  CARD_NOT_SAVED,
+  fetchLibraryIndex,
+  fetchTextCardFile,
+  LIBRARY_UNREADABLE,
+  libraryFileUrl,
+  OBJECT_LIBRARY_PATH,
+  openLibraryManager,
+  saveTextCardToLibrary,
+  type SaveTextCardRequest,
+} from './model/libraryClient.ts';
+export {
+  buildTextCardTemplate,
+  cardPreviewStyle,
+  cardStickersFromCard,
+  readTextCardFile,
+  scaleCardStyle,
+  textCardClipContent,
+  type TextCardClipContent,
+  type TextCardFile,
+  type TextCardSticker,
+} from './model/textCards.ts';

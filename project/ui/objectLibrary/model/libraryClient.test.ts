@@ -1,0 +1,64 @@
+import { describe, expect, it } from 'vitest';
+import { fetchLibraryIndex, fetchTextCardFile, libraryFileUrl, saveTextCardToLibrary } from './libraryClient.ts';
+import type { LibraryObject } from './libraryObjects.ts';
+
+type Reply = { status: number; body: string } | Error;
+
+function fakeService(reply: Reply) {
+  const calls: { url: string; init?: RequestInit }[] = [];
+  const fetch = async (url: string, init?: RequestInit): Promise<Response> => {
+    calls.push({ url, init });
+    if (reply instanceof Error) throw reply;
+    return new Response(reply.body, { status: reply.status });
+  };
+  return { calls, fetch };
+}
+
+const template = { authorFps: 30, sampleText: 'x', durationSeconds: 1, clip: { text: 'x' } };
+const save = { name: '卡', category: '標題', tags: ['a'], template };
+
+describe('saving a text card', () => {
+  it('posts the card as JSON and resolves with its key', async () => {
+    const service = fakeService({ status: 200, body: JSON.stringify({ key: 'card_1', ok: true }) });
+    await expect(saveTextCardToLibrary(save, { fetch: service.fetch })).resolves.toBe('card_1');
+    expect(service.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/text-cards/save');
+    expect(service.calls[0].init).toMatchObject({ method: 'POST', headers: { 'Content-Type': 'application/json' } });
+    expect(JSON.parse(String(service.calls[0].init?.body))).toEqual(save);
+  });
+
+  it.each([
+    ['the library service is down', new TypeError('Failed to fetch'), '存不進物件資料庫'],
+    ['the reply is an error without text', { status: 500, body: 'oops' }, '存不進物件資料庫'],
+    ['the reply names its error', { status: 400, body: JSON.stringify({ error: '名稱重複' }) }, '名稱重複'],
+    ['an OK reply has no key', { status: 200, body: JSON.stringify({ ok: true }) }, '存不進物件資料庫'],
+  ] as const)('fails when %s', async (_name, reply, message) => {
+    await expect(saveTextCardToLibrary(save, { fetch: fakeService(reply).fetch })).rejects.toThrow(message);
+  });
+});
+
+describe('reading the library', () => {
+  it('reads the index and fails with one message when it cannot', async () => {
+    const ok = fakeService({ status: 200, body: JSON.stringify({ root: '/lib', objects: [{ key: 'a', type: 'sticker', name: 'A', files: { main: 'a.png' } }] }) });
+    await expect(fetchLibraryIndex({ fetch: ok.fetch })).resolves.toMatchObject({ root: '/lib', objects: [{ key: 'a' }] });
+    expect(ok.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/library');
+    for (const reply of [new TypeError('down'), { status: 503, body: '{}' }, { status: 200, body: 'not json' }]) {
+      await expect(fetchLibraryIndex({ fetch: fakeService(reply).fetch })).rejects.toThrow('讀不到物件資料庫');
+    }
+  });
+
+  it('addresses files by their encoded relative path', () => {
+    expect(libraryFileUrl('cards/大 卡.json')).toBe('http://127.0.0.1:5174/object-library/file?p=cards%2F%E5%A4%A7%20%E5%8D%A1.json');
+    expect(libraryFileUrl('')).toBe('');
+  });
+
+  const cardObject: LibraryObject = { key: 'c', version: 1, type: 'textCard', name: 'C', description: '', category: '', tags: [], files: { main: 'c.json' } };
+  it.each([
+    ['a card file', { status: 200, body: JSON.stringify({ clip: { text: 'hi' } }) }, cardObject, 'hi'],
+    ['a reply that is not JSON', { status: 200, body: '<html>' }, cardObject, undefined],
+    ['a failed reply', { status: 404, body: JSON.stringify({ clip: { text: 'hi' } }) }, cardObject, undefined],
+    ['a sticker object', { status: 200, body: JSON.stringify({ clip: { text: 'hi' } }) }, { ...cardObject, type: 'sticker' }, undefined],
+  ] as const)('reads %s', async (_name, reply, object, text) => {
+    const card = await fetchTextCardFile(object, { fetch: fakeService(reply).fetch });
+    expect(card?.clip.text).toBe(text);
+  });
+});

@@ -1,0 +1,75 @@
+// The object library's calls to the local render service: its index, file addresses, card files,
+// the library manager and saving a title as a new text card.
+import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../app/ui/bridge/localService.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../model/mediaPaths.ts';
+import { isRecord } from '../../model/records.ts';
+import { readLibraryIndex, type LibraryIndex, type LibraryObject } from './libraryObjects.ts';
+import { readTextCardFile, type TextCardFile } from './textCards.ts';
+
+export const OBJECT_LIBRARY_PATH = '/object-library';
+export const LIBRARY_UNREADABLE = '讀不到物件資料庫';
+export const CARD_NOT_SAVED = '存不進物件資料庫';
+
+function libraryUrl(path: string, options: LocalServiceOptions): string {
+  return `${options.baseUrl ?? RENDER_SERVICE_ORIGIN}${OBJECT_LIBRARY_PATH}${path}`;
+}
+
+/** The library's index; any failure (service down, bad reply) raises "讀不到物件資料庫". */
+export async function fetchLibraryIndex(options: LocalServiceOptions = {}): Promise<LibraryIndex> {
+  let response: Response;
+  try {
+    response = await fetchOf(options)(libraryUrl('/api/library', options), { method: 'GET' });
+  } catch {
+    throw new Error(LIBRARY_UNREADABLE);
+  }
+  const reply = await readJsonOrNull(response);
+  if (!response.ok || !isRecord(reply)) throw new Error(LIBRARY_UNREADABLE);
+  return readLibraryIndex(reply);
+}
+
+/** The address of a library file (path relative to the library root); empty text for no path. */
+export function libraryFileUrl(path: string | undefined, options: Pick<LocalServiceOptions, 'baseUrl'> = {}): string {
+  if (!path) return '';
+  return libraryUrl(`/file?p=${encodeURIComponent(path)}`, options);
+}
+
+/** A text card's file; nothing for another object, one without a main file, or any failed or unreadable reply. */
+export async function fetchTextCardFile(object: LibraryObject, options: LocalServiceOptions = {}): Promise<TextCardFile | undefined> {
+  if (object.type !== 'textCard' || !object.files.main) return undefined;
+  try {
+    const response = await fetchOf(options)(libraryFileUrl(object.files.main, options), { method: 'GET' });
+    if (!response.ok) return undefined;
+    return readTextCardFile(await readJsonOrNull(response));
+  } catch {
+    return undefined;
+  }
+}
+
+/** Asks the service to open its library manager; the reply carries nothing the pages use. */
+export async function openLibraryManager(options: LocalServiceOptions = {}): Promise<void> {
+  await fetchOf(options)(libraryUrl('/api/open-manager', options), { method: 'POST' });
+}
+
+export interface SaveTextCardRequest {
+  readonly name: string;
+  readonly category: string;
+  readonly tags: readonly string[];
+  readonly template: TextCardFile;
+}
+
+/**
+ * Saves a card into the library and resolves with its new key. A failed reply, or one without a
+ * key, raises the reply's `error`; a service that cannot be reached raises "存不進物件資料庫".
+ */
+export async function saveTextCardToLibrary(request: SaveTextCardRequest, options: LocalServiceOptions = {}): Promise<string> {
+  let response: Response;
+  try {
+    response = await fetchOf(options)(libraryUrl('/api/text-cards/save', options), jsonPost(request));
+  } catch {
+    throw new Error(CARD_NOT_SAVED);
+  }
+  const reply = await readJsonOrNull(response);
+  const key = isRecord(reply) && typeof reply.key === 'string' && reply.key !== '' ? reply.key : undefined;
+  if (!response.ok || !key) throw new Error(replyErrorText(reply) ?? CARD_NOT_SAVED);
+  return key;
+}
