@@ -1,0 +1,9 @@
+// The export pipeline of the local render service: project → composition plan → the engine's
+// render tool → FFmpeg encoding and sound mix → checked output file; and single still frames.
+export { findRenderTools, type RenderTools } from './tools.ts';
+export { runExport, type ExportHooks, type ExportRequest, type ExportResult } from './runExport.ts';
+export { renderStillFrame, type StillFrameRequest, type StillFrameResult } from './renderStillFrame.ts';
+export { slicePlan } from './slicePlan.ts';
+export type { Verification, VerificationCheck } from './verifyOutput.ts';
+export type { ExportFormat } from './exportFormats.ts';
+export type { ExportOptions, ExportTarget } from './exportJob.ts';

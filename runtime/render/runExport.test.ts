@@ -1,0 +1,172 @@
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { runExport, type ExportRequest } from './runExport.ts';
+import { makeMovie, probe, testTools, twoClipProject } from './testMedia.ts';
+
+const tools = testTools();
+let folder = '';
+
+beforeAll(() => {
+  folder = mkdtempSync(join(tmpdir(), 'korvel-export-'));
+});
+afterAll(() => {
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+function request(fields: Partial<ExportRequest> & Pick<ExportRequest, 'format'>, name: string): ExportRequest {
+  return {
+    project: twoClipProject(folder),
+    target: 'full_timeline',
+    options: {},
+    outputPath: join(folder, 'out', name),
+    workDir: join(folder, 'work', name),
+    tools,
+    ...fields,
+  };
+}
+
+function run(req: ExportRequest, signal = new AbortController().signal, progress: number[] = []) {
+  return runExport(req, { onProgress: (percent) => progress.push(percent), signal });
+}
+
+/** RGB of one pixel of a frame of the file. */
+function pixel(path: string, seconds: number, x: number, y: number): readonly number[] {
+  const raw = execFileSync('ffmpeg', [
+    '-v',
+    'error',
+    '-ss',
+    String(seconds),
+    '-i',
+    path,
+    '-frames:v',
+    '1',
+    '-vf',
+    `crop=2:2:${x}:${y}`,
+    '-f',
+    'rawvideo',
+    '-pix_fmt',
+    'rgb24',
+    '-',
+  ]);
+  return [...raw.subarray(0, 3)];
+}
+
+const FULL_SECONDS = 118 / 30;
+
+describe('runExport', () => {
+  it.each([
+    { format: 'mp4', codec: undefined, video: 'h264', size: [320, 180], fps: 30, audio: 'aac', pixFmt: 'yuv420p' },
+    { format: 'mp4', codec: 'hevc', video: 'hevc', size: [320, 180], fps: 30, audio: 'aac', pixFmt: 'yuv420p' },
+    { format: 'mov', codec: 'prores', video: 'prores', size: [320, 180], fps: 30, audio: 'pcm_s24le', pixFmt: 'yuv422p10le' },
+    { format: 'gif', codec: undefined, video: 'gif', size: [320, 180], fps: 12, audio: undefined, pixFmt: undefined },
+    { format: 'wav', codec: undefined, video: undefined, size: undefined, fps: 30, audio: 'pcm_s24le', pixFmt: undefined },
+    { format: 'mp3', codec: undefined, video: undefined, size: undefined, fps: 30, audio: 'mp3', pixFmt: undefined },
+  ] as const)('writes $format ($video) of the crossfade and picture-in-picture timeline', { timeout: 120_000 }, async (c) => {
+    const progress: number[] = [];
+    const result = await run(request({ format: c.format, options: { codec: c.codec } }, `full-${c.video ?? c.format}.${c.format}`), undefined, progress);
+    const file = probe(result.outputPath);
+    expect(result.verification.level, JSON.stringify(result.verification)).toBe('ok');
+    expect(result.gpuFallback).toBe(false);
+    expect(Math.abs(file.duration - FULL_SECONDS)).toBeLessThanOrEqual(1 / c.fps + 1e-3);
+    if (c.video) {
+      expect(file.video).toMatchObject({ codec: c.video, width: c.size?.[0], height: c.size?.[1] });
+      expect(file.video?.fps).toBeCloseTo(c.fps, 2);
+      if (c.pixFmt) expect(file.video?.pixFmt).toBe(c.pixFmt);
+    } else {
+      expect(file.video).toBeUndefined();
+    }
+    if (c.audio) expect(file.audio).toEqual({ codec: c.audio, sampleRate: 48000, channels: 2 });
+    else expect(file.audio).toBeUndefined();
+    if (c.video === 'prores') expect(file.video?.profile).toBe('HQ');
+    expect(progress[progress.length - 1]).toBe(100);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
+  });
+
+  it('draws the picture-in-picture over the main picture', { timeout: 120_000 }, async () => {
+    const { outputPath } = await run(request({ format: 'mp4' }, 'look.mp4'));
+    const pipCentre = { x: Math.round(160 + 0.3 * 320), y: Math.round(90 - 0.25 * 180) };
+    // testsrc (the inset's source) has a white border column at its left edge; the main picture
+    // under the inset's place at 1 s is testsrc2's colour bars.
+    const withInset = pixel(outputPath, 1, pipCentre.x, pipCentre.y);
+    const withoutInset = pixel(outputPath, 3, pipCentre.x, pipCentre.y);
+    expect(withInset).not.toEqual(withoutInset);
+  });
+
+  it('exports an In/Out range and a selected clip with their own lengths', { timeout: 120_000 }, async () => {
+    const range = await run(request({ format: 'mp4', target: 'timeline_range', inFrame: 30, outFrame: 75 }, 'range.mp4'));
+    expect(range.verification.level).toBe('ok');
+    expect(Math.abs(probe(range.outputPath).duration - 1.5)).toBeLessThanOrEqual(1 / 30 + 1e-3);
+
+    const clip = await run(request({ format: 'mp4', target: 'selected_clip', clipId: 'pip' }, 'clip.mp4'));
+    expect(Math.abs(probe(clip.outputPath).duration - 1.5)).toBeLessThanOrEqual(1 / 30 + 1e-3);
+    // Only the inset is drawn: its own place has picture, the corner where V1 would show is black.
+    expect(pixel(clip.outputPath, 0.5, 4, 170).every((channel) => channel < 24)).toBe(true);
+  });
+
+  it('stops at cancel: AbortError, every child gone, no file left', { timeout: 120_000 }, async () => {
+    const project = twoClipProject(folder, { width: 1280, height: 720 }, 8);
+    const controller = new AbortController();
+    const req = request({ format: 'mov', project }, 'cancelled.mov');
+    const pending = run(req, controller.signal, []);
+    // Cancel once the engine has started on the picture.
+    const deadline = Date.now() + 60_000;
+    while (!existsSync(join(req.workDir, 'picture.mov.plan.json')) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+    controller.abort();
+    await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+    expect(existsSync(req.outputPath)).toBe(false);
+    expect(readdirSync(join(folder, 'out')).filter((name) => name.includes('cancelled'))).toEqual([]);
+    const running = execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' });
+    expect(running).not.toContain(req.workDir);
+  });
+
+  it('refuses missing media with its name, and bad requests with their reason, writing nothing', { timeout: 60_000 }, async () => {
+    const project = twoClipProject(folder);
+    const assets = (project.assets as Record<string, unknown>[]).map((asset) =>
+      asset.id === 'b' ? { ...asset, name: '海邊.mp4', path: join(folder, 'gone.mp4') } : asset,
+    );
+    await expect(run(request({ format: 'mp4', project: { ...project, assets } }, 'missing.mp4'))).rejects.toThrow(/找不到素材檔案：海邊\.mp4/);
+    await expect(run(request({ format: 'mp4', target: 'timeline_range', inFrame: 40, outFrame: 40 }, 'empty.mp4'))).rejects.toThrow('輸出範圍不正確');
+    await expect(run(request({ format: 'mp4', target: 'selected_clip', clipId: 'nope' }, 'noclip.mp4'))).rejects.toThrow('找不到要輸出的片段');
+    await expect(run(request({ format: 'webm' as never }, 'odd.webm'))).rejects.toThrow('不支援的輸出格式');
+    expect(existsSync(join(folder, 'out', 'missing.mp4'))).toBe(false);
+  });
+
+  it('fills a timeline without sound with silence, and one without picture with black', { timeout: 60_000 }, async () => {
+    mkdirSync(join(folder, 'media'), { recursive: true });
+    const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });
+    const tone = join(folder, 'media', 'tone.wav');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=300:duration=2', tone]);
+    const base = {
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },
+      tracks: [
+        { id: 'v1', type: 'video', name: 'v1' },
+        { id: 'a1', type: 'audio', name: 'a1' },
+      ],
+    };
+    const silent = {
+      ...base,
+      assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180 }],
+      clips: [{ id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 }],
+    };
+    const soundOnly = {
+      ...base,
+      assets: [{ id: 's', type: 'audio', name: 's', path: tone, fps: 30, durationFrames: 60 }],
+      clips: [{ id: 'c', assetId: 's', trackId: 'a1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 }],
+    };
+    for (const [name, project] of [
+      ['silent', silent],
+      ['sound-only', soundOnly],
+    ] as const) {
+      const result = await run(request({ format: 'mp4', project }, `${name}.mp4`));
+      expect(result.verification.level, name).toBe('ok');
+      const file = probe(result.outputPath);
+      expect(file.audio, name).toEqual({ codec: 'aac', sampleRate: 48000, channels: 2 });
+      expect(file.video, name).toMatchObject({ width: 320, height: 180 });
+    }
+    expect(pixel(join(folder, 'out', 'sound-only.mp4'), 1, 100, 100).every((channel) => channel < 24)).toBe(true);
+  });
+});

@@ -1,0 +1,265 @@
+// One export from start to file: the project's plan rendered by the engine, the sound mixed and both
+// encoded by FFmpeg into a temporary sibling of the output, checked with ffprobe, then moved into
+// place. Cancelling kills every child and leaves no file behind.
+import { randomBytes } from 'node:crypto';
+import { existsSync } from 'node:fs';
+import { mkdir, rename, rm, writeFile } from 'node:fs/promises';
+import { basename, dirname, join } from 'node:path';
+import { clipEndFrame } from '../../project/ui/model/clipTiming.ts';
+import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
+import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
+import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
+import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
+import { clipsInRange, ExportError, exportJobOf, exportPlanOf, missingMedia, planHasPicture, type ExportJob, type ExportRequestFields } from './exportJob.ts';
+import { renderTitleCards, titleClipsIn } from './titleCards.ts';
+import type { RenderTools } from './tools.ts';
+import { verifyOutput, type Verification, type VerificationCheck } from './verifyOutput.ts';
+
+/** What the render service asks of an export, with the job's work folder and programs. */
+export interface ExportRequest extends ExportRequestFields {
+  /** A fresh folder for the job's intermediate files; the service removes it afterwards. */
+  readonly workDir: string;
+  readonly tools: RenderTools;
+}
+
+export interface ExportResult {
+  readonly outputPath: string;
+  readonly verification: Verification;
+  readonly gpuFallback: boolean;
+}
+
+export interface ExportHooks {
+  onProgress(percent: number): void;
+  readonly signal: AbortSignal;
+}
+
+/** Reports whole percents 0..100 that never go back. */
+function progressReporter(onProgress: (percent: number) => void): (fraction: number) => void {
+  let last = -1;
+  return (fraction) => {
+    const percent = Math.max(0, Math.min(100, Math.floor(fraction * 100)));
+    if (percent <= last) return;
+    last = percent;
+    onProgress(percent);
+  };
+}
+
+/** Sound files that have at least one audio stream, asked once per file. */
+async function audibleFiles(paths: readonly string[], tools: RenderTools, signal: AbortSignal): Promise<Set<string>> {
+  const audible = new Set<string>();
+  for (const path of new Set(paths)) {
+    try {
+      const { stdout } = await runTool(tools.ffprobe, ['-v', 'error', '-select_streams', 'a', '-show_entries', 'stream=index', '-of', 'csv=p=0', path], { signal });
+      if (stdout.trim() !== '') audible.add(path);
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      throw new ExportError(`讀不到聲音檔：${path}`, { cause: error });
+    }
+  }
+  return audible;
+}
+
+interface SoundPlan {
+  readonly entries: readonly MixEntry[];
+  /** Text sounds that name a built-in sound, which has no file here. */
+  readonly builtinSoundsLeftOut: number;
+}
+
+/** The plan's sound entries and the text sounds of the exported clips, in export seconds. */
+function soundsOf(job: ExportJob, plan: NativePreviewPlan): SoundPlan {
+  const entries: MixEntry[] = plan.audio.map((entry) => ({
+    path: entry.path,
+    sourceStart: entry.sourceStart,
+    duration: entry.duration,
+    timelineStart: entry.timelineStart,
+    speed: entry.speed,
+    volumePoints: entry.volumePoints,
+  }));
+  let builtinSoundsLeftOut = 0;
+  const mutedTracks = new Set(job.document.tracks.filter((track) => track.muted === true).map((track) => track.id));
+  for (const clip of clipsInRange(job)) {
+    const sound = (clip as { textSoundExport?: unknown }).textSoundExport;
+    if (typeof sound !== 'object' || sound === null || mutedTracks.has(clip.trackId)) continue;
+    const record = sound as { assetPath?: unknown; builtinId?: unknown; volume?: unknown; hitOffsetsFrames?: unknown };
+    const hits = (Array.isArray(record.hitOffsetsFrames) ? record.hitOffsetsFrames : [])
+      .filter((hit): hit is number => typeof hit === 'number' && Number.isFinite(hit))
+      .map((hit) => clip.timelineStartFrame + hit)
+      .filter((frame) => frame >= job.startFrame && frame < job.endFrame && frame < clipEndFrame(clip) + job.fps * 5);
+    if (hits.length === 0) continue;
+    if (typeof record.assetPath !== 'string' || record.assetPath === '') {
+      if (typeof record.builtinId === 'string') builtinSoundsLeftOut += hits.length;
+      continue;
+    }
+    const gain = typeof record.volume === 'number' && Number.isFinite(record.volume) ? Math.max(0, Math.min(1, record.volume)) : 0.8;
+    for (const frame of hits) {
+      entries.push({ path: record.assetPath, sourceStart: 0, timelineStart: (frame - job.startFrame) / job.fps, speed: 1, gain });
+    }
+  }
+  return { entries, builtinSoundsLeftOut };
+}
+
+/** Parses FFmpeg's `-progress` lines into seconds of output written. */
+function outTimeSeconds(line: string): number | undefined {
+  const match = /^out_time_(?:us|ms)=(\d+)$/.exec(line);
+  return match ? Number(match[1]) / 1e6 : undefined;
+}
+
+function describeFailure(error: unknown): string {
+  if (error instanceof ToolError) {
+    if (error.program.endsWith('korvel-native-render')) return `畫面合成失敗：${error.stderr.trim().split('\n').slice(-3).join(' ') || '沒有訊息'}`;
+    if (error.program.endsWith('ffmpeg')) return `FFmpeg 編碼失敗：${error.stderr.trim().split('\n').slice(-3).join(' ') || '沒有訊息'}`;
+  }
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** Renders the plan's picture with the engine into `movie`, reporting the share of frames done. */
+async function renderPicture(plan: NativePreviewPlan, movie: string, workDir: string, tools: RenderTools, signal: AbortSignal): Promise<void> {
+  const planPath = join(workDir, `${basename(movie)}.plan.json`);
+  await writeFile(planPath, JSON.stringify(plan));
+  await runTool(tools.nativeRender, ['render', planPath, movie], { signal });
+}
+
+/**
+ * Runs one export. Resolves with the written file and its checks; rejects with an Error whose
+ * message is the user-facing failure text, or with an "AbortError" once the signal fires.
+ */
+export async function runExport(request: ExportRequest, hooks: ExportHooks): Promise<ExportResult> {
+  const { signal } = hooks;
+  const report = progressReporter(hooks.onProgress);
+  const tools = request.tools;
+  throwIfAborted(signal);
+  const job = exportJobOf(request);
+  const missing = missingMedia(job, existsSync);
+  if (missing.length > 0) {
+    throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
+  }
+  report(0);
+  await mkdir(request.workDir, { recursive: true });
+  const total = (job.endFrame - job.startFrame) / job.fps;
+  const { choice } = job;
+
+  // Titles and the plan.
+  const titles = choice.video ? titleClipsIn(job.document.clips, job.startFrame, job.endFrame, clipEndFrame) : [];
+  const cards = await renderTitleCards(titles, job.canvas, join(request.workDir, 'titles'), tools, signal);
+  const plan = exportPlanOf(job, cards);
+  const sounds = soundsOf(job, plan);
+  const audible = choice.hasAudio
+    ? await audibleFiles(
+        sounds.entries.map((entry) => entry.path),
+        tools,
+        signal,
+      )
+    : new Set<string>();
+  const mixEntries = sounds.entries.filter((entry) => audible.has(entry.path));
+  report(0.02);
+
+  // Picture: the engine's movie of the range, or black when nothing is seen.
+  const pictureShare = choice.video ? 0.6 : 0;
+  const videoInput: string[] = [];
+  if (choice.video && job.outputSize) {
+    if (planHasPicture(plan)) {
+      const movie = join(request.workDir, 'picture.mov');
+      await renderPicture(plan, movie, request.workDir, tools, signal).catch((error: unknown) => {
+        if (isAbortError(error)) throw error;
+        throw new ExportError(describeFailure(error), { cause: error });
+      });
+      videoInput.push('-i', movie);
+    } else {
+      videoInput.push('-f', 'lavfi', '-i', `color=c=black:s=${plan.renderWidth}x${plan.renderHeight}:r=${num(job.fps)}:d=${num(total)}`);
+    }
+  }
+  report(0.02 + pictureShare);
+
+  // Encoding into a temporary sibling of the output.
+  const filters: string[] = [];
+  const maps: string[] = [];
+  if (choice.video && job.outputSize) {
+    const { width, height } = job.outputSize;
+    // The engine ends a plan early when only its last moments are empty; black fills up to the length.
+    const pad = `tpad=stop_mode=add:stop_duration=1:color=black,scale=${width}:${height}:flags=lanczos,setsar=1`;
+    if (choice.video === 'gif') {
+      filters.push(`[0:v]${pad},fps=${GIF_FPS},split[g0][g1];[g0]palettegen=max_colors=${GIF_COLOURS}:stats_mode=diff[pal];[g1][pal]paletteuse=dither=sierra2_4a[vout]`);
+    } else {
+      filters.push(`[0:v]${pad}[vout]`);
+    }
+    maps.push('-map', '[vout]');
+  }
+  const audioInputs: string[] = [];
+  if (choice.hasAudio) {
+    const mix = buildAudioMix(mixEntries, total, { firstInput: videoInput.length > 0 ? 1 : 0, loudnorm: job.loudnorm });
+    audioInputs.push(...mix.inputArgs);
+    filters.push(mix.filter);
+    maps.push('-map', '[aout]');
+  }
+  await mkdir(dirname(request.outputPath), { recursive: true });
+  const temporary = join(dirname(request.outputPath), `.${basename(request.outputPath)}.${randomBytes(4).toString('hex')}.partial`);
+  const args = [
+    '-hide_banner',
+    '-nostdin',
+    '-loglevel',
+    'error',
+    '-y',
+    '-progress',
+    'pipe:1',
+    '-nostats',
+    ...videoInput,
+    ...audioInputs,
+    '-filter_complex',
+    filters.join(';'),
+    ...maps,
+    ...videoEncodeArgs(choice),
+    ...(choice.video && choice.video !== 'gif' ? ['-r', num(job.fps)] : []),
+    ...audioEncodeArgs(choice),
+    '-t',
+    num(total),
+    ...containerArgs(choice.format),
+    temporary,
+  ];
+  const encodeStart = 0.02 + pictureShare;
+  const encodeShare = 0.97 - encodeStart;
+  try {
+    try {
+      await runTool(tools.ffmpeg, args, {
+        signal,
+        onStdoutLine: (line) => {
+          const done = outTimeSeconds(line);
+          if (done !== undefined && total > 0) report(encodeStart + encodeShare * Math.min(1, done / total));
+        },
+      });
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      throw new ExportError(describeFailure(error), { cause: error });
+    }
+    throwIfAborted(signal);
+    const verification = await verifyOutput(
+      temporary,
+      {
+        choice,
+        ...(job.outputSize ? { width: job.outputSize.width, height: job.outputSize.height } : {}),
+        ...(choice.video ? { fps: choice.video === 'gif' ? GIF_FPS : job.fps } : {}),
+        durationSeconds: total,
+        frameSeconds: 1 / (choice.video === 'gif' ? GIF_FPS : job.fps),
+      },
+      tools.ffprobe,
+      signal,
+    );
+    const checks: VerificationCheck[] = [...verification.checks];
+    if (sounds.builtinSoundsLeftOut > 0) {
+      checks.push({
+        id: 'textSounds',
+        ok: false,
+        label: '字卡音效',
+        detail: `內建音效在這台電腦沒有音檔，這次輸出沒有包含（${sounds.builtinSoundsLeftOut} 處）。`,
+      });
+    }
+    const level = verification.level === 'error' ? 'error' : checks.every((check) => check.ok) ? 'ok' : 'warn';
+    throwIfAborted(signal);
+    await rename(temporary, request.outputPath);
+    report(1);
+    return { outputPath: request.outputPath, verification: { level, checks }, gpuFallback: false };
+  } catch (error) {
+    await rm(temporary, { force: true });
+    if (signal.aborted) throw abortError();
+    throw error;
+  }
+}
