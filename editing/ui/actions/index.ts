@@ -10,6 +10,7 @@ import type { ActionRecord } from './types.ts';
 import { timelineMenuActions } from './timelineMenuActions.ts';
 import { workspaceActions } from './workspaceActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
+import { exportActions } from '../../../project/ui/export/exportActions.ts';
 
 export { createActionRegistry, findChordClashes, findDuplicateIds } from './registry.ts';
 export type { ActionMatch, ActionRegistry, ChordClash, DispatchResult } from './registry.ts';
@@ -41,6 +42,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...timelineMenuActions,
   ...workspaceActions,
   ...monitorActions,
+  ...exportActions,
 ];
 
 /** The editor's registry; built once per page. */
