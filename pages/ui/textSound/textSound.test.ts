@@ -67,6 +67,8 @@ describe('textSoundHits', () => {
       [10, 11, 12],
     ],
     ['the label when the text is missing', clip(undefined, { mode: 'perChar' }, { label: 'ab' }), 10, [0, 4]],
+    // 0.35 s is exactly five gaps of 0.07 s: six hits, although 0.35 / 0.07 computes just below 5.
+    ['a span of whole gaps', clip('abcdefgh', { mode: 'perChar' }, enter({ duration: 0.35 })), 100, [0, 7, 14, 21, 28, 35]],
     ['merged repeated frames at a low rate', clip('abcdef', { mode: 'perChar' }, enter({ duration: 0.35 })), 2, [0, 1]],
   ])('%s', (_name, subject, fps, hits) => {
     const got = textSoundHits(subject, fps);
