@@ -21,7 +21,6 @@ export interface RenderOptions {
   readonly fileName?: string;
   /** The chosen output folder; absent for the service's own default. */
   readonly outputDirectory?: string;
-  readonly [key: string]: unknown;
 }
 
 export type RenderJobStatus = 'queued' | 'running' | 'succeeded' | 'failed' | 'cancelled';
