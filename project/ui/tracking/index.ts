@@ -36,3 +36,6 @@ export {
   type LowConfidenceSpan,
   type TrackingTargetCandidate,
 } from './model/trackingTargets.ts';
+// The corner editor itself (components/CornerPinEditor.tsx) is imported by path: this index stays
+// free of React so the render preparation can use it outside the pages.
+export { CORNER_DRAG_MAX, CORNER_DRAG_MIN, CORNER_LABELS, moveCorner, pointerPercent } from './model/cornerDrag.ts';
