@@ -44,7 +44,7 @@ export {
   relinkSticker,
   STILL_MOTION,
   stickerBox,
-  stickerFromPlacement,
+  stickerFromTransform,
   stickerPlacement,
   type StickerPlacementContext,
   type StickerTitleStyle,

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ClipTransform } from '../../model/clipTransform.ts';
 import { addSticker, removeSticker, stickerFromObject, stickersOf, updateSticker, visibleStickers, type CardSticker, type PositionLink } from './cardStickers.ts';
 import type { LibraryObject } from './libraryObjects.ts';
-import { anchorFactors, relinkSticker, stickerFromPlacement, stickerPlacement, type StickerPlacementContext } from './stickerPlacement.ts';
+import { anchorFactors, relinkSticker, stickerFromTransform, stickerPlacement, type StickerPlacementContext } from './stickerPlacement.ts';
 
 const canvas = { width: 1920, height: 1080 };
 const sticker: CardSticker = {
@@ -88,7 +88,7 @@ describe('sticker placement', () => {
   it.each(links)('gets the same sticker back from its placement when linked to %s', (_name, positionLink) => {
     const linked: CardSticker = positionLink ? { ...sticker, positionLink } : sticker;
     const placed = stickerPlacement(linked, style, transform, context);
-    const back = stickerFromPlacement(linked, placed, style, transform, context);
+    const back = stickerFromTransform(linked, placed, style, transform, context);
     for (const key of ['xPercent', 'yPercent', 'scale', 'rotation', 'opacity'] as const) expect(back[key]).toBeCloseTo(linked[key], 2);
     expect(back.positionLink).toEqual(linked.positionLink);
   });

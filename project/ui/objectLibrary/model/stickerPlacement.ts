@@ -153,7 +153,7 @@ const divided = (value: number, divisor: number, fallback: number): number => (M
  * The sticker whose placement at the frame is `placement` (a drag's result): the placement steps
  * run backwards. Positions are kept to 0.01, scales to 0.001 (at least 0.01) and opacity to 0..1.
  */
-export function stickerFromPlacement(
+export function stickerFromTransform(
   sticker: CardSticker,
   placement: StickerTransform,
   style: StickerTitleStyle,
@@ -210,7 +210,7 @@ export function relinkSticker(
   const placement = stickerPlacement(sticker, style, transform, context);
   const { positionLink: _old, ...rest } = sticker;
   const relinked: CardSticker = link ? { ...rest, positionLink: link } : rest;
-  return stickerFromPlacement(relinked, placement, style, transform, context);
+  return stickerFromTransform(relinked, placement, style, transform, context);
 }
 
 /** The sticker's box on the canvas at a frame, in percent. */
