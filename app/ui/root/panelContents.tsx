@@ -5,7 +5,8 @@ import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/find
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
-import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
+import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
+import { ProgramMonitorWithFrameExport } from '../../../project/ui/export/ProgramMonitorWithFrameExport';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
@@ -43,7 +44,7 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
   'program-monitor': ({ workspace, editor, editorRevision, runAction }) => (
-    <SessionPreviewMonitor
+    <ProgramMonitorWithFrameExport
       session={editor}
       revision={editorRevision}
       runAction={runAction ?? (() => undefined)}
@@ -60,7 +61,7 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
         fps={editor.state.document.fps}
         projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
-    </SessionPreviewMonitor>
+    </ProgramMonitorWithFrameExport>
   ),
   'plugin-panel': () => <PlaceholderPanel id="plugin-panel" />,
   'inspector-panel': () => <PlaceholderPanel id="inspector-panel" />,
@@ -85,5 +86,5 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
     />
   ),
   'side-workspace': () => <PlaceholderPanel id="side-workspace" />,
-  'export-panel': () => <PlaceholderPanel id="export-panel" />,
+  'export-panel': ({ editor, runAction }) => <ExportPanelHost session={editor} runAction={runAction ?? (() => undefined)} />,
 };
