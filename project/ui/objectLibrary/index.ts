@@ -60,7 +60,7 @@ export {
   openLibraryManager,
   saveTextCardToLibrary,
   type SaveTextCardRequest,
-} from './model/libraryClient.ts';
+} from './bridge/libraryClient.ts';
 export {
   buildTextCardTemplate,
   cardPreviewStyle,

@@ -3,8 +3,8 @@
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../app/ui/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../model/mediaPaths.ts';
 import { isRecord } from '../../model/records.ts';
-import { readLibraryIndex, type LibraryIndex, type LibraryObject } from './libraryObjects.ts';
-import { readTextCardFile, type TextCardFile } from './textCards.ts';
+import { readLibraryIndex, type LibraryIndex, type LibraryObject } from '../model/libraryObjects.ts';
+import { readTextCardFile, type TextCardFile } from '../model/textCards.ts';
 
 export const OBJECT_LIBRARY_PATH = '/object-library';
 export const LIBRARY_UNREADABLE = '讀不到物件資料庫';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fetchLibraryIndex, fetchTextCardFile, libraryFileUrl, saveTextCardToLibrary } from './libraryClient.ts';
-import type { LibraryObject } from './libraryObjects.ts';
+import type { LibraryObject } from '../model/libraryObjects.ts';
 
 type Reply = { status: number; body: string } | Error;
 
