@@ -79,7 +79,7 @@ export async function renderStillFrame(
   if (missing.length > 0) throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
   await mkdir(workDir, { recursive: true });
   const titles = titleClipsIn(document.clips, frame, frame + 1, clipEndFrame);
-  const cards = await renderTitleCards(titles, canvas, join(workDir, 'titles'), tools, signal);
+  const cards = await renderTitleCards(titles, canvas, fps, join(workDir, 'titles'), tools, signal);
   const plan = exportPlanOf(job, cards);
   const planPath = join(workDir, `still-${randomBytes(4).toString('hex')}.plan.json`);
   await writeFile(planPath, JSON.stringify(plan));

@@ -1,4 +1,4 @@
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -52,6 +52,13 @@ function pixel(path: string, seconds: number, x: number, y: number): readonly nu
     '-',
   ]);
   return [...raw.subarray(0, 3)];
+}
+
+/** The loudest sample of the file's sound in dB (-91 for digital silence). */
+function maxVolume(path: string): number {
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-i', path, '-af', 'volumedetect', '-vn', '-f', 'null', '-'], { encoding: 'utf8' });
+  const match = /max_volume: (-?[\d.]+|-inf) dB/.exec(stderr);
+  return match && match[1] !== '-inf' ? Number(match[1]) : -Infinity;
 }
 
 const FULL_SECONDS = 118 / 30;
@@ -168,5 +175,46 @@ describe('runExport', () => {
       expect(file.video, name).toMatchObject({ width: 320, height: 180 });
     }
     expect(pixel(join(folder, 'out', 'sound-only.mp4'), 1, 100, 100).every((channel) => channel < 24)).toBe(true);
+  });
+
+  it('draws titles through the overlay tool and mixes text sounds that have a file', { timeout: 120_000 }, async () => {
+    mkdirSync(join(folder, 'media'), { recursive: true });
+    const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });
+    const pop = join(folder, 'media', 'pop.wav');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=1000:duration=0.3', pop]);
+    const title = (id: string, sound: Record<string, unknown>) => ({
+      id,
+      assetId: 'm',
+      trackId: 'v2',
+      timelineStartFrame: 0,
+      sourceInFrame: 0,
+      sourceOutFrame: 60,
+      text: '標題 Title',
+      textStyle: { fontSize: 40, color: '#ffcc00', backgroundBox: { enabled: false } },
+      textSoundExport: sound,
+    });
+    const project = (sound: Record<string, unknown>) => ({
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },
+      tracks: [
+        { id: 'v2', type: 'video', name: 'v2' },
+        { id: 'v1', type: 'video', name: 'v1' },
+      ],
+      assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180 }],
+      clips: [{ id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 }, title('t', sound)],
+    });
+    const withFile = await run(request({ format: 'mp4', project: project({ assetPath: pop, volume: 1, hitOffsetsFrames: [0, 30] }) }, 'title.mp4'));
+    expect(withFile.verification.level).toBe('ok');
+    const plain = await run(request({ format: 'mp4', project: { ...project({}), clips: project({}).clips.slice(0, 1) } }, 'plain.mp4'));
+    // The title's glyphs sit 82 % down the canvas, centred.
+    const titleRow = Math.round(180 * 0.82);
+    const changed = [100, 130, 160, 190, 220].filter((x) => pixel(withFile.outputPath, 0.5, x, titleRow).join() !== pixel(plain.outputPath, 0.5, x, titleRow).join());
+    expect(changed.length).toBeGreaterThan(0);
+    expect(maxVolume(withFile.outputPath)).toBeGreaterThan(-30);
+    expect(maxVolume(plain.outputPath)).toBeLessThan(-80);
+
+    const builtin = await run(request({ format: 'wav', project: project({ builtinId: 'pop', volume: 0.8, hitOffsetsFrames: [0] }) }, 'builtin.wav'));
+    expect(builtin.verification.level).toBe('warn');
+    expect(builtin.verification.checks.find((check) => !check.ok)).toMatchObject({ id: 'textSounds', label: '字卡音效' });
   });
 });

@@ -140,7 +140,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
 
   // Titles and the plan.
   const titles = choice.video ? titleClipsIn(job.document.clips, job.startFrame, job.endFrame, clipEndFrame) : [];
-  const cards = await renderTitleCards(titles, job.canvas, join(request.workDir, 'titles'), tools, signal);
+  const cards = await renderTitleCards(titles, job.canvas, job.fps, join(request.workDir, 'titles'), tools, signal);
   const plan = exportPlanOf(job, cards);
   const sounds = soundsOf(job, plan);
   const audible = choice.hasAudio

@@ -4,6 +4,7 @@
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Clip } from '../../project/ui/model/clip.ts';
+import { clipTimelineFrames } from '../../project/ui/model/clipTiming.ts';
 import { isRecord } from '../../project/ui/model/records.ts';
 import { textStyleAt } from '../../pages/ui/clipState/index.ts';
 import { runTool } from './childProcess.ts';
@@ -95,6 +96,9 @@ export function overlayConfigFor(clip: Clip, canvas: { readonly width: number; r
   // The style's font weight may be stored as a number; the overlay tool reads it as text.
   const weight = isRecord(clip.textStyle) ? clip.textStyle.fontWeight : undefined;
   if (style.fontWeight === undefined && typeof weight === 'number') style.fontWeight = String(weight);
+  // The box brings its own colour; the overlay tool would also paint the style's background colour
+  // as a highlight behind the glyphs, which the editor's titles do not show.
+  if (isRecord(style.backgroundBox) && typeof style.backgroundBox.color === 'string') delete style.backgroundColor;
   const runs = (Array.isArray(clip.textRuns) ? clip.textRuns : []).flatMap((run: unknown) => {
     if (!isRecord(run)) return [];
     const runStyle = copyRecord(run.style, RUN_STYLE);
@@ -120,10 +124,15 @@ export function titleClipsIn(clips: readonly Clip[], startFrame: number, endFram
   );
 }
 
-/** Draws the card of every title clip into the folder; answers clip id → card picture. */
+/**
+ * Draws the card of every title clip into the folder and wraps it in a movie of one frame a
+ * second, as long as the clip (the engine reads a lane's media as movies; a still picture would
+ * end after its first frame); answers clip id → card movie.
+ */
 export async function renderTitleCards(
   clips: readonly Clip[],
   canvas: { readonly width: number; readonly height: number },
+  fps: number,
   folder: string,
   tools: RenderTools,
   signal: AbortSignal,
@@ -142,7 +151,11 @@ export async function renderTitleCards(
       const label = typeof clip.label === 'string' && clip.label !== '' ? clip.label : clip.id;
       throw new Error(`字卡「${label}」畫不出來：${error instanceof Error ? error.message : String(error)}`, { cause: error });
     }
-    files[clip.id] = card;
+    const movie = join(folder, `title-${index}.mov`);
+    const seconds = Math.ceil(clipTimelineFrames(clip) / Math.max(1, fps)) + 1;
+    const args = ['-hide_banner', '-nostdin', '-loglevel', 'error', '-y', '-loop', '1', '-framerate', '1', '-i', card, '-t', String(seconds)];
+    await runTool(tools.ffmpeg, [...args, '-c:v', 'png', '-pix_fmt', 'rgba', '-f', 'mov', movie], { signal });
+    files[clip.id] = movie;
   }
   return files;
 }
