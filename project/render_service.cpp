@@ -22,6 +22,13 @@
 #ifndef KORVEL_RESOURCE_DIR
 #error "KORVEL_RESOURCE_DIR must name the program's resource folder"
 #endif
+// The render programs of this build, which the service's exports run.
+#ifndef KORVEL_NATIVE_RENDER_PATH
+#define KORVEL_NATIVE_RENDER_PATH ""
+#endif
+#ifndef KORVEL_OVERLAYFORGE_PATH
+#define KORVEL_OVERLAYFORGE_PATH ""
+#endif
 
 namespace korvel::project {
 namespace fs = std::filesystem;
@@ -79,6 +86,8 @@ RenderServiceOptions default_render_service_options() {
   if (const char* home = std::getenv("HOME"); home && *home) {
     options.transitions_user = fs::path(home) / "Documents" / "柯維迅裁_轉場外掛";
   }
+  options.native_render = KORVEL_NATIVE_RENDER_PATH;
+  options.overlayforge = KORVEL_OVERLAYFORGE_PATH;
   return options;
 }
 
@@ -146,6 +155,8 @@ std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_
       {"KORVEL_TRANSITIONS_USER", options.transitions_user ? options.transitions_user->string() : std::string()},
   };
   if (options.port != RenderServiceOptions{}.port) spec.env["KORVEL_RENDER_SERVER_PORT"] = std::to_string(options.port);
+  if (!options.native_render.empty()) spec.env["KORVEL_NATIVE_RENDER"] = options.native_render.string();
+  if (!options.overlayforge.empty()) spec.env["KORVEL_OVERLAYFORGE"] = options.overlayforge.string();
   auto child = platform::ChildProcess::spawn(spec, {.stdout_file = log, .stderr_file = log});
   if (!child) return std::unexpected(fmt::format("failed to start render service: {}", child.error()));
   log_render_bootstrap(fmt::format("started render service pid={}", child->pid()));

@@ -34,6 +34,8 @@ struct RenderServiceOptions {
   std::filesystem::path transitions_builtin;              // KORVEL_TRANSITIONS_BUILTIN
   std::filesystem::path effects_builtin;                  // KORVEL_EFFECTS_BUILTIN
   std::optional<std::filesystem::path> transitions_user;  // KORVEL_TRANSITIONS_USER ("" when none)
+  std::filesystem::path native_render;                    // KORVEL_NATIVE_RENDER, passed when set
+  std::filesystem::path overlayforge;                     // KORVEL_OVERLAYFORGE, passed when set
 };
 
 // The program's resource folder: the folder holding "runtime" (the service stand-ins) and the
@@ -41,7 +43,8 @@ struct RenderServiceOptions {
 [[nodiscard]] std::filesystem::path bundled_resource_dir();
 
 // The program's own options: the resource folder above, the data folder
-// "<app data>/render-service", logs in the private runtime folder.
+// "<app data>/render-service", logs in the private runtime folder, and the render programs built
+// beside this one (`korvel-native-render`, `overlayforge`), which the service runs for exports.
 [[nodiscard]] RenderServiceOptions default_render_service_options();
 
 // The server log and bootstrap log of the service, in the private runtime folder.

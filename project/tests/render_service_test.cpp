@@ -126,7 +126,7 @@ TEST_F(RenderServiceTest, RefusesALogNameThatIsALink) {
 TEST_F(RenderServiceTest, StartsTheScriptWithItsEnvironmentAndStopsItAtExit) {
   write_script(R"(import { writeFileSync } from 'node:fs';
 const keys = ['KORVEL_RUNTIME_ROOT', 'KORVEL_PROJECT_ROOT', 'KORVEL_PARENT_PID', 'KORVEL_TRANSITIONS_BUILTIN',
-  'KORVEL_EFFECTS_BUILTIN', 'KORVEL_TRANSITIONS_USER'];
+  'KORVEL_EFFECTS_BUILTIN', 'KORVEL_TRANSITIONS_USER', 'KORVEL_NATIVE_RENDER', 'KORVEL_OVERLAYFORGE'];
 const env = Object.fromEntries(keys.map((k) => [k, process.env[k] ?? null]));
 env.cwd = process.cwd();
 writeFileSync(process.env.KORVEL_PROJECT_ROOT + '/env.json', JSON.stringify(env));
@@ -135,6 +135,8 @@ console.error('service error');
 setInterval(() => {}, 1000);
 )");
   options_.transitions_user.reset();
+  options_.native_render = base_ / "bin" / "korvel-native-render";
+  options_.overlayforge = base_ / "bin" / "overlayforge";
   auto result = ensure_render_service(options_);
   ASSERT_TRUE(result.has_value()) << result.error();
   ASSERT_TRUE(result->has_value());
@@ -156,6 +158,8 @@ setInterval(() => {}, 1000);
   EXPECT_EQ(env["KORVEL_TRANSITIONS_BUILTIN"], options_.transitions_builtin.string());
   EXPECT_EQ(env["KORVEL_EFFECTS_BUILTIN"], options_.effects_builtin.string());
   EXPECT_EQ(env["KORVEL_TRANSITIONS_USER"], "");
+  EXPECT_EQ(env["KORVEL_NATIVE_RENDER"], options_.native_render.string());
+  EXPECT_EQ(env["KORVEL_OVERLAYFORGE"], options_.overlayforge.string());
   EXPECT_EQ(fs::canonical(env["cwd"].get<std::string>()), fs::canonical(fs::temp_directory_path()));
   const std::string output = read_file(server_log);
   EXPECT_NE(output.find("service output"), std::string::npos);
@@ -230,6 +234,14 @@ TEST_F(RenderServiceTest, BootstrapLogLinesCarryEpochSeconds) {
   EXPECT_EQ(std::string(m1), "first");
   EXPECT_EQ(std::string(m2), "second entry");
   EXPECT_EQ(render_bootstrap_log_path().parent_path(), base_ / "xdg-runtime" / "柯維迅裁");
+}
+
+TEST(RenderServiceOptionsTest, NameTheRenderProgramsOfThisBuild) {
+  const RenderServiceOptions options = default_render_service_options();
+  EXPECT_TRUE(options.native_render.is_absolute()) << options.native_render;
+  EXPECT_EQ(options.native_render.filename(), "korvel-native-render");
+  EXPECT_TRUE(options.overlayforge.is_absolute()) << options.overlayforge;
+  EXPECT_EQ(options.overlayforge.filename(), "overlayforge");
 }
 
 }  // namespace
