@@ -6,12 +6,13 @@ import type { AddressInfo } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { ExportRequest, StillFrameRequest } from '../render/index.ts';
 import { ENGINE_MISSING } from './render-jobs.mjs';
 import { startRenderServer, type RenderEngine, type RenderServerOptions } from './render-server.mjs';
 import { safeFileName, uniqueFilePath, userVideosFolder } from './output-paths.mjs';
 
 interface ExportCall {
-  request: Record<string, unknown>;
+  request: ExportRequest;
   hooks: { onProgress(percent: number): void; signal: AbortSignal };
   /** Writes the output file and ends the export with success. */
   succeed(): void;
@@ -21,7 +22,7 @@ interface ExportCall {
 /** An export engine whose exports end when the test says so; an abort rejects as the real one does. */
 function drivenEngine(tools = process.execPath) {
   const calls: ExportCall[] = [];
-  const stills: Record<string, unknown>[] = [];
+  const stills: StillFrameRequest[] = [];
   const engine: RenderEngine = {
     runExport: (request, hooks) =>
       new Promise((resolve, reject) => {

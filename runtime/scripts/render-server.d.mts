@@ -1,11 +1,12 @@
 // Types of the local render service module, for the tests that start it in their own process.
 import type { Server } from 'node:http';
+import type { findRenderTools, renderStillFrame, runExport } from '../render/index.ts';
 
 /** The export engine the render endpoints drive (the bundled one, or a test's own). */
 export interface RenderEngine {
-  runExport(request: Record<string, unknown>, hooks: { onProgress(percent: number): void; signal: AbortSignal }): Promise<unknown>;
-  renderStillFrame(request: Record<string, unknown>, tools: Record<string, string>, workDir: string): Promise<unknown>;
-  findRenderTools(env?: Record<string, string | undefined>): { nativeRender: string; overlayforge: string; ffmpeg: string; ffprobe: string };
+  runExport: typeof runExport;
+  renderStillFrame: typeof renderStillFrame;
+  findRenderTools: typeof findRenderTools;
 }
 
 export interface RenderServerOptions {
