@@ -150,14 +150,49 @@ describe('ExportPanel', () => {
     expect(panel.text()).toContain('這台電腦目前無法使用 GPU 輸出');
   });
 
-  it('reads 未連線 with the failure on the error line and keeps start disabled when the service is down', async () => {
-    const panel = await mountPanel({ status: Promise.reject(new Error('輸出服務尚未就緒。請重新開啟剪輯器後再試。(Failed to fetch)')) });
+  it('keeps checking while the service starts, then reads 未連線 with the failure and keeps start disabled', async () => {
+    vi.useFakeTimers();
+    let asked = 0;
+    const down = () => {
+      asked += 1;
+      return Promise.reject(new Error('輸出服務尚未就緒。請重新開啟剪輯器後再試。(Failed to fetch)'));
+    };
+    const panel = await mountPanel({ client: { renderStatus: down } });
+    expect(panel.root.querySelector('.export-badge')?.textContent).toBe('檢查中');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20_000);
+    });
+    expect(asked).toBe(10);
     expect(panel.root.querySelector('.export-badge')?.textContent).toBe('未連線');
     expect(panel.error()).toBe('輸出服務尚未就緒。請重新開啟剪輯器後再試。(Failed to fetch)');
     expect(panel.button('開始輸出').disabled).toBe(true);
     expect(panel.button('輸出目前影格').disabled).toBe(true);
-    const silent = await mountPanel({ status: Promise.reject(new Error('')) });
+    // Settled: no further checks while this panel stays mounted.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20_000);
+    });
+    expect(asked).toBe(10);
+    const silent = await mountPanel({ client: { renderStatus: () => Promise.reject(new Error('')) } });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20_000);
+    });
     expect(silent.error()).toBe('輸出服務沒有回應。');
+  });
+
+  it('reads 可輸出 once a service that was still starting answers', async () => {
+    vi.useFakeTimers();
+    let asked = 0;
+    const starting = () => {
+      asked += 1;
+      return asked < 3 ? Promise.reject(new Error('輸出服務尚未就緒。')) : Promise.resolve(READY);
+    };
+    const panel = await mountPanel({ client: { renderStatus: starting } });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(5_000);
+    });
+    expect(asked).toBe(3);
+    expect(panel.root.querySelector('.export-badge')?.textContent).toBe('可輸出');
+    expect(panel.error()).toBe('');
   });
 
   it('sends two selected clips as the range 10..130 and stores the job, then polls until it is done', async () => {

@@ -62,6 +62,9 @@ export interface ExportPanelProps {
 }
 
 const POLL_MS = 700;
+/** Status checks of one mount while the service is starting, one a second. */
+const STATUS_ATTEMPTS = 10;
+const STATUS_RETRY_MS = 1000;
 
 const TARGETS: readonly { readonly id: ExportTarget; readonly label: string }[] = [
   { id: 'selected_clip', label: '選取片段' },
@@ -105,27 +108,38 @@ export function ExportPanel(props: ExportPanelProps) {
   // The name follows the project's name and the target, replacing what was typed.
   useEffect(() => setFileName(defaultFileName(project.name, target)), [project.name, target]);
 
-  // One status check per mount.
+  // The status check of this mount. The editor starts the render service together with the window,
+  // so a service that does not answer yet is asked again for a few seconds (the badge stays
+  // "檢查中") before the panel settles on "未連線"; after that it is not asked again.
   useEffect(() => {
     let live = true;
-    client.renderStatus().then(
-      (reply) => {
-        if (!live) return;
-        const view = readServiceStatus(reply);
-        setStatus(view);
-        setGpuToggle(view.gpuAvailable);
-        setErrorLine('');
-        setChecking(false);
-      },
-      (reason: unknown) => {
-        if (!live) return;
-        setStatus(undefined);
-        setErrorLine(failureText(reason, '輸出服務沒有回應。'));
-        setChecking(false);
-      },
-    );
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const ask = (attempt: number): void => {
+      client.renderStatus().then(
+        (reply) => {
+          if (!live) return;
+          const view = readServiceStatus(reply);
+          setStatus(view);
+          setGpuToggle(view.gpuAvailable);
+          setErrorLine('');
+          setChecking(false);
+        },
+        (reason: unknown) => {
+          if (!live) return;
+          if (attempt + 1 < STATUS_ATTEMPTS) {
+            timer = setTimeout(() => ask(attempt + 1), STATUS_RETRY_MS);
+            return;
+          }
+          setStatus(undefined);
+          setErrorLine(failureText(reason, '輸出服務沒有回應。'));
+          setChecking(false);
+        },
+      );
+    };
+    ask(0);
     return () => {
       live = false;
+      if (timer !== undefined) clearTimeout(timer);
     };
   }, [client]);
 
