@@ -3,8 +3,8 @@
 // itself is the export engine's (`runExport`, `renderStillFrame`, `findRenderTools`), bundled from
 // the TypeScript sources into ./generated/render-engine.mjs by the native build and loaded on first use.
 //
-// Every request body is checked where it enters: formats, frames, file names, folders. A written file
-// never replaces an existing one: a taken name gets " 2", " 3"… before its extension.
+// Every request body is checked where it enters: formats, frames, file names, folders. A rendered
+// movie never replaces an existing file: a taken name gets " 2", " 3"… before its extension.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -329,9 +329,12 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
     if (typeof body.outputPath !== 'string' || !path.isAbsolute(body.outputPath)) throw bad('outputPath must be an absolute path');
     const extension = path.extname(body.outputPath).toLowerCase();
     if (!STILL_EXTENSIONS.includes(extension)) throw bad('outputPath must end in .png, .jpg or .jpeg');
+    // A still goes exactly where its caller names it, replacing the file there in one rename: the
+    // scopes rotate over four fixed names, and the caller gets the written path back either way.
     const folder = folderOrThrow(path.dirname(path.resolve(body.outputPath)));
     const stem = safeFileName(path.basename(body.outputPath, path.extname(body.outputPath)), 'frame');
-    const outputPath = uniqueFilePath(path.join(folder, `${stem}${path.extname(body.outputPath)}`), reservedPaths());
+    const outputPath = path.join(folder, `${stem}${path.extname(body.outputPath)}`);
+    if (reservedPaths().has(outputPath)) throw new HttpError(409, `這個檔名正由輸出工作使用：${outputPath}`);
     const engine = await engineOrThrow();
     const tools = engine.findRenderTools(env);
     const missing = missingToolMessage(tools);
@@ -348,7 +351,6 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
       };
       return await engine.renderStillFrame(request, tools, workDir);
     } catch (error) {
-      fs.rmSync(outputPath, { force: true });
       throw new HttpError(500, error instanceof Error && error.message ? error.message : '截圖失敗。');
     } finally {
       fs.rmSync(workDir, { recursive: true, force: true });

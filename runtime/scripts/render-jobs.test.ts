@@ -260,16 +260,21 @@ describe('render jobs', () => {
     expect(reply.json.renderOptions).toMatchObject({ outputDirectory: chosen });
   });
 
-  it('sends a still frame to the engine under a free name', async () => {
+  it('writes a still exactly where it is asked, as the rotating scope frames need, and keeps a failed one from touching the old file', async () => {
     const { engine, stills } = drivenEngine();
     await start({ engine });
-    const target = path.join(root, 'stills', 'frame_000012.png');
-    fs.mkdirSync(path.dirname(target));
-    fs.writeFileSync(target, 'older');
+    const target = path.join(root, 'Videos', '柯維迅裁', 'scopes', 'frame-1.png');
     const reply = await call('POST', '/render/still', { project, frame: 12, mode: 'program', outputPath: target });
-    expect(reply).toEqual({ status: 200, json: { outputPath: path.join(root, 'stills', 'frame_000012 2.png'), width: 1920, height: 1080, bytes: 3 } });
-    expect(stills[0]).toMatchObject({ frame: 12, mode: 'program' });
-    expect(fs.readFileSync(target, 'utf8')).toBe('older');
+    expect(reply).toEqual({ status: 200, json: { outputPath: target, width: 1920, height: 1080, bytes: 3 } });
+    expect(stills[0]).toMatchObject({ frame: 12, mode: 'program', outputPath: target });
+    expect((await call('POST', '/render/still', { project, frame: 13, outputPath: target })).json.outputPath).toBe(target);
+
+    engine.renderStillFrame = async () => {
+      throw new Error('畫面讀不到');
+    };
+    const failed = await call('POST', '/render/still', { project, frame: 14, outputPath: target });
+    expect([failed.status, failed.json.error]).toEqual([500, '畫面讀不到']);
+    expect(fs.readFileSync(target, 'utf8')).toBe('png');
   });
 
   interface BadCase {
