@@ -5,6 +5,10 @@ import type { ProjectDocument } from '../model/document.ts';
 import { exportProgramFrame, type FrameExportReport, type FrameExportRequest, type RenderStill } from './model/frameExport.ts';
 import { renderServiceStill } from './renderServiceClient.ts';
 
+// The last request carried out, page-wide: a monitor that mounts again (another workspace layout)
+// does not export the same frame a second time.
+let lastHandledId: number | undefined;
+
 export function useProgramFrameExport(
   project: ProjectDocument,
   playheadFrame: number,
@@ -14,10 +18,9 @@ export function useProgramFrameExport(
 ): void {
   const latest = useRef({ project, playheadFrame, onReport, renderStill });
   latest.current = { project, playheadFrame, onReport, renderStill };
-  const handled = useRef<number | undefined>(undefined);
   useEffect(() => {
-    if (!request || handled.current === request.id) return;
-    handled.current = request.id;
+    if (!request || lastHandledId === request.id) return;
+    lastHandledId = request.id;
     const { project: current, playheadFrame: frame, renderStill: still } = latest.current;
     void exportProgramFrame(current, frame, request, still).then((report) => latest.current.onReport?.(report));
   }, [request]);
