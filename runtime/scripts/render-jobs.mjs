@@ -64,7 +64,16 @@ const isAbsent = (value) => value === undefined || value === null;
  * The render endpoints. `loadEngine` answers the export engine (tests pass their own); `outputRoot`
  * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job.
  */
-export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env = process.env, outputRoot = renderOutputRoot(env), workRoot, log = () => {} }) {
+// `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills.
+export function renderEndpoints({
+  HttpError,
+  loadEngine = loadBundledEngine,
+  env = process.env,
+  outputRoot = renderOutputRoot(env),
+  workRoot,
+  activeWorkDirs = new Set(),
+  log = () => {},
+}) {
   const jobs = new Map();
   const queue = [];
   let running;
@@ -266,6 +275,7 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
       job.outputPath = uniqueFilePath(job.outputPath, reservedPaths(job));
       fs.mkdirSync(workRoot, { recursive: true });
       workDir = fs.mkdtempSync(path.join(workRoot, `${job.id}-`));
+      activeWorkDirs.add(workDir);
       if (job.controller.signal.aborted) throw new Error('cancelled before the render started');
       const { request } = job;
       const result = await engine.runExport(
@@ -296,7 +306,10 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
       else finish(job, 'failed', { error: error instanceof Error && error.message ? error.message : '輸出失敗。' });
     } finally {
       delete job.controller;
-      if (workDir) fs.rmSync(workDir, { recursive: true, force: true });
+      if (workDir) {
+        fs.rmSync(workDir, { recursive: true, force: true });
+        activeWorkDirs.delete(workDir);
+      }
     }
   }
 
@@ -341,6 +354,7 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
     if (missing) throw new HttpError(503, missing);
     fs.mkdirSync(workRoot, { recursive: true });
     const workDir = fs.mkdtempSync(path.join(workRoot, 'still-'));
+    activeWorkDirs.add(workDir);
     try {
       const request = {
         project: body.project,
@@ -354,6 +368,7 @@ export function renderEndpoints({ HttpError, loadEngine = loadBundledEngine, env
       throw new HttpError(500, error instanceof Error && error.message ? error.message : '截圖失敗。');
     } finally {
       fs.rmSync(workDir, { recursive: true, force: true });
+      activeWorkDirs.delete(workDir);
     }
   }
 

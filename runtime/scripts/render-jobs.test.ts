@@ -156,6 +156,10 @@ describe('render jobs', () => {
     expect(calls[0].request).toMatchObject({ target: 'full_timeline', format: 'mp4', outputPath: path.join(root, 'Videos', '柯維迅裁', 'renders', '第一支.mp4') });
     const workDir = String(calls[0].request.workDir);
     expect(fs.statSync(workDir).isDirectory()).toBe(true);
+    // Cleaning the temporary folder leaves the running render's scratch folder alone.
+    fs.writeFileSync(path.join(path.dirname(workDir), 'left-over.mov'), 'x');
+    expect((await call('POST', '/storage/temp/clean', { all: true })).json).toMatchObject({ removed: 1 });
+    expect(fs.statSync(workDir).isDirectory()).toBe(true);
     calls[0].hooks.onProgress(42.5);
     expect(await job(first.id)).toMatchObject({ status: 'running', progress: 42.5 });
     expect(typeof (await job(first.id)).startedAt).toBe('string');

@@ -57,6 +57,8 @@ class HttpError extends Error {
 // the default output folder of renders.
 export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot = serviceDataRoot(env), outputRoot, log = () => {} } = {}) {
   const writeLog = (text) => log(escapeLogText(text));
+  // Scratch folders of running renders, which cleaning the temporary folder must leave alone.
+  const activeWorkDirs = new Set();
   const endpoints = [
     {
       method: 'GET',
@@ -84,7 +86,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
       },
     },
     // Storage locations and downloadable resources of the settings dialog.
-    ...storageEndpoints({ HttpError, dataRoot, env }),
+    ...storageEndpoints({ HttpError, dataRoot, env, inUse: () => activeWorkDirs }),
     // Renders: status, jobs, still frames.
     ...renderEndpoints({
       HttpError,
@@ -92,6 +94,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
       loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine),
       ...(outputRoot ? { outputRoot } : {}),
       workRoot: path.join(dataRoot, 'temp'),
+      activeWorkDirs,
       log: writeLog,
     }),
     // Local files for the pages' players, and media probing.

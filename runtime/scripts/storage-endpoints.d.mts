@@ -12,4 +12,5 @@ export function storageEndpoints(options: {
   dataRoot?: string;
   env?: Record<string, string | undefined>;
   openFolder?: (folder: string) => void;
+  inUse?: () => Set<string>;
 }): StorageEndpoint[];

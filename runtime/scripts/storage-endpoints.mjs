@@ -102,7 +102,9 @@ const RESOURCES = [
 
 const NO_SOURCE = '這個環境沒有這個資源的下載來源；請把檔案放進存放位置的同名資料夾。';
 
-export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env = process.env, openFolder = defaultOpenFolder }) {
+// `inUse` answers the folders under the temporary folder that running work still needs (a render's
+// scratch folder); cleaning leaves them alone.
+export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env = process.env, openFolder = defaultOpenFolder, inUse = () => new Set() }) {
   const configFile = path.join(dataRoot, 'storage-locations.json');
   const resourcesFile = path.join(dataRoot, 'resources.json');
   const defaults = { models: path.join(dataRoot, 'models'), cache: path.join(dataRoot, 'cache') };
@@ -199,9 +201,10 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
         let removed = 0;
         let freedBytes = 0;
         const cutoff = Date.now() - DAY_MS;
+        const busy = inUse();
         for (const entry of fs.existsSync(tempFolder) ? fs.readdirSync(tempFolder) : []) {
           const target = path.join(tempFolder, entry);
-          if (!all && fs.lstatSync(target).mtimeMs > cutoff) continue;
+          if (busy.has(target) || (!all && fs.lstatSync(target).mtimeMs > cutoff)) continue;
           freedBytes += sizeOf(target);
           fs.rmSync(target, { recursive: true, force: true });
           removed += 1;
