@@ -113,6 +113,19 @@ describe('runExport', () => {
     expect(pixel(clip.outputPath, 0.5, 4, 170).every((channel) => channel < 24)).toBe(true);
   });
 
+  it('joins the slices of a timeline longer than one slice into one file of the exact length', { timeout: 120_000 }, async () => {
+    const project = twoClipProject(folder, { width: 320, height: 180 }, 9);
+    const result = await run(request({ format: 'mov', project }, 'long.mov'));
+    expect(result.verification.level, JSON.stringify(result.verification)).toBe('ok');
+    expect(readdirSync(join(folder, 'work', 'long.mov')).filter((name) => name.endsWith('.encoded.mov'))).toHaveLength(2);
+    const frames = execFileSync(
+      'ffprobe',
+      ['-v', 'error', '-count_frames', '-select_streams', 'v', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', result.outputPath],
+      { encoding: 'utf8' },
+    );
+    expect(Number(frames)).toBe(2 * Math.round(270 * 0.66));
+  });
+
   it('stops at cancel: AbortError, every child gone, no file left', { timeout: 120_000 }, async () => {
     const project = twoClipProject(folder, { width: 1280, height: 720 }, 8);
     const controller = new AbortController();
@@ -120,7 +133,7 @@ describe('runExport', () => {
     const pending = run(req, controller.signal, []);
     // Cancel once the engine has started on the picture.
     const deadline = Date.now() + 60_000;
-    while (!existsSync(join(req.workDir, 'picture.mov.plan.json')) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+    while (!existsSync(join(req.workDir, 'slice-0.plan.json')) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
     expect(existsSync(req.outputPath)).toBe(false);

@@ -11,6 +11,7 @@ import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
 import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
 import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
 import { clipsInRange, ExportError, exportJobOf, exportPlanOf, missingMedia, planHasPicture, type ExportJob, type ExportRequestFields } from './exportJob.ts';
+import { encodeSlicedPicture } from './slicedPicture.ts';
 import { renderTitleCards, titleClipsIn } from './titleCards.ts';
 import type { RenderTools } from './tools.ts';
 import { verifyOutput, type Verification, type VerificationCheck } from './verifyOutput.ts';
@@ -153,37 +154,59 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const mixEntries = sounds.entries.filter((entry) => audible.has(entry.path));
   report(0.02);
 
-  // Picture: the engine's movie of the range, or black when nothing is seen.
-  const pictureShare = choice.video ? 0.6 : 0;
+  // Picture: rendered and encoded in slices that overlap; a GIF is rendered whole for its palette,
+  // and a range where nothing is seen is black.
+  const pictureShare = choice.video ? 0.85 : 0;
   const videoInput: string[] = [];
-  if (choice.video && job.outputSize) {
-    if (planHasPicture(plan)) {
-      const movie = join(request.workDir, 'picture.mov');
-      await renderPicture(plan, movie, request.workDir, tools, signal).catch((error: unknown) => {
-        if (isAbortError(error)) throw error;
-        throw new ExportError(describeFailure(error), { cause: error });
-      });
-      videoInput.push('-i', movie);
-    } else {
-      videoInput.push('-f', 'lavfi', '-i', `color=c=black:s=${plan.renderWidth}x${plan.renderHeight}:r=${num(job.fps)}:d=${num(total)}`);
-    }
-  }
-  report(0.02 + pictureShare);
-
-  // Encoding into a temporary sibling of the output.
+  const videoOutput: string[] = [];
   const filters: string[] = [];
   const maps: string[] = [];
+  const describe = (error: unknown) => new ExportError(describeFailure(error), { cause: error });
   if (choice.video && job.outputSize) {
     const { width, height } = job.outputSize;
-    // The engine ends a plan early when only its last moments are empty; black fills up to the length.
-    const pad = `tpad=stop_mode=add:stop_duration=1:color=black,scale=${width}:${height}:flags=lanczos,setsar=1`;
-    if (choice.video === 'gif') {
-      filters.push(`[0:v]${pad},fps=${GIF_FPS},split[g0][g1];[g0]palettegen=max_colors=${GIF_COLOURS}:stats_mode=diff[pal];[g1][pal]paletteuse=dither=sierra2_4a[vout]`);
+    const fit = `scale=${width}:${height}:flags=lanczos,setsar=1`;
+    if (choice.video !== 'gif' && planHasPicture(plan)) {
+      const list = await encodeSlicedPicture({
+        plan,
+        choice,
+        fps: job.fps,
+        size: job.outputSize,
+        workDir: request.workDir,
+        tools,
+        signal,
+        onFraction: (fraction) => report(0.02 + pictureShare * fraction),
+        describe,
+      });
+      videoInput.push('-f', 'concat', '-safe', '0', '-i', list);
+      maps.push('-map', '0:v');
+      videoOutput.push('-c:v', 'copy');
     } else {
-      filters.push(`[0:v]${pad}[vout]`);
+      if (planHasPicture(plan)) {
+        const movie = join(request.workDir, 'picture.mov');
+        await renderPicture(plan, movie, request.workDir, tools, signal).catch((error: unknown) => {
+          if (isAbortError(error)) throw error;
+          throw describe(error);
+        });
+        videoInput.push('-i', movie);
+      } else {
+        videoInput.push('-f', 'lavfi', '-i', `color=c=black:s=${plan.renderWidth}x${plan.renderHeight}:r=${num(job.fps)}:d=${num(total)}`);
+      }
+      // The engine ends a plan early when only its last moments are empty; black fills up to the length.
+      const pad = `tpad=stop_mode=add:stop_duration=1:color=black,${fit}`;
+      if (choice.video === 'gif') {
+        filters.push(
+          `[0:v]${pad},fps=${GIF_FPS},split[g0][g1];[g0]palettegen=max_colors=${GIF_COLOURS}:stats_mode=diff[pal];[g1][pal]paletteuse=dither=sierra2_4a[vout]`,
+        );
+      } else {
+        filters.push(`[0:v]${pad}[vout]`);
+      }
+      maps.push('-map', '[vout]');
+      videoOutput.push(...videoEncodeArgs(choice), ...(choice.video !== 'gif' ? ['-r', num(job.fps)] : []));
     }
-    maps.push('-map', '[vout]');
   }
+  report(0.02 + pictureShare * (choice.video === 'gif' ? 0.7 : 1));
+
+  // Sound, and the file: a temporary sibling of the output.
   const audioInputs: string[] = [];
   if (choice.hasAudio) {
     const mix = buildAudioMix(mixEntries, total, { firstInput: videoInput.length > 0 ? 1 : 0, loudnorm: job.loudnorm });
@@ -204,18 +227,16 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     '-nostats',
     ...videoInput,
     ...audioInputs,
-    '-filter_complex',
-    filters.join(';'),
+    ...(filters.length > 0 ? ['-filter_complex', filters.join(';')] : []),
     ...maps,
-    ...videoEncodeArgs(choice),
-    ...(choice.video && choice.video !== 'gif' ? ['-r', num(job.fps)] : []),
+    ...videoOutput,
     ...audioEncodeArgs(choice),
     '-t',
     num(total),
     ...containerArgs(choice.format),
     temporary,
   ];
-  const encodeStart = 0.02 + pictureShare;
+  const encodeStart = 0.02 + pictureShare * (choice.video === 'gif' ? 0.7 : 1);
   const encodeShare = 0.97 - encodeStart;
   try {
     try {

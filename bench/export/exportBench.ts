@@ -1,0 +1,176 @@
+// The export benchmark's body, bundled for Node by ./run: generates the two 1080p30 sources, then
+// times the render service's export pipeline against a hand-written FFmpeg filter graph (H.264) and
+// MLT's melt (ProRes 422 HQ) doing the same composition, the sides taking turns.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
+import { join } from 'node:path';
+import { findRenderTools, runExport } from '../../runtime/render/index.ts';
+
+const work = process.argv[2] ?? '/tmp/korvel-export-bench';
+const runs = Math.max(1, Number(process.env.RUNS ?? 3));
+const tools = findRenderTools();
+const FPS = 30;
+const W = 1920;
+const H = 1080;
+
+function generate(path: string, pattern: string, tone: number): string {
+  execFileSync('ffmpeg', [
+    ...['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `${pattern}=size=${W}x${H}:rate=${FPS}:duration=8`],
+    ...['-f', 'lavfi', '-i', `sine=frequency=${tone}:duration=8:sample_rate=48000`],
+    ...['-c:v', 'libx264', '-preset', 'veryfast', '-crf', '16', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', path],
+  ]);
+  return path;
+}
+
+mkdirSync(join(work, 'out'), { recursive: true });
+const a = generate(join(work, 'a.mp4'), 'testsrc2', 440);
+const b = generate(join(work, 'b.mp4'), 'testsrc', 660);
+
+// 300 frames: A 0..165, B from 165 with a 30-frame centred crossfade (150..180), and B scaled to
+// 35 % at the upper right from frame 60 to 240.
+const asset = (id: string, path: string) => ({ id, type: 'video', name: id, path, fps: FPS, durationFrames: 240, width: W, height: H, audioStreams: [{ index: 1 }] });
+const project = {
+  id: 'bench',
+  name: 'bench',
+  fps: FPS,
+  styleGuide: { aspectRatio: '16:9', canvasSize: { width: W, height: H } },
+  tracks: [
+    { id: 'v2', type: 'video', name: 'v2' },
+    { id: 'v1', type: 'video', name: 'v1' },
+    { id: 'a1', type: 'audio', name: 'a1' },
+  ],
+  assets: [asset('a', a), asset('b', b)],
+  clips: [
+    { id: 'first', assetId: 'a', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 165 },
+    {
+      id: 'second',
+      assetId: 'b',
+      trackId: 'v1',
+      timelineStartFrame: 165,
+      sourceInFrame: 30,
+      sourceOutFrame: 165,
+      transition: { type: 'dissolve', durationFrames: 30, alignment: 'center' },
+    },
+    {
+      id: 'pip',
+      assetId: 'b',
+      trackId: 'v2',
+      timelineStartFrame: 60,
+      sourceInFrame: 0,
+      sourceOutFrame: 180,
+      transform: { scale: 0.35, xPercent: 30, yPercent: -25, rotation: 0, opacity: 1 },
+    },
+  ],
+};
+
+// The same composition as one FFmpeg filter graph: A's first 6 s and B's 0.5..5.5 s joined by a
+// one-second fade, B's first 6 s scaled to 672 × 378 with its centre at 80 % across, 25 % down,
+// shown from 2 s to 8 s; the sound likewise.
+const graph = [
+  '[0:v]trim=0:6,setpts=PTS-STARTPTS[va]',
+  '[1:v]trim=0.5:5.5,setpts=PTS-STARTPTS[vb]',
+  '[va][vb]xfade=transition=fade:duration=1:offset=5[base]',
+  '[2:v]trim=0:6,setpts=PTS-STARTPTS+2/TB,scale=672:378[pip]',
+  "[base][pip]overlay=1200:81:enable='between(t,2,8)':eof_action=pass,format=yuv420p[v]",
+  '[0:a]atrim=0:6,asetpts=PTS-STARTPTS[aa]',
+  '[1:a]atrim=0.5:5.5,asetpts=PTS-STARTPTS[ab]',
+  '[aa][ab]acrossfade=d=1[amain]',
+  '[2:a]atrim=0:6,asetpts=PTS-STARTPTS,adelay=delays=2000:all=1[apip]',
+  '[amain][apip]amix=inputs=2:normalize=0:duration=first[a]',
+].join(';');
+const ffmpegArgs = (out: string) => [
+  ...['-hide_banner', '-loglevel', 'error', '-y', '-i', a, '-i', b, '-i', b, '-filter_complex', graph, '-map', '[v]', '-map', '[a]'],
+  ...['-c:v', 'libx264', '-preset', 'medium', '-crf', '18', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', '-ar', '48000', '-ac', '2'],
+  ...['-movflags', '+faststart', '-t', '10', out],
+];
+const meltArgs = (out: string) => [
+  ...['-silent', '-profile', 'atsc_1080p_30'],
+  ...[a, 'in=0', 'out=179', b, 'in=15', 'out=164', '-mix', '30', '-mixer', 'luma', '-mixer', 'mix:-1'],
+  ...['-track', '-blank', '59', b, 'in=0', 'out=179'],
+  ...['-transition', 'composite', 'a_track=0', 'b_track=1', 'in=60', 'out=239', 'geometry=1200/81:672x378', 'distort=1'],
+  ...['-transition', 'mix', 'a_track=0', 'b_track=1', 'in=60', 'out=239'],
+  ...['-consumer', `avformat:${out}`, 'vcodec=prores_ks', 'vprofile=3', 'pix_fmt=yuv422p10le', 'acodec=pcm_s24le', 'ar=48000', 'channels=2'],
+  ...[`real_time=-${cpus().length}`, 'terminate_on_pause=1'],
+];
+
+function runProgram(program: string, args: readonly string[]): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (chunk: Buffer) => (stderr = (stderr + chunk.toString()).slice(-2000)));
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve() : reject(new Error(`${program} exit ${code}: ${stderr}`))));
+  });
+}
+
+const exportWith = (format: 'mp4' | 'mov', out: string, codec: string) =>
+  runExport(
+    { project, target: 'full_timeline', format, options: { quality: 'high', codec }, outputPath: out, workDir: join(work, `job-${format}`), tools },
+    { onProgress: () => {}, signal: new AbortController().signal },
+  ).then((result) => {
+    rmSync(join(work, `job-${format}`), { recursive: true, force: true });
+    if (result.verification.level !== 'ok') console.log(`  (${out}: output checks ${result.verification.level})`);
+  });
+
+interface Side {
+  readonly name: string;
+  readonly out: string;
+  readonly run: (out: string) => Promise<void>;
+}
+const sides: readonly Side[] = [
+  { name: 'runExport → H.264 (mp4, CRF 18)', out: join(work, 'out', 'pipeline.mp4'), run: (out) => exportWith('mp4', out, 'h264') },
+  { name: 'FFmpeg filter graph → H.264 (reference)', out: join(work, 'out', 'ffmpeg.mp4'), run: (out) => runProgram('ffmpeg', ffmpegArgs(out)) },
+  { name: 'runExport → ProRes 422 HQ (mov)', out: join(work, 'out', 'pipeline.mov'), run: (out) => exportWith('mov', out, 'prores') },
+  { name: 'melt → ProRes 422 HQ (reference)', out: join(work, 'out', 'melt.mov'), run: (out) => runProgram('melt', meltArgs(out)) },
+];
+
+const times = new Map<string, number[]>(sides.map((side) => [side.name, []]));
+const failures = new Map<string, string>();
+for (let run = 0; run < runs; run += 1) {
+  for (const side of sides) {
+    if (failures.has(side.name)) continue;
+    const start = process.hrtime.bigint();
+    try {
+      await side.run(side.out);
+      times.get(side.name)?.push(Number(process.hrtime.bigint() - start) / 1e9);
+    } catch (error) {
+      failures.set(side.name, error instanceof Error ? error.message.split('\n')[0] : String(error));
+    }
+  }
+}
+
+const median = (values: readonly number[]) => {
+  const sorted = [...values].sort((x, y) => x - y);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+function describeFile(path: string): string {
+  try {
+    const probe = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_name,width,height,profile', '-of', 'compact=p=0:nk=1', path], {
+      encoding: 'utf8',
+    });
+    return `${probe.trim().split('\n').join(' / ')}, ${(statSync(path).size / 1e6).toFixed(1)} MB`;
+  } catch {
+    return 'no file';
+  }
+}
+
+console.log(`export of a 10 s 1080p30 crossfade + picture-in-picture timeline, ${runs} run(s) a side, ${cpus().length} CPUs`);
+console.log(
+  `load average before: ${loadavg()
+    .map((x) => x.toFixed(2))
+    .join(' ')}`,
+);
+for (const side of sides) {
+  const values = times.get(side.name) ?? [];
+  const failure = failures.get(side.name);
+  const figures = values.length ? `median ${median(values).toFixed(2)} s  (min ${Math.min(...values).toFixed(2)}, max ${Math.max(...values).toFixed(2)})` : 'no run';
+  console.log(`${side.name.padEnd(42)} ${figures}${failure ? `  FAILED: ${failure}` : ''}`);
+  console.log(`${''.padEnd(42)} ${describeFile(side.out)}`);
+}
+console.log(
+  `load average after: ${loadavg()
+    .map((x) => x.toFixed(2))
+    .join(' ')}`,
+);

@@ -1,0 +1,101 @@
+// The picture of an export in slices: the engine renders one slice of the range while FFmpeg encodes
+// the slice before it, so the two overlap and progress follows real work; the encoded slices are
+// then joined without encoding again.
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
+import { num } from './audioMix.ts';
+import { abortError, isAbortError, runTool } from './childProcess.ts';
+import { videoEncodeArgs, type EncodeChoice } from './exportFormats.ts';
+import { slicePlan } from './slicePlan.ts';
+import type { RenderTools } from './tools.ts';
+
+/**
+ * Seconds of one slice. The engine needs about 1.5 s to start on each slice and seeks its sources
+ * anew; slices of 2.5 s cost it two thirds more time than one render, which overlapping with the
+ * encoder did not win back, while 10 s slices keep the start-up near a tenth.
+ */
+export const SLICE_SECONDS = 10;
+
+/** The slices [start, end) of a range of frames counted from 0, of at most `sliceFrames` each. */
+export function sliceRanges(frames: number, sliceFrames: number): readonly (readonly [number, number])[] {
+  const count = Math.max(1, Math.ceil(frames / sliceFrames));
+  // Even slices, so the last one is not a few frames long.
+  const size = Math.ceil(frames / count);
+  return Array.from({ length: count }, (_, k) => [k * size, Math.min(frames, (k + 1) * size)] as const).filter(([a, b]) => b > a);
+}
+
+export interface SlicedPictureOptions {
+  readonly plan: NativePreviewPlan;
+  readonly choice: EncodeChoice;
+  readonly fps: number;
+  readonly size: { readonly width: number; readonly height: number };
+  readonly workDir: string;
+  readonly tools: RenderTools;
+  readonly signal: AbortSignal;
+  /** Called with the share of the picture work done, 0..1. */
+  readonly onFraction: (fraction: number) => void;
+  /** Wraps a failure of the engine or FFmpeg into the export's error. */
+  readonly describe: (error: unknown) => Error;
+}
+
+/**
+ * Renders and encodes the plan's picture slice by slice with the export's video encoder; answers
+ * the concat list of the encoded slices (video only, exactly the plan's frames).
+ */
+export async function encodeSlicedPicture(options: SlicedPictureOptions): Promise<string> {
+  const { plan, choice, fps, size, workDir, tools } = options;
+  const frames = Math.round(plan.duration * fps);
+  const slices = sliceRanges(frames, Math.max(1, Math.round(SLICE_SECONDS * fps)));
+  const inner = new AbortController();
+  const stop = () => inner.abort();
+  options.signal.addEventListener('abort', stop, { once: true });
+  let failure: unknown;
+  const fail = (error: unknown) => {
+    if (failure === undefined && !isAbortError(error)) failure = error;
+    inner.abort();
+  };
+  let done = 0;
+  const step = () => options.onFraction(++done / (slices.length * 2));
+  const segments: string[] = [];
+  let encoding: Promise<void> = Promise.resolve();
+  try {
+    for (const [k, [from, to]] of slices.entries()) {
+      const planPath = join(workDir, `slice-${k}.plan.json`);
+      const movie = join(workDir, `slice-${k}.picture.mov`);
+      const segment = join(workDir, `slice-${k}.encoded.${choice.video === 'prores' ? 'mov' : 'mp4'}`);
+      segments.push(segment);
+      await writeFile(planPath, JSON.stringify(slicePlan(plan, from / fps, to / fps)));
+      await runTool(tools.nativeRender, ['render', planPath, movie], { signal: inner.signal }).catch((error: unknown) => {
+        fail(error);
+        throw error;
+      });
+      step();
+      // The engine ends a slice early when only its last moments are empty: black fills it up.
+      const args = [
+        ...['-hide_banner', '-nostdin', '-loglevel', 'error', '-y', '-i', movie],
+        ...['-vf', `tpad=stop_mode=add:stop_duration=1:color=black,scale=${size.width}:${size.height}:flags=lanczos,setsar=1`],
+        ...videoEncodeArgs(choice),
+        ...['-r', num(fps), '-frames:v', String(to - from), '-an', '-f', choice.video === 'prores' ? 'mov' : 'mp4', segment],
+      ];
+      encoding = encoding.then(() =>
+        runTool(tools.ffmpeg, args, { signal: inner.signal }).then(step, (error: unknown) => {
+          fail(error);
+          throw error;
+        }),
+      );
+      // A failed encode stops the rendering at once instead of after the last slice.
+      encoding.catch(() => {});
+      if (failure !== undefined) break;
+    }
+    await encoding;
+  } catch (error) {
+    if (options.signal.aborted) throw abortError();
+    throw options.describe(failure ?? error);
+  } finally {
+    options.signal.removeEventListener('abort', stop);
+  }
+  const list = join(workDir, 'slices.txt');
+  await writeFile(list, segments.map((path) => `file '${path.replace(/'/g, "'\\''")}'\n`).join(''));
+  return list;
+}
