@@ -404,5 +404,16 @@ export function renderEndpoints({
       },
     },
   ];
+  // Ends every render before the service exits: queued jobs are cancelled and the running one is
+  // aborted (its programs killed, its partial file removed), waiting at most `waitMs` for it.
+  endpoints.cancelAll = async (waitMs = 5000) => {
+    for (const job of [...queue]) await cancel(job);
+    if (!running) return;
+    running.cancelRequested = true;
+    running.controller?.abort();
+    let timer;
+    await Promise.race([running.settled, new Promise((resolve) => (timer = setTimeout(resolve, waitMs)))]);
+    clearTimeout(timer);
+  };
   return endpoints;
 }

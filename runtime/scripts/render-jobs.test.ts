@@ -1,7 +1,6 @@
 // Render jobs of the local render service through HTTP, with an export engine the test drives: the
 // queue, progress, cancel, retry, request checks and output names.
 import fs from 'node:fs';
-import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -49,7 +48,7 @@ function drivenEngine(tools = process.execPath) {
 }
 
 let root: string;
-let server: Server;
+let server: ReturnType<typeof startRenderServer>;
 let base: string;
 
 async function start(options: RenderServerOptions) {
@@ -207,6 +206,19 @@ describe('render jobs', () => {
     expect(calls).toHaveLength(2);
     // A finished job answers a cancel as it is.
     expect((await call('POST', `/render/jobs/${String(after.id)}/cancel`)).json).toMatchObject({ status: 'succeeded' });
+  });
+
+  it('ends every render when the service stops: the running one aborted, the queued ones cancelled', async () => {
+    const { engine, calls } = drivenEngine();
+    await start({ engine });
+    const running = (await call('POST', '/render/full', { project })).json;
+    const waiting = (await call('POST', '/render/full', { project })).json;
+    await untilCalls(calls, 1);
+    await server.cancelRenders();
+    expect(calls[0].hooks.signal.aborted).toBe(true);
+    expect((await job(running.id)).status).toBe('cancelled');
+    expect((await job(waiting.id)).status).toBe('cancelled');
+    expect(calls).toHaveLength(1);
   });
 
   it('keeps the engine failure text, and a retry of the failed job is a new job that succeeds', async () => {

@@ -25,4 +25,5 @@ export const BODY_LIMIT_BYTES: number;
 export function isAllowedOrigin(origin: string): boolean;
 export function isLoopbackHost(hostHeader: string | undefined): boolean;
 export function escapeLogText(text: unknown): string;
-export function startRenderServer(options?: RenderServerOptions): Server;
+/** The service's HTTP server; `cancelRenders` ends every render before the service stops. */
+export function startRenderServer(options?: RenderServerOptions): Server & { cancelRenders(waitMs?: number): Promise<void> };

@@ -59,6 +59,15 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   const writeLog = (text) => log(escapeLogText(text));
   // Scratch folders of running renders, which cleaning the temporary folder must leave alone.
   const activeWorkDirs = new Set();
+  const renders = renderEndpoints({
+    HttpError,
+    env,
+    loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine),
+    ...(outputRoot ? { outputRoot } : {}),
+    workRoot: path.join(dataRoot, 'temp'),
+    activeWorkDirs,
+    log: writeLog,
+  });
   const endpoints = [
     {
       method: 'GET',
@@ -88,18 +97,11 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     // Storage locations and downloadable resources of the settings dialog.
     ...storageEndpoints({ HttpError, dataRoot, env, inUse: () => activeWorkDirs }),
     // Renders: status, jobs, still frames.
-    ...renderEndpoints({
-      HttpError,
-      env,
-      loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine),
-      ...(outputRoot ? { outputRoot } : {}),
-      workRoot: path.join(dataRoot, 'temp'),
-      activeWorkDirs,
-      log: writeLog,
-    }),
+    ...renders,
     // Local files for the pages' players, and media probing.
     ...mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') }),
   ];
+  endpoints.cancelRenders = renders.cancelAll;
   return endpoints;
 }
 
@@ -263,6 +265,8 @@ export function startRenderServer({ port = DEFAULT_PORT, log = console.log, ...o
     });
   });
   server.listen(port, HOST, () => log(`render service listening on ${HOST}:${server.address().port}`));
+  // Ends every render (their programs killed, partial files removed) before the service stops.
+  server.cancelRenders = endpoints.cancelRenders;
   return server;
 }
 
@@ -273,9 +277,13 @@ function main() {
     console.error(`render service failed: ${error.message}`);
     process.exit(1);
   });
-  const stop = (reason) => {
+  let stopping = false;
+  const stop = async (reason) => {
+    if (stopping) return;
+    stopping = true;
     console.log(`render service stopping: ${reason}`);
     server.close();
+    await server.cancelRenders().catch(() => undefined);
     process.exit(0);
   };
   const parent = parentPid();
