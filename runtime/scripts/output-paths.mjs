@@ -29,10 +29,14 @@ export function renderOutputRoot(env = process.env) {
   return path.join(userVideosFolder(env), APP_FOLDER_NAME);
 }
 
+// Longest name (without extension) in UTF-8 bytes: a file name may hold 255 bytes, and the name
+// also carries " 2"… , its extension and the pipeline's temporary ".<name>.<random>.partial" form.
+const NAME_BYTES = 180;
+
 /**
  * A file name (without extension) that stays inside its folder: path separators and control
  * characters become "_", leading dots and surrounding white space are dropped, and the name is cut to
- * 150 characters. An empty result gives the fallback.
+ * whole characters within 180 UTF-8 bytes. An empty result gives the fallback.
  */
 export function safeFileName(name, fallback) {
   const cleaned = String(name ?? '')
@@ -40,7 +44,12 @@ export function safeFileName(name, fallback) {
     .trim()
     .replace(/^\.+/, '')
     .trim();
-  const cut = Array.from(cleaned).slice(0, 150).join('').trim();
+  let cut = '';
+  for (const character of cleaned) {
+    if (Buffer.byteLength(cut + character) > NAME_BYTES) break;
+    cut += character;
+  }
+  cut = cut.trim();
   if (cut !== '') return cut;
   return fallback === undefined ? 'render' : safeFileName(fallback);
 }

@@ -352,6 +352,12 @@ describe('output names', () => {
     expect(safeFileName(name, 'fallback')).toBe(want);
   });
 
+  it('cuts a long name to whole characters that fit a file name with room for its suffixes', () => {
+    const cut = safeFileName('影'.repeat(100) + '.mp4');
+    expect(cut).toBe('影'.repeat(60));
+    expect(Buffer.byteLength(`.${cut} 12.mp4.0123abcd.partial`)).toBeLessThanOrEqual(255);
+  });
+
   it('skips names taken on disk or promised, up to the first free one', () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-names-'));
     try {
