@@ -125,6 +125,7 @@ const sides: readonly Side[] = [
   { name: 'melt → ProRes 422 HQ (reference)', out: join(work, 'out', 'melt.mov'), run: (out) => runProgram('melt', meltArgs(out)) },
 ];
 
+const loadBefore = loadavg();
 const times = new Map<string, number[]>(sides.map((side) => [side.name, []]));
 const failures = new Map<string, string>();
 for (let run = 0; run < runs; run += 1) {
@@ -157,11 +158,7 @@ function describeFile(path: string): string {
 }
 
 console.log(`export of a 10 s 1080p30 crossfade + picture-in-picture timeline, ${runs} run(s) a side, ${cpus().length} CPUs`);
-console.log(
-  `load average before: ${loadavg()
-    .map((x) => x.toFixed(2))
-    .join(' ')}`,
-);
+console.log(`load average before: ${loadBefore.map((x) => x.toFixed(2)).join(' ')}`);
 for (const side of sides) {
   const values = times.get(side.name) ?? [];
   const failure = failures.get(side.name);

@@ -118,18 +118,19 @@ export function clipsInRange(job: ExportJob): readonly Clip[] {
   return job.document.clips.filter((clip) => clip.disabled !== true && clip.timelineStartFrame < job.endFrame && clipEndFrame(clip) > job.startFrame);
 }
 
-/** Media files the export reads that are not on disk: [clip label, path]. */
+/** Media files the export reads that are not on this machine's disk: [asset or clip name, path]. */
 export function missingMedia(job: ExportJob, exists: (path: string) => boolean): readonly (readonly [string, string])[] {
   const assets = new Map(job.document.assets.map((asset) => [asset.id, asset]));
-  const missing: [string, string][] = [];
+  const missing = new Map<string, string>();
   for (const clip of clipsInRange(job)) {
     const asset = assets.get(clip.assetId);
     if (!asset || (asset.type !== 'video' && asset.type !== 'audio' && !(asset.type === 'generated' && asset.generatedKind === 'music'))) continue;
-    const path = assetMediaPath(asset, job.document.projectRootPath);
-    if (path !== undefined && /^https?:/.test(path)) continue;
-    if (path === undefined || !exists(path)) missing.push([asset.name || clip.label || clip.id, path ?? String(asset.path ?? '')]);
+    const path = assetMediaPath(asset, job.document.projectRootPath) ?? String(asset.path ?? '');
+    // Only files on this machine are read: a web address counts as missing, so no export fetches it.
+    if (path.startsWith('/') && exists(path)) continue;
+    if (!missing.has(path)) missing.set(path, asset.name || clip.label || clip.id);
   }
-  return missing;
+  return [...missing].map(([path, name]) => [name, path] as const);
 }
 
 /**

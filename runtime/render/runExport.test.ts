@@ -92,6 +92,24 @@ describe('runExport', () => {
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
   });
 
+  it('writes an HDR project as 10-bit HEVC tagged with its transfer, and brings loudness to -14 LUFS', { timeout: 120_000 }, async () => {
+    const hdr = await run(request({ format: 'mp4', project: { ...twoClipProject(folder), colorStandard: { transfer: 'pq' } } }, 'hdr.mp4'));
+    expect(hdr.verification.level).toBe('ok');
+    const tags = execFileSync(
+      'ffprobe',
+      ['-v', 'error', '-select_streams', 'v', '-show_entries', 'stream=codec_name,pix_fmt,color_transfer,color_primaries', '-of', 'csv=p=0', hdr.outputPath],
+      {
+        encoding: 'utf8',
+      },
+    );
+    expect(tags.trim()).toBe('hevc,yuv420p10le,smpte2084,bt2020');
+
+    const normalised = await run(request({ format: 'wav', options: { loudnorm: true } }, 'loud.wav'));
+    const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-i', normalised.outputPath, '-af', 'ebur128', '-f', 'null', '-'], { encoding: 'utf8' });
+    const integrated = Number(/I:\s+(-?[\d.]+) LUFS\s*\n\s*Threshold/.exec(stderr)?.[1]);
+    expect(Math.abs(integrated - -14)).toBeLessThan(2);
+  });
+
   it('draws the picture-in-picture over the main picture', { timeout: 120_000 }, async () => {
     const { outputPath } = await run(request({ format: 'mp4' }, 'look.mp4'));
     const pipCentre = { x: Math.round(160 + 0.3 * 320), y: Math.round(90 - 0.25 * 180) };
@@ -148,6 +166,10 @@ describe('runExport', () => {
       asset.id === 'b' ? { ...asset, name: '海邊.mp4', path: join(folder, 'gone.mp4') } : asset,
     );
     await expect(run(request({ format: 'mp4', project: { ...project, assets } }, 'missing.mp4'))).rejects.toThrow(/找不到素材檔案：海邊\.mp4/);
+    const lostSound = (project.clips as Record<string, unknown>[]).map((clip, index) =>
+      index === 0 ? { ...clip, textSoundExport: { assetPath: join(folder, 'gone.wav'), volume: 1, hitOffsetsFrames: [0] } } : clip,
+    );
+    await expect(run(request({ format: 'wav', project: { ...project, clips: lostSound } }, 'lost.wav'))).rejects.toThrow(`找不到字卡音效檔：${join(folder, 'gone.wav')}`);
     await expect(run(request({ format: 'mp4', target: 'timeline_range', inFrame: 40, outFrame: 40 }, 'empty.mp4'))).rejects.toThrow('輸出範圍不正確');
     await expect(run(request({ format: 'mp4', target: 'selected_clip', clipId: 'nope' }, 'noclip.mp4'))).rejects.toThrow('找不到要輸出的片段');
     await expect(run(request({ format: 'webm' as never }, 'odd.webm'))).rejects.toThrow('不支援的輸出格式');

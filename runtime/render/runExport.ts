@@ -64,6 +64,8 @@ interface SoundPlan {
   readonly entries: readonly MixEntry[];
   /** Text sounds that name a built-in sound, which has no file here. */
   readonly builtinSoundsLeftOut: number;
+  /** Sound files the text sounds name. */
+  readonly textSoundFiles: ReadonlySet<string>;
 }
 
 /** The plan's sound entries and the text sounds of the exported clips, in export seconds. */
@@ -77,6 +79,7 @@ function soundsOf(job: ExportJob, plan: NativePreviewPlan): SoundPlan {
     volumePoints: entry.volumePoints,
   }));
   let builtinSoundsLeftOut = 0;
+  const textSoundFiles = new Set<string>();
   const mutedTracks = new Set(job.document.tracks.filter((track) => track.muted === true).map((track) => track.id));
   for (const clip of clipsInRange(job)) {
     const sound = (clip as { textSoundExport?: unknown }).textSoundExport;
@@ -91,12 +94,13 @@ function soundsOf(job: ExportJob, plan: NativePreviewPlan): SoundPlan {
       if (typeof record.builtinId === 'string') builtinSoundsLeftOut += hits.length;
       continue;
     }
+    textSoundFiles.add(record.assetPath);
     const gain = typeof record.volume === 'number' && Number.isFinite(record.volume) ? Math.max(0, Math.min(1, record.volume)) : 0.8;
     for (const frame of hits) {
       entries.push({ path: record.assetPath, sourceStart: 0, timelineStart: (frame - job.startFrame) / job.fps, speed: 1, gain });
     }
   }
-  return { entries, builtinSoundsLeftOut };
+  return { entries, builtinSoundsLeftOut, textSoundFiles };
 }
 
 /** Parses FFmpeg's `-progress` lines into seconds of output written. */
@@ -144,6 +148,8 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const cards = await renderTitleCards(titles, job.canvas, job.fps, join(request.workDir, 'titles'), tools, signal);
   const plan = exportPlanOf(job, cards);
   const sounds = soundsOf(job, plan);
+  const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !existsSync(path));
+  if (choice.hasAudio && lostSounds.length > 0) throw new ExportError(`找不到字卡音效檔：${lostSounds.join('、')}`);
   const audible = choice.hasAudio
     ? await audibleFiles(
         sounds.entries.map((entry) => entry.path),
