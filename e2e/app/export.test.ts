@@ -1,0 +1,160 @@
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { makeTestMovie, realPointer } from './timelinePage';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// The export panel in the real editor window, used as a new user would: a project with a generated
+// two-second clip on a 1920×1080 canvas opens, 輸出 is opened, 社群使用 (H.264) is picked and the
+// export started; the job card shows its progress and then the finished file, which ffprobe reads
+// as 1920×1080 at 30 fps and two seconds long. The frame at the playhead is exported as a PNG too.
+
+const app = editorTest('korvel-app-export-');
+
+function writeExportProject(home: string): string {
+  const movie = makeTestMovie(home, 'harbour-export', '640x360', 2);
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const projectPath = join(home, 'Projects', 'harbour.kvcut');
+  const asset = {
+    id: 'asset_harbour',
+    type: 'video',
+    name: 'harbour-export',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 60,
+    durationSeconds: 2,
+    width: 640,
+    height: 360,
+    audioStreams: 1,
+  };
+  const tracks = [
+    { id: 'v1', type: 'video', name: 'V1 Main Video' },
+    { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+  ];
+  const clip = { id: 'clip_harbour', assetId: 'asset_harbour', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'harbour' };
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id: 'project_export',
+      name: 'harbour',
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+      tracks,
+      assets: [asset],
+      clips: [clip],
+      markers: [],
+    }),
+  );
+  return projectPath;
+}
+
+interface JobCardState {
+  status: string;
+  percent: string;
+  path: string;
+}
+
+const READ_JOB = `
+  const card = document.querySelector('[data-testid="export-panel"] .export-job');
+  if (!card) return null;
+  return {
+    status: card.dataset.status,
+    percent: card.querySelector('.export-job-percent')?.textContent ?? '',
+    path: card.querySelector('.export-job-path')?.textContent ?? '',
+  };`;
+
+// Clicks an element of the page with the real pointer.
+async function clickElement(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
+     if (!found || found.disabled) return null;
+     found.scrollIntoView({ block: 'center' });
+     const box = found.getBoundingClientRect();
+     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
+    [selector, text ?? null],
+    60_000,
+  );
+  expect(point).not.toBeNull();
+  move(point!.x, point!.y);
+  app.xdotool('click', '1');
+}
+
+function probe(path: string): { width: number; height: number; rate: string; duration: number; codec: string } {
+  const run = spawnSync(
+    'ffprobe',
+    ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height,r_frame_rate,codec_name:format=duration', '-of', 'json', path],
+    {
+      encoding: 'utf8',
+    },
+  );
+  expect(run.status).toBe(0);
+  const parsed = JSON.parse(run.stdout) as { streams: { width: number; height: number; r_frame_rate: string; codec_name: string }[]; format: { duration: string } };
+  const [stream] = parsed.streams;
+  return { width: stream.width, height: stream.height, rate: stream.r_frame_rate, codec: stream.codec_name, duration: Number(parsed.format.duration) };
+}
+
+it('exports the timeline for social media and a still of the frame at the playhead', { timeout: 300_000 }, async () => {
+  const projectPath = writeExportProject(app.box.home);
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]') !== null && document.querySelector('[data-testid="export-panel"]') !== null;`);
+  const move = await realPointer(app, editor);
+
+  // Open 輸出: its tab in the docked workspace.
+  await clickElement(editor, move, '.docked-tab[data-panel-id="export-panel"]');
+  const badge = await waitInPage<string | null>(
+    editor,
+    `const text = document.querySelector('[data-testid="export-panel"] .export-badge')?.textContent; return text && text !== '檢查中' ? text : null;`,
+    [],
+    60_000,
+  );
+  expect(badge).toBe('可輸出');
+  expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-scope-summary').textContent;`)).toBe(
+    '序列 1｜0.00秒–2.00秒｜含 影片 1 段',
+  );
+
+  // 社群使用 (H.264), then start.
+  await clickElement(editor, move, '[data-testid="export-panel"] .export-preset', '社群使用');
+  await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"] .export-summary').textContent.includes('MP4 · H.264 · 8 位元 · AAC');`);
+  expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] input[aria-label="檔案名稱"]').value;`)).toBe('harbour_完整時間軸');
+  await screenshot(editor, 'export-panel-ready.png');
+  await clickElement(editor, move, '[data-testid="export-panel"] .export-start', '開始輸出');
+
+  // The card appears with a percentage and ends with the written file.
+  const first = await waitInPage<JobCardState | null>(editor, `return (() => { ${READ_JOB} })();`, [], 30_000);
+  expect(first).not.toBeNull();
+  expect(first!.percent).toMatch(/^\d+%$/);
+  const done = await waitInPage<JobCardState | null>(
+    editor,
+    `const job = (() => { ${READ_JOB} })(); return job && job.status !== 'queued' && job.status !== 'running' ? job : null;`,
+    [],
+    240_000,
+  );
+  await inPage(editor, `document.querySelector('[data-testid="export-panel"] .export-job').scrollIntoView({ block: 'end' }); return true;`);
+  await screenshot(editor, 'export-panel-done.png');
+  expect(done).toMatchObject({ status: 'succeeded', percent: '100%' });
+  expect(done!.path).toMatch(/\/harbour_完整時間軸\.mp4$/);
+  expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-job-checks summary')?.textContent ?? '';`)).toMatch(
+    /輸出檢查/,
+  );
+  const movie = probe(done!.path);
+  expect(movie).toMatchObject({ width: 1920, height: 1080, rate: '30/1', codec: 'h264' });
+  expect(movie.duration).toBeGreaterThan(1.9);
+  expect(movie.duration).toBeLessThan(2.2);
+
+  // The frame at the playhead (frame 0) as a PNG in the same folder.
+  await clickElement(editor, move, '[data-testid="export-panel"] .export-frame', '輸出目前影格');
+  const report = await waitInPage<string | null>(
+    editor,
+    `return document.querySelector('[data-testid="export-panel"] .export-frame-report')?.textContent || null;`,
+    [],
+    120_000,
+  );
+  expect(report).toBe('已輸出 1920×1080 圖片 →frame_000000.png');
+  const folder = done!.path.slice(0, done!.path.lastIndexOf('/'));
+  expect(existsSync(join(folder, 'frame_000000.png'))).toBe(true);
+  await screenshot(editor, 'export-panel-frame.png');
+});
