@@ -89,12 +89,8 @@ export function renderEndpoints({
     }
   }
 
+  // `reason` says why the service cannot render when `ready` is false.
   async function status() {
-    const folders = {
-      outputRoot,
-      renderDirectory: path.join(outputRoot, TARGET_FOLDER.full_timeline),
-      clipDirectory: path.join(outputRoot, TARGET_FOLDER.selected_clip),
-    };
     let reason;
     try {
       const engine = await loadEngine();
@@ -102,15 +98,7 @@ export function renderEndpoints({
     } catch (error) {
       reason = error instanceof Error ? error.message : String(error);
     }
-    return {
-      ready: reason === undefined,
-      gpuAvailable: false,
-      gpuEncoder: '',
-      ...folders,
-      ...(reason ? { reason } : {}),
-      queuedJobs: queue.length,
-      running: running !== undefined,
-    };
+    return { ready: reason === undefined, gpuAvailable: false, gpuEncoder: '', outputRoot, ...(reason ? { reason } : {}) };
   }
 
   // ---- request checks ----

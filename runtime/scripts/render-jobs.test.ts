@@ -98,19 +98,12 @@ afterEach(async () => {
 });
 
 describe('render status', () => {
-  it('is ready with runnable tools and names the default folders', async () => {
+  it('is ready with runnable tools and names the default output folder', async () => {
     await start({ engine: drivenEngine().engine });
     const { status, json } = await call('GET', '/render/status');
     expect(status).toBe(200);
     const outputRoot = path.join(root, 'Videos', '柯維迅裁');
-    expect(json).toMatchObject({
-      ready: true,
-      gpuAvailable: false,
-      gpuEncoder: '',
-      outputRoot,
-      renderDirectory: path.join(outputRoot, 'renders'),
-      clipDirectory: path.join(outputRoot, 'clips'),
-    });
+    expect(json).toEqual({ ready: true, gpuAvailable: false, gpuEncoder: '', outputRoot });
   });
 
   it('is not ready when a render program cannot run, and says which', async () => {
@@ -274,6 +267,9 @@ describe('render jobs', () => {
     expect(path.dirname(String(reply.json.outputPath))).toBe(chosen);
     expect(path.basename(String(reply.json.outputPath))).toBe('_.._.hidden_逃走.wav');
     expect(reply.json.renderOptions).toMatchObject({ outputDirectory: chosen });
+    // Without a folder or path, a selected clip goes to the default clips folder.
+    const clip = await call('POST', '/render/selected', { project, clipId: 'clip_1', format: 'mp4' });
+    expect(clip.json.outputPath).toBe(path.join(root, 'Videos', '柯維迅裁', 'clips', '旅行_選取片段.mp4'));
   });
 
   it('writes a still exactly where it is asked, as the rotating scope frames need, and keeps a failed one from touching the old file', async () => {
