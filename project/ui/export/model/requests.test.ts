@@ -4,7 +4,16 @@ import type { JsonRecord } from '../../model/records';
 import { exportProgramFrame, frameFileName, NOTHING_TO_EXPORT, type RenderStill } from './frameExport';
 import { readJob } from './jobs';
 import { purposePreset } from './presets';
-import { buildRenderOptions, failureText, planExport, retryProject, sendExportRequests, type ExportRenderClient, type ExportRenderOptions } from './requests';
+import {
+  buildRenderOptions,
+  failureText,
+  planExport,
+  refusedPollJob,
+  retryProject,
+  sendExportRequests,
+  type ExportRenderClient,
+  type ExportRenderOptions,
+} from './requests';
 
 function project(extra: Record<string, unknown> = {}): ProjectDocument {
   return normalizeProjectDocument({
@@ -146,6 +155,21 @@ describe('planning and sending an export', () => {
     ['nothing', undefined, 'fallback'],
   ])('failure text of %s', (_name, reason, want) => {
     expect(failureText(reason, 'fallback')).toBe(want);
+  });
+});
+
+describe('a failed poll', () => {
+  it.each([
+    ['the service cannot be reached', new Error('輸出服務尚未就緒。請重新開啟剪輯器後再試。(Load failed)'), undefined],
+    ['the service answers without a reason', new Error('本機 FFmpeg render service 沒有回應。'), undefined],
+    ['nothing is known', new Error(''), undefined],
+    [
+      'the service no longer knows the job',
+      new Error('找不到這個輸出工作：render_job_1'),
+      { id: 'render_job_1', status: 'failed', error: '找不到這個輸出工作：render_job_1' },
+    ],
+  ])('when %s', (_name, reason, want) => {
+    expect(refusedPollJob('render_job_1', reason)).toEqual(want);
   });
 });
 

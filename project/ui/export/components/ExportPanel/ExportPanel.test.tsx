@@ -311,6 +311,21 @@ describe('ExportPanel', () => {
     expect(panel.text()).toContain('輸出中');
   });
 
+  it('marks a job the service no longer knows as failed, so it can be retried and start works again', async () => {
+    vi.useFakeTimers();
+    const project = upsertRenderJob(makeProject(), { id: 'job_lost', status: 'running', progress: 30, createdAt: '2026-01-01T00:00:02Z' });
+    const gone = async () => Promise.reject(new Error('找不到這個輸出工作：job_lost（輸出服務重新啟動後，之前的工作不會保留）'));
+    const panel = await mountPanel({ client: { getRenderJob: gone }, project });
+    expect(panel.button('正在輸出…').disabled).toBe(true);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(700);
+    });
+    expect(panel.root.querySelector('.export-job')?.getAttribute('data-status')).toBe('failed');
+    expect(panel.root.querySelector('.export-job-error')?.textContent).toBe('找不到這個輸出工作：job_lost（輸出服務重新啟動後，之前的工作不會保留）');
+    expect(panel.button('重試')).toBeDefined();
+    expect(panel.button('開始輸出').disabled).toBe(false);
+  });
+
   it('retries a _1x1 job with the 1:1 version of the current project', async () => {
     const retried: ProjectDocument[] = [];
     const project = upsertRenderJob(makeProject(), {

@@ -30,7 +30,16 @@ import {
 import type { FrameExportReport, FrameExportRequest, StillFormat } from '../../model/frameExport.ts';
 import { isActiveJob, jobList } from '../../model/jobs.ts';
 import { DEFAULT_QUALITY, PURPOSE_PRESETS, QUALITY_PRESETS, hasVideoEncoderControls, purposePreset, type PurposeId, type QualityId } from '../../model/presets.ts';
-import { asJobRecord, buildRenderOptions, failureText, planExport, retryProject, sendExportRequests, type ExportRenderClient } from '../../model/requests.ts';
+import {
+  asJobRecord,
+  buildRenderOptions,
+  failureText,
+  planExport,
+  refusedPollJob,
+  retryProject,
+  sendExportRequests,
+  type ExportRenderClient,
+} from '../../model/requests.ts';
 import { readDirectory, readLoudnorm, readPurpose, writeDirectory, writeLoudnorm, writePurpose, type ExportStorage } from '../../model/storage.ts';
 import { ExportJobCard } from './ExportJobCard.tsx';
 import './ExportPanel.css';
@@ -160,7 +169,11 @@ export function ExportPanel(props: ExportPanelProps) {
         inFlight.add(job.id);
         client
           .getRenderJob(job.id)
-          .then(store, (reason: unknown) => setErrorLine(failureText(reason, '讀取輸出進度失敗。')))
+          .then(store, (reason: unknown) => {
+            setErrorLine(failureText(reason, '讀取輸出進度失敗。'));
+            const refused = refusedPollJob(job.id, reason);
+            if (refused) latest.current.props.onStoreJob(refused);
+          })
           .finally(() => inFlight.delete(job.id));
       }
     }, POLL_MS);
