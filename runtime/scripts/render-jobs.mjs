@@ -62,9 +62,9 @@ const isAbsent = (value) => value === undefined || value === null;
 
 /**
  * The render endpoints. `loadEngine` answers the export engine (tests pass their own); `outputRoot`
- * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job.
+ * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job;
+ * `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills.
  */
-// `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills.
 export function renderEndpoints({
   HttpError,
   loadEngine = loadBundledEngine,
