@@ -118,13 +118,17 @@ export function clipsInRange(job: ExportJob): readonly Clip[] {
   return job.document.clips.filter((clip) => clip.disabled !== true && clip.timelineStartFrame < job.endFrame && clipEndFrame(clip) > job.startFrame);
 }
 
+/** Asset kinds whose files an export reads. */
+const READ_MEDIA = new Set(['video', 'audio', 'image', 'generated']);
+
 /** Media files the export reads that are not on this machine's disk: [asset or clip name, path]. */
 export function missingMedia(job: ExportJob, exists: (path: string) => boolean): readonly (readonly [string, string])[] {
   const assets = new Map(job.document.assets.map((asset) => [asset.id, asset]));
   const missing = new Map<string, string>();
   for (const clip of clipsInRange(job)) {
     const asset = assets.get(clip.assetId);
-    if (!asset || (asset.type !== 'video' && asset.type !== 'audio' && !(asset.type === 'generated' && asset.generatedKind === 'music'))) continue;
+    if (!asset || !READ_MEDIA.has(asset.type) || typeof clip.text === 'string') continue;
+    if (asset.type === 'generated' && asset.generatedKind !== 'music') continue;
     const path = assetMediaPath(asset, job.document.projectRootPath) ?? String(asset.path ?? '');
     // Only files on this machine are read: a web address counts as missing, so no export fetches it.
     if (path.startsWith('/') && exists(path)) continue;

@@ -6,7 +6,8 @@ import { copyFile, mkdir, open, rename, rm, stat, writeFile } from 'node:fs/prom
 import { basename, dirname, extname, isAbsolute, join } from 'node:path';
 import { clipEndFrame, sequenceEndFrame } from '../../project/ui/model/clipTiming.ts';
 import { abortError, isAbortError, runTool, ToolError } from './childProcess.ts';
-import { ExportError, exportPlanOf, missingMedia, type ExportJob } from './exportJob.ts';
+import { clipsInRange, ExportError, exportPlanOf, missingMedia, type ExportJob } from './exportJob.ts';
+import { imagesAsMovies } from './stillImages.ts';
 import { encodeChoice } from './exportFormats.ts';
 import { canvasSizeForStyleGuide } from '../../project/ui/model/canvas.ts';
 import { normalizeProjectDocument } from '../../project/ui/model/document.ts';
@@ -80,7 +81,8 @@ export async function renderStillFrame(
   await mkdir(workDir, { recursive: true });
   const titles = titleClipsIn(document.clips, frame, frame + 1, clipEndFrame);
   const cards = await renderTitleCards(titles, canvas, fps, join(workDir, 'titles'), tools, signal);
-  const plan = exportPlanOf(job, cards);
+  const pictures = await imagesAsMovies(document, clipsInRange({ ...job, startFrame: frame, endFrame: frame + 1 }), fps, workDir, tools, signal);
+  const plan = exportPlanOf({ ...job, document: pictures }, cards);
   const planPath = join(workDir, `still-${randomBytes(4).toString('hex')}.plan.json`);
   await writeFile(planPath, JSON.stringify(plan));
   const png = join(workDir, `still-${randomBytes(4).toString('hex')}.png`);

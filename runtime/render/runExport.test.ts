@@ -212,6 +212,44 @@ describe('runExport', () => {
     expect(pixel(join(folder, 'out', 'sound-only.mp4'), 1, 100, 100).every((channel) => channel < 24)).toBe(true);
   });
 
+  it('draws picture clips (a still image) over the video', { timeout: 60_000 }, async () => {
+    mkdirSync(join(folder, 'media'), { recursive: true });
+    const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });
+    const red = join(folder, 'media', 'red.png');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=red:s=160x90', '-frames:v', '1', red]);
+    const project = {
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },
+      tracks: [
+        { id: 'v2', type: 'video', name: 'v2' },
+        { id: 'v1', type: 'video', name: 'v1' },
+      ],
+      assets: [
+        { id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180 },
+        { id: 'r', type: 'image', name: 'red.png', path: red, fps: 30, durationFrames: 150, width: 160, height: 90 },
+      ],
+      clips: [
+        { id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+        {
+          id: 'p',
+          assetId: 'r',
+          trackId: 'v2',
+          timelineStartFrame: 15,
+          sourceInFrame: 0,
+          sourceOutFrame: 30,
+          transform: { scale: 0.5, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 },
+        },
+      ],
+    };
+    const result = await run(request({ format: 'mp4', project }, 'picture.mp4'));
+    const [r, g, b] = pixel(result.outputPath, 1, 160, 90);
+    expect(r).toBeGreaterThan(200);
+    expect(g + b).toBeLessThan(60);
+    // Outside its frames and its box the video shows.
+    expect(pixel(result.outputPath, 1, 20, 20)).not.toEqual([r, g, b]);
+    expect(pixel(result.outputPath, 0.2, 160, 90)).not.toEqual([r, g, b]);
+  });
+
   it('draws titles through the overlay tool and mixes text sounds that have a file', { timeout: 120_000 }, async () => {
     mkdirSync(join(folder, 'media'), { recursive: true });
     const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });

@@ -12,6 +12,7 @@ import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './
 import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
 import { clipsInRange, ExportError, exportJobOf, exportPlanOf, missingMedia, planHasPicture, type ExportJob, type ExportRequestFields } from './exportJob.ts';
 import { encodeSlicedPicture } from './slicedPicture.ts';
+import { imagesAsMovies } from './stillImages.ts';
 import { renderTitleCards, titleClipsIn } from './titleCards.ts';
 import type { RenderTools } from './tools.ts';
 import { verifyOutput, type Verification, type VerificationCheck } from './verifyOutput.ts';
@@ -133,13 +134,14 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const report = progressReporter(hooks.onProgress);
   const tools = request.tools;
   throwIfAborted(signal);
-  const job = exportJobOf(request);
-  const missing = missingMedia(job, existsSync);
+  const asked = exportJobOf(request);
+  const missing = missingMedia(asked, existsSync);
   if (missing.length > 0) {
     throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
   }
   report(0);
   await mkdir(request.workDir, { recursive: true });
+  const job = asked.choice.video ? { ...asked, document: await imagesAsMovies(asked.document, clipsInRange(asked), asked.fps, request.workDir, tools, signal) } : asked;
   const total = (job.endFrame - job.startFrame) / job.fps;
   const { choice } = job;
 

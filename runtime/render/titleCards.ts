@@ -8,6 +8,7 @@ import { clipTimelineFrames } from '../../project/ui/model/clipTiming.ts';
 import { isRecord } from '../../project/ui/model/records.ts';
 import { textStyleAt } from '../../pages/ui/clipState/index.ts';
 import { runTool } from './childProcess.ts';
+import { stillMovieArgs } from './stillImages.ts';
 import type { RenderTools } from './tools.ts';
 
 // The overlay tool refuses a whole file over one value of the wrong type, so every key it reads is
@@ -152,9 +153,7 @@ export async function renderTitleCards(
       throw new Error(`字卡「${label}」畫不出來：${error instanceof Error ? error.message : String(error)}`, { cause: error });
     }
     const movie = join(folder, `title-${index}.mov`);
-    const seconds = Math.ceil(clipTimelineFrames(clip) / Math.max(1, fps)) + 1;
-    const args = ['-hide_banner', '-nostdin', '-loglevel', 'error', '-y', '-loop', '1', '-framerate', '1', '-i', card, '-t', String(seconds)];
-    await runTool(tools.ffmpeg, [...args, '-c:v', 'png', '-pix_fmt', 'rgba', '-f', 'mov', movie], { signal });
+    await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
     files[clip.id] = movie;
   }
   return files;
