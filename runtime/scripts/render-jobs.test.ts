@@ -240,6 +240,14 @@ describe('render jobs', () => {
     expect(unknown.json.error).toContain('render_nothing');
   });
 
+  it('fails a job whose engine reports success without writing the file', async () => {
+    const { engine } = drivenEngine();
+    engine.runExport = async (request) => ({ outputPath: request.outputPath, verification: { level: 'ok', checks: [] }, gpuFallback: false });
+    await start({ engine });
+    const started = (await call('POST', '/render/full', { project })).json;
+    expect(await untilStatus(started.id, 'failed')).toMatchObject({ error: '輸出沒有產生檔案。' });
+  });
+
   it('never replaces a file: a taken name and a name promised to a queued job get " 2", " 3"', async () => {
     const { engine, calls } = drivenEngine();
     await start({ engine });
