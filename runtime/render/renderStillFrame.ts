@@ -20,7 +20,7 @@ export interface StillFrameRequest {
   readonly project: unknown;
   /** Timeline frame of the picture. */
   readonly frame: number;
-  /** "source" with a clip id draws that clip alone; "program" (the default) the whole timeline. */
+  /** Which monitor asked; a clip id, when given, draws that clip alone, else the whole timeline is drawn. */
   readonly mode?: 'program' | 'source';
   readonly clipId?: string;
   /** Absolute path; ".jpg" or ".jpeg" writes JPEG, anything else PNG. */
@@ -57,7 +57,7 @@ export async function renderStillFrame(
   if (!isRecord(request.project)) throw new ExportError('截圖需要專案資料。');
   if (typeof request.frame !== 'number' || !Number.isFinite(request.frame) || request.frame < 0) throw new ExportError('截圖的影格不正確。');
   let document = normalizeProjectDocument(request.project);
-  if (request.mode === 'source' || request.clipId !== undefined) {
+  if (typeof request.clipId === 'string' && request.clipId !== '') {
     const clip = document.clips.find((entry) => entry.id === request.clipId);
     if (!clip) throw new ExportError('找不到要截圖的片段。');
     document = { ...document, clips: [clip] };

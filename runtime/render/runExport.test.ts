@@ -67,6 +67,7 @@ describe('runExport', () => {
   it.each([
     { format: 'mp4', codec: undefined, video: 'h264', size: [320, 180], fps: 30, audio: 'aac', pixFmt: 'yuv420p' },
     { format: 'mp4', codec: 'hevc', video: 'hevc', size: [320, 180], fps: 30, audio: 'aac', pixFmt: 'yuv420p' },
+    { format: 'mp4', codec: 'av1', video: 'av1', size: [320, 180], fps: 30, audio: 'aac', pixFmt: 'yuv420p' },
     { format: 'mov', codec: 'prores', video: 'prores', size: [320, 180], fps: 30, audio: 'pcm_s24le', pixFmt: 'yuv422p10le' },
     { format: 'gif', codec: undefined, video: 'gif', size: [320, 180], fps: 12, audio: undefined, pixFmt: undefined },
     { format: 'wav', codec: undefined, video: undefined, size: undefined, fps: 30, audio: 'pcm_s24le', pixFmt: undefined },
