@@ -89,6 +89,7 @@ describe('runExport', () => {
     if (c.audio) expect(file.audio).toEqual({ codec: c.audio, sampleRate: 48000, channels: 2 });
     else expect(file.audio).toBeUndefined();
     if (c.video === 'prores') expect(file.video?.profile).toBe('HQ');
+    if (c.video === 'hevc') expect(file.video?.tag).toBe('hvc1');
     expect(progress[progress.length - 1]).toBe(100);
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
   });

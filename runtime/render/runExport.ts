@@ -187,7 +187,8 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
       });
       videoInput.push('-f', 'concat', '-safe', '0', '-i', list);
       maps.push('-map', '0:v');
-      videoOutput.push('-c:v', 'copy');
+      // The joined slices are copied; HEVC keeps the sample tag Apple's players need.
+      videoOutput.push('-c:v', 'copy', ...(choice.video === 'hevc' ? ['-tag:v', 'hvc1'] : []));
     } else {
       if (planHasPicture(plan)) {
         const movie = join(request.workDir, 'picture.mov');

@@ -25,7 +25,15 @@ export function makeMovie(path: string, options: { width?: number; height?: numb
 export interface ProbedFile {
   readonly formatName: string;
   readonly duration: number;
-  readonly video?: { readonly codec: string; readonly width: number; readonly height: number; readonly fps: number; readonly pixFmt: string; readonly profile?: string };
+  readonly video?: {
+    readonly codec: string;
+    readonly width: number;
+    readonly height: number;
+    readonly fps: number;
+    readonly pixFmt: string;
+    readonly profile?: string;
+    readonly tag: string;
+  };
   readonly audio?: { readonly codec: string; readonly sampleRate: number; readonly channels: number };
 }
 
@@ -35,6 +43,7 @@ export function probe(path: string): ProbedFile {
     streams: {
       codec_type: string;
       codec_name: string;
+      codec_tag_string?: string;
       width?: number;
       height?: number;
       avg_frame_rate?: string;
@@ -62,6 +71,7 @@ export function probe(path: string): ProbedFile {
             fps: rate(video.avg_frame_rate),
             pixFmt: video.pix_fmt ?? '',
             profile: video.profile,
+            tag: video.codec_tag_string ?? '',
           },
         }
       : {}),
