@@ -1,15 +1,16 @@
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { editorTest, screenshot, waitInPage } from './editorTest';
+import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
 import { makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The export panel in the real editor window, used as a new user would: a project with a generated
-// two-second clip on a 1920×1080 canvas opens, 輸出 is opened, 社群使用 (H.264) is picked and the
-// export started; the job card shows its progress and then the finished file, which ffprobe reads
-// as 1920×1080 at 30 fps and two seconds long. The frame at the playhead is exported as a PNG too.
+// two-second clip on a 1920×1080 canvas opens, 輸出 is opened, 社群使用 (H.264) is picked with the
+// extra 9:16 size and the export started; the job cards show their progress and then the finished
+// files, which ffprobe reads as 1920×1080 and 1080×1920 at 30 fps and two seconds long. The frame
+// at the playhead is exported as a PNG too.
 
 const app = editorTest('korvel-app-export-');
 
@@ -57,14 +58,12 @@ interface JobCardState {
   path: string;
 }
 
-const READ_JOB = `
-  const card = document.querySelector('[data-testid="export-panel"] .export-job');
-  if (!card) return null;
-  return {
+const READ_JOBS = `
+  return [...document.querySelectorAll('[data-testid="export-panel"] .export-job')].map((card) => ({
     status: card.dataset.status,
     percent: card.querySelector('.export-job-percent')?.textContent ?? '',
     path: card.querySelector('.export-job-path')?.textContent ?? '',
-  };`;
+  }));`;
 
 // Clicks an element of the page with the real pointer.
 async function clickElement(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
@@ -97,7 +96,7 @@ function probe(path: string): { width: number; height: number; rate: string; dur
   return { width: stream.width, height: stream.height, rate: stream.r_frame_rate, codec: stream.codec_name, duration: Number(parsed.format.duration) };
 }
 
-it('exports the timeline for social media and a still of the frame at the playhead', { timeout: 300_000 }, async () => {
+it('exports the timeline for social media with an extra 9:16 file and a still of the frame at the playhead', { timeout: 300_000 }, async () => {
   const projectPath = writeExportProject(app.box.home);
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]') !== null && document.querySelector('[data-testid="export-panel"]') !== null;`);
@@ -116,34 +115,47 @@ it('exports the timeline for social media and a still of the frame at the playhe
     '序列 1｜0.00秒–2.00秒｜含 影片 1 段',
   );
 
-  // 社群使用 (H.264), then start.
+  // 社群使用 (H.264) with the extra 9:16 size, then start.
   await clickElement(editor, move, '[data-testid="export-panel"] .export-preset', '社群使用');
   await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"] .export-summary').textContent.includes('MP4 · H.264 · 8 位元 · AAC');`);
   expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] input[aria-label="檔案名稱"]').value;`)).toBe('harbour_完整時間軸');
+  await clickElement(editor, move, '[data-testid="export-panel"] .export-checks label', '直式 9:16');
+  await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"]').textContent.includes('會多輸出 1 個檔（檔名加 _9x16）');`);
   await screenshot(editor, 'export-panel-ready.png');
   await clickElement(editor, move, '[data-testid="export-panel"] .export-start', '開始輸出');
 
-  // The card appears with a percentage and ends with the written file.
-  const first = await waitInPage<JobCardState | null>(editor, `return (() => { ${READ_JOB} })();`, [], 30_000);
-  expect(first).not.toBeNull();
-  expect(first!.percent).toMatch(/^\d+%$/);
-  const done = await waitInPage<JobCardState | null>(
+  // The cards appear with a percentage and end with the written files.
+  const first = await waitInPage<JobCardState[] | null>(editor, `const jobs = (() => { ${READ_JOBS} })(); return jobs.length === 2 ? jobs : null;`, [], 30_000);
+  expect(first!.every((job) => /^\d+%$/.test(job.percent))).toBe(true);
+  const done = await waitInPage<JobCardState[] | null>(
     editor,
-    `const job = (() => { ${READ_JOB} })(); return job && job.status !== 'queued' && job.status !== 'running' ? job : null;`,
+    `const jobs = (() => { ${READ_JOBS} })(); return jobs.length === 2 && jobs.every((job) => job.status !== 'queued' && job.status !== 'running') ? jobs : null;`,
     [],
     240_000,
   );
-  await inPage(editor, `document.querySelector('[data-testid="export-panel"] .export-job').scrollIntoView({ block: 'end' }); return true;`);
+  await inPage(editor, `document.querySelector('[data-testid="export-panel"] .export-jobs').scrollIntoView({ block: 'end' }); return true;`);
   await screenshot(editor, 'export-panel-done.png');
-  expect(done).toMatchObject({ status: 'succeeded', percent: '100%' });
-  expect(done!.path).toMatch(/\/harbour_完整時間軸\.mp4$/);
+  expect(done!.map((job) => [job.status, job.percent])).toEqual([
+    ['succeeded', '100%'],
+    ['succeeded', '100%'],
+  ]);
+  const main = done!.find((job) => job.path.endsWith('/harbour_完整時間軸.mp4'));
+  const vertical = done!.find((job) => job.path.endsWith('/harbour_完整時間軸_9x16.mp4'));
+  expect(main && vertical).toBeTruthy();
   expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-job-checks summary')?.textContent ?? '';`)).toMatch(
     /輸出檢查/,
   );
-  const movie = probe(done!.path);
-  expect(movie).toMatchObject({ width: 1920, height: 1080, rate: '30/1', codec: 'h264' });
-  expect(movie.duration).toBeGreaterThan(1.9);
-  expect(movie.duration).toBeLessThan(2.2);
+  for (const [job, width, height] of [
+    [main!, 1920, 1080],
+    [vertical!, 1080, 1920],
+  ] as const) {
+    const movie = probe(job.path);
+    expect(movie).toMatchObject({ width, height, rate: '30/1', codec: 'h264' });
+    expect(movie.duration).toBeGreaterThan(1.9);
+    expect(movie.duration).toBeLessThan(2.2);
+  }
+  // A frame of the vertical file beside the screenshots: the picture fills it, centred.
+  spawnSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', vertical!.path, '-frames:v', '1', '-y', join(SCREENSHOT_DIR, 'export-9x16-frame.png')]);
 
   // The frame at the playhead (frame 0) as a PNG in the same folder.
   await clickElement(editor, move, '[data-testid="export-panel"] .export-frame', '輸出目前影格');
@@ -154,7 +166,8 @@ it('exports the timeline for social media and a still of the frame at the playhe
     120_000,
   );
   expect(report).toBe('已輸出 1920×1080 圖片 →frame_000000.png');
-  const folder = done!.path.slice(0, done!.path.lastIndexOf('/'));
+  const folder = main!.path.slice(0, main!.path.lastIndexOf('/'));
   expect(existsSync(join(folder, 'frame_000000.png'))).toBe(true);
+  copyFileSync(join(folder, 'frame_000000.png'), join(SCREENSHOT_DIR, 'export-frame_000000.png'));
   await screenshot(editor, 'export-panel-frame.png');
 });
