@@ -269,6 +269,36 @@ describe('ExportPanel', () => {
     expect(panel.project.renderJobs).toHaveLength(3);
   });
 
+  it('sends the colour, loudness and folder choices with the request', async () => {
+    const panel = await mountPanel({ project: makeProject({ colorStandard: { transfer: 'rec709', width: 3840, height: 2160, source: 'manual', viewer: 'web' } }) });
+    expect(panel.text()).toContain('預覽現在模擬「Windows／Android」。打勾：把這個樣子做進檔案，在 Mac 上播就跟預覽一樣。');
+    const toggle = (label: string) => [...panel.root.querySelectorAll('.export-toggle')].find((entry) => entry.textContent?.includes(label))!.querySelector('input')!;
+    await panel.click(toggle('與預覽視窗一樣'));
+    expect(panel.text()).toContain('不打勾：輸出標準 Rec.709，要拿到「Windows／Android」上播才會跟預覽一樣（在 Mac 上會比預覽亮）。');
+    await panel.click(toggle('音量標準化'));
+    expect(panel.text()).toContain('打勾：整支片的音量調到 YouTube／Spotify／Podcast 建議的標準');
+    expect(toggle('GPU 加速').disabled).toBe(true);
+    await panel.click(panel.button('選擇…'));
+    await panel.click(panel.button('開始輸出'));
+    expect(panel.calls[0].path).toBe('/render/full');
+    expect(panel.calls[0].args[2]).toEqual({
+      quality: 'high',
+      codec: 'h264',
+      matchPreview: false,
+      useGpu: false,
+      loudnorm: true,
+      fileName: 'Trip_完整時間軸',
+      outputDirectory: '/home/me/exports',
+    });
+  });
+
+  it('shows the HDR colour line of an HDR project and its 10-bit format', async () => {
+    const panel = await mountPanel({ project: makeProject({ colorStandard: { transfer: 'pq', width: 3840, height: 2160, source: 'manual' } }) });
+    expect(panel.text()).toContain('✓ HDR（PQ (HDR10)）：輸出真正的 HDR 檔（10 位元、BT.2020）');
+    expect(panel.text()).toContain('MP4 · HEVC · 10 位元 · HDR PQ (HDR10) · AAC');
+    expect(panel.text()).not.toContain('與預覽視窗一樣');
+  });
+
   it('replaces a typed file name when the project is renamed', async () => {
     const panel = await mountPanel();
     const field = () => panel.root.querySelector('input[aria-label="檔案名稱"]') as HTMLInputElement;
