@@ -146,6 +146,18 @@ describe('runExport', () => {
     expect(Number(frames)).toBe(2 * Math.round(270 * 0.66));
   });
 
+  it('names in the output checks what the engine left out of the picture', { timeout: 60_000 }, async () => {
+    const project = twoClipProject(folder);
+    const clips = (project.clips as Record<string, unknown>[]).map((clip) =>
+      clip.id === 'second' ? { ...clip, transition: { type: 'page-curl', durationFrames: 10, alignment: 'center' } } : clip,
+    );
+    const result = await run(request({ format: 'mp4', project: { ...project, clips } }, 'left-out.mp4'));
+    expect(result.verification.level).toBe('warn');
+    expect(result.verification.checks.filter((check) => !check.ok)).toEqual([
+      expect.objectContaining({ id: 'leftOut', label: '畫面效果', detail: expect.stringContaining('page-curl') }),
+    ]);
+  });
+
   it('stops at cancel: AbortError, every child gone, no file left', { timeout: 120_000 }, async () => {
     const project = twoClipProject(folder, { width: 1280, height: 720 }, 8);
     const controller = new AbortController();

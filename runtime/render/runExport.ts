@@ -11,7 +11,7 @@ import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
 import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
 import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
 import { clipsInRange, ExportError, exportJobOf, exportPlanOf, missingMedia, planHasPicture, type ExportJob, type ExportRequestFields } from './exportJob.ts';
-import { encodeSlicedPicture } from './slicedPicture.ts';
+import { encodeSlicedPicture, engineWarnings } from './slicedPicture.ts';
 import { imagesAsMovies } from './stillImages.ts';
 import { renderTitleCards, titleClipsIn } from './titleCards.ts';
 import type { RenderTools } from './tools.ts';
@@ -118,11 +118,12 @@ function describeFailure(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** Renders the plan's picture with the engine into `movie`, reporting the share of frames done. */
-async function renderPicture(plan: NativePreviewPlan, movie: string, workDir: string, tools: RenderTools, signal: AbortSignal): Promise<void> {
+/** Renders the plan's picture with the engine into `movie`; answers the engine's warnings. */
+async function renderPicture(plan: NativePreviewPlan, movie: string, workDir: string, tools: RenderTools, signal: AbortSignal): Promise<readonly string[]> {
   const planPath = join(workDir, `${basename(movie)}.plan.json`);
   await writeFile(planPath, JSON.stringify(plan));
-  await runTool(tools.nativeRender, ['render', planPath, movie], { signal });
+  const { stderr } = await runTool(tools.nativeRender, ['render', planPath, movie], { signal });
+  return engineWarnings(stderr);
 }
 
 /**
@@ -170,11 +171,12 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const filters: string[] = [];
   const maps: string[] = [];
   const describe = (error: unknown) => new ExportError(describeFailure(error), { cause: error });
+  const leftOut: string[] = [];
   if (choice.video && job.outputSize) {
     const { width, height } = job.outputSize;
     const fit = `scale=${width}:${height}:flags=lanczos,setsar=1`;
     if (choice.video !== 'gif' && planHasPicture(plan)) {
-      const list = await encodeSlicedPicture({
+      const { list, warnings } = await encodeSlicedPicture({
         plan,
         choice,
         fps: job.fps,
@@ -185,6 +187,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
         onFraction: (fraction) => report(0.02 + pictureShare * fraction),
         describe,
       });
+      leftOut.push(...warnings);
       videoInput.push('-f', 'concat', '-safe', '0', '-i', list);
       maps.push('-map', '0:v');
       // The joined slices are copied; HEVC keeps the sample tag Apple's players need.
@@ -192,10 +195,11 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     } else {
       if (planHasPicture(plan)) {
         const movie = join(request.workDir, 'picture.mov');
-        await renderPicture(plan, movie, request.workDir, tools, signal).catch((error: unknown) => {
+        const warnings = await renderPicture(plan, movie, request.workDir, tools, signal).catch((error: unknown) => {
           if (isAbortError(error)) throw error;
           throw describe(error);
         });
+        leftOut.push(...warnings);
         videoInput.push('-i', movie);
       } else {
         videoInput.push('-f', 'lavfi', '-i', `color=c=black:s=${plan.renderWidth}x${plan.renderHeight}:r=${num(job.fps)}:d=${num(total)}`);
@@ -281,6 +285,9 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
         label: '字卡音效',
         detail: `內建音效在這台電腦沒有音檔，這次輸出沒有包含（${sounds.builtinSoundsLeftOut} 處）。`,
       });
+    }
+    if (leftOut.length > 0) {
+      checks.push({ id: 'leftOut', ok: false, label: '畫面效果', detail: `這台電腦的合成引擎還不會畫，這次輸出沒有包含：${leftOut.join('；')}` });
     }
     const level = verification.level === 'error' ? 'error' : checks.every((check) => check.ok) ? 'ok' : 'warn';
     throwIfAborted(signal);

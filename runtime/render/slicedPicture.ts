@@ -39,11 +39,21 @@ export interface SlicedPictureOptions {
   readonly describe: (error: unknown) => Error;
 }
 
-/**
- * Renders and encodes the plan's picture slice by slice with the export's video encoder; answers
- * the concat list of the encoded slices (video only, exactly the plan's frames).
- */
-export async function encodeSlicedPicture(options: SlicedPictureOptions): Promise<string> {
+/** The warnings the engine printed (parts of the plan it left out), each once. */
+export function engineWarnings(stderr: string): readonly string[] {
+  const lines = stderr.split('\n').filter((line) => line.startsWith('warning: '));
+  return [...new Set(lines.map((line) => line.slice('warning: '.length).trim()))];
+}
+
+export interface SlicedPicture {
+  /** The concat list of the encoded slices (video only, exactly the plan's frames). */
+  readonly list: string;
+  /** What the engine said it left out of the picture. */
+  readonly warnings: readonly string[];
+}
+
+/** Renders and encodes the plan's picture slice by slice with the export's video encoder. */
+export async function encodeSlicedPicture(options: SlicedPictureOptions): Promise<SlicedPicture> {
   const { plan, choice, fps, size, workDir, tools } = options;
   const frames = Math.round(plan.duration * fps);
   const slices = sliceRanges(frames, Math.max(1, Math.round(SLICE_SECONDS * fps)));
@@ -58,6 +68,7 @@ export async function encodeSlicedPicture(options: SlicedPictureOptions): Promis
   let done = 0;
   const step = () => options.onFraction(++done / (slices.length * 2));
   const segments: string[] = [];
+  const warnings = new Set<string>();
   let encoding: Promise<void> = Promise.resolve();
   try {
     for (const [k, [from, to]] of slices.entries()) {
@@ -66,10 +77,11 @@ export async function encodeSlicedPicture(options: SlicedPictureOptions): Promis
       const segment = join(workDir, `slice-${k}.encoded.${choice.video === 'prores' ? 'mov' : 'mp4'}`);
       segments.push(segment);
       await writeFile(planPath, JSON.stringify(slicePlan(plan, from / fps, to / fps)));
-      await runTool(tools.nativeRender, ['render', planPath, movie], { signal: inner.signal }).catch((error: unknown) => {
+      const rendered = await runTool(tools.nativeRender, ['render', planPath, movie], { signal: inner.signal }).catch((error: unknown) => {
         fail(error);
         throw error;
       });
+      for (const warning of engineWarnings(rendered.stderr)) warnings.add(warning);
       step();
       // The engine ends a slice early when only its last moments are empty: black fills it up.
       const args = [
@@ -97,5 +109,5 @@ export async function encodeSlicedPicture(options: SlicedPictureOptions): Promis
   }
   const list = join(workDir, 'slices.txt');
   await writeFile(list, segments.map((path) => `file '${path.replace(/'/g, "'\\''")}'\n`).join(''));
-  return list;
+  return { list, warnings: [...warnings] };
 }
