@@ -1,5 +1,5 @@
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -229,8 +229,11 @@ describe('runExport', () => {
   it('draws picture clips (a still image) over the video', { timeout: 60_000 }, async () => {
     mkdirSync(join(folder, 'media'), { recursive: true });
     const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });
-    const red = join(folder, 'media', 'red.png');
-    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=red:s=160x90', '-frames:v', '1', red]);
+    // A "%d" in a picture's name is part of the name, not a numbered sequence (a "1" file lies beside it).
+    const red = join(folder, 'media', 'red%d.png');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=red:s=160x90', '-frames:v', '1', join(folder, 'media', 'red.png')]);
+    copyFileSync(join(folder, 'media', 'red.png'), red);
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=lime:s=160x90', '-frames:v', '1', join(folder, 'media', 'red1.png')]);
     const project = {
       fps: 30,
       styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },

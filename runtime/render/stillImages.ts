@@ -15,12 +15,17 @@ const COPIED = new Set(['.png', '.jpg', '.jpeg']);
 /** FFmpeg arguments of a movie that shows `picture` for `seconds`, one frame a second. */
 export function stillMovieArgs(picture: string, seconds: number, movie: string): readonly string[] {
   const codec = COPIED.has(extname(picture).toLowerCase()) ? ['-c:v', 'copy'] : ['-c:v', 'png', '-pix_fmt', 'rgba'];
+  // The file name is taken as it is: a "%d" in it is not a numbered sequence.
   return [
     '-hide_banner',
     '-nostdin',
     '-loglevel',
     'error',
     '-y',
+    '-f',
+    'image2',
+    '-pattern_type',
+    'none',
     '-loop',
     '1',
     '-framerate',
