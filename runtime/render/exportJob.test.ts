@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../project/ui/model/clip.ts';
+import type { Track } from '../../project/ui/model/tracks.ts';
 import { encodeChoice, gifSize } from './exportFormats.ts';
-import { exportJobOf, exportPlanOf, missingMedia, type ExportRequestFields } from './exportJob.ts';
+import { exportJobOf, exportPlanOf, missingMedia, spreadOverlappingClips, type ExportRequestFields } from './exportJob.ts';
 import { overlayConfigFor } from './titleCards.ts';
 import { verificationOf, type ProbeResult } from './verifyOutput.ts';
 
@@ -55,6 +56,34 @@ describe('exportJobOf', () => {
     expect(missingMedia(job, () => true)).toEqual([]);
     const web = project({ assets: [{ id: 'a', type: 'video', name: 'web', path: 'https://example.com/a.mp4', fps: 25, durationFrames: 500 }] });
     expect(missingMedia(exportJobOf(ask({ project: web })), () => true)).toEqual([['web', 'https://example.com/a.mp4']]);
+  });
+});
+
+describe('spreadOverlappingClips', () => {
+  const track = (id: string, type = 'video') => ({ id, type, name: id, solo: false }) as Track;
+  const at = (id: string, trackId: string, start: number, length: number) =>
+    ({ id, assetId: 'a', trackId, timelineStartFrame: start, sourceInFrame: 0, sourceOutFrame: length, label: id, source: 'user' }) as Clip;
+
+  it.each([
+    { name: 'clips one after another stay', clips: [at('a', 'v1', 0, 10), at('b', 'v1', 10, 10)], tracks: ['v1', 'a1'], moved: {} },
+    {
+      name: 'a clip over another goes to a track right above',
+      clips: [at('title', 'v1', 0, 60), at('sticker', 'v1', 0, 60), at('later', 'v1', 60, 10)],
+      tracks: ['v1+1', 'v1', 'a1'],
+      moved: { sticker: 'v1+1' },
+    },
+    {
+      name: 'three at once take two extra tracks, the later one higher',
+      clips: [at('a', 'v1', 0, 30), at('b', 'v1', 5, 30), at('c', 'v1', 10, 30)],
+      tracks: ['v1+2', 'v1+1', 'v1', 'a1'],
+      moved: { b: 'v1+1', c: 'v1+2' },
+    },
+  ])('$name', ({ clips, tracks, moved }) => {
+    const document = { tracks: [track('v1'), track('a1', 'audio')], clips };
+    const spread = spreadOverlappingClips(document);
+    expect(spread.tracks.map((entry) => entry.id)).toEqual(tracks);
+    for (const clip of spread.clips) expect(clip.trackId, clip.id).toBe((moved as Record<string, string>)[clip.id] ?? 'v1');
+    if (Object.keys(moved).length === 0) expect(spread).toBe(document);
   });
 });
 

@@ -6,6 +6,7 @@ import type { Clip } from '../../project/ui/model/clip.ts';
 import { clipEndFrame, sequenceEndFrame } from '../../project/ui/model/clipTiming.ts';
 import { normalizeProjectDocument, type ProjectDocument } from '../../project/ui/model/document.ts';
 import { isRecord } from '../../project/ui/model/records.ts';
+import type { Track } from '../../project/ui/model/tracks.ts';
 import { clipTransformAt } from '../../pages/ui/clipState/index.ts';
 import { buildNativePreviewPlan, type NativePreviewPlan, type PlanDocument } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import { assetMediaPath, planFrameRate } from '../../preview/ui/plan/planValues.ts';
@@ -70,6 +71,39 @@ function wholeFrame(value: unknown): number | undefined {
   return typeof value === 'number' && Number.isInteger(value) ? value : undefined;
 }
 
+/**
+ * The document with clips that overlap another clip of their video track moved to tracks of their
+ * own right above it (a track is one lane of the picture, which shows one clip at a time), in list
+ * order: a sticker placed after its title on the title's track is drawn over the title. The same
+ * document when no clips overlap.
+ */
+export function spreadOverlappingClips<D extends Pick<ProjectDocument, 'tracks' | 'clips'>>(document: D): D {
+  const moved = new Map<string, string>();
+  const added = new Map<string, Track[]>();
+  for (const track of document.tracks) {
+    if (track.type !== 'video') continue;
+    const ends: number[] = [];
+    const clips = document.clips.filter((clip) => clip.trackId === track.id && clip.disabled !== true);
+    const order = [...clips].sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
+    for (const clip of order) {
+      let lane = ends.findIndex((end) => end <= clip.timelineStartFrame);
+      if (lane < 0) lane = ends.push(0) - 1;
+      ends[lane] = clipEndFrame(clip);
+      if (lane > 0) moved.set(clip.id, `${track.id}+${lane}`);
+    }
+    if (ends.length > 1)
+      added.set(
+        track.id,
+        ends.slice(1).map((_, index) => ({ ...track, id: `${track.id}+${index + 1}` })),
+      );
+  }
+  if (moved.size === 0) return document;
+  // Tracks are listed top first: the extra lanes go before their track, the highest first.
+  const tracks = document.tracks.flatMap((track) => [...(added.get(track.id) ?? []).reverse(), track]);
+  const clips = document.clips.map((clip) => (moved.has(clip.id) ? { ...clip, trackId: moved.get(clip.id) as string } : clip));
+  return { ...document, tracks, clips };
+}
+
 /** Checks the request and works out the document, range and sizes of the export. */
 export function exportJobOf(request: ExportRequestFields): ExportJob {
   if (!isExportFormat(request.format)) throw new ExportError(`不支援的輸出格式：${String(request.format)}`);
@@ -101,7 +135,7 @@ export function exportJobOf(request: ExportRequestFields): ExportJob {
   const choice = encodeChoice(request.format, options.codec, options.quality, hdrTransfer(document));
   const outputSize = choice.video === undefined ? undefined : choice.video === 'gif' ? gifSize(canvas) : canvas;
   return {
-    document,
+    document: spreadOverlappingClips(document),
     fps,
     startFrame,
     endFrame,

@@ -3,6 +3,8 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync }
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { normalizeProjectDocument } from '../../project/ui/model/document.ts';
+import { prepareRenderProject } from '../../pages/ui/render/index.ts';
 import { runExport, type ExportRequest } from './runExport.ts';
 import { makeMovie, probe, testTools, twoClipProject } from './testMedia.ts';
 
@@ -265,6 +267,65 @@ describe('runExport', () => {
     // Outside its frames and its box the video shows.
     expect(pixel(result.outputPath, 1, 20, 20)).not.toEqual([r, g, b]);
     expect(pixel(result.outputPath, 0.2, 160, 90)).not.toEqual([r, g, b]);
+  });
+
+  it('draws the stickers of a prepared title card under it, or over it when they follow its text', { timeout: 60_000 }, async () => {
+    mkdirSync(join(folder, 'media'), { recursive: true });
+    const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });
+    const star = join(folder, 'media', 'star.png');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=yellow:s=60x60,format=rgba', '-frames:v', '1', star]);
+    const sticker = {
+      id: 'star',
+      objectKey: 'obj_star',
+      name: 'Star',
+      path: star,
+      mediaType: 'image',
+      width: 60,
+      height: 60,
+      loop: false,
+      xPercent: 0,
+      yPercent: 0,
+      scale: 1,
+      rotation: 0,
+      opacity: 1,
+    };
+    const cardProject = (linked: boolean) =>
+      prepareRenderProject(
+        normalizeProjectDocument({
+          fps: 30,
+          styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },
+          tracks: [
+            { id: 'v2', type: 'video', name: 'v2' },
+            { id: 'v1', type: 'video', name: 'v1' },
+          ],
+          assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180 }],
+          clips: [
+            { id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+            {
+              id: 'card',
+              assetId: 'm',
+              trackId: 'v2',
+              timelineStartFrame: 0,
+              sourceInFrame: 0,
+              sourceOutFrame: 60,
+              text: '標題標題',
+              textStyle: { fontSize: 30, yPercent: 50, strokes: [], backgroundBox: { enabled: true, color: '#000000', opacity: 1 } },
+              textCardStickers: [{ ...sticker, ...(linked ? { positionLink: { target: 'text', anchor: 'center' } } : {}) }],
+            },
+          ],
+        }),
+      );
+    for (const linked of [false, true]) {
+      const prepared = cardProject(linked);
+      // The sticker and its card share the card's track, in the order that says which is on top.
+      expect(prepared.clips.filter((clip) => clip.trackId === 'v2').map((clip) => clip.id)).toEqual(
+        linked ? ['card', 'card__sticker_star'] : ['card__sticker_star', 'card'],
+      );
+      const result = await run(request({ format: 'mp4', project: prepared }, `sticker-${linked}.mp4`));
+      const [r, g, b] = pixel(result.outputPath, 1, 160, 90);
+      if (linked) expect(Math.min(r, g) > 200 && b < 60, `over the title: ${r},${g},${b}`).toBe(true);
+      else expect(Math.max(r, g, b) < 60 || Math.min(r, g, b) > 200, `under the title's box or glyphs: ${r},${g},${b}`).toBe(true);
+    }
   });
 
   it('draws titles through the overlay tool and mixes text sounds that have a file', { timeout: 120_000 }, async () => {
