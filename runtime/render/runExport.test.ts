@@ -1,5 +1,5 @@
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -189,6 +189,14 @@ describe('runExport', () => {
     await expect(run(request({ format: 'mp4', target: 'timeline_range', inFrame: 40, outFrame: 40 }, 'empty.mp4'))).rejects.toThrow('輸出範圍不正確');
     await expect(run(request({ format: 'mp4', target: 'selected_clip', clipId: 'nope' }, 'noclip.mp4'))).rejects.toThrow('找不到要輸出的片段');
     await expect(run(request({ format: 'webm' as never }, 'odd.webm'))).rejects.toThrow('不支援的輸出格式');
+    const notPicture = join(folder, 'notes.png');
+    writeFileSync(notPicture, 'not a picture');
+    const withPicture = {
+      ...project,
+      assets: [...(project.assets as object[]), { id: 'p', type: 'image', name: '筆記.png', path: notPicture, fps: 30, durationFrames: 30 }],
+      clips: [...(project.clips as object[]), { id: 'pic', assetId: 'p', trackId: 'v2', timelineStartFrame: 70, sourceInFrame: 0, sourceOutFrame: 20 }],
+    };
+    await expect(run(request({ format: 'mp4', project: withPicture }, 'picture-bad.mp4'))).rejects.toThrow('圖片「筆記.png」讀不出來');
     expect(existsSync(join(folder, 'out', 'missing.mp4'))).toBe(false);
   });
 

@@ -67,7 +67,12 @@ export async function imagesAsMovies(
     const picture = asset ? assetMediaPath(asset, document.projectRootPath) : undefined;
     if (!asset || picture === undefined) continue;
     const movie = join(folder, `image-${index}.mov`);
-    await runTool(tools.ffmpeg, stillMovieArgs(picture, seconds, movie), { signal });
+    try {
+      await runTool(tools.ffmpeg, stillMovieArgs(picture, seconds, movie), { signal });
+    } catch (error) {
+      if (error instanceof Error && error.name === 'AbortError') throw error;
+      throw new Error(`圖片「${asset.name || id}」讀不出來：${picture}`, { cause: error });
+    }
     const length = Math.max(1, Math.ceil(seconds));
     replaced.set(id, { ...asset, type: 'video', path: movie, sourcePath: undefined, fps, durationFrames: length * fps, durationSeconds: length, audioStreams: 0 });
   }

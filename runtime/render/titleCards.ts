@@ -145,15 +145,15 @@ export async function renderTitleCards(
     const card = join(folder, `title-${index}.png`);
     const configPath = join(folder, `title-${index}.json`);
     await writeFile(configPath, JSON.stringify(overlayConfigFor(clip, canvas, card)));
+    const movie = join(folder, `title-${index}.mov`);
     try {
       await runTool(tools.overlayforge, [configPath], { signal });
+      await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
     } catch (error) {
       if (error instanceof Error && error.name === 'AbortError') throw error;
       const label = typeof clip.label === 'string' && clip.label !== '' ? clip.label : clip.id;
       throw new Error(`字卡「${label}」畫不出來：${error instanceof Error ? error.message : String(error)}`, { cause: error });
     }
-    const movie = join(folder, `title-${index}.mov`);
-    await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
     files[clip.id] = movie;
   }
   return files;
