@@ -104,7 +104,12 @@ describe('sizes, estimate and summary', () => {
   it('shows a 16:9 GIF as 540 × 304 at 12 fps, without a frame rate or size for sound', () => {
     expect(displayedSize(project(), purposePreset('gif'))).toEqual({ width: 540, height: 304 });
     expect(displayedSize(project({ styleGuide: { aspectRatio: '9:16' } }), purposePreset('gif'))).toEqual({ width: 540, height: 960 });
-    expect(displayedSize(project({ styleGuide: { aspectRatio: '4:5' } }), purposePreset('social'))).toEqual({ width: 3840, height: 2160 });
+    // The size shown is the canvas the service renders, also for a canvas chosen by size.
+    expect(displayedSize(project({ styleGuide: { aspectRatio: '4:5' } }), purposePreset('social'))).toEqual({ width: 1080, height: 1350 });
+    expect(displayedSize(project(), purposePreset('social'))).toEqual({ width: 3840, height: 2160 });
+    const fullHd = project({ styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } } });
+    expect(displayedSize(fullHd, purposePreset('social'))).toEqual({ width: 1920, height: 1080 });
+    expect(displayedSize(fullHd, purposePreset('gif'))).toEqual({ width: 540, height: 304 });
     const gif = exportSummary({ project: project(), purpose: purposePreset('gif'), quality: 'high', durationFrames: 300 });
     expect(gif.map((line) => line.label)).toEqual(['格式', '尺寸', '影格率', '長度', '估計容量']);
     expect(gif[1].value).toBe('540 × 304');

@@ -5,6 +5,7 @@ import type { Clip } from '../../model/clip.ts';
 import { clipTimelineFrames, sequenceEndFrame } from '../../model/clipTiming.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { UNTITLED_PROJECT_NAME } from '../../model/document.ts';
+import { canvasSizeForStyleGuide } from '../../model/canvas.ts';
 import { colorViewer } from '../../model/colorStandard.ts';
 import { isRecord } from '../../model/records.ts';
 import { sequenceView } from '../../model/sequences.ts';
@@ -112,10 +113,12 @@ export interface PixelSize {
   readonly height: number;
 }
 
-/** The output size: from the project's aspect, and for GIF at most 540 wide with an even height. */
+/**
+ * The output size: the project canvas, which is the size the render service writes (a Full HD canvas
+ * exports 1920 × 1080, an untouched 16:9 project 3840 × 2160); for GIF at most 540 wide with an even height.
+ */
 export function displayedSize(project: Pick<ProjectDocument, 'styleGuide'>, purpose: PurposePreset): PixelSize {
-  const ratio = project.styleGuide.aspectRatio;
-  const base: PixelSize = ratio === '9:16' ? { width: 1080, height: 1920 } : ratio === '1:1' ? { width: 1080, height: 1080 } : { width: 3840, height: 2160 };
+  const base: PixelSize = canvasSizeForStyleGuide(project.styleGuide);
   if (!purpose.gif) return base;
   const width = Math.min(540, base.width);
   return { width, height: Math.round((base.height * width) / base.width / 2) * 2 };
