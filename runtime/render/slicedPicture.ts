@@ -12,8 +12,9 @@ import type { RenderTools } from './tools.ts';
 
 /**
  * Seconds of one slice. The engine needs about 1.5 s to start on each slice and seeks its sources
- * anew; slices of 2.5 s cost it two thirds more time than one render, which overlapping with the
- * encoder did not win back, while 10 s slices keep the start-up near a tenth.
+ * anew: 2.5 s slices cost it two thirds more time than one render, which overlapping with the
+ * encoder did not win back; on the export benchmark 5 s slices were 2 % faster to H.264 and 10 %
+ * slower to ProRes than 10 s ones, so a slice is 10 s and short exports are one slice.
  */
 export const SLICE_SECONDS = 10;
 
