@@ -215,7 +215,8 @@ describe('runExport', () => {
     };
     const silent = {
       ...base,
-      assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180 }],
+      // The asset says it has sound but its file has none: the export is silent instead of failing.
+      assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 60, width: 320, height: 180, audioStreams: [{ index: 1 }] }],
       clips: [{ id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 }],
     };
     const soundOnly = {
