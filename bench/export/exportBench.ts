@@ -166,6 +166,15 @@ for (const side of sides) {
   console.log(`${side.name.padEnd(42)} ${figures}${failure ? `  FAILED: ${failure}` : ''}`);
   console.log(`${''.padEnd(42)} ${describeFile(side.out)}`);
 }
+// Pipeline time over reference time, for H.264 and for ProRes.
+for (const [mine, reference] of [
+  [sides[0], sides[1]],
+  [sides[2], sides[3]],
+] as const) {
+  const a = times.get(mine.name) ?? [];
+  const b = times.get(reference.name) ?? [];
+  if (a.length > 0 && b.length > 0) console.log(`${mine.name} ÷ reference: ${(median(a) / median(b)).toFixed(2)}`);
+}
 console.log(
   `load average after: ${loadavg()
     .map((x) => x.toFixed(2))
