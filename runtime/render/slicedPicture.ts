@@ -14,7 +14,8 @@ import type { RenderTools } from './tools.ts';
  * Seconds of one slice. The engine needs about 1.5 s to start on each slice and seeks its sources
  * anew: 2.5 s slices cost it two thirds more time than one render, which overlapping with the
  * encoder did not win back; on the export benchmark 5 s slices were 2 % faster to H.264 and 10 %
- * slower to ProRes than 10 s ones, so a slice is 10 s and short exports are one slice.
+ * slower to ProRes than 10 s ones, and a 10 s 4K export to H.264 took 34 s in 2.5 s slices against
+ * 27 s in one: a slice is 10 s and short exports are one slice.
  */
 export const SLICE_SECONDS = 10;
 
