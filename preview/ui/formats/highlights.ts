@@ -5,7 +5,7 @@ import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { mergeFrameRanges, rippleDeleteRanges } from '../../../editing/ui/timeline/ops/ranges.ts';
 import type { FrameRange } from '../../../editing/ui/timeline/ops/types.ts';
-import { reformatProjectToAspect } from './exportAspects.ts';
+import { reformatProjectToAspect } from './exportRatios.ts';
 
 interface MarkerFields {
   readonly frame: number;

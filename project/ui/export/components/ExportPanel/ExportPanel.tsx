@@ -4,7 +4,7 @@
 // each answered job in the project through its host and polls running jobs every 700 ms. Its buttons
 // run the export actions of the one registry, which call back into the operations it provides.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { extraAspectChoices, findExportAspect } from '../../../../../preview/ui/formats/exportAspects.ts';
+import { extraAspectChoices, findExportAspect } from '../../../../../preview/ui/formats/exportRatios.ts';
 import type { ProjectDocument } from '../../../model/document.ts';
 import type { JsonRecord } from '../../../model/records.ts';
 import { provideExportOperations, type ExportPanelOperations } from '../../exportOperations.ts';
