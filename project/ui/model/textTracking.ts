@@ -136,9 +136,33 @@ function correctionValues(correction: TrackingCorrection): CorrectionValues {
 }
 
 /** The turn from one angle to another the short way round, in −180..180 degrees. */
-function shortTurn(from: number, to: number): number {
+export function shortTurn(from: number, to: number): number {
   const turn = (((to - from) % 360) + 540) % 360;
   return turn - 180;
+}
+
+/**
+ * The value of a list keyed by frame offset at any offset: the blend of the two entries around it,
+ * the first entry's value before it and the last one's after it; nothing for an empty list.
+ */
+export function valueAtOffset<E extends { readonly frameOffset: number }, V>(
+  entries: readonly E[],
+  frameOffset: number,
+  valueOf: (entry: E) => V,
+  blend: (from: V, to: V, t: number) => V,
+): V | undefined {
+  if (entries.length === 0) return undefined;
+  const sorted = [...entries].sort((a, b) => a.frameOffset - b.frameOffset);
+  const first = sorted[0];
+  const last = sorted[sorted.length - 1];
+  if (frameOffset <= first.frameOffset) return valueOf(first);
+  if (frameOffset >= last.frameOffset) return valueOf(last);
+  let index = 0;
+  while (sorted[index + 1].frameOffset < frameOffset) index += 1;
+  const from = sorted[index];
+  const to = sorted[index + 1];
+  if (to.frameOffset === frameOffset) return valueOf(to);
+  return blend(valueOf(from), valueOf(to), (frameOffset - from.frameOffset) / (to.frameOffset - from.frameOffset));
 }
 
 /**
@@ -146,23 +170,12 @@ function shortTurn(from: number, to: number): number {
  * short way round), the first one before it and the last one after it, none without corrections.
  */
 export function trackingCorrectionAt(corrections: readonly TrackingCorrection[], frameOffset: number): CorrectionValues {
-  if (corrections.length === 0) return NO_CORRECTION;
-  const sorted = [...corrections].sort((a, b) => a.frameOffset - b.frameOffset);
-  const first = sorted[0];
-  const last = sorted[sorted.length - 1];
-  if (frameOffset <= first.frameOffset) return correctionValues(first);
-  if (frameOffset >= last.frameOffset) return correctionValues(last);
-  let index = 0;
-  while (sorted[index + 1].frameOffset < frameOffset) index += 1;
-  const from = sorted[index];
-  const to = sorted[index + 1];
-  if (to.frameOffset === frameOffset) return correctionValues(to);
-  const t = (frameOffset - from.frameOffset) / (to.frameOffset - from.frameOffset);
-  const mix = (a: number, b: number): number => a + (b - a) * t;
-  return {
-    xPercent: mix(from.xPercent, to.xPercent),
-    yPercent: mix(from.yPercent, to.yPercent),
-    scale: mix(from.scale, to.scale),
-    rotationDegrees: from.rotationDegrees + shortTurn(from.rotationDegrees, to.rotationDegrees) * t,
-  };
+  return (
+    valueAtOffset(corrections, frameOffset, correctionValues, (from, to, t) => ({
+      xPercent: from.xPercent + (to.xPercent - from.xPercent) * t,
+      yPercent: from.yPercent + (to.yPercent - from.yPercent) * t,
+      scale: from.scale + (to.scale - from.scale) * t,
+      rotationDegrees: from.rotationDegrees + shortTurn(from.rotationDegrees, to.rotationDegrees) * t,
+    })) ?? NO_CORRECTION
+  );
 }

@@ -4,7 +4,7 @@
 import type { Clip } from '../../model/clip.ts';
 import type { ClipTransform } from '../../model/clipTransform.ts';
 import { isFiniteNumber } from '../../model/records.ts';
-import { trackingCorrectionAt, type TextTracking, type TrackingCorrection } from '../../model/textTracking.ts';
+import { trackingCorrectionAt, valueAtOffset, type TextTracking, type TrackingCorrection } from '../../model/textTracking.ts';
 import { addQuads, clampQuad, interpolateQuad, readCornerQuad, regionCorners, subtractQuads, trackedPointAt, ZERO_QUAD, type CornerQuad } from './trackedPath.ts';
 
 /** A clip's own keyframed transform at a timeline frame, tracking not applied. */
@@ -129,17 +129,8 @@ export function correctionFromDrag(clip: Clip, document: TrackingDocument, frame
  * it, the end correction held outside them; a correction without offsets counts as none.
  */
 export function cornerOffsetAt(corrections: readonly TrackingCorrection[], frameOffset: number): CornerQuad {
-  if (corrections.length === 0) return ZERO_QUAD;
-  const sorted = [...corrections].sort((a, b) => a.frameOffset - b.frameOffset);
   const quadOf = (correction: TrackingCorrection) => readCornerQuad(correction.cornerPinOffset) ?? ZERO_QUAD;
-  if (frameOffset <= sorted[0].frameOffset) return quadOf(sorted[0]);
-  const last = sorted[sorted.length - 1];
-  if (frameOffset >= last.frameOffset) return quadOf(last);
-  let index = 0;
-  while (sorted[index + 1].frameOffset < frameOffset) index += 1;
-  const from = sorted[index];
-  const to = sorted[index + 1];
-  return interpolateQuad(quadOf(from), quadOf(to), (frameOffset - from.frameOffset) / (to.frameOffset - from.frameOffset));
+  return valueAtOffset(corrections, frameOffset, quadOf, interpolateQuad) ?? ZERO_QUAD;
 }
 
 /** Where the tracked region's corners are pinned at a frame: from the region's quad to the destination. */

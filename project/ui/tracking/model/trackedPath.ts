@@ -1,7 +1,7 @@
 // The tracked path of a target clip as the pixel tracker stored it: the tracked point at any frame
 // offset, and the four-corner quads that pin a title in perspective to the tracked region.
 import { isFiniteNumber, isRecord } from '../../model/records.ts';
-import type { TrackingPoint, TrackingRegion } from '../../model/textTracking.ts';
+import { shortTurn, valueAtOffset, type TrackingPoint, type TrackingRegion } from '../../model/textTracking.ts';
 
 export interface CornerPoint {
   readonly xPercent: number;
@@ -85,11 +85,6 @@ export interface TrackedPoint {
   readonly cornerPin?: CornerQuad;
 }
 
-/** The turn from one angle to another the short way round, in −180..180 degrees. */
-export function shortTurn(from: number, to: number): number {
-  return ((((to - from) % 360) + 540) % 360) - 180;
-}
-
 function pointValues(point: TrackingPoint): TrackedPoint {
   const cornerPin = readCornerQuad(point.cornerPin);
   const { xPercent, yPercent, scale, rotationDegrees, confidence } = point;
@@ -102,26 +97,16 @@ function pointValues(point: TrackingPoint): TrackedPoint {
  * Between a point with a corner pin and one without, the pin that exists is held.
  */
 export function trackedPointAt(points: readonly TrackingPoint[], frameOffset: number): TrackedPoint | undefined {
-  if (points.length === 0) return undefined;
-  const sorted = [...points].sort((a, b) => a.frameOffset - b.frameOffset);
-  const first = sorted[0];
-  const last = sorted[sorted.length - 1];
-  if (frameOffset <= first.frameOffset) return pointValues(first);
-  if (frameOffset >= last.frameOffset) return pointValues(last);
-  let index = 0;
-  while (sorted[index + 1].frameOffset < frameOffset) index += 1;
-  const from = pointValues(sorted[index]);
-  const to = pointValues(sorted[index + 1]);
-  if (sorted[index + 1].frameOffset === frameOffset) return to;
-  const t = (frameOffset - sorted[index].frameOffset) / (sorted[index + 1].frameOffset - sorted[index].frameOffset);
-  const mix = (a: number, b: number): number => a + (b - a) * t;
-  const cornerPin = from.cornerPin && to.cornerPin ? interpolateQuad(from.cornerPin, to.cornerPin, t) : (from.cornerPin ?? to.cornerPin);
-  const point: TrackedPoint = {
-    xPercent: mix(from.xPercent, to.xPercent),
-    yPercent: mix(from.yPercent, to.yPercent),
-    scale: mix(from.scale, to.scale),
-    rotationDegrees: from.rotationDegrees + shortTurn(from.rotationDegrees, to.rotationDegrees) * t,
-    confidence: mix(from.confidence, to.confidence),
-  };
-  return cornerPin ? { ...point, cornerPin } : point;
+  return valueAtOffset(points, frameOffset, pointValues, (from, to, t) => {
+    const mix = (a: number, b: number): number => a + (b - a) * t;
+    const cornerPin = from.cornerPin && to.cornerPin ? interpolateQuad(from.cornerPin, to.cornerPin, t) : (from.cornerPin ?? to.cornerPin);
+    const point: TrackedPoint = {
+      xPercent: mix(from.xPercent, to.xPercent),
+      yPercent: mix(from.yPercent, to.yPercent),
+      scale: mix(from.scale, to.scale),
+      rotationDegrees: from.rotationDegrees + shortTurn(from.rotationDegrees, to.rotationDegrees) * t,
+      confidence: mix(from.confidence, to.confidence),
+    };
+    return cornerPin ? { ...point, cornerPin } : point;
+  });
 }
