@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -26,9 +27,10 @@ std::mutex& hook_mutex() {
   return mutex;
 }
 
-LayerEffectHook& effect_hook() {
-  static LayerEffectHook hook;
-  return hook;
+// One hook per effect kind (skin, plug-in, folder), each installed by the module that runs that kind.
+std::array<LayerEffectHook, 3>& effect_hooks() {
+  static std::array<LayerEffectHook, 3> hooks;
+  return hooks;
 }
 
 bool is_hdr(const OutputColorState& colour) noexcept { return colour.hdrMode != ColorKind::sdr; }
@@ -449,7 +451,12 @@ Affine Affine::after(const Affine& first) const noexcept {
 
 void set_layer_effect_hook(LayerEffectHook hook) {
   std::lock_guard lock(hook_mutex());
-  effect_hook() = std::move(hook);
+  for (LayerEffectHook& slot : effect_hooks()) slot = hook;
+}
+
+void set_layer_effect_hook(PlanEffect::Kind kind, LayerEffectHook hook) {
+  std::lock_guard lock(hook_mutex());
+  effect_hooks().at(static_cast<std::size_t>(kind)) = std::move(hook);
 }
 
 nlohmann::json effect_params_at(const PlanEffect& effect, double e) {
@@ -512,11 +519,12 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
   if (frame->width() < 1 || frame->height() < 1) return std::nullopt;
   const bool hdr = is_hdr(context.colour);
   const SourceDecode decode = decode_for(tags, layer, context.colour);
-  LayerEffectHook hook;
+  std::array<LayerEffectHook, 3> hooks;
   if (!layer.effects.empty()) {
     std::lock_guard lock(hook_mutex());
-    hook = effect_hook();
+    hooks = effect_hooks();
   }
+  const bool hook = std::ranges::any_of(hooks, [](const LayerEffectHook& h) { return static_cast<bool>(h); });
   const bool has_curves = layer.curves && layer.curves->size() >= 6;
   const bool converts_kind = hdr && layer.colorKind != context.colour.hdrMode;
 
@@ -571,8 +579,10 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     const auto frame_index = static_cast<std::int64_t>(std::llround(context.time * layer_fps));
     for (const PlanEffect& effect : layer.effects) {
       const double effect_time = context.time - layer.effectStart;
+      const LayerEffectHook& run = hooks.at(static_cast<std::size_t>(effect.kind));
+      if (!run) continue;
       if (auto result =
-              hook(effect, effect_params_at(effect, effect_time), *current, effect_time, frame_index, context.colour)) {
+              run(effect, effect_params_at(effect, effect_time), *current, effect_time, frame_index, context.colour)) {
         current = std::make_shared<Image>(std::move(*result));
       }
     }

@@ -57,11 +57,14 @@ struct LayerContext {
 // A hook that runs one effect of a layer on its picture (working values, premultiplied) and answers
 // the new picture, or nothing to leave the picture unchanged. It receives the effect, its parameters
 // at this time (`effect_params_at`), the effect time in seconds and the layer's frame index (for skin
-// retouching). Installed once at start-up by the module that runs effect plug-ins and skin
-// retouching; without one, effects are skipped. Called on the compositor's thread.
+// retouching). Each effect kind has its own hook, installed once at start-up by the module that runs
+// that kind (effect plug-ins, skin retouching); effects of a kind without a hook are skipped. Called on
+// the compositor's thread.
 using LayerEffectHook = std::function<std::optional<platform::Image>(
     const PlanEffect& effect, const nlohmann::json& params, const platform::Image& picture, double effect_time,
     std::int64_t frame_index, const OutputColorState& colour)>;
+void set_layer_effect_hook(PlanEffect::Kind kind, LayerEffectHook hook);
+// Installs one hook for every kind (tests).
 void set_layer_effect_hook(LayerEffectHook hook);
 
 // An effect's parameters at an effect time: its `params`, with the tracked parameter (when the
