@@ -1,0 +1,458 @@
+// Translation of the plug-in shading subset into GLSL 4.50, token by token and line for line.
+#include "platform/gpu/gpu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace korvel::platform::gpu {
+namespace {
+
+enum class Kind { ident, number, punct, space, newline, text };
+
+struct Token {
+  Kind kind;
+  std::string text;  // translated text (may become empty)
+  std::string orig;  // text as written
+  int line;          // 1-based
+  int column;        // 1-based
+};
+
+bool ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Splits the source into tokens. Comments become blanks (newlines kept), so that nothing in them
+// reaches the GLSL compiler.
+std::vector<Token> tokenize(std::string_view s, std::vector<SourceProblem>& problems) {
+  std::vector<Token> out;
+  int line = 1;
+  int column = 1;
+  std::size_t i = 0;
+  auto push = [&](Kind kind, std::string text, int l, int c) { out.push_back({kind, text, text, l, c}); };
+  while (i < s.size()) {
+    const char c = s[i];
+    const int l = line;
+    const int col = column;
+    if (c == '\n') {
+      push(Kind::newline, "\n", l, col);
+      ++i;
+      ++line;
+      column = 1;
+    } else if (c == '\r' || c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+      push(Kind::space, " ", l, col);
+      ++i;
+      ++column;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+      while (i < s.size() && s[i] != '\n') {
+        ++i;
+      }
+      push(Kind::space, " ", l, col);
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      i += 2;
+      column += 2;
+      push(Kind::space, " ", l, col);
+      while (i < s.size() && !(s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/')) {
+        if (s[i] == '\n') {
+          push(Kind::newline, "\n", line, column);
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+        ++i;
+      }
+      if (i >= s.size()) {
+        problems.push_back({l, col, "unterminated comment"});
+      } else {
+        i += 2;
+        column += 2;
+      }
+    } else if (ident_start(c)) {
+      std::size_t j = i;
+      while (j < s.size() && ident_char(s[j])) {
+        ++j;
+      }
+      push(Kind::ident, std::string(s.substr(i, j - i)), l, col);
+      column += static_cast<int>(j - i);
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      std::size_t j = i;
+      while (j < s.size() && (ident_char(s[j]) || s[j] == '.' ||
+                              ((s[j] == '+' || s[j] == '-') && j > i && (s[j - 1] == 'e' || s[j - 1] == 'E') &&
+                               !(s.substr(i, 2) == "0x" || s.substr(i, 2) == "0X")))) {
+        ++j;
+      }
+      push(Kind::number, std::string(s.substr(i, j - i)), l, col);
+      column += static_cast<int>(j - i);
+      i = j;
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      while (j < s.size() && s[j] != '"' && s[j] != '\n') {
+        ++j;
+      }
+      if (j < s.size() && s[j] == '"') {
+        ++j;
+      }
+      push(Kind::text, std::string(s.substr(i, j - i)), l, col);
+      column += static_cast<int>(j - i);
+      i = j;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t j = i;
+      while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x80) {
+        ++j;
+      }
+      problems.push_back({l, col, "only ASCII characters are allowed outside comments"});
+      push(Kind::space, " ", l, col);
+      ++column;
+      i = j;
+    } else {
+      static constexpr std::string_view two[] = {"::", "++", "--", "+=", "-=", "*=", "/=", "%=", "==", "!=", "<=",
+                                                 ">=", "&&", "||", "<<", ">>", "&=", "|=", "^=", "->", "##"};
+      std::string text(1, c);
+      for (auto t : two) {
+        if (s.substr(i, 2) == t) {
+          text = std::string(t);
+          break;
+        }
+      }
+      push(Kind::punct, text, l, col);
+      i += text.size();
+      column += static_cast<int>(text.size());
+    }
+  }
+  return out;
+}
+
+const std::unordered_map<std::string, std::string>& type_names() {
+  static const std::unordered_map<std::string, std::string> map = {
+      {"float2", "vec2"},  {"float3", "vec3"},    {"float4", "vec4"},     {"half", "float"},      {"half2", "vec2"},
+      {"half3", "vec3"},   {"half4", "vec4"},     {"int2", "ivec2"},      {"int3", "ivec3"},      {"int4", "ivec4"},
+      {"uint2", "uvec2"},  {"uint3", "uvec3"},    {"uint4", "uvec4"},     {"bool2", "bvec2"},     {"bool3", "bvec3"},
+      {"bool4", "bvec4"},  {"float2x2", "mat2"},  {"float3x3", "mat3"},   {"float4x4", "mat4"},   {"half2x2", "mat2"},
+      {"half3x3", "mat3"}, {"half4x4", "mat4"},   {"float2x3", "mat2x3"}, {"float3x2", "mat3x2"}, {"short", "int"},
+      {"ushort", "uint"},  {"char", "int"},       {"uchar", "uint"},      {"short2", "ivec2"},    {"short3", "ivec3"},
+      {"short4", "ivec4"}, {"ushort2", "uvec2"},  {"ushort3", "uvec3"},   {"ushort4", "uvec4"},   {"size_t", "uint"},
+      {"sampler", "int"},  {"constant", "const"}, {"constexpr", "const"},
+  };
+  return map;
+}
+
+bool is_type_name(const std::string& orig) {
+  static const std::unordered_set<std::string> plain = {"float", "int", "uint", "bool", "void"};
+  return plain.contains(orig) || (type_names().contains(orig) && orig != "constant" && orig != "constexpr");
+}
+
+// Words that GLSL keeps for itself but the subset lets authors use as names.
+const std::unordered_set<std::string>& glsl_only_words() {
+  static const std::unordered_set<std::string> words = {
+      "input",     "output",      "sample",   "filter",      "active",      "common",        "partition", "attribute",
+      "varying",   "uniform",     "buffer",   "shared",      "coherent",    "volatile",      "restrict",  "readonly",
+      "writeonly", "layout",      "centroid", "flat",        "smooth",      "noperspective", "patch",     "subroutine",
+      "in",        "out",         "inout",    "lowp",        "mediump",     "highp",         "precision", "invariant",
+      "superp",    "resource",    "texture",  "texelFetch",  "textureSize", "textureLod",    "mod",       "inversesqrt",
+      "roundEven", "dFdx",        "dFdy",     "vec2",        "vec3",        "vec4",          "ivec2",     "ivec3",
+      "ivec4",     "uvec2",       "uvec3",    "uvec4",       "bvec2",       "bvec3",         "bvec4",     "mat2",
+      "mat3",      "mat4",        "mat2x3",   "mat3x2",      "dvec2",       "dvec3",         "dvec4",     "sampler2D",
+      "sampler3D", "samplerCube", "image2D",  "atomic_uint", "discard",     "double",        "dmat2",     "dmat3",
+      "dmat4",     "lerp",        "fma",
+  };
+  return words;
+}
+
+class Translator {
+ public:
+  explicit Translator(std::string_view source) { tokens_ = tokenize(source, problems_); }
+
+  std::expected<TranslatedSource, std::vector<SourceProblem>> run() {
+    for (std::size_t k = 0; k < tokens_.size(); ++k) {
+      if (tokens_[k].kind != Kind::space && tokens_[k].kind != Kind::newline) {
+        sig_.push_back(k);
+      }
+    }
+    rename_words();
+    for (std::size_t n = 0; n < sig_.size(); ++n) {
+      rewrite_at(n);
+    }
+    if (!problems_.empty()) {
+      std::ranges::stable_sort(problems_, [](const SourceProblem& a, const SourceProblem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+      });
+      return std::unexpected(problems_);
+    }
+    return emit();
+  }
+
+ private:
+  Token& at(std::size_t n) { return tokens_[sig_[n]]; }
+  bool is(std::size_t n, std::string_view text) { return n < sig_.size() && at(n).orig == text; }
+  bool is_ident(std::size_t n) { return n < sig_.size() && at(n).kind == Kind::ident; }
+  void fail(std::size_t n, std::string message) { problems_.push_back({at(n).line, at(n).column, std::move(message)}); }
+
+  // Blanks significant tokens [from, to] (indices into sig_).
+  void blank(std::size_t from, std::size_t to) {
+    for (std::size_t n = from; n <= to && n < sig_.size(); ++n) {
+      at(n).text.clear();
+    }
+  }
+
+  // The index of the ")" (or ">" for templates) matching the opener at n, or nothing.
+  std::optional<std::size_t> matching(std::size_t n, std::string_view open, std::string_view close) {
+    int depth = 0;
+    for (std::size_t m = n; m < sig_.size(); ++m) {
+      if (at(m).orig == open) {
+        ++depth;
+      } else if (at(m).orig == close) {
+        if (--depth == 0) {
+          return m;
+        }
+      } else if (at(m).orig == ";" && open == "<") {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Top-level separators (",", or ";" inside for headers) between an opener and its closer.
+  std::vector<std::size_t> separators(std::size_t open, std::size_t close, std::string_view sep) {
+    std::vector<std::size_t> out;
+    int depth = 0;
+    for (std::size_t m = open + 1; m < close; ++m) {
+      const auto& o = at(m).orig;
+      if (o == "(" || o == "[" || o == "{") {
+        ++depth;
+      } else if (o == ")" || o == "]" || o == "}") {
+        --depth;
+      } else if (depth == 0 && o == sep) {
+        out.push_back(m);
+      }
+    }
+    return out;
+  }
+
+  void rename_words() {
+    for (std::size_t n = 0; n < sig_.size(); ++n) {
+      Token& t = at(n);
+      if (t.kind == Kind::number) {
+        // Half-precision literal suffixes have no GLSL form; the value is the same.
+        if (!t.text.empty() && (t.text.back() == 'h' || t.text.back() == 'H') &&
+            t.text.find_first_of("xX") == std::string::npos) {
+          t.text.pop_back();
+        }
+        continue;
+      }
+      if (t.kind != Kind::ident) {
+        continue;
+      }
+      if (auto it = type_names().find(t.orig); it != type_names().end()) {
+        t.text = it->second;
+      } else if (glsl_only_words().contains(t.orig) || t.orig.starts_with("gl_")) {
+        // A member after "." keeps its name: swizzles and struct fields are not renamed alike, so
+        // only free names are.
+        if (!(n > 0 && at(n - 1).orig == ".")) {
+          t.text = "kvtxu_" + t.orig;
+        }
+      } else if (t.orig == "inline" || t.orig == "static" || t.orig == "thread") {
+        t.text.clear();
+      }
+    }
+  }
+
+  void rewrite_at(std::size_t n) {
+    Token& t = at(n);
+    const std::string& o = t.orig;
+    if (t.text.empty()) {
+      return;  // already consumed by an earlier rewrite
+    }
+    if (o == "#" && is(n + 1, "include")) {
+      std::size_t end = n + 1;
+      bool standard = false;
+      while (end + 1 < sig_.size() && at(end + 1).line == t.line) {
+        ++end;
+        standard = standard || at(end).orig.find("metal_stdlib") != std::string::npos;
+      }
+      if (!standard) {
+        fail(n, "#include is not supported: a plug-in is one file");
+      }
+      blank(n, end);
+      return;
+    }
+    if (t.kind == Kind::text) {
+      fail(n, "string literals are not supported");
+      return;
+    }
+    if (o == "using" && is(n + 1, "namespace") && is(n + 2, "metal") && is(n + 3, ";")) {
+      blank(n, n + 3);
+      return;
+    }
+    if ((o == "metal" || o == "fast" || o == "precise") && is(n + 1, "::")) {
+      blank(n, n + 1);
+      return;
+    }
+    if (o == "device" || o == "threadgroup") {
+      fail(n, "'" + o + "' memory is not available to plug-ins");
+      return;
+    }
+    if ((o == "kernel" || o == "vertex" || o == "fragment") && is_ident(n + 1)) {
+      fail(n, "plug-ins cannot declare '" + o + "' functions: the host provides the entry point");
+      return;
+    }
+    if ((o == "texture2d" || o == "texture3d") && is(n + 1, "<")) {
+      auto close = matching(n + 1, "<", ">");
+      if (!close) {
+        fail(n, "expected '>' after " + o + "<");
+        return;
+      }
+      t.text = o == "texture2d" ? "sampler2D" : "sampler3D";
+      blank(n + 1, *close);
+      return;
+    }
+    if (o == "sampler" && is_ident(n + 1) && is(n + 2, "(")) {
+      // A sampler declared with its own settings: the host's sampling settings apply instead.
+      if (auto close = matching(n + 2, "(", ")")) {
+        blank(n + 2, *close);
+        at(n + 2).text = " = 0";
+      }
+      return;
+    }
+    if (t.kind == Kind::ident && is_type_name(o) && (is(n + 1, "*") || is(n + 1, "&")) && is_ident(n + 2) && n > 0 &&
+        (is(n - 1, "(") || is(n - 1, ",") || is(n - 1, "const") || is(n - 1, "constant") || is(n - 1, "thread"))) {
+      if (is(n + 1, "*")) {
+        fail(n + 1, "pointers are not supported");
+      } else {
+        // A reference parameter becomes an in-out parameter.
+        t.text = "inout " + t.text;
+        at(n + 1).text.clear();
+        if (is(n - 1, "const") || is(n - 1, "constant")) {
+          at(n - 1).text.clear();
+        }
+      }
+      return;
+    }
+    if (o == "." && n > 0 && is_ident(n - 1) && is_ident(n + 1) && is(n + 2, "(")) {
+      rewrite_texture_call(n);
+      return;
+    }
+    if (o == "for" && is(n + 1, "(")) {
+      auto close = matching(n + 1, "(", ")");
+      if (!close) {
+        return;
+      }
+      auto semis = separators(n + 1, *close, ";");
+      if (semis.size() != 2) {
+        return;
+      }
+      if (semis[1] == semis[0] + 1) {
+        at(semis[1]).text = "kvtx_loop_step();";
+      } else {
+        at(semis[0] + 1).text = "(" + at(semis[0] + 1).text;
+        at(semis[1]).text = ") && kvtx_loop_step();";
+      }
+      return;
+    }
+    if (o == "while" && is(n + 1, "(")) {
+      if (auto close = matching(n + 1, "(", ")")) {
+        at(n + 1).text = "((";
+        at(*close).text = ") && kvtx_loop_step())";
+      }
+      return;
+    }
+  }
+
+  // receiver.sample(s, p) → texture(receiver, p); receiver.read(p) → texelFetch(receiver, ivec2(p), 0);
+  // receiver.get_width() / get_height() / get_depth() → textureSize(receiver, 0).x / .y / .z.
+  void rewrite_texture_call(std::size_t dot) {
+    const std::string method = at(dot + 1).orig;
+    const std::size_t open = dot + 2;
+    auto close = matching(open, "(", ")");
+    if (!close) {
+      return;
+    }
+    const std::string receiver = at(dot - 1).text;
+    auto commas = separators(open, *close, ",");
+    const bool empty_args = *close == open + 1;
+    if (method == "sample") {
+      if (commas.size() != 1) {
+        fail(dot + 1, "sample() takes a sampler and a coordinate");
+        return;
+      }
+      at(dot - 1).text.clear();
+      at(dot).text.clear();
+      at(dot + 1).text = "texture";
+      blank(open, commas[0]);
+      at(open).text = "(" + receiver + ",";
+    } else if (method == "read") {
+      if (!commas.empty() || empty_args) {
+        fail(dot + 1, "read() takes one coordinate");
+        return;
+      }
+      at(dot - 1).text.clear();
+      at(dot).text.clear();
+      at(dot + 1).text = "texelFetch";
+      at(open).text = "(" + receiver + ", ivec2(";
+      at(*close).text = "), 0)";
+    } else if (method == "get_width" || method == "get_height" || method == "get_depth") {
+      if (!empty_args) {
+        fail(dot + 1, method + "() takes no argument");
+        return;
+      }
+      at(dot - 1).text.clear();
+      at(dot).text.clear();
+      at(dot + 1).text = "textureSize";
+      at(open).text = "(" + receiver + ", 0";
+      at(*close).text = method == "get_width" ? ").x" : method == "get_height" ? ").y" : ").z";
+    }
+  }
+
+  TranslatedSource emit() {
+    TranslatedSource out;
+    out.columns.emplace_back();
+    int out_column = 1;
+    for (const Token& t : tokens_) {
+      if (t.kind == Kind::newline) {
+        out.text += '\n';
+        out.columns.emplace_back();
+        out_column = 1;
+        continue;
+      }
+      if (t.text.empty()) {
+        continue;
+      }
+      out.columns.back().emplace_back(out_column, t.column);
+      out.text += t.text;
+      out_column += static_cast<int>(t.text.size());
+    }
+    return out;
+  }
+
+  std::vector<Token> tokens_;
+  std::vector<std::size_t> sig_;
+  std::vector<SourceProblem> problems_;
+};
+
+}  // namespace
+
+int TranslatedSource::source_column(int line, int column) const noexcept {
+  if (line < 1 || static_cast<std::size_t>(line) > columns.size()) {
+    return column;
+  }
+  const auto& anchors = columns[static_cast<std::size_t>(line) - 1];
+  int best = anchors.empty() ? column : anchors.front().second;
+  for (const auto& [out, src] : anchors) {
+    if (out > column) {
+      break;
+    }
+    best = src + (column - out);
+  }
+  return std::max(best, 1);
+}
+
+std::expected<TranslatedSource, std::vector<SourceProblem>> translate_plugin_source(std::string_view source) {
+  return Translator(source).run();
+}
+
+}  // namespace korvel::platform::gpu
