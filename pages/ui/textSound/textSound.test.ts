@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { factoryTracks, newTrack } from '../../../project/ui/model/tracks.ts';
-import { buildTextSoundExport, hasTextSound, normalizeTextSound, prepareTextSoundExports, textSoundHits, type TextSoundProject } from './index.ts';
+import { buildTextSoundExport, hasTextSound, normalizeTextSound, prepareTextSoundExports, textSoundHits, textSoundLabel, type TextSoundProject } from './index.ts';
 
 function clip(text: unknown, textSound: unknown, extra: Partial<Clip> = {}): Clip {
   return {
@@ -118,5 +118,19 @@ describe('prepareTextSoundExports', () => {
   it('hands back the same project when no clip changes, also for a sound that cannot be exported', () => {
     const source = project([clip('你好', { source: 'asset', assetId: 'gone' }), { ...clip('x', undefined), id: 'plain' } as Clip]);
     expect(prepareTextSoundExports(source)).toBe(source);
+  });
+});
+
+describe('textSoundLabel', () => {
+  const assets = [{ id: 'aud', name: '拍手' }];
+  it.each<[string, unknown, string]>([
+    ['no sound', undefined, '無'],
+    ['a switched-off sound', { soundId: 'ding', enabled: false }, '無'],
+    ['a built-in sound', { soundId: 'boing' }, '噗'],
+    ['the default sound', {}, '啵'],
+    ['an audio asset by its name', { source: 'asset', assetId: 'aud' }, '拍手'],
+    ['an asset that is gone', { source: 'asset', assetId: 'gone' }, '自選音檔'],
+  ])('%s', (_name, sound, label) => {
+    expect(textSoundLabel(sound, assets)).toBe(label);
   });
 });

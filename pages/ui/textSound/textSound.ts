@@ -9,6 +9,16 @@ import { clamp, clampedNumber, isRecord, nonBlankText, toNumber } from '../../..
 export const TEXT_SOUND_IDS = ['pop', 'ding', 'whoosh', 'tick', 'boing', 'sparkle'] as const;
 export type TextSoundId = (typeof TEXT_SOUND_IDS)[number];
 
+/** The built-in sounds' labels and hints, as the sound pickers show them. */
+export const BUILTIN_TEXT_SOUNDS: { readonly [I in TextSoundId]: { readonly label: string; readonly hint: string } } = {
+  pop: { label: '啵', hint: '短促的彈出聲' },
+  ding: { label: '叮', hint: '清脆的提示音' },
+  whoosh: { label: '咻', hint: '快速掠過' },
+  tick: { label: '答', hint: '打字機的單一聲' },
+  boing: { label: '噗', hint: 'Q 彈的彈跳' },
+  sparkle: { label: '閃', hint: '亮晶晶' },
+};
+
 /** `Clip.textSound` as drawn and exported. */
 export interface TextSound {
   readonly enabled: boolean;
@@ -49,6 +59,14 @@ export function normalizeTextSound(value: unknown): TextSound | undefined {
     mode: value.mode === 'perChar' ? 'perChar' : 'start',
     ...(offsetSeconds === 0 ? {} : { offsetSeconds }),
   };
+}
+
+/** What a title's sound is called: "無" when there is none, the asset's name, or the built-in sound's label. */
+export function textSoundLabel(value: unknown, assets: readonly Pick<Asset, 'id' | 'name'>[] = []): string {
+  const sound = normalizeTextSound(value);
+  if (!sound?.enabled) return '無';
+  if (sound.source === 'asset') return nonBlankText(assets.find((asset) => asset.id === sound.assetId)?.name) ?? '自選音檔';
+  return sound.soundId ? BUILTIN_TEXT_SOUNDS[sound.soundId].label : '音效';
 }
 
 /** A clip has a text sound when it stores one that is not switched off. */
