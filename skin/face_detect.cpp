@@ -1,0 +1,174 @@
+#include "skin/face_detect.h"
+
+#include "platform/vision/face_detector.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <expected>
+#include <optional>
+#include <utility>
+
+namespace kvskin {
+
+namespace {
+
+using korvel::platform::FaceDetector;
+using korvel::platform::FaceLandmarker;
+using korvel::platform::FaceLandmarks;
+
+constexpr int kMaxSide = 720;
+
+// The landmark model, loaded by the first caller; every later caller shares it.
+const FaceLandmarker* landmarker() {
+  static const std::expected<FaceLandmarker, std::string> model = [] {
+    try {
+      auto loaded = FaceLandmarker::load();
+      if (!loaded) std::fprintf(stderr, "skin: face landmarks unavailable: %s\n", loaded.error().c_str());
+      return loaded;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "skin: face landmarks unavailable: %s\n", e.what());
+      return std::expected<FaceLandmarker, std::string>(std::unexpected(std::string(e.what())));
+    }
+  }();
+  return model ? &*model : nullptr;
+}
+
+// A detector holds scratch memory, so each thread keeps its own.
+FaceDetector* detector() {
+  thread_local std::optional<std::expected<FaceDetector, std::string>> mine;
+  if (!mine) mine.emplace(FaceDetector::create());
+  return *mine ? &**mine : nullptr;
+}
+
+// Appends landmarks first..last (inclusive) to a list, in pixels of the full frame. Landmarks are
+// whole pixels of the reduced picture; their centres are scaled.
+void add_region(const FaceLandmarks& marks, int first, int last, FacePts& list, float scaleX, float scaleY) {
+  for (int i = first; i <= last; ++i) {
+    list.push_back({static_cast<float>((marks[i].x + 0.5) * scaleX), static_cast<float>((marks[i].y + 0.5) * scaleY)});
+  }
+}
+
+}  // namespace
+
+DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
+  DetectionPicture picture;
+  if (!pixels || W <= 0 || H <= 0) return picture;
+  const double o = std::max(static_cast<double>(std::max(W, H)) / kMaxSide, 1.0);
+  const int sw = std::max(static_cast<int>(W / o), 1);
+  const int sh = std::max(static_cast<int>(H / o), 1);
+  picture.width = sw;
+  picture.height = sh;
+  picture.rgbx.resize(static_cast<std::size_t>(sw) * sh * 4);
+  std::uint64_t hash = 0x14650fb0739d0383ULL ^ static_cast<std::uint64_t>(static_cast<unsigned>(H)) ^
+                       (31ULL * static_cast<std::uint64_t>(static_cast<unsigned>(W)));
+  constexpr std::uint64_t prime = 0x100000001b3ULL;
+  std::uint8_t* out = picture.rgbx.data();
+  for (int i = 0; i < sh; ++i) {
+    const int sy = std::min(static_cast<int>((i + 0.5) * H / sh), H - 1);
+    for (int j = 0; j < sw; ++j) {
+      const int sx = std::min(static_cast<int>((j + 0.5) * W / sw), W - 1);
+      const float* p = pixels + (static_cast<std::ptrdiff_t>(sy) * W + sx) * 4;
+      const float k = p[3] > 0.0001f ? 1.0f / p[3] : 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        const float v = std::clamp(k * p[c], 0.0f, 1.0f);  // NaN stays NaN here and becomes 0 below
+        const auto byte = static_cast<std::uint8_t>(std::isfinite(v) ? static_cast<int>(v * 255.0f + 0.5f) : 0);
+        out[c] = byte;
+        hash = (hash ^ byte) * prime;
+      }
+      out[3] = 255;
+      out += 4;
+    }
+  }
+  picture.hash = hash;
+  return picture;
+}
+
+FaceData FindFacesWithLandmarks(const DetectionPicture& picture, int W, int H) {
+  FaceData faces;
+  if (picture.width <= 0 || picture.height <= 0) return faces;
+  const FaceLandmarker* marker = landmarker();
+  FaceDetector* finder = detector();
+  if (!marker || !finder) return faces;
+  const cv::Mat image(picture.height, picture.width, CV_8UC4, const_cast<std::uint8_t*>(picture.rgbx.data()));
+  const auto found = finder->detect(image);
+  if (!found) return faces;
+  const float sx = static_cast<float>(W) / static_cast<float>(picture.width);
+  const float sy = static_cast<float>(H) / static_cast<float>(picture.height);
+  for (const auto& detection : *found) {
+    const auto marks = marker->landmarks(image, detection.rect);
+    if (!marks) continue;
+    Face face;
+    add_region(*marks, 0, 16, face.contour, sx, sy);
+    add_region(*marks, 42, 47, face.leftEye, sx, sy);
+    add_region(*marks, 36, 41, face.rightEye, sx, sy);
+    add_region(*marks, 22, 26, face.leftBrow, sx, sy);
+    add_region(*marks, 17, 21, face.rightBrow, sx, sy);
+    add_region(*marks, 48, 59, face.outerLips, sx, sy);
+    add_region(*marks, 60, 67, face.innerLips, sx, sy);
+    if (face.contour.size() >= 5) faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+FaceCache::FaceCache(FaceFinder finder) : finder_(std::move(finder)), entries_(kEntries) {}
+
+bool FaceCache::detect(const float* pixels, int W, int H, FaceData& faces) {
+  faces.clear();
+  if (!pixels || W < 32 || H < 32) return false;
+  const DetectionPicture picture = ReduceForDetection(pixels, W, H);
+  {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.hash == picture.hash && e.width == W && e.height == H;
+      });
+      if (hit != entries_.end()) {
+        faces = hit->faces;
+        return !faces.empty();
+      }
+      if (std::find(pending_.begin(), pending_.end(), picture.hash) == pending_.end()) break;
+      finished_.wait(lock);
+    }
+    pending_.push_back(picture.hash);
+  }
+
+  // However the detection ends, its hash leaves the pending list and every waiter wakes, so no
+  // caller waits for a result that will never come.
+  struct Release {
+    FaceCache& cache;
+    std::uint64_t hash;
+    ~Release() {
+      {
+        std::lock_guard lock(cache.mutex_);
+        std::erase(cache.pending_, hash);
+      }
+      cache.finished_.notify_all();
+    }
+  };
+  FaceData found;
+  {
+    Release release{*this, picture.hash};
+    found = finder_(picture, W, H);  // a throw leaves the cache as it was
+    std::lock_guard lock(mutex_);
+    entries_[static_cast<std::size_t>(next_)] = Entry{W, H, picture.hash, found};
+    next_ = (next_ + 1) % kEntries;
+  }
+  faces = std::move(found);
+  return !faces.empty();
+}
+
+bool DetectFaces(const float* pixels, int W, int H, FaceData& faces) {
+  static FaceCache cache(FindFacesWithLandmarks);
+  try {
+    return cache.detect(pixels, W, H, faces);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skin: face detection failed: %s\n", e.what());
+    faces.clear();
+    return false;
+  }
+}
+
+}  // namespace kvskin

@@ -1,0 +1,213 @@
+#include "skin/filters.h"
+
+#include "skin/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// The per-sample arithmetic uses fused multiply-adds. Hot loops get a second build for processors
+// with FMA (chosen at load time), so those compile to one instruction instead of a library call.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define KVSKIN_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KVSKIN_FMA_CLONES
+#endif
+
+namespace kvskin {
+
+namespace {
+
+constexpr int kGrain = 8;
+constexpr int kColumnBlock = 16;
+
+inline int clamp_index(int i, int n) noexcept { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// `BoxLine` over up to 16 neighbouring columns at once: each column gets exactly the line
+// formula, but every step reads one contiguous run of `cols` floats per row.
+KVSKIN_FMA_CLONES
+void box_columns(const float* src, std::ptrdiff_t srcRow, float* dst, std::ptrdiff_t dstRow, int n, int cols, int r,
+                 float a, float norm) noexcept {
+  double sum[kColumnBlock];
+  for (int c = 0; c < cols; ++c) sum[c] = 0;
+  for (int k = -r; k <= r; ++k) {
+    const float* row = src + clamp_index(k, n) * srcRow;
+    for (int c = 0; c < cols; ++c) sum[c] += static_cast<double>(row[c]);
+  }
+  const double da = a, dn = norm;
+  for (int x = 0; x < n; ++x) {
+    const float* lo = src + clamp_index(x - r - 1, n) * srcRow;
+    const float* hi = src + clamp_index(x + r + 1, n) * srcRow;
+    const float* out = src + clamp_index(x - r, n) * srcRow;
+    float* d = dst + x * dstRow;
+    for (int c = 0; c < cols; ++c) {
+      const float ends = lo[c] + hi[c];
+      d[c] = static_cast<float>(__builtin_fma(da, static_cast<double>(ends), sum[c]) * dn);
+      sum[c] += static_cast<double>(hi[c] - out[c]);
+    }
+  }
+}
+
+KVSKIN_FMA_CLONES
+void box_line(const float* src, std::ptrdiff_t srcStride, float* dst, std::ptrdiff_t dstStride, int n, int r, float a,
+              float norm) noexcept {
+  if (n <= 0) return;
+  double sum = 0;
+  for (int k = -r; k <= r; ++k) sum += static_cast<double>(src[clamp_index(k, n) * srcStride]);
+  const double da = a, dn = norm;
+  for (int x = 0; x < n; ++x) {
+    const float lo = src[clamp_index(x - r - 1, n) * srcStride];
+    const float hi = src[clamp_index(x + r + 1, n) * srcStride];
+    const float out = src[clamp_index(x - r, n) * srcStride];
+    dst[x * dstStride] = static_cast<float>(__builtin_fma(da, static_cast<double>(lo + hi), sum) * dn);
+    sum += static_cast<double>(hi - out);
+  }
+}
+
+void copy_plane(const float* src, float* dst, int W, int H) {
+  if (src == dst || W <= 0 || H <= 0) return;
+  korvel_parallel::ForRows(
+      H,
+      [&](int y) {
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * W, src + static_cast<std::ptrdiff_t>(y) * W,
+                    sizeof(float) * static_cast<std::size_t>(W));
+      },
+      kGrain);
+}
+
+// One horizontal box pass per row, src -> dst.
+void box_rows(const float* src, float* dst, int W, int H, const BoxPass& p) {
+  korvel_parallel::ForRows(
+      H,
+      [&](int y) {
+        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
+        box_line(src + o, 1, dst + o, 1, W, p.r, p.a, p.norm);
+      },
+      kGrain);
+}
+
+// `passes` vertical box passes per column, src -> dst, in blocks of 16 neighbouring columns; with
+// more than one pass the intermediate results go through two column-block buffers.
+void box_columns_plane(const float* src, float* dst, int W, int H, const BoxPass& p, int passes) {
+  const int blocks = (W + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(blocks, kGrain, [&](int first, int end) {
+    std::vector<float> bufA, bufB;
+    if (passes > 1) {
+      bufA.assign(static_cast<std::size_t>(H) * kColumnBlock, 0.0f);
+      bufB.assign(static_cast<std::size_t>(H) * kColumnBlock, 0.0f);
+    }
+    for (int b = first; b < end; ++b) {
+      const int x0 = b * kColumnBlock;
+      const int cols = std::min(kColumnBlock, W - x0);
+      if (passes == 1) {
+        box_columns(src + x0, W, dst + x0, W, H, cols, p.r, p.a, p.norm);
+      } else {
+        box_columns(src + x0, W, bufA.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+        box_columns(bufA.data(), kColumnBlock, bufB.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+        box_columns(bufB.data(), kColumnBlock, dst + x0, W, H, cols, p.r, p.a, p.norm);
+      }
+    }
+  });
+}
+
+KVSKIN_FMA_CLONES
+void squares(const float* I, float* out, std::ptrdiff_t n) noexcept {
+  for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = I[i] * I[i];
+}
+
+KVSKIN_FMA_CLONES
+void guided_coefficients(const float* __restrict meanI, float* __restrict bufB, float* __restrict bufA,
+                         std::ptrdiff_t n, float eps) noexcept {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const float m = meanI[i];
+    const float var = std::max(0.0f, __builtin_fmaf(-m, m, bufB[i]));
+    const float coef = var / (var + eps);
+    bufA[i] = coef;
+    bufB[i] = __builtin_fmaf(-coef, m, m);
+  }
+}
+
+KVSKIN_FMA_CLONES
+void guided_output(const float* __restrict I, const float* __restrict bufA, const float* __restrict bufB,
+                   float* __restrict out, std::ptrdiff_t n) noexcept {
+  for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = __builtin_fmaf(bufA[i], I[i], bufB[i]);
+}
+
+// Runs a per-pixel step over whole rows in parallel; `step(offset, count)` gets runs of rows.
+template <class Step>
+void per_pixel(int W, int H, Step&& step) {
+  korvel_parallel::ForRange(H, kGrain, [&](int y0, int y1) {
+    step(static_cast<std::ptrdiff_t>(y0) * W, static_cast<std::ptrdiff_t>(y1 - y0) * W);
+  });
+}
+
+}  // namespace
+
+GaussPasses GaussParams(float sigma) noexcept {
+  const double s = sigma;
+  const double v = s * s / 3.0;
+  if (!(s >= 0.3) || !(v > 0)) return {};
+  const int r = std::max(0, static_cast<int>(std::floor((std::sqrt(12.0 * v + 1.0) - 1.0) / 2.0)));
+  const double rd = r;
+  double a = ((2 * rd + 1) * v - 2 * (rd * (rd + 1) * (2 * rd + 1) / 6)) / (2 * ((rd + 1) * (rd + 1) - v));
+  a = std::clamp(a, 0.0, 1.0);
+  const double norm = 1.0 / (2 * rd + 1 + 2 * a);
+  return {false, {r, static_cast<float>(a), static_cast<float>(norm)}};
+}
+
+void BoxLine(const float* src, std::ptrdiff_t srcStride, float* dst, std::ptrdiff_t dstStride, int n, int r, float a,
+             float norm) noexcept {
+  box_line(src, srcStride, dst, dstStride, n, std::max(r, 0), a, norm);
+}
+
+void Gauss(const float* src, float* dst, float* tmp, int W, int H, float sigma) {
+  if (W <= 0 || H <= 0) return;
+  const GaussPasses g = GaussParams(sigma);
+  if (g.identity) {
+    copy_plane(src, dst, W, H);
+    return;
+  }
+  const BoxPass p = g.pass;
+  korvel_parallel::ForRows(
+      H,
+      [&](int y) {
+        // The middle pass of each row goes through a line buffer of this thread's own.
+        thread_local std::vector<float> line;
+        if (line.size() < static_cast<std::size_t>(W)) line.resize(static_cast<std::size_t>(W));
+        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
+        box_line(src + o, 1, tmp + o, 1, W, p.r, p.a, p.norm);
+        box_line(tmp + o, 1, line.data(), 1, W, p.r, p.a, p.norm);
+        box_line(line.data(), 1, tmp + o, 1, W, p.r, p.a, p.norm);
+      },
+      kGrain);
+  box_columns_plane(tmp, dst, W, H, p, 3);
+}
+
+void Box(const float* src, float* dst, float* tmp, int W, int H, int r) {
+  if (W <= 0 || H <= 0) return;
+  if (r <= 0) {
+    copy_plane(src, dst, W, H);
+    return;
+  }
+  const BoxPass p{r, 0.0f, 1.0f / static_cast<float>(2 * r + 1)};
+  box_rows(src, tmp, W, H, p);
+  box_columns_plane(tmp, dst, W, H, p, 1);
+}
+
+void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
+            float eps) {
+  if (W <= 0 || H <= 0) return;
+  Box(I, meanI, tmp, W, H, r);
+  per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { squares(I + o, bufB + o, n); });
+  if (r > 0) Box(bufB, bufB, tmp, W, H, r);
+  per_pixel(W, H,
+            [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_coefficients(meanI + o, bufB + o, bufA + o, n, eps); });
+  if (r > 0) {
+    Box(bufA, bufA, tmp, W, H, r);
+    Box(bufB, bufB, tmp, W, H, r);
+  }
+  per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_output(I + o, bufA + o, bufB + o, out + o, n); });
+}
+
+}  // namespace kvskin

@@ -1,0 +1,45 @@
+#pragma once
+
+// Filters over single-channel float planes (W x H samples, row-major, row stride exactly W): a
+// Gaussian blur made of three extended box passes per axis, a plain box mean, and a guided filter
+// that uses its input as its own guide. Every sample is produced by `BoxLine`'s formula, whose
+// running sums make the cost per sample independent of the radius. Planes belong to the caller;
+// the filters allocate only their own line and column buffers. Loops run row-parallel.
+
+#include <cstddef>
+
+namespace kvskin {
+
+// Parameters of one box pass: radius r (window 2r + 1), weight a of the two taps just outside the
+// window, and the normaliser. A plain box has a = 0 and norm = 1 / (2r + 1).
+struct BoxPass {
+  int r = 0;
+  float a = 0;
+  float norm = 1;
+};
+
+// The pass that three times per axis approximates a Gaussian of standard deviation `sigma`;
+// nullopt-like `identity` when sigma < 0.3 (the blur is then a copy).
+struct GaussPasses {
+  bool identity = true;
+  BoxPass pass;
+};
+[[nodiscard]] GaussPasses GaussParams(float sigma) noexcept;
+
+// One box pass over a line of n samples read every srcStride floats and written every dstStride
+// floats. Indices outside the line repeat the end sample. src and dst must not overlap.
+void BoxLine(const float* src, std::ptrdiff_t srcStride, float* dst, std::ptrdiff_t dstStride, int n, int r, float a,
+             float norm) noexcept;
+
+// Gaussian blur of src into dst (which may be src); tmp is a third plane of the same size.
+void Gauss(const float* src, float* dst, float* tmp, int W, int H, float sigma);
+
+// Box mean of radius r (window 2r + 1 per axis) of src into dst (which may be src); tmp as Gauss.
+void Box(const float* src, float* dst, float* tmp, int W, int H, int r);
+
+// Edge-preserving smoothing of I guided by itself, radius r, regularisation eps (> 0, in squared
+// plane units), into out. meanI, bufB, bufA and tmp are scratch planes; all six planes distinct.
+void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
+            float eps);
+
+}  // namespace kvskin

@@ -1,0 +1,66 @@
+#include "skin/local_means.h"
+
+#include "skin/filters.h"
+#include "skin/parallel.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace kvskin {
+
+namespace {
+
+// Fills A with the weight and B with value * weight, blurs both, then writes the mean or the
+// fallback value to `out`. `weight(i)` and `value(i)` read pixel i.
+template <class Weight>
+void weighted_mean(const MeanPlanes& p, const float* value, Weight&& weight, float sigma, float threshold, float* out) {
+  const int W = p.W, H = p.H;
+  if (W <= 0 || H <= 0) return;
+  korvel_parallel::ForRows(H, [&](int y) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
+    for (std::ptrdiff_t i = o; i < o + W; ++i) {
+      const float w = weight(i);
+      p.A[i] = w;
+      p.B[i] = value[i] * w;
+    }
+  });
+  Gauss(p.A, p.A, p.T, W, H, sigma);
+  Gauss(p.B, p.B, p.T, W, H, sigma);
+  korvel_parallel::ForRows(H, [&](int y) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
+    for (std::ptrdiff_t i = o; i < o + W; ++i) {
+      const float a = p.A[i];
+      out[i] = a > threshold ? p.B[i] / a : value[i];
+    }
+  });
+}
+
+inline float away_from_features(float ff) noexcept { return 1.0f - std::min(1.0f, 1.5f * ff); }
+
+}  // namespace
+
+void SkinWeightedMean(const MeanPlanes& planes, const float* base, const float* M, const float* FF, float sigma,
+                      float* out) {
+  weighted_mean(
+      planes, base, [&](std::ptrdiff_t i) { return M[i] * away_from_features(FF[i]); }, sigma, 0.001f, out);
+}
+
+void LightWeightedMean(const MeanPlanes& planes, const float* src, const float* M, const float* FF, bool faceActive,
+                       const float* extra, float sigma, float* out) {
+  weighted_mean(
+      planes, src,
+      [&](std::ptrdiff_t i) {
+        float w = M[i];
+        if (faceActive) w *= away_from_features(FF[i]);
+        if (extra) w *= extra[i];
+        return w;
+      },
+      sigma, 0.0001f, out);
+}
+
+void LipWeightedMean(const MeanPlanes& planes, const float* src, const float* Lp, float sigma, float* out) {
+  weighted_mean(
+      planes, src, [&](std::ptrdiff_t i) { return Lp[i]; }, sigma, 0.0001f, out);
+}
+
+}  // namespace kvskin
