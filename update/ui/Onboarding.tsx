@@ -1,0 +1,182 @@
+// "新手引導": a four-step welcome that opens by itself the first time the editor starts with an empty
+// project, and from the Help menu. Its last step imports the user's media or opens a sample project
+// of five title cards, handed to the editor whole through the command bus.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { failureMessage, runAgentCommand } from '../../app/ui/bridge/index.ts';
+import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
+import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
+import { buildSampleProject } from './model/sampleProject.ts';
+import './helpDialogs.css';
+
+/** Browser storage key of the done flag ("1" once finished or skipped). */
+export const ONBOARDING_DONE_KEY = 'korvel-editor:onboarding-done';
+/** The automatic opening waits this long after mount. */
+export const ONBOARDING_DELAY_MS = 2500;
+const SAMPLE_LIMIT_MS = 30_000;
+export const PROJECT_NOT_EMPTY_MESSAGE = '目前的專案已經有東西了：請先存檔，再用「檔案 → 新增專案」開一個空白專案，回來按這裡。';
+
+export const WELCOME_STEPS = [
+  { icon: '📥', title: '1. 放進素材', body: '把影片從檔案管理員直接拖進來，或按左上角「＋ 匯入」。拖到時間軸上就會放進那條軌道。' },
+  { icon: '✂️', title: '2. 剪接', body: '空白鍵播放、B 刀片切開、Delete 刪除、⇧Delete 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。' },
+  {
+    icon: '✦',
+    title: '3. 叫 AI 幫忙',
+    body: '時間軸上方「✦ AI 工作台」（⇧⌘A）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。',
+  },
+  { icon: '📤', title: '4. 輸出', body: '右上角「輸出」：社群 MP4、H.265 小檔案、Apple ProRes，或只要聲音 WAV／MP3；可以勾「音量標準化」讓各平台聽起來一樣大聲。' },
+] as const;
+
+/** The project keys onboarding reads. */
+export interface OnboardingProject {
+  readonly clips: readonly unknown[];
+  readonly assets: readonly unknown[];
+}
+
+export interface OnboardingProps {
+  readonly project: OnboardingProject;
+  /** The editor's media import. */
+  readonly onImportMedia: () => void;
+  /** Sends one command to the editor's command bus; the local service's by default. */
+  readonly runCommand?: (command: unknown, timeoutMs: number) => Promise<unknown>;
+}
+
+function onboardingDone(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(ONBOARDING_DONE_KEY) === '1';
+  } catch {
+    return false;
+  }
+}
+
+function markOnboardingDone(): void {
+  try {
+    globalThis.localStorage?.setItem(ONBOARDING_DONE_KEY, '1');
+  } catch {
+    // Storage turned off: onboarding may open again at the next start.
+  }
+}
+
+const hasContent = (project: OnboardingProject): boolean => project.clips.length > 0 || project.assets.length > 0;
+
+export function Onboarding({ project, onImportMedia, runCommand = (command, timeoutMs) => runAgentCommand(command, timeoutMs) }: OnboardingProps) {
+  const [open, setOpen] = useState(false);
+  const [step, setStep] = useState(0);
+  const [message, setMessage] = useState('');
+  const [opening, setOpening] = useState(false);
+  const latest = useRef({ project, onImportMedia, runCommand });
+  latest.current = { project, onImportMedia, runCommand };
+  // Whether the project was empty when the editor mounted this component.
+  const emptyAtMount = useRef(!hasContent(project));
+
+  const show = useCallback(() => {
+    setStep(0);
+    setMessage('');
+    setOpen(true);
+  }, []);
+
+  useEffect(() => {
+    if (onboardingDone() || !emptyAtMount.current) return;
+    const timer = window.setTimeout(show, ONBOARDING_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [show]);
+
+  useEffect(() => {
+    const name = KEY_ACTION_WINDOW_EVENTS.onboarding;
+    window.addEventListener(name, show);
+    return () => window.removeEventListener(name, show);
+  }, [show]);
+
+  const finish = () => {
+    markOnboardingDone();
+    setOpen(false);
+  };
+
+  const openSample = async () => {
+    if (hasContent(latest.current.project)) {
+      setMessage(PROJECT_NOT_EMPTY_MESSAGE);
+      return;
+    }
+    setOpening(true);
+    try {
+      await latest.current.runCommand({ type: 'set_project', project: buildSampleProject(new Date()) }, SAMPLE_LIMIT_MS);
+      finish();
+    } catch (error) {
+      setMessage(failureMessage(error) || '打開範例專案失敗。');
+    } finally {
+      setOpening(false);
+    }
+  };
+
+  if (!open) return null;
+  const current = WELCOME_STEPS[step];
+  const last = step === WELCOME_STEPS.length - 1;
+  return (
+    // No dismissal but the dialog's own buttons: Escape and the backdrop leave it open.
+    <TopLayerModal label="新手引導" className="onboarding-backdrop" onDismiss={() => undefined}>
+      <div className="settings-dialog onboarding-dialog" role="dialog" aria-modal="true" aria-label="新手引導" data-editor-keyboard-scope="local">
+        <header className="onboarding-header">
+          <div>
+            <p className="onboarding-eyebrow">歡迎使用柯維迅裁</p>
+            <h2>五分鐘上手</h2>
+          </div>
+          <button type="button" onClick={finish}>
+            略過
+          </button>
+        </header>
+        <section className="onboarding-step" aria-live="polite">
+          <span className="onboarding-icon" aria-hidden="true">
+            {current.icon}
+          </span>
+          <h3>{current.title}</h3>
+          <p>{current.body}</p>
+        </section>
+        <div className="onboarding-dots" role="tablist" aria-label="步驟">
+          {WELCOME_STEPS.map((entry, index) => (
+            <button
+              key={entry.title}
+              type="button"
+              role="tab"
+              aria-label={entry.title}
+              aria-selected={index === step}
+              className={index === step ? 'active' : undefined}
+              onClick={() => setStep(index)}
+            />
+          ))}
+        </div>
+        {message !== '' && <p className="onboarding-message">{message}</p>}
+        <div className="onboarding-actions">
+          {step > 0 ? (
+            <button type="button" onClick={() => setStep(step - 1)}>
+              上一步
+            </button>
+          ) : (
+            <span />
+          )}
+          <div className="onboarding-actions-end">
+            {last ? (
+              <>
+                <button type="button" title="不用影片檔：深藍背景＋字卡＋教學標記" disabled={opening} onClick={() => void openSample()}>
+                  打開範例專案
+                </button>
+                <button
+                  type="button"
+                  className="primary"
+                  onClick={() => {
+                    finish();
+                    latest.current.onImportMedia();
+                  }}
+                >
+                  匯入我的影片
+                </button>
+              </>
+            ) : (
+              <button type="button" className="primary" onClick={() => setStep(step + 1)}>
+                下一步
+              </button>
+            )}
+          </div>
+        </div>
+      </div>
+    </TopLayerModal>
+  );
+}
