@@ -7,14 +7,14 @@ import { ONBOARDING_DELAY_MS, ONBOARDING_DONE_KEY, Onboarding, PROJECT_NOT_EMPTY
 
 const empty: OnboardingProject = { clips: [], assets: [] };
 let mounted: Mounted | undefined;
-let runCommand: ReturnType<typeof vi.fn>;
-let importMedia: ReturnType<typeof vi.fn>;
+let runCommand: ReturnType<typeof vi.fn<(command: unknown, timeoutMs: number) => Promise<unknown>>>;
+let importMedia: ReturnType<typeof vi.fn<() => void>>;
 
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
-  runCommand = vi.fn(async () => ({ ok: true }));
-  importMedia = vi.fn();
+  runCommand = vi.fn(async (_command: unknown, _timeoutMs: number): Promise<unknown> => ({ ok: true }));
+  importMedia = vi.fn(() => undefined);
 });
 
 afterEach(async () => {
@@ -110,7 +110,13 @@ describe('onboarding', () => {
     expect(limit).toBe(30000);
     expect(command.type).toBe('set_project');
     expect(command.project.clips.map((clip) => clip.text)).toHaveLength(5);
-    expect(command.project.markers.map((marker) => marker.id)).toEqual(['marker_sample_1', 'marker_sample_2', 'marker_sample_3', 'marker_sample_4', 'marker_sample_5']);
+    expect(command.project.markers.map((marker) => (marker as { id: string }).id)).toEqual([
+      'marker_sample_1',
+      'marker_sample_2',
+      'marker_sample_3',
+      'marker_sample_4',
+      'marker_sample_5',
+    ]);
     expect(dialog()).toBeNull();
     expect(localStorage.getItem(ONBOARDING_DONE_KEY)).toBe('1');
   });
