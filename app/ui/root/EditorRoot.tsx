@@ -30,6 +30,8 @@ import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
 import { useProjectState } from './useProjectState';
 import { editorWindowTitle } from './windowTitle';
 import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
+import { Onboarding, ProblemReport, recordFrontendError, UpdateNotice } from '../../../update/ui';
+import { recordOperation } from '../../../pages/ui/operationLog';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -50,6 +52,10 @@ function PanelBody({ render, context }: { readonly render: PanelContent; readonl
 // Reports a panel's failure to draw: a diagnostic with the panel's name, message and stacks.
 function reportPanelError(panelName: string, error: Error, info: ErrorInfo): void {
   const { message, stack } = describeFailure(error);
+  // The page's error log keeps it for problem reports, with the component stack as extra stack.
+  const logged = new Error(`${panelName}: ${message}`);
+  logged.stack = stack ?? '';
+  recordFrontendError('panel', logged, info.componentStack ?? undefined);
   sendDiagnostic('panel-render-error', `${panelName}: ${message}`, {
     panelName,
     stack: stack ?? '',
@@ -144,6 +150,14 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const audioOutputs = useAudioOutputs();
   // Each playback run reports how smoothly the page drew it to the diagnostics channel.
   usePlaybackProbe(session.view.isPlaying);
+  // Playback starts and stops go to the operation log that problem reports include.
+  const playing = session.view.isPlaying;
+  const playbackLogged = useRef(false);
+  useEffect(() => {
+    if (playing === playbackLogged.current) return;
+    playbackLogged.current = playing;
+    recordOperation(playing ? '播放：startPlayback' : '播放：pausePlayback');
+  }, [playing]);
 
   // Marks the first frame drawn after the root mounted (read by the start-up benchmark).
   useEffect(() => {
@@ -245,6 +259,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
 
   const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : ''].filter(Boolean).join(' ');
   const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
+  const projectHasContent = project.clips.length > 0 || project.assets.length > 0;
 
   return (
     <div
@@ -305,6 +320,14 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           onClose={() => setSettingsOpen(false)}
         />
       )}
+      <ProblemReport project={project} desktop={desktop} />
+      <Onboarding project={project} onImportMedia={() => void actions.dispatch('project_import_media', keyboardContextRef.current)} />
+      <UpdateNotice
+        unsavedNewProject={filePath === null && projectHasContent}
+        hasProjectFile={filePath !== null}
+        projectHasContent={projectHasContent}
+        desktop={desktop}
+      />
       {session.view.markerDeletionIds && (
         <MarkerDeletionPreview
           fps={project.fps}

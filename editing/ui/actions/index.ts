@@ -11,6 +11,7 @@ import { timelineMenuActions } from './timelineMenuActions.ts';
 import { workspaceActions } from './workspaceActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
+import { helpActions } from '../../../update/ui/helpActions.ts';
 
 export { createActionRegistry, findChordClashes, findDuplicateIds } from './registry.ts';
 export type { ActionMatch, ActionRegistry, ChordClash, DispatchResult } from './registry.ts';
@@ -43,6 +44,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...workspaceActions,
   ...monitorActions,
   ...exportActions,
+  ...helpActions,
 ];
 
 /** The editor's registry; built once per page. */
