@@ -9,6 +9,7 @@ import { isRecord } from '../../../project/ui/model/records.ts';
 import { bakeFollowedStickers, expandTextCardStickers, type TitleMotion } from '../../../project/ui/objectLibrary/index.ts';
 import { trackedClipTransformAt } from '../../../project/ui/tracking/index.ts';
 import { clipTransformAt, textStyleAt } from '../clipState/index.ts';
+import { scaleRotationOf, textMotionAt } from '../textMotion/index.ts';
 import { textCardEligibility, textCardKey, textCardSize, type TextCardKey, type TextCardProject } from '../textCards/index.ts';
 import { prepareTextSoundExports, type TextSoundProject } from '../textSound/index.ts';
 
@@ -52,11 +53,13 @@ export function tagTextCardCache<D extends RenderProject>(project: D): D {
 }
 
 /**
- * The title's own scale-rotation and opacity at a frame, which stickers linked to the title follow.
- * Animated titles move their linked stickers once text animation at a frame exists; until then every title holds still.
+ * The title's own scale-rotation and opacity at a frame, which stickers linked to the title follow:
+ * its enter, exit and loop animations on the whole text (per-character motion moves no sticker).
  */
-export function titleMotionAt(_clip: Clip, _frame: number): TitleMotion {
-  return { a: 1, b: 0, opacity: 1 };
+export function titleMotionAt(clip: Clip, frame: number, fps = 30): TitleMotion {
+  const text = typeof clip.text === 'string' ? clip.text : '';
+  const motion = textMotionAt(clip, frame, text, fps);
+  return { ...scaleRotationOf(motion.transform), opacity: motion.opacity };
 }
 
 const evaluateTransform = (clip: Clip, frame: number) => clipTransformAt(clip, frame);
@@ -72,7 +75,7 @@ export function prepareRenderProject<D extends RenderProject>(project: D): D {
   const expanded = expandTextCardStickers(withSounds, {
     transformAt: (clip, frame) => trackedClipTransformAt(clip, withSounds, frame, evaluateTransform),
     textStyleAt: (clip, frame) => textStyleAt(clip, frame),
-    motionAt: titleMotionAt,
+    motionAt: (clip, frame) => titleMotionAt(clip, frame, typeof withSounds.fps === 'number' ? withSounds.fps : 30),
   });
   return bakeFollowedStickers(expanded, evaluateTransform);
 }

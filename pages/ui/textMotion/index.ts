@@ -68,3 +68,4 @@ export {
   type UnitSplit,
   type UnitTiming,
 } from './units.ts';
+export { scaleRotationOf } from './scaleRotation.ts';
