@@ -1,0 +1,139 @@
+#include "skin/skin_entry.h"
+
+#include "platform/image/colour_transfer.h"
+#include "platform/system/paths.h"
+#include "skin/cpu_pipeline.h"
+#include "skin/face_detect.h"
+#include "skin/parallel.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+namespace kvskin {
+namespace {
+
+constexpr std::uintmax_t kLogLimit = 32768;
+
+// sRGB encoding and decoding of working values, sampled once.
+const korvel::platform::CurveTable& EncodeCurve() {
+  static const korvel::platform::CurveTable table(korvel::platform::srgb_encode, 4096);
+  return table;
+}
+const korvel::platform::CurveTable& DecodeCurve() {
+  static const korvel::platform::CurveTable table(korvel::platform::srgb_decode, 4096);
+  return table;
+}
+
+// Applies a curve to the straight colour of every premultiplied pixel, alpha kept.
+void ApplyCurve(float* pixels, int W, int H, const korvel::platform::CurveTable& curve) {
+  korvel_parallel::ForRows(
+      H,
+      [&](int y) {
+        float* p = pixels + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+        for (int x = 0; x < W; ++x, p += 4) {
+          const float a = p[3];
+          if (a == 1.0f) {
+            p[0] = curve(p[0]);
+            p[1] = curve(p[1]);
+            p[2] = curve(p[2]);
+          } else if (a > 1e-6f) {
+            const float inv = 1.0f / a;
+            p[0] = curve(p[0] * inv) * a;
+            p[1] = curve(p[1] * inv) * a;
+            p[2] = curve(p[2] * inv) * a;
+          }
+        }
+      },
+      8);
+}
+
+// Everything one call touches, under the entry's one lock: the work planes are reused from frame to
+// frame, so calls take turns (each already spreads its rows over every core).
+std::mutex& EntryLock() {
+  static std::mutex lock;
+  return lock;
+}
+Scratch& EntryScratch() {
+  static Scratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+std::filesystem::path SkinLogPath() { return korvel::platform::app_log_dir() / "Skin.log"; }
+
+bool ForcedCPU() {
+  std::error_code error;
+  return std::filesystem::exists(korvel::platform::app_log_dir() / "Skin.cpu", error);
+}
+
+void SkinLog(std::string_view text) {
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  if (!korvel::platform::ensure_dir(korvel::platform::app_log_dir())) return;
+  const std::filesystem::path path = SkinLogPath();
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error && size > kLogLimit) std::filesystem::remove(path, error);
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (file == nullptr) return;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::fputs(fmt::format("{} cpu {}\n", seconds, text).c_str(), file);
+  std::fclose(file);
+}
+
+std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W, int H, const Settings& settings,
+                                             Scratch& scratch) {
+  if (in == nullptr || out == nullptr || W < 1 || H < 1) return std::unexpected("skin retouch: empty frame");
+  try {
+    FaceData faces;
+    const bool found = settings.faceDetect == 1 && DetectFaces(in, W, H, faces);
+    Process(in, out, W, H, settings, scratch, found ? &faces : nullptr);
+    return found ? static_cast<int>(faces.size()) : 0;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(fmt::format("skin retouch: out of memory on a {}×{} frame", W, H));
+  } catch (const std::exception& error) {
+    return std::unexpected(fmt::format("skin retouch failed on a {}×{} frame: {}", W, H, error.what()));
+  }
+}
+
+}  // namespace kvskin
+
+std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korvel::platform::Image& image,
+                                                                     const nlohmann::json& params,
+                                                                     std::int32_t frameIndex,
+                                                                     std::int32_t noColorManagement) {
+  using korvel::platform::Image;
+  const int w = image.width();
+  const int h = image.height();
+  if (w < kvskin::kSmallestEdge || w > kvskin::kLargestEdge || h < kvskin::kSmallestEdge || h > kvskin::kLargestEdge) {
+    return std::unexpected(fmt::format("skin retouch takes pictures of {} to {} pixels a side, not {}×{}",
+                                       kvskin::kSmallestEdge, kvskin::kLargestEdge, w, h));
+  }
+  std::lock_guard guard(kvskin::EntryLock());
+  try {
+    static const nlohmann::json empty = nlohmann::json::object();
+    const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
+    auto input = image.clone();
+    auto made = Image::create_unset(w, h);
+    if (!made) return std::unexpected(made.error());
+    Image output = std::move(*made);
+    auto* in = reinterpret_cast<float*>(input.pixels().data());
+    auto* out = reinterpret_cast<float*>(output.pixels().data());
+    if (noColorManagement == 0) kvskin::ApplyCurve(in, w, h, kvskin::EncodeCurve());
+    auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());
+    if (!done) return std::unexpected(done.error());
+    if (noColorManagement == 0) kvskin::ApplyCurve(out, w, h, kvskin::DecodeCurve());
+    return output;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(fmt::format("skin retouch: out of memory on a {}×{} picture", w, h));
+  }
+}

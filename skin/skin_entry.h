@@ -1,0 +1,51 @@
+#pragma once
+
+// The one entry of the skin retouch engine: the compositor hands it one picture of a layer that
+// carries the skin effect, with the effect's parameters and the layer's frame number, and gets the
+// retouched picture back as a new image it owns.
+
+#include "platform/image/image.h"
+#include "skin/scratch.h"
+#include "skin/skin_settings.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kvskin {
+
+// Picture sizes the engine takes, both ends allowed, in each direction.
+inline constexpr int kSmallestEdge = 16;
+inline constexpr int kLargestEdge = 8192;
+
+// Retouches one frame: `in` and `out` are W × H premultiplied RGBA floats (separate buffers or the
+// same). Finds the faces when face detection is on, then runs the CPU pipeline. This is the place
+// where a GPU backend is tried first once there is one. Answers the number of faces used, or what
+// failed. `scratch` must not serve two frames at once.
+[[nodiscard]] std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W, int H,
+                                                           const Settings& settings, Scratch& scratch);
+
+// The skin log ("Skin.log" in the application's log folder) and the marker file that forces the
+// CPU path ("Skin.cpu" beside it).
+[[nodiscard]] std::filesystem::path SkinLogPath();
+[[nodiscard]] bool ForcedCPU();
+// Appends "<seconds since the epoch> cpu <text>" to the skin log; a log larger than 32,768 bytes
+// starts again. Failures to write are ignored. Any thread.
+void SkinLog(std::string_view text);
+
+}  // namespace kvskin
+
+// Retouches `image` (premultiplied RGBA) with the skin effect's `params` (anything but an object
+// reads as an empty object: every setting at its default). `frameIndex` seeds the film grain.
+// With `noColorManagement` 0 the picture holds linear working values and is retouched in sRGB
+// encoding (converted there and back); otherwise its values are retouched as they are. Answers a
+// new picture of the same size that the caller owns, or the reason it could not: a picture outside
+// 16..8192 pixels in either direction is refused at once. Calls are serialised; any thread.
+[[nodiscard]] std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korvel::platform::Image& image,
+                                                                                   const nlohmann::json& params,
+                                                                                   std::int32_t frameIndex,
+                                                                                   std::int32_t noColorManagement);

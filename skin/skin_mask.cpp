@@ -1,0 +1,110 @@
+// The skin mask: how much of the retouch each pixel receives. A colour test in the JPEG chroma
+// plane around a reference skin colour (fixed, picked by the user, or the median colour of clean
+// skin inside the detected faces), times a darkness cut-off and the pixel's coverage; then
+// feathered and, on request, kept inside the faces.
+
+#include "skin/filters.h"
+#include "skin/pipeline_frame.h"
+#include "skin/skin_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kvskin {
+namespace {
+
+struct SkinReference {
+  float refCb = 108.0f;
+  float refCr = 150.0f;
+  float width = 14.0f;
+};
+
+// JPEG chroma of an RGB triple on the 0..255 scale.
+inline float JpegCb(float r, float g, float b) noexcept { return 128.0f - 0.168736f * r - 0.331264f * g + 0.5f * b; }
+inline float JpegCr(float r, float g, float b) noexcept { return 128.0f + 0.5f * r - 0.418688f * g - 0.081312f * b; }
+
+// Weight of a straight colour (each channel at most 1) as skin around the reference.
+inline float SkinTone(float R, float G, float B, const SkinReference& ref, float range) noexcept {
+  const float cb = JpegCb(255.0f * R, 255.0f * G, 255.0f * B);
+  const float cr = JpegCr(255.0f * R, 255.0f * G, 255.0f * B);
+  const float t = std::max(0.25f, range);
+  const float dcb = (cb - ref.refCb) / (ref.width * t);
+  const float dcr = (cr - ref.refCr) / (ref.width * t);
+  const float d = std::sqrt(dcb * dcb + dcr * dcr);
+  const float m = 1.0f - sk_soft(d - 1.0f, 0.8f);
+  return m * sk_soft(sk_luma(R, G, B) - 0.08f, 0.08f);
+}
+
+// The element of rank n/2 of a copy of `values` (a selection, not a full sort).
+float MiddleValue(std::vector<float> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The median chroma of clean skin inside the faces, sampled on a sub-grid; the defaults when fewer
+// than 50 pixels qualify.
+SkinReference FaceReference(const PipelineFrame& f) {
+  SkinReference ref;
+  int step = static_cast<int>(std::sqrt(static_cast<double>(f.N) / 60000.0));
+  if (step < 2) step = 1;
+  std::vector<float> cbs;
+  std::vector<float> crs;
+  for (int y = 0; y < f.H; y += step) {
+    for (int x = 0; x < f.W; x += step) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.W) + static_cast<std::size_t>(x);
+      const float a = f.alpha(i);
+      if (!(f.FR[i] >= 0.9f && f.FF[i] <= 0.02f && a >= 0.5f && f.Y[i] / a >= 0.12f)) continue;
+      const float R = std::min(1.0f, (f.Y[i] + f.Cr[i]) / a);
+      const float G = std::min(1.0f, (f.Y[i] - (0.299f * f.Cr[i] + 0.114f * f.Cb[i]) / 0.587f) / a);
+      const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) / a);
+      cbs.push_back(JpegCb(255.0f * R, 255.0f * G, 255.0f * B));
+      crs.push_back(JpegCr(255.0f * R, 255.0f * G, 255.0f * B));
+    }
+  }
+  if (cbs.size() < 50) return ref;
+  ref.refCb = MiddleValue(cbs);
+  ref.refCr = MiddleValue(crs);
+  for (float& v : cbs) v = std::abs(v - ref.refCb);
+  for (float& v : crs) v = std::abs(v - ref.refCr);
+  const float mad = std::max(MiddleValue(std::move(cbs)), MiddleValue(std::move(crs)));
+  ref.width = std::min(std::max(mad * 1.4826f * 2.5f + 4.0f, 9.0f), 20.0f);
+  return ref;
+}
+
+}  // namespace
+
+void SkinMask(PipelineFrame& f) {
+  const Settings& s = f.s();
+  if (s.maskMode == 2) {
+    std::fill(f.M, f.M + f.N, 1.0f);
+  } else {
+    SkinReference ref;
+    if (s.maskMode == 1) {
+      const float r = 255.0f * s.pickColor[0];
+      const float g = 255.0f * s.pickColor[1];
+      const float b = 255.0f * s.pickColor[2];
+      ref = SkinReference{JpegCb(r, g, b), JpegCr(r, g, b), 12.0f};
+    } else if (s.maskMode == 0 && f.faceActive) {
+      ref = FaceReference(f);
+    }
+    const float range = s.range;
+    EachPixel(f, [&](std::size_t i) {
+      const float a = f.alpha(i);
+      if (a <= 0.0001f) {
+        f.M[i] = 0.0f;
+        return;
+      }
+      const float inv = 1.0f / a;
+      const float R = std::min(1.0f, (f.Y[i] + f.Cr[i]) * inv);
+      const float G = std::min(1.0f, (f.Y[i] - (0.299f * f.Cr[i] + 0.114f * f.Cb[i]) / 0.587f) * inv);
+      const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) * inv);
+      f.M[i] = SkinTone(R, G, B, ref, range) * std::min(1.0f, a);
+    });
+    Gauss(f.M, f.M, f.T, f.W, f.H, f.unit * s.feather);
+  }
+  if (f.faceActive && s.faceOnly) EachPixel(f, [&](std::size_t i) { f.M[i] *= f.FR[i]; });
+}
+
+}  // namespace kvskin
