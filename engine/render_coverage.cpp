@@ -32,9 +32,12 @@ std::vector<std::string> left_out_of_render(const CompositionPlan& plan, RenderS
   // Only what some instruction draws counts: the effects of the segments it shows and the
   // transitions it names.
   auto effects_of = [&](const std::optional<PlanSegmentRef>& ref) {
-    if (support.effects || !ref) return;
+    if (!ref) return;
     if (const PlanSegment* segment = plan.segment(*ref)) {
-      for (const PlanEffect& effect : segment->effects) add_once(names, effect_name(effect));
+      for (const PlanEffect& effect : segment->effects) {
+        const bool drawn = effect.kind == PlanEffect::Kind::skin ? support.skin : support.effects;
+        if (!drawn) add_once(names, effect_name(effect));
+      }
     }
   };
   for (const PlanInstruction& instruction : plan.instructions) {

@@ -9,10 +9,10 @@
 namespace korvel::engine {
 
 // What this build of the engine can draw beyond plain layers, dips, curves, mattes and the built-in
-// cross dissolve. Effect plug-ins (skin retouching included) and transition plug-ins other than
-// "dissolve" are not built yet.
+// cross dissolve. Effect plug-ins and transition plug-ins other than "dissolve" are not built yet.
 struct RenderSupport {
   bool effects = false;
+  bool skin = true;  // skin retouching runs through the skin step
   bool transition_plugins = false;
 };
 
