@@ -5,6 +5,7 @@
 #include "app/menu_hooks.h"
 #include "app/run_events.h"
 #include "app/shell_commands.h"
+#include "engine/skin_step.h"
 #include "platform/system/paths.h"
 #include "preview/effect_plugins.h"
 #include "preview/native_preview_commands.h"
@@ -134,6 +135,7 @@ void setup_app(EditorApp& app) {
 
   preview::init_transitions(resource_dir());
   preview::init_effects(resource_dir());
+  engine::install_skin_step();
 
   if (shell.has_window(kMainWindowLabel)) {
     (void)shell.maximize_window(kMainWindowLabel);

@@ -357,7 +357,7 @@ TEST(RenderTool, PartsOfThePlanThatAreNotBuiltAreNamedInOneWarning) {
                      {{"from":[0,0],"plugin":"unused"}}],
       "instructions":[{{"end":1,"layers":[{{"t":0}},{{"t":1}}]}},{{"end":2,"layers":[[0,0]]}}]}})",
                                      a);
-  const std::string want = "left out (not built yet): effect \"glow\", effect skin, transition \"wipe\"";
+  const std::string want = "left out (not built yet): effect \"glow\", transition \"wipe\"";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"render", plan, folder / "out.mov"}, {"frame", plan, "1.5", folder / "out.png"}}) {
     SCOPED_TRACE(args[0]);

@@ -5,6 +5,7 @@
 #include "engine/korvel_native.h"
 #include "engine/offline_render.h"
 #include "engine/render_coverage.h"
+#include "engine/skin_step.h"
 #include "platform/media/media_reader.h"
 #include "platform/system/file_identity.h"
 #include "platform/system/json_text.h"
@@ -209,6 +210,13 @@ bool check_plan(const std::string& prefix, const std::string& plan_path, const s
   return true;
 }
 
+// Skin passes the engine had to skip leave layers unretouched: each reason is printed once as a
+// warning, so an export names what its picture lacks.
+void report_skin_failures() {
+  for (const std::string& reason : korvel::engine::skin_step_failures())
+    std::fprintf(stderr, "warning: skin retouch left out: %s\n", reason.c_str());
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fputs("usage: korvel-native-render render|frame|hdr-cube ...\n", stderr);
@@ -236,6 +244,7 @@ int run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "frame failed: %s\n", naming_the_file_once(err).c_str());
       return 1;
     }
+    report_skin_failures();
     return 0;
   }
   if (command == "render" && args.size() >= 3) {
@@ -250,6 +259,7 @@ int run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "render failed: %s\n", naming_the_file_once(err).c_str());
       return 1;
     }
+    report_skin_failures();
     return 0;
   }
   std::fputs("unknown command\n", stderr);
@@ -260,6 +270,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   av_log_set_callback(drop_library_report);
+  korvel::engine::install_skin_step();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (...) {
