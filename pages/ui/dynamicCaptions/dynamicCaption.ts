@@ -168,36 +168,46 @@ interface Token {
   readonly end: number;
 }
 
-const KANA_HAN = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/uy;
-const WORD =
-  /(?:(?![\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}])[\p{L}\p{N}])+(?:['’_-](?:(?![\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}])[\p{L}\p{N}])+)*/uy;
-const ANY = /\S/uy;
+const KANA_HAN = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
+const JOINERS = "'’_-";
 const SPACE = /\s/u;
 const TRAILING = '，。！？；：、,.!?;:）)】》」』…';
 const PHRASE_END = /[，。！？；：,.!?;:]\s*$/u;
 
-function matchAt(pattern: RegExp, text: string, at: number): number {
-  pattern.lastIndex = at;
-  return pattern.exec(text)?.[0].length ?? 0;
-}
+const isWordCharacter = (character: string | undefined): boolean => character !== undefined && LETTER_OR_DIGIT.test(character) && !KANA_HAN.test(character);
 
 /** Words of a caption: one Han or kana character, a run of letters and digits, or any other mark; closing punctuation joins the word before it. */
 export function captionTokens(text: string): readonly Token[] {
+  const characters = Array.from(text);
   const tokens: Token[] = [];
-  let at = 0;
-  while (at < text.length) {
-    const length = matchAt(KANA_HAN, text, at) || matchAt(WORD, text, at) || matchAt(ANY, text, at);
-    if (length === 0) {
-      at += text.codePointAt(at)! > 0xffff ? 2 : 1;
-      continue;
+  let offset = 0;
+  let index = 0;
+  while (index < characters.length) {
+    const character = characters[index];
+    const start = offset;
+    index += 1;
+    offset += character.length;
+    if (SPACE.test(character)) continue;
+    if (!KANA_HAN.test(character) && isWordCharacter(character)) {
+      // Letters and digits, joined by an apostrophe, underscore or hyphen to more of them.
+      for (;;) {
+        if (isWordCharacter(characters[index])) {
+          offset += characters[index].length;
+          index += 1;
+        } else if (JOINERS.includes(characters[index] ?? '\u0000') && isWordCharacter(characters[index + 1])) {
+          offset += characters[index].length;
+          index += 1;
+        } else {
+          break;
+        }
+      }
     }
-    const piece = text.slice(at, at + length);
-    if (tokens.length > 0 && Array.from(piece).every((character) => TRAILING.includes(character))) {
-      tokens[tokens.length - 1] = { start: tokens[tokens.length - 1].start, end: at + length };
+    if (tokens.length > 0 && offset - start === character.length && TRAILING.includes(character)) {
+      tokens[tokens.length - 1] = { start: tokens[tokens.length - 1].start, end: offset };
     } else {
-      tokens.push({ start: at, end: at + length });
+      tokens.push({ start, end: offset });
     }
-    at += length;
   }
   return tokens;
 }
@@ -221,7 +231,31 @@ function phrases(text: string, tokens: readonly Token[], size: number): readonly
 const visibleCount = (text: string): number => Array.from(text).filter((character) => !SPACE.test(character)).length;
 const clamp01 = (value: number): number => Math.min(1, Math.max(0, value));
 
-function segmentsOf(text: string, caption: DynamicCaption, span: number): readonly Omit<CaptionSegment, 'active'>[] {
+/** A segment as remembered: not active until a frame makes it so. */
+type TimedSegment = CaptionSegment;
+
+// A caption is segmented again on every frame it is drawn, while its segments depend only on the
+// text, the settings and the duration: remembered per settings record.
+const segmentMemo = new WeakMap<object, Map<string, readonly TimedSegment[]>>();
+
+function rememberedSegments(text: string, caption: DynamicCaption, span: number, stored: unknown): readonly TimedSegment[] {
+  if (!isRecord(stored)) return segmentsOf(text, caption, span);
+  let byText = segmentMemo.get(stored);
+  if (!byText) {
+    byText = new Map();
+    segmentMemo.set(stored, byText);
+  }
+  const key = `${span}\u0000${text}`;
+  let segments = byText.get(key);
+  if (!segments) {
+    if (byText.size >= 8) byText.clear();
+    segments = segmentsOf(text, caption, span);
+    byText.set(key, segments);
+  }
+  return segments;
+}
+
+function segmentsOf(text: string, caption: DynamicCaption, span: number): readonly TimedSegment[] {
   const timings = caption.timings ?? [];
   if ((caption.mode === 'karaoke' || caption.mode === 'reveal') && timings.length > 0) {
     return timings.map((timing) => ({
@@ -231,6 +265,7 @@ function segmentsOf(text: string, caption: DynamicCaption, span: number): readon
       startFrame: Math.min(span, timing.startFrame),
       endFrame: Math.min(span, timing.endFrame),
       text: text.slice(timing.startOffset, timing.endOffset),
+      active: false,
     }));
   }
   const tokens = captionTokens(text);
@@ -251,6 +286,7 @@ function segmentsOf(text: string, caption: DynamicCaption, span: number): readon
       startFrame: timed ? Math.max(0, Math.min(...covering.map((timing) => timing.startFrame))) : estimateStart,
       endFrame: timed ? Math.min(span, Math.max(...covering.map((timing) => timing.endFrame))) : estimateEnd,
       text: text.slice(range.start, range.end),
+      active: false,
     };
   });
 }
@@ -261,15 +297,12 @@ export function captionSegmentsAt(text: string, value: unknown, frame: number, d
   if (caption.mode === 'off' || text.trim() === '') return { activeProgress: 0, segments: [] };
   const span = Math.max(1, Math.round(Number.isFinite(durationFrames) ? durationFrames : 1));
   const current = Math.min(span - 1, Math.max(0, Math.round(Number.isFinite(frame) ? frame : 0)));
-  let activeIndex = -1;
-  const timed = segmentsOf(text, caption, span);
-  const segments = timed.map((segment, index) => {
-    const active = activeIndex < 0 && segment.startFrame <= current && current < segment.endFrame;
-    if (active) activeIndex = index;
-    return { ...segment, active };
-  });
-  if (activeIndex < 0) return { activeProgress: 0, segments };
-  const active = segments[activeIndex];
+  const timed = rememberedSegments(text, caption, span, value);
+  const activeIndex = timed.findIndex((segment) => segment.startFrame <= current && current < segment.endFrame);
+  if (activeIndex < 0) return { activeProgress: 0, segments: timed };
+  const active = { ...timed[activeIndex], active: true };
+  const segments = timed.slice();
+  segments[activeIndex] = active;
   return {
     activeSegmentId: active.id,
     activeProgress: clamp01((current - active.startFrame) / Math.max(1, active.endFrame - active.startFrame)),
@@ -342,7 +375,7 @@ export function dynamicCaptionRuns(text: string, value: unknown, frame: number, 
       style: { opacity: 1, ...(custom ? { color: caption.keywordColor, fontWeight: '900' } : {}) },
     });
   });
-  const state = captionSegmentsAt(text, caption, frame, durationFrames);
+  const state = captionSegmentsAt(text, value, frame, durationFrames);
   const active = state.segments.find((segment) => segment.id === state.activeSegmentId);
   if (active) {
     runs.push({
@@ -357,13 +390,24 @@ export function dynamicCaptionRuns(text: string, value: unknown, frame: number, 
 }
 
 interface CharWindow {
-  readonly segment: Omit<CaptionSegment, 'active'>;
+  readonly segment: TimedSegment;
   /** Visible characters of the segment, and how many come before this one. */
   readonly count: number;
   readonly before: number;
 }
 
-function charWindows(segments: readonly Omit<CaptionSegment, 'active'>[]): ReadonlyMap<number, CharWindow> {
+const windowMemo = new WeakMap<readonly TimedSegment[], ReadonlyMap<number, CharWindow>>();
+
+function rememberedWindows(segments: readonly TimedSegment[]): ReadonlyMap<number, CharWindow> {
+  let windows = windowMemo.get(segments);
+  if (!windows) {
+    windows = charWindows(segments);
+    windowMemo.set(segments, windows);
+  }
+  return windows;
+}
+
+function charWindows(segments: readonly TimedSegment[]): ReadonlyMap<number, CharWindow> {
   const windows = new Map<number, CharWindow>();
   for (const segment of segments) {
     const count = visibleCount(segment.text);
@@ -400,7 +444,9 @@ const percent = (value: number): string => `${round4(value)}%`;
 export function karaokeCharStyle(text: string, value: unknown, frame: number, durationFrames: number, withColour: boolean, fps = 30): KaraokeCharStyle | undefined {
   const caption = normalizeDynamicCaption(text, value);
   if (caption.mode !== 'karaoke' && caption.mode !== 'reveal') return undefined;
-  const windows = charWindows(captionSegmentsAt(text, caption, 0, durationFrames).segments);
+  if (text.trim() === '') return (_offset, _character, style) => style;
+  const span = Math.max(1, Math.round(Number.isFinite(durationFrames) ? durationFrames : 1));
+  const windows = rememberedWindows(rememberedSegments(text, caption, span, value));
   const rate = Math.max(1, Number.isFinite(fps) ? fps : 30);
   return (offset, _character, style) => {
     const place = windows.get(offset);

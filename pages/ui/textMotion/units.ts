@@ -72,15 +72,32 @@ export interface UnitSplit {
 
 const SPACE = /\s/u;
 
+let wordSegmenter: Intl.Segmenter | null | undefined;
+
 function wordSegments(text: string): readonly { readonly segment: string; readonly isWordLike: boolean }[] {
-  if (typeof Intl !== 'undefined' && 'Segmenter' in Intl) {
-    return Array.from(new Intl.Segmenter('zh-Hant', { granularity: 'word' }).segment(text), (part) => ({ segment: part.segment, isWordLike: part.isWordLike === true }));
+  wordSegmenter ??= typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('zh-Hant', { granularity: 'word' }) : null;
+  if (wordSegmenter) {
+    return Array.from(wordSegmenter.segment(text), (part) => ({ segment: part.segment, isWordLike: part.isWordLike === true }));
   }
   return (text.match(/\s+|\S+/gu) ?? []).map((segment) => ({ segment, isWordLike: !SPACE.test(segment) }));
 }
 
+const MEMO_LIMIT = 512;
+const splits = new Map<string, UnitSplit>();
+
 /** Splits a text into animation units: one index per code point, and the number of units. */
 export function splitIntoUnits(text: string, unit: unknown, breakOffsets: readonly number[] = []): UnitSplit {
+  // A title is split again on every frame it is drawn; the split depends only on these three.
+  const key = `${String(unit)}\u0000${breakOffsets.join(',')}\u0000${text}`;
+  const known = splits.get(key);
+  if (known) return known;
+  const split = computeUnits(text, unit, breakOffsets);
+  if (splits.size >= MEMO_LIMIT) splits.delete(splits.keys().next().value as string);
+  splits.set(key, split);
+  return split;
+}
+
+function computeUnits(text: string, unit: unknown, breakOffsets: readonly number[]): UnitSplit {
   const characters = Array.from(text);
   if (characters.length === 0) return { indexByChar: [], count: 0 };
   const indexByChar: number[] = [];
