@@ -424,6 +424,8 @@ std::expected<Image, std::string> run_pass(const Program& program, const PassInp
     Context& c = context_state();
     while (glGetError() != GL_NO_ERROR) {
     }
+    // Textures are made on a unit no input uses, so that making one never unbinds an input.
+    glActiveTexture(GL_TEXTURE15);
     if (!ensure_texture_2d(c.target, c.target_width, c.target_height, width, height)) {
       return fmt::format("cannot make a {}×{} target texture", width, height);
     }
@@ -438,10 +440,10 @@ std::expected<Image, std::string> run_pass(const Program& program, const PassInp
         continue;
       }
       auto& slot = c.inputs[i];
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
       if (!ensure_texture_2d(slot.texture, slot.width, slot.height, input.image->width(), input.image->height())) {
         return fmt::format("cannot make a {}×{} input texture", input.image->width(), input.image->height());
       }
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
       glBindTexture(GL_TEXTURE_2D, slot.texture);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, input.image->width(), input.image->height(), GL_RGBA, GL_FLOAT,

@@ -104,6 +104,24 @@ inline float4 shade(float2 uv) {
   EXPECT_NEAR(out->at(0, 0).a, std::numbers::pi / 2, 2e-3);
 }
 
+TEST_F(GpuPass, EachInputKeepsItsOwnTextureWhenSizesChange) {
+  auto program = compile_program(
+      {kPrelude + std::string("uniform sampler2D other;\nconst int s = 0;\n"),
+       "float4 shade(float2 uv) { return float4(getColor(uv).r, other.sample(s, uv).r, 0, 1); }", kKernel});
+  ASSERT_TRUE(program.has_value()) << program.error().log;
+  for (int size : {4, 6, 4}) {
+    SCOPED_TRACE(size);
+    auto first = Image::create(size, size).value();
+    first.fill({0.25F, 0, 0, 1});
+    auto second = Image::create(size + 1, size + 1).value();
+    second.fill({0.75F, 0, 0, 1});
+    auto out = run_pass(**program, {.textures = {{"src", &first}, {"other", &second}}}, size, size);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_NEAR(out->at(1, 1).r, 0.25F, 1e-3);
+    EXPECT_NEAR(out->at(1, 1).g, 0.75F, 1e-3);
+  }
+}
+
 TEST_F(GpuPass, EndlessLoopsStopAtTheBudget) {
   auto program = compile(R"(
 float4 shade(float2 uv) {
