@@ -1,6 +1,8 @@
 #include "skin/face_detect.h"
 
 #include "platform/vision/face_detector.h"
+#include "skin/parallel.h"
+#include "skin/skin_entry.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <expected>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kvskin {
 
@@ -21,15 +25,22 @@ using korvel::platform::FaceLandmarks;
 
 constexpr int kMaxSide = 720;
 
+// A failure that costs the retouch its faces: to the skin log and the standard error, so that it is
+// seen in the editor's logs and by the command-line tool's user alike.
+void report(const std::string& text) {
+  SkinLog(text);
+  std::fprintf(stderr, "skin: %s\n", text.c_str());
+}
+
 // The landmark model, loaded by the first caller; every later caller shares it.
 const FaceLandmarker* landmarker() {
   static const std::expected<FaceLandmarker, std::string> model = [] {
     try {
       auto loaded = FaceLandmarker::load();
-      if (!loaded) std::fprintf(stderr, "skin: face landmarks unavailable: %s\n", loaded.error().c_str());
+      if (!loaded) report("face landmarks unavailable: " + loaded.error());
       return loaded;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "skin: face landmarks unavailable: %s\n", e.what());
+      report(std::string("face landmarks unavailable: ") + e.what());
       return std::expected<FaceLandmarker, std::string>(std::unexpected(std::string(e.what())));
     }
   }();
@@ -62,25 +73,31 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
   picture.width = sw;
   picture.height = sh;
   picture.rgbx.resize(static_cast<std::size_t>(sw) * sh * 4);
+  std::vector<int> columns(static_cast<std::size_t>(sw));
+  for (int j = 0; j < sw; ++j) columns[j] = std::min(static_cast<int>((j + 0.5) * W / sw), W - 1);
+  korvel_parallel::ForRows(sh, [&](int i) {
+    const int sy = std::min(static_cast<int>((i + 0.5) * H / sh), H - 1);
+    const float* source = pixels + static_cast<std::ptrdiff_t>(sy) * W * 4;
+    std::uint8_t* out = picture.rgbx.data() + static_cast<std::ptrdiff_t>(i) * sw * 4;
+    for (int j = 0; j < sw; ++j, out += 4) {
+      const float* p = source + static_cast<std::ptrdiff_t>(columns[j]) * 4;
+      const float k = p[3] > 0.0001f ? 1.0f / p[3] : 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        const float v = std::clamp(k * p[c], 0.0f, 1.0f);  // NaN passes the clamp and becomes 0 here
+        out[c] = static_cast<std::uint8_t>(std::isfinite(v) ? static_cast<int>(v * 255.0f + 0.5f) : 0);
+      }
+      out[3] = 255;
+    }
+  });
+  // FNV-1a over red, green and blue of every pixel in row order, seeded with the frame size.
   std::uint64_t hash = 0x14650fb0739d0383ULL ^ static_cast<std::uint64_t>(static_cast<unsigned>(H)) ^
                        (31ULL * static_cast<std::uint64_t>(static_cast<unsigned>(W)));
   constexpr std::uint64_t prime = 0x100000001b3ULL;
-  std::uint8_t* out = picture.rgbx.data();
-  for (int i = 0; i < sh; ++i) {
-    const int sy = std::min(static_cast<int>((i + 0.5) * H / sh), H - 1);
-    for (int j = 0; j < sw; ++j) {
-      const int sx = std::min(static_cast<int>((j + 0.5) * W / sw), W - 1);
-      const float* p = pixels + (static_cast<std::ptrdiff_t>(sy) * W + sx) * 4;
-      const float k = p[3] > 0.0001f ? 1.0f / p[3] : 0.0f;
-      for (int c = 0; c < 3; ++c) {
-        const float v = std::clamp(k * p[c], 0.0f, 1.0f);  // NaN stays NaN here and becomes 0 below
-        const auto byte = static_cast<std::uint8_t>(std::isfinite(v) ? static_cast<int>(v * 255.0f + 0.5f) : 0);
-        out[c] = byte;
-        hash = (hash ^ byte) * prime;
-      }
-      out[3] = 255;
-      out += 4;
-    }
+  const std::uint8_t* bytes = picture.rgbx.data();
+  for (std::size_t i = 0; i < picture.rgbx.size(); i += 4) {
+    hash = (hash ^ bytes[i]) * prime;
+    hash = (hash ^ bytes[i + 1]) * prime;
+    hash = (hash ^ bytes[i + 2]) * prime;
   }
   picture.hash = hash;
   return picture;
@@ -165,7 +182,11 @@ bool DetectFaces(const float* pixels, int W, int H, FaceData& faces) {
   try {
     return cache.detect(pixels, W, H, faces);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "skin: face detection failed: %s\n", e.what());
+    report(std::string("face detection failed: ") + e.what());
+    faces.clear();
+    return false;
+  } catch (...) {
+    report("face detection failed");
     faces.clear();
     return false;
   }
