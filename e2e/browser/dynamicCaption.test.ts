@@ -1,5 +1,5 @@
 // A karaoke caption caught in the middle of a word, drawn in headless Chromium from the caption
-// layout, the page's own text measurement and the karaoke character styles. The picture is compared
+// layout, the page's own text measurement, the title paint layers and the karaoke character styles. The picture is compared
 // with its golden PNG within a tolerance; the sweep itself is also checked by colour, character by
 // character, so a changed golden cannot hide a sweep that stopped working.
 // KORVEL_UPDATE_GOLDEN=1 writes the golden PNG from this run (look at it before committing it).
@@ -29,6 +29,9 @@ const SCENE = {
     yPercent: 96,
     widthPercent: 80,
     captionLayout: { enabled: true },
+    strokes: [{ id: 'outline', width: 5, color: '#000000' }],
+    shadows: [{ id: 'drop', x: 0, y: 6, blur: 6, opacity: 0.7, color: '#000000' }],
+    backgroundBox: { enabled: false },
   },
   // "學剪輯" is spoken over frames 30..60; at frame 45 half of it is sung.
   caption: {

@@ -1,9 +1,26 @@
 // A dynamic caption drawn into the page for the browser test: the caption laid out and measured
-// with the page's own text metrics, then drawn as a stroke layer under a fill layer, one element per
-// character, with the karaoke character styles (colour on the fill only) at the given frame.
-// Bundled into a script that puts `korvelCaptionScene` on the page.
+// with the page's own text metrics, then drawn with the title paint layers (a drop shadow, an
+// outline stroke and the fill, stacked by the paint order), one element per character, with the
+// karaoke character styles at the given frame (the colour sweep on the fill only). Bundled into a
+// script that puts `korvelCaptionScene` on the page.
 import { karaokeCharStyle, type CharCss } from '../../pages/ui/dynamicCaptions/index.ts';
 import { layoutCaption, measureTextBox, type TextBoxLayout } from '../../pages/ui/textLayout/index.ts';
+import {
+  ShadowFilters,
+  buildPaintOrderMap,
+  el,
+  hiddenSvg,
+  orderedStrokeLayers,
+  shadowFilterId,
+  shadowLayerSpec,
+  strokePaintSource,
+  toMarkup,
+  visibleShadowLayers,
+  type CssProperties,
+  type PaintChild,
+  type PaintElement,
+} from '../../pages/ui/textPaint/index.ts';
+import { normalizeTextStyle, type TextStyle } from '../../titles/ui/model/textStyle.ts';
 
 export interface CaptionSceneOptions {
   readonly width: number;
@@ -20,39 +37,112 @@ export interface CaptionScene {
   readonly yPercent: number;
 }
 
+type CharPaint = ((offset: number, character: string) => CharCss) | undefined;
+
 const kebab = (key: string): string => key.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`);
 
-function applyCss(element: HTMLElement, css: CharCss): void {
-  for (const [key, value] of Object.entries(css)) if (value !== undefined) element.style.setProperty(kebab(key), String(value));
+function cssOf(css: CharCss): CssProperties {
+  return Object.fromEntries(Object.entries(css).map(([key, value]) => [kebab(key), value]));
 }
 
-function layer(text: string, breaks: ReadonlySet<number>, paint: ((offset: number, character: string) => CharCss) | undefined, className: string): HTMLElement {
-  const element = document.createElement('div');
-  element.className = className;
-  element.style.gridArea = '1 / 1';
+/** The characters of one layer, one element each, with a line feed where the box breaks. */
+function characters(text: string, breaks: ReadonlySet<number>, paint: CharPaint): PaintChild[] {
+  const children: PaintChild[] = [];
   let offset = 0;
   for (const character of text) {
-    if (breaks.has(offset) || character === '\n') element.append(document.createElement('br'));
-    if (character !== '\n') {
-      const span = document.createElement('span');
-      span.textContent = character;
-      span.dataset.offset = String(offset);
-      if (paint) applyCss(span, paint(offset, character));
-      element.append(span);
-    }
+    if (breaks.has(offset)) children.push('\n');
+    children.push(character === '\n' ? '\n' : el('span', { 'data-offset': offset }, [character], paint && cssOf(paint(offset, character))));
     offset += character.length;
   }
-  return element;
+  return children;
+}
+
+function layer(key: string, index: number, children: PaintChild[], style: CssProperties): PaintElement {
+  return {
+    tag: 'div',
+    key,
+    attrs: { class: `caption-${key.replace(/:.*/, '')}`, 'data-layer': key },
+    style: { 'grid-area': '1 / 1', position: 'relative', 'z-index': index, ...style },
+    children,
+  };
+}
+
+function captionStack(
+  style: TextStyle,
+  text: string,
+  breaks: ReadonlySet<number>,
+  plain: CharPaint,
+  coloured: CharPaint,
+): { cell: PaintElement[]; defs: PaintElement[] } {
+  const order = buildPaintOrderMap(style);
+  const font: CssProperties = {
+    'font-family': style.fontFamily,
+    'font-size': `${style.fontSize}px`,
+    'font-weight': style.fontWeight,
+    'line-height': style.lineHeight,
+    'white-space': 'pre',
+  };
+  const outside = Math.max(0, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => stroke.width)) * 2;
+  const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(text).length, outsideStrokeWidth: outside / 2 };
+  const layers: PaintElement[] = [];
+  const defs: PaintElement[] = [];
+  for (const shadow of visibleShadowLayers(style)) {
+    const spec = shadowLayerSpec(shadow, metrics);
+    if (!spec) continue;
+    defs.push(...ShadowFilters([spec]));
+    const key = `shadow:${shadow.id}`;
+    layers.push(
+      layer(key, order.get(key) ?? -1, characters(text, breaks, plain), {
+        ...font,
+        color: '#000000',
+        '-webkit-text-stroke': `${outside}px #000000`,
+        filter: `url(#${shadowFilterId(spec)})`,
+      }),
+    );
+  }
+  for (const { stroke, layerStyle } of orderedStrokeLayers(style.strokes)) {
+    const key = `stroke:${stroke.id}`;
+    const { color } = strokePaintSource(stroke, style);
+    layers.push(
+      layer(key, order.get(key) ?? 0, characters(text, breaks, plain), {
+        ...font,
+        ...layerStyle,
+        color,
+        '-webkit-text-stroke': `${stroke.width * 2}px ${color}`,
+        opacity: stroke.opacity,
+      }),
+    );
+  }
+  layers.push(layer('fill', order.get('fill') ?? 1, characters(text, breaks, coloured), { ...font, color: style.color }));
+  return { cell: layers, defs };
 }
 
 /** Draws the scene into the element with id "scene", replacing what was there. */
 export function drawCaptionScene(options: CaptionSceneOptions): CaptionScene {
-  const { width, height, text, style, caption, frame, durationFrames } = options;
+  const { width, height, text, caption, frame, durationFrames } = options;
+  const style = normalizeTextStyle(options.style);
   const canvas = { width, height };
   const box = measureTextBox(style, { canvas, text });
   const layout = layoutCaption({ canvasSize: canvas, style, text });
+  const colour = karaokeCharStyle(text, caption, frame, durationFrames, true);
+  const plain = karaokeCharStyle(text, caption, frame, durationFrames, false);
+  const { cell, defs } = captionStack(
+    style,
+    text,
+    new Set(box.breakOffsets),
+    plain && ((offset, character) => plain(offset, character, {})),
+    colour && ((offset, character) => colour(offset, character, { color: style.color })),
+  );
+  const block = el('div', { class: 'caption-block' }, cell, {
+    position: 'absolute',
+    left: `${box.xPercent}%`,
+    top: `${layout.yPercent}%`,
+    width: `${box.width}px`,
+    transform: 'translate(-50%, -50%)',
+    display: 'grid',
+    'text-align': 'center',
+  });
   const scene = document.getElementById('scene') ?? document.body.appendChild(Object.assign(document.createElement('div'), { id: 'scene' }));
-  scene.replaceChildren();
   Object.assign(scene.style, {
     position: 'relative',
     width: `${width}px`,
@@ -60,31 +150,6 @@ export function drawCaptionScene(options: CaptionSceneOptions): CaptionScene {
     overflow: 'hidden',
     background: 'linear-gradient(160deg, #1d3b5a 0%, #3c2a4d 100%)',
   });
-
-  const block = document.createElement('div');
-  block.className = 'caption-block';
-  Object.assign(block.style, {
-    position: 'absolute',
-    left: `${box.xPercent}%`,
-    top: `${layout.yPercent}%`,
-    width: `${box.width}px`,
-    transform: 'translate(-50%, -50%)',
-    display: 'grid',
-    textAlign: 'center',
-    fontFamily: String(style.fontFamily),
-    fontSize: `${Number(style.fontSize)}px`,
-    fontWeight: String(style.fontWeight),
-    lineHeight: String(style.lineHeight),
-    whiteSpace: 'pre',
-  });
-  const breaks = new Set(box.breakOffsets);
-  const colour = karaokeCharStyle(text, caption, frame, durationFrames, true);
-  const plain = karaokeCharStyle(text, caption, frame, durationFrames, false);
-  const stroke = layer(text, breaks, plain && ((offset, character) => plain(offset, character, {})), 'caption-stroke');
-  Object.assign(stroke.style, { color: '#000000', webkitTextStroke: '10px #000000' });
-  const fill = layer(text, breaks, colour && ((offset, character) => colour(offset, character, { color: '#FFFFFF' })), 'caption-fill');
-  fill.style.color = '#FFFFFF';
-  block.append(stroke, fill);
-  scene.append(block);
+  scene.innerHTML = toMarkup(hiddenSvg(defs)) + toMarkup(block);
   return { box, yPercent: layout.yPercent };
 }
