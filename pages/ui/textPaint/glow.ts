@@ -125,7 +125,9 @@ function glowFilter(id: string, spec: GlowSpec): PaintElement {
     half('b1', 'b2', 'near'),
     half('b3', 'b4', 'far'),
     half('near', 'far', 'glow'),
-    el('feColorMatrix', { in: 'b4', type: 'matrix', values: '0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0', result: 'gray' }),
+    // The blurred alpha as an opaque grey level: the colour ramp looks it up, the glow's own alpha
+    // (alphaOut) alone decides how strongly it shows.
+    el('feColorMatrix', { in: 'b4', type: 'matrix', values: '0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 0 1', result: 'gray' }),
     el('feComponentTransfer', { in: 'gray', result: 'rampRaw' }, [table('feFuncR', tables.red), table('feFuncG', tables.green), table('feFuncB', tables.blue)]),
     el('feGaussianBlur', { in: 'rampRaw', stdDeviation: fixed(Math.max(1, spec.std * 0.04), 3), result: 'ramp' }),
     el('feComponentTransfer', { in: 'glow', result: 'alphaOut' }, [table('feFuncA', tables.alpha)]),
