@@ -92,10 +92,13 @@ void box_rows(const float* src, float* dst, int W, int H, const BoxPass& p) {
 void box_columns_plane(const float* src, float* dst, int W, int H, const BoxPass& p, int passes) {
   const int blocks = (W + kColumnBlock - 1) / kColumnBlock;
   korvel_parallel::ForRange(blocks, kGrain, [&](int first, int end) {
-    std::vector<float> bufA, bufB;
-    if (passes > 1) {
-      bufA.assign(static_cast<std::size_t>(H) * kColumnBlock, 0.0f);
-      bufB.assign(static_cast<std::size_t>(H) * kColumnBlock, 0.0f);
+    // Every sample of a buffer is written before it is read, so a thread keeps its buffers (grown
+    // to the tallest plane seen) instead of asking the allocator for fresh pages on every call.
+    thread_local std::vector<float> bufA, bufB;
+    const std::size_t need = static_cast<std::size_t>(H) * kColumnBlock;
+    if (passes > 1 && bufA.size() < need) {
+      bufA.resize(need);
+      bufB.resize(need);
     }
     for (int b = first; b < end; ++b) {
       const int x0 = b * kColumnBlock;
