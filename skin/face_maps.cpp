@@ -13,11 +13,6 @@ namespace kvskin {
 
 namespace {
 
-void clear(float* plane, int W, int H) {
-  if (!plane || W <= 0 || H <= 0) return;
-  std::fill(plane, plane + static_cast<std::ptrdiff_t>(W) * H, 0.0f);
-}
-
 struct PixelBox {
   int x0, y0, x1, y1;  // inclusive
   [[nodiscard]] bool empty() const noexcept { return x1 < x0 || y1 < y0; }
@@ -41,6 +36,11 @@ PixelBox box_around(FacePt a, FacePt b, float reach, int W, int H, Lo lo, Hi hi)
 bool finite(FacePt p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
+
+void ClearPlane(float* plane, int W, int H) {
+  if (!plane || W <= 0 || H <= 0) return;
+  std::fill(plane, plane + static_cast<std::ptrdiff_t>(W) * H, 0.0f);
+}
 
 float SegmentDistance(FacePt o, FacePt p, FacePt q) noexcept {
   const FacePt d = q - p;
@@ -129,8 +129,8 @@ void SoftSegment(float* plane, int W, int H, FacePt a, FacePt b, float r) {
 }
 
 void BuildFaceMaps(const FaceData& faces, float* FR, float* FF, float* T, int W, int H) {
-  clear(FR, W, H);
-  clear(FF, W, H);
+  ClearPlane(FR, W, H);
+  ClearPlane(FF, W, H);
   if (W <= 0 || H <= 0) return;
   int counted = 0;
   float sum = 0;
@@ -157,10 +157,10 @@ void BuildFaceMaps(const FaceData& faces, float* FR, float* FF, float* T, int W,
 
 void BuildLipMaps(const FaceData& faces, float* Lp, float* UC, float* inner, float* T, int W, int H) {
   if (Lp) {
-    clear(Lp, W, H);
-    clear(inner, W, H);
+    ClearPlane(Lp, W, H);
+    ClearPlane(inner, W, H);
   }
-  if (UC) clear(UC, W, H);
+  if (UC) ClearPlane(UC, W, H);
   if (W <= 0 || H <= 0) return;
   int counted = 0;
   float sum = 0;

@@ -10,6 +10,9 @@
 
 namespace kvskin {
 
+// Sets every sample of a W x H plane to 0 (nothing for a null plane).
+void ClearPlane(float* plane, int W, int H);
+
 // Fills the inside of the closed polygon with 1 (even-odd rule on pixel centres).
 void FillPolygon(float* plane, int W, int H, const FacePts& points);
 

@@ -15,11 +15,6 @@ namespace kvskin {
 
 namespace {
 
-void clear(float* plane, int W, int H) {
-  if (!plane || W <= 0 || H <= 0) return;
-  std::fill(plane, plane + static_cast<std::ptrdiff_t>(W) * H, 0.0f);
-}
-
 // A face the zone builders use, with its measures.
 struct ValidFace {
   float width;
@@ -113,7 +108,7 @@ void paint_forehead(const Face& f, const ValidFace& v, float amount, float* Z, f
     for (const FacePt& p : *brow) profile.push_back({dot(p, v.across), dot(p, v.up)});
   }
   std::sort(profile.begin(), profile.end(), [](FacePt a, FacePt b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  clear(T, W, H);
+  ClearPlane(T, W, H);
   FillPolygon(T, W, H, Expanded(FaceOutline(f), 0.02f * v.width));
   const float h = v.width;
   korvel_parallel::ForRows(H, [&](int y) {
@@ -133,8 +128,8 @@ void paint_forehead(const Face& f, const ValidFace& v, float amount, float* Z, f
 
 void BuildRetouchZones(const FaceData& faces, float forehead, float underEye, float folds, float* Z, float* Zs,
                        float* T, int W, int H) {
-  clear(Z, W, H);
-  clear(Zs, W, H);
+  ClearPlane(Z, W, H);
+  ClearPlane(Zs, W, H);
   if (W <= 0 || H <= 0) return;
   int counted = 0;
   float sum = 0;
@@ -187,7 +182,7 @@ void BuildRetouchZones(const FaceData& faces, float forehead, float underEye, fl
 }
 
 void BuildTearZones(const FaceData& faces, float amount, float* TR, float* T, int W, int H) {
-  clear(TR, W, H);
+  ClearPlane(TR, W, H);
   if (W <= 0 || H <= 0) return;
   int counted = 0;
   float sum = 0;
@@ -221,10 +216,10 @@ void BuildTearZones(const FaceData& faces, float amount, float* TR, float* T, in
 void BuildLightMaps(const FaceData& faces, bool darkCircles, bool faceLight, int lightDir, float* L0, float* L1,
                     float* L2, float* T, int W, int H) {
   if (darkCircles) {
-    clear(L0, W, H);
-    clear(L1, W, H);
+    ClearPlane(L0, W, H);
+    ClearPlane(L1, W, H);
   }
-  if (faceLight) clear(L2, W, H);
+  if (faceLight) ClearPlane(L2, W, H);
   if (W <= 0 || H <= 0) return;
   float lx = 0, ly = 0.3f, lz = 0.95f;
   if (lightDir == 0) {
