@@ -33,8 +33,15 @@ export interface CaptionLayoutResult {
   readonly widthPercent: number;
 }
 
-/** The style fields layout reads; any text style record will do. */
+/** The style fields layout reads, as a record. */
 export type LayoutStyle = { readonly [key: string]: unknown };
+/** What layout accepts as a style: any text style record (normalised or as stored). */
+export type StyleInput = object;
+
+/** A style value read as a record of fields. */
+export function styleFields(style: StyleInput): LayoutStyle {
+  return style as LayoutStyle;
+}
 
 export type Anchor = 'left' | 'center' | 'right';
 
@@ -81,8 +88,9 @@ export function safeAreaLabel(profile: unknown): string {
 }
 
 /** The anchor of a style: left, right or center (anything else). */
-export function anchorOf(style: LayoutStyle): Anchor {
-  return style.anchorX === 'left' || style.anchorX === 'right' ? style.anchorX : 'center';
+export function anchorOf(style: StyleInput): Anchor {
+  const { anchorX } = styleFields(style);
+  return anchorX === 'left' || anchorX === 'right' ? anchorX : 'center';
 }
 
 export function anchorFactor(anchor: unknown): number {
@@ -147,8 +155,9 @@ function record(value: unknown): LayoutStyle {
 }
 
 /** The widest enabled stroke of a style, 0 when it has none. */
-export function widestStroke(style: LayoutStyle): number {
-  const strokes = Array.isArray(style.strokes) ? style.strokes : [];
+export function widestStroke(style: StyleInput): number {
+  const { strokes: stored } = styleFields(style);
+  const strokes = Array.isArray(stored) ? stored : [];
   let widest = 0;
   for (const stroke of strokes) if (isRecord(stroke) && stroke.enabled !== false) widest = Math.max(widest, numberOf(stroke, 'width', 0));
   return widest;
@@ -157,13 +166,14 @@ export function widestStroke(style: LayoutStyle): number {
 /** Where a caption sits on the canvas, how wide it may be, and where it breaks. */
 export function layoutCaption({
   canvasSize,
-  style,
+  style: input,
   text,
 }: {
   readonly canvasSize?: Partial<CanvasSize>;
-  readonly style: LayoutStyle;
+  readonly style: StyleInput;
   readonly text: string;
 }): CaptionLayoutResult {
+  const style = styleFields(input);
   const layout = normalizeCaptionLayout(style.captionLayout);
   const area = captionSafeArea(canvasSize, layout.enabled ? layout.safeAreaMode : 'off');
   const styleX = numberOf(style, 'xPercent', 50);

@@ -10,12 +10,14 @@ export {
   layoutCaption,
   lineCount,
   safeAreaLabel,
+  styleFields,
   type Anchor,
   type CanvasSize,
   type CaptionLayoutResult,
   type LayoutStyle,
   type SafeArea,
   type SafeAreaProfile,
+  type StyleInput,
 } from './captionLayout.ts';
 export {
   anchoredCentrePercent,

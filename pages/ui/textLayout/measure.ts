@@ -5,7 +5,7 @@ import { normalizeCalloutFrame, fitCalloutFrame as fitFrame, type TextCallout, t
 import { normalizeCaptionLayout } from '../../../titles/ui/model/callout.ts';
 import { normalizeTextGlyphShape } from '../../../titles/ui/model/paintLayers.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { anchorFactor, anchorOf, canvasOf, layoutCaption, numberOf, type CanvasSize, type LayoutStyle } from './captionLayout.ts';
+import { anchorFactor, anchorOf, canvasOf, layoutCaption, numberOf, styleFields, type CanvasSize, type LayoutStyle, type StyleInput } from './captionLayout.ts';
 import { runStylesByOffset } from './textRuns.ts';
 
 export interface TextBoxLayout {
@@ -43,7 +43,8 @@ function textOf(value: unknown, fallback: string): string {
 }
 
 /** The canvas font text of a style: "<style> <weight> <size>px <family>". */
-export function canvasFont(style: LayoutStyle): string {
+export function canvasFont(input: StyleInput): string {
+  const style = styleFields(input);
   const weight = typeof style.fontWeight === 'number' ? String(style.fontWeight) : textOf(style.fontWeight, '800');
   return `${textOf(style.fontStyle, 'normal')} ${weight} ${numberOf(style, 'fontSize', 48)}px ${textOf(style.fontFamily, 'sans-serif')}`;
 }
@@ -57,7 +58,7 @@ function measuringContext(): CanvasRenderingContext2D | null {
 }
 
 /** Width of a text in the style's font; without a document, ASCII counts 0.58 × size and anything else 1 × size. */
-export function measureChars(text: string, style: LayoutStyle): number {
+export function measureChars(text: string, style: StyleInput): number {
   const context = measuringContext();
   if (context) {
     context.font = canvasFont(style);
@@ -177,9 +178,10 @@ export interface AnchoredPlacement {
 
 /** CSS placement of a text block by its anchor, moved, turned and scaled by the clip transform. */
 export function anchoredPlacementStyle(
-  style: LayoutStyle,
+  input: StyleInput,
   transform: { readonly xPercent?: number; readonly yPercent?: number; readonly rotation?: number; readonly scale?: number } = {},
 ): AnchoredPlacement {
+  const style = styleFields(input);
   const anchor = anchorOf(style);
   const x = numberOf(style, 'xPercent', 50) + (transform.xPercent ?? 0);
   const y = numberOf(style, 'yPercent', 82) + (transform.yPercent ?? 0);
@@ -317,7 +319,8 @@ function measureUncached(style: LayoutStyle, context: MeasureContext, measure: M
 }
 
 /** The box of a styled text: its size, lines, break offsets and centre. Cached for the page's own measuring. */
-export function measureTextBox(style: LayoutStyle, context: MeasureContext): TextBoxLayout {
+export function measureTextBox(input: StyleInput, context: MeasureContext): TextBoxLayout {
+  const style = styleFields(input);
   if (context.measureText) return measureUncached(style, context, context.measureText);
   watchFontLoads();
   const cacheable = !fontsLoading();
@@ -333,7 +336,7 @@ export function measureTextBox(style: LayoutStyle, context: MeasureContext): Tex
 }
 
 /** The style's callout switched on, with a frame of the given fit sized to the measured box. */
-export function fitCalloutFrame(style: LayoutStyle, fit: TextCalloutFrame['fit'], context: MeasureContext): TextCallout {
+export function fitCalloutFrame(style: StyleInput, fit: TextCalloutFrame['fit'], context: MeasureContext): TextCallout {
   const box = measureTextBox(style, context);
   return fitFrame(style, fit, box);
 }
