@@ -1,5 +1,6 @@
 // Titles drawn from the paint-layer primitives alone, for the golden pictures of the browser tests
 // and the caption benchmark. Bundled into one script that puts `korvelTextPaint` on the page.
+import type { TextTexture } from '../../titles/ui/model/paintLayers.ts';
 import { normalizeTextStyle, type TextStyle } from '../../titles/ui/model/textStyle.ts';
 import {
   CalloutFrame,
@@ -240,17 +241,27 @@ const TEXTURES = {
   1: { enabled: true, kind: 'stripes', color: '#2a6df4', opacity: 0.9, width: 8, gap: 10, softness: 20, angle: 120 },
 } as const;
 
+/** Adds a texture layer over the fill of a drawn text cell, sized to the fill as laid out. */
+export function addTextureLayer(cell: HTMLElement, texture: TextTexture, style: TextStyle): void {
+  const fill = cell.querySelector<HTMLElement>('[data-layer="fill"]');
+  if (!fill) return;
+  const size = { width: fill.offsetWidth, height: fill.offsetHeight };
+  const layerStyle = textureLayerStyle(texture, {
+    fontPx: style.fontSize,
+    lineHeight: style.lineHeight,
+    layerSize: size,
+    pixelRatio: window.devicePixelRatio || 1,
+  }).layerStyle;
+  const span = layer('texture', Number(fill.style.zIndex), fill.textContent ?? '', { ...fontCss(style), ...layerStyle });
+  fill.insertAdjacentHTML('afterend', toMarkup(span));
+}
+
 /** Adds the texture layer over the fill of each text cell once the cell has its size. */
 async function addTextures(root: HTMLElement): Promise<void> {
   const cells = [...root.querySelectorAll<HTMLElement>('.title-cell')];
   cells.forEach((cell, index) => {
     const texture = normalizeTextStyle({ texture: TEXTURES[index as 0 | 1] }).texture;
-    const fill = cell.querySelector<HTMLElement>('[data-layer="fill"]');
-    if (!fill || !texture) return;
-    const size = { width: fill.offsetWidth, height: fill.offsetHeight };
-    const layerStyle = textureLayerStyle(texture, { fontPx: 64, lineHeight: 1.18, layerSize: size, pixelRatio: window.devicePixelRatio || 1 }).layerStyle;
-    const span = layer('texture', Number(fill.style.zIndex), fill.textContent ?? '', { ...fontCss(base({})), ...layerStyle });
-    fill.insertAdjacentHTML('afterend', toMarkup(span));
+    if (texture) addTextureLayer(cell, texture, base({}));
   });
   await waitForTextureImages();
 }
