@@ -37,12 +37,22 @@ export function pageUptime(): number {
   return Math.max(0, Math.round(state.clock() - state.startedAt));
 }
 
+const playbackListeners = new Set<() => void>();
+
+/** Calls the listener each time a playback entry starts playback; answers the function that stops it. */
+export function onPagePlaying(listener: () => void): () => void {
+  playbackListeners.add(listener);
+  return () => playbackListeners.delete(listener);
+}
+
 // Playback entries ("播放：<step>") turn the playing flag on for starts and off for stops.
 function updatePlaying(type: string): void {
   if (!type.startsWith(PLAYBACK_OPERATION_PREFIX)) return;
   const step = type.slice(PLAYBACK_OPERATION_PREFIX.length);
-  if (step.startsWith('startPlayback') || step.startsWith('nativePlay')) state.playing = true;
-  else if (['pause', 'stop', 'Pause', 'Stop', 'ended', 'End'].some((word) => step.includes(word))) state.playing = false;
+  if (step.startsWith('startPlayback') || step.startsWith('nativePlay')) {
+    state.playing = true;
+    for (const listener of playbackListeners) listener();
+  } else if (['pause', 'stop', 'Pause', 'Stop', 'ended', 'End'].some((word) => step.includes(word))) state.playing = false;
 }
 
 /**

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { operationLogEntries, resetOperationLog } from './operationLog.ts';
+import { operationLogEntries, recordOperation, resetOperationLog } from './operationLog.ts';
 import { describeElement, installOperationRecorder } from './operationRecorder.ts';
 
 let now = 0;
@@ -89,7 +89,7 @@ describe('the operation recorder', () => {
     ]);
   });
 
-  it('logs a stalled frame after recent input, but never on an idle paused page', () => {
+  it('logs a stalled frame after recent input, but never on an idle paused page, which runs no frames', () => {
     nextFrame(16);
     nextFrame(400);
     expect(logged('畫面卡住')).toEqual([]);
@@ -101,5 +101,16 @@ describe('the operation recorder', () => {
     nextFrame(16);
     nextFrame(900);
     expect(logged('畫面卡住')).toHaveLength(1);
+    expect(frames).toEqual([]);
+  });
+
+  it('watches frames during playback without input until playback stops', () => {
+    recordOperation('播放：startPlayback');
+    nextFrame(16);
+    nextFrame(70_000);
+    expect(logged('畫面卡住').map((entry) => entry.detail)).toEqual(['70000 毫秒']);
+    recordOperation('播放：pausePlayback');
+    nextFrame(16);
+    expect(frames).toEqual([]);
   });
 });

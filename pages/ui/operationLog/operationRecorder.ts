@@ -1,7 +1,7 @@
 // Feeds the page's operation log from the window: start, focus, visibility, resizes, timeline
 // scrolling and wheel moves, mouse presses, key presses outside text fields (key codes only, never
 // typed text), the pointer over the timeline, and frames that stall. Installed once per page.
-import { isPagePlaying, pageUptime, recordOperation } from './operationLog.ts';
+import { isPagePlaying, onPagePlaying, pageUptime, recordOperation } from './operationLog.ts';
 
 const TIMELINE_PANEL = '.timeline-panel';
 const TIMELINE_SCROLL_CLASS = 'timeline-scroll';
@@ -44,8 +44,11 @@ export function installOperationRecorder(view: Window = window): () => void {
   const doc = view.document;
   let lastInput = -Infinity;
   let overTimeline = false;
+  // Armed by input and by playback; see the stall detection below.
+  let armFrames: () => void = () => undefined;
   const touched = () => {
     lastInput = pageUptime();
+    armFrames();
   };
 
   recordOperation('App 開啟', `${view.innerWidth}×${view.innerHeight} 縮放 ${view.devicePixelRatio}`);
@@ -113,25 +116,36 @@ export function installOperationRecorder(view: Window = window): () => void {
   );
 
   // Stall detection: a frame that comes much later than the previous one while the page is seen
-  // and either playing or recently used.
+  // and either playing or recently used. The frame loop runs only while a stall could be logged, so
+  // an idle page schedules no frames.
   let frame = 0;
   let previousFrame: number | null = null;
   const raf = view.requestAnimationFrame?.bind(view);
   const tick = () => {
     const now = pageUptime();
-    if (previousFrame !== null) {
-      const gap = now - previousFrame;
-      const recent = now - lastInput <= STALL_INPUT_WINDOW_MS;
-      if (gap > STALL_GAP_MS && doc.visibilityState === 'visible' && (isPagePlaying() || recent)) recordOperation('畫面卡住', `${Math.round(gap)} 毫秒`);
+    const watching = isPagePlaying() || now - lastInput <= STALL_INPUT_WINDOW_MS;
+    if (!watching || !raf) {
+      frame = 0;
+      previousFrame = null;
+      return;
+    }
+    if (previousFrame !== null && now - previousFrame > STALL_GAP_MS && doc.visibilityState === 'visible') {
+      recordOperation('畫面卡住', `${Math.round(now - previousFrame)} 毫秒`);
     }
     previousFrame = now;
-    frame = raf ? raf(tick) : 0;
+    frame = raf(tick);
   };
-  if (raf) frame = raf(tick);
+  armFrames = () => {
+    if (!frame && raf) frame = raf(tick);
+  };
+  const stopPlaybackWatch = onPagePlaying(() => armFrames());
 
   const stop = () => {
     for (const [target, name, listener, options] of listeners) target.removeEventListener(name, listener, options);
     if (frame) view.cancelAnimationFrame?.(frame);
+    frame = 0;
+    armFrames = () => undefined;
+    stopPlaybackWatch();
     installed = null;
   };
   installed = stop;
