@@ -11,13 +11,14 @@
 #include "platform/image/image.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,14 @@ Image card(int seed) {
     }
   }
   return std::move(*image);
+}
+
+// Processor time (user + system, all threads) of this process or of its finished children: the
+// steadier figure when the machine is shared.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void write_text(const fs::path& path, const std::string& text) {
@@ -123,13 +132,15 @@ EFFECT(uv) {
   };
   const Case cases[] = {
       {"identity", "null"},
-      {"blur9", "convolution=0m='1 1 1 1 1 1 1 1 1':0rdiv=1/9:1m='1 1 1 1 1 1 1 1 1':1rdiv=1/9:2m='1 1 1 1 1 1 1 1 1':"
-                "2rdiv=1/9:3m='1 1 1 1 1 1 1 1 1':3rdiv=1/9"},
+      {"blur9",
+       "convolution=0m='1 1 1 1 1 1 1 1 1':0rdiv=1/9:1m='1 1 1 1 1 1 1 1 1':1rdiv=1/9:2m='1 1 1 1 1 1 1 1 1':"
+       "2rdiv=1/9:3m='1 1 1 1 1 1 1 1 1':3rdiv=1/9"},
       {"lut", "lut3d=file=" + cube_path + ":interp=trilinear"},
   };
   fmt::print("effect plug-ins, {}x{}, {} frames each; load {}\n", kWidth, kHeight, kFrames,
              korvel::bench::load_average());
-  fmt::print("{:<10} {:>14} {:>16}\n", "effect", "ours ms/frame", "ffmpeg ms/frame");
+  fmt::print("{:<10} {:>14} {:>16} {:>18} {:>20}\n", "effect", "ours ms/frame", "ffmpeg ms/frame", "ours cpu ms/frame",
+             "ffmpeg cpu ms/frame");
   for (const auto& c : cases) {
     auto plugin = KVEffectsFind(c.id);
     if (!plugin || !plugin->pipeline) {
@@ -138,6 +149,7 @@ EFFECT(uv) {
     }
     (void)render_effect_pass(*plugin, frames[0], nlohmann::json::object(), 0);  // warm-up
     std::vector<double> ours;
+    const double cpu_before = cpu_seconds(RUSAGE_SELF);
     for (int f = 0; f < kFrames; ++f) {
       const auto begin = std::chrono::steady_clock::now();
       auto out = render_effect_pass(*plugin, frames[f % frames.size()], nlohmann::json::object(), f / 30.0);
@@ -147,19 +159,24 @@ EFFECT(uv) {
         return 1;
       }
     }
+    const double ours_cpu = (cpu_seconds(RUSAGE_SELF) - cpu_before) * 1000 / kFrames;
     // FFmpeg reads the frames, filters them in 16-bit RGBA and drops them; its start-up is measured
     // apart (with the null filter on one frame) and taken off.
     auto ffmpeg_ms = [&](const std::string& filter, int frames_to_read) {
       const auto begin = std::chrono::steady_clock::now();
-      const bool ok = korvel::bench::run_ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgba64le", "-s",
-                                                 fmt::format("{}x{}", kWidth, kHeight), "-i", raw.string(),
-                                                 "-frames:v", std::to_string(frames_to_read), "-vf",
-                                                 filter + ",format=rgba64le", "-f", "null", "-"});
+      const bool ok = korvel::bench::run_ffmpeg(
+          {"-f", "rawvideo", "-pix_fmt", "rgba64le", "-s", fmt::format("{}x{}", kWidth, kHeight), "-i", raw.string(),
+           "-frames:v", std::to_string(frames_to_read), "-vf", filter + ",format=rgba64le", "-f", "null", "-"});
       return ok ? milliseconds_since(begin) : -1.0;
     };
+    const double children_before = cpu_seconds(RUSAGE_CHILDREN);
     const double whole = ffmpeg_ms(c.filter, kFrames);
+    const double children_whole = cpu_seconds(RUSAGE_CHILDREN);
     const double one = ffmpeg_ms(c.filter, 1);
-    fmt::print("{:<10} {:>14.1f} {:>16.1f}\n", c.id, median(ours), (whole - one) / (kFrames - 1));
+    const double children_one = cpu_seconds(RUSAGE_CHILDREN) - children_whole;
+    const double ffmpeg_cpu = ((children_whole - children_before) - children_one) * 1000 / (kFrames - 1);
+    fmt::print("{:<10} {:>14.1f} {:>16.1f} {:>18.1f} {:>20.1f}\n", c.id, median(ours), (whole - one) / (kFrames - 1),
+               ours_cpu, ffmpeg_cpu);
   }
   std::error_code ec;
   fs::remove_all(root, ec);
