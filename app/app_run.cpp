@@ -6,6 +6,7 @@
 #include "app/run_events.h"
 #include "app/shell_commands.h"
 #include "engine/skin_step.h"
+#include "engine/transition_render.h"
 #include "platform/system/paths.h"
 #include "preview/effect_plugins.h"
 #include "preview/native_preview_commands.h"
@@ -133,6 +134,7 @@ void setup_app(EditorApp& app) {
 
   // A program here is always a regular desktop program; there is no activation policy to set.
 
+  engine::install_transition_plugins();
   preview::init_transitions(resource_dir());
   preview::init_effects(resource_dir());
   engine::install_skin_step();

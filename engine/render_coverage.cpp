@@ -1,5 +1,7 @@
 #include "engine/render_coverage.h"
 
+#include "engine/transition_plugins.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -51,7 +53,9 @@ std::vector<std::string> left_out_of_render(const CompositionPlan& plan, RenderS
         const PlanTransition& transition = (*plan.transitions)[index->index];
         effects_of(transition.from);
         effects_of(transition.to);
-        if (!support.transition_plugins && transition.plugin != "dissolve")
+        // A transition the registry cannot draw as itself is drawn as a dissolve.
+        if (!support.transition_plugins && transition.plugin != "dissolve" &&
+            !transition_renders_as_itself(transition.plugin))
           add_once(names, fmt::format("transition \"{}\"", transition.plugin));
       }
     }

@@ -11,4 +11,11 @@ namespace korvel::preview {
 void init_transitions(const std::optional<std::filesystem::path>& resource_dir);
 void init_effects(const std::optional<std::filesystem::path>& resource_dir);
 
+// The built-in transition plug-ins: the resource folder's "transitions" when it exists, else the
+// plug-in folder of the source tree this program was built from. Always a path.
+[[nodiscard]] std::filesystem::path builtin_transitions_folder(
+    const std::optional<std::filesystem::path>& resource_dir);
+// The user's transition plug-ins: "Documents/柯維迅裁_轉場外掛" under $HOME; none without HOME.
+[[nodiscard]] std::optional<std::filesystem::path> user_transitions_folder();
+
 }  // namespace korvel::preview

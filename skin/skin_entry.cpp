@@ -11,10 +11,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <vector>
 
 namespace kvskin {
 namespace {
@@ -63,6 +65,11 @@ std::mutex& EntryLock() {
 Scratch& EntryScratch() {
   static Scratch scratch;
   return scratch;
+}
+// The frame in the encoding the pipeline works in, reused from call to call.
+std::vector<float>& EntryInput() {
+  static std::vector<float> input;
+  return input;
 }
 
 }  // namespace
@@ -122,11 +129,13 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
   try {
     static const nlohmann::json empty = nlohmann::json::object();
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
-    auto input = image.clone();
+    std::vector<float>& input = kvskin::EntryInput();
+    input.resize(image.pixel_count() * 4);
+    std::memcpy(input.data(), image.pixels().data(), input.size() * sizeof(float));
     auto made = Image::create_unset(w, h);
     if (!made) return std::unexpected(made.error());
     Image output = std::move(*made);
-    auto* in = reinterpret_cast<float*>(input.pixels().data());
+    float* in = input.data();
     auto* out = reinterpret_cast<float*>(output.pixels().data());
     if (noColorManagement == 0) kvskin::ApplyCurve(in, w, h, kvskin::EncodeCurve());
     auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());

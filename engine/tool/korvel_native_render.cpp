@@ -5,8 +5,12 @@
 #include "engine/korvel_native.h"
 #include "engine/offline_render.h"
 #include "engine/render_coverage.h"
+#include "engine/transition_checks.h"
+#include "engine/transition_entries.h"
+#include "engine/transition_render.h"
 #include "engine/skin_step.h"
 #include "platform/media/media_reader.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/file_identity.h"
 #include "platform/system/json_text.h"
 #include "platform/system/regular_file.h"
@@ -217,6 +221,69 @@ void report_skin_failures() {
     std::fprintf(stderr, "warning: skin retouch left out: %s\n", reason.c_str());
 }
 
+// The value after the first occurrence of an option anywhere in the list; none when the option is
+// missing or is the last element.
+std::optional<std::string> option_of(const std::vector<std::string>& args, std::string_view name) {
+  const auto found = std::find(args.begin(), args.end(), name);
+  if (found == args.end() || found + 1 == args.end()) return std::nullopt;
+  return *(found + 1);
+}
+
+// Prints an engine JSON answer and a newline, then releases it. A failed write (a closed pipe, a
+// full disk) is a failed command, never a silent success.
+int print_json(char* json) {
+  const bool written = json != nullptr && std::fputs(json, stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+                       std::fflush(stdout) == 0;
+  korvel_free_cstring(json);
+  if (written) return 0;
+  std::fputs("write failed: cannot write the answer to standard output\n", stderr);
+  return 1;
+}
+
+// The transition plug-in roots of the commands that need the registry: `--builtin` and `--user`,
+// else the roots the render service hands down (KORVEL_TRANSITIONS_BUILTIN, KORVEL_TRANSITIONS_USER),
+// else the built-in plug-ins of this build.
+void set_transition_folders(const std::vector<std::string>& args) {
+  auto root = [&](std::string_view option, const char* variable, const char* fallback) -> std::optional<std::string> {
+    if (auto value = option_of(args, option)) return value;
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') return std::string(value);
+    if (fallback != nullptr) return std::string(fallback);
+    return std::nullopt;
+  };
+  const auto builtin = root("--builtin", "KORVEL_TRANSITIONS_BUILTIN", KORVEL_TRANSITIONS_BUILTIN_DIR);
+  const auto user = root("--user", "KORVEL_TRANSITIONS_USER", nullptr);
+  korvel_transitions_set_folders(builtin ? builtin->c_str() : nullptr, user ? user->c_str() : nullptr);
+}
+
+// `validate <folder>`: runs without registry folders.
+std::optional<int> run_transition_validate(const std::vector<std::string>& args) {
+  if (args[0] != "validate" || args.size() < 2) return std::nullopt;
+  return print_json(korvel_transitions_validate_json(args[1].c_str()));
+}
+
+// `transition-edges <id or folder>`, `transition-thumb <id> <out.png>` and `list`, with the
+// registry's folders set.
+std::optional<int> run_transition_commands(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  if (command == "transition-edges" && args.size() >= 2) {
+    return print_json(korvel_transitions_edges_json(args[1].c_str()));
+  }
+  if (command == "transition-thumb" && args.size() >= 3) {
+    char* answer = korvel_transitions_thumbnail_json(args[1].c_str(), 14, 160, 90);
+    const auto parsed = nlohmann::json::parse(answer != nullptr ? answer : "null", nullptr, false);
+    korvel_free_cstring(answer);
+    auto png = korvel::engine::thumbnail_png(parsed);
+    // The strip replaces the file as a whole or not at all.
+    auto written = png ? korvel::platform::write_file_atomically(args[2], *png) : std::expected<void, std::string>();
+    const std::string failure = !png ? png.error() : !written ? written.error() : std::string();
+    if (png && written) return 0;
+    std::fprintf(stderr, "transition-thumb failed: %s\n", failure.c_str());
+    return 1;
+  }
+  if (command == "list") return print_json(korvel_transitions_list_json(0));
+  return std::nullopt;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fputs("usage: korvel-native-render render|frame|hdr-cube ...\n", stderr);
@@ -232,6 +299,9 @@ int run(const std::vector<std::string>& args) {
     }
     return 0;
   }
+  if (auto code = run_transition_validate(args)) return *code;
+  set_transition_folders(args);
+  if (auto code = run_transition_commands(args)) return *code;
   if (command == "frame" && args.size() >= 4) {
     auto plan = read_plan(args[1]);
     if (!plan) {
@@ -270,6 +340,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   av_log_set_callback(drop_library_report);
+  korvel::engine::install_transition_plugins();
   korvel::engine::install_skin_step();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));

@@ -160,6 +160,15 @@ describe('runExport', () => {
     ]);
   });
 
+  it('exports a built-in plug-in transition as itself, with nothing named as left out', { timeout: 60_000 }, async () => {
+    const project = twoClipProject(folder);
+    const clips = (project.clips as Record<string, unknown>[]).map((clip) =>
+      clip.id === 'second' ? { ...clip, transition: { type: 'wipe', durationFrames: 10, alignment: 'center', params: { direction: 'right' } } } : clip,
+    );
+    const result = await run(request({ format: 'mp4', project: { ...project, clips } }, 'wipe.mp4'));
+    expect(result.verification.checks.filter((check) => check.id === 'leftOut')).toEqual([]);
+  });
+
   it('stops at cancel: AbortError, every child gone, no file left', { timeout: 120_000 }, async () => {
     const project = twoClipProject(folder, { width: 1280, height: 720 }, 8);
     const controller = new AbortController();

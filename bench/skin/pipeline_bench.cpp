@@ -1,0 +1,93 @@
+// One 1080p frame through the skin engine's entry with default settings, printed beside OpenCV's
+// bilateral filter on the same frame as a reference of cost. Run it on all cores and again under
+// `taskset -c 0,1` (pipeline_bench.sh does both). The goal: one frame within a frame time at 30 fps
+// on 8 cores.
+
+#include "bench/bench_support.h"
+#include "skin/skin_entry.h"
+#include "skin/tests/synthetic_face.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using korvel::bench::median;
+using korvel::bench::milliseconds_since;
+using korvel::platform::Image;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr double kFrameMs = 1000.0 / 30.0;
+
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&set);
+}
+
+template <typename Work>
+double median_ms(int runs, const Work& work) {
+  std::vector<double> times;
+  for (int k = 0; k < runs; ++k) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    times.push_back(milliseconds_since(begin));
+  }
+  return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const auto face = kvskin::testing::MakeSyntheticFace(kWidth, kHeight, 960, 560, 420);
+  const nlohmann::json defaults = nlohmann::json::object();
+  const nlohmann::json no_faces = {{"faceMode", 1}};
+
+  // The first call loads the landmark model and fills the detection cache; it is not timed.
+  if (auto first = KVSkinApplyImage(face.image, defaults, 0, 0); !first) {
+    fmt::print(stderr, "skin retouch failed: {}\n", first.error());
+    return 1;
+  }
+  int frame = 1;
+  const double skin_ms = median_ms(runs, [&] { (void)KVSkinApplyImage(face.image, defaults, frame++, 0); });
+  const double skin_no_faces_ms = median_ms(runs, [&] { (void)KVSkinApplyImage(face.image, no_faces, frame++, 0); });
+
+  // The reference: OpenCV's bilateral filter on the same frame, 8-bit and float.
+  cv::Mat rgb8(kHeight, kWidth, CV_8UC3);
+  cv::Mat rgbf(kHeight, kWidth, CV_32FC3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto& p = face.image.at(x, y);
+      rgbf.at<cv::Vec3f>(y, x) = cv::Vec3f(p.r, p.g, p.b);
+      rgb8.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(cv::saturate_cast<unsigned char>(p.r * 255.0f), cv::saturate_cast<unsigned char>(p.g * 255.0f),
+                    cv::saturate_cast<unsigned char>(p.b * 255.0f));
+    }
+  }
+  cv::Mat out8;
+  cv::Mat outf;
+  cv::bilateralFilter(rgb8, out8, 9, 75, 75);
+  const double bilateral8_ms = median_ms(runs, [&] { cv::bilateralFilter(rgb8, out8, 9, 75, 75); });
+  const double bilateralf_ms = median_ms(runs, [&] { cv::bilateralFilter(rgbf, outf, 9, 0.1, 5); });
+
+  fmt::print("skin pipeline, one {}x{} frame, {} usable cores, {} runs, load {}\n", kWidth, kHeight, usable_cores(),
+             runs, korvel::bench::load_average());
+  fmt::print("  skin entry, default settings (face detection on, cached): {:8.1f} ms\n", skin_ms);
+  fmt::print("  skin entry, face detection off:                           {:8.1f} ms\n", skin_no_faces_ms);
+  fmt::print("  reference: OpenCV bilateral filter d=9, 8-bit RGB:       {:8.1f} ms\n", bilateral8_ms);
+  fmt::print("  reference: OpenCV bilateral filter d=9, float RGB:       {:8.1f} ms\n", bilateralf_ms);
+  fmt::print("  skin / bilateral 8-bit: {:.2f}x   goal {:.1f} ms (30 fps): {}\n", skin_ms / bilateral8_ms, kFrameMs,
+             skin_ms <= kFrameMs ? "met" : "not met");
+  return 0;
+}

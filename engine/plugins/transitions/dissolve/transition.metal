@@ -1,0 +1,4 @@
+// The outgoing picture fades into the incoming one.
+TRANSITION(uv) {
+  return mix(getFromColor(uv), getToColor(uv), progress);
+}
