@@ -16,7 +16,9 @@ import {
   orderedStrokeLayers,
   shadowFilterId,
   shadowLayerSpec,
+  strokeCssWidth,
   strokePaintSource,
+  fillLayerOpacity,
   textureLayerStyle,
   toMarkup,
   visibleShadowLayers,
@@ -89,7 +91,7 @@ export function titleStack(style: TextStyle, text: string, extra: readonly Paint
     const key = `stroke:${stroke.id}`;
     const index = order.get(key) ?? 0;
     const paint = strokePaintSource(stroke, style);
-    const width = stroke.width * 2;
+    const width = strokeCssWidth(stroke);
     if (isPlainPaint(paint)) {
       layers.push(
         layer(key, index, text, {
@@ -117,7 +119,7 @@ export function titleStack(style: TextStyle, text: string, extra: readonly Paint
       });
     }
   }
-  layers.push(layer('fill', order.get('fill') ?? 1, text, { ...font, color: style.color }));
+  layers.push(layer('fill', order.get('fill') ?? 1, text, { ...font, color: style.color, opacity: fillLayerOpacity(style) }));
   const cell = el('div', { class: 'title-cell' }, [...layers, ...extra], { display: 'inline-grid', position: 'relative', 'text-align': 'center' });
   return { cell, defs };
 }

@@ -13,6 +13,11 @@ export {
 } from './paintOrder.ts';
 export {
   GRADIENT_TYPE_LABELS,
+  cssColor,
+  drawsFillTexture,
+  fillLayerOpacity,
+  hasInsideStroke,
+  strokeCssWidth,
   gradientColorStops,
   gradientCss,
   isGradientUsable,
@@ -134,4 +139,4 @@ export {
   type DecorationPaths,
   type Point,
 } from './decorations.ts';
-export { cssText, el, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';
+export { cssText, el, isSafeCssValue, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';

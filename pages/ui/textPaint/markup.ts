@@ -32,11 +32,24 @@ function escapeAttribute(text: string): string {
   return escapeText(text).replace(/"/g, '&quot;');
 }
 
-/** CSS declarations of a property map, in its key order, leaving out undefined values. */
+// Images the drawing itself refers to: filters in the page, texture blobs and PNG data.
+const OWN_URL = /url\((?:"(?:#|blob:|data:image\/png;base64,)[^"\\]*"|#[\w-]+)\)/g;
+const UNSAFE = /[;{}<>\\]|url\(|@import|expression\(/i;
+
+/** Whether a value stays one declaration: no separators, blocks, escapes or images from elsewhere. */
+export function isSafeCssValue(value: string | number): boolean {
+  return typeof value === 'number' ? Number.isFinite(value) : !UNSAFE.test(value.replace(OWN_URL, ''));
+}
+
+/**
+ * CSS declarations of a property map, in its key order, leaving out undefined values. Values come
+ * partly from stored styles, so a declaration whose value could end it early or load something
+ * from elsewhere is left out.
+ */
 export function cssText(style: CssProperties | undefined): string {
   if (!style) return '';
   return Object.entries(style)
-    .filter(([, value]) => value !== undefined && value !== '')
+    .filter((entry): entry is [string, string | number] => entry[1] !== undefined && entry[1] !== '' && isSafeCssValue(entry[1]) && /^-?[a-z][a-z-]*$/.test(entry[0]))
     .map(([property, value]) => `${property}: ${value}`)
     .join('; ');
 }

@@ -20,6 +20,21 @@ export const GRADIENT_TYPE_LABELS = { linear: '方向漸層', radial: '中心擴
 
 const MAX_GRADIENT_COLORS = 8;
 
+const HEX_COLOR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const FUNCTION_COLOR = /^(?:rgba?|hsla?)\(\s*[-+\d.%\s,/]+\)$/i;
+const NAMED_COLOR = /^[a-z]+$/i;
+
+/**
+ * A colour text safe to write into CSS: hex, rgb()/hsl() with numbers, or a colour name. Colours
+ * come from stored styles and text packs, so anything else (which could carry further CSS, such as
+ * an image fetched from elsewhere) gives the fallback.
+ */
+export function cssColor(value: unknown, fallback: string): string {
+  if (typeof value !== 'string') return fallback;
+  const color = value.trim();
+  return HEX_COLOR.test(color) || FUNCTION_COLOR.test(color) || NAMED_COLOR.test(color) ? color : fallback;
+}
+
 function roundTenth(value: number): number {
   return Math.round(value * 10) / 10;
 }
@@ -60,7 +75,8 @@ export function gradientColorStops(colors: readonly string[], stops?: readonly u
 /** CSS image of a gradient; a forced angle always gives the linear form. */
 export function gradientCss(gradient: Pick<TextGradient, 'colors' | 'stops' | 'angle' | 'type' | 'centerX' | 'centerY'>, forcedAngle?: number): string {
   const { stops, valid } = gradientColorStops(gradient.colors, gradient.stops);
-  const stopText = valid ? stops.map((stop) => `${stop.color} ${stop.position}%`).join(', ') : gradient.colors.slice(0, MAX_GRADIENT_COLORS).join(', ');
+  const safe = (color: string) => cssColor(color, '#ffffff');
+  const stopText = valid ? stops.map((stop) => `${safe(stop.color)} ${stop.position}%`).join(', ') : gradient.colors.slice(0, MAX_GRADIENT_COLORS).map(safe).join(', ');
   const cx = clampPercent(Number.isFinite(gradient.centerX) ? (gradient.centerX as number) : 50);
   const cy = clampPercent(Number.isFinite(gradient.centerY) ? (gradient.centerY as number) : 50);
   if (forcedAngle === undefined && gradient.type === 'radial') return `radial-gradient(circle farthest-corner at ${cx}% ${cy}%, ${stopText})`;
@@ -100,12 +116,13 @@ export function isPlainPaint(paint: TextPaint): boolean {
 
 /** The gradient image of a paint, or a flat image of its colour. */
 export function paintImage(paint: TextPaint): string {
-  return isGradientUsable(paint.gradient) ? gradientCss(paint.gradient) : `linear-gradient(${paint.color}, ${paint.color})`;
+  const color = cssColor(paint.color, '#ffffff');
+  return isGradientUsable(paint.gradient) ? gradientCss(paint.gradient) : `linear-gradient(${color}, ${color})`;
 }
 
 /** What a swatch of the paint shows: its gradient image or its colour. */
 export function paintSwatch(paint: TextPaint): string {
-  return isGradientUsable(paint.gradient) ? gradientCss(paint.gradient) : paint.color;
+  return isGradientUsable(paint.gradient) ? gradientCss(paint.gradient) : cssColor(paint.color, '#ffffff');
 }
 
 export function paintLabel(paint: TextPaint): string {
@@ -176,4 +193,29 @@ export function orderedStrokeLayers(strokes: readonly TextStroke[] | undefined):
       },
     };
   });
+}
+
+/** CSS stroke width of a stroke layer: an outside stroke is drawn twice as wide (the fill covers its inner half). */
+export function strokeCssWidth(stroke: Pick<TextStroke, 'width' | 'position'>): number {
+  return stroke.position === 'inside' ? stroke.width : stroke.width * 2;
+}
+
+/** Whether any drawn stroke lies inside the glyphs. */
+export function hasInsideStroke(strokes: readonly TextStroke[] | undefined): boolean {
+  return (strokes ?? []).some((stroke) => stroke.position === 'inside' && stroke.enabled && stroke.width > 0 && stroke.opacity > 0);
+}
+
+/**
+ * Opacity of the fill layer: 0 when the fill is hidden (and no media fill shows through it), 0.55
+ * while an inside stroke is drawn so the stroke shows through, else 1.
+ */
+export function fillLayerOpacity(style: Pick<TextStyle, 'hiddenEffects' | 'strokes'>, mediaFillShown = false): number {
+  if (!mediaFillShown && (style.hiddenEffects ?? []).includes('fill')) return 0;
+  return hasInsideStroke(style.strokes) ? 0.55 : 1;
+}
+
+/** Whether the fill's texture layer is drawn: its texture is visible and the fill is not hidden. */
+export function drawsFillTexture(style: Pick<TextStyle, 'hiddenEffects' | 'texture'>, mediaFillShown = false): boolean {
+  const hidden = !mediaFillShown && (style.hiddenEffects ?? []).includes('fill');
+  return !hidden && isTextureVisible(style.texture);
 }
