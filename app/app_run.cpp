@@ -18,6 +18,7 @@
 #include "project/project_file_state.h"
 #include "project/render_service.h"
 #include "project/reveal_path.h"
+#include "update/app_update_commands.h"
 #include "update/crash_report.h"
 #include "update/crash_report_commands.h"
 
@@ -249,6 +250,17 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = update::register_crash_report_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  update::UpdateCommandSettings update_settings;
+  update_settings.version = app.context.settings.version;
+  update_settings.bundle_identifier = app.context.settings.identifier;
+  update_settings.reveal = [](const std::string& path) { (void)project::reveal_path_in_finder(path); };
+  update_settings.quit = [&built] { built.quit(); };
+  update_settings.server_log = project::render_server_log_path();
+  update_settings.bootstrap_log = project::render_bootstrap_log_path();
+  if (auto commands = update::register_app_update_commands(*bridge, std::move(update_settings)); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
