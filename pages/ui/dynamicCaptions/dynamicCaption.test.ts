@@ -117,6 +117,15 @@ describe('captionSegmentsAt', () => {
     ]);
   });
 
+  it('segments again when the same settings meet another text or duration', () => {
+    const settings = { mode: 'word' };
+    expect(captionSegmentsAt('ab cd', settings, 0, 40).segments.map((segment) => segment.text)).toEqual(['ab', 'cd']);
+    expect(captionSegmentsAt('ab cd ef', settings, 0, 40).segments.map((segment) => segment.text)).toEqual(['ab', 'cd', 'ef']);
+    expect(captionSegmentsAt('ab cd', settings, 0, 80).segments.map((segment) => segment.endFrame)).toEqual([40, 80]);
+    expect(captionSegmentsAt('ab cd', settings, 50, 80)).toMatchObject({ activeSegmentId: 'dynamic_segment_2', activeProgress: 0.25 });
+    expect(captionSegmentsAt('ab cd', settings, 10, 80).segments.map((segment) => segment.active)).toEqual([true, false]);
+  });
+
   it('has nothing for the off mode or a blank text', () => {
     expect(captionSegmentsAt('abc', { mode: 'off' }, 0, 10)).toEqual({ activeProgress: 0, segments: [] });
     expect(captionSegmentsAt('  ', { mode: 'word' }, 0, 10)).toEqual({ activeProgress: 0, segments: [] });
