@@ -139,4 +139,17 @@ export {
   type DecorationPaths,
   type Point,
 } from './decorations.ts';
+export {
+  DecorationHandles,
+  HANDLE_LABELS,
+  ROTATE_TOOLTIP,
+  bendFromControl,
+  decorationHandleLayout,
+  dragDecorationHandle,
+  pointerToCanvas,
+  rotationAfterDrag,
+  type HandleKind,
+  type HandleLayout,
+  type HandlePlace,
+} from './decorationHandles.ts';
 export { cssText, el, isSafeCssValue, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';
