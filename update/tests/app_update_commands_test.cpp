@@ -103,8 +103,15 @@ TEST(UpdateSigningKey, OnlyATestBuildTakesAKeyFromTheEnvironment) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(choose_update_public_key(c.allowed, c.variable), c.want);
   }
-  // This test build allows test keys (the build type is not Release).
-  EXPECT_TRUE(update_test_keys_allowed());
+  // The program's own key follows the same rule for this build.
+  const char* saved = std::getenv("KORVEL_UPDATE_TEST_PUBLIC_KEY");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("KORVEL_UPDATE_TEST_PUBLIC_KEY", path.c_str(), 1);
+  EXPECT_EQ(update_public_key(), update_test_keys_allowed() ? key : builtin);
+  if (restore)
+    ::setenv("KORVEL_UPDATE_TEST_PUBLIC_KEY", restore->c_str(), 1);
+  else
+    ::unsetenv("KORVEL_UPDATE_TEST_PUBLIC_KEY");
   fs::remove_all(dir);
 }
 
