@@ -18,8 +18,8 @@ struct BoxPass {
   float norm = 1;
 };
 
-// The pass that three times per axis approximates a Gaussian of standard deviation `sigma`;
-// nullopt-like `identity` when sigma < 0.3 (the blur is then a copy).
+// The pass that, run three times per axis, approximates a Gaussian of standard deviation `sigma`.
+// `identity` is set when sigma is below 0.3 (or not a number): the blur is then a plain copy.
 struct GaussPasses {
   bool identity = true;
   BoxPass pass;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +26,18 @@ constexpr int W = 240, H = 240;
 
 float at(const Plane& p, float x, float y) { return p[static_cast<int>(y) * W + static_cast<int>(x)]; }
 float peak(const Plane& p) { return *std::max_element(p.begin(), p.end()); }
+
+// The largest values left and right of the face's middle (x = 120).
+std::pair<float, float> side_peaks(const Plane& p) {
+  float left = 0, right = 0;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      float& side = x < 120 ? left : right;
+      side = std::max(side, p[y * W + x]);
+    }
+  }
+  return {left, right};
+}
 
 // Face of width 120 with its contour midpoint at (120, 110) and chin at (120, 182): eyes at
 // (144, 95.6) and (96, 95.6), brows about y 83, lips centred (120, 146).
@@ -85,11 +99,7 @@ TEST(SkinZoneMaps, SmileLineSideWithoutAnEyeIsSkipped) {
   kvskin::BuildRetouchZones({face()}, 0, 0, 1, Z.data(), Zs.data(), T.data(), W, H);
   // The folds run from beside the nose down to just outside each mouth corner, in both maps.
   EXPECT_GT(peak(Zs), 0.7f);
-  float leftSide = 0, rightSide = 0;
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x)
-      (x < 120 ? leftSide : rightSide) = std::max(x < 120 ? leftSide : rightSide, Z[y * W + x]);
-  }
+  auto [leftSide, rightSide] = side_peaks(Z);
   EXPECT_GT(leftSide, 0.9f);
   EXPECT_GT(rightSide, 0.9f);
 
@@ -97,11 +107,7 @@ TEST(SkinZoneMaps, SmileLineSideWithoutAnEyeIsSkipped) {
   Face shifted = face();
   for (auto& p : shifted.leftEye) p.x -= 60;
   kvskin::BuildRetouchZones({shifted}, 0, 0, 1, Z.data(), Zs.data(), T.data(), W, H);
-  leftSide = rightSide = 0;
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x)
-      (x < 120 ? leftSide : rightSide) = std::max(x < 120 ? leftSide : rightSide, Z[y * W + x]);
-  }
+  std::tie(leftSide, rightSide) = side_peaks(Z);
   EXPECT_GT(leftSide, 0.9f);
   EXPECT_LT(rightSide, 1e-3f);
 }
