@@ -152,4 +152,5 @@ export {
   type HandleLayout,
   type HandlePlace,
 } from './decorationHandles.ts';
+export { DRAGGING_CLASS, attachDecorationDrag, type DecorationDragOptions } from './decorationDrag.ts';
 export { cssText, el, isSafeCssValue, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';
