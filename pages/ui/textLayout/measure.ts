@@ -149,7 +149,10 @@ function greedyBreaks(line: LinePoints, maxWidth: number, preferred: ReadonlySet
   const starts = [0];
   for (let k = 1; k < line.characters.length; k += 1) {
     const segmentStart = starts[starts.length - 1];
-    if (line.widths[k + 1] - line.widths[segmentStart] > maxWidth + SLACK) starts.push(k);
+    if (line.widths[k + 1] - line.widths[segmentStart] > maxWidth + SLACK) {
+      // Closing punctuation never begins a line: it takes the character before it along.
+      starts.push(CLOSING.includes(line.characters[k]) && k - 1 > segmentStart ? k - 1 : k);
+    }
   }
   if (starts.length >= 2) {
     const last = starts[starts.length - 1];

@@ -118,6 +118,14 @@ describe('orphanAwareBreaks', () => {
     expect(parts.join('')).toBe(text);
   });
 
+  it('keeps closing punctuation off the start of a middle line of a greedy break', () => {
+    const text = `${'字'.repeat(10)}。${'字'.repeat(20)}`;
+    const parts = lines(text, orphanAwareBreaks(text, unit, 10, []));
+    expect(parts.length).toBeGreaterThanOrEqual(3);
+    expect(parts.some((part) => part.startsWith('。'))).toBe(false);
+    expect(parts.join('')).toBe(text);
+  });
+
   it('does not start a line with a closing mark', () => {
     const text = '他說「你好嗎」。我很好喔謝謝';
     for (const part of lines(text, orphanAwareBreaks(text, unit, 8, []))) expect('」。'.includes(part[0])).toBe(false);
