@@ -152,5 +152,15 @@ export {
   type HandleLayout,
   type HandlePlace,
 } from './decorationHandles.ts';
+export {
+  ChunkSpans,
+  chunkGroups,
+  chunkPlacementStyle,
+  type ChunkGroup,
+  type ChunkMotionState,
+  type ChunkPass,
+  type ChunkPlacement,
+  type ChunkSpansInput,
+} from './chunkSpans.ts';
 export { DRAGGING_CLASS, attachDecorationDrag, type DecorationDragOptions } from './decorationDrag.ts';
 export { cssText, el, isSafeCssValue, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';
