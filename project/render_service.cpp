@@ -81,7 +81,7 @@ RenderServiceOptions default_render_service_options() {
   options.log_dir = platform::app_runtime_dir();
   // Plug-in folders: the resource folder's "transitions" and "effects", and the user's own
   // transition folder. (The plug-in module supplies these once it exists.)
-  options.transitions_builtin = options.resource_dir / "transitions";
+  options.transitions_builtin = options.resource_dir / "engine" / "plugins" / "transitions";
   options.effects_builtin = options.resource_dir / "effects";
   if (const char* home = std::getenv("HOME"); home && *home) {
     options.transitions_user = fs::path(home) / "Documents" / "柯維迅裁_轉場外掛";
