@@ -136,4 +136,17 @@ describe('title paint layers in Chromium', () => {
     expect(images[0]).toMatch(/^url\("blob:/);
     expect(images[1]).toMatch(/^repeating-linear-gradient/);
   });
+
+  it('hands out one cached image URL for a pattern asked for twice, and another for a changed one', async () => {
+    const urls = await started().evaluate(() => {
+      type Input = { kind: string; color: string; opacity: number; width: number; height: number; fontPx: number; pixelRatio: number; params?: object };
+      const { patternImageUrl } = (globalThis as unknown as { korvelTextPaint: { patternImageUrl(input: Input): string | undefined } }).korvelTextPaint;
+      const input: Input = { kind: 'polka', color: '#123456', opacity: 1, width: 40, height: 20, fontPx: 16, pixelRatio: 1 };
+      return [patternImageUrl(input), patternImageUrl({ ...input }), patternImageUrl({ ...input, params: { size: 80 } }), patternImageUrl({ ...input, width: 0 })];
+    });
+    expect(urls[0]).toMatch(/^blob:/);
+    expect(urls[1]).toBe(urls[0]);
+    expect(urls[2]).not.toBe(urls[0]);
+    expect(urls[3]).toBeUndefined();
+  });
 });

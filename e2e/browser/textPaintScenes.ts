@@ -14,6 +14,7 @@ import {
   hiddenSvg,
   isPlainPaint,
   orderedStrokeLayers,
+  patternImageUrl,
   shadowFilterId,
   shadowLayerSpec,
   strokeCssWidth,
@@ -280,5 +281,5 @@ export function sceneMarkup(name: SceneName): string {
   return toMarkup(sceneElement(name));
 }
 
-const api = { SCENES, renderScene, sceneMarkup };
+const api = { SCENES, renderScene, sceneMarkup, patternImageUrl };
 (globalThis as { korvelTextPaint?: typeof api }).korvelTextPaint = api;
