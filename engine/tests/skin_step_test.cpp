@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace korvel::engine {
 namespace {
@@ -50,12 +52,15 @@ struct Frame {
   Image picture;
 };
 
+// Renders the frame at 0.5 s; the tool's logs go to the folder's "state" (XDG_STATE_HOME).
 Frame render_frame(const TempFolder& folder, const std::string& name, const std::string& plan) {
   const std::string plan_path = folder / (name + ".json");
   std::ofstream(plan_path) << plan;
   const std::string out = folder / (name + ".png");
-  auto result = platform::run_process(
-      {.program = tool_path(), .args = {"frame", plan_path, "0.5", out}, .timeout = std::chrono::seconds(120)});
+  auto result = platform::run_process({.program = tool_path(),
+                                       .args = {"frame", plan_path, "0.5", out},
+                                       .env = {{"XDG_STATE_HOME", folder / "state"}},
+                                       .timeout = std::chrono::seconds(120)});
   EXPECT_TRUE(result.has_value());
   Frame frame{result ? *result : platform::ProcessResult{}, Image{}};
   EXPECT_EQ(frame.run.exit_code, 0) << frame.run.stderr_text;
@@ -108,12 +113,21 @@ TEST(SkinStep, SizesTheEngineRefusesKeepTheLayerAndAreReported) {
   const Frame skin = render_frame(folder, "skin", plan_text(movie, 15, 100, R"([{"skin":true,"params":{}}])"));
   EXPECT_EQ(skin.run.stderr_text,
             "warning: skin retouch left out: skin retouch takes pictures of 16 to 8192 pixels a side, not 15×100\n");
+  // The reason is in the skin log of the state folder too.
+  std::ifstream log(std::filesystem::path(folder / "state") / "柯維迅裁" / "Logs" / "Skin.log");
+  std::stringstream logged;
+  logged << log.rdbuf();
+  EXPECT_NE(logged.str().find(" cpu skin retouch takes pictures of 16 to 8192 pixels a side, not 15×100\n"),
+            std::string::npos)
+      << logged.str();
   ASSERT_EQ(skin.picture.width(), plain.picture.width());
   ASSERT_EQ(skin.picture.height(), plain.picture.height());
   for (std::size_t i = 0; i < plain.picture.pixel_count(); ++i)
     ASSERT_EQ(plain.picture.pixels()[i], skin.picture.pixels()[i]);
 
-  // In process: a refused picture gives no result, and the reason is kept once.
+  // In process: a refused picture gives no result, and the reason is kept once (logged beside the
+  // tool's).
+  ASSERT_EQ(setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1), 0);
   Image wide = std::move(*Image::create(8193, 100));
   for (int k = 0; k < 2; ++k) {
     EXPECT_FALSE(skin_step(nlohmann::json::object(), wide, 0, OutputColorState{}).has_value());
