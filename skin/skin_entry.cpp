@@ -76,11 +76,6 @@ std::vector<float>& EntryInput() {
 
 std::filesystem::path SkinLogPath() { return korvel::platform::app_log_dir() / "Skin.log"; }
 
-bool ForcedCPU() {
-  std::error_code error;
-  return std::filesystem::exists(korvel::platform::app_log_dir() / "Skin.cpu", error);
-}
-
 void SkinLog(std::string_view text) {
   static std::mutex lock;
   std::lock_guard guard(lock);

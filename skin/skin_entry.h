@@ -29,10 +29,8 @@ inline constexpr int kLargestEdge = 8192;
 [[nodiscard]] std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W, int H,
                                                            const Settings& settings, Scratch& scratch);
 
-// The skin log ("Skin.log" in the application's log folder) and the marker file that forces the
-// CPU path ("Skin.cpu" beside it).
+// The skin log: "Skin.log" in the application's log folder.
 [[nodiscard]] std::filesystem::path SkinLogPath();
-[[nodiscard]] bool ForcedCPU();
 // Appends "<seconds since the epoch> cpu <text>" to the skin log; a log larger than 32,768 bytes
 // starts again. Failures to write are ignored. Any thread.
 void SkinLog(std::string_view text);
