@@ -137,6 +137,23 @@ describe('title paint layers in Chromium', () => {
     expect(images[1]).toMatch(/^repeating-linear-gradient/);
   });
 
+  it('bevels a glyph mask on the GPU: lit on the side facing the light, shaded on the other, nothing outside', async () => {
+    const probe = await started().evaluate(() =>
+      (
+        globalThis as unknown as { korvelTextPaint: { profileBevelProbe(root: HTMLElement): { supported: boolean; samples: Record<string, number[]> } } }
+      ).korvelTextPaint.profileBevelProbe(document.getElementById('root')!),
+    );
+    writeFileSync(join(shots, 'profile-bevel.png'), await started().locator('#root canvas').screenshot());
+    expect(probe.supported).toBe(true);
+    const { left, right, centre, outside } = probe.samples;
+    expect(left[3]).toBeGreaterThan(100);
+    expect(left[0]).toBeGreaterThan(200);
+    expect(right[3]).toBeGreaterThan(100);
+    expect(right[0]).toBeLessThan(40);
+    expect(centre[3]).toBeLessThan(20);
+    expect(outside).toEqual([0, 0, 0, 0]);
+  });
+
   it('hands out one cached image URL for a pattern asked for twice, and another for a changed one', async () => {
     const urls = await started().evaluate(() => {
       type Input = { kind: string; color: string; opacity: number; width: number; height: number; fontPx: number; pixelRatio: number; params?: object };

@@ -14,6 +14,7 @@ import {
   hiddenSvg,
   isPlainPaint,
   orderedStrokeLayers,
+  renderProfileBevel,
   patternImageUrl,
   shadowFilterId,
   shadowLayerSpec,
@@ -281,5 +282,40 @@ export function sceneMarkup(name: SceneName): string {
   return toMarkup(sceneElement(name));
 }
 
-const api = { SCENES, renderScene, sceneMarkup, patternImageUrl };
+/**
+ * A rounded box bevelled with a linear profile under a light from the left: the output canvas is
+ * added to the page, and the pixels at a few points are answered (RGBA, premultiplied).
+ */
+export function profileBevelProbe(root: HTMLElement): { supported: boolean; samples: Record<string, number[]> } {
+  const mask = document.createElement('canvas');
+  mask.width = 160;
+  mask.height = 100;
+  const context = mask.getContext('2d')!;
+  context.fillStyle = '#000';
+  context.beginPath();
+  context.roundRect(20, 20, 120, 60, 12);
+  context.fill();
+  const output = document.createElement('canvas');
+  const params = {
+    profile: Array.from({ length: 65 }, (_, i) => i / 64),
+    invert: false,
+    strength: 1,
+    azimuth: 180,
+    elevation: 35,
+    highlight: [1, 1, 1] as const,
+    shade: [0, 0, 0] as const,
+    highlightOpacity: 1,
+    shadeOpacity: 1,
+    shininess: 24,
+    specular: 0.6,
+  };
+  const supported = renderProfileBevel(mask, params, 14, 1.5, output);
+  root.innerHTML = '';
+  output.style.cssText = 'background:#7a8699;width:320px;height:200px;image-rendering:pixelated';
+  root.append(output);
+  const read = (x: number, y: number) => [...output.getContext('2d')!.getImageData(x, y, 1, 1).data];
+  return { supported, samples: { left: read(24, 50), right: read(135, 50), centre: read(80, 50), outside: read(5, 5) } };
+}
+
+const api = { SCENES, renderScene, sceneMarkup, patternImageUrl, profileBevelProbe };
 (globalThis as { korvelTextPaint?: typeof api }).korvelTextPaint = api;

@@ -162,5 +162,6 @@ export {
   type ChunkPlacement,
   type ChunkSpansInput,
 } from './chunkSpans.ts';
+export { isProfileBevelSupported, profileBevelCapture, profileTable, renderProfileBevel, type ProfileBevelParams } from './profileBevel.ts';
 export { DRAGGING_CLASS, attachDecorationDrag, type DecorationDragOptions } from './decorationDrag.ts';
 export { cssText, el, isSafeCssValue, keyed, toMarkup, walk, type CssProperties, type PaintChild, type PaintElement } from './markup.ts';
