@@ -243,6 +243,15 @@ let cache:
 function resources(p: Programs, width: number, height: number) {
   if (cache && cache.width === width && cache.height === height) return cache;
   const { gl } = p;
+  if (cache) {
+    // A new size: the old targets go before new ones are made, so the GPU holds one set.
+    for (const { texture, framebuffer } of Object.values(cache.textures)) {
+      gl.deleteTexture(texture);
+      gl.deleteFramebuffer(framebuffer);
+    }
+    gl.deleteTexture(cache.mask);
+    gl.deleteTexture(cache.profile);
+  }
   const textures = {
     offsetsA: target(gl, gl.RG16F, gl.HALF_FLOAT, width, height, gl.RG),
     offsetsB: target(gl, gl.RG16F, gl.HALF_FLOAT, width, height, gl.RG),
