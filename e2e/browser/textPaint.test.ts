@@ -154,6 +154,16 @@ describe('title paint layers in Chromium', () => {
     expect(outside).toEqual([0, 0, 0, 0]);
   });
 
+  it('gives every character of a per-character pattern the same image and spaces none', async () => {
+    const images = await started().evaluate(() =>
+      (globalThis as unknown as { korvelTextPaint: { perCharTextureImages(text: string): (string | undefined)[] } }).korvelTextPaint.perCharTextureImages('ab 字'),
+    );
+    expect(images[0]).toMatch(/^url\("blob:/);
+    expect(images[1]).toBe(images[0]);
+    expect(images[3]).toBe(images[0]);
+    expect(images[2]).toBeUndefined();
+  });
+
   it('hands out one cached image URL for a pattern asked for twice, and another for a changed one', async () => {
     const urls = await started().evaluate(() => {
       type Input = { kind: string; color: string; opacity: number; width: number; height: number; fontPx: number; pixelRatio: number; params?: object };

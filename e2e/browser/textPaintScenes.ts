@@ -317,5 +317,12 @@ export function profileBevelProbe(root: HTMLElement): { supported: boolean; samp
   return { supported, samples: { left: read(24, 50), right: read(135, 50), centre: read(80, 50), outside: read(5, 5) } };
 }
 
-const api = { SCENES, renderScene, sceneMarkup, patternImageUrl, profileBevelProbe };
+/** The background image each character of a text gets from a per-character pattern texture. */
+export function perCharTextureImages(text: string): (string | undefined)[] {
+  const texture = normalizeTextStyle({ texture: { kind: 'memphis', flow: 'perChar', pattern: { coverage: 80 } } }).texture;
+  const layer = textureLayerStyle(texture, { fontPx: 48, lineHeight: 1.2 });
+  return Array.from(text).map((char) => layer.charStyle(char)?.['background-image'] as string | undefined);
+}
+
+const api = { SCENES, renderScene, sceneMarkup, patternImageUrl, profileBevelProbe, perCharTextureImages };
 (globalThis as { korvelTextPaint?: typeof api }).korvelTextPaint = api;
