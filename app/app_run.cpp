@@ -5,6 +5,7 @@
 #include "app/menu_hooks.h"
 #include "app/run_events.h"
 #include "app/shell_commands.h"
+#include "engine/effect_render.h"
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
 #include "platform/system/paths.h"
@@ -137,6 +138,7 @@ void setup_app(EditorApp& app) {
 
   engine::install_transition_plugins();
   preview::init_transitions(resource_dir());
+  engine::install_effect_plugins();
   preview::init_effects(resource_dir());
   engine::install_skin_step();
 

@@ -507,20 +507,22 @@ json image_color_stats(const std::string& path, std::int32_t max_edge) {
               {"nB", fraction >= 0.02 ? static_cast<double>(py) : mean[2]}};
 }
 
+bool effect_renders(const PlanEffect& effect) {
+  if (effect.kind == PlanEffect::Kind::skin) return false;
+  auto plugin =
+      effect.kind == PlanEffect::Kind::folder ? KVEffectsFindFolder(effect.target) : KVEffectsFind(effect.target);
+  return plugin && runnable_effect(*plugin) != nullptr && platform::gpu::available().has_value();
+}
+
 void install_effect_plugins() {
   auto hook = [](const PlanEffect& effect, const json& params, const platform::Image& picture, double effect_time,
                  std::int64_t, const OutputColorState& colour) -> std::optional<platform::Image> {
     auto plugin =
         effect.kind == PlanEffect::Kind::folder ? KVEffectsFindFolder(effect.target) : KVEffectsFind(effect.target);
-    if (!plugin) {
-      note_left_out(effect.target, "找不到畫面效果外掛");
-      return std::nullopt;
-    }
-    const KVEffectPlugin* runnable = runnable_effect(*plugin);
-    if (runnable == nullptr) {
-      note_left_out(effect.target, plugin->error.value_or("找不到畫面效果外掛"));
-      return std::nullopt;
-    }
+    // Plug-ins that are missing or do not compile are named before the render starts
+    // (`effect_renders`); they leave the picture as it is.
+    const KVEffectPlugin* runnable = plugin ? runnable_effect(*plugin) : nullptr;
+    if (runnable == nullptr) return std::nullopt;
     const bool hdr = colour.hdrMode != ColorKind::sdr;
     auto out = hdr ? KVEffectsRenderPluginRaw(*runnable, picture, params, effect_time)
                    : KVEffectsRenderPlugin(*runnable, picture, params, effect_time);

@@ -48,9 +48,14 @@ struct EffectSlots {
 // Colour statistics of an image file (`ImageColorStats`), or {ok: false, error}.
 [[nodiscard]] nlohmann::json image_color_stats(const std::string& path, std::int32_t max_edge);
 
+// Whether a plan's plug-in effect can be drawn now: its plug-in (by id or folder) has a program that
+// runs (or a last good version) and GL is there. What cannot is named in the render's "left out"
+// line before anything is drawn.
+[[nodiscard]] bool effect_renders(const PlanEffect& effect);
+
 // Installs the compositor's hooks for plug-in effects named by id and by folder. An effect that
-// cannot run (unknown, not compiled, no OpenGL, a failed pass) leaves the picture unchanged and is
-// noted once in `effects_left_out`.
+// cannot run (unknown, not compiled, no OpenGL, a failed pass) leaves the picture unchanged; a pass
+// that fails although the plug-in compiled is noted once in `effects_left_out`.
 void install_effect_plugins();
 
 // Effects that the compositor had to leave unchanged since the process started, each once:

@@ -1,5 +1,6 @@
 #include "engine/render_coverage.h"
 
+#include "engine/effect_render.h"
 #include "engine/transition_plugins.h"
 
 #include <fmt/format.h>
@@ -37,7 +38,8 @@ std::vector<std::string> left_out_of_render(const CompositionPlan& plan, RenderS
     if (!ref) return;
     if (const PlanSegment* segment = plan.segment(*ref)) {
       for (const PlanEffect& effect : segment->effects) {
-        const bool drawn = effect.kind == PlanEffect::Kind::skin ? support.skin : support.effects;
+        const bool drawn =
+            effect.kind == PlanEffect::Kind::skin ? support.skin : support.effects || effect_renders(effect);
         if (!drawn) add_once(names, effect_name(effect));
       }
     }

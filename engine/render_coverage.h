@@ -9,7 +9,8 @@
 namespace korvel::engine {
 
 // What this build of the engine can draw beyond plain layers, dips, curves, mattes and the built-in
-// cross dissolve. Effect plug-ins and transition plug-ins other than "dissolve" are not built yet.
+// cross dissolve, and the plug-in effects the effect registry can run. Transition plug-ins other than
+// "dissolve" are not built yet.
 struct RenderSupport {
   bool effects = false;
   bool skin = true;  // skin retouching runs through the skin step

@@ -1,5 +1,6 @@
 #include "preview/effect_plugins.h"
 
+#include "engine/effect_entries.h"
 #include "engine/transition_entries.h"
 
 #include <cstdlib>
@@ -62,7 +63,23 @@ void init_transitions(const std::optional<fs::path>& resource_dir) {
   korvel_transitions_set_folders(builtin.c_str(), user ? user->c_str() : "");
 }
 
-// No native effect registry exists yet: the folders are not scanned and no plug-in is offered.
-void init_effects(const std::optional<fs::path>&) {}
+fs::path builtin_effects_folder(const std::optional<fs::path>& resource_dir) {
+  std::error_code error;
+  if (resource_dir && fs::is_directory(*resource_dir / "effects", error)) return *resource_dir / "effects";
+  return fs::path(KORVEL_SOURCE_TREE) / "engine" / "plugins" / "effects";
+}
+
+std::optional<fs::path> user_effects_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return std::nullopt;
+  return fs::path(home) / "Documents" / "柯維迅裁_效果外掛";
+}
+
+// The user's effect folder is neither made nor seeded here; the registry scans lazily.
+void init_effects(const std::optional<fs::path>& resource_dir) {
+  const fs::path builtin = builtin_effects_folder(resource_dir);
+  const auto user = user_effects_folder();
+  korvel_effects_set_folders(builtin.c_str(), user ? user->c_str() : "");
+}
 
 }  // namespace korvel::preview

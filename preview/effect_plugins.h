@@ -18,4 +18,9 @@ void init_effects(const std::optional<std::filesystem::path>& resource_dir);
 // The user's transition plug-ins: "Documents/柯維迅裁_轉場外掛" under $HOME; none without HOME.
 [[nodiscard]] std::optional<std::filesystem::path> user_transitions_folder();
 
+// The built-in effect plug-ins by the same rule with "effects"; the user's effect plug-ins:
+// "Documents/柯維迅裁_效果外掛" under $HOME, none without HOME.
+[[nodiscard]] std::filesystem::path builtin_effects_folder(const std::optional<std::filesystem::path>& resource_dir);
+[[nodiscard]] std::optional<std::filesystem::path> user_effects_folder();
+
 }  // namespace korvel::preview

@@ -82,7 +82,7 @@ RenderServiceOptions default_render_service_options() {
   // Plug-in folders: the resource folder's "transitions" and "effects", and the user's own
   // transition folder. (The plug-in module supplies these once it exists.)
   options.transitions_builtin = options.resource_dir / "engine" / "plugins" / "transitions";
-  options.effects_builtin = options.resource_dir / "effects";
+  options.effects_builtin = options.resource_dir / "engine" / "plugins" / "effects";
   if (const char* home = std::getenv("HOME"); home && *home) {
     options.transitions_user = fs::path(home) / "Documents" / "柯維迅裁_轉場外掛";
   }

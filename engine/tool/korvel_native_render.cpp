@@ -2,6 +2,8 @@
 
 #include "engine/composition_builder.h"
 #include "engine/composition_plan.h"
+#include "engine/effect_entries.h"
+#include "engine/effect_render.h"
 #include "engine/korvel_native.h"
 #include "engine/offline_render.h"
 #include "engine/render_coverage.h"
@@ -284,6 +286,86 @@ std::optional<int> run_transition_commands(const std::vector<std::string>& args)
   return std::nullopt;
 }
 
+// Effect plug-in roots: `--effects-builtin`, else the root the render service hands down
+// (KORVEL_EFFECTS_BUILTIN), else the built-in plug-ins of this build; `--effects-user`, else
+// "Documents/柯維迅裁_效果外掛" under the home folder.
+void set_effect_folders(const std::vector<std::string>& args) {
+  std::optional<std::string> builtin = option_of(args, "--effects-builtin");
+  if (!builtin) {
+    const char* value = std::getenv("KORVEL_EFFECTS_BUILTIN");
+    builtin = value != nullptr && *value != '\0' ? std::string(value) : std::string(KORVEL_EFFECTS_BUILTIN_DIR);
+  }
+  std::optional<std::string> user = option_of(args, "--effects-user");
+  if (!user) {
+    const char* home = std::getenv("HOME");
+    user = home != nullptr ? (fs::path(home) / "Documents" / "柯維迅裁_效果外掛").string() : std::string();
+  }
+  korvel_effects_set_folders(builtin->c_str(), user->c_str());
+}
+
+// `image-stats <image> [max edge]` and `effects-validate <folder>`: run without registry folders.
+std::optional<int> run_effect_file_commands(const std::vector<std::string>& args) {
+  if (args[0] == "image-stats" && args.size() >= 2) {
+    return print_json(korvel_effects_image_stats_json(args[1].c_str(), args.size() >= 3 ? int_of(args[2]) : 256));
+  }
+  if (args[0] == "effects-validate" && args.size() >= 2)
+    return print_json(korvel_effects_validate_json(args[1].c_str()));
+  return std::nullopt;
+}
+
+// `effects-list` and `effect-image <id or folder> <in> <out.png> [--time s] [--params json]`, with
+// the effect registry's folders set.
+std::optional<int> run_effect_registry_commands(const std::vector<std::string>& args) {
+  if (args[0] == "effects-list") return print_json(korvel_effects_list_json(0));
+  if (args[0] == "effect-image" && args.size() >= 4) {
+    char err[2048] = {};
+    const auto params = option_of(args, "--params");
+    const auto time = option_of(args, "--time");
+    if (!korvel_effects_render_image(args[1].c_str(), args[2].c_str(), args[3].c_str(),
+                                     params ? params->c_str() : nullptr, err, sizeof err,
+                                     time ? number_of(*time) : 0.0)) {
+      std::fprintf(stderr, "effect-image failed: %s\n", err);
+      return 1;
+    }
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// `effect-rgba-selftest <id> [--params json]`: a 64 × 32 picture, red above and blue below, through
+// the effect; prints the top-left and bottom-left pixels after it.
+std::optional<int> run_effect_selftest(const std::vector<std::string>& args) {
+  if (args[0] != "effect-rgba-selftest" || args.size() < 2) return std::nullopt;
+  constexpr int w = 64;
+  constexpr int h = 32;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = y < 16 ? 200 : 0;
+      p[1] = 0;
+      p[2] = y < 16 ? 0 : 200;
+      p[3] = 255;
+    }
+  }
+  char err[512] = {};
+  const auto params = option_of(args, "--params");
+  const bool ok = korvel_effects_render_rgba(args[1].c_str(), w, h, rgba.data(), params ? params->c_str() : nullptr,
+                                             err, sizeof err, 0) != 0;
+  const std::uint8_t* top = rgba.data();
+  const std::uint8_t* bottom = &rgba[static_cast<std::size_t>(h - 1) * w * 4];
+  std::printf("%s top-left=%d,%d,%d bottom-left=%d,%d,%d %s\n", ok ? "ok" : "fail", top[0], top[1], top[2], bottom[0],
+              bottom[1], bottom[2], err);
+  return ok ? 0 : 1;
+}
+
+// Plug-in effects the compositor had to leave unchanged, each named once as a warning, so an export
+// says what its picture lacks.
+void report_effects_left_out() {
+  for (const std::string& line : korvel::engine::effects_left_out())
+    std::fprintf(stderr, "warning: effect left out: %s\n", line.c_str());
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fputs("usage: korvel-native-render render|frame|hdr-cube ...\n", stderr);
@@ -300,8 +382,12 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (auto code = run_transition_validate(args)) return *code;
+  if (auto code = run_effect_file_commands(args)) return *code;
+  set_effect_folders(args);
+  if (auto code = run_effect_registry_commands(args)) return *code;
   set_transition_folders(args);
   if (auto code = run_transition_commands(args)) return *code;
+  if (auto code = run_effect_selftest(args)) return *code;
   if (command == "frame" && args.size() >= 4) {
     auto plan = read_plan(args[1]);
     if (!plan) {
@@ -315,6 +401,7 @@ int run(const std::vector<std::string>& args) {
       return 1;
     }
     report_skin_failures();
+    report_effects_left_out();
     return 0;
   }
   if (command == "render" && args.size() >= 3) {
@@ -330,6 +417,7 @@ int run(const std::vector<std::string>& args) {
       return 1;
     }
     report_skin_failures();
+    report_effects_left_out();
     return 0;
   }
   std::fputs("unknown command\n", stderr);
@@ -341,6 +429,7 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   av_log_set_callback(drop_library_report);
   korvel::engine::install_transition_plugins();
+  korvel::engine::install_effect_plugins();
   korvel::engine::install_skin_step();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));

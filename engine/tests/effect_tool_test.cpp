@@ -1,0 +1,218 @@
+// Effect plug-ins through the render tool as plug-in authors and the render service use it: the
+// effect commands, and a plan with an effect on one clip and a dissolve into another rendered to a
+// movie, its frames compared with a reference worked out on the CPU.
+
+#include "engine/tests/engine_fixtures.h"
+#include "platform/gpu/gpu.h"
+#include "platform/image/image_file.h"
+#include "platform/system/process.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace korvel::engine {
+namespace {
+
+using nlohmann::json;
+using platform::Image;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+std::string tool_path() {
+  const char* build = std::getenv("KORVEL_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
+}
+
+platform::ProcessResult run_tool(const std::vector<std::string>& args, const std::string& home) {
+  auto result = platform::run_process({.program = tool_path(),
+                                       .args = args,
+                                       .env = {{"HOME", home}, {"KORVEL_EFFECTS_BUILTIN", ""}},
+                                       .timeout = std::chrono::seconds(300)});
+  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+  return result ? *result : platform::ProcessResult{};
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+Image frame_of(const TempFolder& folder, const std::string& movie, int n) {
+  const std::string png = folder / fmt::format("frame-{}.png", n);
+  testing::run_ffmpeg({"-i", movie, "-vf", fmt::format("select=eq(n\\,{})", n), "-frames:v", "1", png});
+  auto image = platform::read_image_file(png);
+  EXPECT_TRUE(image) << (image ? "" : image.error());
+  return image ? std::move(*image) : Image{};
+}
+
+class EffectToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto available = platform::gpu::available(); !available) GTEST_SKIP() << available.error();
+    // The user's effects: an inverting effect and a copy of the colour match under a taken id.
+    write_file(user_ / "invert/effect.json", R"({"id":"invert","name":"反相","version":1})");
+    write_file(user_ / "invert/effect.metal",
+               "EFFECT(uv) {\n  float4 c = getColor(uv);\n  return float4(c.a - c.rgb, c.a);\n}\n");
+    write_file(user_ / "taken/effect.json", R"({"id":"korvel.match","name":"copy","version":1})");
+    write_file(user_ / "taken/effect.metal", "EFFECT(uv) { return getColor(uv); }\n");
+  }
+  std::vector<std::string> roots() const {
+    const char* source = std::getenv("KORVEL_SOURCE_DIR");
+    return {"--effects-builtin", std::string(source != nullptr ? source : ".") + "/engine/plugins/effects",
+            "--effects-user", user_.path().string()};
+  }
+  std::vector<std::string> with_roots(std::vector<std::string> args) const {
+    for (const auto& a : roots()) args.push_back(a);
+    return args;
+  }
+  TempFolder folder_;
+  TempFolder user_;
+};
+
+TEST_F(EffectToolTest, CommandsPrintTheirAnswers) {
+  const std::string home = folder_.path().string();
+  const auto list = run_tool(with_roots({"effects-list"}), home);
+  ASSERT_EQ(list.exit_code, 0) << list.stderr_text;
+  const json entries = json::parse(list.stdout_text);
+  ASSERT_EQ(entries.size(), 3U) << list.stdout_text;
+  EXPECT_EQ(entries[0]["id"], "korvel.match");
+  EXPECT_EQ(entries[0]["ok"], 1) << entries[0].value("error", "");
+  EXPECT_EQ(entries[1]["id"], "invert");
+  EXPECT_EQ(entries[2]["id"], "korvel.match#taken");
+  EXPECT_EQ(entries[2]["ok"], 0);
+
+  const auto selftest = run_tool(with_roots({"effect-rgba-selftest", "invert"}), home);
+  EXPECT_EQ(selftest.exit_code, 0);
+  EXPECT_EQ(selftest.stdout_text, "ok top-left=55,255,255 bottom-left=255,255,55 \n");
+  const auto missing = run_tool(with_roots({"effect-rgba-selftest", "nope"}), home);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.stdout_text, "fail top-left=200,0,0 bottom-left=0,0,200 找不到畫面效果外掛\n");
+
+  const auto validate = run_tool({"effects-validate", user_ / "invert"}, home);
+  EXPECT_EQ(json::parse(validate.stdout_text)["ok"], 1);
+
+  auto clear = Image::create(8, 8).value();
+  ASSERT_TRUE(platform::write_png(folder_ / "clear.png", clear));
+  const auto stats = run_tool({"image-stats", folder_ / "clear.png"}, home);
+  EXPECT_EQ(stats.exit_code, 0);
+  EXPECT_EQ(json::parse(stats.stdout_text), (json{{"ok", false}, {"error", "整張都是透明的"}}));
+
+  auto grey = Image::create(8, 8).value();
+  grey.fill({0.25F, 0.5F, 0.75F, 1});
+  ASSERT_TRUE(platform::write_png(folder_ / "in.png", grey));
+  const auto image =
+      run_tool(with_roots({"effect-image", user_ / "invert", folder_ / "in.png", folder_ / "out.png"}), home);
+  ASSERT_EQ(image.exit_code, 0) << image.stderr_text;
+  auto out = platform::read_image_file(folder_ / "out.png");
+  ASSERT_TRUE(out);
+  EXPECT_NEAR(out->at(3, 3).r, 0.75, 1.0 / 255);
+  EXPECT_NEAR(out->at(3, 3).b, 0.25, 1.0 / 255);
+  const auto bad = run_tool(
+      with_roots({"effect-image", "invert", folder_ / "in.png", folder_ / "x.png", "--params", "[1, 2]"}), home);
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.stderr_text, "effect-image failed: 參數不是 JSON 物件\n");
+}
+
+TEST_F(EffectToolTest, AnEffectAndADissolveRenderAsTheCpuReferenceSays) {
+  const std::string home = folder_.path().string();
+  const std::string bars = folder_ / "bars.mp4";
+  const std::string ramp = folder_ / "ramp.mp4";
+  testing::run_ffmpeg(
+      {"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", bars});
+  testing::run_ffmpeg(
+      {"-f", "lavfi", "-i", "rgbtestsrc=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", ramp});
+  // The bars inverted until 1 s, a dissolve into the ramp over the second second, the ramp after.
+  auto plan_text = [&](bool effect) {
+    return fmt::format(
+        R"({{"duration":3,"fps":10,"renderWidth":64,"renderHeight":36,
+        "lanes":[{{"segments":[{{"path":"{0}","duration":2{2}}}]}},
+                 {{"segments":[{{"path":"{1}","duration":2,"timelineStart":1}}]}}],
+        "transitions":[{{"from":[0,0],"to":[1,0],"startFrame":10,"frames":10,"plugin":"dissolve"}}],
+        "instructions":[{{"end":1,"layers":[[0,0]]}},{{"end":2,"layers":[{{"t":0}}]}},{{"end":3,"layers":[[1,0]]}}]}})",
+        bars, ramp, effect ? R"(,"effects":[{"plugin":"invert","params":{}}])" : "");
+  };
+  write_file(folder_ / "plan.json", plan_text(true));
+  write_file(folder_ / "plain.json", plan_text(false));
+  const std::string movie = folder_ / "movie.mov";
+  const std::string plain = folder_ / "plain.mov";
+  const auto rendered = run_tool(with_roots({"render", folder_ / "plan.json", movie}), home);
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
+  EXPECT_EQ(rendered.stderr_text.find("left out"), std::string::npos) << rendered.stderr_text;
+  ASSERT_EQ(run_tool(with_roots({"render", folder_ / "plain.json", plain}), home).exit_code, 0);
+
+  // Before the dissolve: the bars inverted in video values. Half way: a mix of the inverted bars and
+  // the ramp, the same share of each everywhere.
+  const Image effect_frame = frame_of(folder_, movie, 5);
+  const Image bars_frame = frame_of(folder_, plain, 5);
+  const Image middle = frame_of(folder_, movie, 15);
+  const Image ramp_frame = frame_of(folder_, plain, 25);
+  ASSERT_FALSE(effect_frame.empty() || bars_frame.empty() || middle.empty() || ramp_frame.empty());
+  auto channel = [](const Image& image, int x, int y, int c) {
+    const auto& p = image.at(x, y);
+    return static_cast<double>(c == 0 ? p.r : c == 1 ? p.g : p.b);
+  };
+  // Pixels whose row neighbours match them in both pictures: the movie's chroma is shared by pairs
+  // of columns, so pixels at a vertical edge of either picture are left out.
+  auto flat = [&](const Image& image, int x, int y) {
+    for (int c = 0; c < 3; ++c) {
+      const double v = channel(image, x, y, c);
+      if (std::abs(channel(image, x - 1, y, c) - v) > 0.01 || std::abs(channel(image, x + 1, y, c) - v) > 0.01)
+        return false;
+    }
+    return true;
+  };
+  double worst_effect = 0;
+  double both = 0;
+  double weighted = 0;
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 1; x < 63; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const double inverted = 1 - channel(bars_frame, x, y, c);
+        worst_effect = std::max(worst_effect, std::abs(channel(effect_frame, x, y, c) - inverted));
+        // Least squares share of the incoming picture: middle = inverted + share × (ramp − inverted).
+        const double span = channel(ramp_frame, x, y, c) - inverted;
+        both += span * span;
+        weighted += span * (channel(middle, x, y, c) - inverted);
+      }
+    }
+  }
+  EXPECT_LE(worst_effect * 255, 4.0) << "largest difference in 1/255";
+  ASSERT_GT(both, 1.0);
+  const double share = weighted / both;
+  EXPECT_GT(share, 0.3);
+  EXPECT_LT(share, 0.7);
+  double worst_middle = 0;
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 1; x < 63; ++x) {
+      if (!flat(bars_frame, x, y) || !flat(ramp_frame, x, y)) continue;
+      for (int c = 0; c < 3; ++c) {
+        const double inverted = 1 - channel(bars_frame, x, y, c);
+        const double want = inverted + share * (channel(ramp_frame, x, y, c) - inverted);
+        worst_middle = std::max(worst_middle, std::abs(channel(middle, x, y, c) - want));
+      }
+    }
+  }
+  EXPECT_LE(worst_middle * 255, 6.0) << "largest difference in 1/255; share of the incoming picture " << share;
+}
+
+TEST_F(EffectToolTest, APlanWhoseEffectCannotRunSaysSo) {
+  const std::string home = folder_.path().string();
+  const std::string clip = testing::make_clip(folder_, "clip.mp4", 1);
+  write_file(folder_ / "plan.json", fmt::format(R"({{"duration":1,"fps":10,"renderWidth":64,"renderHeight":36,
+               "lanes":[{{"segments":[{{"path":"{0}","duration":1,"effects":[{{"plugin":"korvel.match#taken"}}]}}]}}],
+               "instructions":[{{"end":1,"layers":[[0,0]]}}]}})",
+                                                clip));
+  const auto rendered = run_tool(with_roots({"render", folder_ / "plan.json", folder_ / "out.mov"}), home);
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
+  EXPECT_EQ(rendered.stderr_text, "warning: left out (not built yet): effect \"korvel.match#taken\"\n");
+}
+
+}  // namespace
+}  // namespace korvel::engine
