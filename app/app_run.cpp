@@ -12,6 +12,7 @@
 #include "preview/effect_plugins.h"
 #include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
+#include "preview/transition_plugin_commands.h"
 #include "project/derived/derived_media_commands.h"
 #include "project/drop_forwarding.h"
 #include "project/media_commands.h"
@@ -240,6 +241,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = preview::register_native_preview_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::register_transition_plugin_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
