@@ -119,6 +119,31 @@ EFFECT(uv) {
   EXPECT_NEAR(out->at(0, 0).a, 0.5, 1e-3);  // ratio 2
 }
 
+TEST(EffectRender, CompositorFormsKeepWorkingValuesThroughAnIdentityEffect) {
+  REQUIRE_GL();
+  TempFolder temp;
+  auto plugin = make_plugin(temp, "EFFECT(uv) { return getColor(uv); }");
+  ASSERT_TRUE(plugin->pipeline);
+  auto working = platform::Image::create(8, 4).value();
+  working.fill({0.02F, 0.2F, 0.8F, 1});
+  working.at(1, 1) = {0.1F, 0.05F, 0.0F, 0.5F};  // premultiplied, half transparent
+  working.at(2, 2) = {1.5F, 0.5F, 0.25F, 1};     // beyond SDR white
+  auto managed = KVEffectsRenderPlugin(*plugin, working, json::object(), 0);
+  auto raw = KVEffectsRenderPluginRaw(*plugin, working, json::object(), 0);
+  ASSERT_TRUE(managed && raw);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 1}}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(managed->at(x, y).r, working.at(x, y).r, 2e-3);
+    EXPECT_NEAR(managed->at(x, y).g, working.at(x, y).g, 2e-3);
+    EXPECT_NEAR(managed->at(x, y).b, working.at(x, y).b, 2e-3);
+    EXPECT_NEAR(managed->at(x, y).a, working.at(x, y).a, 1e-3);
+  }
+  // The shader sees values in 0..1 and writes them clamped.
+  EXPECT_NEAR(managed->at(2, 2).r, 1.0, 1e-3);
+  EXPECT_NEAR(raw->at(2, 2).r, 1.0, 1e-3);
+  EXPECT_NEAR(raw->at(2, 2).g, 0.5, 1e-3);
+}
+
 TEST(EffectSlots, ValuesByType) {
   auto param = [](json p) { return json::array({p}); };
   auto slot = [](const json& descriptors, const json& caller) {

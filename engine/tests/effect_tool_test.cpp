@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace korvel::engine {
 namespace {
@@ -30,11 +31,12 @@ std::string tool_path() {
   return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
 }
 
-platform::ProcessResult run_tool(const std::vector<std::string>& args, const std::string& home) {
-  auto result = platform::run_process({.program = tool_path(),
-                                       .args = args,
-                                       .env = {{"HOME", home}, {"KORVEL_EFFECTS_BUILTIN", ""}},
-                                       .timeout = std::chrono::seconds(300)});
+platform::ProcessResult run_tool(const std::vector<std::string>& args, const std::string& home,
+                                 std::map<std::string, std::string> env = {}) {
+  env["HOME"] = home;
+  env["KORVEL_EFFECTS_BUILTIN"] = "";
+  auto result = platform::run_process(
+      {.program = tool_path(), .args = args, .env = std::move(env), .timeout = std::chrono::seconds(300)});
   EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
   return result ? *result : platform::ProcessResult{};
 }
@@ -212,6 +214,29 @@ TEST_F(EffectToolTest, APlanWhoseEffectCannotRunSaysSo) {
   const auto rendered = run_tool(with_roots({"render", folder_ / "plan.json", folder_ / "out.mov"}), home);
   ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
   EXPECT_EQ(rendered.stderr_text, "warning: left out (not built yet): effect \"korvel.match#taken\"\n");
+}
+
+TEST_F(EffectToolTest, WithoutOpenGLEffectsAreListedAsBrokenAndRendersNameThem) {
+  // Mesa finds no renderer in an empty driver folder: no GL context can be made.
+  const std::map<std::string, std::string> no_gl = {{"LIBGL_DRIVERS_PATH", folder_ / "no-drivers"}};
+  const std::string home = folder_.path().string();
+  const auto list = run_tool(with_roots({"effects-list"}), home, no_gl);
+  ASSERT_EQ(list.exit_code, 0) << list.stderr_text;
+  const json invert = json::parse(list.stdout_text)[1];
+  EXPECT_EQ(invert["id"], "invert");
+  EXPECT_EQ(invert["ok"], 0);
+  EXPECT_EQ(invert["error"], "這台電腦沒有 OpenGL");
+
+  const std::string clip = testing::make_clip(folder_, "clip.mp4", 1);
+  write_file(folder_ / "plan.json", fmt::format(R"({{"duration":1,"fps":10,"renderWidth":64,"renderHeight":36,
+               "lanes":[{{"segments":[{{"path":"{0}","duration":1,"effects":[{{"plugin":"invert"}}]}}]}}],
+               "instructions":[{{"end":1,"layers":[[0,0]]}}]}})",
+                                                clip));
+  const auto rendered = run_tool(with_roots({"render", folder_ / "plan.json", folder_ / "out.mov"}), home, no_gl);
+  EXPECT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
+  EXPECT_NE(rendered.stderr_text.find("warning: left out (not built yet): effect \"invert\"\n"), std::string::npos)
+      << rendered.stderr_text;
+  EXPECT_TRUE(fs::exists(folder_ / "out.mov"));
 }
 
 }  // namespace
