@@ -100,50 +100,87 @@ TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
   EXPECT_EQ(json::parse(valid.stdout_text)["ok"], 0) << "jumps to the incoming picture at its first frame";
 }
 
-TEST_F(PluginRenderTest, AWipeBetweenTwoClipsRendersAsTheCpuReferenceSays) {
+// The bars until 1 s, a wipe to the right over the second second, the ramp after; `effects` is
+// the bars segment's effect list.
+std::string wipe_plan(const std::string& bars, const std::string& ramp, const std::string& effects) {
+  return fmt::format(
+      R"({{"duration":3,"fps":10,"renderWidth":64,"renderHeight":36,
+      "lanes":[{{"segments":[{{"path":"{0}","duration":2,"effects":{2}}}]}},
+               {{"segments":[{{"path":"{1}","duration":2,"timelineStart":1}}]}}],
+      "transitions":[{{"from":[0,0],"to":[1,0],"startFrame":10,"frames":10,"plugin":"wipe",
+                       "params":{{"direction":"right","softness":0}}}}],
+      "instructions":[{{"end":1,"layers":[[0,0]]}},{{"end":2,"layers":[{{"t":0}}]}},{{"end":3,"layers":[[1,0]]}}]}})",
+      bars, ramp, effects);
+}
+
+// The largest difference of red, green or blue, in 1/255, between `got` and the picture `want`
+// gives at each pixel, over the pixels `counts` accepts.
+double largest_difference(const Image& got, auto want, auto counts) {
+  double worst = 0;
+  for (int y = 0; y < got.height(); ++y) {
+    for (int x = 0; x < got.width(); ++x) {
+      if (!counts(x)) continue;
+      const platform::Rgba w = want(x, y);
+      const platform::Rgba& g = got.at(x, y);
+      worst = std::max({worst, std::abs(double(g.r) - w.r), std::abs(double(g.g) - w.g), std::abs(double(g.b) - w.b)});
+    }
+  }
+  return worst * 255;
+}
+
+TEST_F(PluginRenderTest, AWipeBetweenTwoClipsAndAnEffectOnOneRenderAsTheCpuReferenceSays) {
   const std::string bars = folder_ / "bars.mp4";
   const std::string ramp = folder_ / "ramp.mp4";
   testing::run_ffmpeg(
       {"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", bars});
   testing::run_ffmpeg(
       {"-f", "lavfi", "-i", "rgbtestsrc=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", ramp});
-  // The bars until 1 s, a wipe to the right over the second second, the ramp after.
-  const std::string plan = folder_ / "plan.json";
-  std::ofstream(plan) << fmt::format(
-      R"({{"duration":3,"fps":10,"renderWidth":64,"renderHeight":36,
-      "lanes":[{{"segments":[{{"path":"{0}","duration":2}}]}},
-               {{"segments":[{{"path":"{1}","duration":2,"timelineStart":1}}]}}],
-      "transitions":[{{"from":[0,0],"to":[1,0],"startFrame":10,"frames":10,"plugin":"wipe",
-                       "params":{{"direction":"right","softness":0}}}}],
-      "instructions":[{{"end":1,"layers":[[0,0]]}},{{"end":2,"layers":[{{"t":0}}]}},{{"end":3,"layers":[[1,0]]}}]}})",
-      bars, ramp);
-  const std::string movie = folder_ / "movie.mov";
-  const auto rendered = run_tool({"render", plan, movie});
-  ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
-  EXPECT_EQ(rendered.stderr_text.find("left out"), std::string::npos) << rendered.stderr_text;
+  // An effect plug-in folder that inverts the picture, on the bars.
+  const fs::path invert = folder_.path() / "invert";
+  fs::create_directories(invert);
+  std::ofstream(invert / "effect.json") << R"({"id":"test.invert","name":"反相","version":1,"params":[]})";
+  std::ofstream(invert / "effect.metal")
+      << "EFFECT(uv) {\n  float4 c = getColor(uv);\n  return float4(c.a - c.rgb, c.a);\n}\n";
 
-  const Image outgoing = frame_of(folder_, movie, 5);
-  const Image incoming = frame_of(folder_, movie, 25);
-  const Image middle = frame_of(folder_, movie, 15);
-  ASSERT_FALSE(middle.empty());
+  auto render = [&](const std::string& name, const std::string& effects) {
+    const std::string plan = folder_ / (name + ".json");
+    std::ofstream(plan) << wipe_plan(bars, ramp, effects);
+    const std::string movie = folder_ / (name + ".mov");
+    const auto rendered = run_tool({"render", plan, movie});
+    EXPECT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
+    EXPECT_EQ(rendered.stderr_text.find("left out"), std::string::npos) << rendered.stderr_text;
+    return movie;
+  };
+  const std::string plain = render("plain", "[]");
+  const std::string inverted = render("inverted", fmt::format(R"([{{"dir":"{}","params":{{}}}}])", invert.string()));
+
+  // References from the plain movie: the bars before the transition, the ramp after it.
+  const Image outgoing = frame_of(folder_, plain, 5);
+  const Image incoming = frame_of(folder_, plain, 25);
+  ASSERT_FALSE(outgoing.empty() || incoming.empty());
+  ASSERT_GT(largest_difference(
+                outgoing, [&](int x, int y) { return incoming.at(x, y); }, [](int) { return true; }),
+            50)
+      << "the two sides differ, so the comparisons below mean something";
+  auto inverse = [&](int x, int y) {
+    const platform::Rgba& p = outgoing.at(x, y);
+    return platform::Rgba{1 - p.r, 1 - p.g, 1 - p.b, 1};
+  };
   // Half way the edge stands at the middle column: the incoming picture left of it, the outgoing
   // right of it. Columns next to the edge are skipped (the movie's chroma is shared by pairs).
-  double worst = 0;
-  for (int y = 0; y < middle.height(); ++y) {
-    for (int x = 0; x < middle.width(); ++x) {
-      if (std::abs(x - 32) <= 2) continue;
-      const auto& want = x < 32 ? incoming.at(x, y) : outgoing.at(x, y);
-      const auto& got = middle.at(x, y);
-      worst = std::max({worst, std::abs(double(got.r) - want.r), std::abs(double(got.g) - want.g),
-                        std::abs(double(got.b) - want.b)});
-    }
-  }
-  EXPECT_LE(worst * 255, 4.0) << "largest difference in 1/255";
-  // The two sides really differ, so the comparison above means something.
-  EXPECT_GT(std::abs(double(outgoing.at(10, 5).r) - incoming.at(10, 5).r) +
-                std::abs(double(outgoing.at(10, 5).g) - incoming.at(10, 5).g) +
-                std::abs(double(outgoing.at(10, 5).b) - incoming.at(10, 5).b),
-            0.2);
+  auto left = [](int x) { return x < 30; };
+  auto right = [](int x) { return x > 34; };
+  auto ramp_at = [&](int x, int y) { return incoming.at(x, y); };
+  auto bars_at = [&](int x, int y) { return outgoing.at(x, y); };
+  const Image middle = frame_of(folder_, plain, 15);
+  EXPECT_LE(largest_difference(middle, ramp_at, left), 4.0);
+  EXPECT_LE(largest_difference(middle, bars_at, right), 4.0);
+
+  const Image before = frame_of(folder_, inverted, 5);
+  const Image during = frame_of(folder_, inverted, 15);
+  EXPECT_LE(largest_difference(before, inverse, [](int) { return true; }), 6.0) << "the effect inverts the bars";
+  EXPECT_LE(largest_difference(during, ramp_at, left), 4.0) << "the incoming side has no effect";
+  EXPECT_LE(largest_difference(during, inverse, right), 6.0) << "the outgoing side keeps its effect";
 }
 
 }  // namespace
