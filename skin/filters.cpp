@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The per-sample arithmetic uses fused multiply-adds. Hot loops get a second build for processors
@@ -76,15 +77,38 @@ void copy_plane(const float* src, float* dst, int W, int H) {
       kGrain);
 }
 
-// One horizontal box pass per row, src -> dst.
-void box_rows(const float* src, float* dst, int W, int H, const BoxPass& p) {
-  korvel_parallel::ForRows(
-      H,
-      [&](int y) {
-        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
-        box_line(src + o, 1, dst + o, 1, W, p.r, p.a, p.norm);
-      },
-      kGrain);
+// `passes` horizontal box passes per row, src -> dst. Rows go in bands of up to 16: a band is
+// turned into the 16 columns of a block buffer, run through the column kernel (16 independent
+// running sums side by side instead of one long chain per row), and turned back. Each row gets
+// exactly the line formula.
+void box_rows_plane(const float* src, float* dst, int W, int H, const BoxPass& p, int passes) {
+  const int bands = (H + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(bands, 1, [&](int first, int end) {
+    thread_local std::vector<float> ping, pong;
+    const std::size_t need = static_cast<std::size_t>(W) * kColumnBlock;
+    if (ping.size() < need) {
+      ping.resize(need);
+      pong.resize(need);
+    }
+    for (int b = first; b < end; ++b) {
+      const int y0 = b * kColumnBlock;
+      const int rows = std::min(kColumnBlock, H - y0);
+      for (int lane = 0; lane < rows; ++lane) {
+        const float* row = src + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+        for (int x = 0; x < W; ++x) ping[static_cast<std::size_t>(x) * kColumnBlock + lane] = row[x];
+      }
+      float* from = ping.data();
+      float* to = pong.data();
+      for (int k = 0; k < passes; ++k) {
+        box_columns(from, kColumnBlock, to, kColumnBlock, W, rows, p.r, p.a, p.norm);
+        std::swap(from, to);
+      }
+      for (int lane = 0; lane < rows; ++lane) {
+        float* row = dst + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+        for (int x = 0; x < W; ++x) row[x] = from[static_cast<std::size_t>(x) * kColumnBlock + lane];
+      }
+    }
+  });
 }
 
 // `passes` vertical box passes per column, src -> dst, in blocks of 16 neighbouring columns; with
@@ -172,18 +196,7 @@ void Gauss(const float* src, float* dst, float* tmp, int W, int H, float sigma) 
     return;
   }
   const BoxPass p = g.pass;
-  korvel_parallel::ForRows(
-      H,
-      [&](int y) {
-        // The middle pass of each row goes through a line buffer of this thread's own.
-        thread_local std::vector<float> line;
-        if (line.size() < static_cast<std::size_t>(W)) line.resize(static_cast<std::size_t>(W));
-        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
-        box_line(src + o, 1, tmp + o, 1, W, p.r, p.a, p.norm);
-        box_line(tmp + o, 1, line.data(), 1, W, p.r, p.a, p.norm);
-        box_line(line.data(), 1, tmp + o, 1, W, p.r, p.a, p.norm);
-      },
-      kGrain);
+  box_rows_plane(src, tmp, W, H, p, 3);
   box_columns_plane(tmp, dst, W, H, p, 3);
 }
 
@@ -194,7 +207,7 @@ void Box(const float* src, float* dst, float* tmp, int W, int H, int r) {
     return;
   }
   const BoxPass p{r, 0.0f, 1.0f / static_cast<float>(2 * r + 1)};
-  box_rows(src, tmp, W, H, p);
+  box_rows_plane(src, tmp, W, H, p, 1);
   box_columns_plane(tmp, dst, W, H, p, 1);
 }
 
