@@ -1,4 +1,5 @@
 #include "engine/effect_plugin.h"
+#include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@ namespace {
 
 using nlohmann::json;
 using testing::TempFolder;
-
-void write_file(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::write_file;
 
 // A folder with an effect.metal, so that checks about the manifest alone are seen.
 struct Folder {

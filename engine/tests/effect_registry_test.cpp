@@ -1,6 +1,7 @@
 #include "engine/effect_registry.h"
 
 #include "engine/effect_render.h"
+#include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@ namespace {
 
 using nlohmann::json;
 using testing::TempFolder;
-
-void write_file(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::write_file;
 
 void write_effect(const std::string& folder, const std::string& id, const std::string& source) {
   write_file(folder + "/effect.json", json{{"id", id}, {"name", id}, {"version", 1}}.dump());

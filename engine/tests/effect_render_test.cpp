@@ -3,6 +3,7 @@
 #include "engine/effect_entries.h"
 #include "engine/effect_plugin.h"
 #include "engine/korvel_native.h"
+#include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
 #include "platform/image/image_file.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using nlohmann::json;
 using testing::TempFolder;
-
-void write_file(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::write_file;
 
 // Loads a plug-in made of `source` and the given params; skips the test without OpenGL.
 std::shared_ptr<KVEffectPlugin> make_plugin(const TempFolder& temp, const std::string& source,

@@ -2,6 +2,7 @@
 // effect commands, and a plan with an effect on one clip and a dissolve into another rendered to a
 // movie, its frames compared with a reference worked out on the CPU.
 
+#include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
 #include "platform/gpu/gpu.h"
 #include "platform/image/image_file.h"
@@ -24,6 +25,7 @@ namespace {
 using nlohmann::json;
 using platform::Image;
 using testing::TempFolder;
+using testing::write_file;
 namespace fs = std::filesystem;
 
 std::string tool_path() {
@@ -39,11 +41,6 @@ platform::ProcessResult run_tool(const std::vector<std::string>& args, const std
       {.program = tool_path(), .args = args, .env = std::move(env), .timeout = std::chrono::seconds(300)});
   EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
   return result ? *result : platform::ProcessResult{};
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 Image frame_of(const TempFolder& folder, const std::string& movie, int n) {
