@@ -26,10 +26,13 @@ constexpr int kColumnBlock = 16;
 inline int clamp_index(int i, int n) noexcept { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
 // `BoxLine` over up to 16 neighbouring columns at once: each column gets exactly the line
-// formula, but every step reads one contiguous run of `cols` floats per row.
-KVSKIN_FMA_CLONES
-void box_columns(const float* src, std::ptrdiff_t srcRow, float* dst, std::ptrdiff_t dstRow, int n, int cols, int r,
-                 float a, float norm) noexcept {
+// formula, but every step reads one contiguous run of `cols` floats per row. `Fixed` > 0 fixes the
+// column count at compile time, so full blocks unroll and vectorise.
+template <int Fixed>
+[[gnu::always_inline]] inline void box_columns_body(const float* src, std::ptrdiff_t srcRow, float* dst,
+                                                    std::ptrdiff_t dstRow, int n, int columns, int r, float a,
+                                                    float norm) noexcept {
+  const int cols = Fixed > 0 ? Fixed : columns;
   double sum[kColumnBlock];
   for (int c = 0; c < cols; ++c) sum[c] = 0;
   for (int k = -r; k <= r; ++k) {
@@ -47,6 +50,16 @@ void box_columns(const float* src, std::ptrdiff_t srcRow, float* dst, std::ptrdi
       d[c] = static_cast<float>(__builtin_fma(da, static_cast<double>(ends), sum[c]) * dn);
       sum[c] += static_cast<double>(hi[c] - out[c]);
     }
+  }
+}
+
+KVSKIN_FMA_CLONES
+void box_columns(const float* src, std::ptrdiff_t srcRow, float* dst, std::ptrdiff_t dstRow, int n, int cols, int r,
+                 float a, float norm) noexcept {
+  if (cols == kColumnBlock) {
+    box_columns_body<kColumnBlock>(src, srcRow, dst, dstRow, n, cols, r, a, norm);
+  } else {
+    box_columns_body<0>(src, srcRow, dst, dstRow, n, cols, r, a, norm);
   }
 }
 
