@@ -193,7 +193,7 @@ export function UpdateNotice({ unsavedNewProject, hasProjectFile, projectHasCont
       )}
       {dialogOpen && (
         <TopLayerModal label="檢查更新" className="app-update-backdrop" onDismiss={close}>
-          <div className="app-update-dialog" role="dialog" aria-modal="true" aria-label="檢查更新" data-editor-keyboard-scope="local">
+          <div className="settings-dialog app-update-dialog" role="dialog" aria-modal="true" aria-label="檢查更新" data-editor-keyboard-scope="local">
             <header className="app-update-header">
               <h2>檢查更新</h2>
               <button type="button" onClick={close} disabled={busy}>
