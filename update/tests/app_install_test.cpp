@@ -318,6 +318,36 @@ TEST_F(AppInstallTest, AFailedSwapRestoresTheOldVersionAndSaysSo) {
   EXPECT_EQ(bundle_info_value(backup, "version"), "0.3.630");
 }
 
+// A version with spaces passes the record check (it is trimmed there) but not the comparison with
+// the program folder's own version, which is byte for byte.
+TEST_F(AppInstallTest, TheFolderVersionMustMatchTheRecordExactly) {
+  AppRelease release = publish("1.0.0");
+  release.version = " 1.0.0 ";
+  auto installed = install_update(release, false, settings_);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "更新檔的版號跟說明不符，已停止。");
+}
+
+// Across file systems the rename fails and the folder is copied (links kept) and then removed.
+TEST(AppInstallMoves, CopiesAcrossFileSystems) {
+  struct stat shm {
+  }, tmp{};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev)
+    GTEST_SKIP() << "/dev/shm and /tmp are one file system here";
+  char from_pattern[] = "/dev/shm/korvel-move-XXXXXX";
+  char to_pattern[] = "/tmp/korvel-move-XXXXXX";
+  const fs::path from = ::mkdtemp(from_pattern);
+  const fs::path to_dir = ::mkdtemp(to_pattern);
+  write_file(from / "bin" / "run", "program", true);
+  fs::create_symlink("bin/run", from / "alias");
+  ASSERT_TRUE(move_path(from, to_dir / "moved"));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(read_text(to_dir / "moved" / "bin" / "run"), "program");
+  EXPECT_EQ(fs::read_symlink(to_dir / "moved" / "alias"), "bin/run");
+  EXPECT_EQ(move_path(from, to_dir / "again").error(), "搬移失敗：" + from.string());
+  fs::remove_all(to_dir);
+}
+
 TEST(AppInstallMoves, PrunesToTheTwoNewestBackups) {
   char pattern[] = "/tmp/korvel-prune-XXXXXX";
   const fs::path dir = ::mkdtemp(pattern);
