@@ -9,6 +9,7 @@
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
 #include "platform/system/paths.h"
+#include "preview/effect_plugin_commands.h"
 #include "preview/effect_plugins.h"
 #include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
@@ -246,6 +247,21 @@ int run(int argc, char** argv) {
   }
   if (auto commands = preview::register_transition_plugin_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::register_effect_plugin_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  auto native_effect_frame = [](const CommandCall&,
+                                const FrameRequest& request) -> std::expected<FrameResult, std::string> {
+    auto frame = preview::render_native_effect_frame(request.effect_id, request.width, request.height, request.pixels,
+                                                     request.params, request.time);
+    if (!frame) return std::unexpected(frame.error());
+    return FrameResult{{}, std::move(*frame)};
+  };
+  if (auto frames = bridge->set_frame_handler("run_native_effect_frame", native_effect_frame); !frames) {
+    std::fprintf(stderr, "error while registering commands: %s\n", frames.error().c_str());
     return kStartupFailureStatus;
   }
   if (auto commands = project::register_reveal_command(*bridge); !commands) {

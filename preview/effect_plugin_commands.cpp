@@ -1,0 +1,59 @@
+#include "preview/effect_plugin_commands.h"
+
+#include "engine/effect_entries.h"
+#include "platform/shell/command_call.h"
+#include "platform/system/text.h"
+#include "preview/effect_plugins.h"
+#include "preview/transition_plugin_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvel::preview {
+namespace {
+
+using nlohmann::json;
+using platform::CallAnswer;
+using platform::CommandCall;
+
+// A text argument for the engine: one that holds a NUL character reaches it as the empty text.
+std::string engine_text(const std::string& text) { return text.find('\0') == std::string::npos ? text : std::string(); }
+
+}  // namespace
+
+std::expected<void, std::string> register_effect_plugin_commands(platform::CallHandlerTable& table) {
+  auto list = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+    json plugins = take_json(korvel_effects_list_json(call.optional_flag("reload").value_or(false) ? 1 : 0));
+    const auto user = user_effects_folder();
+    return CallAnswer(json{{"plugins", std::move(plugins)}, {"userFolder", user ? json(user->string()) : json()}});
+  };
+  auto validate = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+    return CallAnswer(take_json(korvel_effects_validate_json(engine_text(call.text("folder")).c_str())));
+  };
+  auto stats = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
+    return CallAnswer(take_json(korvel_effects_image_stats_json(engine_text(call.text("path")).c_str(),
+                                                                call.optional_signed_count("maxEdge").value_or(256))));
+  };
+  if (auto done = table.set_handler("list_native_effect_plugins", list); !done) return done;
+  if (auto done = table.set_handler("validate_native_effect_plugin", validate); !done) return done;
+  return table.set_handler("native_image_color_stats", stats);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> render_native_effect_frame(
+    const std::string& effect_id, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels,
+    const std::string& params, double time) {
+  if (effect_id.find('\0') != std::string::npos) return std::unexpected("外掛 id 不合法");
+  if (params.find('\0') != std::string::npos) return std::unexpected("參數不合法");
+  std::vector<std::uint8_t> frame(pixels.begin(), pixels.end());
+  char err[1024] = {};
+  if (frame.size() == std::size_t{width} * height * 4 &&
+      korvel_effects_render_rgba(effect_id.c_str(), width, height, frame.data(), params.c_str(), err, sizeof err,
+                                 time) != 0) {
+    return frame;
+  }
+  std::string message(err, strnlen(err, sizeof err));
+  if (!platform::is_valid_utf8(message)) message = platform::utf8_lossy(message);
+  return std::unexpected(message.empty() ? std::string("畫面效果外掛算不出來") : message);
+}
+
+}  // namespace korvel::preview
