@@ -353,11 +353,12 @@ TEST(RenderTool, PartsOfThePlanThatAreNotBuiltAreNamedInOneWarning) {
       "lanes":[{{"segments":[{{"path":"{0}","duration":2,
                   "effects":[{{"plugin":"glow","params":{{}}}},{{"skin":true}},{{"plugin":"glow"}}]}}]}},
                {{"segments":[{{"path":"{0}","duration":2,"effects":[{{"plugin":"unshown"}}]}}]}}],
-      "transitions":[{{"from":[0,0],"to":[0,0],"plugin":"wipe"}},{{"from":[0,0],"plugin":"dissolve"}},
+      "transitions":[{{"from":[0,0],"to":[0,0],"plugin":"page-curl"}},{{"from":[0,0],"plugin":"wipe"}},
                      {{"from":[0,0],"plugin":"unused"}}],
       "instructions":[{{"end":1,"layers":[{{"t":0}},{{"t":1}}]}},{{"end":2,"layers":[[0,0]]}}]}})",
                                      a);
-  const std::string want = "left out (not built yet): effect \"glow\", transition \"wipe\"";
+  // "wipe" is a built-in transition plug-in and draws as itself; "page-curl" is none.
+  const std::string want = "left out (not built yet): effect \"glow\", transition \"page-curl\"";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"render", plan, folder / "out.mov"}, {"frame", plan, "1.5", folder / "out.png"}}) {
     SCOPED_TRACE(args[0]);
