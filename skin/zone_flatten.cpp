@@ -27,32 +27,31 @@ void FlattenZones(PipelineFrame& f) {
 
 void LumaReference(PipelineFrame& f) { Gauss(f.Y, f.C, f.T, f.W, f.H, 6.0f * f.unit); }
 
-void SoftenLines(PipelineFrame& f) {
-  const Settings& s = f.s();
-  if (!(s.lines > 0)) return;
-  Gauss(f.base, f.A, f.T, f.W, f.H, 1.5f * f.unit);
-  Gauss(f.base, f.B, f.T, f.W, f.H, 12.0f * f.unit);
-  const float amount = clamp01(s.lines);
+namespace {
+
+// Lifts detail darker than its surround: d = Gauss(base, small) − Gauss(base, wide), weighted by a
+// soft step of −d/ref past `onset` over `width`, kept off protected pixels.
+void LiftDarkDetail(PipelineFrame& f, float amount, float small, float wide, float onset, float width, float share) {
+  Gauss(f.base, f.A, f.T, f.W, f.H, small * f.unit);
+  Gauss(f.base, f.B, f.T, f.W, f.H, wide * f.unit);
   EachPixel(f, [&](std::size_t i) {
     const float d = f.A[i] - f.B[i];
     const float ref = sk_ref(f.C[i], f.alpha(i));
-    const float w = amount * sk_soft(-d / ref - 0.07f, 0.1f) * (1.0f - f.P[i]);
-    f.base[i] -= 0.85f * w * d;
+    const float w = amount * sk_soft(-d / ref - onset, width) * (1.0f - f.P[i]);
+    f.base[i] -= share * w * d;
   });
+}
+
+}  // namespace
+
+void SoftenLines(PipelineFrame& f) {
+  const Settings& s = f.s();
+  if (s.lines > 0) LiftDarkDetail(f, clamp01(s.lines), 1.5f, 12.0f, 0.07f, 0.1f, 0.85f);
 }
 
 void RemoveSpots(PipelineFrame& f) {
   const Settings& s = f.s();
-  if (!(s.spots > 0)) return;
-  Gauss(f.base, f.A, f.T, f.W, f.H, 0.7f * f.unit);
-  Gauss(f.base, f.B, f.T, f.W, f.H, 6.0f * f.unit);
-  const float amount = clamp01(s.spots);
-  EachPixel(f, [&](std::size_t i) {
-    const float d = f.A[i] - f.B[i];
-    const float ref = sk_ref(f.C[i], f.alpha(i));
-    const float w = amount * sk_soft(-d / ref - 0.045f, 0.05f) * (1.0f - f.P[i]);
-    f.base[i] -= w * d;
-  });
+  if (s.spots > 0) LiftDarkDetail(f, clamp01(s.spots), 0.7f, 6.0f, 0.045f, 0.05f, 1.0f);
 }
 
 }  // namespace kvskin
