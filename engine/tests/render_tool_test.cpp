@@ -64,7 +64,7 @@ TEST(RenderTool, CommandLineShapesAndExitCodes) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, 2, "usage: korvel-native-render render|frame|hdr-cube ...\n"},
+      {{}, 2, "usage: korvel-native-render render|list|validate ...\n"},
       {{"render", plan}, 2, "unknown command\n"},
       {{"frame", plan, "1"}, 2, "unknown command\n"},
       {{"hdr-cube", "hlg", "sdr", "9"}, 2, "unknown command\n"},

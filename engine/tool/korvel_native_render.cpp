@@ -368,7 +368,7 @@ void report_effects_left_out() {
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::fputs("usage: korvel-native-render render|frame|hdr-cube ...\n", stderr);
+    std::fputs("usage: korvel-native-render render|list|validate ...\n", stderr);
     return 2;
   }
   const std::string& command = args[0];
