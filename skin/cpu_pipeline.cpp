@@ -27,6 +27,13 @@ constexpr int kCropOut = 27;
 
 std::size_t PixelCount(int W, int H) { return static_cast<std::size_t>(W) * static_cast<std::size_t>(H); }
 
+// Copies a whole frame, rows in parallel.
+void CopyRows(const float* in, float* out, int W, int H) {
+  const std::size_t rowFloats = static_cast<std::size_t>(W) * 4;
+  korvel_parallel::ForRows(
+      H, [&](int y) { std::memcpy(out + rowFloats * y, in + rowFloats * y, rowFloats * sizeof(float)); }, 8);
+}
+
 // Bilinear sample of channel c of a reduced frame (sw × sh, factor f) at full-size pixel (x, y).
 struct ReducedSampler {
   const float* frame;
@@ -135,7 +142,7 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
   cropSettings.originX += x0;
   cropSettings.originY += y0;
   ProcessScaled(cropIn, cropOut, rw, rh, cropSettings, scratch, &moved);
-  if (out != in) std::memcpy(out, in, PixelCount(W, H) * 4 * sizeof(float));
+  if (out != in) CopyRows(in, out, W, H);
   korvel_parallel::ForRows(
       rh,
       [&](int y) {

@@ -126,7 +126,11 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
     std::vector<float>& input = kvskin::EntryInput();
     input.resize(image.pixel_count() * 4);
-    std::memcpy(input.data(), image.pixels().data(), input.size() * sizeof(float));
+    const auto* source = reinterpret_cast<const float*>(image.pixels().data());
+    const std::size_t rowFloats = static_cast<std::size_t>(w) * 4;
+    korvel_parallel::ForRows(
+        h, [&](int y) { std::memcpy(input.data() + rowFloats * y, source + rowFloats * y, rowFloats * sizeof(float)); },
+        8);
     auto made = Image::create_unset(w, h);
     if (!made) return std::unexpected(made.error());
     Image output = std::move(*made);
