@@ -81,6 +81,19 @@ TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_.path())) ++entries;
   EXPECT_EQ(entries, 2u) << "only strip.png and the plain file";
 
+  // An answer that cannot be written (a full disk) fails the command instead of looking done.
+  const std::string errors = folder_ / "errors.txt";
+  auto child = platform::ChildProcess::spawn({.program = tool_path(), .args = {"transition-edges", "wipe"}},
+                                             {.stdout_file = "/dev/full", .stderr_file = errors});
+  ASSERT_TRUE(child) << child.error();
+  const auto full = child->wait();
+  EXPECT_EQ(full.exit_code, 1);
+  std::ifstream error_text(errors);
+  std::string line;
+  std::getline(error_text, line);
+  EXPECT_EQ(line, "write failed: cannot write the answer to standard output");
+  fs::remove(errors);
+
   const auto edges = run_tool({"transition-edges", "nope"});
   EXPECT_EQ(edges.exit_code, 0);
   EXPECT_EQ(edges.stdout_text, "{\"ok\":false,\"problems\":[\"找不到這個轉場\"]}\n");
