@@ -175,8 +175,10 @@ class Translator {
       }
     }
     rename_words();
-    for (std::size_t n = 0; n < sig_.size(); ++n) {
-      rewrite_at(n);
+    if (pair_parentheses()) {
+      for (std::size_t n = 0; n < sig_.size(); ++n) {
+        rewrite_at(n);
+      }
     }
     if (!problems_.empty()) {
       std::ranges::stable_sort(problems_, [](const SourceProblem& a, const SourceProblem& b) {
@@ -200,21 +202,51 @@ class Translator {
     }
   }
 
-  // The index of the ")" (or ">" for templates) matching the opener at n, or nothing.
+  // The index of the ")" (or ">" for templates) matching the opener at n, or nothing. Parentheses
+  // are paired once for the whole file; a template's closer is looked for within a few tokens.
   std::optional<std::size_t> matching(std::size_t n, std::string_view open, std::string_view close) {
+    if (open == "(") {
+      const std::size_t m = paren_match_.at(n);
+      return m == kNone ? std::nullopt : std::optional<std::size_t>(m);
+    }
     int depth = 0;
-    for (std::size_t m = n; m < sig_.size(); ++m) {
+    for (std::size_t m = n; m < sig_.size() && m < n + 64; ++m) {
       if (at(m).orig == open) {
         ++depth;
       } else if (at(m).orig == close) {
-        if (--depth == 0) {
-          return m;
-        }
-      } else if (at(m).orig == ";" && open == "<") {
+        if (--depth == 0) return m;
+      } else if (at(m).orig == ";") {
         return std::nullopt;
       }
     }
     return std::nullopt;
+  }
+
+  // Pairs parentheses; refuses brackets nested deeper than any shader needs, which would only make
+  // the compiler recurse without end.
+  bool pair_parentheses() {
+    constexpr std::size_t kDeepest = 256;
+    paren_match_.assign(sig_.size(), kNone);
+    std::vector<std::size_t> open;
+    std::size_t depth = 0;
+    for (std::size_t m = 0; m < sig_.size(); ++m) {
+      const std::string& o = at(m).orig;
+      if (o == "(" || o == "[" || o == "{") {
+        if (++depth > kDeepest) {
+          fail(m, "brackets are nested too deeply");
+          return false;
+        }
+      } else if ((o == ")" || o == "]" || o == "}") && depth > 0) {
+        --depth;
+      }
+      if (o == "(") {
+        open.push_back(m);
+      } else if (o == ")" && !open.empty()) {
+        paren_match_[open.back()] = m;
+        open.pop_back();
+      }
+    }
+    return true;
   }
 
   // Top-level separators (",", or ";" inside for headers) between an opener and its closer.
@@ -430,7 +462,9 @@ class Translator {
   }
 
   std::vector<Token> tokens_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::size_t> sig_;
+  std::vector<std::size_t> paren_match_;  // for each "(", its ")" (kNone when unbalanced)
   std::vector<SourceProblem> problems_;
 };
 

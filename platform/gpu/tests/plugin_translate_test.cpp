@@ -54,6 +54,7 @@ TEST(PluginTranslate, RewritesSubsetFormsAndKeepsLines) {
 }
 
 TEST(PluginTranslate, RefusesConstructsOutsideTheSubsetWithTheirPosition) {
+  const std::string nested = std::string(300, '(') + std::string(300, ')');
   struct Case {
     const char* name;
     const char* source;
@@ -69,6 +70,7 @@ TEST(PluginTranslate, RefusesConstructsOutsideTheSubsetWithTheirPosition) {
       {"non-ASCII", "float 顏色 = 1.0;", {1, 7, "only ASCII characters are allowed outside comments"}},
       {"sample arity", "float4 c = t.sample(p);", {1, 14, "sample() takes a sampler and a coordinate"}},
       {"open comment", "float x; /* never closed", {1, 10, "unterminated comment"}},
+      {"deep nesting", nested.c_str(), {1, 257, "brackets are nested too deeply"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
