@@ -3,10 +3,12 @@
 #include "preview/transition_plugin_commands.h"
 
 #include "engine/transition_entries.h"
+#include "preview/effect_plugins.h"
 #include "project/tests/command_test_table.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,41 @@ TEST(TransitionPluginCommands, ListValidateAndThumbnailAnswerTheEnginesJson) {
 
   korvel_transitions_set_folders(nullptr, nullptr);
   fs::remove_all(root);
+}
+
+TEST(TransitionPluginFolders, StartUpSeedsTheUsersFolderWithTheGuides) {
+  const fs::path home = fs::temp_directory_path() / "korvel-transition-home-test";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.c_str(), 1);
+
+  const fs::path builtin = builtin_transitions_folder(std::nullopt);
+  EXPECT_TRUE(fs::exists(builtin / "dissolve" / "transition.json")) << builtin;
+  const fs::path user = home / "Documents" / "柯維迅裁_轉場外掛";
+  EXPECT_EQ(user_transitions_folder(), user);
+  fs::create_directories(user);
+  // The user's AGENTS.md has the built-in size and a later time: it stays. README.txt is one byte
+  // longer: it is replaced.
+  const auto size_of = [](const fs::path& path) { return fs::file_size(path); };
+  std::ofstream(user / "AGENTS.md") << std::string(size_of(builtin / "AGENTS.md"), 'x');
+  fs::last_write_time(user / "AGENTS.md", fs::last_write_time(builtin / "AGENTS.md") + std::chrono::hours(1));
+  std::ofstream(user / "README.txt") << std::string(size_of(builtin / "README.txt") + 1, 'y');
+
+  init_transitions(std::nullopt);
+  std::ifstream agents(user / "AGENTS.md");
+  EXPECT_EQ(agents.get(), 'x') << "a same-size, newer guide is the user's own";
+  std::ifstream readme(user / "README.txt");
+  std::ifstream original(builtin / "README.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}),
+            std::string(std::istreambuf_iterator<char>(original), {}));
+  const json listed = take_json(korvel_transitions_list_json(0));
+  EXPECT_EQ(listed.size(), 10u) << "the built-in plug-ins are registered";
+
+  if (saved != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+  korvel_transitions_set_folders(nullptr, nullptr);
+  fs::remove_all(home);
 }
 
 }  // namespace
