@@ -1,0 +1,1 @@
+kernel void k(device float *p) { for (;;) { t.sample(s, p, 2); } } /* open
