@@ -24,31 +24,17 @@ namespace {
 
 using nlohmann::json;
 using platform::Image;
+using testing::frame_of;
 using testing::TempFolder;
 using testing::write_file;
 namespace fs = std::filesystem;
 
-std::string tool_path() {
-  const char* build = std::getenv("KORVEL_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
-}
-
+// The tool in its own home, seeing no built-in effects but those the test names.
 platform::ProcessResult run_tool(const std::vector<std::string>& args, const std::string& home,
                                  std::map<std::string, std::string> env = {}) {
   env["HOME"] = home;
   env["KORVEL_EFFECTS_BUILTIN"] = "";
-  auto result = platform::run_process(
-      {.program = tool_path(), .args = args, .env = std::move(env), .timeout = std::chrono::seconds(300)});
-  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
-  return result ? *result : platform::ProcessResult{};
-}
-
-Image frame_of(const TempFolder& folder, const std::string& movie, int n) {
-  const std::string png = folder / fmt::format("frame-{}.png", n);
-  testing::run_ffmpeg({"-i", movie, "-vf", fmt::format("select=eq(n\\,{})", n), "-frames:v", "1", png});
-  auto image = platform::read_image_file(png);
-  EXPECT_TRUE(image) << (image ? "" : image.error());
-  return image ? std::move(*image) : Image{};
+  return testing::run_render_tool(args, std::move(env));
 }
 
 class EffectToolTest : public ::testing::Test {

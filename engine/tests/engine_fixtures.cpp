@@ -1,9 +1,12 @@
 #include "engine_fixtures.h"
 
+#include "platform/image/image_file.h"
 #include "platform/system/process.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace korvel::engine::testing {
@@ -39,6 +42,27 @@ std::map<std::string, std::string> probe_video(const std::string& file, const st
       values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return values;
+}
+
+std::string render_tool_path() {
+  const char* build = std::getenv("KORVEL_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
+}
+
+platform::ProcessResult run_render_tool(const std::vector<std::string>& args, std::map<std::string, std::string> env,
+                                        std::chrono::seconds timeout) {
+  auto result =
+      platform::run_process({.program = render_tool_path(), .args = args, .env = std::move(env), .timeout = timeout});
+  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+  return result ? *result : platform::ProcessResult{};
+}
+
+platform::Image frame_of(const TempFolder& folder, const std::string& movie, int n) {
+  const std::string png = folder / fmt::format("frame-{}.png", n);
+  run_ffmpeg({"-i", movie, "-vf", fmt::format("select=eq(n\\,{})", n), "-frames:v", "1", png});
+  auto image = platform::read_image_file(png);
+  EXPECT_TRUE(image) << (image ? "" : image.error());
+  return image ? std::move(*image) : platform::Image{};
 }
 
 }  // namespace korvel::engine::testing

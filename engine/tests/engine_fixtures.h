@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/image/image.h"
 #include "platform/media/tests/media_fixtures.h"
+#include "platform/system/process.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,5 +28,18 @@ std::string make_clip(const TempFolder& folder, const std::string& name, double 
 // The ffprobe tool's stream entries of the first video stream ("codec_name,profile,width", …), by
 // name; empty when the file cannot be probed.
 std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries);
+
+// The render tool of this build: KORVEL_BUILD_DIR's, else the one under the working folder.
+std::string render_tool_path();
+
+// Runs the render tool as its callers do, with `env` set on top of the inherited environment; a tool
+// that cannot be started fails the test and answers an empty result.
+platform::ProcessResult run_render_tool(const std::vector<std::string>& args,
+                                        std::map<std::string, std::string> env = {},
+                                        std::chrono::seconds timeout = std::chrono::seconds(300));
+
+// Frame `n` of a movie as a picture (straight 8-bit values scaled to 0..1), by way of a PNG in the
+// folder; an empty picture (and a failed test) when it cannot be read.
+platform::Image frame_of(const TempFolder& folder, const std::string& movie, int n);
 
 }  // namespace korvel::engine::testing

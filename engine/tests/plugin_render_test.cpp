@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -21,28 +20,10 @@ namespace {
 
 using nlohmann::json;
 using platform::Image;
+using testing::frame_of;
+using testing::run_render_tool;
 using testing::TempFolder;
 namespace fs = std::filesystem;
-
-std::string tool_path() {
-  const char* build = std::getenv("KORVEL_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
-}
-
-platform::ProcessResult run_tool(const std::vector<std::string>& args) {
-  auto result = platform::run_process({.program = tool_path(), .args = args, .timeout = std::chrono::seconds(300)});
-  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
-  return result ? *result : platform::ProcessResult{};
-}
-
-// Frame `n` of a movie as a picture (straight 8-bit values scaled to 0..1).
-Image frame_of(const TempFolder& folder, const std::string& movie, int n) {
-  const std::string png = folder / fmt::format("frame-{}.png", n);
-  testing::run_ffmpeg({"-i", movie, "-vf", fmt::format("select=eq(n\\,{})", n), "-frames:v", "1", png});
-  auto image = platform::read_image_file(png);
-  EXPECT_TRUE(image) << (image ? "" : image.error());
-  return image ? std::move(*image) : Image{};
-}
 
 class PluginRenderTest : public ::testing::Test {
  protected:
@@ -53,28 +34,28 @@ class PluginRenderTest : public ::testing::Test {
 };
 
 TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
-  const auto listed = run_tool({"list"});
+  const auto listed = run_render_tool({"list"});
   ASSERT_EQ(listed.exit_code, 0) << listed.stderr_text;
   const json list = json::parse(listed.stdout_text);
   ASSERT_EQ(list.size(), 10u) << "the built-in plug-ins by default";
   for (const json& entry : list) EXPECT_EQ(entry["ok"], 1) << entry.dump();
 
   const std::string thumb = folder_ / "strip.png";
-  const auto made = run_tool({"transition-thumb", "dissolve", thumb});
+  const auto made = run_render_tool({"transition-thumb", "dissolve", thumb});
   ASSERT_EQ(made.exit_code, 0) << made.stderr_text;
   const auto strip = platform::read_image_file(thumb);
   ASSERT_TRUE(strip) << strip.error();
   EXPECT_EQ(strip->width(), 2240);
   EXPECT_EQ(strip->height(), 90);
 
-  const auto unknown = run_tool({"transition-thumb", "nope", folder_ / "nope.png"});
+  const auto unknown = run_render_tool({"transition-thumb", "nope", folder_ / "nope.png"});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_EQ(unknown.stderr_text, "transition-thumb failed: 找不到這個轉場\n");
   EXPECT_FALSE(fs::exists(folder_ / "nope.png"));
 
   // A strip that cannot be written (its folder is a file) fails and leaves nothing behind.
   std::ofstream(folder_ / "plain") << "a file, not a folder";
-  const auto refused = run_tool({"transition-thumb", "dissolve", folder_ / "plain/strip.png"});
+  const auto refused = run_render_tool({"transition-thumb", "dissolve", folder_ / "plain/strip.png"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_TRUE(refused.stderr_text.starts_with("transition-thumb failed: ")) << refused.stderr_text;
   std::size_t entries = 0;
@@ -83,8 +64,9 @@ TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
 
   // An answer that cannot be written (a full disk) fails the command instead of looking done.
   const std::string errors = folder_ / "errors.txt";
-  auto child = platform::ChildProcess::spawn({.program = tool_path(), .args = {"transition-edges", "wipe"}},
-                                             {.stdout_file = "/dev/full", .stderr_file = errors});
+  auto child =
+      platform::ChildProcess::spawn({.program = testing::render_tool_path(), .args = {"transition-edges", "wipe"}},
+                                    {.stdout_file = "/dev/full", .stderr_file = errors});
   ASSERT_TRUE(child) << child.error();
   const auto full = child->wait();
   EXPECT_EQ(full.exit_code, 1);
@@ -94,7 +76,7 @@ TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
   EXPECT_EQ(line, "write failed: cannot write the answer to standard output");
   fs::remove(errors);
 
-  const auto edges = run_tool({"transition-edges", "nope"});
+  const auto edges = run_render_tool({"transition-edges", "nope"});
   EXPECT_EQ(edges.exit_code, 0);
   EXPECT_EQ(edges.stdout_text, "{\"ok\":false,\"problems\":[\"找不到這個轉場\"]}\n");
 
@@ -102,13 +84,13 @@ TEST_F(PluginRenderTest, TransitionCommandsPrintJsonAndWriteWholeFiles) {
   fs::create_directories(folder_.path() / "user" / "mine");
   std::ofstream(folder_.path() / "user" / "mine" / "transition.json") << R"({"id":"wipe"})";
   std::ofstream(folder_.path() / "user" / "mine" / "transition.metal") << "TRANSITION(uv) { return getToColor(uv); }";
-  const auto with_user = run_tool({"list", "--user", folder_ / "user"});
+  const auto with_user = run_render_tool({"list", "--user", folder_ / "user"});
   const json both = json::parse(with_user.stdout_text);
   ASSERT_EQ(both.size(), 11u);
   EXPECT_EQ(both.back()["id"], "wipe#mine");
   EXPECT_EQ(both.back()["error"], "id「wipe」已經有人用了，請換一個");
 
-  const auto valid = run_tool({"validate", folder_ / "user/mine"});
+  const auto valid = run_render_tool({"validate", folder_ / "user/mine"});
   EXPECT_EQ(valid.exit_code, 0);
   EXPECT_EQ(json::parse(valid.stdout_text)["ok"], 0) << "jumps to the incoming picture at its first frame";
 }
@@ -159,7 +141,7 @@ TEST_F(PluginRenderTest, AWipeBetweenTwoClipsAndAnEffectOnOneRenderAsTheCpuRefer
     const std::string plan = folder_ / (name + ".json");
     std::ofstream(plan) << wipe_plan(bars, ramp, effects);
     const std::string movie = folder_ / (name + ".mov");
-    const auto rendered = run_tool({"render", plan, movie});
+    const auto rendered = run_render_tool({"render", plan, movie});
     EXPECT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
     EXPECT_EQ(rendered.stderr_text.find("left out"), std::string::npos) << rendered.stderr_text;
     return movie;

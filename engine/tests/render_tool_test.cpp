@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -19,15 +18,9 @@ namespace {
 
 using testing::TempFolder;
 
-std::string tool_path() {
-  const char* build = std::getenv("KORVEL_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
-}
-
+// The tool as its callers run it, given two minutes.
 platform::ProcessResult run_tool(const std::vector<std::string>& args) {
-  auto result = platform::run_process({.program = tool_path(), .args = args, .timeout = std::chrono::seconds(120)});
-  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
-  return result ? *result : platform::ProcessResult{};
+  return testing::run_render_tool(args, {}, std::chrono::seconds(120));
 }
 
 // A plan that shows one movie for `seconds` at 10 frames per second, 64 x 36, with extra top-level
@@ -364,8 +357,8 @@ TEST(RenderTool, PartsOfThePlanThatAreNotBuiltAreNamedInOneWarning) {
     SCOPED_TRACE(args[0]);
     std::filesystem::remove_all(runtime);
     std::filesystem::create_directories(runtime);
-    const auto result =
-        platform::run_process({.program = tool_path(), .args = args, .env = {{"XDG_RUNTIME_DIR", runtime}}});
+    const auto result = platform::run_process(
+        {.program = testing::render_tool_path(), .args = args, .env = {{"XDG_RUNTIME_DIR", runtime}}});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exit_code, 0) << result->stderr_text;
     EXPECT_EQ(result->stderr_text, "warning: " + want + "\n");

@@ -26,11 +26,6 @@ using platform::Image;
 using platform::Rgba;
 using testing::TempFolder;
 
-std::string tool_path() {
-  const char* build = std::getenv("KORVEL_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/engine/korvel-native-render";
-}
-
 // A two-second movie of one still picture (lossless), as stills reach the engine.
 std::string still_movie(const TempFolder& folder, const Image& picture, const std::string& name) {
   const std::string png = folder / (name + ".png");
@@ -57,7 +52,7 @@ Frame render_frame(const TempFolder& folder, const std::string& name, const std:
   const std::string plan_path = folder / (name + ".json");
   std::ofstream(plan_path) << plan;
   const std::string out = folder / (name + ".png");
-  auto result = platform::run_process({.program = tool_path(),
+  auto result = platform::run_process({.program = testing::render_tool_path(),
                                        .args = {"frame", plan_path, "0.5", out},
                                        .env = {{"XDG_STATE_HOME", folder / "state"}},
                                        .timeout = std::chrono::seconds(120)});
