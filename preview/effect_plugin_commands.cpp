@@ -4,28 +4,20 @@
 #include "platform/shell/command_call.h"
 #include "platform/system/text.h"
 #include "preview/effect_plugins.h"
-#include "preview/transition_plugin_commands.h"
+#include "preview/engine_answers.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace korvel::preview {
-namespace {
 
-using nlohmann::json;
 using platform::CallAnswer;
 using platform::CommandCall;
 
-// A text argument for the engine: one that holds a NUL character reaches it as the empty text.
-std::string engine_text(const std::string& text) { return text.find('\0') == std::string::npos ? text : std::string(); }
-
-}  // namespace
-
 std::expected<void, std::string> register_effect_plugin_commands(platform::CallHandlerTable& table) {
   auto list = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    json plugins = take_json(korvel_effects_list_json(call.optional_flag("reload").value_or(false) ? 1 : 0));
-    const auto user = user_effects_folder();
-    return CallAnswer(json{{"plugins", std::move(plugins)}, {"userFolder", user ? json(user->string()) : json()}});
+    return plugin_list_answer(take_json(korvel_effects_list_json(call.optional_flag("reload").value_or(false) ? 1 : 0)),
+                              user_effects_folder());
   };
   auto validate = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
     return CallAnswer(take_json(korvel_effects_validate_json(engine_text(call.text("folder")).c_str())));

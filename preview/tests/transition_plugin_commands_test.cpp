@@ -4,6 +4,7 @@
 
 #include "engine/transition_entries.h"
 #include "preview/effect_plugins.h"
+#include "preview/engine_answers.h"
 #include "project/tests/command_test_table.h"
 
 #include <gtest/gtest.h>

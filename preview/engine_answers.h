@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/shell/command_call.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Passing the pages' arguments to the engine's plug-in entries and their JSON answers back.
+namespace korvel::preview {
+
+// One JSON result of the engine as a value (released at once); null for a NULL pointer or text
+// that does not parse.
+[[nodiscard]] nlohmann::json take_json(char* engine_answer);
+
+// A text argument for the engine: one that holds a NUL character reaches it as the empty text.
+[[nodiscard]] std::string engine_text(const std::string& text);
+
+// The answer of a plug-in list command: the engine's list and the user's plug-in folder (null
+// when there is none).
+[[nodiscard]] platform::CallAnswer plugin_list_answer(nlohmann::json plugins,
+                                                      const std::optional<std::filesystem::path>& user_folder);
+
+}  // namespace korvel::preview
