@@ -4,9 +4,8 @@
 // Usage: node plan_bench.mjs <folder with plan-bench.mjs>
 import { createReadStream, existsSync } from 'node:fs';
 import http from 'node:http';
-import { loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { chromiumEnvironment, launchChromium, ms, printCells, printLoadAverage } from '../pageBench.mjs';
 
 const root = resolve(process.argv[2] ?? '.');
 const options = {
@@ -35,35 +34,25 @@ const server = http.createServer((req, res) => {
 });
 await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
 const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.KORVEL_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 try {
-  const page = await browser.newPage();
+  const { context } = browser;
+  const page = context.pages()[0] ?? (await context.newPage());
   await page.goto(origin);
   const result = await page.evaluate(async (settings) => {
     const bench = await import('/plan-bench.mjs');
     return bench.runPlanBench(settings);
   }, options);
-  const ms = (value) => value.toFixed(2);
-  const cells = [
-    ['operation', 'median ms', 'min ms', 'max ms'],
-    ...result.rows.map((row) => [row.name, ms(row.timing.medianMs), ms(row.timing.minMs), ms(row.timing.maxMs)]),
-  ];
-  const widths = cells[0].map((_, c) => Math.max(...cells.map((line) => line[c].length)));
   console.log(
-    `preview plan writer in Chromium ${browser.version()} on a generated timeline of ${result.clipCount} clips (seed ${options.seed}), ` +
+    `preview plan writer in ${await chromiumEnvironment(context, page)} on a generated timeline of ${result.clipCount} clips (seed ${options.seed}), ` +
       `${result.durationFrames} frames: ${result.lanes} lanes, ${result.segments} segments, ${result.instructions} instructions, ` +
       `${result.audio} sound entries, ${(result.planBytes / 1e6).toFixed(1)} MB of JSON; times over ${options.runs} runs after ${options.warmUpRuns} warm-up runs`,
   );
-  for (const line of cells) console.log(line.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join('  '));
-  console.log(
-    `load average ${loadavg()
-      .map((load) => load.toFixed(2))
-      .join(' ')}`,
-  );
+  printCells([
+    ['operation', 'median ms', 'min ms', 'max ms'],
+    ...result.rows.map((row) => [row.name, ms(row.timing.medianMs), ms(row.timing.minMs), ms(row.timing.maxMs)]),
+  ]);
+  printLoadAverage();
 } finally {
   await browser.close();
   server.close();
