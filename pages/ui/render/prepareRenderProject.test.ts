@@ -4,14 +4,10 @@ import { createNewProject, type ProjectDocument } from '../../../project/ui/mode
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { normalizeTextTracking } from '../../../project/ui/model/textTracking.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
-import type { CardSticker } from '../../../project/ui/objectLibrary/index.ts';
 import { clipTransformAt } from '../clipState/index.ts';
 import { textCardKeyPayload } from '../textCards/index.ts';
 import { prepareRenderProject, tagTextCardCache } from './index.ts';
-
-function title(id: string, extra: Partial<Clip> = {}): Clip {
-  return { id, assetId: 'text_1', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: id, text: '標題', source: 'user', ...extra } as Clip;
-}
+import { starSticker as star, starStickerAsset as stickerAsset, title } from './titleFixtures.ts';
 
 function projectOf(clips: Clip[], changes: Partial<ProjectDocument> = {}): ProjectDocument {
   return { ...createNewProject(new Date(0)), clips, ...changes };
@@ -62,22 +58,6 @@ describe('prepareRenderProject', () => {
 });
 
 describe('prepareRenderProject with stickers', () => {
-  const star: CardSticker = {
-    id: 'star',
-    objectKey: 'obj_star',
-    name: 'Star',
-    path: '/library/star.png',
-    mediaType: 'image',
-    width: 300,
-    height: 300,
-    loop: false,
-    xPercent: 0,
-    yPercent: -10,
-    scale: 0.4,
-    rotation: 0,
-    opacity: 1,
-    positionLink: { target: 'text', anchor: 'center' },
-  };
   // A background clip that slides right by 30 % of the canvas over 40 frames.
   const target: Clip = {
     ...title('bg', { text: undefined, assetId: 'video' }),
@@ -88,15 +68,6 @@ describe('prepareRenderProject with stickers', () => {
     ],
   };
   const videoAsset = { id: 'video', type: 'video', name: 'bg', path: '/m/bg.mp4', fps: 30, durationFrames: 90 } as Asset;
-  const stickerAsset = {
-    id: 'objlib:star@v1',
-    type: 'image',
-    name: 'Star',
-    path: '/lib/star.png',
-    fps: 30,
-    durationFrames: 90,
-    objectLibrary: { key: 'star', version: 1, type: 'sticker' },
-  } as Asset;
 
   function stickerProject(card: Clip): ProjectDocument {
     const base = createNewProject(new Date(0));

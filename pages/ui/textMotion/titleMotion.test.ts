@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
-import type { CardSticker } from '../../../project/ui/objectLibrary/index.ts';
 import { clipTransformAt } from '../clipState/index.ts';
 import { prepareRenderProject, titleMotionAt } from '../render/index.ts';
+import { starSticker, starStickerAsset, title as fixtureTitle } from '../render/titleFixtures.ts';
 import { scaleRotationOf } from './index.ts';
 
 describe('scaleRotationOf', () => {
@@ -23,19 +22,7 @@ describe('scaleRotationOf', () => {
   });
 });
 
-const title = (extra: Partial<Clip>): Clip =>
-  ({
-    id: 'card',
-    assetId: 'text_1',
-    trackId: 'v1',
-    timelineStartFrame: 30,
-    sourceInFrame: 0,
-    sourceOutFrame: 60,
-    label: 'card',
-    text: '標題',
-    source: 'user',
-    ...extra,
-  }) as Clip;
+const title = (extra: Partial<Clip>): Clip => fixtureTitle('card', { timelineStartFrame: 30, ...extra });
 
 describe('titleMotionAt', () => {
   it('answers the animated scale, turn and opacity of the whole title', () => {
@@ -56,25 +43,8 @@ describe('titleMotionAt', () => {
   });
 
   it('fades a sticker linked to a fading title in the prepared project', () => {
-    const sticker: CardSticker = {
-      id: 'star',
-      objectKey: 'obj_star',
-      name: 'Star',
-      path: '/library/star.png',
-      mediaType: 'image',
-      width: 300,
-      height: 300,
-      loop: false,
-      xPercent: 0,
-      yPercent: -10,
-      scale: 0.4,
-      rotation: 0,
-      opacity: 1,
-      positionLink: { target: 'text', anchor: 'center' },
-    };
-    const stickerAsset = { id: 'objlib:star@v1', type: 'image', name: 'Star', path: '/lib/star.png', fps: 30, durationFrames: 90 } as Asset;
-    const card = title({ timelineStartFrame: 0, textCardStickers: [sticker], enterAnimation: { enabled: true, type: 'fadeIn', duration: 1, easing: 'linear' } });
-    const project = { ...createNewProject(new Date(0)), assets: [stickerAsset], clips: [card] };
+    const card = title({ timelineStartFrame: 0, textCardStickers: [starSticker], enterAnimation: { enabled: true, type: 'fadeIn', duration: 1, easing: 'linear' } });
+    const project = { ...createNewProject(new Date(0)), assets: [starStickerAsset], clips: [card] };
     const expanded = prepareRenderProject(project).clips.find((clip) => clip.id === 'card__sticker_star')!;
     expect(clipTransformAt(expanded, 0).opacity).toBeCloseTo(0, 3);
     expect(clipTransformAt(expanded, 15).opacity).toBeCloseTo(0.5, 3);
