@@ -6,21 +6,18 @@
 import { karaokeCharStyle, type CharCss } from '../../pages/ui/dynamicCaptions/index.ts';
 import { layoutCaption, measureTextBox, type TextBoxLayout } from '../../pages/ui/textLayout/index.ts';
 import {
-  ShadowFilters,
   buildPaintOrderMap,
   el,
   hiddenSvg,
   orderedStrokeLayers,
-  shadowFilterId,
-  shadowLayerSpec,
   strokePaintSource,
   toMarkup,
-  visibleShadowLayers,
   type CssProperties,
   type PaintChild,
   type PaintElement,
 } from '../../pages/ui/textPaint/index.ts';
 import { normalizeTextStyle, type TextStyle } from '../../titles/ui/model/textStyle.ts';
+import { shadowLayers } from './sceneShadows.ts';
 
 export interface CaptionSceneOptions {
   readonly width: number;
@@ -84,22 +81,7 @@ function captionStack(
   };
   const outside = Math.max(0, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => stroke.width)) * 2;
   const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(text).length, outsideStrokeWidth: outside / 2 };
-  const layers: PaintElement[] = [];
-  const defs: PaintElement[] = [];
-  for (const shadow of visibleShadowLayers(style)) {
-    const spec = shadowLayerSpec(shadow, metrics);
-    if (!spec) continue;
-    defs.push(...ShadowFilters([spec]));
-    const key = `shadow:${shadow.id}`;
-    layers.push(
-      layer(key, order.get(key) ?? -1, characters(text, breaks, plain), {
-        ...font,
-        color: '#000000',
-        '-webkit-text-stroke': `${outside}px #000000`,
-        filter: `url(#${shadowFilterId(spec)})`,
-      }),
-    );
-  }
+  const { layers, defs } = shadowLayers(style, metrics, outside, font, order, (key, index, css) => layer(key, index, characters(text, breaks, plain), css));
   for (const { stroke, layerStyle } of orderedStrokeLayers(style.strokes)) {
     const key = `stroke:${stroke.id}`;
     const { color } = strokePaintSource(stroke, style);

@@ -6,7 +6,6 @@ import {
   CalloutFrame,
   GlowFilters,
   PaintedStrokeLayer,
-  ShadowFilters,
   buildPaintOrderMap,
   el,
   glowFilterId,
@@ -16,20 +15,18 @@ import {
   orderedStrokeLayers,
   renderProfileBevel,
   patternImageUrl,
-  shadowFilterId,
-  shadowLayerSpec,
   strokeCssWidth,
   strokePaintSource,
   fillLayerOpacity,
   textureLayerStyle,
   toMarkup,
-  visibleShadowLayers,
   waitForTextureImages,
   type CssProperties,
   type PaintChild,
   type PaintElement,
 } from '../../pages/ui/textPaint/index.ts';
 import { measureTextBox, type LayoutStyle } from '../../pages/ui/textLayout/index.ts';
+import { shadowLayers } from './sceneShadows.ts';
 
 export const SCENES = ['plain', 'stroke', 'shadow', 'glow', 'box', 'callout', 'texture'] as const;
 export type SceneName = (typeof SCENES)[number];
@@ -76,19 +73,9 @@ export function titleStack(style: TextStyle, text: string, extra: readonly Paint
       }),
     );
   }
-  for (const shadow of visibleShadowLayers(style)) {
-    const spec = shadowLayerSpec(shadow, metrics);
-    if (!spec) continue;
-    defs.push(...ShadowFilters([spec]));
-    layers.push(
-      layer(`shadow:${shadow.id}`, order.get(`shadow:${shadow.id}`) ?? -1, text, {
-        ...font,
-        color: '#000000',
-        '-webkit-text-stroke': `${outside}px #000000`,
-        filter: `url(#${shadowFilterId(spec)})`,
-      }),
-    );
-  }
+  const shadows = shadowLayers(style, metrics, outside, font, order, (key, index, css) => layer(key, index, text, css));
+  layers.push(...shadows.layers);
+  defs.push(...shadows.defs);
   for (const { stroke, layerStyle } of orderedStrokeLayers(style.strokes)) {
     const key = `stroke:${stroke.id}`;
     const index = order.get(key) ?? 0;
