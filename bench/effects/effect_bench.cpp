@@ -23,34 +23,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using korvel::bench::cpu_seconds;
 using korvel::bench::median;
 using korvel::bench::milliseconds_since;
 using korvel::platform::Image;
-using korvel::platform::Rgba;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 20;
-
-Image card(int seed) {
-  auto image = Image::create_unset(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    Rgba* row = image->row(y);
-    for (int x = 0; x < kWidth; ++x) {
-      const bool checker = ((x / 64) + (y / 64) + seed) % 2 == 0;
-      row[x] = Rgba{static_cast<float>(x) / kWidth, static_cast<float>(y) / kHeight, checker ? 0.8F : 0.2F, 1.0F};
-    }
-  }
-  return std::move(*image);
-}
-
-// Processor time (user + system, all threads) of this process or of its finished children: the
-// steadier figure when the machine is shared.
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -113,7 +93,7 @@ EFFECT(uv) {
   KVEffectsSetFolders(std::nullopt, user.string());
 
   std::vector<Image> frames;
-  for (int i = 0; i < 4; ++i) frames.push_back(card(i));
+  for (int i = 0; i < 4; ++i) frames.push_back(korvel::bench::test_card(kWidth, kHeight, i, 0.2F));
 
   // The same frames for FFmpeg: 16-bit RGBA, the precision our passes keep.
   const fs::path raw = root / "frames.rgba64";

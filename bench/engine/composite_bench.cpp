@@ -1,6 +1,7 @@
 // Compositor throughput on 1080p frames, printed beside FFmpeg's filter graph doing the same work in
 // the same run: a cross dissolve between two full-frame clips with a picture-in-picture overlay, and
 // the compositor's time per frame with 1, 3 and 6 transformed layers.
+#include "../bench_support.h"
 #include "engine/compositor.h"
 #include "platform/image/row_pool.h"
 #include "platform/system/process.h"
@@ -18,30 +19,15 @@
 
 namespace {
 
+using korvel::bench::cpu_seconds;
 using korvel::engine::KVInstruction;
 using korvel::engine::KVLayerSpec;
 using korvel::engine::KVTransitionSpec;
 using korvel::engine::SourceFrame;
-using korvel::platform::Image;
-using korvel::platform::Rgba;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 150;
-
-// A busy test card: gradients and a checker, different per seed.
-Image card(int seed) {
-  auto image = Image::create_unset(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    Rgba* row = image->row(y);
-    for (int x = 0; x < kWidth; ++x) {
-      const bool checker = ((x / 64) + (y / 64) + seed) % 2 == 0;
-      row[x] = Rgba{static_cast<float>(x) / kWidth, static_cast<float>(y) / kHeight,
-                    checker ? 0.8F : 0.2F * static_cast<float>(seed), 1.0F};
-    }
-  }
-  return std::move(*image);
-}
 
 class BenchRequest : public korvel::engine::FrameRequest {
  public:
@@ -61,13 +47,6 @@ KVLayerSpec layer(std::int32_t track, korvel::engine::PlanTransformRow row = {})
   spec.trackID = track;
   spec.transforms = {row};
   return spec;
-}
-
-// Processor time (user + system, all threads) of this process or of its finished children.
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // What one run cost: wall-clock frames per second and processor milliseconds per frame. The machine
@@ -125,7 +104,8 @@ int main() {
     tags.primaries = 1;
     tags.transfer = 1;
     tags.matrix = 1;
-    request.sources[track] = std::make_unique<SourceFrame>(card(track), tags, false);
+    request.sources[track] = std::make_unique<SourceFrame>(
+        korvel::bench::test_card(kWidth, kHeight, track, 0.2F * static_cast<float>(track)), tags, false);
   }
 
   // Cross dissolve over the whole run plus a picture-in-picture overlay at a third of the size.

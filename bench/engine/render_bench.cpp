@@ -6,6 +6,7 @@
 // composition without encoding (decode + compose), and single 1080p frame requests beside the FFmpeg
 // tool seeking to the same time. Prints figures only: it never fails on a figure.
 
+#include "../bench_support.h"
 #include "engine/composition_builder.h"
 #include "engine/offline_render.h"
 #include "platform/media/movie_writer.h"
@@ -29,20 +30,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using korvel::bench::cpu_seconds;
 namespace fs = std::filesystem;
 using korvel::platform::ProcessSpec;
 using korvel::platform::run_process;
 
 constexpr int kFrames = 300;
 constexpr int kRounds = 3;
-
-// Processor time (user + system) used so far by this process, or by its finished children.
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 std::string load_average() {
   std::ifstream file("/proc/loadavg");

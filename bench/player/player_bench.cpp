@@ -3,6 +3,7 @@
 // screen taking frames at 60 Hz, and the CPU the player uses meanwhile. Beside it, FFmpeg composing
 // the same three clips live (read at their own rate, overlaid, scaled to the shown size) in the
 // same run, as the reference for CPU use.
+#include "../bench_support.h"
 #include "engine/player/preview_player.h"
 #include "platform/system/process.h"
 
@@ -20,18 +21,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using korvel::bench::cpu_seconds;
 namespace fs = std::filesystem;
 
 constexpr double kSeconds = 10;
 constexpr int kShownWidth = 960;
 constexpr int kShownHeight = 540;
-
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 bool run(const std::vector<std::string>& args) {
   korvel::platform::ProcessSpec spec;

@@ -20,22 +20,14 @@
 
 namespace {
 
-using korvel::bench::median;
-using korvel::bench::milliseconds_since;
-
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
+// The median of the runs after one untimed call that warms caches and the worker pool.
 template <typename Work>
 double median_ms(int runs, const Work& work) {
-  work();  // warm caches and the worker pool
-  std::vector<double> times;
-  for (int k = 0; k < runs; ++k) {
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    times.push_back(milliseconds_since(begin));
-  }
-  return median(times);
+  work();
+  return korvel::bench::median_ms(runs, work);
 }
 
 void row(const char* name, double ours, double reference) {

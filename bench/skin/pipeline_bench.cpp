@@ -20,8 +20,7 @@
 
 namespace {
 
-using korvel::bench::median;
-using korvel::bench::milliseconds_since;
+using korvel::bench::median_ms;
 using korvel::platform::Image;
 
 constexpr int kWidth = 1920;
@@ -33,17 +32,6 @@ int usable_cores() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
   return CPU_COUNT(&set);
-}
-
-template <typename Work>
-double median_ms(int runs, const Work& work) {
-  std::vector<double> times;
-  for (int k = 0; k < runs; ++k) {
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    times.push_back(milliseconds_since(begin));
-  }
-  return median(times);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using korvel::bench::milliseconds_since;
 using korvel::platform::Image;
-using korvel::platform::Rgba;
 
 // Compiles every built-in plug-in once; the total milliseconds, or a negative value on failure.
 double compile_all() {
@@ -69,17 +68,6 @@ std::vector<double> compile_in_child(const std::string& self, bool cache) {
   return figures;
 }
 
-Image card(int seed) {
-  Image image = Image::create_unset(1920, 1080).value();
-  for (int y = 0; y < 1080; ++y) {
-    for (int x = 0; x < 1920; ++x) {
-      const bool checker = ((x / 64) + (y / 64) + seed) % 2 == 0;
-      image.at(x, y) = Rgba{x / 1920.0F, y / 1080.0F, checker ? 0.8F : 0.3F * seed, 1.0F};
-    }
-  }
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,8 +89,8 @@ int main(int argc, char** argv) {
   // One wipe frame at 1080p: the GPU layer (upload, pass, read back) against FFmpeg's xfade over
   // 60 frames of two generated 1080p sources, per frame.
   korvel::engine::KVTransitionsSetFolders(KORVEL_TRANSITIONS_BUILTIN_DIR, std::nullopt);
-  const Image from = card(0);
-  const Image to = card(1);
+  const Image from = korvel::bench::test_card(1920, 1080, 0, 0.0F);
+  const Image to = korvel::bench::test_card(1920, 1080, 1, 0.3F);
   const nlohmann::json params = {{"direction", "right"}};
   constexpr int kFrames = 30;
   std::vector<double> ours;
