@@ -3,14 +3,13 @@
 // with its golden PNG within a tolerance; the sweep itself is also checked by colour, character by
 // character, so a changed golden cannot hide a sweep that stopped working.
 // KORVEL_UPDATE_GOLDEN=1 writes the golden PNG from this run (look at it before committing it).
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type Browser } from './harness';
+import { bundleScene } from './sceneBundle';
 
 const GOLDEN = fileURLToPath(new URL('dynamicCaption-midword.png', import.meta.url));
 const SHOTS = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'dynamic-caption');
@@ -116,24 +115,7 @@ describe('dynamic caption drawn in Chromium', () => {
   let page: Page;
 
   beforeAll(async () => {
-    const out = mkdtempSync(join(tmpdir(), 'korvel-caption-scene-'));
-    try {
-      await build({
-        configFile: false,
-        root: fileURLToPath(new URL('../..', import.meta.url)),
-        publicDir: false,
-        logLevel: 'warn',
-        build: {
-          outDir: out,
-          emptyOutDir: true,
-          target: 'es2022',
-          lib: { entry: fileURLToPath(new URL('dynamicCaptionScene.ts', import.meta.url)), name: 'korvelCaptionScene', formats: ['iife'], fileName: () => 'scene.js' },
-        },
-      });
-      bundle = readFileSync(join(out, 'scene.js'), 'utf8');
-    } finally {
-      rmSync(out, { recursive: true, force: true });
-    }
+    bundle = await bundleScene('dynamicCaptionScene.ts', 'korvelCaptionScene');
     browser = await launchBrowser();
     page = await browser.context.newPage();
     await page.setViewportSize({ width: 1000, height: 600 });

@@ -1,11 +1,10 @@
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type Browser } from './harness';
+import { bundleScene } from './sceneBundle';
 
 // Titles drawn from the paint layers in headless Chromium, each compared with its golden picture.
 // KORVEL_UPDATE_GOLDENS=1 writes the pictures of this run as the new goldens (look at them first).
@@ -16,36 +15,22 @@ const SCENES = ['plain', 'stroke', 'shadow', 'glow', 'box', 'callout', 'texture'
 const CHANNEL_TOLERANCE = 40;
 const PIXEL_SHARE_TOLERANCE = 0.01;
 
-let bundleDir: string | undefined;
 let browser: Browser | undefined;
 let page: Page | undefined;
 const shots = join(process.env.KORVEL_BUILD_DIR ?? 'build', 'test-output', 'text-paint');
 
 beforeAll(async () => {
-  bundleDir = mkdtempSync(join(tmpdir(), 'korvel-text-paint-'));
-  await build({
-    configFile: false,
-    root: fileURLToPath(new URL('../..', import.meta.url)),
-    publicDir: false,
-    logLevel: 'warn',
-    build: {
-      outDir: bundleDir,
-      emptyOutDir: true,
-      target: 'es2022',
-      lib: { entry: fileURLToPath(new URL('textPaintScenes.ts', import.meta.url)), name: 'korvelTextPaintScenes', formats: ['iife'], fileName: () => 'scenes.js' },
-    },
-  });
+  const scenes = await bundleScene('textPaintScenes.ts', 'korvelTextPaintScenes');
   browser = await launchBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   await page.setViewportSize({ width: 1100, height: 700 });
   await page.setContent('<!doctype html><meta charset="utf-8"><body style="margin:0;background:#000"><div id="root" style="display:inline-block"></div></body>');
-  await page.addScriptTag({ content: readFileSync(join(bundleDir, 'scenes.js'), 'utf8') });
+  await page.addScriptTag({ content: scenes });
   mkdirSync(shots, { recursive: true });
 }, 120_000);
 
 afterAll(async () => {
   await browser?.close();
-  if (bundleDir) rmSync(bundleDir, { recursive: true, force: true });
 });
 
 function started(): Page {
