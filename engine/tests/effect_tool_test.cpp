@@ -107,12 +107,8 @@ TEST_F(EffectToolTest, CommandsPrintTheirAnswers) {
 
 TEST_F(EffectToolTest, AnEffectAndADissolveRenderAsTheCpuReferenceSays) {
   const std::string home = folder_.path().string();
-  const std::string bars = folder_ / "bars.mp4";
-  const std::string ramp = folder_ / "ramp.mp4";
-  testing::run_ffmpeg(
-      {"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", bars});
-  testing::run_ffmpeg(
-      {"-f", "lavfi", "-i", "rgbtestsrc=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", ramp});
+  const std::string bars = testing::make_lossless_clip(folder_, "bars.mp4", "smptebars");
+  const std::string ramp = testing::make_lossless_clip(folder_, "ramp.mp4", "rgbtestsrc");
   // The bars inverted until 1 s, a dissolve into the ramp over the second second, the ramp after.
   auto plan_text = [&](bool effect) {
     return fmt::format(

@@ -21,6 +21,13 @@ std::string make_clip(const TempFolder& folder, const std::string& name, double 
   return path;
 }
 
+std::string make_lossless_clip(const TempFolder& folder, const std::string& name, const std::string& source) {
+  const std::string path = folder / name;
+  run_ffmpeg(
+      {"-f", "lavfi", "-i", source + "=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", path});
+  return path;
+}
+
 std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries) {
   platform::ProcessSpec spec;
   spec.program = "ffprobe";

@@ -25,6 +25,10 @@ using platform::testing::run_ffmpeg;
 std::string make_clip(const TempFolder& folder, const std::string& name, double seconds, int width = 64,
                       int height = 36, int fps = 10);
 
+// A two-second lossless movie (64 x 36, 10 frames per second, 4:4:4) of an FFmpeg test source such
+// as "smptebars" or "rgbtestsrc", for frames compared with a reference worked out on the CPU.
+std::string make_lossless_clip(const TempFolder& folder, const std::string& name, const std::string& source);
+
 // The ffprobe tool's stream entries of the first video stream ("codec_name,profile,width", …), by
 // name; empty when the file cannot be probed.
 std::map<std::string, std::string> probe_video(const std::string& file, const std::string& entries);

@@ -124,12 +124,8 @@ double largest_difference(const Image& got, auto want, auto counts) {
 }
 
 TEST_F(PluginRenderTest, AWipeBetweenTwoClipsAndAnEffectOnOneRenderAsTheCpuReferenceSays) {
-  const std::string bars = folder_ / "bars.mp4";
-  const std::string ramp = folder_ / "ramp.mp4";
-  testing::run_ffmpeg(
-      {"-f", "lavfi", "-i", "smptebars=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", bars});
-  testing::run_ffmpeg(
-      {"-f", "lavfi", "-i", "rgbtestsrc=s=64x36:r=10:d=2", "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", ramp});
+  const std::string bars = testing::make_lossless_clip(folder_, "bars.mp4", "smptebars");
+  const std::string ramp = testing::make_lossless_clip(folder_, "ramp.mp4", "rgbtestsrc");
   // An effect plug-in folder that inverts the picture, on the bars.
   const fs::path invert = folder_.path() / "invert";
   fs::create_directories(invert);
