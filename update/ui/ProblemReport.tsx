@@ -4,10 +4,10 @@
 // the file on the Desktop.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { acknowledgeCrashReports, createProblemReport, failureMessage, isDesktopRuntime, pendingCrashReports } from '../../app/ui/bridge/index.ts';
-import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
 import { APP_VERSION } from '../../app/ui/root/appVersion.ts';
 import { installOperationRecorder, layoutSnapshotText, operationLogText, pageUptime, recordOperation } from '../../pages/ui/operationLog/index.ts';
+import { HelpDialog } from './HelpDialog.tsx';
 import { installErrorCapture, storedErrorLog } from './errorLog.ts';
 import { frontendLogText, projectSummaryText, reportFileName, type SummaryProject } from './model/problemReport.ts';
 import './helpDialogs.css';
@@ -189,61 +189,53 @@ export function ProblemReport({ project, desktop = isDesktopRuntime(), services 
         </div>
       )}
       {open && (
-        <TopLayerModal label="回報問題" className="problem-report-backdrop" onDismiss={close}>
-          <div className="settings-dialog problem-report-dialog" role="dialog" aria-modal="true" aria-label="回報問題" data-editor-keyboard-scope="local">
-            <header className="problem-report-header">
-              <h2>回報問題</h2>
-              <button type="button" onClick={close} disabled={busy}>
-                關閉
-              </button>
-            </header>
-            {writtenPath === null ? (
-              <>
-                <label>
-                  發生什麼事？（越詳細越好：在做什麼、按了哪裡、看到什麼）
-                  <textarea
-                    rows={5}
-                    autoFocus
-                    value={description}
-                    placeholder="例如：按下全螢幕預覽後畫面停住，等了一分鐘也沒反應。"
-                    onChange={(event) => setDescription(event.currentTarget.value)}
-                  />
-                </label>
-                <div className="problem-report-contents">
-                  回報檔會包含
-                  <ul>
-                    <li>App 版本、系統版本、電腦型號與記憶體</li>
-                    <li>專案摘要（片段數量、長度、畫面設定；不含影片內容）</li>
-                    <li>當下的時間軸版面狀態、最近幾分鐘的操作紀錄（播放、捲動、縮放、按鍵名稱；不含打的字）</li>
-                    <li>最近的錯誤訊息與當機紀錄{pending.length > 0 ? `（找到 ${pending.length} 筆新的）` : ''}</li>
-                    <li>輸出服務的紀錄（可能有素材的檔案路徑）</li>
-                  </ul>
-                </div>
-                <p className="problem-report-local">只會存成桌面上的一個文字檔，不會自動上傳。</p>
-                {error !== null && <p className="problem-report-error">{error}</p>}
-                <div className="problem-report-actions">
-                  <button type="button" onClick={close} disabled={busy}>
-                    取消
-                  </button>
-                  <button type="button" className="primary" disabled={busy} onClick={() => void writeReport()}>
-                    {busy ? '整理中……' : '產生回報檔'}
-                  </button>
-                </div>
-              </>
-            ) : (
-              <div className="problem-report-done">
-                <p>✅ 回報檔已經存到桌面，檔案管理員已經幫你選好：</p>
-                <p className="problem-report-file">{reportFileName(writtenPath)}</p>
-                <p>請把這個檔案寄給客服。寄出前可以先打開看內容，不想給的部分可以刪掉。</p>
-                <div className="problem-report-actions">
-                  <button type="button" className="primary" onClick={() => setOpen(false)}>
-                    完成
-                  </button>
-                </div>
+        <HelpDialog title="回報問題" name="problem-report" onClose={close} closeDisabled={busy}>
+          {writtenPath === null ? (
+            <>
+              <label>
+                發生什麼事？（越詳細越好：在做什麼、按了哪裡、看到什麼）
+                <textarea
+                  rows={5}
+                  autoFocus
+                  value={description}
+                  placeholder="例如：按下全螢幕預覽後畫面停住，等了一分鐘也沒反應。"
+                  onChange={(event) => setDescription(event.currentTarget.value)}
+                />
+              </label>
+              <div className="problem-report-contents">
+                回報檔會包含
+                <ul>
+                  <li>App 版本、系統版本、電腦型號與記憶體</li>
+                  <li>專案摘要（片段數量、長度、畫面設定；不含影片內容）</li>
+                  <li>當下的時間軸版面狀態、最近幾分鐘的操作紀錄（播放、捲動、縮放、按鍵名稱；不含打的字）</li>
+                  <li>最近的錯誤訊息與當機紀錄{pending.length > 0 ? `（找到 ${pending.length} 筆新的）` : ''}</li>
+                  <li>輸出服務的紀錄（可能有素材的檔案路徑）</li>
+                </ul>
               </div>
-            )}
-          </div>
-        </TopLayerModal>
+              <p className="problem-report-local">只會存成桌面上的一個文字檔，不會自動上傳。</p>
+              {error !== null && <p className="problem-report-error">{error}</p>}
+              <div className="problem-report-actions">
+                <button type="button" onClick={close} disabled={busy}>
+                  取消
+                </button>
+                <button type="button" className="primary" disabled={busy} onClick={() => void writeReport()}>
+                  {busy ? '整理中……' : '產生回報檔'}
+                </button>
+              </div>
+            </>
+          ) : (
+            <div className="problem-report-done">
+              <p>✅ 回報檔已經存到桌面，檔案管理員已經幫你選好：</p>
+              <p className="problem-report-file">{reportFileName(writtenPath)}</p>
+              <p>請把這個檔案寄給客服。寄出前可以先打開看內容，不想給的部分可以刪掉。</p>
+              <div className="problem-report-actions">
+                <button type="button" className="primary" onClick={() => setOpen(false)}>
+                  完成
+                </button>
+              </div>
+            </div>
+          )}
+        </HelpDialog>
       )}
     </>
   );

@@ -3,7 +3,6 @@
 // Before installing, the open project is saved through the editor's command bus.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, fetchAppUpdateFeed, installAppUpdate, isDesktopRuntime, runAgentCommand } from '../../app/ui/bridge/index.ts';
-import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
 import { readStoredJson, writeStoredJson } from '../../app/ui/workspace/storage.ts';
 import type { JsonRecord } from '../../project/ui/model/records.ts';
@@ -22,6 +21,7 @@ import {
   type AppUpdateFeed,
   type UpdateSettings,
 } from './model/appUpdate.ts';
+import { HelpDialog } from './HelpDialog.tsx';
 import './helpDialogs.css';
 
 /** The commands the notice uses; the desktop shell's and the command bus's by default. */
@@ -192,73 +192,65 @@ export function UpdateNotice({ unsavedNewProject, hasProjectFile, projectHasCont
         </div>
       )}
       {dialogOpen && (
-        <TopLayerModal label="檢查更新" className="app-update-backdrop" onDismiss={close}>
-          <div className="settings-dialog app-update-dialog" role="dialog" aria-modal="true" aria-label="檢查更新" data-editor-keyboard-scope="local">
-            <header className="app-update-header">
-              <h2>檢查更新</h2>
-              <button type="button" onClick={close} disabled={busy}>
-                關閉
-              </button>
-            </header>
-            <p className="app-update-current">
-              目前版本：<strong>{feed ? `v${feed.currentVersion}` : 'v…'}</strong>
-            </p>
-            {feed?.devFeed && <p className="app-update-dev">測試用更新來源：{feed.origin}</p>}
-            {checking && <p className="app-update-status">正在檢查……</p>}
-            {!checking && feed?.error && !feed.latest && <p className="app-update-status app-update-error">{feed.error}</p>}
-            {!checking && feed?.latest && !newer && <p className="app-update-status">✅ 已經是最新版。</p>}
-            {newer && (
-              <section className="app-update-release">
-                <h3>新版 v{newer.version}</h3>
-                <p className="app-update-size">
-                  {updateSizeText(newer.bytes)}
-                  {newer.channel ? `・${newer.channel}` : ''}
-                </p>
-                {newer.notes && <p className="app-update-notes">{newer.notes}</p>}
-                {newer.requirements && <p className="app-update-requirements">需求：{newer.requirements}</p>}
-                {unsavedNewProject && <p className="app-update-warning">{UNSAVED_WARNING}</p>}
-                <div className="app-update-actions">
-                  <button
-                    type="button"
-                    disabled={busy}
-                    onClick={() => {
-                      skip(newer.version);
-                      setDialogOpen(false);
-                    }}
-                  >
-                    略過這版
-                  </button>
-                  <button type="button" className="primary" disabled={busy || unsavedNewProject} onClick={() => void install(newer, false)}>
-                    {installing === newer.version ? '更新中……' : '更新並重新打開'}
-                  </button>
-                </div>
-                <p className="app-update-hint">會先存目前的專案；下載後確認是柯維簽章才替換，舊版會留一份備份。</p>
-              </section>
-            )}
-            {message !== '' && <p className="app-update-message">{message}</p>}
-            {rollbacks.length > 0 && (
-              <details className="app-update-rollback" open={rollbackOpen} onToggle={(event) => setRollbackOpen(event.currentTarget.open)}>
-                <summary>新版有問題？退回舊版</summary>
-                <ul>
-                  {rollbacks.map((release) => (
-                    <li key={release.version}>
-                      <span className="app-update-rollback-version">v{release.version}</span>
-                      <span className="app-update-rollback-notes">{shortNotes(release.notes)}</span>
-                      <button type="button" disabled={busy || unsavedNewProject} onClick={() => void install(release, true)}>
-                        {installing === release.version ? '改裝中……' : '改裝這版'}
-                      </button>
-                    </li>
-                  ))}
-                </ul>
-                <p className="app-update-hint">退回後，啟動時就不會一直提醒同一個新版：可以按「略過這版」。</p>
-              </details>
-            )}
-            <label className="app-update-auto">
-              <input type="checkbox" checked={settings.autoCheck} onChange={(event) => changeSettings({ autoCheck: event.currentTarget.checked })} />
-              打開柯維迅裁時自動檢查更新（只提醒，不會自己安裝）
-            </label>
-          </div>
-        </TopLayerModal>
+        <HelpDialog title="檢查更新" name="app-update" onClose={close} closeDisabled={busy}>
+          <p className="app-update-current">
+            目前版本：<strong>{feed ? `v${feed.currentVersion}` : 'v…'}</strong>
+          </p>
+          {feed?.devFeed && <p className="app-update-dev">測試用更新來源：{feed.origin}</p>}
+          {checking && <p className="app-update-status">正在檢查……</p>}
+          {!checking && feed?.error && !feed.latest && <p className="app-update-status app-update-error">{feed.error}</p>}
+          {!checking && feed?.latest && !newer && <p className="app-update-status">✅ 已經是最新版。</p>}
+          {newer && (
+            <section className="app-update-release">
+              <h3>新版 v{newer.version}</h3>
+              <p className="app-update-size">
+                {updateSizeText(newer.bytes)}
+                {newer.channel ? `・${newer.channel}` : ''}
+              </p>
+              {newer.notes && <p className="app-update-notes">{newer.notes}</p>}
+              {newer.requirements && <p className="app-update-requirements">需求：{newer.requirements}</p>}
+              {unsavedNewProject && <p className="app-update-warning">{UNSAVED_WARNING}</p>}
+              <div className="app-update-actions">
+                <button
+                  type="button"
+                  disabled={busy}
+                  onClick={() => {
+                    skip(newer.version);
+                    setDialogOpen(false);
+                  }}
+                >
+                  略過這版
+                </button>
+                <button type="button" className="primary" disabled={busy || unsavedNewProject} onClick={() => void install(newer, false)}>
+                  {installing === newer.version ? '更新中……' : '更新並重新打開'}
+                </button>
+              </div>
+              <p className="app-update-hint">會先存目前的專案；下載後確認是柯維簽章才替換，舊版會留一份備份。</p>
+            </section>
+          )}
+          {message !== '' && <p className="app-update-message">{message}</p>}
+          {rollbacks.length > 0 && (
+            <details className="app-update-rollback" open={rollbackOpen} onToggle={(event) => setRollbackOpen(event.currentTarget.open)}>
+              <summary>新版有問題？退回舊版</summary>
+              <ul>
+                {rollbacks.map((release) => (
+                  <li key={release.version}>
+                    <span className="app-update-rollback-version">v{release.version}</span>
+                    <span className="app-update-rollback-notes">{shortNotes(release.notes)}</span>
+                    <button type="button" disabled={busy || unsavedNewProject} onClick={() => void install(release, true)}>
+                      {installing === release.version ? '改裝中……' : '改裝這版'}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+              <p className="app-update-hint">退回後，啟動時就不會一直提醒同一個新版：可以按「略過這版」。</p>
+            </details>
+          )}
+          <label className="app-update-auto">
+            <input type="checkbox" checked={settings.autoCheck} onChange={(event) => changeSettings({ autoCheck: event.currentTarget.checked })} />
+            打開柯維迅裁時自動檢查更新（只提醒，不會自己安裝）
+          </label>
+        </HelpDialog>
       )}
     </>
   );
