@@ -1,5 +1,4 @@
 // Titles and a title sticker for the tests of the prepared render project and of title motion.
-import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { CardSticker } from '../../../project/ui/objectLibrary/index.ts';
 
@@ -26,13 +25,4 @@ export const starSticker: CardSticker = {
   positionLink: { target: 'text', anchor: 'center' },
 };
 
-/** The project asset of the star sticker. */
-export const starStickerAsset = {
-  id: 'objlib:star@v1',
-  type: 'image',
-  name: 'Star',
-  path: '/lib/star.png',
-  fps: 30,
-  durationFrames: 90,
-  objectLibrary: { key: 'star', version: 1, type: 'sticker' },
-} as Asset;
+export { starStickerAsset } from '../../../project/ui/objectLibrary/model/stickerFixtures.ts';

@@ -8,6 +8,7 @@ import { trackedClipTransformAt } from '../../tracking/model/followedTransform.t
 import type { CardSticker } from './cardStickers.ts';
 import { simplifyCurve } from './curve.ts';
 import { bakeFollowedStickers, expandTextCardStickers, STICKER_TOLERANCES, type TitleStateResolvers } from './expandStickers.ts';
+import { starStickerAsset } from './stickerFixtures.ts';
 import { stickerPlacement } from './stickerPlacement.ts';
 
 const sticker = (id: string, extra: Partial<CardSticker> = {}): CardSticker => ({
@@ -145,15 +146,6 @@ describe('expandTextCardStickers', () => {
 });
 
 describe('bakeFollowedStickers', () => {
-  const stickerAsset: Asset = {
-    id: 'objlib:star@v1',
-    type: 'image',
-    name: 'Star',
-    path: '/lib/star.png',
-    fps: 30,
-    durationFrames: 90,
-    objectLibrary: { key: 'star', version: 1, type: 'sticker' },
-  };
   const target: Clip = {
     ...background,
     motion: [
@@ -163,7 +155,7 @@ describe('bakeFollowedStickers', () => {
   };
   const follower: Clip = {
     id: 'follow',
-    assetId: stickerAsset.id,
+    assetId: starStickerAsset.id,
     trackId: 'v2',
     timelineStartFrame: 0,
     sourceInFrame: 0,
@@ -179,7 +171,7 @@ describe('bakeFollowedStickers', () => {
   };
   const doc = {
     fps: 30,
-    assets: [stickerAsset, { id: 'video', type: 'video', name: 'bg', path: '/m/bg.mp4', fps: 30, durationFrames: 90 }] as readonly Asset[],
+    assets: [starStickerAsset, { id: 'video', type: 'video', name: 'bg', path: '/m/bg.mp4', fps: 30, durationFrames: 90 }] as readonly Asset[],
     clips: [target, follower],
   };
 
