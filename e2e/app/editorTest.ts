@@ -4,6 +4,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
+import { ONBOARDING_DONE_KEY } from '../../update/ui/model/onboardingState.ts';
 import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 export interface EditorTest {
@@ -23,7 +24,15 @@ export interface EditorTest {
 // A rectangle on the screen, in the display's pixels.
 export type Area = { x: number; y: number; width: number; height: number };
 
-export function editorTest(prefix: string, options: { runtime?: boolean } = {}): EditorTest {
+// Marks the welcome of a first start done and closes it when it is already open, so that it covers
+// nothing a test works with. It opens a moment after the page mounts and checks the mark again first.
+const SKIP_WELCOME = `
+  localStorage.setItem(${JSON.stringify(ONBOARDING_DONE_KEY)}, '1');
+  [...document.querySelectorAll('.onboarding-dialog button')].find((b) => b.textContent === '略過')?.click();
+  return true;`;
+
+// `firstStart`: the editor starts as it does the first time, welcome included.
+export function editorTest(prefix: string, options: { runtime?: boolean; firstStart?: boolean } = {}): EditorTest {
   const binary = editorBinary();
   let box: EditorSandbox | undefined;
   let session: EditorSession | undefined;
@@ -49,6 +58,7 @@ export function editorTest(prefix: string, options: { runtime?: boolean } = {}):
       const { env: sandboxEnv, home } = this.box;
       session = await startEditor({ binary, args, env: env ?? sandboxEnv, cwd: home, timeoutMs: 30_000 });
       expect(await session.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+      if (!options.firstStart) expect(await inPage(session, SKIP_WELCOME)).toBe(true);
       return session;
     },
     close,

@@ -7,7 +7,7 @@ import { inPage } from './webdriver.mjs';
 // The real editor's problem reporting: the quick problem log from the real keyboard and the
 // "回報問題" dialog both write a report on the sandbox's Desktop through the native command.
 
-const app = editorTest('korvel-report-');
+const app = editorTest('korvel-report-', { firstStart: true });
 
 const reports = (desktop: string) => readdirSync(desktop).filter((name) => name.startsWith('柯維迅裁_問題回報_') && name.endsWith('.txt'));
 

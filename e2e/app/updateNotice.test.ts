@@ -10,7 +10,7 @@ import { inPage } from './webdriver.mjs';
 // after start, the dialog with the release and roll-back list, and a skipped version staying quiet
 // at the next start.
 
-const app = editorTest('korvel-update-notice-');
+const app = editorTest('korvel-update-notice-', { firstStart: true });
 
 const release = (version: string, notes: string | null = null) => ({
   product: 'korvel.brisktrim',

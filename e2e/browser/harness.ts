@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext } from 'playwright-core';
+import { ONBOARDING_DONE_KEY } from '../../update/ui/model/onboardingState.ts';
 
 export const CHROMIUM = process.env.KORVEL_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -78,14 +79,29 @@ export interface Browser {
   close(): Promise<void>;
 }
 
+export interface BrowserOptions {
+  // A first start: the editor's welcome opens by itself on an empty project. Otherwise every page
+  // starts with the welcome already done, so that it covers nothing a test works with.
+  readonly firstStart?: boolean;
+}
+
 // Starts Chromium headless with a fresh profile folder that is removed again on close.
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), 'korvel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
   });
+  if (!options.firstStart) {
+    await context.addInitScript((key) => {
+      try {
+        localStorage.setItem(key, '1');
+      } catch {
+        // Pages without storage (blank pages) have no welcome either.
+      }
+    }, ONBOARDING_DONE_KEY);
+  }
   return {
     context,
     close: async () => {

@@ -2,7 +2,7 @@
 // Chromium with a fresh profile, both started before the file's tests and ended after them.
 import type { BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
-import { launchBrowser, pagesDir, serveStatic, type Browser, type StaticServer } from './harness';
+import { launchBrowser, pagesDir, serveStatic, type Browser, type BrowserOptions, type StaticServer } from './harness';
 
 export interface PagesInBrowser {
   // The address the pages are served from, and the browser to open them in.
@@ -10,12 +10,12 @@ export interface PagesInBrowser {
   readonly context: BrowserContext;
 }
 
-export function pagesInBrowser(): PagesInBrowser {
+export function pagesInBrowser(options: BrowserOptions = {}): PagesInBrowser {
   let server: StaticServer | undefined;
   let browser: Browser | undefined;
   beforeAll(async () => {
     server = await serveStatic(pagesDir());
-    browser = await launchBrowser();
+    browser = await launchBrowser(options);
   });
   afterAll(async () => {
     await browser?.close();

@@ -49,7 +49,7 @@ interface BusCall {
 }
 
 describe('update notice, problem report and onboarding in a browser', () => {
-  const site = pagesInBrowser();
+  const site = pagesInBrowser({ firstStart: true });
   const bus: BusCall[] = [];
 
   beforeAll(async () => {

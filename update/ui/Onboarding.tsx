@@ -5,11 +5,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, runAgentCommand } from '../../app/ui/bridge/index.ts';
 import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
+import { markOnboardingDone, onboardingDone } from './model/onboardingState.ts';
 import { buildSampleProject } from './model/sampleProject.ts';
 import './helpDialogs.css';
 
-/** Browser storage key of the done flag ("1" once finished or skipped). */
-export const ONBOARDING_DONE_KEY = 'korvel-editor:onboarding-done';
+export { ONBOARDING_DONE_KEY } from './model/onboardingState.ts';
+
 /** The automatic opening waits this long after mount. */
 export const ONBOARDING_DELAY_MS = 2500;
 const SAMPLE_LIMIT_MS = 30_000;
@@ -40,22 +41,6 @@ export interface OnboardingProps {
   readonly runCommand?: (command: unknown, timeoutMs: number) => Promise<unknown>;
 }
 
-function onboardingDone(): boolean {
-  try {
-    return globalThis.localStorage?.getItem(ONBOARDING_DONE_KEY) === '1';
-  } catch {
-    return false;
-  }
-}
-
-function markOnboardingDone(): void {
-  try {
-    globalThis.localStorage?.setItem(ONBOARDING_DONE_KEY, '1');
-  } catch {
-    // Storage turned off: onboarding may open again at the next start.
-  }
-}
-
 const hasContent = (project: OnboardingProject): boolean => project.clips.length > 0 || project.assets.length > 0;
 
 export function Onboarding({ project, onImportMedia, runCommand = (command, timeoutMs) => runAgentCommand(command, timeoutMs) }: OnboardingProps) {
@@ -76,7 +61,10 @@ export function Onboarding({ project, onImportMedia, runCommand = (command, time
 
   useEffect(() => {
     if (onboardingDone() || !emptyAtMount.current) return;
-    const timer = window.setTimeout(show, ONBOARDING_DELAY_MS);
+    // Finished or skipped elsewhere in the meantime (another window of the editor): stays closed.
+    const timer = window.setTimeout(() => {
+      if (!onboardingDone()) show();
+    }, ONBOARDING_DELAY_MS);
     return () => window.clearTimeout(timer);
   }, [show]);
 
