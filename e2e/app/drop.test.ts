@@ -2,7 +2,8 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { editorBinary, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
+import { SKIP_WELCOME } from './editorTest';
+import { editorBinary, inPage, makeEditorSandbox, startEditor, WAIT_FOR_BRIDGE, type EditorSandbox, type EditorSession } from './webdriver.mjs';
 
 // Files dropped onto the real editor window through a real drag-and-drop: a small stand-in for the
 // file manager (built with the native tests) drags them with the X test extension from its own
@@ -36,6 +37,8 @@ interface DropPayload {
 it('hands one drop of files onto the window to the page as one finder-media-drop-native event', async () => {
   editor = await startEditor({ binary, env, cwd: join(sandbox, 'home'), timeoutMs: 30_000 });
   expect(await editor.executeAsync(WAIT_FOR_BRIDGE)).toBe(true);
+  // The first-start welcome would cover the window and turn the drop away.
+  expect(await inPage(editor, SKIP_WELCOME)).toBe(true);
   expect(
     await editor.executeAsync(`
     const done = arguments[arguments.length - 1];

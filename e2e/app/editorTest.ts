@@ -26,7 +26,7 @@ export type Area = { x: number; y: number; width: number; height: number };
 
 // Marks the welcome of a first start done and closes it when it is already open, so that it covers
 // nothing a test works with. It opens a moment after the page mounts and checks the mark again first.
-const SKIP_WELCOME = `
+export const SKIP_WELCOME = `
   localStorage.setItem(${JSON.stringify(ONBOARDING_DONE_KEY)}, '1');
   [...document.querySelectorAll('.onboarding-dialog button')].find((b) => b.textContent === '略過')?.click();
   return true;`;
