@@ -7,10 +7,10 @@
 #include "engine/korvel_native.h"
 #include "engine/offline_render.h"
 #include "engine/render_coverage.h"
+#include "engine/skin_step.h"
 #include "engine/transition_checks.h"
 #include "engine/transition_entries.h"
 #include "engine/transition_render.h"
-#include "engine/skin_step.h"
 #include "platform/media/media_reader.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/file_identity.h"
@@ -234,8 +234,8 @@ std::optional<std::string> option_of(const std::vector<std::string>& args, std::
 // Prints an engine JSON answer and a newline, then releases it. A failed write (a closed pipe, a
 // full disk) is a failed command, never a silent success.
 int print_json(char* json) {
-  const bool written = json != nullptr && std::fputs(json, stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
-                       std::fflush(stdout) == 0;
+  const bool written =
+      json != nullptr && std::fputs(json, stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
   korvel_free_cstring(json);
   if (written) return 0;
   std::fputs("write failed: cannot write the answer to standard output\n", stderr);
