@@ -100,7 +100,7 @@ export function shadowFilterId(spec: FilterShadowSpec): string {
   return hashedId('tshadow-', `${parts}|${Math.round(spec.padX)}|${Math.round(spec.padY)}`);
 }
 
-/** Filter element attributes of a region padded by the spec's margins. */
+/** Filter element attributes of a region padded by the filter's own margins (`padX`, `padY`, in percent). */
 export function paddedRegion(spec: Pick<FilterShadowSpec, 'padX' | 'padY'>): Record<string, string> {
   return {
     filterUnits: 'objectBoundingBox',
