@@ -31,7 +31,7 @@ describe('problem reports in the app', () => {
     const [quick] = reports(desktop);
     const quickText = readFileSync(join(desktop, quick), 'utf8');
     expect(quickText.startsWith('柯維迅裁 問題回報\n')).toBe(true);
-    expect(quickText).toContain('（用 ⌘⇧P 快速記下：問題發生的當下）');
+    expect(quickText).toContain('（用 Ctrl+Shift+P 快速記下：問題發生的當下）');
     expect(quickText).toContain('專案：未命名專案');
     expect(quickText).toContain('──────── 產生回報當下的畫面狀態 ────────');
     expect(quickText).toContain('按下 記下現在的問題');

@@ -126,7 +126,7 @@ describe('update notice, problem report and onboarding in a browser', () => {
       ['歡迎使用柯維迅裁', 0],
       ['雙擊字卡就能改字', 90],
       ['B 刀片・Delete 刪除', 180],
-      ['⇧⌘A 叫 AI 幫你剪', 270],
+      ['Ctrl+Shift+A 叫 AI 幫你剪', 270],
       ['做好了就輸出', 360],
     ]);
     expect(command.project!.markers.map((marker) => [marker.id, marker.frame])).toEqual([

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, runAgentCommand } from '../../app/ui/bridge/index.ts';
 import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
+import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { markOnboardingDone, onboardingDone } from './model/onboardingState.ts';
 import { buildSampleProject } from './model/sampleProject.ts';
 import './helpDialogs.css';
@@ -18,11 +19,11 @@ export const PROJECT_NOT_EMPTY_MESSAGE = '目前的專案已經有東西了：�
 
 export const WELCOME_STEPS = [
   { icon: '📥', title: '1. 放進素材', body: '把影片從檔案管理員直接拖進來，或按左上角「＋ 匯入」。拖到時間軸上就會放進那條軌道。' },
-  { icon: '✂️', title: '2. 剪接', body: '空白鍵播放、B 刀片切開、Delete 刪除、⇧Delete 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。' },
+  { icon: '✂️', title: '2. 剪接', body: shortcutText('空白鍵播放、B 刀片切開、Delete 刪除、⇧Delete 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。') },
   {
     icon: '✦',
     title: '3. 叫 AI 幫忙',
-    body: '時間軸上方「✦ AI 工作台」（⇧⌘A）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。',
+    body: shortcutText('時間軸上方「✦ AI 工作台」（⌘⇧A）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。'),
   },
   { icon: '📤', title: '4. 輸出', body: '右上角「輸出」：社群 MP4、H.265 小檔案、Apple ProRes，或只要聲音 WAV／MP3；可以勾「音量標準化」讓各平台聽起來一樣大聲。' },
 ] as const;

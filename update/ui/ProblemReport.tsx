@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { acknowledgeCrashReports, createProblemReport, failureMessage, isDesktopRuntime, pendingCrashReports } from '../../app/ui/bridge/index.ts';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
+import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { APP_VERSION } from '../../app/ui/root/appVersion.ts';
 import { installOperationRecorder, layoutSnapshotText, operationLogText, pageUptime, recordOperation } from '../../pages/ui/operationLog/index.ts';
 import { HelpDialog } from './HelpDialog.tsx';
@@ -40,7 +41,7 @@ export interface ProblemReportProps {
 export const CRASH_CHECK_DELAY_MS = 4000;
 /** A quick log's notice goes away after this long. */
 export const QUICK_NOTICE_MS = 6000;
-export const QUICK_LOG_DESCRIPTION = '（用 ⌘⇧P 快速記下：問題發生的當下）';
+export const QUICK_LOG_DESCRIPTION = shortcutText('（用 ⌘⇧P 快速記下：問題發生的當下）');
 export const WEB_REPORT_MESSAGE = '網頁版不能產生回報檔，請在桌面版使用。';
 const CRASH_DESCRIPTION = '程式意外關閉。當時我正在：';
 

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, fetchAppUpdateFeed, installAppUpdate, isDesktopRuntime, runAgentCommand } from '../../app/ui/bridge/index.ts';
 import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
+import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { readStoredJson, writeStoredJson } from '../../app/ui/workspace/storage.ts';
 import type { JsonRecord } from '../../project/ui/model/records.ts';
 import {
@@ -51,7 +52,7 @@ export interface UpdateNoticeProps {
 export const AUTO_CHECK_DELAY_MS = 8000;
 const SAVE_LIMIT_MS = 30_000;
 export const WEB_UPDATE_MESSAGE = '網頁版不能更新，請使用桌面版。';
-const UNSAVED_WARNING = '⚠️ 目前的專案還沒存過檔，更新會重新打開柯維迅裁，請先按 ⌘S 存檔再更新。';
+const UNSAVED_WARNING = shortcutText('⚠️ 目前的專案還沒存過檔，更新會重新打開柯維迅裁，請先按 ⌘S 存檔再更新。');
 
 function storedSettings(): UpdateSettings {
   return readUpdateSettings(readStoredJson(UPDATE_SETTINGS_KEY));

@@ -124,3 +124,11 @@ export function chordLabel(text: string): string {
 export function platformShortcutText(text: string): string {
   return CHORD_MODIFIERS.reduce((out, m) => out.replaceAll(MODIFIER_SYMBOL[m], `${MODIFIER_KEY_NAME[m]}+`), text);
 }
+
+/**
+ * A sentence that names keys with the symbols ⌘ ⌥ ⇧ ⌃, read out as this platform's keyboard names them; a
+ * modifier named alone ("按住 ⇧ 拖") loses the plus that would join it to a key.
+ */
+export function shortcutText(text: string): string {
+  return platformShortcutText(text).replace(/\+(?=[\s＋]|$)/gu, '');
+}

@@ -8,7 +8,7 @@ import type { EditorSession } from '../editor/editorSession.ts';
 import { detachClipAudio } from '../../../preview/ui/model/clipTiming.ts';
 import { changesLockedTracks, existingClipIds, lockedTrackMessage, matchFrameAt } from '../timeline/ops/index.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
-import { shortcutText } from '../timeline/panel/shortcutText.ts';
+import { shortcutText } from '../../../app/ui/keys/keyTable.ts';
 import { REPLACE_LOCKED, replaceClipAsset, type ClipReplaceRequest, type ClipReplaceResult } from '../timeline/drops/model/clipReplace.ts';
 import {
   placementTracks,

@@ -108,7 +108,9 @@ describe('stored settings and feeds', () => {
 
 describe('the save failure message', () => {
   it('names the reason when there is one', () => {
-    expect(saveFailureMessage(' 磁碟已滿 ')).toBe('專案存檔失敗（磁碟已滿），所以沒有更新，柯維迅裁也不會關掉。請先按 ⌘⇧S 另存新檔，或確認磁碟空間後再按一次更新。');
-    expect(saveFailureMessage('  ')).toBe('專案存檔失敗，所以沒有更新，柯維迅裁也不會關掉。請先按 ⌘⇧S 另存新檔，或確認磁碟空間後再按一次更新。');
+    expect(saveFailureMessage(' 磁碟已滿 ')).toBe(
+      '專案存檔失敗（磁碟已滿），所以沒有更新，柯維迅裁也不會關掉。請先按 Ctrl+Shift+S 另存新檔，或確認磁碟空間後再按一次更新。',
+    );
+    expect(saveFailureMessage('  ')).toBe('專案存檔失敗，所以沒有更新，柯維迅裁也不會關掉。請先按 Ctrl+Shift+S 另存新檔，或確認磁碟空間後再按一次更新。');
   });
 });

@@ -120,7 +120,7 @@ export function shortNotes(notes: string | null | undefined): string {
 /** Why an install stopped before it began because the project could not be saved. */
 export function saveFailureMessage(reason: string): string {
   const trimmed = reason.trim();
-  return `專案存檔失敗${trimmed ? `（${trimmed}）` : ''}，所以沒有更新，柯維迅裁也不會關掉。請先按 ⌘⇧S 另存新檔，或確認磁碟空間後再按一次更新。`;
+  return `專案存檔失敗${trimmed ? `（${trimmed}）` : ''}，所以沒有更新，柯維迅裁也不會關掉。請先按 Ctrl+Shift+S 另存新檔，或確認磁碟空間後再按一次更新。`;
 }
 
 export function downloadingMessage(release: AppRelease): string {

@@ -19,7 +19,7 @@ describe('the sample project', () => {
       ['歡迎使用柯維迅裁', 'v1', 0, 90, '開始', 'user'],
       ['雙擊字卡就能改字', 'v1', 90, 90, '改字', 'user'],
       ['B 刀片・Delete 刪除', 'v1', 180, 90, '剪接', 'user'],
-      ['⇧⌘A 叫 AI 幫你剪', 'v1', 270, 90, 'AI', 'user'],
+      ['Ctrl+Shift+A 叫 AI 幫你剪', 'v1', 270, 90, 'AI', 'user'],
       ['做好了就輸出', 'v1', 360, 90, '輸出', 'user'],
     ]);
     for (const clip of project.clips)

@@ -19,8 +19,8 @@ export interface SampleCard {
 export const SAMPLE_CARDS: readonly SampleCard[] = [
   { text: '歡迎使用柯維迅裁', label: '開始', color: 'blue', note: '按空白鍵播放／暫停；J／K／L 倒轉、停、快轉。' },
   { text: '雙擊字卡就能改字', label: '改字', color: 'green', note: '在時間軸上雙擊這張字卡，直接打字；右邊「文字動作」可以換樣式與動畫。' },
-  { text: 'B 刀片・Delete 刪除', label: '剪接', color: 'yellow', note: '按 B 換成刀片在播放頭切開；選取後按 Delete 刪除、⇧Delete 刪除並把後面往前補。' },
-  { text: '⇧⌘A 叫 AI 幫你剪', label: 'AI', color: 'red', note: 'AI 工作台有一鍵按鈕：去停頓、自動上字幕、直式版、找精華、YouTube 章節、檢查口誤。' },
+  { text: 'B 刀片・Delete 刪除', label: '剪接', color: 'yellow', note: '按 B 換成刀片在播放頭切開；選取後按 Delete 刪除、Shift+Delete 刪除並把後面往前補。' },
+  { text: 'Ctrl+Shift+A 叫 AI 幫你剪', label: 'AI', color: 'red', note: 'AI 工作台有一鍵按鈕：去停頓、自動上字幕、直式版、找精華、YouTube 章節、檢查口誤。' },
   { text: '做好了就輸出', label: '輸出', color: 'blue', note: '右上角「輸出」：社群 MP4、H.265 小檔案、Apple ProRes，或只要聲音 WAV／MP3。' },
 ];
 

@@ -1,6 +1,6 @@
 // Texts that name keys with ⌘ ⌥ ⇧ ⌃, read out as this platform names them; a modifier named alone
 // before "＝" loses its joining plus too ("放開 ⇧＝…" reads "放開 Shift＝…").
-import { shortcutText } from '../panel/shortcutText.ts';
+import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 
 export function keyText(text: string): string {
   return shortcutText(text).replace(/\+(?=＝)/gu, '');

@@ -6,7 +6,7 @@ import { createPortal } from 'react-dom';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import type { TimelineContextRequest } from '../panel/types.ts';
 import { useDismiss } from '../panel/popups.tsx';
-import { shortcutText } from '../panel/shortcutText.ts';
+import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../panel/useTimeDisplay.ts';
 import { dispatchTimelineAction } from './menuDispatch.ts';
 import {

@@ -12,7 +12,7 @@ import {
   type ToolbarVisibility,
 } from './model/toolbarItems.ts';
 import { useDismiss } from './popups.tsx';
-import { shortcutText } from './shortcutText.ts';
+import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import { pageStorage } from './useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
 
