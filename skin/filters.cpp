@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kGrain = 8;
 constexpr int kColumnBlock = 16;
+// Column blocks per chunk of a parallel column pass at least: small enough that a frame a few
+// hundred pixels wide still gives every worker a share.
+constexpr int kBlockGrain = 2;
 
 inline int clamp_index(int i, int n) noexcept { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
@@ -128,7 +131,7 @@ void box_rows_plane(const float* src, float* dst, int W, int H, const BoxPass& p
 // more than one pass the intermediate results go through two column-block buffers.
 void box_columns_plane(const float* src, float* dst, int W, int H, const BoxPass& p, int passes) {
   const int blocks = (W + kColumnBlock - 1) / kColumnBlock;
-  korvel_parallel::ForRange(blocks, kGrain, [&](int first, int end) {
+  korvel_parallel::ForRange(blocks, kBlockGrain, [&](int first, int end) {
     // Every sample of a buffer is written before it is read, so a thread keeps its buffers (grown
     // to the tallest plane seen) instead of asking the allocator for fresh pages on every call.
     thread_local std::vector<float> bufA, bufB;
@@ -172,6 +175,109 @@ KVSKIN_FMA_CLONES
 void guided_output(const float* __restrict I, const float* __restrict bufA, const float* __restrict bufB,
                    float* __restrict out, std::ptrdiff_t n) noexcept {
   for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = __builtin_fmaf(bufA[i], I[i], bufB[i]);
+}
+
+// Row passes of one box over two planes at once, src -> dstA and second -> dstB (second defaults to
+// `second(src)` per sample, for a plane made on the fly such as the squares). Each band of 16 rows
+// is read once and turned into column-block buffers, as in `box_rows_plane`; every row gets exactly
+// the line formula.
+template <class Second>
+void box_rows_pair(const float* src, float* dstA, float* dstB, int W, int H, const BoxPass& p, Second second,
+                   const float* srcB = nullptr) {
+  const int bands = (H + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(bands, 1, [&](int first, int end) {
+    thread_local std::vector<float> inA, inB, outBuf;
+    const std::size_t need = static_cast<std::size_t>(W) * kColumnBlock;
+    if (inA.size() < need) {
+      inA.resize(need);
+      inB.resize(need);
+      outBuf.resize(need);
+    }
+    for (int b = first; b < end; ++b) {
+      const int y0 = b * kColumnBlock;
+      const int rows = std::min(kColumnBlock, H - y0);
+      for (int lane = 0; lane < rows; ++lane) {
+        const float* row = src + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+        if (srcB != nullptr) {
+          const float* rowB = srcB + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+          for (int x = 0; x < W; ++x) {
+            inA[static_cast<std::size_t>(x) * kColumnBlock + lane] = row[x];
+            inB[static_cast<std::size_t>(x) * kColumnBlock + lane] = rowB[x];
+          }
+        } else {
+          for (int x = 0; x < W; ++x) {
+            inA[static_cast<std::size_t>(x) * kColumnBlock + lane] = row[x];
+            inB[static_cast<std::size_t>(x) * kColumnBlock + lane] = second(row[x]);
+          }
+        }
+      }
+      for (int k = 0; k < 2; ++k) {
+        box_columns(k == 0 ? inA.data() : inB.data(), kColumnBlock, outBuf.data(), kColumnBlock, W, rows, p.r, p.a,
+                    p.norm);
+        float* dst = k == 0 ? dstA : dstB;
+        for (int lane = 0; lane < rows; ++lane) {
+          float* row = dst + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+          for (int x = 0; x < W; ++x) row[x] = outBuf[static_cast<std::size_t>(x) * kColumnBlock + lane];
+        }
+      }
+    }
+  });
+}
+
+// Column passes of one box over two planes at once, block by block of 16 columns; each finished
+// block pair (rows H, stride 16) goes to finish(blockA, blockB, offset of the block's first column,
+// H, columns) before the next block starts.
+template <class Finish>
+void box_columns_pair(const float* srcA, const float* srcB, int W, int H, const BoxPass& p, Finish&& finish) {
+  const int blocks = (W + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(blocks, kBlockGrain, [&](int first, int end) {
+    thread_local std::vector<float> outA, outB;
+    const std::size_t need = static_cast<std::size_t>(H) * kColumnBlock;
+    if (outA.size() < need) {
+      outA.resize(need);
+      outB.resize(need);
+    }
+    for (int b = first; b < end; ++b) {
+      const int x0 = b * kColumnBlock;
+      const int cols = std::min(kColumnBlock, W - x0);
+      box_columns(srcA + x0, W, outA.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+      box_columns(srcB + x0, W, outB.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+      finish(outA.data(), outB.data(), static_cast<std::ptrdiff_t>(x0), H, cols);
+    }
+  });
+}
+
+// The guided filter's coefficients from a block of means of I (m) and of I² (m2), stride 16, into
+// the planes a and b (stride W) at the block's columns.
+KVSKIN_FMA_CLONES
+void guided_coefficient_block(const float* __restrict m, const float* __restrict m2, float* __restrict a,
+                              float* __restrict b, int W, int rows, int cols, float eps) noexcept {
+  for (int y = 0; y < rows; ++y) {
+    float* ar = a + static_cast<std::ptrdiff_t>(y) * W;
+    float* br = b + static_cast<std::ptrdiff_t>(y) * W;
+    const float* mr = m + y * kColumnBlock;
+    const float* m2r = m2 + y * kColumnBlock;
+    for (int c = 0; c < cols; ++c) {
+      const float mean = mr[c];
+      const float var = std::max(0.0f, __builtin_fmaf(-mean, mean, m2r[c]));
+      const float coef = var / (var + eps);
+      ar[c] = coef;
+      br[c] = __builtin_fmaf(-coef, mean, mean);
+    }
+  }
+}
+
+// out = mean(a)·I + mean(b) over a block (means at stride 16, I and out at stride W).
+KVSKIN_FMA_CLONES
+void guided_output_block(const float* __restrict ma, const float* __restrict mb, const float* __restrict I,
+                         float* __restrict out, int W, int rows, int cols) noexcept {
+  for (int y = 0; y < rows; ++y) {
+    const float* ir = I + static_cast<std::ptrdiff_t>(y) * W;
+    float* orow = out + static_cast<std::ptrdiff_t>(y) * W;
+    const float* ar = ma + y * kColumnBlock;
+    const float* br = mb + y * kColumnBlock;
+    for (int c = 0; c < cols; ++c) orow[c] = __builtin_fmaf(ar[c], ir[c], br[c]);
+  }
 }
 
 // Runs a per-pixel step over whole rows in parallel; `step(offset, count)` gets runs of rows.
@@ -227,16 +333,27 @@ void Box(const float* src, float* dst, float* tmp, int W, int H, int r) {
 void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
             float eps) {
   if (W <= 0 || H <= 0) return;
-  Box(I, meanI, tmp, W, H, r);
-  per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { squares(I + o, bufB + o, n); });
-  if (r > 0) Box(bufB, bufB, tmp, W, H, r);
-  per_pixel(W, H,
-            [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_coefficients(meanI + o, bufB + o, bufA + o, n, eps); });
-  if (r > 0) {
-    Box(bufA, bufA, tmp, W, H, r);
-    Box(bufB, bufB, tmp, W, H, r);
+  if (r <= 0) {
+    // Every box is the identity: the coefficients come straight from I and I².
+    per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { squares(I + o, bufB + o, n); });
+    per_pixel(W, H,
+              [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_coefficients(I + o, bufB + o, bufA + o, n, eps); });
+    per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_output(I + o, bufA + o, bufB + o, out + o, n); });
+    return;
   }
-  per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_output(I + o, bufA + o, bufB + o, out + o, n); });
+  const BoxPass p{r, 0.0f, 1.0f / static_cast<float>(2 * r + 1)};
+  // The means of I and I² (row passes into tmp and meanI), turned into the coefficients a (bufA) and
+  // b (bufB) block by block as the column passes finish.
+  box_rows_pair(I, tmp, meanI, W, H, p, [](float v) { return v * v; });
+  box_columns_pair(tmp, meanI, W, H, p, [&](const float* m, const float* m2, std::ptrdiff_t o, int rows, int cols) {
+    guided_coefficient_block(m, m2, bufA + o, bufB + o, W, rows, cols, eps);
+  });
+  // The means of a and b, applied to I as the column passes finish.
+  box_rows_pair(
+      bufA, tmp, meanI, W, H, p, [](float v) { return v; }, bufB);
+  box_columns_pair(tmp, meanI, W, H, p, [&](const float* ma, const float* mb, std::ptrdiff_t o, int rows, int cols) {
+    guided_output_block(ma, mb, I + o, out + o, W, rows, cols);
+  });
 }
 
 }  // namespace kvskin
