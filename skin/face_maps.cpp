@@ -39,7 +39,9 @@ bool finite(FacePt p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y)
 
 void ClearPlane(float* plane, int W, int H) {
   if (!plane || W <= 0 || H <= 0) return;
-  std::fill(plane, plane + static_cast<std::ptrdiff_t>(W) * H, 0.0f);
+  korvel_parallel::ForRange(H, 8, [&](int y0, int y1) {
+    std::fill(plane + static_cast<std::ptrdiff_t>(y0) * W, plane + static_cast<std::ptrdiff_t>(y1) * W, 0.0f);
+  });
 }
 
 float SegmentDistance(FacePt o, FacePt p, FacePt q) noexcept {
@@ -151,8 +153,16 @@ void BuildFaceMaps(const FaceData& faces, float* FR, float* FF, float* T, int W,
   }
   if (counted == 0) return;
   const float mean = sum / static_cast<float>(counted);
-  Gauss(FR, FR, T, W, H, 0.035f * mean);
-  Gauss(FF, FF, T, W, H, 0.012f * mean);
+  // Both maps blurred in place in one sweep.
+  (void)T;
+  GaussPair(FR, 0.035f * mean, FF, 0.012f * mean, FR, FF, W, H,
+            [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+              for (int y = 0; y < rows; ++y) {
+                const std::ptrdiff_t o = offset + static_cast<std::ptrdiff_t>(y) * W;
+                std::copy(a + y * stride, a + y * stride + cols, FR + o);
+                std::copy(b + y * stride, b + y * stride + cols, FF + o);
+              }
+            });
 }
 
 void BuildLipMaps(const FaceData& faces, float* Lp, float* UC, float* inner, float* T, int W, int H) {

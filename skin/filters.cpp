@@ -280,6 +280,89 @@ void guided_output_block(const float* __restrict ma, const float* __restrict mb,
   }
 }
 
+// Three passes of one Gauss over the transposed band `in` (stride 16, n samples per lane) into
+// `out`, through `spare`; `in` is left as it was. A blur narrow enough to be the identity copies.
+void gauss_band(const float* in, float* out, float* spare, int n, int lanes, const GaussPasses& g) {
+  if (g.identity) {
+    std::copy(in, in + static_cast<std::ptrdiff_t>(n) * kColumnBlock, out);
+    return;
+  }
+  const BoxPass& p = g.pass;
+  box_columns(in, kColumnBlock, out, kColumnBlock, n, lanes, p.r, p.a, p.norm);
+  box_columns(out, kColumnBlock, spare, kColumnBlock, n, lanes, p.r, p.a, p.norm);
+  box_columns(spare, kColumnBlock, out, kColumnBlock, n, lanes, p.r, p.a, p.norm);
+}
+
+// Row passes of one or two Gausses (srcB null for one). Each band of 16 rows of every source is
+// read whole before any row of the band is written, so a destination may be its own source.
+void gauss_rows_pair(const float* srcA, const GaussPasses& gA, const float* srcB, const GaussPasses& gB, float* dstA,
+                     float* dstB, int W, int H) {
+  const int bands = (H + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(bands, 1, [&](int first, int end) {
+    thread_local std::vector<float> inA, inB, outA, outB, spare;
+    const std::size_t need = static_cast<std::size_t>(W) * kColumnBlock;
+    if (inA.size() < need) {
+      for (auto* v : {&inA, &inB, &outA, &outB, &spare}) v->resize(need);
+    }
+    const auto gather = [&](const float* src, std::vector<float>& in, int y0, int rows) {
+      for (int lane = 0; lane < rows; ++lane) {
+        const float* row = src + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+        for (int x = 0; x < W; ++x) in[static_cast<std::size_t>(x) * kColumnBlock + lane] = row[x];
+      }
+    };
+    const auto scatter = [&](const std::vector<float>& out, float* dst, int y0, int rows) {
+      for (int lane = 0; lane < rows; ++lane) {
+        float* row = dst + static_cast<std::ptrdiff_t>(y0 + lane) * W;
+        for (int x = 0; x < W; ++x) row[x] = out[static_cast<std::size_t>(x) * kColumnBlock + lane];
+      }
+    };
+    const bool shared = srcB == srcA;
+    for (int b = first; b < end; ++b) {
+      const int y0 = b * kColumnBlock;
+      const int rows = std::min(kColumnBlock, H - y0);
+      gather(srcA, inA, y0, rows);
+      if (srcB != nullptr && !shared) gather(srcB, inB, y0, rows);
+      gauss_band(inA.data(), outA.data(), spare.data(), W, rows, gA);
+      if (srcB != nullptr) gauss_band(shared ? inA.data() : inB.data(), outB.data(), spare.data(), W, rows, gB);
+      scatter(outA, dstA, y0, rows);
+      if (srcB != nullptr) scatter(outB, dstB, y0, rows);
+    }
+  });
+}
+
+// Column passes of one or two Gausses (gB null for one), block by block of 16 columns, each
+// finished block handed to `finish` with the blurred samples at stride 16.
+void gauss_columns_pair(const float* tA, const GaussPasses& gA, const float* tB, const GaussPasses* gB, int W, int H,
+                        const BlurredBlock& finish) {
+  const int blocks = (W + kColumnBlock - 1) / kColumnBlock;
+  korvel_parallel::ForRange(blocks, kBlockGrain, [&](int first, int end) {
+    thread_local std::vector<float> outA, outB, b1, b2;
+    const std::size_t need = static_cast<std::size_t>(H) * kColumnBlock;
+    if (outA.size() < need) {
+      for (auto* v : {&outA, &outB, &b1, &b2}) v->resize(need);
+    }
+    const auto three = [&](const float* src, const GaussPasses& g, float* out, int cols) {
+      if (g.identity) {
+        for (int y = 0; y < H; ++y)
+          std::copy(src + static_cast<std::ptrdiff_t>(y) * W, src + static_cast<std::ptrdiff_t>(y) * W + cols,
+                    out + static_cast<std::ptrdiff_t>(y) * kColumnBlock);
+        return;
+      }
+      const BoxPass& p = g.pass;
+      box_columns(src, W, b1.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+      box_columns(b1.data(), kColumnBlock, b2.data(), kColumnBlock, H, cols, p.r, p.a, p.norm);
+      box_columns(b2.data(), kColumnBlock, out, kColumnBlock, H, cols, p.r, p.a, p.norm);
+    };
+    for (int b = first; b < end; ++b) {
+      const int x0 = b * kColumnBlock;
+      const int cols = std::min(kColumnBlock, W - x0);
+      three(tA + x0, gA, outA.data(), cols);
+      if (gB != nullptr) three(tB + x0, *gB, outB.data(), cols);
+      finish(outA.data(), gB != nullptr ? outB.data() : nullptr, kColumnBlock, x0, H, cols);
+    }
+  });
+}
+
 // Runs a per-pixel step over whole rows in parallel; `step(offset, count)` gets runs of rows.
 template <class Step>
 void per_pixel(int W, int H, Step&& step) {
@@ -317,6 +400,15 @@ void Gauss(const float* src, float* dst, float* tmp, int W, int H, float sigma) 
   const BoxPass p = g.pass;
   box_rows_plane(src, tmp, W, H, p, 3);
   box_columns_plane(tmp, dst, W, H, p, 3);
+}
+
+void GaussPair(const float* srcA, float sigmaA, const float* srcB, float sigmaB, float* tmpA, float* tmpB, int W, int H,
+               const BlurredBlock& finish) {
+  if (W <= 0 || H <= 0) return;
+  const GaussPasses gA = GaussParams(sigmaA);
+  const GaussPasses gB = GaussParams(sigmaB);
+  gauss_rows_pair(srcA, gA, srcB, gB, tmpA, tmpB, W, H);
+  gauss_columns_pair(tmpA, gA, tmpB, srcB != nullptr ? &gB : nullptr, W, H, finish);
 }
 
 void Box(const float* src, float* dst, float* tmp, int W, int H, int r) {

@@ -7,6 +7,7 @@
 // the filters allocate only their own line and column buffers. Loops run row-parallel.
 
 #include <cstddef>
+#include <functional>
 
 namespace kvskin {
 
@@ -33,6 +34,21 @@ void BoxLine(const float* src, std::ptrdiff_t srcStride, float* dst, std::ptrdif
 
 // Gaussian blur of src into dst (which may be src); tmp is a third plane of the same size.
 void Gauss(const float* src, float* dst, float* tmp, int W, int H, float sigma);
+
+// Receives the blurred samples of one rectangle of a plane from `GaussPair`: rows × cols samples
+// whose top-left one is plane element `offset` (so sample (y, c) is plane element offset + y·W + c);
+// a holds the first blur and b the second (null when there is none), each at `stride` floats per
+// row. Called from worker threads, once for every rectangle; the rectangles tile the plane.
+using BlurredBlock = std::function<void(const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset,
+                                        int rows, int cols)>;
+
+// Gauss(srcA, sigmaA) and, when srcB is given, Gauss(srcB, sigmaB) (srcB may be srcA), handed to
+// `finish` rectangle by rectangle instead of being stored, so a per-pixel step can use them while
+// they are still in cache. Every blurred sample equals `Gauss`'s. tmpA and tmpB are scratch planes
+// (tmpB only with srcB); a scratch plane may be its own source but no other plane the call reads.
+// All reading of the sources ends before `finish` is first called, so `finish` may write them.
+void GaussPair(const float* srcA, float sigmaA, const float* srcB, float sigmaB, float* tmpA, float* tmpB, int W, int H,
+               const BlurredBlock& finish);
 
 // Box mean of radius r (window 2r + 1 per axis) of src into dst (which may be src); tmp as Gauss.
 void Box(const float* src, float* dst, float* tmp, int W, int H, int r);

@@ -24,15 +24,16 @@ void weighted_mean(const MeanPlanes& p, const float* value, Weight&& weight, flo
       p.B[i] = value[i] * w;
     }
   });
-  Gauss(p.A, p.A, p.T, W, H, sigma);
-  Gauss(p.B, p.B, p.T, W, H, sigma);
-  korvel_parallel::ForRows(H, [&](int y) {
-    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y) * W;
-    for (std::ptrdiff_t i = o; i < o + W; ++i) {
-      const float a = p.A[i];
-      out[i] = a > threshold ? p.B[i] / a : value[i];
-    }
-  });
+  // Both blurs in place, the mean written block by block as they come out.
+  GaussPair(p.A, sigma, p.B, sigma, p.A, p.B, W, H,
+            [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+              for (int y = 0; y < rows; ++y) {
+                const std::ptrdiff_t o = offset + static_cast<std::ptrdiff_t>(y) * W;
+                const float* ar = a + static_cast<std::ptrdiff_t>(y) * stride;
+                const float* br = b + static_cast<std::ptrdiff_t>(y) * stride;
+                for (int c = 0; c < cols; ++c) out[o + c] = ar[c] > threshold ? br[c] / ar[c] : value[o + c];
+              }
+            });
 }
 
 inline float away_from_features(float ff) noexcept { return 1.0f - std::min(1.0f, 1.5f * ff); }

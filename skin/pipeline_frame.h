@@ -68,6 +68,23 @@ inline void EachPixel(const PipelineFrame& f, const Body& body) {
   });
 }
 
+// Runs body(i, a, b) for every pixel of a rectangle handed over by `GaussPair` (i the pixel's plane
+// index, a and b its blurred samples; pass b only when the call made a second blur, else b is 0).
+template <typename Body>
+inline void EachBlurred(int W, const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows,
+                        int cols, const Body& body) {
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t row = static_cast<std::size_t>(offset + static_cast<std::ptrdiff_t>(y) * W);
+    const float* ar = a + static_cast<std::ptrdiff_t>(y) * stride;
+    if (b != nullptr) {
+      const float* br = b + static_cast<std::ptrdiff_t>(y) * stride;
+      for (int c = 0; c < cols; ++c) body(row + static_cast<std::size_t>(c), ar[c], br[c]);
+    } else {
+      for (int c = 0; c < cols; ++c) body(row + static_cast<std::size_t>(c), ar[c], 0.0f);
+    }
+  }
+}
+
 // The weighted local means over the frame's planes (work planes A and B and the scratch T are
 // destroyed; `out` is written last and may be A).
 void SkinMean(PipelineFrame& f, float sigma, float* out);  // base over clean skin

@@ -16,17 +16,25 @@ namespace kvskin {
 void ProtectionAndZones(PipelineFrame& f) {
   const Settings& s = f.s();
   const float u = f.unit;
+  const int W = f.W;
   // Edge strength: the difference of two blurs of the luma, blurred again.
-  Gauss(f.Y, f.A, f.T, f.W, f.H, 1.5f * u);
-  Gauss(f.Y, f.B, f.T, f.W, f.H, 5.0f * u);
-  EachPixel(f, [&](std::size_t i) { f.P[i] = std::abs(f.A[i] - f.B[i]); });
-  Gauss(f.P, f.P, f.T, f.W, f.H, 5.0f * u);
-
+  GaussPair(f.Y, 1.5f * u, f.Y, 5.0f * u, f.A, f.B, W, f.H,
+            [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+              EachBlurred(W, a, b, stride, offset, rows, cols,
+                          [&](std::size_t i, float fine, float wide) { f.P[i] = std::abs(fine - wide); });
+            });
+  // Then the soft threshold and, with faces, halved inside the face and full on the features.
   const float t = clamp01(s.edge) * 0.05f + 0.004f;
   const float pr = clamp01(s.protect);
-  EachPixel(f, [&](std::size_t i) { f.P[i] = pr * sk_soft(f.P[i] - 1.1f * t, t); });
-  if (f.faceActive)
-    EachPixel(f, [&](std::size_t i) { f.P[i] = std::max(f.P[i] * (1.0f - 0.5f * f.FR[i]), pr * f.FF[i]); });
+  const bool faces = f.faceActive;
+  GaussPair(f.P, 5.0f * u, nullptr, 0.0f, f.T, nullptr, W, f.H,
+            [&](const float* a, const float*, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+              EachBlurred(W, a, nullptr, stride, offset, rows, cols, [&](std::size_t i, float edge, float) {
+                float p = pr * sk_soft(edge - 1.1f * t, t);
+                if (faces) p = std::max(p * (1.0f - 0.5f * f.FR[i]), pr * f.FF[i]);
+                f.P[i] = p;
+              });
+            });
 
   f.zonesActive = f.faceActive && (s.forehead > 0 || s.underEye > 0 || s.folds > 0 || s.tear > 0);
   if (!f.zonesActive) return;

@@ -102,7 +102,17 @@ void SkinMask(PipelineFrame& f) {
       const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) * inv);
       f.M[i] = SkinTone(R, G, B, ref, range) * std::min(1.0f, a);
     });
-    Gauss(f.M, f.M, f.T, f.W, f.H, f.unit * s.feather);
+    // The feather blur, with the face-only product applied as the blurred rows come out.
+    const bool faceOnly = f.faceActive && s.faceOnly;
+    const int W = f.W;
+    GaussPair(f.M, f.unit * s.feather, nullptr, 0.0f, f.T, nullptr, W, f.H,
+              [&](const float* a, const float*, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+                EachBlurred(W, a, nullptr, stride, offset, rows, cols, [&](std::size_t i, float m, float) {
+                  if (faceOnly) m *= f.FR[i];
+                  f.M[i] = m;
+                });
+              });
+    return;
   }
   if (f.faceActive && s.faceOnly) EachPixel(f, [&](std::size_t i) { f.M[i] *= f.FR[i]; });
 }

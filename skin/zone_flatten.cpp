@@ -32,14 +32,16 @@ namespace {
 // Lifts detail darker than its surround: d = Gauss(base, small) − Gauss(base, wide), weighted by a
 // soft step of −d/ref past `onset` over `width`, kept off protected pixels.
 void LiftDarkDetail(PipelineFrame& f, float amount, float small, float wide, float onset, float width, float share) {
-  Gauss(f.base, f.A, f.T, f.W, f.H, small * f.unit);
-  Gauss(f.base, f.B, f.T, f.W, f.H, wide * f.unit);
-  EachPixel(f, [&](std::size_t i) {
-    const float d = f.A[i] - f.B[i];
-    const float ref = sk_ref(f.C[i], f.alpha(i));
-    const float w = amount * sk_soft(-d / ref - onset, width) * (1.0f - f.P[i]);
-    f.base[i] -= share * w * d;
-  });
+  const int W = f.W;
+  GaussPair(f.base, small * f.unit, f.base, wide * f.unit, f.A, f.B, W, f.H,
+            [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+              EachBlurred(W, a, b, stride, offset, rows, cols, [&](std::size_t i, float near, float far) {
+                const float d = near - far;
+                const float ref = sk_ref(f.C[i], f.alpha(i));
+                const float w = amount * sk_soft(-d / ref - onset, width) * (1.0f - f.P[i]);
+                f.base[i] -= share * w * d;
+              });
+            });
 }
 
 }  // namespace

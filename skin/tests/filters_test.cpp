@@ -13,6 +13,7 @@ namespace {
 
 using kvskin::Box;
 using kvskin::Gauss;
+using kvskin::GaussPair;
 using kvskin::GaussParams;
 using kvskin::Guided;
 
@@ -267,6 +268,61 @@ TEST(SkinFilters, GuidedWithLargeEpsApproachesTheMeanOfMeans) {
   Box(I.data(), box.data(), t.data(), W, H, r);
   Box(box.data(), box.data(), t.data(), W, H, r);
   for (std::size_t k = 0; k < I.size(); ++k) ASSERT_NEAR(out[k], box[k], 1e-4);
+}
+
+// The fused pair hands over exactly the samples two separate Gauss calls store, whatever the
+// plane shape (partial bands and column blocks), sigma (including the copying ones), sharing of
+// the source, and scratch planes that are their own sources.
+TEST(SkinFilters, GaussPairHandsOverWhatGaussStores) {
+  struct Case {
+    const char* name;
+    int W, H;
+    float sigmaA, sigmaB;
+    bool second, shared, inPlace;
+  };
+  const Case cases[] = {
+      {"two sigmas of one plane", 83, 61, 1.5f, 12.0f, true, true, false},
+      {"two planes, one sigma, in place", 70, 45, 3.0f, 3.0f, true, false, true},
+      {"one blur, in place", 33, 17, 5.0f, 0, false, false, true},
+      {"first copies", 40, 20, 0.2f, 2.0f, true, true, false},
+      {"second copies, in place", 19, 37, 2.0f, 0.0f, true, false, true},
+      {"one column and one row", 1, 1, 2.0f, 4.0f, true, false, false},
+      {"radius past the plane", 16, 16, 30.0f, 0.7f, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Plane a0 = random_plane(c.W, c.H, 11);
+    const Plane b0 = c.shared ? a0 : random_plane(c.W, c.H, 12, -1.0f, 2.0f);
+    Plane wantA(a0.size()), wantB(a0.size()), t(a0.size());
+    Gauss(a0.data(), wantA.data(), t.data(), c.W, c.H, c.sigmaA);
+    if (c.second) Gauss(b0.data(), wantB.data(), t.data(), c.W, c.H, c.sigmaB);
+
+    Plane a = a0, b = b0, tmpA(a0.size(), -7.0f), tmpB(a0.size(), -7.0f);
+    float* srcB = c.second ? (c.shared ? a.data() : b.data()) : nullptr;
+    float* scratchA = c.inPlace ? a.data() : tmpA.data();
+    float* scratchB = c.inPlace && c.second && !c.shared ? b.data() : tmpB.data();
+    Plane gotA(a0.size(), NAN), gotB(a0.size(), NAN);
+    std::vector<int> visits(a0.size(), 0);
+    GaussPair(a.data(), c.sigmaA, srcB, c.sigmaB, scratchA, scratchB, c.W, c.H,
+              [&](const float* ba, const float* bb, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+                EXPECT_EQ(bb != nullptr, c.second);
+                for (int y = 0; y < rows; ++y) {
+                  for (int x = 0; x < cols; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(offset + static_cast<std::ptrdiff_t>(y) * c.W + x);
+                    gotA[i] = ba[y * stride + x];
+                    if (bb != nullptr) gotB[i] = bb[y * stride + x];
+                    ++visits[i];
+                  }
+                }
+              });
+    EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](int v) { return v == 1; })) << "every sample once";
+    for (std::size_t i = 0; i < a0.size(); ++i) {
+      ASSERT_EQ(gotA[i], wantA[i]) << "first blur at " << i;
+      if (c.second) {
+        ASSERT_EQ(gotB[i], wantB[i]) << "second blur at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
