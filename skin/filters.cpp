@@ -267,13 +267,13 @@ void guided_coefficient_block(const float* __restrict m, const float* __restrict
   }
 }
 
-// out = mean(a)·I + mean(b) over a block (means at stride 16, I and out at stride W).
+// out = mean(a)·I + mean(b) over a block (means at stride 16, I at stride W, out at outStride).
 KVSKIN_FMA_CLONES
 void guided_output_block(const float* __restrict ma, const float* __restrict mb, const float* __restrict I,
-                         float* __restrict out, int W, int rows, int cols) noexcept {
+                         float* __restrict out, int outStride, int W, int rows, int cols) noexcept {
   for (int y = 0; y < rows; ++y) {
     const float* ir = I + static_cast<std::ptrdiff_t>(y) * W;
-    float* orow = out + static_cast<std::ptrdiff_t>(y) * W;
+    float* orow = out + static_cast<std::ptrdiff_t>(y) * outStride;
     const float* ar = ma + y * kColumnBlock;
     const float* br = mb + y * kColumnBlock;
     for (int c = 0; c < cols; ++c) orow[c] = __builtin_fmaf(ar[c], ir[c], br[c]);
@@ -422,15 +422,19 @@ void Box(const float* src, float* dst, float* tmp, int W, int H, int r) {
   box_columns_plane(tmp, dst, W, H, p, 1);
 }
 
-void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
-            float eps) {
+void GuidedBlocks(const float* I, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r, float eps,
+                  const BlurredBlock& finish) {
   if (W <= 0 || H <= 0) return;
   if (r <= 0) {
     // Every box is the identity: the coefficients come straight from I and I².
     per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { squares(I + o, bufB + o, n); });
     per_pixel(W, H,
               [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_coefficients(I + o, bufB + o, bufA + o, n, eps); });
-    per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_output(I + o, bufA + o, bufB + o, out + o, n); });
+    per_pixel(W, H, [&](std::ptrdiff_t o, std::ptrdiff_t n) { guided_output(I + o, bufA + o, bufB + o, tmp + o, n); });
+    korvel_parallel::ForRange(H, kGrain, [&](int y0, int y1) {
+      const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(y0) * W;
+      finish(tmp + o, nullptr, W, o, y1 - y0, W);
+    });
     return;
   }
   const BoxPass p{r, 0.0f, 1.0f / static_cast<float>(2 * r + 1)};
@@ -444,8 +448,22 @@ void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, 
   box_rows_pair(
       bufA, tmp, meanI, W, H, p, [](float v) { return v; }, bufB);
   box_columns_pair(tmp, meanI, W, H, p, [&](const float* ma, const float* mb, std::ptrdiff_t o, int rows, int cols) {
-    guided_output_block(ma, mb, I + o, out + o, W, rows, cols);
+    thread_local std::vector<float> result;
+    const std::size_t need = static_cast<std::size_t>(rows) * kColumnBlock;
+    if (result.size() < need) result.resize(need);
+    guided_output_block(ma, mb, I + o, result.data(), kColumnBlock, W, rows, cols);
+    finish(result.data(), nullptr, kColumnBlock, o, rows, cols);
   });
+}
+
+void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
+            float eps) {
+  GuidedBlocks(I, meanI, bufB, bufA, tmp, W, H, r, eps,
+               [&](const float* g, const float*, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+                 for (int y = 0; y < rows; ++y) {
+                   std::copy(g + y * stride, g + y * stride + cols, out + offset + static_cast<std::ptrdiff_t>(y) * W);
+                 }
+               });
 }
 
 }  // namespace kvskin

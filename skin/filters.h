@@ -58,4 +58,9 @@ void Box(const float* src, float* dst, float* tmp, int W, int H, int r);
 void Guided(const float* I, float* out, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r,
             float eps);
 
+// The same smoothing handed to `finish` rectangle by rectangle (as `GaussPair` does, the result in
+// a, b null) instead of being stored. Every reading of I that a rectangle's result needs is done
+// before that rectangle is handed over, so `finish` may write I inside its own rectangle.
+void GuidedBlocks(const float* I, float* meanI, float* bufB, float* bufA, float* tmp, int W, int H, int r, float eps,
+                  const BlurredBlock& finish);
 }  // namespace kvskin

@@ -90,17 +90,16 @@ void SkinMask(PipelineFrame& f) {
       ref = FaceReference(f);
     }
     const float range = s.range;
+    // Written without an early exit so the row loop vectorises: the value computed for a clear
+    // pixel is thrown away by the final choice.
     EachPixel(f, [&](std::size_t i) {
       const float a = f.alpha(i);
-      if (a <= 0.0001f) {
-        f.M[i] = 0.0f;
-        return;
-      }
       const float inv = 1.0f / a;
       const float R = std::min(1.0f, (f.Y[i] + f.Cr[i]) * inv);
       const float G = std::min(1.0f, (f.Y[i] - (0.299f * f.Cr[i] + 0.114f * f.Cb[i]) / 0.587f) * inv);
       const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) * inv);
-      f.M[i] = SkinTone(R, G, B, ref, range) * std::min(1.0f, a);
+      const float m = SkinTone(R, G, B, ref, range) * std::min(1.0f, a);
+      f.M[i] = a <= 0.0001f ? 0.0f : m;
     });
     // The feather blur, with the face-only product applied as the blurred rows come out.
     const bool faceOnly = f.faceActive && s.faceOnly;

@@ -16,9 +16,15 @@ void EvenTone(PipelineFrame& f) {
   const float e1 = 0.01f + 0.06f * clamp01(s.smoothing);
   const float eps = (0.5f * e1) * (0.5f * e1);
   // Y and C serve as scratch from here on: nothing later needs the luma or the luma reference.
+  // Each chroma plane is pulled toward its smoothed self block by block as the smoothing finishes.
+  const int W = f.W;
   for (float* c : {f.Cb, f.Cr}) {
-    Guided(c, f.A, f.B, f.C, f.Y, f.T, f.W, f.H, f.guidedRadius, eps);
-    EachPixel(f, [&](std::size_t i) { c[i] += (f.A[i] - c[i]) * ev * (1.0f - f.P[i]); });
+    GuidedBlocks(c, f.B, f.C, f.Y, f.T, W, f.H, f.guidedRadius, eps,
+                 [&](const float* g, const float*, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+                   EachBlurred(W, g, nullptr, stride, offset, rows, cols, [&](std::size_t i, float smooth, float) {
+                     c[i] += (smooth - c[i]) * ev * (1.0f - f.P[i]);
+                   });
+                 });
   }
 }
 
