@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kvskin {
 namespace {
@@ -27,48 +28,41 @@ constexpr int kCropOut = 27;
 
 std::size_t PixelCount(int W, int H) { return static_cast<std::size_t>(W) * static_cast<std::size_t>(H); }
 
-// Copies a whole frame, rows in parallel.
-void CopyRows(const float* in, float* out, int W, int H) {
-  const std::size_t rowFloats = static_cast<std::size_t>(W) * 4;
-  korvel_parallel::ForRows(
-      H, [&](int y) { std::memcpy(out + rowFloats * y, in + rowFloats * y, rowFloats * sizeof(float)); }, 8);
+// One axis of a bilinear sample: the two source indices (clamped to the reduced frame) and the
+// weight of the second.
+struct AxisTap {
+  int lo;
+  int hi;
+  float t;
+};
+
+AxisTap Tap(int x, int f, int n) noexcept {
+  const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f;
+  const float fu = std::floor(u);
+  const int x0 = static_cast<int>(fu);
+  return AxisTap{std::clamp(x0, 0, n - 1), std::clamp(x0 + 1, 0, n - 1), u - fu};
 }
 
-// Bilinear sample of channel c of a reduced frame (sw × sh, factor f) at full-size pixel (x, y).
-struct ReducedSampler {
-  const float* frame;
-  int sw;
-  int sh;
-  int f;
+// Bilinear sampling of a reduced frame (sw × sh, factor f) at full-size pixels: the taps along each
+// axis depend on that axis alone, so the column taps are worked out once per call (kept per thread
+// between calls) and the row taps once per row.
+const std::vector<AxisTap>& ColumnTaps(int W, int f, int sw) {
+  thread_local std::vector<AxisTap> taps;
+  taps.resize(static_cast<std::size_t>(W));
+  for (int x = 0; x < W; ++x) taps[static_cast<std::size_t>(x)] = Tap(x, f, sw);
+  return taps;
+}
 
-  struct Taps {
-    std::size_t i00, i10, i01, i11;
-    float fx, fy;
-  };
-
-  [[nodiscard]] Taps taps(int x, int y) const noexcept {
-    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f;
-    const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(f) - 0.5f;
-    const float fu = std::floor(u);
-    const float fv = std::floor(v);
-    const int x0 = static_cast<int>(fu);
-    const int y0 = static_cast<int>(fv);
-    const int xa = std::clamp(x0, 0, sw - 1);
-    const int xb = std::clamp(x0 + 1, 0, sw - 1);
-    const int ya = std::clamp(y0, 0, sh - 1);
-    const int yb = std::clamp(y0 + 1, 0, sh - 1);
-    auto at = [&](int px, int py) { return static_cast<std::size_t>(py) * static_cast<std::size_t>(sw) + px; };
-    return Taps{at(xa, ya), at(xb, ya), at(xa, yb), at(xb, yb), u - fu, v - fv};
-  }
-
-  [[nodiscard]] float sample(const Taps& t, int c) const noexcept {
-    const float p00 = frame[4 * t.i00 + c];
-    const float p10 = frame[4 * t.i10 + c];
-    const float p01 = frame[4 * t.i01 + c];
-    const float p11 = frame[4 * t.i11 + c];
-    return (p00 * (1 - t.fx) + p10 * t.fx) * (1 - t.fy) + (p01 * (1 - t.fx) + p11 * t.fx) * t.fy;
-  }
-};
+// Channel c of the reduced frame at the column and row taps given.
+inline float Sample(const float* frame, int sw, const AxisTap& col, const AxisTap& row, int c) noexcept {
+  const float* r0 = frame + 4 * static_cast<std::size_t>(row.lo) * static_cast<std::size_t>(sw);
+  const float* r1 = frame + 4 * static_cast<std::size_t>(row.hi) * static_cast<std::size_t>(sw);
+  const float p00 = r0[4 * static_cast<std::size_t>(col.lo) + c];
+  const float p10 = r0[4 * static_cast<std::size_t>(col.hi) + c];
+  const float p01 = r1[4 * static_cast<std::size_t>(col.lo) + c];
+  const float p11 = r1[4 * static_cast<std::size_t>(col.hi) + c];
+  return (p00 * (1 - col.t) + p10 * col.t) * (1 - row.t) + (p01 * (1 - col.t) + p11 * col.t) * row.t;
+}
 
 // The guided smoothing of the luma on which every later luma correction acts.
 void SmoothLuma(PipelineFrame& f) {
@@ -142,12 +136,25 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
   cropSettings.originX += x0;
   cropSettings.originY += y0;
   ProcessScaled(cropIn, cropOut, rw, rh, cropSettings, scratch, &moved);
-  if (out != in) CopyRows(in, out, W, H);
+  // One pass over the frame: rows and row parts outside the rectangle come from `in` (nothing to do
+  // when working in place), the rectangle from the processed crop.
+  const std::size_t rowFloats = static_cast<std::size_t>(W) * 4;
   korvel_parallel::ForRows(
-      rh,
+      H,
       [&](int y) {
-        std::memcpy(out + 4 * (static_cast<std::size_t>(y + y0) * static_cast<std::size_t>(W) + x0),
-                    cropOut + 4 * static_cast<std::size_t>(y) * rw, rowBytes);
+        float* row = out + rowFloats * static_cast<std::size_t>(y);
+        const float* source = in + rowFloats * static_cast<std::size_t>(y);
+        if (y < y0 || y >= y1) {
+          if (out != in) std::memcpy(row, source, rowFloats * sizeof(float));
+          return;
+        }
+        if (out != in) {
+          std::memcpy(row, source, 4 * static_cast<std::size_t>(x0) * sizeof(float));
+          std::memcpy(row + 4 * static_cast<std::size_t>(x1), source + 4 * static_cast<std::size_t>(x1),
+                      4 * static_cast<std::size_t>(W - x1) * sizeof(float));
+        }
+        std::memcpy(row + 4 * static_cast<std::size_t>(x0), cropOut + 4 * static_cast<std::size_t>(y - y0) * rw,
+                    rowBytes);
       },
       8);
 }
@@ -178,18 +185,19 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
   low.grain = 0;
   ProcessFull(small, smallOut, sw, sh, low, scratch, reduced);
 
-  const ReducedSampler sampler{smallOut, sw, sh, f};
+  const std::vector<AxisTap>& columns = ColumnTaps(W, f, sw);
   if (settings.view != 0) {
     korvel_parallel::ForRows(
         H,
         [&](int y) {
+          const AxisTap row = Tap(y, f, sh);
           for (int x = 0; x < W; ++x) {
-            const auto taps = sampler.taps(x, y);
+            const AxisTap& col = columns[static_cast<std::size_t>(x)];
             float* o = out + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
             const float a = in[4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x) + 3];
-            o[0] = sampler.sample(taps, 0);
-            o[1] = sampler.sample(taps, 1);
-            o[2] = sampler.sample(taps, 2);
+            o[0] = Sample(smallOut, sw, col, row, 0);
+            o[1] = Sample(smallOut, sw, col, row, 1);
+            o[2] = Sample(smallOut, sw, col, row, 2);
             o[3] = a;
           }
         },
@@ -209,13 +217,14 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
   korvel_parallel::ForRows(
       H,
       [&](int y) {
+        const AxisTap row = Tap(y, f, sh);
         for (int x = 0; x < W; ++x) {
-          const auto taps = sampler.taps(x, y);
+          const AxisTap& col = columns[static_cast<std::size_t>(x)];
           const std::size_t k = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
           const float a = in[k + 3];
           for (int c = 0; c < 3; ++c) {
             const float before = in[k + c];
-            out[k + c] = WithinAlpha(std::max(before + sampler.sample(taps, c), 0.0f), before, a);
+            out[k + c] = WithinAlpha(std::max(before + Sample(smallOut, sw, col, row, c), 0.0f), before, a);
           }
           out[k + 3] = a;
         }
@@ -233,8 +242,9 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
     korvel_parallel::ForRows(
         H,
         [&](int y) {
+          const AxisTap row = Tap(y, f, sh);
           for (int x = 0; x < W; ++x) {
-            const float m = sampler.sample(sampler.taps(x, y), 0);
+            const float m = Sample(smallOut, sw, columns[static_cast<std::size_t>(x)], row, 0);
             const float g = m * amp * 0.25f * GrainNoise(x, y, settings.originX, settings.originY, settings.frameIndex);
             float* o = out + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
             for (int c = 0; c < 3; ++c) o[c] = WithinAlpha(std::max(o[c] + g, 0.0f), o[c], o[3]);

@@ -33,24 +33,32 @@ const korvel::platform::CurveTable& DecodeCurve() {
   return table;
 }
 
-// Applies a curve to the straight colour of every premultiplied pixel, alpha kept.
-void ApplyCurve(float* pixels, int W, int H, const korvel::platform::CurveTable& curve) {
+// Applies a curve to the straight colour of every premultiplied pixel of `from`, alpha kept, and
+// writes the result to `pixels` (which may be `from`).
+void ApplyCurve(const float* from, float* pixels, int W, int H, const korvel::platform::CurveTable& curve) {
   korvel_parallel::ForRows(
       H,
       [&](int y) {
-        float* p = pixels + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
-        for (int x = 0; x < W; ++x, p += 4) {
-          const float a = p[3];
+        const std::size_t row = 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+        const float* q = from + row;
+        float* p = pixels + row;
+        for (int x = 0; x < W; ++x, p += 4, q += 4) {
+          const float a = q[3];
           if (a == 1.0f) {
-            p[0] = curve(p[0]);
-            p[1] = curve(p[1]);
-            p[2] = curve(p[2]);
+            p[0] = curve(q[0]);
+            p[1] = curve(q[1]);
+            p[2] = curve(q[2]);
           } else if (a > 1e-6f) {
             const float inv = 1.0f / a;
-            p[0] = curve(p[0] * inv) * a;
-            p[1] = curve(p[1] * inv) * a;
-            p[2] = curve(p[2] * inv) * a;
+            p[0] = curve(q[0] * inv) * a;
+            p[1] = curve(q[1] * inv) * a;
+            p[2] = curve(q[2] * inv) * a;
+          } else {
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
           }
+          p[3] = a;
         }
       },
       8);
@@ -128,18 +136,23 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
     input.resize(image.pixel_count() * 4);
     const auto* source = reinterpret_cast<const float*>(image.pixels().data());
     const std::size_t rowFloats = static_cast<std::size_t>(w) * 4;
-    korvel_parallel::ForRows(
-        h, [&](int y) { std::memcpy(input.data() + rowFloats * y, source + rowFloats * y, rowFloats * sizeof(float)); },
-        8);
+    // The working copy, sRGB-encoded on the way in when colour is managed.
+    if (noColorManagement == 0) {
+      kvskin::ApplyCurve(source, input.data(), w, h, kvskin::EncodeCurve());
+    } else {
+      korvel_parallel::ForRows(
+          h,
+          [&](int y) { std::memcpy(input.data() + rowFloats * y, source + rowFloats * y, rowFloats * sizeof(float)); },
+          8);
+    }
     auto made = Image::create_unset(w, h);
     if (!made) return std::unexpected(made.error());
     Image output = std::move(*made);
     float* in = input.data();
     auto* out = reinterpret_cast<float*>(output.pixels().data());
-    if (noColorManagement == 0) kvskin::ApplyCurve(in, w, h, kvskin::EncodeCurve());
     auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());
     if (!done) return std::unexpected(done.error());
-    if (noColorManagement == 0) kvskin::ApplyCurve(out, w, h, kvskin::DecodeCurve());
+    if (noColorManagement == 0) kvskin::ApplyCurve(out, out, w, h, kvskin::DecodeCurve());
     return output;
   } catch (const std::bad_alloc&) {
     return std::unexpected(fmt::format("skin retouch: out of memory on a {}×{} picture", w, h));

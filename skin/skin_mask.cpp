@@ -90,7 +90,7 @@ void SkinMask(PipelineFrame& f) {
       ref = FaceReference(f);
     }
     const float range = s.range;
-    // Written without an early exit so the row loop vectorises: the value computed for a clear
+    // Written without an early exit, leaving the row loop free of branches: the value computed for a clear
     // pixel is thrown away by the final choice.
     EachPixel(f, [&](std::size_t i) {
       const float a = f.alpha(i);

@@ -252,6 +252,42 @@ TEST(SkinPipeline, InPlaceGivesTheSameFrameAsSeparateBuffers) {
   ASSERT_TRUE(korvel::platform::write_png(ViewFolder() / "retouched.png", ToImage(separate, W, H)));
 }
 
+// The entry of the CPU pipeline in place gives what it gives into a separate buffer: on the face
+// rectangle alone and on the whole frame, at full size and through the reduced run.
+TEST(SkinPipeline, EntryInPlaceMatchesSeparateBuffers) {
+  constexpr int W = 640;
+  constexpr int H = 400;
+  const auto face = MakeSyntheticFace(W, H, 320, 200, 80);
+  const auto in = Floats(face.image);
+  struct Case {
+    const char* name;
+    nlohmann::json params;
+    float scale;
+    bool cropped;
+    bool reduced;
+  };
+  const Case cases[] = {
+      {"face rectangle, full size", {{"faceOnly", 1}}, 0, true, false},
+      {"face rectangle, reduced", {{"faceOnly", 1}, {"grain", 50}, {"texture", 40}}, 4.0f, true, true},
+      {"whole frame, reduced", {{"faceOnly", 0}, {"grain", 50}, {"texture", 40}}, 4.0f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s = SettingsFor(c.params, W, H, 2);
+    if (c.scale > 0) s.scale = c.scale;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(FaceROI(s, &face.faces, W, H, x0, y0, x1, y1), c.cropped);
+    ASSERT_EQ(WorkScale(s, &face.faces) >= 1.8f, c.reduced);
+    std::vector<float> separate(in.size(), -1.0f);
+    Scratch scratch;
+    Process(in.data(), separate.data(), W, H, s, scratch, &face.faces);
+    auto same = in;
+    Process(same.data(), same.data(), W, H, s, scratch, &face.faces);
+    EXPECT_EQ(same, separate);
+    EXPECT_NE(separate, in);
+  }
+}
+
 TEST(SkinPipeline, EmptySizesLeaveTheOutputUntouched) {
   std::vector<float> in(64, 0.5f);
   std::vector<float> out(64, -1.0f);
