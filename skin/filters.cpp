@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-// The per-sample arithmetic uses fused multiply-adds. Hot loops get a second build for processors
-// with FMA (chosen at load time), so those compile to one instruction instead of a library call.
+// The per-sample arithmetic uses fused multiply-adds. Hot loops get further builds for processors
+// with FMA, and with 512-bit vectors (chosen at load time), so those compile to one instruction
+// instead of a library call and a block of 16 columns fits in two registers; every build computes
+// the same values.
 #if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define KVSKIN_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define KVSKIN_FMA_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define KVSKIN_FMA_CLONES
 #endif
