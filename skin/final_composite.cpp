@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace kvskin {
 
@@ -19,23 +20,31 @@ void Composite(PipelineFrame& f) {
   const float* in = f.in;
   float* out = f.out;
   const float* gain = f.gain;
-  EachPixel(f, [&](std::size_t i) {
-    const float m = f.M[i] * mix;
-    const Rgb back = MergeColour(f.base[i], f.Cb[i], f.Cr[i]);
-    float r = std::max(0.0f, in[4 * i] + (back.r - in[4 * i]) * m);
-    float g = std::max(0.0f, in[4 * i + 1] + (back.g - in[4 * i + 1]) * m);
-    float b = std::max(0.0f, in[4 * i + 2] + (back.b - in[4 * i + 2]) * m);
-    if (gain != nullptr) {
-      const float k = 1.0f + (gain[i] - 1.0f) * mix;
-      r *= k;
-      g *= k;
-      b *= k;
-    }
-    const float a = in[4 * i + 3];
-    out[4 * i] = WithinAlpha(r, in[4 * i], a);
-    out[4 * i + 1] = WithinAlpha(g, in[4 * i + 1], a);
-    out[4 * i + 2] = WithinAlpha(b, in[4 * i + 2], a);
-  });
+  // The gain plane is read only when there is one, decided outside the pixel loop.
+  const auto composite = [&](auto withGain) {
+    EachPixel(f, [&](std::size_t i) {
+      const float m = f.M[i] * mix;
+      const Rgb back = MergeColour(f.base[i], f.Cb[i], f.Cr[i]);
+      float r = std::max(0.0f, in[4 * i] + (back.r - in[4 * i]) * m);
+      float g = std::max(0.0f, in[4 * i + 1] + (back.g - in[4 * i + 1]) * m);
+      float b = std::max(0.0f, in[4 * i + 2] + (back.b - in[4 * i + 2]) * m);
+      if constexpr (decltype(withGain)::value) {
+        const float k = 1.0f + (gain[i] - 1.0f) * mix;
+        r *= k;
+        g *= k;
+        b *= k;
+      }
+      const float a = in[4 * i + 3];
+      out[4 * i] = WithinAlpha(r, in[4 * i], a);
+      out[4 * i + 1] = WithinAlpha(g, in[4 * i + 1], a);
+      out[4 * i + 2] = WithinAlpha(b, in[4 * i + 2], a);
+    });
+  };
+  if (gain != nullptr) {
+    composite(std::true_type{});
+  } else {
+    composite(std::false_type{});
+  }
 }
 
 float GrainNoise(int x, int y, int originX, int originY, int frameIndex) noexcept {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kvskin {
 namespace {
@@ -22,22 +23,31 @@ void RestoreTexture(PipelineFrame& f) {
   const float tx = clamp01(f.s().texture);
   const float* Z = f.zonesActive ? f.Z() : nullptr;
   const int W = f.W;
-  // Gauss(Y) and Gauss(base) at one unit, used block by block as they are made.
-  GaussPair(f.Y, f.unit, f.base, f.unit, f.A, f.B, W, f.H,
-            [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
-              EachBlurred(W, a, b, stride, offset, rows, cols, [&](std::size_t i, float lumaBlur, float baseBlur) {
-                const float z = Z != nullptr ? Z[i] : 0.0f;
-                const float ref = sk_ref(f.C[i], f.alpha(i));
-                const float tex = f.Y[i] - lumaBlur;
-                const float t = 0.035f * ref * (1.0f - 0.7f * z);
-                float texc = tex >= -t ? tex : -t + (tex + t) * 0.3f * (1.0f - 0.8f * z);
-                const float p = f.P[i];
-                texc = texc * (1.0f - p) + tex * p;
-                float y2 = baseBlur + texc * tx;
-                y2 += (f.Y[i] - y2) * p;
-                f.base[i] = y2;
+  // Gauss(Y) and Gauss(base) at one unit, used block by block as they are made. The zone map is
+  // read only when zones are active, decided outside the pixel loop so that it vectorises.
+  const auto restore = [&](auto zones) {
+    GaussPair(f.Y, f.unit, f.base, f.unit, f.A, f.B, W, f.H,
+              [&](const float* a, const float* b, std::ptrdiff_t stride, std::ptrdiff_t offset, int rows, int cols) {
+                EachBlurred(W, a, b, stride, offset, rows, cols, [&](std::size_t i, float lumaBlur, float baseBlur) {
+                  float z = 0.0f;
+                  if constexpr (decltype(zones)::value) z = Z[i];
+                  const float ref = sk_ref(f.C[i], f.alpha(i));
+                  const float tex = f.Y[i] - lumaBlur;
+                  const float t = 0.035f * ref * (1.0f - 0.7f * z);
+                  float texc = tex >= -t ? tex : -t + (tex + t) * 0.3f * (1.0f - 0.8f * z);
+                  const float p = f.P[i];
+                  texc = texc * (1.0f - p) + tex * p;
+                  float y2 = baseBlur + texc * tx;
+                  y2 += (f.Y[i] - y2) * p;
+                  f.base[i] = y2;
+                });
               });
-            });
+  };
+  if (Z != nullptr) {
+    restore(std::true_type{});
+  } else {
+    restore(std::false_type{});
+  }
 }
 
 void FoldLines(PipelineFrame& f) {
