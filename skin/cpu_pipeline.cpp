@@ -11,6 +11,7 @@
 #include "skin/local_means.h"
 #include "skin/pipeline_frame.h"
 #include "skin/skin_math.h"
+#include "skin/stage_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,7 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
     ProcessScaled(in, out, W, H, settings, scratch, faces);
     return;
   }
+  StageTimer clock;
   const int rw = x1 - x0;
   const int rh = y1 - y0;
   float* cropIn = scratch.grow(kCropIn, PixelCount(rw, rh) * 4);
@@ -135,7 +137,9 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
   Settings cropSettings = settings;
   cropSettings.originX += x0;
   cropSettings.originY += y0;
+  clock.Mark("crop copy");
   ProcessScaled(cropIn, cropOut, rw, rh, cropSettings, scratch, &moved);
+  clock.Restart();
   // One pass over the frame: rows and row parts outside the rectangle come from `in` (nothing to do
   // when working in place), the rectangle from the processed crop.
   const std::size_t rowFloats = static_cast<std::size_t>(W) * 4;
@@ -157,6 +161,7 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
                     rowBytes);
       },
       8);
+  clock.Mark("crop paste");
 }
 
 void ProcessScaled(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,
@@ -173,7 +178,9 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
   const int sh = (H + f - 1) / f;
   float* small = scratch.grow(kReducedIn, PixelCount(sw, sh) * 4);
   float* smallOut = scratch.grow(kReducedOut, PixelCount(sw, sh) * 4);
+  StageTimer clock;
   DownRGBA(in, W, H, f, small, sw, sh);
+  clock.Mark("reduction");
   FaceData reducedFaces;
   const FaceData* reduced = nullptr;
   if (faces != nullptr && !faces->empty()) {
@@ -184,6 +191,7 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
   low.scale = settings.scale / static_cast<float>(f);
   low.grain = 0;
   ProcessFull(small, smallOut, sw, sh, low, scratch, reduced);
+  clock.Restart();
 
   const std::vector<AxisTap>& columns = ColumnTaps(W, f, sw);
   if (settings.view != 0) {
@@ -231,12 +239,14 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
       },
       8);
 
+  clock.Mark("upsampling");
   const float g0 = clamp01(settings.smoothing) * (1.0f - clamp01(settings.texture));
   if (settings.grain > 0 && g0 > 0) {
     // The skin mask of the reduced frame (view 1 writes it into channel 0).
     Settings maskOnly = low;
     maskOnly.view = 1;
     ProcessFull(small, smallOut, sw, sh, maskOnly, scratch, reduced);
+    clock.Restart();
     const float k = 0.6f * s >= 0.3f ? 0.6f * s * 3.5449078f : 1.0f;
     const float amp = g0 * k * std::min(settings.grain, 1.0f) * 0.08f;
     korvel_parallel::ForRows(
@@ -251,6 +261,7 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
           }
         },
         8);
+    clock.Mark("full-size grain");
   }
 }
 
@@ -284,31 +295,49 @@ void ProcessFull(const float* in, float* out, int W, int H, const Settings& sett
   f.guidedRadius = std::max(1, static_cast<int>(std::lround(f.unit * std::max(settings.radius, 1.0f))));
   f.guidedE1 = 0.06f * clamp01(settings.smoothing) + 0.01f;
 
+  StageTimer clock;
   SplitColour(in, f.Y, f.Cb, f.Cr, W, H);
+  clock.Mark("colour split");
   if (f.faceActive) BuildFaceMaps(*f.faces, f.FR, f.FF, f.T, W, H);
+  clock.Mark("face maps");
   SkinMask(f);
+  clock.Mark("skin mask");
   if (settings.view == 1) {
     WriteView(f, 1);
     return;
   }
   ProtectionAndZones(f);
+  clock.Mark("protection and zones");
   if (settings.view == 2 || settings.view == 3) {
     WriteView(f, settings.view);
     return;
   }
   SmoothLuma(f);
+  clock.Mark("guided smoothing");
   FlattenZones(f);
+  clock.Mark("zone flattening");
   LumaReference(f);
+  clock.Mark("luma reference");
   SoftenLines(f);
+  clock.Mark("lines");
   RemoveSpots(f);
+  clock.Mark("spots");
   RestoreTexture(f);
+  clock.Mark("texture restore");
   FoldLines(f);
+  clock.Mark("fold lines");
   EvenTone(f);
+  clock.Mark("tone evening");
   Lighting(f);
+  clock.Mark("lighting");
   Composite(f);
+  clock.Mark("composite");
   RetouchLips(f);
+  clock.Mark("lips");
   AddGrain(f);
+  clock.Mark("grain");
   CopyAlpha(f);
+  clock.Mark("alpha copy");
 }
 
 }  // namespace kvskin

@@ -5,6 +5,7 @@
 #include "skin/cpu_pipeline.h"
 #include "skin/face_detect.h"
 #include "skin/parallel.h"
+#include "skin/stage_clock.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -104,8 +105,10 @@ std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W,
                                              Scratch& scratch) {
   if (in == nullptr || out == nullptr || W < 1 || H < 1) return std::unexpected("skin retouch: empty frame");
   try {
+    StageTimer clock;
     FaceData faces;
     const bool found = settings.faceDetect == 1 && DetectFaces(in, W, H, faces);
+    clock.Mark("face detection");
     Process(in, out, W, H, settings, scratch, found ? &faces : nullptr);
     return found ? static_cast<int>(faces.size()) : 0;
   } catch (const std::bad_alloc&) {
@@ -132,6 +135,7 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
   try {
     static const nlohmann::json empty = nlohmann::json::object();
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
+    kvskin::StageTimer clock;
     std::vector<float>& input = kvskin::EntryInput();
     input.resize(image.pixel_count() * 4);
     const auto* source = reinterpret_cast<const float*>(image.pixels().data());
@@ -145,6 +149,7 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
           [&](int y) { std::memcpy(input.data() + rowFloats * y, source + rowFloats * y, rowFloats * sizeof(float)); },
           8);
     }
+    clock.Mark("entry copy in");
     auto made = Image::create_unset(w, h);
     if (!made) return std::unexpected(made.error());
     Image output = std::move(*made);
@@ -152,7 +157,9 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
     auto* out = reinterpret_cast<float*>(output.pixels().data());
     auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());
     if (!done) return std::unexpected(done.error());
+    clock.Restart();
     if (noColorManagement == 0) kvskin::ApplyCurve(out, out, w, h, kvskin::DecodeCurve());
+    clock.Mark("entry copy out");
     return output;
   } catch (const std::bad_alloc&) {
     return std::unexpected(fmt::format("skin retouch: out of memory on a {}×{} picture", w, h));

@@ -1,10 +1,12 @@
 // One 1080p frame through the skin engine's entry with default settings, printed beside OpenCV's
 // bilateral filter on the same frame as a reference of cost. Run it on all cores and again under
 // `taskset -c 0,1` (pipeline_bench.sh does both). The goal: one frame within a frame time at 30 fps
-// on 8 cores.
+// on 8 cores. After the figures comes where the time of a default-settings frame goes, stage by
+// stage (means over the timed runs).
 
 #include "bench/bench_support.h"
 #include "skin/skin_entry.h"
+#include "skin/stage_clock.h"
 #include "skin/tests/synthetic_face.h"
 
 #include <fmt/format.h>
@@ -48,7 +50,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   int frame = 1;
+  kvskin::CollectStageTimes(true);
+  (void)kvskin::TakeStageTimes();
   const double skin_ms = median_ms(runs, [&] { (void)KVSkinApplyImage(face.image, defaults, frame++, 0); });
+  kvskin::CollectStageTimes(false);
+  const std::vector<kvskin::StageTotal> stages = kvskin::TakeStageTimes();
   const double skin_no_faces_ms = median_ms(runs, [&] { (void)KVSkinApplyImage(face.image, no_faces, frame++, 0); });
 
   // The reference: OpenCV's bilateral filter on the same frame, 8-bit and float.
@@ -77,5 +83,7 @@ int main(int argc, char** argv) {
   fmt::print("  reference: OpenCV bilateral filter d=9, float RGB:       {:8.1f} ms\n", bilateralf_ms);
   fmt::print("  skin / bilateral 8-bit: {:.2f}x   goal {:.1f} ms (30 fps): {}\n", skin_ms / bilateral8_ms, kFrameMs,
              skin_ms <= kFrameMs ? "met" : "not met");
+  fmt::print("  stages of a default-settings frame (mean ms per frame):\n");
+  for (const auto& stage : stages) fmt::print("    {:<24} {:6.2f}\n", stage.stage, stage.ms / runs);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "skin/cpu_pipeline.h"
 #include "skin/face_data.h"
 #include "skin/skin_settings.h"
+#include "skin/stage_clock.h"
 #include "skin/tests/synthetic_face.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,35 @@ TEST(SkinPipeline, EntryInPlaceMatchesSeparateBuffers) {
     EXPECT_EQ(same, separate);
     EXPECT_NE(separate, in);
   }
+}
+
+// Stage times are kept only while collection is on, one entry per stage that ran, in pipeline order.
+TEST(SkinPipeline, StageTimesAreCollectedOnlyWhenAskedFor) {
+  constexpr int W = 200;
+  constexpr int H = 160;
+  const auto face = MakeSyntheticFace(W, H, 100, 80, 70);
+  const auto in = Floats(face.image);
+  const Settings s = SettingsFor(nlohmann::json::object(), W, H);
+  (void)TakeStageTimes();
+  (void)RunFull(in, W, H, s, &face.faces);
+  EXPECT_TRUE(TakeStageTimes().empty());
+
+  CollectStageTimes(true);
+  (void)RunFull(in, W, H, s, &face.faces);
+  (void)RunFull(in, W, H, s, &face.faces);
+  CollectStageTimes(false);
+  const auto stages = TakeStageTimes();
+  std::vector<std::string> names;
+  for (const auto& stage : stages) {
+    names.push_back(stage.stage);
+    EXPECT_EQ(stage.calls, 2) << stage.stage;
+    EXPECT_GE(stage.ms, 0.0) << stage.stage;
+  }
+  const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  ASSERT_LT(at("skin mask"), static_cast<std::ptrdiff_t>(names.size()));
+  EXPECT_LT(at("colour split"), at("skin mask"));
+  EXPECT_LT(at("skin mask"), at("composite"));
+  EXPECT_TRUE(TakeStageTimes().empty());
 }
 
 TEST(SkinPipeline, EmptySizesLeaveTheOutputUntouched) {
