@@ -161,15 +161,25 @@ void squares(const float* I, float* out, std::ptrdiff_t n) noexcept {
   for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = I[i] * I[i];
 }
 
+// The guided filter's coefficients of one sample from the means of I and of I²: a = var / (var +
+// eps) and b = mean − a·mean, the variance clamped at 0.
+struct GuidedCoefficient {
+  float a;
+  float b;
+};
+[[gnu::always_inline]] inline GuidedCoefficient guided_coefficient(float mean, float meanSquare, float eps) noexcept {
+  const float var = std::max(0.0f, __builtin_fmaf(-mean, mean, meanSquare));
+  const float coef = var / (var + eps);
+  return {coef, __builtin_fmaf(-coef, mean, mean)};
+}
+
 KVSKIN_FMA_CLONES
 void guided_coefficients(const float* __restrict meanI, float* __restrict bufB, float* __restrict bufA,
                          std::ptrdiff_t n, float eps) noexcept {
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    const float m = meanI[i];
-    const float var = std::max(0.0f, __builtin_fmaf(-m, m, bufB[i]));
-    const float coef = var / (var + eps);
-    bufA[i] = coef;
-    bufB[i] = __builtin_fmaf(-coef, m, m);
+    const GuidedCoefficient k = guided_coefficient(meanI[i], bufB[i], eps);
+    bufA[i] = k.a;
+    bufB[i] = k.b;
   }
 }
 
@@ -260,11 +270,9 @@ void guided_coefficient_block(const float* __restrict m, const float* __restrict
     const float* mr = m + y * kColumnBlock;
     const float* m2r = m2 + y * kColumnBlock;
     for (int c = 0; c < cols; ++c) {
-      const float mean = mr[c];
-      const float var = std::max(0.0f, __builtin_fmaf(-mean, mean, m2r[c]));
-      const float coef = var / (var + eps);
-      ar[c] = coef;
-      br[c] = __builtin_fmaf(-coef, mean, mean);
+      const GuidedCoefficient k = guided_coefficient(mr[c], m2r[c], eps);
+      ar[c] = k.a;
+      br[c] = k.b;
     }
   }
 }

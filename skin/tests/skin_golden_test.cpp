@@ -36,9 +36,13 @@ constexpr float kTolerance = 1.0f / 1023.0f + 1.0f / 65535.0f;
 
 const std::filesystem::path kPhoto = "/usr/share/doc/libdlib19.1/examples/faces/2009_004587.jpg";
 
+// The references beside this source (found through the source tree that CTest names, or else
+// through this file's own path, for runs started by hand).
 std::filesystem::path DataFolder() {
-  const char* source = std::getenv("KORVEL_SOURCE_DIR");
-  return std::filesystem::path(source != nullptr ? source : ".") / "skin" / "tests" / "data";
+  if (const char* source = std::getenv("KORVEL_SOURCE_DIR")) {
+    return std::filesystem::path(source) / "skin" / "tests" / "data";
+  }
+  return std::filesystem::path(__FILE__).parent_path() / "data";
 }
 
 bool Writing() {
