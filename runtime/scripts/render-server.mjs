@@ -10,6 +10,7 @@
 import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { agentBusEndpoints } from './agent-bus.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
@@ -94,6 +95,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
         return { ok: true };
       },
     },
+    // The agent command bus: the editor's published state, queued commands, leases and outcomes.
+    ...agentBusEndpoints({ HttpError }),
     // Storage locations and downloadable resources of the settings dialog.
     ...storageEndpoints({ HttpError, dataRoot, env, inUse: () => activeWorkDirs }),
     // Renders: status, jobs, still frames.

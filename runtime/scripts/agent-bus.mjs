@@ -1,0 +1,220 @@
+// The agent command bus of the local render service: outside agents and the editor page's own tools
+// queue JSON commands here, the editor page fetches them, runs them and acknowledges each outcome.
+// The page also publishes its state every second, which agents read back as a project summary.
+//
+// Queued commands are handed out under a lease: a command handed to the page is not handed out again
+// until its lease lapses (the page renews it while the command runs), so a page that dies mid-command
+// does not lose it. Outcomes are kept (a bounded number) so a repeated acknowledgement still answers.
+// The log gets a command's type and id, never its body or a project document.
+
+import { randomUUID } from 'node:crypto';
+
+export const LEASE_MS = 15000;
+export const MAX_QUEUED_COMMANDS = 1000;
+const MAX_KEPT_OUTCOMES = 1000;
+const DEFAULT_WAIT_MS = 30000;
+const MAX_WAIT_MS = 10 * 60 * 1000;
+const MAX_ID_LENGTH = 200;
+
+const isRecord = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
+const list = (value) => (Array.isArray(value) ? value : []);
+
+/** The digest of a published project that agents read before they plan an edit. */
+export function summarizeProject(project) {
+  const tracks = list(project.tracks).filter(isRecord);
+  const assets = list(project.assets).filter(isRecord);
+  const clips = list(project.clips).filter(isRecord);
+  const markers = list(project.markers).filter(isRecord);
+  const pick = (record, keys) => Object.fromEntries(keys.map((key) => [key, record[key] ?? null]));
+  return {
+    id: project.id ?? null,
+    name: project.name ?? null,
+    projectFilePath: project.projectFilePath ?? null,
+    assetCount: assets.length,
+    clipCount: clips.length,
+    markerCount: markers.length,
+    importWarnings: list(project.importWarnings),
+    tracks: tracks.map((track) => ({
+      ...pick(track, ['id', 'type']),
+      locked: Boolean(track.locked),
+      muted: Boolean(track.muted),
+      solo: Boolean(track.solo),
+    })),
+    assets: assets.map((asset) => pick(asset, ['id', 'name', 'type', 'path', 'width', 'height', 'durationFrames'])),
+    clips: clips.map((clip) => pick(clip, ['id', 'label', 'trackId', 'linkGroupId', 'timelineStartFrame', 'sourceInFrame', 'sourceOutFrame'])),
+    markers: markers.map((marker) => pick(marker, ['id', 'frame', 'label', 'color', 'note', 'source'])),
+  };
+}
+
+/**
+ * The bus endpoints, in the service's endpoint-table form. Options: `HttpError`; `now` (milliseconds,
+ * for leases); `leaseMs`; `maxQueued`; `newId` (ids for commands that come without one).
+ */
+export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_MS, maxQueued = MAX_QUEUED_COMMANDS, newId = randomUUID } = {}) {
+  // Queued commands in arrival order: id → { command, leaseUntil }.
+  const queue = new Map();
+  // Acknowledged outcomes: id → outcome (the oldest dropped past the bound).
+  const outcomes = new Map();
+  // Callers of run-and-wait: id → functions to call with the outcome.
+  const waiters = new Map();
+  let latestState = null;
+  let latestProject = null;
+  let pageSession = null;
+
+  const validCommand = (command) => {
+    if (!isRecord(command) || typeof command.type !== 'string' || command.type.trim() === '') {
+      throw new HttpError(400, 'a command must be an object with a string type');
+    }
+    if (command.id !== undefined && (typeof command.id !== 'string' || command.id === '' || command.id.length > MAX_ID_LENGTH)) {
+      throw new HttpError(400, `a command id must be a non-empty string of at most ${MAX_ID_LENGTH} characters`);
+    }
+    return command;
+  };
+
+  /** Queues the commands (all or none); answers their ids. */
+  const enqueue = (commands, log) => {
+    const checked = commands.map(validCommand);
+    if (queue.size + checked.length > maxQueued) {
+      throw new HttpError(429, `the command queue is full (at most ${maxQueued} commands)`);
+    }
+    const prepared = checked.map((command) => (command.id === undefined ? { ...command, id: newId() } : command));
+    const ids = new Set();
+    for (const { id } of prepared) {
+      if (queue.has(id) || ids.has(id)) throw new HttpError(409, `a command with id ${id} is already queued`);
+      ids.add(id);
+    }
+    for (const command of prepared) {
+      queue.set(command.id, { command, leaseUntil: 0 });
+      log(`agent command queued ${command.type} ${command.id}`);
+    }
+    return prepared.map((command) => command.id);
+  };
+
+  const keepOutcome = (id, outcome) => {
+    outcomes.delete(id);
+    outcomes.set(id, outcome);
+    while (outcomes.size > MAX_KEPT_OUTCOMES) outcomes.delete(outcomes.keys().next().value);
+  };
+
+  const waitFor = (id, timeoutMs) =>
+    new Promise((resolve) => {
+      const done = (outcome) => {
+        clearTimeout(timer);
+        const rest = (waiters.get(id) ?? []).filter((entry) => entry !== done);
+        if (rest.length > 0) waiters.set(id, rest);
+        else waiters.delete(id);
+        resolve(outcome);
+      };
+      const timer = setTimeout(() => done(undefined), timeoutMs);
+      waiters.set(id, [...(waiters.get(id) ?? []), done]);
+    });
+
+  const resultOf = (id, outcome) => ({ id, status: isRecord(outcome) && outcome.ok === false ? 'failed' : 'completed', result: outcome });
+
+  return [
+    {
+      // The page's state report. It carries the whole project only when the service asked for it
+      // (`needProject`); otherwise `projectUnchanged` keeps the project last sent.
+      method: 'POST',
+      path: '/agent/app/state',
+      handle: ({ body }) => {
+        if (!isRecord(body)) throw new HttpError(400, 'the app state must be an object');
+        const session = isRecord(body.commandContext) && typeof body.commandContext.runtimeSessionId === 'string' ? body.commandContext.runtimeSessionId : null;
+        // A new page session starts without a project until it sends one.
+        if (session !== null && session !== pageSession) {
+          pageSession = session;
+          latestProject = null;
+        }
+        if (isRecord(body.project)) latestProject = body.project;
+        const { project: _project, projectUnchanged: _unchanged, ...rest } = body;
+        latestState = rest;
+        return { ok: true, needProject: latestProject === null };
+      },
+    },
+    {
+      method: 'GET',
+      path: '/agent/app/summary',
+      handle: () => {
+        if (latestState === null || latestProject === null) {
+          throw new HttpError(404, 'the editor has not published a project yet; open the editor and try again');
+        }
+        const { selectedClip: _selectedClip, ...state } = latestState;
+        return { ok: true, ...state, project: summarizeProject(latestProject) };
+      },
+    },
+    {
+      // The page's poll: every command whose lease is free or lapsed, leased to the caller now.
+      method: 'GET',
+      path: '/agent/app/commands',
+      handle: () => {
+        const at = now();
+        const commands = [];
+        for (const entry of queue.values()) {
+          if (entry.leaseUntil > at) continue;
+          entry.leaseUntil = at + leaseMs;
+          commands.push(entry.command);
+        }
+        return { ok: true, commands };
+      },
+    },
+    {
+      // One command or a list of commands.
+      method: 'POST',
+      path: '/agent/app/commands',
+      handle: ({ body, log }) => {
+        const commands = Array.isArray(body) ? body : isRecord(body) && Array.isArray(body.commands) ? body.commands : [body];
+        if (commands.length === 0) throw new HttpError(400, 'no command to queue');
+        return { ok: true, ids: enqueue(commands, log) };
+      },
+    },
+    {
+      method: 'POST',
+      path: '/agent/app/commands/run-and-wait',
+      handle: async ({ body, log }) => {
+        if (!isRecord(body)) throw new HttpError(400, 'run-and-wait needs {command, timeoutMs}');
+        const wanted = Number(body.timeoutMs ?? DEFAULT_WAIT_MS);
+        const timeoutMs = Number.isFinite(wanted) && wanted > 0 ? Math.min(wanted, MAX_WAIT_MS) : DEFAULT_WAIT_MS;
+        const [id] = enqueue([body.command], log);
+        const outcome = await waitFor(id, timeoutMs);
+        if (outcome === undefined) {
+          // A command the page never picked up is withdrawn, so it cannot surprise the user later;
+          // one that is running stays until its acknowledgement.
+          const entry = queue.get(id);
+          if (entry !== undefined && entry.leaseUntil === 0) queue.delete(id);
+          log(`agent command timed out ${body.command.type} ${id}`);
+          throw new HttpError(504, `Agent app command 執行逾時（${Math.round(timeoutMs)} ms）：編輯器沒有回應。`);
+        }
+        return { ok: true, results: [resultOf(id, outcome)] };
+      },
+    },
+    {
+      method: 'POST',
+      path: '/agent/app/commands/:id/ack',
+      handle: ({ params, body, log }) => {
+        const { id } = params;
+        const entry = queue.get(id);
+        if (entry === undefined && !outcomes.has(id)) throw new HttpError(404, `no such command: ${id}`);
+        if (!isRecord(body) || typeof body.ok !== 'boolean') throw new HttpError(400, 'an acknowledgement needs an outcome with ok');
+        // A repeated acknowledgement (after a lease lapsed) keeps the first outcome.
+        if (entry !== undefined) {
+          queue.delete(id);
+          keepOutcome(id, body);
+          log(`agent command ${body.ok ? 'completed' : 'failed'} ${entry.command.type} ${id}`);
+        }
+        const outcome = outcomes.get(id);
+        for (const wake of [...(waiters.get(id) ?? [])]) wake(outcome);
+        return { ok: true, id };
+      },
+    },
+    {
+      method: 'POST',
+      path: '/agent/app/commands/:id/renew',
+      handle: ({ params }) => {
+        const entry = queue.get(params.id);
+        if (entry === undefined) throw new HttpError(404, `no such command: ${params.id}`);
+        entry.leaseUntil = now() + leaseMs;
+        return { ok: true, id: params.id, leaseMs };
+      },
+    },
+  ];
+}

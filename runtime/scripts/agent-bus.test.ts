@@ -1,0 +1,169 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { agentBusEndpoints, type AgentBusEndpoint } from './agent-bus.mjs';
+
+class HttpError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+let clock: number;
+let logged: string[];
+let endpoints: AgentBusEndpoint[];
+
+function setUp(options: { maxQueued?: number } = {}) {
+  clock = 1_000_000;
+  logged = [];
+  let counter = 0;
+  endpoints = agentBusEndpoints({ HttpError, now: () => clock, newId: () => `gen-${(counter += 1)}`, ...options });
+}
+
+function call(method: string, route: string, body?: unknown, params?: Record<string, string>): unknown {
+  const endpoint = endpoints.find((e) => e.method === method && e.path === route);
+  if (!endpoint) throw new Error(`no endpoint ${method} ${route}`);
+  return endpoint.handle({ body, params, log: (line) => void logged.push(line) });
+}
+
+const poll = () => (call('GET', '/agent/app/commands') as { commands: { id: string; type: string }[] }).commands;
+const ack = (id: string, outcome: unknown) => call('POST', '/agent/app/commands/:id/ack', outcome, { id });
+
+function statusOf(run: () => unknown): number | undefined {
+  try {
+    run();
+  } catch (error) {
+    return (error as HttpError).status;
+  }
+  return undefined;
+}
+
+beforeEach(() => setUp());
+afterEach(() => vi.useRealTimers());
+
+describe('agent command queue', () => {
+  it('queues one command or a list, gives ids to those without, and hands them out in order', () => {
+    expect(call('POST', '/agent/app/commands', { type: 'save_project' })).toEqual({ ok: true, ids: ['gen-1'] });
+    expect(call('POST', '/agent/app/commands', [{ id: 'b', type: 'undo' }, { type: 'redo' }])).toEqual({ ok: true, ids: ['b', 'gen-2'] });
+    expect(poll().map((c) => [c.id, c.type])).toEqual([
+      ['gen-1', 'save_project'],
+      ['b', 'undo'],
+      ['gen-2', 'redo'],
+    ]);
+    // The log names the type and id only.
+    expect(logged).toContain('agent command queued save_project gen-1');
+  });
+
+  it.each([
+    ['no object', 'save_project'],
+    ['no type', { id: 'x' }],
+    ['a blank type', { type: ' ' }],
+    ['a numeric id', { id: 3, type: 'undo' }],
+  ])('refuses a command with %s, queueing nothing of its list', (_name, bad) => {
+    expect(statusOf(() => call('POST', '/agent/app/commands', [{ id: 'good', type: 'undo' }, bad]))).toBe(400);
+    expect(poll()).toEqual([]);
+  });
+
+  it('refuses an id that is already queued', () => {
+    call('POST', '/agent/app/commands', { id: 'same', type: 'undo' });
+    expect(statusOf(() => call('POST', '/agent/app/commands', { id: 'same', type: 'redo' }))).toBe(409);
+  });
+
+  it('keeps the queue bounded', () => {
+    setUp({ maxQueued: 3 });
+    call('POST', '/agent/app/commands', [{ type: 'a' }, { type: 'b' }]);
+    expect(statusOf(() => call('POST', '/agent/app/commands', [{ type: 'c' }, { type: 'd' }]))).toBe(429);
+    expect(call('POST', '/agent/app/commands', { type: 'c' })).toEqual({ ok: true, ids: ['gen-3'] });
+    expect(statusOf(() => call('POST', '/agent/app/commands', { type: 'e' }))).toBe(429);
+    // An acknowledged command makes room again.
+    ack('gen-1', { ok: true, message: 'done' });
+    expect(call('POST', '/agent/app/commands', { type: 'e' })).toEqual({ ok: true, ids: ['gen-4'] });
+  });
+});
+
+describe('leases', () => {
+  it('hands a command out once while leased, again after the lease lapses, and renewals extend it', () => {
+    call('POST', '/agent/app/commands', { id: 'c1', type: 'save_project' });
+    expect(poll().map((c) => c.id)).toEqual(['c1']);
+    clock += 14_000;
+    expect(poll()).toEqual([]);
+    call('POST', '/agent/app/commands/:id/renew', undefined, { id: 'c1' });
+    clock += 14_000;
+    expect(poll()).toEqual([]);
+    clock += 1_001;
+    expect(poll().map((c) => c.id)).toEqual(['c1']);
+  });
+
+  it('answers 404 for acknowledging or renewing an unknown id, and accepts a repeated acknowledgement', () => {
+    expect(statusOf(() => ack('nobody', { ok: true, message: 'x' }))).toBe(404);
+    expect(statusOf(() => call('POST', '/agent/app/commands/:id/renew', undefined, { id: 'nobody' }))).toBe(404);
+    call('POST', '/agent/app/commands', { id: 'c1', type: 'undo' });
+    poll();
+    expect(ack('c1', { ok: true, message: '已復原。' })).toEqual({ ok: true, id: 'c1' });
+    expect(ack('c1', { ok: true, message: '已復原。' })).toEqual({ ok: true, id: 'c1' });
+    expect(poll()).toEqual([]);
+    expect(statusOf(() => call('POST', '/agent/app/commands/:id/renew', undefined, { id: 'c1' }))).toBe(404);
+  });
+});
+
+describe('run and wait', () => {
+  it('answers the outcome once the page acknowledges the command', async () => {
+    const waiting = call('POST', '/agent/app/commands/run-and-wait', {
+      command: { type: 'set_project', project: {} },
+      timeoutMs: 60_000,
+      source: 'onboarding',
+    }) as Promise<unknown>;
+    const [command] = poll();
+    expect(command.type).toBe('set_project');
+    ack(command.id, { ok: false, message: 'project timeline is invalid' });
+    await expect(waiting).resolves.toEqual({
+      ok: true,
+      results: [{ id: command.id, status: 'failed', result: { ok: false, message: 'project timeline is invalid' } }],
+    });
+    // The project itself never reaches the log.
+    expect(logged.join('\n')).not.toContain('project timeline');
+  });
+
+  it('answers 504 when nobody acknowledges in time, and withdraws a command never handed out', async () => {
+    vi.useFakeTimers();
+    const waiting = call('POST', '/agent/app/commands/run-and-wait', { command: { type: 'save_project' }, timeoutMs: 5000 }) as Promise<unknown>;
+    const settled = waiting.then(
+      () => undefined,
+      (error: HttpError) => error,
+    );
+    await vi.advanceTimersByTimeAsync(5000);
+    const error = await settled;
+    expect(error?.status).toBe(504);
+    expect(poll()).toEqual([]);
+  });
+
+  it('refuses a command without a type before queueing', async () => {
+    const refused = call('POST', '/agent/app/commands/run-and-wait', { command: { id: 'x' }, timeoutMs: 10 }) as Promise<unknown>;
+    await expect(refused).rejects.toMatchObject({ status: 400 });
+    expect(poll()).toEqual([]);
+  });
+});
+
+describe('published state and summary', () => {
+  const project = {
+    id: 'p1',
+    name: '範例',
+    clips: [{ id: 'c1', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 30 }],
+    assets: [],
+    tracks: [{ id: 'v1', type: 'video' }],
+    markers: [],
+  };
+  const context = (session: string) => ({ commandContext: { runtime: 'desktop', runtimeSessionId: session, projectId: 'p1', projectRevision: 1 } });
+
+  it('asks for the project until one arrived in this page session, and summarises it', () => {
+    expect(statusOf(() => call('GET', '/agent/app/summary'))).toBe(404);
+    expect(call('POST', '/agent/app/state', { ...context('s1'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
+    expect(call('POST', '/agent/app/state', { ...context('s1'), project, playheadFrame: 3 })).toEqual({ ok: true, needProject: false });
+    expect(call('POST', '/agent/app/state', { ...context('s1'), projectUnchanged: true, playheadFrame: 4 })).toEqual({ ok: true, needProject: false });
+    const summary = call('GET', '/agent/app/summary') as Record<string, unknown>;
+    expect(summary).toMatchObject({ playheadFrame: 4, project: { id: 'p1', clipCount: 1, tracks: [{ id: 'v1', locked: false }] } });
+    // A reloaded page (new session) must send its project again.
+    expect(call('POST', '/agent/app/state', { ...context('s2'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
+  });
+});
