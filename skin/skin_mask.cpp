@@ -49,17 +49,9 @@ SkinReference FaceReference(const PipelineFrame& f) {
   SkinReference ref;
   int step = static_cast<int>(std::sqrt(static_cast<double>(f.N) / 60000.0));
   if (step < 2) step = 1;
-  // Grid rows are sampled in parallel, each into lists of its own, joined in row order afterwards
-  // (the order does not change the middle values, but keeps the lists as a serial walk makes them).
-  const int gridRows = (f.H + step - 1) / step;
-  std::vector<std::vector<float>> rowCbs(static_cast<std::size_t>(gridRows));
-  std::vector<std::vector<float>> rowCrs(static_cast<std::size_t>(gridRows));
-  EachRow(gridRows, [&](int g) {
-    const int y = g * step;
-    std::vector<float>& cb = rowCbs[static_cast<std::size_t>(g)];
-    std::vector<float>& cr = rowCrs[static_cast<std::size_t>(g)];
-    cb.reserve(static_cast<std::size_t>((f.W + step - 1) / step));
-    cr.reserve(static_cast<std::size_t>((f.W + step - 1) / step));
+  std::vector<float> cbs;
+  std::vector<float> crs;
+  for (int y = 0; y < f.H; y += step) {
     for (int x = 0; x < f.W; x += step) {
       const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.W) + static_cast<std::size_t>(x);
       const float a = f.alpha(i);
@@ -67,19 +59,9 @@ SkinReference FaceReference(const PipelineFrame& f) {
       const float R = std::min(1.0f, (f.Y[i] + f.Cr[i]) / a);
       const float G = std::min(1.0f, (f.Y[i] - (0.299f * f.Cr[i] + 0.114f * f.Cb[i]) / 0.587f) / a);
       const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) / a);
-      cb.push_back(JpegCb(255.0f * R, 255.0f * G, 255.0f * B));
-      cr.push_back(JpegCr(255.0f * R, 255.0f * G, 255.0f * B));
+      cbs.push_back(JpegCb(255.0f * R, 255.0f * G, 255.0f * B));
+      crs.push_back(JpegCr(255.0f * R, 255.0f * G, 255.0f * B));
     }
-  });
-  std::vector<float> cbs;
-  std::vector<float> crs;
-  std::size_t total = 0;
-  for (const auto& row : rowCbs) total += row.size();
-  cbs.reserve(total);
-  crs.reserve(total);
-  for (std::size_t g = 0; g < rowCbs.size(); ++g) {
-    cbs.insert(cbs.end(), rowCbs[g].begin(), rowCbs[g].end());
-    crs.insert(crs.end(), rowCrs[g].begin(), rowCrs[g].end());
   }
   if (cbs.size() < 50) return ref;
   ref.refCb = MiddleValue(cbs);
