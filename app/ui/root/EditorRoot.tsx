@@ -8,6 +8,7 @@ import { createEditorActionRegistry, type ActionArgs } from '../../../editing/ui
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { useEditorSession } from '../../../editing/ui/editor/useEditorSession';
+import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
 import { EMPTY_TIMELINE_HISTORY } from '../../../editing/ui/timeline/history/timelineHistory';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
@@ -117,6 +118,16 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
   });
   statusSink.current = projectRoot.actions.setStatus;
+  // The agent command bus: state reports, and in the desktop shell the queued commands.
+  useAgentBridge({
+    desktop,
+    projectRef,
+    setProject: projectState.setProject,
+    setDirty,
+    session,
+    replaceProject: projectRoot.actions.replaceProject,
+    selectedAssetId: projectRoot.selectedAssetId,
+  });
 
   // Window title and the project path the shell's title-bar menu reveals.
   const filePath = projectFilePath(project);

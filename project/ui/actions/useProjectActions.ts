@@ -34,6 +34,8 @@ export interface ProjectActionHooks {
 export interface ProjectActionsApi extends ProjectActions {
   readonly status: ProjectStatus;
   readonly setStatus: (status: ImportStatus, message: string) => void;
+  /** The replacement step of opening a project, for a whole document handed over by the command bus. */
+  readonly replaceProject: (document: unknown) => ProjectDocument;
 }
 
 export const PROJECT_FILE_OPEN_PENDING_EVENT = 'project-file-open-pending';
@@ -69,7 +71,11 @@ export function useProjectActions(state: ProjectActionState, hooks: ProjectActio
       showImportedAsset: (assetId) => latest.current.hooks.showImportedAsset?.(assetId),
     };
     const commands = hooks.commands ?? bridge;
-    return { ...createProjectActions(host, commands, { ask: (request) => (latest.current.hooks.ask ?? confirmSavePrompt)(request) }), setStatus };
+    return {
+      ...createProjectActions(host, commands, { ask: (request) => (latest.current.hooks.ask ?? confirmSavePrompt)(request) }),
+      setStatus,
+      replaceProject: host.replaceProject,
+    };
     // The actions read the latest state through the ref; they are made once.
   }, []);
 

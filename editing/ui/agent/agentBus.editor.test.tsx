@@ -1,0 +1,130 @@
+// @vitest-environment happy-dom
+// The bus loop inside the real editor root: commands fetched from a stand-in service change the
+// open project through the page's own project path, and each outcome is acknowledged.
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell, type FakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { EditorRoot } from '../../../app/ui/root/EditorRoot';
+import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
+import { createNewProject } from '../../../project/ui/model/document';
+import { buildSampleProject, SAMPLE_PROJECT_NAME } from '../../../update/ui/model/sampleProject';
+import type { EditorSession } from '../editor/editorSession';
+import { SAVE_NEEDS_PATH_MESSAGE, SET_PROJECT_NEEDS_PROJECT_MESSAGE } from './commandExecutor';
+
+interface Ack {
+  readonly id: string;
+  readonly outcome: Record<string, unknown>;
+}
+
+let queued: unknown[];
+let acks: Ack[];
+let shell: FakeShell;
+let session: EditorSession | undefined;
+let view: Mounted | undefined;
+
+beforeEach(() => {
+  localStorage.clear();
+  queued = [];
+  acks = [];
+  session = undefined;
+  vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+    const { pathname } = new URL(String(url));
+    let body: unknown = { ok: true, needProject: false };
+    if (pathname === '/agent/app/commands' && (init?.method ?? 'GET') === 'GET') body = { commands: queued.splice(0) };
+    const ack = /^\/agent\/app\/commands\/([^/]+)\/ack$/.exec(pathname);
+    if (ack) acks.push({ id: decodeURIComponent(ack[1]), outcome: JSON.parse(String(init?.body)) as Record<string, unknown> });
+    return new Response(JSON.stringify(body), { status: 200, headers: { 'Content-Type': 'application/json' } });
+  });
+  shell = installFakeShell((call) => {
+    if (call.command !== 'save_project_file') return null;
+    const { project } = call.args as { project: Record<string, unknown> };
+    return { ...project, updatedAt: '2026-12-17T00:00:00.000Z' };
+  });
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+
+afterEach(async () => {
+  await view?.unmount();
+  view = undefined;
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+async function mountEditor() {
+  view = await mount(
+    <EditorRoot
+      desktop
+      initialProject={() => createNewProject(new Date('2026-01-01T00:00:00Z'))}
+      autosave={async () => ({})}
+      contents={{
+        'media-bin': (context) => {
+          session = context.editor;
+          return <p>bin</p>;
+        },
+      }}
+    />,
+  );
+  await settle();
+  expect(session).toBeDefined();
+  return session!;
+}
+
+/** Queues a command and waits (real time, generously) until the page acknowledges it. */
+async function run(command: Record<string, unknown>): Promise<Record<string, unknown>> {
+  queued.push(command);
+  const deadline = Date.now() + 15_000;
+  while (Date.now() < deadline) {
+    const found = acks.find((ack) => ack.id === command.id);
+    if (found) {
+      await settle();
+      return found.outcome;
+    }
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+  }
+  throw new Error(`no acknowledgement for ${String(command.id)}`);
+}
+
+describe('agent commands in the editor', () => {
+  it('set_project installs the document like opening one: undo emptied, first clip selected, playhead at 0', async () => {
+    const editor = await mountEditor();
+    const { history } = editor.timeline.context;
+    history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
+    editor.state.playheadFrame = 40;
+    expect(editor.state.history.past).toHaveLength(1);
+
+    const sample = buildSampleProject(new Date('2026-12-17T00:00:00Z'));
+    const outcome = await run({ id: 'set-1', type: 'set_project', project: sample });
+    expect(outcome).toMatchObject({ ok: true, message: `已載入專案：${SAMPLE_PROJECT_NAME}`, data: { id: sample.id, clipCount: 5, markerCount: 5 } });
+    expect(editor.state.document.id).toBe(sample.id);
+    expect(editor.state.history.past).toHaveLength(0);
+    expect(editor.state.history.future).toHaveLength(0);
+    expect(editor.state.selectedClipId).toBe(sample.clips[0].id);
+    expect(editor.state.playheadFrame).toBe(0);
+    expect(view!.container.querySelector('[data-testid="editor-root"]')?.getAttribute('data-selected-clips')).toBe('1');
+  });
+
+  it('refuses a set_project without a document, or with an invalid timeline, and keeps the open project', async () => {
+    const editor = await mountEditor();
+    const before = editor.state.document;
+    expect(await run({ id: 'none', type: 'set_project' })).toEqual({ ok: false, message: SET_PROJECT_NEEDS_PROJECT_MESSAGE });
+    const sample = buildSampleProject(new Date('2026-12-17T00:00:00Z'));
+    const doubled = { ...sample, clips: [...sample.clips, { ...sample.clips[1] }] };
+    expect(await run({ id: 'dup', type: 'set_project', project: doubled })).toEqual({ ok: false, message: `duplicate clip id: ${sample.clips[1].id}` });
+    expect(await run({ id: 'odd', type: 'no_such_command' })).toEqual({ ok: false, message: '未知的 Agent command。' });
+    expect(editor.state.document).toBe(before);
+  });
+
+  it('save_project needs a project file path and never opens a save dialog; with a path it saves in place', async () => {
+    await mountEditor();
+    expect(await run({ id: 'save-1', type: 'save_project' })).toEqual({ ok: false, message: SAVE_NEEDS_PATH_MESSAGE });
+    expect(shell.calls.some((call) => call.command.startsWith('save_project'))).toBe(false);
+
+    const saved = { ...buildSampleProject(new Date('2026-12-17T00:00:00Z')), projectFilePath: '/home/me/範例.kvcut' };
+    await run({ id: 'set-2', type: 'set_project', project: saved });
+    const outcome = await run({ id: 'save-2', type: 'save_project' });
+    expect(outcome).toMatchObject({ ok: true, message: '已儲存專案：/home/me/範例.kvcut', data: { projectFilePath: '/home/me/範例.kvcut' } });
+    expect(shell.calls.filter((call) => call.command === 'save_project_file')).toHaveLength(1);
+    expect(session!.state.document.updatedAt).toBe('2026-12-17T00:00:00.000Z');
+  });
+});

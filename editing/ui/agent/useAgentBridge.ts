@@ -1,0 +1,143 @@
+// The editor page's side of the agent command bus: builds the executor over the page's project,
+// session and project actions, and runs the bridge loop while the editor is mounted.
+import { useEffect, useRef } from 'react';
+import { agentBridge, type AgentAppState } from '../../../app/ui/bridge/agentBridge.ts';
+import { saveProjectFile } from '../../../app/ui/bridge/commands/projectCommands.ts';
+import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
+import type { EditorSession } from '../editor/editorSession.ts';
+import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
+import { timeDisplayPreference } from '../timeline/panel/useTimeDisplay.ts';
+import type { CommandContext } from './agentCommand.ts';
+import { createAgentBridgeLoop, type AgentBusClient } from './bridgeLoop.ts';
+import { createCommandGuard } from './commandGuard.ts';
+import { createAgentCommandExecutor, type AgentExecutorHost } from './commandExecutor.ts';
+import { createContentRevisionCounter } from './contentRevision.ts';
+import { editorControls } from './editorControls.ts';
+
+export interface AgentBridgeInputs {
+  readonly desktop: boolean;
+  readonly projectRef: { readonly current: ProjectDocument };
+  readonly setProject: (document: ProjectDocument) => void;
+  readonly setDirty: (dirty: boolean) => void;
+  readonly session: EditorSession;
+  /** The project actions' replacement step (the one opening a project uses). */
+  readonly replaceProject: (document: unknown) => ProjectDocument;
+  /** The asset chosen in the media bin. */
+  readonly selectedAssetId: string | null;
+  /** The bus client; the page's own by default. */
+  readonly client?: AgentBusClient;
+  /** Saves in place; the core's command by default. */
+  readonly saveProjectFile?: (document: ProjectDocument) => Promise<unknown>;
+}
+
+/** A random UUID; made from random bytes where the page's origin offers no `randomUUID`. */
+export function newSessionId(): string {
+  if (typeof crypto.randomUUID === 'function') {
+    try {
+      return crypto.randomUUID();
+    } catch {
+      // Not offered on this origin: made below.
+    }
+  }
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+/** The executor's host over the page: installing, selecting and saving go through the page's own paths. */
+export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecutorHost {
+  return {
+    current: () => inputs().projectRef.current,
+    installProject(document) {
+      const { replaceProject, session, projectRef } = inputs();
+      const installed = replaceProject(document);
+      // The session takes the installed document now, so its own reset for another project does not
+      // run after the selection below was set.
+      const { state, view } = session;
+      state.document = projectRef.current;
+      state.playheadFrame = 0;
+      state.selectedGap = undefined;
+      view.monitorMode = 'timeline';
+      const source = timelineMenuServices(session).source.state;
+      source.sourceAssetId = null;
+      source.sourceFrame = 0;
+      source.sourceInFrame = 0;
+      source.sourceOutFrame = 1;
+      source.sourceInsertDrag = null;
+      return installed;
+    },
+    setSelection(primaryId, selectedIds) {
+      const { session } = inputs();
+      session.state.selectedClipId = primaryId;
+      session.state.selectedClipIds = [...selectedIds];
+      session.timeline.context.services.changed?.();
+    },
+    saveProjectFile: (document) => (inputs().saveProjectFile ?? saveProjectFile)(document),
+    takeOverSaved(document) {
+      const { setProject, setDirty, projectRef } = inputs();
+      setProject(normalizeProjectDocument(document));
+      setDirty(false);
+      return projectRef.current;
+    },
+  };
+}
+
+/** Runs the bus loop while the component using it is mounted. */
+export function useAgentBridge(inputs: AgentBridgeInputs): void {
+  const latest = useRef(inputs);
+  latest.current = inputs;
+
+  useEffect(() => {
+    const read = () => latest.current;
+    const runtimeSessionId = newSessionId();
+    const revisions = createContentRevisionCounter();
+    const executor = createAgentCommandExecutor(agentExecutorHost(read));
+    const readContext = (): CommandContext => {
+      const project = read().projectRef.current;
+      return { runtime: 'desktop', runtimeSessionId, projectId: project.id, projectRevision: revisions.read(project) };
+    };
+    const readState = (): AgentAppState => {
+      const { desktop, session, projectRef, selectedAssetId } = read();
+      const { state, view } = session;
+      const source = timelineMenuServices(session).source.state;
+      return {
+        project: projectRef.current,
+        timeDisplayMode: timeDisplayPreference().mode(),
+        videoPlugins: null,
+        ...(desktop ? { commandContext: readContext() } : {}),
+        selectedClipId: state.selectedClipId || null,
+        selectedClipIds: state.selectedClipIds,
+        selectedMediaAssetId: selectedAssetId,
+        playheadFrame: state.playheadFrame,
+        timelineRange: view.marks,
+        timelinePlaybackRange: view.playbackRange ?? null,
+        timelinePixelsPerSecond: view.pixelsPerSecond,
+        playback: { isPlaying: view.isPlaying, playbackRate: view.playbackRate },
+        audioMeter: view.audioMeter ?? null,
+        runtime: desktop ? 'desktop' : 'browser',
+        monitorMode: view.monitorMode,
+        sourceAssetId: source.sourceAssetId,
+        sourceFrame: source.sourceFrame,
+        sourceInFrame: source.sourceInFrame,
+        sourceOutFrame: source.sourceOutFrame,
+        sourceInsertDrag: source.sourceInsertDrag,
+        timelineFollowPlayheadEnabled: view.followPlayhead,
+        timelineSnapEnabled: view.snapEnabled,
+        editorControls,
+      };
+    };
+    const loop = createAgentBridgeLoop({
+      desktop: read().desktop,
+      client: read().client ?? agentBridge,
+      guard: createCommandGuard(),
+      readState,
+      readContext,
+      apply: (command) => executor.applyAgentAppCommand(command),
+      pageStatus: () => ({ visibility: document.visibilityState, focused: document.hasFocus() }),
+    });
+    loop.start();
+    return () => loop.stop();
+  }, []);
+}
