@@ -1,6 +1,7 @@
 #include "skin/parallel.h"
 
 #include "platform/image/row_pool.h"
+#include "platform/system/process.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +32,7 @@ class InsideScope {
 int ClampWorkerCount(unsigned reported) noexcept { return static_cast<int>(std::clamp(reported, 1U, 32U)); }
 
 int WorkerCount() {
-  static const int count = ClampWorkerCount(std::thread::hardware_concurrency());
+  static const int count = ClampWorkerCount(korvel::platform::usable_cpu_count());
   return count;
 }
 

@@ -5,6 +5,7 @@
 // stage (means over the timed runs).
 
 #include "bench/bench_support.h"
+#include "platform/system/process.h"
 #include "skin/skin_entry.h"
 #include "skin/stage_clock.h"
 #include "skin/tests/synthetic_face.h"
@@ -13,7 +14,6 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,13 +28,6 @@ using korvel::platform::Image;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameMs = 1000.0 / 30.0;
-
-int usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
-  return CPU_COUNT(&set);
-}
 
 }  // namespace
 
@@ -75,8 +68,8 @@ int main(int argc, char** argv) {
   const double bilateral8_ms = median_ms(runs, [&] { cv::bilateralFilter(rgb8, out8, 9, 75, 75); });
   const double bilateralf_ms = median_ms(runs, [&] { cv::bilateralFilter(rgbf, outf, 9, 0.1, 5); });
 
-  fmt::print("skin pipeline, one {}x{} frame, {} usable cores, {} runs, load {}\n", kWidth, kHeight, usable_cores(),
-             runs, korvel::bench::load_average());
+  fmt::print("skin pipeline, one {}x{} frame, {} usable cores, {} runs, load {}\n", kWidth, kHeight,
+             static_cast<int>(korvel::platform::usable_cpu_count()), runs, korvel::bench::load_average());
   fmt::print("  skin entry, default settings (face detection on, cached): {:8.1f} ms\n", skin_ms);
   fmt::print("  skin entry, face detection off:                           {:8.1f} ms\n", skin_no_faces_ms);
   fmt::print("  reference: OpenCV bilateral filter d=9, 8-bit RGB:       {:8.1f} ms\n", bilateral8_ms);

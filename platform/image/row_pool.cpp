@@ -1,5 +1,7 @@
 #include "platform/image/row_pool.h"
 
+#include "platform/system/process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +20,7 @@ thread_local bool tl_inside_band = false;
 class RowPool {
  public:
   RowPool() {
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned hardware = usable_cpu_count();
     for (unsigned i = 1; i < hardware; ++i) {
       workers_.emplace_back([this] { work(); });
     }

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/image/row_pool.h"
 #include "platform/media/ffmpeg_support.h"
+#include "platform/system/process.h"
 
 #include <fmt/format.h>
 
@@ -252,9 +253,8 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   enc->time_base = AVRational{settings.fps_den, settings.fps_num};
   enc->framerate = AVRational{settings.fps_num, settings.fps_den};
   enc->sample_aspect_ratio = AVRational{1, 1};
-  // Left at 0 the encoder starts fewer workers than the machine has; ask for one per hardware thread.
-  enc->thread_count =
-      settings.threads > 0 ? settings.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Left at 0 the encoder starts fewer workers than the machine has; ask for one per usable processor.
+  enc->thread_count = settings.threads > 0 ? settings.threads : static_cast<int>(usable_cpu_count());
   enc->color_primaries = static_cast<AVColorPrimaries>(settings.color.primaries);
   enc->color_trc = static_cast<AVColorTransferCharacteristic>(settings.color.transfer);
   enc->colorspace = static_cast<AVColorSpace>(settings.color.matrix);

@@ -8,6 +8,7 @@
 #include "platform/shell/window_click.h"
 #include "platform/shell/window_placement.h"
 #include "platform/shell/worker_pool.h"
+#include "platform/system/process.h"
 
 #include <fmt/format.h>
 #include <glib-unix.h>
@@ -484,7 +485,7 @@ ShellApp::ShellApp(ShellConfig config) : config_(std::move(config)), impl_(std::
   impl_->owner = this;
   impl_->origin = config_.scheme + "://localhost";
   std::size_t threads = config_.background_threads;
-  if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = std::max(2u, usable_cpu_count());
   impl_->pool = std::make_unique<WorkerPool>(threads);
   impl_->blocking_pool = std::make_unique<WorkerPool>(std::max<std::size_t>(8, 2 * threads));
   impl_->executor = std::make_unique<Impl::Executor>(*impl_);

@@ -96,4 +96,8 @@ class ChildProcess {
 [[nodiscard]] std::optional<std::filesystem::path> find_in_search_path(const std::string& name,
                                                                        const std::string& search_path);
 
+// How many processors this process may run on: its CPU affinity (a `taskset` or a container's CPU set),
+// at least 1; the hardware's count when the affinity cannot be read. Worker pools size themselves by it.
+[[nodiscard]] unsigned usable_cpu_count() noexcept;
+
 }  // namespace korvel::platform

@@ -1,5 +1,6 @@
 #include "tools/framescout/analysis_pool.h"
 
+#include "platform/system/process.h"
 #include "tools/framescout/frame_analysis.h"
 
 #include <opencv2/core/mat.hpp>
@@ -51,7 +52,7 @@ struct AnalysisPool::Shared {
 };
 
 std::size_t default_worker_count() noexcept {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = korvel::platform::usable_cpu_count();
   return std::clamp<std::size_t>(cores / 2, 1, 4);
 }
 

@@ -1,13 +1,17 @@
 #include "platform/system/process.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
+
+#include <thread>
 
 using korvel::platform::ChildProcess;
 using korvel::platform::find_in_search_path;
 using korvel::platform::ProcessSpec;
 using korvel::platform::run_process;
 using korvel::platform::run_process_lines;
+using korvel::platform::usable_cpu_count;
 
 TEST(Process, CollectsOutputExitCodeAndInput) {
   ProcessSpec spec{.program = "/bin/sh", .args = {"-c", "cat; echo err >&2; exit 3"}};
@@ -78,4 +82,20 @@ TEST(Process, SearchPathSkipsEmptyAndRelativeEntries) {
   EXPECT_FALSE(find_in_search_path("sh", "::bin:."));
   EXPECT_EQ(find_in_search_path("sh", ":relative:/bin"), std::filesystem::path("/bin/sh"));
   EXPECT_FALSE(find_in_search_path("../sh", "/bin"));
+}
+
+// Pools size themselves by the processors the process may use, so a `taskset` to one core gives one.
+TEST(Process, UsableProcessorsFollowTheAffinity) {
+  std::thread([] {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usable_cpu_count(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(usable_cpu_count(), 1U);
+  }).join();
 }
