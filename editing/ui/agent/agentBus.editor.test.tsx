@@ -9,6 +9,7 @@ import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount'
 import { createNewProject } from '../../../project/ui/model/document';
 import { buildSampleProject, SAMPLE_PROJECT_NAME } from '../../../update/ui/model/sampleProject';
 import type { EditorSession } from '../editor/editorSession';
+import { PROJECT_CHANGED_CODE, PROJECT_CHANGED_MESSAGE } from './agentCommand';
 import { SAVE_NEEDS_PATH_MESSAGE, SET_PROJECT_NEEDS_PROJECT_MESSAGE } from './commandExecutor';
 
 interface Ack {
@@ -21,12 +22,15 @@ let acks: Ack[];
 let shell: FakeShell;
 let session: EditorSession | undefined;
 let view: Mounted | undefined;
+// While set, the core's save waits for the test to let it answer.
+let holdSave: Promise<void> | undefined;
 
 beforeEach(() => {
   localStorage.clear();
   queued = [];
   acks = [];
   session = undefined;
+  holdSave = undefined;
   vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
     const { pathname } = new URL(String(url));
     let body: unknown = { ok: true, needProject: false };
@@ -35,8 +39,9 @@ beforeEach(() => {
     if (ack) acks.push({ id: decodeURIComponent(ack[1]), outcome: JSON.parse(String(init?.body)) as Record<string, unknown> });
     return new Response(JSON.stringify(body), { status: 200, headers: { 'Content-Type': 'application/json' } });
   });
-  shell = installFakeShell((call) => {
+  shell = installFakeShell(async (call) => {
     if (call.command !== 'save_project_file') return null;
+    await holdSave;
     const { project } = call.args as { project: Record<string, unknown> };
     return { ...project, updatedAt: '2026-12-17T00:00:00.000Z' };
   });
@@ -70,19 +75,24 @@ async function mountEditor() {
   return session!;
 }
 
-/** Queues a command and waits (real time, generously) until the page acknowledges it. */
-async function run(command: Record<string, unknown>): Promise<Record<string, unknown>> {
-  queued.push(command);
+/** Waits (real time, generously) until the page acknowledges the command with this id. */
+async function acknowledged(id: string): Promise<Record<string, unknown>> {
   const deadline = Date.now() + 15_000;
   while (Date.now() < deadline) {
-    const found = acks.find((ack) => ack.id === command.id);
+    const found = acks.find((ack) => ack.id === id);
     if (found) {
       await settle();
       return found.outcome;
     }
     await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
   }
-  throw new Error(`no acknowledgement for ${String(command.id)}`);
+  throw new Error(`no acknowledgement for ${id}`);
+}
+
+/** Queues a command and waits for its outcome. */
+function run(command: Record<string, unknown> & { readonly id: string }): Promise<Record<string, unknown>> {
+  queued.push(command);
+  return acknowledged(command.id);
 }
 
 describe('agent commands in the editor', () => {
@@ -126,5 +136,25 @@ describe('agent commands in the editor', () => {
     expect(outcome).toMatchObject({ ok: true, message: '已儲存專案：/home/me/範例.kvcut', data: { projectFilePath: '/home/me/範例.kvcut' } });
     expect(shell.calls.filter((call) => call.command === 'save_project_file')).toHaveLength(1);
     expect(session!.state.document.updatedAt).toBe('2026-12-17T00:00:00.000Z');
+  });
+
+  it('save_project does not install the saved copy over an edit made while the save ran', async () => {
+    const editor = await mountEditor();
+    const saved = { ...buildSampleProject(new Date('2026-12-17T00:00:00Z')), projectFilePath: '/home/me/範例.kvcut' };
+    await run({ id: 'set-3', type: 'set_project', project: saved });
+    let release: () => void = () => undefined;
+    holdSave = new Promise((resolve) => (release = resolve));
+    queued.push({ id: 'save-3', type: 'save_project' });
+    const deadline = Date.now() + 15_000;
+    while (!shell.calls.some((call) => call.command === 'save_project_file') && Date.now() < deadline) {
+      await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    }
+    // The user renames the project while the core writes the file.
+    await act(async () => editor.timeline.context.replaceDocument({ ...editor.state.document, name: '改過的名字' }));
+    release();
+    const outcome = await acknowledged('save-3');
+    expect(outcome).toEqual({ ok: false, message: PROJECT_CHANGED_MESSAGE, code: PROJECT_CHANGED_CODE });
+    expect(editor.state.document.name).toBe('改過的名字');
+    expect(editor.state.document.updatedAt).not.toBe('2026-12-17T00:00:00.000Z');
   });
 });
