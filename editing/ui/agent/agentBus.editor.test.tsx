@@ -24,6 +24,8 @@ let session: EditorSession | undefined;
 let view: Mounted | undefined;
 // While set, the core's save waits for the test to let it answer.
 let holdSave: Promise<void> | undefined;
+// While set, the core's save fails with this message.
+let saveFailure: string | undefined;
 
 beforeEach(() => {
   localStorage.clear();
@@ -31,6 +33,7 @@ beforeEach(() => {
   acks = [];
   session = undefined;
   holdSave = undefined;
+  saveFailure = undefined;
   vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
     const { pathname } = new URL(String(url));
     let body: unknown = { ok: true, needProject: false };
@@ -42,6 +45,7 @@ beforeEach(() => {
   shell = installFakeShell(async (call) => {
     if (call.command !== 'save_project_file') return null;
     await holdSave;
+    if (saveFailure !== undefined) throw new Error(saveFailure);
     const { project } = call.args as { project: Record<string, unknown> };
     return { ...project, updatedAt: '2026-12-17T00:00:00.000Z' };
   });
@@ -136,6 +140,10 @@ describe('agent commands in the editor', () => {
     expect(outcome).toMatchObject({ ok: true, message: '已儲存專案：/home/me/範例.kvcut', data: { projectFilePath: '/home/me/範例.kvcut' } });
     expect(shell.calls.filter((call) => call.command === 'save_project_file')).toHaveLength(1);
     expect(session!.state.document.updatedAt).toBe('2026-12-17T00:00:00.000Z');
+
+    // A failing write fails the command with the core's message.
+    saveFailure = '無法寫入專案檔：磁碟已滿';
+    expect(await run({ id: 'save-4', type: 'save_project' })).toEqual({ ok: false, message: '無法寫入專案檔：磁碟已滿' });
   });
 
   it('save_project does not install the saved copy over an edit made while the save ran', async () => {
