@@ -167,3 +167,43 @@ describe('published state and summary', () => {
     expect(call('POST', '/agent/app/state', { ...context('s2'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
   });
 });
+
+describe('the bus over HTTP with the page client', () => {
+  it('carries a command from run-and-wait to the page and its outcome back, and refuses foreign origins', async () => {
+    vi.useRealTimers();
+    const { startRenderServer } = await import('./render-server.mjs');
+    const { createAgentBridge } = await import('../../app/ui/bridge/agentBridge.ts');
+    const server = startRenderServer({ port: 0, log: () => undefined });
+    await new Promise<void>((resolve) => server.once('listening', () => resolve()));
+    try {
+      const baseUrl = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
+      const page = createAgentBridge({ baseUrl });
+      const agent = createAgentBridge({ baseUrl });
+      const waiting = agent.runAgentCommand({ type: 'save_project' }, 10_000, { source: 'update-notice' });
+      let commands: unknown[] = [];
+      for (let i = 0; i < 100 && commands.length === 0; i += 1) {
+        commands = await page.fetchAgentAppCommands();
+        if (commands.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      const [command] = commands as { id: string; type: string }[];
+      expect(command.type).toBe('save_project');
+      await page.renewAgentAppCommand(command.id);
+      await page.ackAgentAppCommand(command.id, { ok: true, message: '已儲存專案：/p.kvcut' });
+      await expect(waiting).resolves.toEqual({ id: command.id, status: 'completed', result: { ok: true, message: '已儲存專案：/p.kvcut' } });
+
+      // A failed outcome reaches the caller as its message; a time-out as the service's error text.
+      const failing = agent.runAgentCommand({ type: 'save_project' }, 10_000);
+      const [second] = (await page.fetchAgentAppCommands()) as { id: string }[];
+      await page.ackAgentAppCommand(second.id, { ok: false, message: 'Agent save_project 需要既有 projectFilePath，避免跳出人工另存視窗。' });
+      await expect(failing).rejects.toThrow('Agent save_project 需要既有 projectFilePath，避免跳出人工另存視窗。');
+      await expect(agent.runAgentCommand({ type: 'save_project' }, 50)).rejects.toThrow('Agent app command 執行逾時');
+      await expect(page.ackAgentAppCommand('nobody', { ok: true, message: '' })).rejects.toThrow('Agent app command ack 失敗。');
+
+      const foreign = await fetch(`${baseUrl}/agent/app/commands`, { method: 'POST', headers: { Origin: 'https://attacker.example' }, body: '{"type":"set_project"}' });
+      expect(foreign.status).toBe(403);
+      expect(await page.fetchAgentAppCommands()).toEqual([]);
+    } finally {
+      await new Promise((resolve) => server.close(resolve));
+    }
+  });
+});
