@@ -22,16 +22,18 @@ std::string refusal(const std::string& file_name, const std::string& pid_part) {
          "。兩邊同時存檔會互相蓋掉，所以這邊先不開。請關掉另一邊，或在那一邊繼續編輯。";
 }
 
-// Another process that holds the project's lock until it is killed.
+// Another process that holds the project's lock until it is killed. Its device-and-inode locks go to
+// `identity_folder`, the test's own: the per-user folder is shared with every other test process, whose
+// locks on removed temporary files can name an inode the system has handed to this test's file.
 class LockHolder {
  public:
-  explicit LockHolder(const fs::path& project) {
+  LockHolder(const fs::path& project, const fs::path& identity_folder) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
-      ProjectLock slot;
+      ProjectLock slot(identity_folder);
       const char answer = slot.claim_and_keep(project) ? 'y' : 'n';
       (void)::write(ready[1], &answer, 1);
       while (true) ::pause();
@@ -63,11 +65,11 @@ TEST(ProjectLock, SecondProcessIsRefusedWithTheHoldersPidUntilItEnds) {
   const fs::path project = temp / "Film.kvcut";
   write_text(project, "{}");
   fs::create_symlink(project, temp / "link.kvcut");
-  LockHolder holder(project);
+  LockHolder holder(project, temp / "locks");
   ASSERT_TRUE(holder.locked());
 
   const std::string pid_part = "（程序編號 " + std::to_string(holder.pid()) + "）";
-  ProjectLock slot;
+  ProjectLock slot(temp / "locks");
   auto direct = slot.claim(project);
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error(), refusal("Film.kvcut", pid_part));
@@ -120,7 +122,7 @@ TEST(ProjectLock, HolderWithoutPidLineGivesTheMessageWithoutPid) {
   write_text(temp / ".Film.kvcut.lock", "somebody\r\npid=\r\n");
   const int fd = ::open((temp / ".Film.kvcut.lock").c_str(), O_RDWR);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  ProjectLock slot;
+  ProjectLock slot(temp / "locks");
   auto claimed = slot.claim(temp / "Film.kvcut");
   ::close(fd);
   ASSERT_FALSE(claimed);
@@ -130,7 +132,7 @@ TEST(ProjectLock, HolderWithoutPidLineGivesTheMessageWithoutPid) {
 TEST(ProjectLock, OneHeldLockFollowsTheProjectShown) {
   TempFolder temp;
   fs::create_directories(temp / "b");
-  ProjectLock slot;
+  ProjectLock slot(temp / "locks");
   ASSERT_TRUE(slot.claim_and_keep(temp / "A.kvcut"));
   EXPECT_TRUE(fs::exists(temp / ".A.kvcut.lock"));
   // The same file by another form of its path changes nothing.
@@ -149,7 +151,7 @@ TEST(ProjectLock, OneHeldLockFollowsTheProjectShown) {
 
 TEST(ProjectLock, ClaimNotKeptLeavesTheHeldLock) {
   TempFolder temp;
-  ProjectLock slot;
+  ProjectLock slot(temp / "locks");
   ASSERT_TRUE(slot.claim_and_keep(temp / "A.kvcut"));
   {
     auto claim = slot.claim(temp / "B.kvcut");
@@ -160,7 +162,7 @@ TEST(ProjectLock, ClaimNotKeptLeavesTheHeldLock) {
   EXPECT_TRUE(fs::exists(temp / ".A.kvcut.lock"));
   EXPECT_FALSE(fs::exists(temp / ".B.kvcut.lock"));
   // A refused claim too.
-  LockHolder other(temp / "C.kvcut");
+  LockHolder other(temp / "C.kvcut", temp / "locks");
   ASSERT_TRUE(other.locked());
   EXPECT_FALSE(slot.claim(temp / "C.kvcut"));
   EXPECT_EQ(slot.held_project(), temp / "A.kvcut");
@@ -169,7 +171,7 @@ TEST(ProjectLock, ClaimNotKeptLeavesTheHeldLock) {
 TEST(ProjectLock, LeftOverLockFileIsTakenOverAndUnusableFolderGoesWithoutLock) {
   TempFolder temp;
   write_text(temp / ".Film.kvcut.lock", "pid=1\n");
-  ProjectLock slot;
+  ProjectLock slot(temp / "locks");
   ASSERT_TRUE(slot.claim_and_keep(temp / "Film.kvcut"));
   EXPECT_NE(read_text(temp / ".Film.kvcut.lock").find("pid=" + std::to_string(::getpid()) + "\n"), std::string::npos);
 
@@ -197,9 +199,9 @@ TEST(ProjectLock, LeftOverLockFileIsTakenOverAndUnusableFolderGoesWithoutLock) {
 TEST(ProjectLock, NotGrantedTwiceWhenTheLockFileIsRemovedBeforeTheClaim) {
   TempFolder temp;
   const fs::path project = temp / "Film.kvcut";
-  ProjectLock first;
-  ProjectLock third;
-  ProjectLock claimant;
+  ProjectLock first(temp / "locks");
+  ProjectLock third(temp / "locks");
+  ProjectLock claimant(temp / "locks");
   ASSERT_TRUE(first.claim_and_keep(project));
   bool paused = false;
   set_project_lock_claim_pause_for_tests([&] {
