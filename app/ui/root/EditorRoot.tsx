@@ -122,10 +122,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   useAgentBridge({
     desktop,
     projectRef,
-    setProject: projectState.setProject,
-    setDirty,
     session,
     replaceProject: projectRoot.actions.replaceProject,
+    takeOverSaved: projectRoot.actions.takeOverSaved,
     selectedAssetId: projectRoot.selectedAssetId,
   });
 

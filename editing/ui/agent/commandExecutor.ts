@@ -26,8 +26,8 @@ export interface AgentExecutorHost {
   setSelection(primaryId: string, selectedIds: readonly string[]): void;
   /** Saves the document in place through the core; answers the saved document. */
   saveProjectFile(document: ProjectDocument): Promise<unknown>;
-  /** The saved document becomes the project's state, which is then clean. */
-  takeOverSaved(document: ProjectDocument): ProjectDocument;
+  /** The saved document becomes the project's state (normalised), which is then clean. */
+  takeOverSaved(document: unknown): ProjectDocument;
 }
 
 export interface AgentCommandExecutor {
@@ -70,7 +70,7 @@ export function createAgentCommandExecutor(host: AgentExecutorHost): AgentComman
       throw new AgentCommandError(failureMessage(error) || '儲存專案失敗。');
     }
     assertProjectUnchanged(before, host.current());
-    const installed = host.takeOverSaved(isRecord(saved) ? normalizeProjectDocument(saved) : before);
+    const installed = host.takeOverSaved(isRecord(saved) ? saved : before);
     const path = nonBlankText(installed.projectFilePath) ?? nonBlankText(before.projectFilePath);
     return { message: `已儲存專案：${path}`, data: summarizeProject(installed) };
   };

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'react';
 import { agentBridge, type AgentAppState } from '../../../app/ui/bridge/agentBridge.ts';
 import { saveProjectFile } from '../../../app/ui/bridge/commands/projectCommands.ts';
-import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
+import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 import { timeDisplayPreference } from '../timeline/panel/useTimeDisplay.ts';
@@ -17,11 +17,11 @@ import { editorControls } from './editorControls.ts';
 export interface AgentBridgeInputs {
   readonly desktop: boolean;
   readonly projectRef: { readonly current: ProjectDocument };
-  readonly setProject: (document: ProjectDocument) => void;
-  readonly setDirty: (dirty: boolean) => void;
   readonly session: EditorSession;
   /** The project actions' replacement step (the one opening a project uses). */
   readonly replaceProject: (document: unknown) => ProjectDocument;
+  /** The project actions' step that makes a saved document the clean project state. */
+  readonly takeOverSaved: (document: unknown) => void;
   /** The asset chosen in the media bin. */
   readonly selectedAssetId: string | null;
   /** The bus client; the page's own by default. */
@@ -76,9 +76,8 @@ export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecuto
     },
     saveProjectFile: (document) => (inputs().saveProjectFile ?? saveProjectFile)(document),
     takeOverSaved(document) {
-      const { setProject, setDirty, projectRef } = inputs();
-      setProject(normalizeProjectDocument(document));
-      setDirty(false);
+      const { takeOverSaved, projectRef } = inputs();
+      takeOverSaved(document);
       return projectRef.current;
     },
   };
