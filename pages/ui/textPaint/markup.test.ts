@@ -17,6 +17,18 @@ describe('markup from stored styles', () => {
     ['an escaped url', { background: 'u\\72l(http://example.com/x.png)' }],
     ['a block', { color: 'red} body {color: blue' }],
     ['a bad property name', { 'color:red;x': 'blue' }],
+    ['an image set of plain addresses', { 'background-image': 'image-set("https://example.com/x.png" 1x)' }],
+    ['a prefixed image set', { background: '-webkit-image-set("x.png" 1x, "x@2x.png" 2x)' }],
+    ['an image set in capitals', { background: 'IMAGE-SET("x.png" 1x)' }],
+    ['an image() address', { 'background-image': 'image("https://example.com/x.png")' }],
+    ['a src() address', { 'mask-image': 'src("https://example.com/x.png")' }],
+    ['a cross-fade', { 'background-image': 'cross-fade("a.png" 50%, "b.png")' }],
+    ['a prefixed cross-fade', { 'background-image': '-webkit-cross-fade("a.png", "b.png", 50%)' }],
+    ['another element', { background: '-moz-element(#secret)' }],
+    ['an image rectangle', { 'list-style-image': '-moz-image-rect("x.png", 0, 10, 10, 0)' }],
+    ['an import', { 'font-family': '@import "https://example.com/x.css"' }],
+    ['a script expression', { width: 'expression(alert(1))' }],
+    ['an image set hidden behind the drawing’s own reference', { background: 'url(#a) image-set("x.png" 1x)' }],
   ])('leaves out a declaration carrying %s', (_name, style) => {
     expect(cssText(style)).toBe('');
   });
@@ -24,6 +36,9 @@ describe('markup from stored styles', () => {
   it('keeps the drawing’s own filter, blob and PNG references', () => {
     const own = { filter: 'url(#tshadow-1a) url(#tgrain-2)', 'background-image': 'url("blob:http://127.0.0.1:5/ab-cd")', mask: 'url("data:image/png;base64,iVBOR+/=")' };
     expect(cssText(own).split('; ')).toHaveLength(3);
+    expect(cssText({ background: 'linear-gradient(0deg, #000, #fff)', 'font-family': 'Images Sans' })).toBe(
+      'background: linear-gradient(0deg, #000, #fff); font-family: Images Sans',
+    );
   });
 
   it('draws a colour that is not a plain colour as the fallback', () => {

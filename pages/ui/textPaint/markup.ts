@@ -34,7 +34,10 @@ function escapeAttribute(text: string): string {
 
 // Images the drawing itself refers to: filters in the page, texture blobs and PNG data.
 const OWN_URL = /url\((?:"(?:#|blob:|data:image\/png;base64,)[^"\\]*"|#[\w-]+)\)/g;
-const UNSAFE = /[;{}<>\\]|url\(|@import|expression\(/i;
+// Anything else that loads from elsewhere: `url(` and the functions that take a plain text as an
+// image address or point at other content (`image-set("x.png" 1x)`, `image("x.png")`, `src("x")`,
+// `cross-fade(…)`, `element(#id)`, each with or without a vendor prefix), imports and scripts.
+const UNSAFE = /[;{}<>\\]|@import|(?:url|src|image|image-set|image-rect|cross-fade|element|expression)\(/i;
 
 /** Whether a value stays one declaration: no separators, blocks, escapes or images from elsewhere. */
 export function isSafeCssValue(value: string | number): boolean {
