@@ -14,3 +14,8 @@ export function storageEndpoints(options: {
   openFolder?: (folder: string) => void;
   inUse?: () => Set<string>;
 }): StorageEndpoint[];
+
+/** The file, inside a storage location, that lists the entries the service made there. */
+export const STORAGE_RECORD: string;
+export function recordedEntries(folder: string): string[];
+export function writeRecordedEntries(folder: string, names: readonly string[]): void;

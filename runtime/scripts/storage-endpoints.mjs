@@ -1,7 +1,12 @@
 // Storage locations and optional resources of the local render service: where large files (AI models,
 // caches) are kept, moving or resetting those places, cleaning temporary export files, and the list of
-// downloadable resources. Everything is kept under the service's data folder; a path from a request is
-// used only when it is absolute, and deletions touch only folders this service made or recorded.
+// downloadable resources. A path from a request is used only when it is absolute.
+//
+// A location may be any folder the user picks, ~/Documents included, so the service never treats a
+// location's contents as its own. The default folders inside the service's data folder (and a folder
+// the developer environment hands it) hold only its files; in any other location the service keeps a
+// record, the file ".korvel-storage.json" in that folder, of the entries it put there itself, and
+// moving models, clearing an old cache and the sizes shown count only those entries.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -54,32 +59,61 @@ function writeJson(file, value) {
   fs.renameSync(temporary, file);
 }
 
-/** Moves every entry of one folder into another (copying across file systems). */
-function moveContents(from, to) {
+function exists(target) {
+  try {
+    fs.lstatSync(target);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The record, inside a location, of the entries this service made there.
+export const STORAGE_RECORD = '.korvel-storage.json';
+
+const isEntryName = (name) =>
+  typeof name === 'string' && name !== '' && name !== '.' && name !== '..' && !name.includes('/') && !name.includes('\0') && name !== STORAGE_RECORD;
+
+/** The names a location's record lists (only plain names inside it); none without a record. */
+export function recordedEntries(folder) {
+  const file = path.join(folder, STORAGE_RECORD);
+  try {
+    if (!fs.lstatSync(file).isFile()) return [];
+  } catch {
+    return [];
+  }
+  const stored = readJson(file, {});
+  return Array.isArray(stored.entries) ? [...new Set(stored.entries.filter(isEntryName))] : [];
+}
+
+/** Writes a location's record; an empty one is removed. */
+export function writeRecordedEntries(folder, names) {
+  const file = path.join(folder, STORAGE_RECORD);
+  if (names.length === 0) fs.rmSync(file, { force: true });
+  else writeJson(file, { entries: [...new Set(names)] });
+}
+
+/**
+ * Moves the named entries of one folder into another (copying across file systems). An entry whose
+ * name is taken in the target stays where it is: nothing there is replaced. Answers the names moved.
+ */
+function moveEntries(from, to, names) {
   fs.mkdirSync(to, { recursive: true });
-  for (const entry of fs.readdirSync(from)) {
-    const source = path.join(from, entry);
-    const target = path.join(to, entry);
+  const moved = [];
+  for (const name of names) {
+    const source = path.join(from, name);
+    const target = path.join(to, name);
+    if (exists(target)) continue;
     try {
       fs.renameSync(source, target);
     } catch (error) {
       if (error.code !== 'EXDEV') throw error;
-      fs.cpSync(source, target, { recursive: true, errorOnExist: true, force: false });
+      fs.cpSync(source, target, { recursive: true, errorOnExist: true, force: false, verbatimSymlinks: true });
       fs.rmSync(source, { recursive: true, force: true });
     }
+    moved.push(name);
   }
-}
-
-function emptyFolder(folder) {
-  let freed = 0;
-  let removed = 0;
-  for (const entry of fs.existsSync(folder) ? fs.readdirSync(folder) : []) {
-    const target = path.join(folder, entry);
-    freed += sizeOf(target);
-    fs.rmSync(target, { recursive: true, force: true });
-    removed += 1;
-  }
-  return { removed, freedBytes: freed };
+  return moved;
 }
 
 /** The resources a user may download; none ships inside the app. */
@@ -112,14 +146,48 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
   const lockedBy = { models: env.KORVEL_MODELS_DIR, cache: env.KORVEL_CACHE_DIR };
 
   const config = () => readJson(configFile, {});
+  const isLocked = (kind) => typeof lockedBy[kind] === 'string' && lockedBy[kind] !== '';
+  // Folders whose every entry is this service's: its own default folders and a developer's folder.
+  const ownsAll = (kind, folder) => folder === defaults[kind] || (isLocked(kind) && folder === path.resolve(lockedBy[kind]));
+
+  /** The entries of a location that are this service's, as paths. */
+  function serviceEntries(kind, folder) {
+    if (!isDirectory(folder)) return [];
+    const names = ownsAll(kind, folder) ? fs.readdirSync(folder).filter(isEntryName) : recordedEntries(folder);
+    return names.map((name) => path.join(folder, name)).filter(exists);
+  }
+  const serviceSize = (kind, folder) => serviceEntries(kind, folder).reduce((total, entry) => total + sizeOf(entry), 0);
+
+  /** Removes the service's entries of a folder, except any that holds a location in use. */
+  function removeServiceEntries(kind, folder) {
+    const inUse = [locationOf('models').path, locationOf('cache').path, tempFolder, configFile, resourcesFile];
+    const holdsInUse = (entry) => inUse.some((place) => place === entry || place.startsWith(`${entry}${path.sep}`));
+    let removed = 0;
+    let freedBytes = 0;
+    const gone = new Set();
+    for (const entry of serviceEntries(kind, folder)) {
+      if (holdsInUse(entry)) continue;
+      freedBytes += sizeOf(entry);
+      fs.rmSync(entry, { recursive: true, force: true });
+      gone.add(path.basename(entry));
+      removed += 1;
+    }
+    if (!ownsAll(kind, folder))
+      writeRecordedEntries(
+        folder,
+        recordedEntries(folder).filter((name) => !gone.has(name)),
+      );
+    return { removed, freedBytes };
+  }
+
   function locationOf(kind) {
-    const locked = typeof lockedBy[kind] === 'string' && lockedBy[kind] !== '';
+    const locked = isLocked(kind);
     const stored = config()[kind];
     const custom = !locked && typeof stored === 'string' && path.isAbsolute(stored);
     const where = locked ? path.resolve(lockedBy[kind]) : custom ? stored : defaults[kind];
     if (!custom) fs.mkdirSync(where, { recursive: true });
     const reachable = isDirectory(where);
-    return { path: where, sizeBytes: reachable ? sizeOf(where) : 0, custom, reachable, locked, ...(kind === 'models' ? { default: defaults.models } : {}) };
+    return { path: where, sizeBytes: reachable ? serviceSize(kind, where) : 0, custom, reachable, locked, ...(kind === 'models' ? { default: defaults.models } : {}) };
   }
   function locations() {
     fs.mkdirSync(tempFolder, { recursive: true });
@@ -171,13 +239,24 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
           throw new HttpError(400, `無法使用這個位置：${error.message}`);
         }
         if (!isDirectory(target)) throw new HttpError(400, '這個位置不是資料夾。');
-        const move = body.move === true && kind === 'models' && previous.reachable && previous.sizeBytes > 0;
-        if (move) moveContents(previous.path, target);
+        let moved = false;
+        if (body.move === true && kind === 'models' && previous.reachable && previous.sizeBytes > 0) {
+          const names = serviceEntries('models', previous.path).map((entry) => path.basename(entry));
+          const done = new Set(moveEntries(previous.path, target, names));
+          // The target records what it now holds of ours; the old place forgets what left it.
+          if (!ownsAll('models', target)) writeRecordedEntries(target, [...recordedEntries(target), ...done]);
+          if (!ownsAll('models', previous.path))
+            writeRecordedEntries(
+              previous.path,
+              recordedEntries(previous.path).filter((name) => !done.has(name)),
+            );
+          moved = done.size > 0;
+        }
         const stored = config();
         const next = { ...stored, [kind]: wanted === null ? undefined : target };
         if (kind === 'cache') next.previousCaches = [...new Set([...(stored.previousCaches ?? []), previous.path])];
         writeJson(configFile, next);
-        return { ...locations(), previous: previous.path, previousSizeBytes: move ? 0 : previous.sizeBytes, moved: move };
+        return { ...locations(), previous: previous.path, previousSizeBytes: serviceSize(kind, previous.path), moved };
       },
     },
     {
@@ -186,9 +265,10 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
       handle: ({ body }) => {
         const stored = config();
         const folder = typeof body?.path === 'string' ? path.resolve(body.path) : '';
-        // Only a former cache location this service recorded is emptied; the current one is in use.
+        // Only a former cache location this service recorded is cleared, and in it only what the
+        // service put there; the current one is in use.
         if (!(stored.previousCaches ?? []).includes(folder) || folder === locationOf('cache').path) throw new HttpError(400, '只能清掉之前用過的快取位置。');
-        const { freedBytes } = emptyFolder(folder);
+        const { freedBytes } = removeServiceEntries('cache', folder);
         writeJson(configFile, { ...stored, previousCaches: stored.previousCaches.filter((entry) => entry !== folder) });
         return { freedBytes };
       },
@@ -202,9 +282,12 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
         let freedBytes = 0;
         const cutoff = Date.now() - DAY_MS;
         const busy = inUse();
+        const places = [locationOf('models').path, locationOf('cache').path];
         for (const entry of fs.existsSync(tempFolder) ? fs.readdirSync(tempFolder) : []) {
           const target = path.join(tempFolder, entry);
           if (busy.has(target) || (!all && fs.lstatSync(target).mtimeMs > cutoff)) continue;
+          // A storage location the user put inside the temporary folder is not temporary.
+          if (places.some((place) => place === target || place.startsWith(`${target}${path.sep}`))) continue;
           freedBytes += sizeOf(target);
           fs.rmSync(target, { recursive: true, force: true });
           removed += 1;

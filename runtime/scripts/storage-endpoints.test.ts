@@ -2,7 +2,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { storageEndpoints } from './storage-endpoints.mjs';
+import { recordedEntries, STORAGE_RECORD, storageEndpoints, writeRecordedEntries } from './storage-endpoints.mjs';
 
 class HttpError extends Error {
   constructor(
@@ -101,6 +101,68 @@ describe('storage locations', () => {
     call('POST', '/storage/reveal', { path: cache });
     expect(opened).toEqual([cache]);
     expect(() => call('POST', '/storage/reveal', { path: os.homedir() })).toThrow('只能顯示存放位置的資料夾。');
+  });
+});
+
+describe('a location that holds the user’s own files', () => {
+  // A folder such as ~/Documents: the user's files, and a name the service could also use.
+  function documents() {
+    const folder = path.join(root, 'Documents');
+    write(path.join(folder, 'tax.pdf'), 7);
+    write(path.join(folder, 'whisper-small', 'my-notes.txt'), 9);
+    return folder;
+  }
+  const snapshot = (folder: string) => fs.readdirSync(folder, { recursive: true }).map(String).sort();
+  const locations = () => call('GET', '/storage/locations') as Record<string, Record<string, unknown>>;
+
+  it('as the cache: switching back and clearing the old cache deletes none of its files', () => {
+    const folder = documents();
+    const before = snapshot(folder);
+    expect(call('POST', '/storage/locations/set', { kind: 'cache', path: folder, move: false })).toMatchObject({ cache: { path: folder, sizeBytes: 0 } });
+    const back = call('POST', '/storage/locations/set', { kind: 'cache', path: null, move: false });
+    expect(back).toMatchObject({ previous: folder, previousSizeBytes: 0 });
+    expect(call('POST', '/storage/locations/clear-cache', { path: folder })).toEqual({ freedBytes: 0 });
+    expect(snapshot(folder)).toEqual(before);
+  });
+
+  it('as the old cache: clearing it removes only the entries the service recorded there', () => {
+    const folder = documents();
+    write(path.join(folder, 'waveforms', 'a.png'), 40);
+    writeRecordedEntries(folder, ['waveforms', '../Documents', '/etc', 'tax.pdf/..', STORAGE_RECORD]);
+    expect(recordedEntries(folder)).toEqual(['waveforms']);
+    call('POST', '/storage/locations/set', { kind: 'cache', path: folder, move: false });
+    expect(locations().cache).toMatchObject({ sizeBytes: 40 });
+    call('POST', '/storage/locations/set', { kind: 'cache', path: null, move: false });
+    expect(call('POST', '/storage/locations/clear-cache', { path: folder })).toEqual({ freedBytes: 40 });
+    expect(snapshot(folder)).toEqual(['tax.pdf', 'whisper-small', path.join('whisper-small', 'my-notes.txt')]);
+  });
+
+  it('as the models folder: moving the models takes only the ones the service brought there', () => {
+    const models = String(locations().models.path);
+    write(path.join(models, 'denoise', 'model.onnx'), 100);
+    const folder = path.join(root, 'Documents');
+    write(path.join(folder, 'tax.pdf'), 7);
+    const there = call('POST', '/storage/locations/set', { kind: 'models', path: folder, move: true });
+    expect(there).toMatchObject({ moved: true, previousSizeBytes: 0, models: { path: folder, sizeBytes: 100 } });
+    expect(recordedEntries(folder)).toEqual(['denoise']);
+
+    const elsewhere = path.join(root, 'external');
+    const moved = call('POST', '/storage/locations/set', { kind: 'models', path: elsewhere, move: true });
+    expect(moved).toMatchObject({ moved: true, previousSizeBytes: 0, models: { path: elsewhere, sizeBytes: 100 } });
+    expect(snapshot(folder)).toEqual(['tax.pdf']);
+    expect(snapshot(elsewhere)).toEqual([STORAGE_RECORD, 'denoise', path.join('denoise', 'model.onnx')].sort());
+  });
+
+  it('as the target of a move: an entry of the same name there is never replaced', () => {
+    const models = String(locations().models.path);
+    write(path.join(models, 'whisper-small', 'model.bin'), 100);
+    write(path.join(models, 'denoise', 'model.onnx'), 30);
+    const folder = documents();
+    const reply = call('POST', '/storage/locations/set', { kind: 'models', path: folder, move: true });
+    expect(reply).toMatchObject({ moved: true, previousSizeBytes: 100, models: { sizeBytes: 30 } });
+    expect(fs.readdirSync(path.join(folder, 'whisper-small'))).toEqual(['my-notes.txt']);
+    expect(fs.existsSync(path.join(models, 'whisper-small', 'model.bin'))).toBe(true);
+    expect(recordedEntries(folder)).toEqual(['denoise']);
   });
 });
 
