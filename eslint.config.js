@@ -1,25 +1,9 @@
-// Lint of the pages, the runtime stand-ins, the browser/app tests and the benchmark scripts.
-// Besides a small set of fault-catching rules, it checks the layering of the page code:
-//   - pure model code (any ui/model/, ops/ or history/ folder) imports no React and nothing of app/ui/;
-//   - project/ui/model/ imports nothing of editing/ or preview/.
+// Lint of the pages, the runtime stand-ins, the browser/app tests and the benchmark scripts: a small
+// set of fault-catching rules. The layering of the page code (its floors, and the pure model folders
+// free of React and the app shell) is checked from one table in .dependency-cruiser.mjs.
 import js from '@eslint/js';
 import { defineConfig } from 'eslint/config';
 import tseslint from 'typescript-eslint';
-
-const noReact = {
-  regex: '^react(-dom)?(/.*)?$',
-  message: 'Model, ops and history code stays free of React: move the React part to a component or hook.',
-};
-const noAppUi = {
-  regex: '(^|/)app/ui(/|$)',
-  message: 'Model, ops and history code does not depend on the app shell (app/ui/).',
-};
-const noEditingOrPreview = {
-  regex: '(^|/)(editing|preview)/',
-  message: 'The project model is the base layer: it imports nothing from editing/ or preview/.',
-};
-
-const modelFolders = ['**/ui/model/**/*.{ts,tsx}', '**/ops/**/*.{ts,tsx}', '**/history/**/*.{ts,tsx}'];
 
 export default defineConfig(
   {
@@ -40,19 +24,6 @@ export default defineConfig(
       ],
       // A variable that a closure reads before its one assignment stays `let`.
       'prefer-const': ['error', { ignoreReadBeforeAssign: true }],
-    },
-  },
-  {
-    files: modelFolders,
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [noReact, noAppUi] }],
-    },
-  },
-  // A later block replaces the options of an earlier one, so the project model repeats the general ones.
-  {
-    files: ['project/ui/model/**/*.{ts,tsx}'],
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [noReact, noAppUi, noEditingOrPreview] }],
     },
   },
 );

@@ -1,0 +1,279 @@
+// The floors of the page code and the arrows allowed between them, checked by the lint kind of
+// `make test` (scripts/check-format lint runs `depcruise` with this file).
+//
+// A floor is a set of folders (or single files, while shared code still sits in a higher folder). A
+// file belongs to the floor whose folder is the longest prefix of its path. A floor imports only the
+// floors named in its `imports`; a table that lets a floor import itself back, directly or round
+// about, is refused when this file loads, so a circle of floors always needs a wrong-way arrow. Type-
+// only imports (`import type`, or imports whose every name is a type) leave no code behind and may
+// point anywhere. The arrows that still run the wrong way today are listed in `exceptions`, each with
+// its reason; the goal is to remove every one of them.
+
+import { existsSync } from 'node:fs';
+
+const floors = [
+  {
+    name: 'ground',
+    about: 'shared page code: the typed command bridge, the key table, the top-layer modal, storage',
+    folders: [
+      'app/ui/bridge/',
+      'app/ui/keys/keyTable.ts',
+      'app/ui/keys/keyActions.ts',
+      'app/ui/keys/components/TopLayerModal.tsx',
+      'app/ui/workspace/storage.ts',
+      'app/ui/root/appVersion.ts',
+      'app/ui/root/diagnostics.ts',
+    ],
+    imports: [],
+  },
+  { name: 'project', about: 'the project model and its panels, the base of the editor', folders: ['project/ui/'], imports: ['ground'] },
+  { name: 'titles', about: 'title models', folders: ['titles/ui/'], imports: ['ground', 'project'] },
+  { name: 'pages', about: 'text cards, captions, playback and render preparation', folders: ['pages/ui/'], imports: ['ground', 'project', 'titles'] },
+  { name: 'preview', about: 'the monitor, frames, overlays and the plan writer', folders: ['preview/ui/'], imports: ['ground', 'project', 'titles', 'pages'] },
+  {
+    name: 'editing',
+    about: 'the timeline, the action registry, the editor session',
+    folders: ['editing/ui/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'preview'],
+  },
+  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing'] },
+  {
+    name: 'update',
+    about: 'updates, help and problem reports',
+    folders: ['update/ui/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing', 'camera'],
+  },
+  {
+    name: 'roof',
+    about: 'the app shell: root, workspace, keys, settings',
+    folders: ['app/ui/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing', 'camera', 'update'],
+  },
+];
+
+// Wrong-way arrows that still run today, each [from file, to file, reason]. The goal is none: move
+// the shared part down to the floor that needs it, then drop its line here.
+const exceptions = [
+  // Ground code that still lives with the floors above it.
+  ['app/ui/bridge/agentBridge.ts', 'project/ui/model/records.ts', 'the JSON record guard is ground code kept in the project model'],
+  ['app/ui/bridge/localService.ts', 'project/ui/model/records.ts', 'the JSON record guard is ground code kept in the project model'],
+  ['app/ui/bridge/fileUrlForPath.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin and its media URLs are ground code kept in the project model'],
+  ['app/ui/bridge/localService.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin is ground code kept in the project model'],
+  ['app/ui/keys/keyTable.ts', 'editing/ui/actions/chord.ts', 'key chord parsing, which the key table needs, sits beside the action registry'],
+  [
+    'app/ui/keys/keyActions.ts',
+    'editing/ui/timeline/strips/model/audioHandles.ts',
+    'a key action reads the sound handles of the timeline strips; the action belongs in the registry',
+  ],
+  // The project floor reaching up for code that belongs to it or to the ground.
+  [
+    'project/ui/model/clip.ts',
+    'titles/ui/model/textStyle.ts',
+    'the clip record normalises its text style with the titles model (a circle: titles reads the project records)',
+  ],
+  ['project/ui/model/clipTransform.ts', 'titles/ui/model/mediaFill.ts', 'a clip transform normalises its media fill with the titles model'],
+  ['project/ui/objectLibrary/model/textCards.ts', 'titles/ui/model/callout.ts', 'object library text cards build callouts with the titles model'],
+  ['project/ui/objectLibrary/model/expandStickers.ts', 'editing/ui/model/keyframes.ts', 'sticker expansion writes motion keyframes through the editing model'],
+  ['project/ui/objectLibrary/model/stickerPlacement.ts', 'preview/ui/overlays/model/clipBoxes.ts', 'sticker placement fits stickers with the monitor overlay boxes'],
+  [
+    'project/ui/actions/projectActions.ts',
+    'editing/ui/timeline/menus/saveChoice.ts',
+    'the save actions take their choice and texts from the timeline menus (a circle: those menus run the project actions)',
+  ],
+  ['project/ui/export/exportActions.ts', 'editing/ui/actions/args.ts', 'the export actions read their arguments with the registry readers, which are ground code'],
+  [
+    'project/ui/export/model/requests.ts',
+    'pages/ui/render/serviceTransport.ts',
+    'export requests travel over the render service transport of the pages floor, which is ground code',
+  ],
+  ['project/ui/export/renderServiceClient.ts', 'pages/ui/render/index.ts', 'the export client is built on the render preparation of the pages floor'],
+  ['project/ui/export/model/requests.ts', 'preview/ui/formats/exportRatios.ts', 'export requests refit the project to an aspect with the preview formats'],
+  ['project/ui/export/model/requests.ts', 'preview/ui/formats/highlights.ts', 'highlight shorts are cut with the preview formats'],
+  ['project/ui/export/components/ExportPanel/ExportPanel.tsx', 'preview/ui/formats/exportRatios.ts', 'the export panel lists the aspects of the preview formats'],
+  [
+    'project/ui/export/ProgramMonitorWithFrameExport.tsx',
+    'preview/ui/monitor/SessionPreviewMonitor.tsx',
+    'the frame export wraps the program monitor; the wrapper belongs above the preview floor',
+  ],
+  ['project/ui/projectRoot.tsx', 'editing/ui/state/useDocument.ts', 'the project root reads the document store, which sits with the editing floor'],
+  ['project/ui/proxies/useAutomaticProxies.ts', 'editing/ui/state/useDocument.ts', 'automatic proxies read the document store, which sits with the editing floor'],
+  [
+    'project/ui/export/ExportPanelHost.tsx',
+    'editing/ui/editor/useEditorSession.ts',
+    'the export panel host reads the editor session; the host belongs above the editing floor',
+  ],
+  // The pages and preview floors reaching up into the editing floor, the editing floor into update.
+  ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
+  ['pages/ui/clipState/clipStateAtFrame.ts', 'editing/ui/model/keyframes.ts', 'clip state at a frame reads motion keyframes from the editing model'],
+  ['preview/ui/overlays/model/transformCommit.ts', 'editing/ui/model/keyframes.ts', 'a transform drag on the monitor writes motion keyframes through the editing model'],
+  [
+    'preview/ui/overlays/model/textTransitions.ts',
+    'editing/ui/timeline/transitions/transitionPairing.ts',
+    'text transitions are placed by the timeline transition resolver',
+  ],
+  [
+    'preview/ui/plan/buildNativePreviewPlan.ts',
+    'editing/ui/timeline/transitions/transitionPairing.ts',
+    'the preview plan places transitions with the timeline transition resolver',
+  ],
+  ['preview/ui/plan/planSegments.ts', 'editing/ui/timeline/transitions/transitionPairing.ts', 'plan segments place transitions with the timeline transition resolver'],
+  [
+    'preview/ui/renderers/model/transitionPreview.ts',
+    'editing/ui/timeline/transitions/transitionPairing.ts',
+    'the transition preview places transitions with the timeline transition resolver',
+  ],
+  ['preview/ui/formats/highlights.ts', 'editing/ui/timeline/ops/ranges.ts', 'highlight shorts are cut with the timeline range operations'],
+  ['preview/ui/frames/TrimMonitorOverlay.tsx', 'editing/ui/timeline/panel/model/trimMonitor.ts', 'the trim monitor shows the feed the timeline panel publishes'],
+  [
+    'preview/ui/frames/TrimMonitorOverlay.tsx',
+    'editing/ui/timeline/panel/useTimeDisplay.ts',
+    'the trim monitor shows times in the one time display preference kept by the timeline',
+  ],
+  [
+    'preview/ui/monitor/PreviewMonitor.tsx',
+    'editing/ui/timeline/panel/useTimeDisplay.ts',
+    'the monitor shows times in the one time display preference kept by the timeline',
+  ],
+  ['preview/ui/monitor/PreviewMonitor.tsx', 'editing/ui/timeline/panel/TransportTimeSlot.tsx', 'the monitor transport shares the time field of the timeline transport'],
+  ['preview/ui/monitor/SessionPreviewMonitor.tsx', 'editing/ui/timeline/drops/model/sourceDrop.ts', 'the source monitor starts drags in the timeline drop format'],
+  [
+    'preview/ui/monitor/SessionPreviewMonitor.tsx',
+    'editing/ui/timeline/menus/menuServices.ts',
+    'the session monitor places source ranges through the timeline menu services',
+  ],
+  ['preview/ui/monitor/monitorSession.ts', 'editing/ui/timeline/menus/menuServices.ts', 'the monitor session places source ranges through the timeline menu services'],
+  [
+    'preview/ui/monitor/monitorSession.ts',
+    'editing/ui/sourceMonitor/model/sourceRange.ts',
+    'the monitor session keeps the In/Out range by the source monitor rules of the editing floor',
+  ],
+  ['preview/ui/monitor/monitorActions.ts', 'editing/ui/actions/args.ts', 'the monitor actions read their arguments with the registry readers, which are ground code'],
+  ['preview/ui/monitor/monitorActions.ts', 'editing/ui/actions/serviceAction.ts', 'the monitor actions are service actions of the registry, which are ground code'],
+];
+
+// Tests and lab pages are leaves: nothing imports them, so they close no circle, and a test of a
+// low floor may mount the whole editor it runs in.
+const leaves = ['\\.test\\.tsx?$', '(^|/)lab/'];
+
+// Pure model code: every model, ops and history folder.
+const modelFolders = '(^|/)(model|ops|history)/';
+
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const pathsOf = (folders) => folders.map((folder) => `^${escape(folder)}`);
+
+function checkTable() {
+  const byName = new Map(floors.map((floor) => [floor.name, floor]));
+  const below = new Set();
+  for (const floor of floors) {
+    for (const name of floor.imports) {
+      if (!byName.has(name)) throw new Error(`floor ${floor.name} imports an unknown floor ${name}`);
+      // Listing floors ground to roof, a floor may only import floors listed before it: no circle.
+      if (!below.has(name)) throw new Error(`floor ${floor.name} imports ${name}, which is not below it`);
+    }
+    below.add(floor.name);
+  }
+}
+checkTable();
+
+// The folders of a floor, less the folders of floors nested inside them (the ground's files in app/ui).
+function floorPaths(floor) {
+  const nested = floors
+    .filter((other) => other !== floor)
+    .flatMap((other) => other.folders.filter((folder) => floor.folders.some((mine) => folder.startsWith(mine) && folder !== mine)));
+  return { path: pathsOf(floor.folders), ...(nested.length ? { pathNot: pathsOf(nested) } : {}) };
+}
+
+// One rule for each arrow the table does not allow. A file with exceptions gets rules of its own
+// that leave out its excepted targets.
+const exceptionsByFile = new Map();
+for (const exception of exceptions) exceptionsByFile.set(exception[0], [...(exceptionsByFile.get(exception[0]) ?? []), exception]);
+const floorOf = (file) =>
+  floors
+    .flatMap((floor) => floor.folders.filter((folder) => file.startsWith(folder)).map((folder) => ({ floor, folder })))
+    .sort((a, b) => b.folder.length - a.folder.length)[0]?.floor;
+for (const [from, to] of exceptions) {
+  if (!floorOf(from) || !floorOf(to)) throw new Error(`exception ${from} -> ${to} names a file outside the floors`);
+  // A file that moved or went takes its arrow with it: its line here is left over.
+  for (const file of [from, to]) if (!existsSync(file)) console.warn(`floors: the exception ${from} -> ${to} names ${file}, which is gone`);
+}
+
+const floorRules = floors.flatMap((floor) => {
+  const own = floorPaths(floor);
+  const ownExceptions = [...exceptionsByFile.keys()].filter((file) => floorOf(file) === floor);
+  return floors
+    .filter((other) => other !== floor && !floor.imports.includes(other.name))
+    .flatMap((other) => {
+      const target = floorPaths(other);
+      const rule = (name, from, pathNot) => ({
+        name,
+        severity: 'error',
+        comment: `${floor.name} (${floor.about}) imports ${other.name} (${other.about}) only as types`,
+        from,
+        to: { ...target, ...(pathNot.length ? { pathNot } : {}), dependencyTypesNot: ['type-only'] },
+      });
+      return [
+        rule(
+          `floor-${floor.name}-to-${other.name}`,
+          { ...own, pathNot: [...(own.pathNot ?? []), ...leaves, ...ownExceptions.map((file) => `^${escape(file)}$`)] },
+          target.pathNot ?? [],
+        ),
+        ...ownExceptions.map((file) =>
+          rule(`floor-${floor.name}-to-${other.name}`, { path: `^${escape(file)}$` }, [
+            ...(target.pathNot ?? []),
+            ...exceptionsByFile.get(file).map(([, to]) => `^${escape(to)}`),
+          ]),
+        ),
+      ];
+    });
+});
+
+// A circle between floors always has a wrong-way arrow in it, which the rules above report; this rule
+// names the circle too, so the fix is plain. Circles through an excepted file are the exceptions' own.
+const exceptionFiles = [...exceptionsByFile.keys()].map((file) => `^${escape(file)}$`);
+const circleRules = floors.map((floor) => {
+  const own = floorPaths(floor);
+  return {
+    name: `floor-circle-${floor.name}`,
+    severity: 'error',
+    comment: `a circle of imports leaves ${floor.name} (${floor.about}) and comes back to it`,
+    from: { ...own, pathNot: [...(own.pathNot ?? []), ...leaves] },
+    to: { circular: true, via: { pathNot: own.path.join('|') }, viaOnly: { pathNot: exceptionFiles.join('|'), dependencyTypesNot: ['type-only'] } },
+  };
+});
+
+// Pure model code runs in tests and in the Node stand-ins: no React, nothing of the app shell.
+const roof = floors.at(-1);
+const modelRules = [
+  {
+    name: 'model-no-react',
+    severity: 'error',
+    comment: 'model, ops and history code stays free of React: move the React part to a component or hook',
+    from: { path: modelFolders },
+    to: { path: '^node_modules/(react|react-dom)/' },
+  },
+  {
+    name: 'model-no-roof',
+    severity: 'error',
+    comment: `model, ops and history code does not depend on the ${roof.name} (${roof.about})`,
+    from: { path: modelFolders },
+    to: { path: pathsOf(roof.folders) },
+  },
+  {
+    name: 'project-model-is-the-base',
+    severity: 'error',
+    comment: 'the project model is the base of the editor: it imports nothing of editing/ or preview/, not even types',
+    from: { path: '^project/ui/model/' },
+    to: { path: ['^editing/', '^preview/'] },
+  },
+];
+
+export default {
+  forbidden: [...modelRules, ...floorRules, ...circleRules],
+  options: {
+    doNotFollow: { path: 'node_modules' },
+    exclude: { path: '^build[^/]*/' },
+    tsPreCompilationDeps: true,
+    tsConfig: { fileName: 'tsconfig.json' },
+    enhancedResolveOptions: { extensions: ['.ts', '.tsx', '.js', '.mjs', '.json'] },
+  },
+};
