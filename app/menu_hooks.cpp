@@ -1,5 +1,6 @@
 #include "app/menu_hooks.h"
 
+#include "app/bridge/event_table.h"
 #include "editing/menu_bar.h"
 #include "platform/system/text.h"
 #include "project/project_file_state.h"
@@ -86,8 +87,8 @@ RecentProjectsStore program_recent_store() {
   };
 }
 
-void send(const MenuRouteContext& context, const std::string& event, const nlohmann::json& payload) {
-  if (context.emit) context.emit(event, payload);
+void send(const MenuRouteContext& context, std::string_view event, const nlohmann::json& payload) {
+  if (context.emit) context.emit(std::string(event), payload);
 }
 
 }  // namespace
@@ -276,67 +277,67 @@ void apply_workspace_layout(platform::MenuBar& bar, const nlohmann::json& payloa
 
 const std::vector<MenuRoute>& menu_route_table() {
   static const std::vector<MenuRoute> table = {
-      {"project_new", "project-new-requested", std::nullopt},
-      {"project_open", "project-open-requested", std::nullopt},
-      {"project_save", "project-save-requested", std::nullopt},
-      {"project_save_as", "project-save-as-requested", std::nullopt},
-      {"project_recovery", "project-recovery-requested", std::nullopt},
-      {"project_import_media", "project-import-media-requested", std::nullopt},
-      {"project_import_srt", "project-import-srt-requested", std::nullopt},
-      {"render_selected", "render-selected-requested", std::nullopt},
-      {"render_range", "render-range-requested", std::nullopt},
-      {"render_full", "render-full-requested", std::nullopt},
-      {"edit_undo", "edit-undo-requested", std::nullopt},
-      {"edit_redo", "edit-redo-requested", std::nullopt},
-      {"edit_duplicate", "edit-duplicate-requested", std::nullopt},
-      {"edit_select_all", "edit-select-all-requested", std::nullopt},
-      {"edit_clear_selection", "edit-clear-selection-requested", std::nullopt},
-      {"edit_link", "edit-link-requested", std::nullopt},
-      {"edit_unlink", "edit-unlink-requested", std::nullopt},
-      {"edit_detach_audio", "edit-detach-audio-requested", std::nullopt},
-      {"view_fit_all", "view-fit-all-requested", std::nullopt},
-      {"view_fit_selection", "view-fit-selection-requested", std::nullopt},
-      {"view_toggle_snap", "view-toggle-snap-requested", std::nullopt},
-      {"view_toggle_follow", "view-toggle-follow-requested", std::nullopt},
-      {"view_toggle_center_point", "view-toggle-center-point-requested", std::nullopt},
-      {"view_toggle_crosshair", "view-toggle-crosshair-requested", std::nullopt},
-      {"view_toggle_third_grid", "view-toggle-third-grid-requested", std::nullopt},
-      {"view_toggle_magnetic_snap", "view-toggle-magnetic-snap-requested", std::nullopt},
-      {"timeline_blade", "timeline-blade-requested", std::nullopt},
-      {"timeline_blade_all", "timeline-blade-all-requested", std::nullopt},
-      {"timeline_range_to_selection", "timeline-range-to-selection-requested", std::nullopt},
-      {"timeline_clear_range", "timeline-clear-range-requested", std::nullopt},
-      {"timeline_extract_range", "timeline-extract-range-requested", std::nullopt},
-      {"timeline_lift_range", "timeline-lift-range-requested", std::nullopt},
-      {"timeline_add_video_track", "timeline-add-video-track-requested", std::nullopt},
-      {"timeline_add_audio_track", "timeline-add-audio-track-requested", std::nullopt},
-      {"text_add_text", "text-add-text-requested", std::nullopt},
-      {"text_add_marker", "text-add-marker-requested", std::nullopt},
-      {"text_style_library", "text-style-library-requested", std::nullopt},
-      {"text_motion_library", "text-motion-library-requested", std::nullopt},
-      {"window_ai_api_panel", "window-ai-api-panel-requested", std::nullopt},
-      {"window_layout_mode_toggle", "window-layout-mode-toggle-requested", std::nullopt},
-      {"help_command_palette", "command-palette-requested", std::nullopt},
-      {"app_settings", "settings-open-requested", std::nullopt},
-      {"plugins_open", "plugins-open-requested", std::nullopt},
-      {"plugins_all", "plugins-all-requested", std::nullopt},
-      {"plugins_manage", "plugins-manage-requested", std::nullopt},
-      {"window_layout_horizontal", "window-layout-preset-requested", "horizontal"},
-      {"window_layout_vertical", "window-layout-preset-requested", "vertical"},
-      {"window_layout_sixteen_nine", "window-layout-preset-requested", "sixteen-nine"},
-      {"window_save_layout_horizontal", "window-layout-save-requested", "horizontal"},
-      {"window_save_layout_vertical", "window-layout-save-requested", "vertical"},
-      {"window_save_layout_sixteen_nine", "window-layout-save-requested", "sixteen-nine"},
-      {"window_toggle_media_bin", "window-toggle-panel-requested", "media-bin"},
-      {"window_toggle_program_monitor", "window-toggle-panel-requested", "program-monitor"},
-      {"window_toggle_inspector_panel", "window-toggle-panel-requested", "inspector-panel"},
-      {"window_toggle_plugin_panel", "window-toggle-panel-requested", "plugin-panel"},
-      {"window_toggle_text_style_panel", "window-toggle-panel-requested", "text-style-panel"},
-      {"window_toggle_text_motion_panel", "window-toggle-panel-requested", "text-motion-panel"},
-      {"window_toggle_timeline_panel", "window-toggle-panel-requested", "timeline-panel"},
-      {"window_toggle_marker_index_panel", "window-toggle-panel-requested", "marker-index-panel"},
-      {"window_toggle_side_workspace", "window-toggle-panel-requested", "side-workspace"},
-      {"window_toggle_export_panel", "window-toggle-panel-requested", "export-panel"},
+      {"project_new", events::project_new_requested, std::nullopt},
+      {"project_open", events::project_open_requested, std::nullopt},
+      {"project_save", events::project_save_requested, std::nullopt},
+      {"project_save_as", events::project_save_as_requested, std::nullopt},
+      {"project_recovery", events::project_recovery_requested, std::nullopt},
+      {"project_import_media", events::project_import_media_requested, std::nullopt},
+      {"project_import_srt", events::project_import_srt_requested, std::nullopt},
+      {"render_selected", events::render_selected_requested, std::nullopt},
+      {"render_range", events::render_range_requested, std::nullopt},
+      {"render_full", events::render_full_requested, std::nullopt},
+      {"edit_undo", events::edit_undo_requested, std::nullopt},
+      {"edit_redo", events::edit_redo_requested, std::nullopt},
+      {"edit_duplicate", events::edit_duplicate_requested, std::nullopt},
+      {"edit_select_all", events::edit_select_all_requested, std::nullopt},
+      {"edit_clear_selection", events::edit_clear_selection_requested, std::nullopt},
+      {"edit_link", events::edit_link_requested, std::nullopt},
+      {"edit_unlink", events::edit_unlink_requested, std::nullopt},
+      {"edit_detach_audio", events::edit_detach_audio_requested, std::nullopt},
+      {"view_fit_all", events::view_fit_all_requested, std::nullopt},
+      {"view_fit_selection", events::view_fit_selection_requested, std::nullopt},
+      {"view_toggle_snap", events::view_toggle_snap_requested, std::nullopt},
+      {"view_toggle_follow", events::view_toggle_follow_requested, std::nullopt},
+      {"view_toggle_center_point", events::view_toggle_center_point_requested, std::nullopt},
+      {"view_toggle_crosshair", events::view_toggle_crosshair_requested, std::nullopt},
+      {"view_toggle_third_grid", events::view_toggle_third_grid_requested, std::nullopt},
+      {"view_toggle_magnetic_snap", events::view_toggle_magnetic_snap_requested, std::nullopt},
+      {"timeline_blade", events::timeline_blade_requested, std::nullopt},
+      {"timeline_blade_all", events::timeline_blade_all_requested, std::nullopt},
+      {"timeline_range_to_selection", events::timeline_range_to_selection_requested, std::nullopt},
+      {"timeline_clear_range", events::timeline_clear_range_requested, std::nullopt},
+      {"timeline_extract_range", events::timeline_extract_range_requested, std::nullopt},
+      {"timeline_lift_range", events::timeline_lift_range_requested, std::nullopt},
+      {"timeline_add_video_track", events::timeline_add_video_track_requested, std::nullopt},
+      {"timeline_add_audio_track", events::timeline_add_audio_track_requested, std::nullopt},
+      {"text_add_text", events::text_add_text_requested, std::nullopt},
+      {"text_add_marker", events::text_add_marker_requested, std::nullopt},
+      {"text_style_library", events::text_style_library_requested, std::nullopt},
+      {"text_motion_library", events::text_motion_library_requested, std::nullopt},
+      {"window_ai_api_panel", events::window_ai_api_panel_requested, std::nullopt},
+      {"window_layout_mode_toggle", events::window_layout_mode_toggle_requested, std::nullopt},
+      {"help_command_palette", events::command_palette_requested, std::nullopt},
+      {"app_settings", events::settings_open_requested, std::nullopt},
+      {"plugins_open", events::plugins_open_requested, std::nullopt},
+      {"plugins_all", events::plugins_all_requested, std::nullopt},
+      {"plugins_manage", events::plugins_manage_requested, std::nullopt},
+      {"window_layout_horizontal", events::window_layout_preset_requested, "horizontal"},
+      {"window_layout_vertical", events::window_layout_preset_requested, "vertical"},
+      {"window_layout_sixteen_nine", events::window_layout_preset_requested, "sixteen-nine"},
+      {"window_save_layout_horizontal", events::window_layout_save_requested, "horizontal"},
+      {"window_save_layout_vertical", events::window_layout_save_requested, "vertical"},
+      {"window_save_layout_sixteen_nine", events::window_layout_save_requested, "sixteen-nine"},
+      {"window_toggle_media_bin", events::window_toggle_panel_requested, "media-bin"},
+      {"window_toggle_program_monitor", events::window_toggle_panel_requested, "program-monitor"},
+      {"window_toggle_inspector_panel", events::window_toggle_panel_requested, "inspector-panel"},
+      {"window_toggle_plugin_panel", events::window_toggle_panel_requested, "plugin-panel"},
+      {"window_toggle_text_style_panel", events::window_toggle_panel_requested, "text-style-panel"},
+      {"window_toggle_text_motion_panel", events::window_toggle_panel_requested, "text-motion-panel"},
+      {"window_toggle_timeline_panel", events::window_toggle_panel_requested, "timeline-panel"},
+      {"window_toggle_marker_index_panel", events::window_toggle_panel_requested, "marker-index-panel"},
+      {"window_toggle_side_workspace", events::window_toggle_panel_requested, "side-workspace"},
+      {"window_toggle_export_panel", events::window_toggle_panel_requested, "export-panel"},
   };
   return table;
 }
@@ -360,7 +361,7 @@ void route_menu_event(const std::string& id, const MenuRouteContext& context) {
   if (id == "recent_projects_clear") {
     if (!context.recent.write || !context.recent.write({})) return;
     if (context.refresh_recent_submenu) context.refresh_recent_submenu();
-    send(context, "recent-projects-cleared", nullptr);
+    send(context, events::recent_projects_cleared, nullptr);
     return;
   }
   if (id == "reveal_project_in_finder") {
@@ -370,7 +371,7 @@ void route_menu_event(const std::string& id, const MenuRouteContext& context) {
   }
   if (auto index = menu_index_suffix(id, "plugin_apply_")) {
     if (!context.plugins) return;
-    if (auto plugin = context.plugins->shown_entry_id(*index)) send(context, "plugin-menu-apply", *plugin);
+    if (auto plugin = context.plugins->shown_entry_id(*index)) send(context, events::plugin_menu_apply, *plugin);
     return;
   }
   if (auto index = menu_index_suffix(id, "recent_project_")) {
@@ -380,7 +381,7 @@ void route_menu_event(const std::string& id, const MenuRouteContext& context) {
     std::string path = (*paths)[*index];
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) {
-      send(context, "recent-project-open-requested", path);
+      send(context, events::recent_project_open_requested, path);
       return;
     }
     std::vector<std::string> kept;
@@ -389,17 +390,16 @@ void route_menu_event(const std::string& id, const MenuRouteContext& context) {
     }
     if (context.recent.write) (void)context.recent.write(kept);
     if (context.refresh_recent_submenu) context.refresh_recent_submenu();
-    send(context, "recent-project-missing", path);
+    send(context, events::recent_project_missing, path);
     return;
   }
   if (id.starts_with("act_")) {
-    send(context, "menu-key-action", id.substr(4));
+    send(context, events::menu_key_action, id.substr(4));
     return;
   }
   for (const auto& route : menu_route_table()) {
     if (route.id != id) continue;
-    send(context, std::string(route.event),
-         route.payload ? nlohmann::json(std::string(*route.payload)) : nlohmann::json(nullptr));
+    send(context, route.event, route.payload ? nlohmann::json(std::string(*route.payload)) : nlohmann::json(nullptr));
     return;
   }
 }
@@ -433,18 +433,18 @@ void handle_menu_event(platform::ShellApp& shell, const std::string& id) {
 }
 
 void register_page_event_listeners(platform::ShellApp& shell) {
-  shell.listen("plugin-menu-list", [](platform::ShellApp& app, const nlohmann::json& payload) {
+  shell.listen(std::string(events::plugin_menu_list), [](platform::ShellApp& app, const nlohmann::json& payload) {
     auto list = parse_plugin_menu_payload(payload);
     if (!list || !plugin_menu_state().offer(std::move(*list))) return;
     platform::ShellApp* target = &app;
     platform::ShellApp::post_to_main([target] { apply_pending_plugin_menu(target->menu_bar(), plugin_menu_state()); });
   });
-  shell.listen("panel-visibility-changed", [](platform::ShellApp& app, const nlohmann::json& payload) {
-    apply_panel_visibility(app.menu_bar(), payload);
-  });
-  shell.listen("workspace-layout-changed", [](platform::ShellApp& app, const nlohmann::json& payload) {
-    apply_workspace_layout(app.menu_bar(), payload);
-  });
+  shell.listen(
+      std::string(events::panel_visibility_changed),
+      [](platform::ShellApp& app, const nlohmann::json& payload) { apply_panel_visibility(app.menu_bar(), payload); });
+  shell.listen(
+      std::string(events::workspace_layout_changed),
+      [](platform::ShellApp& app, const nlohmann::json& payload) { apply_workspace_layout(app.menu_bar(), payload); });
 
   // Always later on the main thread: a write may come from a click inside the very submenu that
   // is rebuilt.
@@ -455,17 +455,18 @@ void register_page_event_listeners(platform::ShellApp& shell) {
   if (shell.config().automation) {
     // Lets app tests find menu items on the screen (to click them with the real pointer) and
     // see which submenu is open.
-    shell.listen("automation-menu-probe", [](platform::ShellApp& app, const nlohmann::json& payload) {
-      if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
-      std::string id = payload["id"];
-      nlohmann::json result = {{"id", id}, {"area", nullptr}, {"shown", nullptr}, {"checked", nullptr}};
-      if (auto checked = app.menu_bar().is_checked(id)) result["checked"] = *checked;
-      if (auto area = app.menu_bar().screen_area(id)) {
-        result["area"] = {{"x", area->x}, {"y", area->y}, {"width", area->width}, {"height", area->height}};
-      }
-      if (auto shown = app.menu_bar().shown_submenu_labels(id)) result["shown"] = *shown;
-      app.emit("automation-menu-probe-result", result);
-    });
+    shell.listen(
+        std::string(events::automation_menu_probe), [](platform::ShellApp& app, const nlohmann::json& payload) {
+          if (!payload.is_object() || !payload.contains("id") || !payload["id"].is_string()) return;
+          std::string id = payload["id"];
+          nlohmann::json result = {{"id", id}, {"area", nullptr}, {"shown", nullptr}, {"checked", nullptr}};
+          if (auto checked = app.menu_bar().is_checked(id)) result["checked"] = *checked;
+          if (auto area = app.menu_bar().screen_area(id)) {
+            result["area"] = {{"x", area->x}, {"y", area->y}, {"width", area->width}, {"height", area->height}};
+          }
+          if (auto shown = app.menu_bar().shown_submenu_labels(id)) result["shown"] = *shown;
+          app.emit(std::string(events::automation_menu_probe_result), result);
+        });
   }
 }
 

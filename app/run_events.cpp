@@ -1,5 +1,7 @@
 #include "app/run_events.h"
 
+#include "app/bridge/event_table.h"
+
 #include <variant>
 
 namespace korvel::app {
@@ -12,7 +14,7 @@ void open_project_files(const platform::OpenedEvent& opened, RunEventSteps& step
   state.append_pending_project_open_files(paths);
   if (steps.main_window_exists()) {
     steps.bring_main_window_forward();
-    steps.emit_to_every_window("project-file-open-pending");
+    steps.emit_to_every_window(std::string(events::project_file_open_pending));
     return;
   }
   // Before the program is ready the files wait in the queue; the page takes them when it starts.

@@ -1,5 +1,6 @@
 #include "project/drop_forwarding.h"
 
+#include "app/bridge/event_table.h"
 #include "platform/shell/shell_app.h"
 #include "platform/system/paths.h"
 #include "project/project_paths.h"
@@ -85,7 +86,7 @@ void forward_drag_drop(const std::function<void(const std::string&, const nlohma
     }
   }
   try {
-    emit(std::string(kFinderMediaDropEvent), payload);
+    emit(std::string(app::events::finder_media_drop_native), payload);
   } catch (...) {
     // A failed emit is dropped; the run event goes on.
   }

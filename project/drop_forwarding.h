@@ -21,8 +21,6 @@ class ShellApp;
 // "korvel-finder-drop-events.log" in the program's private runtime folder. Interface thread.
 namespace korvel::project {
 
-inline constexpr std::string_view kFinderMediaDropEvent = "finder-media-drop-native";
-
 // The event payload: {paths, position?, type}. "over" and "leave" carry no paths; "leave" has no
 // position.
 struct FinderMediaDropPayload {

@@ -5,8 +5,10 @@
 namespace korvel::app {
 namespace {
 
-constexpr std::string_view kArrayStart = "export const COMMAND_CONTRACT = ";
+constexpr std::string_view kCommandConstant = "COMMAND_CONTRACT";
 constexpr std::string_view kArrayEnd = " as const;";
+
+std::string array_start(std::string_view constant) { return fmt::format("export const {} = ", constant); }
 
 }  // namespace
 
@@ -63,29 +65,38 @@ nlohmann::json command_contract_json(std::span<const CommandSpec> commands) {
   return contract;
 }
 
-std::string command_contract_module(std::span<const CommandSpec> commands) {
-  // One command a line; nlohmann writes an object's keys sorted, and the pages read them by name.
-  std::string entries;
-  for (const auto& entry : command_contract_json(commands)) {
-    entries += fmt::format("{}\n  {}", entries.empty() ? "" : ",", entry.dump());
+std::string contract_module(std::string_view constant, std::string_view comment, const nlohmann::json& entries) {
+  // One entry a line; nlohmann writes an object's keys sorted, and the pages read them by name.
+  std::string lines;
+  for (const auto& entry : entries) {
+    lines += fmt::format("{}\n  {}", lines.empty() ? "" : ",", entry.dump());
   }
-  return fmt::format(
-      "// Written at build time by command_contract_gen from the native command table; do not edit.\n"
-      "// One entry per command, in table order: its arguments in decoding order, its owning group,\n"
-      "// its name, and whether its arguments travel in request headers with raw bytes as the body.\n"
-      "{}[{}\n]{}\n",
-      kArrayStart, entries, kArrayEnd);
+  return fmt::format("{}{}[{}\n]{}\n", comment, array_start(constant), lines, kArrayEnd);
 }
 
-std::expected<nlohmann::json, std::string> read_command_contract_module(std::string_view module) {
-  const auto start = module.find(kArrayStart);
-  if (start == std::string_view::npos) return std::unexpected(fmt::format("no `{}` in the module", kArrayStart));
-  const auto body = start + kArrayStart.size();
+std::expected<nlohmann::json, std::string> read_contract_module(std::string_view module, std::string_view constant) {
+  const std::string start_marker = array_start(constant);
+  const auto start = module.find(start_marker);
+  if (start == std::string_view::npos) return std::unexpected(fmt::format("no `{}` in the module", start_marker));
+  const auto body = start + start_marker.size();
   const auto end = module.find(kArrayEnd, body);
   if (end == std::string_view::npos) return std::unexpected(fmt::format("no `{}` after the contract", kArrayEnd));
   auto parsed = nlohmann::json::parse(module.substr(body, end - body), nullptr, false);
   if (parsed.is_discarded()) return std::unexpected(std::string("the contract is not JSON text"));
   return parsed;
+}
+
+std::string command_contract_module(std::span<const CommandSpec> commands) {
+  return contract_module(
+      kCommandConstant,
+      "// Written at build time by command_contract_gen from the native command table; do not edit.\n"
+      "// One entry per command, in table order: its arguments in decoding order, its owning group,\n"
+      "// its name, and whether its arguments travel in request headers with raw bytes as the body.\n",
+      command_contract_json(commands));
+}
+
+std::expected<nlohmann::json, std::string> read_command_contract_module(std::string_view module) {
+  return read_contract_module(module, kCommandConstant);
 }
 
 }  // namespace korvel::app

@@ -1,5 +1,6 @@
 #include "app/menu_hooks.h"
 
+#include "app/bridge/event_table.h"
 #include "editing/menu_bar.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,29 @@ TEST(MenuRouteTest, EveryFixedIdSendsItsOwnEventAndPayload) {
     if (id == "app_settings") event = "settings-open-requested";
     if (id == "help_command_palette") event = "command-palette-requested";
     EXPECT_EQ(program.click(id), (std::vector<Event>{{event, payload}}));
+  }
+}
+
+TEST(MenuRouteTest, EveryEventTheRouterSendsIsACoreEventOfTheEventTable) {
+  TempDir dir;
+  FakeProgram program;
+  program.plugins.set_shown_entries({{"fx.glow", "光暈", ""}});
+  std::vector<std::string> ids = {"recent_projects_clear", "act_undo", "plugin_apply_0"};
+  for (const auto& route : menu_route_table()) ids.emplace_back(route.id);
+  std::vector<Event> sent;
+  for (const auto& id : ids) {
+    for (auto& event : program.click(id)) sent.push_back(std::move(event));
+  }
+  program.recent = {dir.file("a.kvproj"), (dir.path() / "gone.kvproj").string()};
+  for (const std::string id : {"recent_project_0", "recent_project_1"}) {
+    for (auto& event : program.click(id)) sent.push_back(std::move(event));
+  }
+  EXPECT_EQ(sent.size(), ids.size() + 2);
+  for (const auto& [name, payload] : sent) {
+    SCOPED_TRACE(name);
+    const EventSpec* spec = find_event(name);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->direction, EventDirection::to_pages);
   }
 }
 
