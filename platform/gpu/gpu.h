@@ -3,6 +3,7 @@
 #include "platform/image/image.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,9 +15,10 @@
 //
 // One process-wide OpenGL 4.5 core context made through EGL without any window or display
 // (Mesa's surfaceless platform; software rendering on machines without a GPU). It is created
-// lazily on first use and lives until the process ends. Every GL call of the process runs on one
-// dedicated thread owned by this layer; the functions below hand their work to it and wait, so
-// they may be called from any thread and passes never overlap.
+// lazily on first use. Every GL call of the process runs on one dedicated thread owned by this
+// layer; the functions below hand their work to it and wait, so they may be called from any thread
+// and passes never overlap. A compile or pass that runs far past its time limit has that thread
+// and its context given up and replaced by new ones (see `pass_time_limit`).
 //
 // Plug-in shader sources are written in a small C++-like shading language (the "plug-in subset",
 // described in platform/gpu/README.md). `translate_plugin_source` turns such a source into GLSL
@@ -116,10 +118,22 @@ struct PassInputs {
 // Largest target edge of a pass.
 inline constexpr int kMaxTargetEdge = 16384;
 
+// Time limit of one pass: kPassSecondsBase plus kPassSecondsPerFrame for each 1920×1080 of target
+// pixels, or the seconds in the environment variable KORVEL_GPU_PASS_SECONDS when it holds a number
+// above 0. A pass is drawn in bands and stops at the first band that ends past the limit; a band
+// still running a grace period after the limit (the limit itself, at least 0.2 s, at most
+// kPassGrace) has its GL thread given up (its context with it), and later work runs on a new
+// thread with a new context.
+inline constexpr double kPassSecondsBase = 5;
+inline constexpr double kPassSecondsPerFrame = 5;
+inline constexpr std::chrono::seconds kPassGrace{5};
+[[nodiscard]] std::chrono::milliseconds pass_time_limit(int width, int height);
+
 // Draws the program once over a width × height RGBA16F target (fragment (x, y) of the target is
 // pixel column x, row y of the result, rows top first: gl_FragCoord.y − 0.5 is the row index) and
-// reads it back. Fails when GL is missing, the size is outside 1..kMaxTargetEdge, or a texture
-// cannot be made.
+// reads it back. Fails when GL is missing, the size is outside 1..kMaxTargetEdge, a texture
+// cannot be made, or the pass ran past its time limit ("GPU 算圖超過 N 秒，已停下"); once a program
+// ran past its limit, its later passes fail at once with that message.
 [[nodiscard]] std::expected<Image, std::string> run_pass(const Program& program, const PassInputs& inputs, int width,
                                                          int height);
 

@@ -175,7 +175,7 @@ class Translator {
       }
     }
     rename_words();
-    if (pair_parentheses()) {
+    if (pair_parentheses() && check_macros()) {
       for (std::size_t n = 0; n < sig_.size(); ++n) {
         rewrite_at(n);
       }
@@ -247,6 +247,53 @@ class Translator {
       }
     }
     return true;
+  }
+
+  // Macros must not hide the shape of a loop from the loop budget: no token pasting, no name of
+  // the budget's own, and every #define keeps its parentheses balanced (a body such as "1) || (1"
+  // would otherwise move a budgeted condition out of its brackets). Loops themselves are checked
+  // where they are rewritten: each `for` and `while` needs its own complete header.
+  bool check_macros() {
+    const std::size_t before = problems_.size();
+    for (std::size_t n = 0; n < sig_.size(); ++n) {
+      const Token& t = at(n);
+      if (t.orig == "##") {
+        fail(n, "token pasting (##) is not supported");
+      } else if (t.kind == Kind::ident && t.orig.starts_with("kvtx_loop")) {
+        fail(n, "names beginning with 'kvtx_loop' belong to the host");
+      } else if (t.orig == "#" && is(n + 1, "define") && is_ident(n + 2) && at(n + 1).line == t.line &&
+                 at(n + 2).line == t.line) {
+        check_define_body(n);
+      }
+    }
+    return problems_.size() == before;
+  }
+
+  // The body of the #define at n: the rest of its line and of each line continued with "\".
+  void check_define_body(std::size_t n) {
+    std::size_t m = n + 3;
+    const Token& name = at(n + 2);
+    // A function-like macro's parameter list follows its name without a blank.
+    if (is(m, "(") && at(m).line == name.line && at(m).column == name.column + static_cast<int>(name.orig.size())) {
+      while (m < sig_.size() && at(m).line == name.line && !is(m, ")")) ++m;
+      ++m;
+    }
+    int line = name.line;
+    int depth = 0;
+    for (; m < sig_.size(); ++m) {
+      if (at(m).line != line) {
+        if (!is(m - 1, "\\")) break;
+        line = at(m).line;
+      }
+      if (at(m).orig == "(") {
+        ++depth;
+      } else if (at(m).orig == ")" && --depth < 0) {
+        break;
+      }
+    }
+    if (depth != 0) {
+      fail(n, "a #define must keep its parentheses balanced");
+    }
   }
 
   // Top-level separators (",", or ";" inside for headers) between an opener and its closer.
@@ -369,13 +416,13 @@ class Translator {
       rewrite_texture_call(n);
       return;
     }
-    if (o == "for" && is(n + 1, "(")) {
-      auto close = matching(n + 1, "(", ")");
-      if (!close) {
-        return;
-      }
-      auto semis = separators(n + 1, *close, ";");
+    if (o == "for") {
+      // Every round of a loop draws on the budget; a loop whose header is not written out here (a
+      // macro supplies it) could not be budgeted and is refused.
+      const auto close = is(n + 1, "(") ? matching(n + 1, "(", ")") : std::nullopt;
+      const auto semis = close ? separators(n + 1, *close, ";") : std::vector<std::size_t>();
       if (semis.size() != 2) {
+        fail(n, "'for' must be followed by its own (start; condition; step)");
         return;
       }
       if (semis[1] == semis[0] + 1) {
@@ -386,11 +433,14 @@ class Translator {
       }
       return;
     }
-    if (o == "while" && is(n + 1, "(")) {
-      if (auto close = matching(n + 1, "(", ")")) {
-        at(n + 1).text = "((";
-        at(*close).text = ") && kvtx_loop_step())";
+    if (o == "while") {
+      const auto close = is(n + 1, "(") ? matching(n + 1, "(", ")") : std::nullopt;
+      if (!close) {
+        fail(n, "'while' must be followed by its own (condition)");
+        return;
       }
+      at(n + 1).text = "((";
+      at(*close).text = ") && kvtx_loop_step())";
       return;
     }
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 namespace korvel::platform::gpu {
 namespace {
@@ -136,6 +139,100 @@ float4 shade(float2 uv) {
   auto out = run_pass(*program, {.textures = {{"src", &input}}}, 2, 2);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_FLOAT_EQ(out->at(0, 0).r, static_cast<float>(kLoopBudgetPerPixel));
+}
+
+TEST_F(GpuPass, ALoopHiddenInAMacroIsRefusedInsteadOfRunningUnbounded) {
+  const char* source = R"(#define LOOP for
+float4 shade(float2 uv) {
+  float n = 0.0;
+  LOOP (;;) { n += 1.0; }
+  return float4(n);
+})";
+  auto program = compile_program({kPrelude, source, kKernel});
+  if (program) {
+    // The loop would escape the budget and hold the GL thread for good.
+    const Image input = gradient(2, 2);
+    (void)run_pass(**program, {.textures = {{"src", &input}}}, 2, 2);
+    FAIL() << "a loop hidden in a macro compiled";
+  }
+  EXPECT_EQ(program.error().log,
+            "effect.metal:1:14: error: 'for' must be followed by its own (start; condition; step)");
+}
+
+// Sets the pass time limit for the life of the object.
+class PassLimit {
+ public:
+  explicit PassLimit(double seconds) { ::setenv("KORVEL_GPU_PASS_SECONDS", std::to_string(seconds).c_str(), 1); }
+  PassLimit(const PassLimit&) = delete;
+  PassLimit& operator=(const PassLimit&) = delete;
+  ~PassLimit() { ::unsetenv("KORVEL_GPU_PASS_SECONDS"); }
+};
+
+// A shader whose cost per pixel grows with `values[0]` rounds of arithmetic.
+constexpr const char* kHeavy = R"(
+#define STEP acc = sin(acc * 1.3 + cos(acc * 0.7)) + sin(acc + float(i)) * cos(acc * 1.1) + sin(acc * 2.1) * cos(acc);
+float4 shade(float2 uv) {
+  float acc = uv.x;
+  for (int i = 0; i < int(values[0]); ++i) {
+    STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP
+  }
+  return float4(acc, 0.0, 0.0, 1.0);
+}
+)";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(GpuPass, APassPastItsTimeLimitStopsAndLaterPassesStillRun) {
+  auto heavy = compile(kHeavy);
+  auto simple = compile("float4 shade(float2 uv) { return getColor(uv); }");
+  ASSERT_TRUE(heavy && simple);
+  const Image input = gradient(4, 4);
+  // How many rounds make one band (512 × 512 pixels) take about a second on this machine.
+  auto timed = [&](const Program& program, float rounds, int height) {
+    const auto start = std::chrono::steady_clock::now();
+    auto out =
+        run_pass(program, {.textures = {{"src", &input}}, .floats_name = "values", .floats = {rounds}}, 512, height);
+    return std::pair(std::move(out), seconds_since(start));
+  };
+  float rounds = 64;
+  auto [probe, probe_seconds] = timed(*heavy, rounds, 512);
+  ASSERT_TRUE(probe.has_value()) << probe.error();
+  rounds = static_cast<float>(std::min(4000.0, rounds * 1.0 / std::max(probe_seconds, 1e-3)));
+  auto [band, band_seconds] = timed(*heavy, rounds, 512);
+  ASSERT_TRUE(band.has_value()) << band.error();
+  if (band_seconds < 0.4) GTEST_SKIP() << "no pass here takes long enough: " << band_seconds << " s per band";
+
+  {
+    // Eight bands over a limit of one and a half: the pass stops after the second band.
+    PassLimit limit(band_seconds * 1.5);
+    auto [over, over_seconds] = timed(*heavy, rounds, 4096);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_TRUE(over.error().starts_with("GPU 算圖超過 ")) << over.error();
+    EXPECT_LT(over_seconds, band_seconds * 5);
+    // Later passes of that program fail at once with the same message.
+    auto [again, again_seconds] = timed(*heavy, 1, 4);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), over.error());
+    EXPECT_LT(again_seconds, band_seconds / 4);
+  }
+  {
+    // One band that runs far past the limit: the GL thread is given up while the band still runs.
+    auto stuck = compile(kHeavy);
+    ASSERT_TRUE(stuck);
+    PassLimit limit(0.05);
+    auto [over, over_seconds] = timed(*stuck, rounds, 512);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), "GPU 算圖超過 0.05 秒，已停下");
+    EXPECT_LT(over_seconds, band_seconds * 0.8);
+  }
+  // A new GL thread and context take over: a program made before runs there as before.
+  ASSERT_TRUE(available().has_value());
+  auto out = run_pass(*simple, {.textures = {{"src", &input}}}, 4, 4);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_NEAR(out->at(3, 1).r, input.at(3, 1).r, 1e-3);
+  EXPECT_NEAR(out->at(3, 1).g, input.at(3, 1).g, 1e-3);
 }
 
 TEST_F(GpuPass, CompileErrorsNameTheUsersLineAndColumn) {
