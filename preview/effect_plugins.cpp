@@ -60,7 +60,7 @@ void init_transitions(const std::optional<fs::path>& resource_dir) {
       fs::copy_file(source, *user / guide, fs::copy_options::overwrite_existing, error);
     }
   }
-  korvel_transitions_set_folders(builtin.c_str(), user ? user->c_str() : "");
+  engine::transitions_set_folders(builtin.string(), user ? user->string() : std::string());
 }
 
 fs::path builtin_effects_folder(const std::optional<fs::path>& resource_dir) {

@@ -1,5 +1,6 @@
 #include "preview/frame_grabber.h"
 
+#include "engine/entry_text.h"
 #include "platform/media/frame_convert.h"
 #include "platform/system/atomic_file.h"
 
@@ -9,7 +10,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <span>
 
@@ -177,13 +177,6 @@ std::expected<NativeDecodedFrameInfo, std::string> FrameGrabber::decode_jpeg(con
   return NativeDecodedFrameInfo{picture->width, picture->height, frame->time(), rotation};
 }
 
-void korvel_copy_error(char* buffer, std::size_t capacity, std::string_view message) noexcept {
-  if (buffer == nullptr || capacity == 0) return;
-  const std::size_t length = std::min(message.size(), capacity - 1);
-  std::memcpy(buffer, message.data(), length);
-  buffer[length] = '\0';
-}
-
 }  // namespace korvel::preview
 
 // The handle the entries hand out is the grabber itself.
@@ -198,13 +191,13 @@ bool korvel_native_video_decoder_is_available(void) { return true; }
 KorvelNativeVideoDecoder* korvel_native_video_decoder_create(const char* path, std::uint32_t max_edge, char* error,
                                                              std::size_t error_capacity) {
   if (path == nullptr || *path == '\0') {
-    korvel::preview::korvel_copy_error(error, error_capacity, "影片路徑是空的。");
+    korvel::engine::copy_error_message(error, error_capacity, "影片路徑是空的。");
     return nullptr;
   }
   try {
     return new KorvelNativeVideoDecoder{korvel::preview::FrameGrabber::create(path, max_edge)};
   } catch (const std::exception& failure) {
-    korvel::preview::korvel_copy_error(error, error_capacity,
+    korvel::engine::copy_error_message(error, error_capacity,
                                        fmt::format("無法建立原生影片解碼器：{}", failure.what()));
   }
   return nullptr;
@@ -214,20 +207,20 @@ bool korvel_native_video_decoder_decode_jpeg(KorvelNativeVideoDecoder* decoder, 
                                              korvel::preview::NativeDecodedFrameInfo* info, char* error,
                                              std::size_t error_capacity, double seconds) {
   if (decoder == nullptr || output_path == nullptr || *output_path == '\0') {
-    korvel::preview::korvel_copy_error(error, error_capacity, "原生解碼器或輸出路徑無效。");
+    korvel::engine::copy_error_message(error, error_capacity, "原生解碼器或輸出路徑無效。");
     return false;
   }
   try {
     auto written = decoder->grabber.decode_jpeg(output_path, std::max(seconds, 0.0));
     if (!written) {
-      korvel::preview::korvel_copy_error(error, error_capacity,
+      korvel::engine::copy_error_message(error, error_capacity,
                                          written.error().empty() ? std::string("解碼畫格失敗。") : written.error());
       return false;
     }
     if (info != nullptr) *info = *written;
     return true;
   } catch (const std::exception& failure) {
-    korvel::preview::korvel_copy_error(error, error_capacity, fmt::format("解碼畫格失敗：{}", failure.what()));
+    korvel::engine::copy_error_message(error, error_capacity, fmt::format("解碼畫格失敗：{}", failure.what()));
   }
   return false;
 }

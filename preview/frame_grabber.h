@@ -108,11 +108,3 @@ bool korvel_native_video_decoder_decode_jpeg(KorvelNativeVideoDecoder* decoder, 
 // Frees the grabber; a null handle is ignored.
 void korvel_native_video_decoder_destroy(KorvelNativeVideoDecoder* decoder);
 }
-
-namespace korvel::preview {
-
-// Copies `message` into the caller's error buffer, cut to capacity − 1 bytes (possibly inside a
-// multi-byte character) plus a NUL; nothing happens for a null buffer or capacity 0.
-void korvel_copy_error(char* buffer, std::size_t capacity, std::string_view message) noexcept;
-
-}  // namespace korvel::preview

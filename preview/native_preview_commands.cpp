@@ -1,6 +1,6 @@
 #include "preview/native_preview_commands.h"
 
-#include "engine/korvel_native.h"
+#include "engine/player/native_preview_entries.h"
 #include "platform/shell/command_call.h"
 #include "platform/shell/shell_app.h"
 #include "platform/system/text.h"
@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <future>
 #include <memory>
 
@@ -65,10 +64,9 @@ Json native_preview_state_answer(double seconds, double rate, std::int32_t statu
   return answer;
 }
 
-std::string timeline_failure_text(const char* buffer, std::size_t length) {
-  const std::string text(buffer, strnlen(buffer, length));
-  if (text.empty()) return "原生預覽載入時間軸失敗";
-  return platform::is_valid_utf8(text) ? text : platform::utf8_lossy(text);
+std::string timeline_failure_text(std::string_view message) {
+  if (message.empty()) return "原生預覽載入時間軸失敗";
+  return platform::utf8_lossy(message);
 }
 
 std::expected<void, std::string> register_native_preview_commands(platform::CallHandlerTable& table) {
@@ -92,7 +90,7 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
                 };
                 auto attached = attach_on_main_thread(post, [shell, label, colour] {
                   if (!shell->has_window(label)) return false;
-                  return korvel_native_preview_attach(shell->web_view(label), colour[0], colour[1], colour[2]) != 0;
+                  return engine::native_preview_attach(shell->web_view(label), colour[0], colour[1], colour[2]);
                 });
                 if (!attached) return std::unexpected(attached.error());
                 return CallAnswer(Json(*attached));
@@ -101,13 +99,13 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
     return done;
   }
   if (auto done =
-          set("native_preview_detach", answers_null([](const CommandCall&) { korvel_native_preview_detach(); }));
+          set("native_preview_detach", answers_null([](const CommandCall&) { engine::native_preview_detach(); }));
       !done) {
     return done;
   }
   if (auto done = set("native_preview_available",
                       [](const CommandCall&) -> std::expected<CallAnswer, std::string> {
-                        return CallAnswer(Json(korvel_native_preview_is_available() != 0));
+                        return CallAnswer(Json(engine::native_preview_is_available()));
                       });
       !done) {
     return done;
@@ -115,45 +113,43 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
   if (auto done = set("native_preview_set_timeline",
                       [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
                         const std::string text = call.json("plan").dump(-1, ' ', false, Json::error_handler_t::replace);
-                        std::array<char, 1024> error{};
-                        if (korvel_native_preview_set_timeline(text.c_str(), error.data(), error.size()) != 0) {
-                          return CallAnswer(Json(nullptr));
-                        }
-                        return std::unexpected(timeline_failure_text(error.data(), error.size()));
+                        auto loaded = engine::native_preview_set_timeline(text);
+                        if (loaded) return CallAnswer(Json(nullptr));
+                        return std::unexpected(timeline_failure_text(loaded.error()));
                       });
       !done) {
     return done;
   }
   if (auto done = set("native_preview_play", answers_null([](const CommandCall& call) {
-                        korvel_native_preview_play(call.number("fromSeconds"), call.number("rate"));
+                        engine::native_preview_play(call.number("fromSeconds"), call.number("rate"));
                       }));
       !done) {
     return done;
   }
-  if (auto done = set("native_preview_pause", answers_null([](const CommandCall&) { korvel_native_preview_pause(); }));
+  if (auto done = set("native_preview_pause", answers_null([](const CommandCall&) { engine::native_preview_pause(); }));
       !done) {
     return done;
   }
   if (auto done = set("native_preview_seek", answers_null([](const CommandCall& call) {
-                        korvel_native_preview_seek(call.flag("exact") ? 1 : 0, call.number("seconds"));
+                        engine::native_preview_seek(call.flag("exact"), call.number("seconds"));
                       }));
       !done) {
     return done;
   }
   if (auto done =
-          set("native_preview_refresh", answers_null([](const CommandCall&) { korvel_native_preview_refresh(); }));
+          set("native_preview_refresh", answers_null([](const CommandCall&) { engine::native_preview_refresh(); }));
       !done) {
     return done;
   }
   if (auto done = set("native_preview_set_volume", answers_null([](const CommandCall& call) {
-                        korvel_native_preview_set_volume(call.flag("muted") ? 1 : 0, call.number("volume"));
+                        engine::native_preview_set_volume(call.flag("muted"), call.number("volume"));
                       }));
       !done) {
     return done;
   }
   if (auto done = set("native_preview_set_frame", answers_null([](const CommandCall& call) {
-                        korvel_native_preview_set_frame(
-                            call.flag("visible") ? 1 : 0, call.number("x"), call.number("y"), call.number("width"),
+                        engine::native_preview_set_frame(
+                            call.flag("visible"), call.number("x"), call.number("y"), call.number("width"),
                             call.number("height"), call.optional_number("clipX").value_or(0),
                             call.optional_number("clipY").value_or(0), call.optional_number("clipWidth").value_or(0),
                             call.optional_number("clipHeight").value_or(0));
@@ -162,13 +158,10 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
     return done;
   }
   return set("native_preview_state", [](const CommandCall&) -> std::expected<CallAnswer, std::string> {
-    double seconds = 0;
-    double rate = 0;
-    std::int32_t status = 0;
-    std::int32_t control = 0;
-    korvel_native_preview_state(&seconds, &rate, &status, &control);
-    return CallAnswer(
-        native_preview_state_answer(seconds, rate, status, control, korvel_native_preview_sound_output()));
+    const engine::PreviewPlayerState state = engine::native_preview_state();
+    return CallAnswer(native_preview_state_answer(state.seconds, state.rate, static_cast<std::int32_t>(state.status),
+                                                  static_cast<std::int32_t>(state.control),
+                                                  static_cast<std::int32_t>(state.sound)));
   });
 }
 

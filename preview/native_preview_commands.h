@@ -7,14 +7,15 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvel::platform {
 class CallHandlerTable;
 }
 
 // The native preview commands of the pages (`native_preview_attach` … `native_preview_state`,
-// `native_preview_available`): a thin layer over the engine's korvel_native_preview_* entries,
-// which keep the preview's state and do their work on the main thread.
+// `native_preview_available`): a thin layer over the engine's native preview functions, which keep
+// the preview's state and do their work on the main thread.
 namespace korvel::preview {
 
 // The background the page's hole shows around the picture when the page gives none.
@@ -35,7 +36,7 @@ inline constexpr double kDefaultPreviewBackground[3] = {0.06, 0.07, 0.08};
 
 // The failure text of a plan the engine refused: its message, or "原生預覽載入時間軸失敗" when it
 // gave none.
-[[nodiscard]] std::string timeline_failure_text(const char* buffer, std::size_t length);
+[[nodiscard]] std::string timeline_failure_text(std::string_view message);
 
 // Sets the handlers of the native preview commands on the bridge.
 [[nodiscard]] std::expected<void, std::string> register_native_preview_commands(platform::CallHandlerTable& table);

@@ -12,18 +12,17 @@ using platform::CommandCall;
 
 std::expected<void, std::string> register_transition_plugin_commands(platform::CallHandlerTable& table) {
   auto list = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return plugin_list_answer(
-        take_json(korvel_transitions_list_json(call.optional_flag("reload").value_or(false) ? 1 : 0)),
-        user_transitions_folder());
+    return plugin_list_answer(engine::transitions_list_json(call.optional_flag("reload").value_or(false)),
+                              user_transitions_folder());
   };
   auto validate = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return CallAnswer(take_json(korvel_transitions_validate_json(engine_text(call.text("folder")).c_str())));
+    return CallAnswer(engine::transitions_validate_json(engine_text(call.text("folder"))));
   };
   // The bridge runs this one on its worker pool.
   auto thumbnail = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return CallAnswer(take_json(korvel_transitions_thumbnail_json(
-        engine_text(call.text("pluginId")).c_str(), call.optional_signed_count("frames").value_or(12),
-        call.optional_signed_count("width").value_or(160), call.optional_signed_count("height").value_or(90))));
+    return CallAnswer(engine::transitions_thumbnail_json(
+        engine_text(call.text("pluginId")), call.optional_signed_count("frames").value_or(12),
+        call.optional_signed_count("width").value_or(160), call.optional_signed_count("height").value_or(90)));
   };
   if (auto done = table.set_handler("list_transition_plugins", list); !done) return done;
   if (auto done = table.set_handler("validate_transition_plugin", validate); !done) return done;

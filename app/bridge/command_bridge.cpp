@@ -1,6 +1,6 @@
 #include "app/bridge/command_bridge.h"
 
-#include "engine/korvel_native.h"
+#include "engine/modifier_keys.h"
 #include "platform/shell/modifier_keys.h"
 #include "preview/native_video_decoder.h"
 
@@ -196,9 +196,9 @@ CommandBridge::CommandBridge(platform::ShellApp* shell, ManagedStates* states)
     slots_[command_index(*find_command(name))].handler = std::make_shared<const BridgeHandler>(std::move(handler));
   };
   // The engine reads the keyboard through the shell's query of the display.
-  korvel_set_modifier_keys_source(&platform::current_modifier_keys);
+  engine::set_modifier_keys_source(&platform::current_modifier_keys);
   set_own("native_modifier_keys", [](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
-    return native_modifier_keys_answer(korvel_current_modifier_keys());
+    return native_modifier_keys_answer(engine::current_modifier_keys());
   });
   set_own("native_video_decoder_capabilities", [](const CommandCall&) -> std::expected<BridgeAnswer, std::string> {
     return preview::native_video_decoder_capabilities();

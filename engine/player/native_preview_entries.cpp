@@ -1,7 +1,10 @@
-// The engine's preview entries (korvel_native_preview_*): one player per process, made by the
-// first attach and never freed, shown under the attached web view. Every entry does its work on
-// the main thread; called from another thread it waits for the main thread to run it.
+// The engine's preview entries: one player per process, made by the first attach and never freed,
+// shown under the attached web view. Every entry does its work on the main thread; called from
+// another thread it waits for the main thread to run it.
 
+#include "engine/player/native_preview_entries.h"
+
+#include "engine/entry_text.h"
 #include "engine/korvel_native.h"
 #include "engine/player/preview_player.h"
 #include "engine/player/preview_view.h"
@@ -92,16 +95,6 @@ auto on_main(Work work) -> decltype(work()) {
   }
 }
 
-// Copies at most length − 1 bytes, fills the rest with NUL and ends with NUL. A message that is
-// not UTF-8 is replaced by "unknown error".
-void bounded_copy(char* buffer, size_t length, std::string_view message) {
-  if (buffer == nullptr || length == 0) return;
-  if (!korvel::platform::is_valid_utf8(message)) message = "unknown error";
-  const size_t n = std::min(message.size(), length - 1);
-  std::memcpy(buffer, message.data(), n);
-  std::memset(buffer + n, 0, length - n);
-}
-
 // Makes the paused frame again now.
 void refresh_paused() {
   if (entries().player) entries().player->refresh();
@@ -140,110 +133,161 @@ void watch_wake() {
 
 }  // namespace
 
-extern "C" {
+namespace korvel::engine {
 
-int32_t korvel_native_preview_is_available(void) { return 1; }
-
-uint8_t korvel_native_preview_attach(void* web_view, double r, double g, double b) {
+// Runs `work` on the main thread; a failure on the way leaves the state as it was.
+template <typename Work>
+void quietly_on_main(Work work) noexcept {
   try {
-    return on_main([&]() -> uint8_t {
+    on_main(std::move(work));
+  } catch (...) {
+    // Nothing to report from an entry without a result.
+  }
+}
+
+bool native_preview_is_available() noexcept { return true; }
+
+bool native_preview_attach(void* web_view, double r, double g, double b) noexcept {
+  try {
+    return on_main([&] {
       auto* widget = static_cast<GtkWidget*>(web_view);
-      if (widget == nullptr || !GTK_IS_WIDGET(widget) || gtk_widget_get_parent(widget) == nullptr) return 0;
+      if (widget == nullptr || !GTK_IS_WIDGET(widget) || gtk_widget_get_parent(widget) == nullptr) return false;
       PreviewEntries& s = entries();
-      if (s.view && s.view->webView() == widget) return 1;
+      if (s.view && s.view->webView() == widget) return true;
       s.view.reset();  // another web view: it draws its own background again; the player stays
       if (!s.player) {
         s.player = std::make_unique<PreviewPlayer>();
         s.player->setVolume(s.muted, s.volume);
       }
       s.view = PreviewView::attach(widget, *s.player, r, g, b);
-      if (!s.view) return 0;
+      if (!s.view) return false;
       s.view->onWindowShown(redraw_twice);
       watch_wake();
-      return 1;
+      return true;
     });
   } catch (...) {
-    return 0;
+    return false;
   }
 }
 
-void korvel_native_preview_detach(void) {
-  on_main([] {
+void native_preview_detach() noexcept {
+  quietly_on_main([] {
     PreviewEntries& s = entries();
     if (s.player) s.player->clearItem();
     s.view.reset();
   });
 }
 
-void korvel_native_preview_set_frame(uint8_t visible, double x, double y, double width, double height, double clip_x,
-                                     double clip_y, double clip_width, double clip_height) {
-  on_main([&] {
+void native_preview_set_frame(bool visible, double x, double y, double width, double height, double clip_x,
+                              double clip_y, double clip_width, double clip_height) noexcept {
+  quietly_on_main([&] {
     PreviewEntries& s = entries();
     if (!s.view || s.view->webView() == nullptr) return;
-    s.view->place(
-        korvel::engine::preview_placement(visible != 0, x, y, width, height, clip_x, clip_y, clip_width, clip_height));
+    s.view->place(preview_placement(visible, x, y, width, height, clip_x, clip_y, clip_width, clip_height));
   });
 }
 
-uint8_t korvel_native_preview_set_timeline(const char* plan_json, char* err, size_t err_len) {
+std::expected<void, std::string> native_preview_set_timeline(std::string_view plan_json) noexcept {
   try {
-    return on_main([&]() -> uint8_t {
+    return on_main([&]() -> std::expected<void, std::string> {
       PreviewEntries& s = entries();
-      if (!s.player) {
-        bounded_copy(err, err_len, "native preview is not attached");
-        return 0;
-      }
-      if (plan_json == nullptr || !korvel::platform::is_valid_utf8(plan_json)) {
-        bounded_copy(err, err_len, "invalid timeline json");
-        return 0;
-      }
-      auto loaded = s.player->setTimeline(plan_json);
+      if (!s.player) return std::unexpected(std::string("native preview is not attached"));
+      if (!korvel::platform::is_valid_utf8(plan_json)) return std::unexpected(std::string("invalid timeline json"));
+      auto loaded = s.player->setTimeline(std::string(plan_json));
       if (!loaded) {
-        bounded_copy(err, err_len, loaded.error().empty() ? "timeline build failed" : loaded.error());
-        return 0;
+        return std::unexpected(loaded.error().empty() ? std::string("timeline build failed") : loaded.error());
       }
-      return 1;
+      return {};
     });
   } catch (const std::exception& e) {
-    bounded_copy(err, err_len, e.what());
+    return std::unexpected(std::string(e.what()));
   } catch (...) {
-    bounded_copy(err, err_len, "timeline build failed");
+    return std::unexpected(std::string("timeline build failed"));
   }
-  return 0;
 }
 
-void korvel_native_preview_play(double at_seconds, double rate) {
-  on_main([&] {
+void native_preview_play(double at_seconds, double rate) noexcept {
+  quietly_on_main([&] {
     if (entries().player) entries().player->play(at_seconds, rate);
   });
 }
 
-void korvel_native_preview_pause(void) {
-  on_main([] {
+void native_preview_pause() noexcept {
+  quietly_on_main([] {
     if (entries().player) entries().player->pause();
   });
 }
 
-void korvel_native_preview_seek(uint8_t exact, double seconds) {
-  on_main([&] {
-    if (entries().player) entries().player->seek(exact != 0, seconds);
+void native_preview_seek(bool exact, double seconds) noexcept {
+  quietly_on_main([&] {
+    if (entries().player) entries().player->seek(exact, seconds);
   });
 }
 
-void korvel_native_preview_set_volume(uint8_t muted, double volume) {
-  on_main([&] {
+void native_preview_set_volume(bool muted, double volume) noexcept {
+  quietly_on_main([&] {
     PreviewEntries& s = entries();
-    s.muted = muted != 0;
+    s.muted = muted;
     s.volume = volume;
     if (s.player) s.player->setVolume(s.muted, s.volume);
   });
 }
 
+PreviewPlayerState native_preview_state() noexcept {
+  try {
+    return on_main([] {
+      PreviewEntries& s = entries();
+      return s.player ? s.player->state() : PreviewPlayerState{};
+    });
+  } catch (...) {
+    return PreviewPlayerState{};
+  }
+}
+
+void native_preview_refresh() noexcept {
+  quietly_on_main([] { refresh_paused(); });
+}
+
+}  // namespace korvel::engine
+
+// ---- flat entries ----
+
+extern "C" {
+
+int32_t korvel_native_preview_is_available(void) { return korvel::engine::native_preview_is_available() ? 1 : 0; }
+
+uint8_t korvel_native_preview_attach(void* web_view, double r, double g, double b) {
+  return korvel::engine::native_preview_attach(web_view, r, g, b) ? 1 : 0;
+}
+
+void korvel_native_preview_detach(void) { korvel::engine::native_preview_detach(); }
+
+void korvel_native_preview_set_frame(uint8_t visible, double x, double y, double width, double height, double clip_x,
+                                     double clip_y, double clip_width, double clip_height) {
+  korvel::engine::native_preview_set_frame(visible != 0, x, y, width, height, clip_x, clip_y, clip_width, clip_height);
+}
+
+uint8_t korvel_native_preview_set_timeline(const char* plan_json, char* err, size_t err_len) {
+  if (plan_json == nullptr) return korvel::engine::entry_failure("invalid timeline json", err, err_len);
+  return korvel::engine::entry_result(korvel::engine::native_preview_set_timeline(plan_json), err, err_len);
+}
+
+void korvel_native_preview_play(double at_seconds, double rate) {
+  korvel::engine::native_preview_play(at_seconds, rate);
+}
+
+void korvel_native_preview_pause(void) { korvel::engine::native_preview_pause(); }
+
+void korvel_native_preview_seek(uint8_t exact, double seconds) {
+  korvel::engine::native_preview_seek(exact != 0, seconds);
+}
+
+void korvel_native_preview_set_volume(uint8_t muted, double volume) {
+  korvel::engine::native_preview_set_volume(muted != 0, volume);
+}
+
 void korvel_native_preview_state(double* seconds, double* rate, int32_t* status, int32_t* playing) {
-  const korvel::engine::PreviewPlayerState state = on_main([] {
-    PreviewEntries& s = entries();
-    return s.player ? s.player->state() : korvel::engine::PreviewPlayerState{};
-  });
+  const korvel::engine::PreviewPlayerState state = korvel::engine::native_preview_state();
   if (seconds != nullptr) *seconds = state.seconds;
   if (rate != nullptr) *rate = state.rate;
   if (status != nullptr) *status = static_cast<int32_t>(state.status);
@@ -251,14 +295,9 @@ void korvel_native_preview_state(double* seconds, double* rate, int32_t* status,
 }
 
 int32_t korvel_native_preview_sound_output(void) {
-  return on_main([]() -> int32_t {
-    PreviewEntries& s = entries();
-    return s.player ? static_cast<int32_t>(s.player->state().sound) : 0;
-  });
+  return static_cast<int32_t>(korvel::engine::native_preview_state().sound);
 }
 
-void korvel_native_preview_refresh(void) {
-  on_main([] { refresh_paused(); });
-}
+void korvel_native_preview_refresh(void) { korvel::engine::native_preview_refresh(); }
 
 }  // extern "C"

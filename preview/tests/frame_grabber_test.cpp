@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -190,20 +189,6 @@ TEST(NativeDecoderEntries, ReportThroughTheCallersBuffer) {
   EXPECT_FALSE(korvel_native_video_decoder_decode_jpeg(nullptr, "/tmp/x.jpg", &info, error.data(), error.size(), 0));
   korvel_native_video_decoder_destroy(decoder);
   korvel_native_video_decoder_destroy(nullptr);
-}
-
-TEST(NativeDecoderEntries, CopyErrorCutsToTheCapacity) {
-  std::array<char, 8> small{};
-  small.fill('x');
-  korvel_copy_error(small.data(), small.size(), "abcdefghijkl");
-  EXPECT_STREQ(small.data(), "abcdefg");
-  // Cut inside a three-byte character: 7 bytes are two characters and one byte of the third.
-  korvel_copy_error(small.data(), small.size(), "解碼畫格");
-  EXPECT_EQ(std::strlen(small.data()), 7u);
-  EXPECT_EQ(std::memcmp(small.data(), "解碼畫格", 7), 0);
-  korvel_copy_error(nullptr, 8, "ignored");
-  korvel_copy_error(small.data(), 0, "ignored");
-  EXPECT_EQ(std::memcmp(small.data(), "解碼畫格", 7), 0);
 }
 
 }  // namespace

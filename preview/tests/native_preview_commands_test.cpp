@@ -55,10 +55,8 @@ TEST(NativePreviewCommands, StateAnswerAndTimelineFailureText) {
   EXPECT_TRUE(odd["rate"].is_null());
   EXPECT_EQ(odd["sound"], "none");
 
-  const char empty[8] = {};
-  EXPECT_EQ(timeline_failure_text(empty, sizeof empty), "原生預覽載入時間軸失敗");
-  const char message[32] = "invalid timeline json";
-  EXPECT_EQ(timeline_failure_text(message, sizeof message), "invalid timeline json");
+  EXPECT_EQ(timeline_failure_text(""), "原生預覽載入時間軸失敗");
+  EXPECT_EQ(timeline_failure_text("invalid timeline json"), "invalid timeline json");
 }
 
 TEST(NativePreviewCommands, HandlersPassThePagesArgumentsToTheEngine) {

@@ -1,5 +1,6 @@
 #include "preview/native_video_decoder.h"
 
+#include "engine/entry_text.h"
 #include "platform/media/tests/media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ TEST_F(NativeVideoDecoderTest, ADecodeThatHangsTimesOut) {
   stuck.decode_jpeg = [released](KorvelNativeVideoDecoder*, const char*, NativeDecodedFrameInfo*, char* error,
                                  std::size_t capacity, double) {
     released.wait();
-    korvel_copy_error(error, capacity, "released");
+    engine::copy_error_message(error, capacity, "released");
     return false;
   };
   set_decoder_backend(stuck, std::chrono::milliseconds(300));
@@ -218,7 +219,7 @@ TEST_F(NativeVideoDecoderTest, ADecodeThatHangsTimesOut) {
 TEST_F(NativeVideoDecoderTest, BackendFailuresReachThePageUnchanged) {
   DecoderBackend failing = native_decoder_backend();
   failing.create = [](const char*, std::uint32_t, char* error, std::size_t capacity) -> KorvelNativeVideoDecoder* {
-    korvel_copy_error(error, capacity, "  無法開啟解碼器 \n");
+    engine::copy_error_message(error, capacity, "  無法開啟解碼器 \n");
     return nullptr;
   };
   set_decoder_backend(failing);
