@@ -1,13 +1,41 @@
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { editorTest, screenshot, waitInPage } from './editorTest';
-import { inPage } from './webdriver.mjs';
+import { type Area, editorTest, screenshot, waitInPage } from './editorTest';
+import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The real editor's problem reporting: the quick problem log from the real keyboard and the
 // "回報問題" dialog both write a report on the sandbox's Desktop through the native command.
 
 const app = editorTest('korvel-report-', { firstStart: true });
+
+type Probe = { id: string; area: Area | null; shown: string[] | null };
+
+// Where the running editor shows a menu item on the screen (null while its menu is closed).
+async function probe(editor: EditorSession, id: string): Promise<Probe> {
+  return inPage<Probe>(
+    editor,
+    `const bridge = window.__KORVEL_INTERNALS__;
+     let answer;
+     const answered = new Promise((done) => { answer = done; });
+     const stop = await bridge.listen('automation-menu-probe-result', (message) => { if (message.payload.id === args[0]) answer(message.payload); });
+     await bridge.emit('automation-menu-probe', { id: args[0] });
+     const result = await answered;
+     stop();
+     return result;`,
+    [id],
+  );
+}
+
+async function waitForProbe(editor: EditorSession, id: string, ok: (p: Probe) => boolean, timeoutMs = 10_000): Promise<Probe> {
+  const started = Date.now();
+  let seen = await probe(editor, id);
+  while (!ok(seen) && Date.now() - started < timeoutMs) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    seen = await probe(editor, id);
+  }
+  return seen;
+}
 
 const reports = (desktop: string) => readdirSync(desktop).filter((name) => name.startsWith('柯維迅裁_問題回報_') && name.endsWith('.txt'));
 
@@ -38,7 +66,19 @@ describe('problem reports in the app', () => {
 
     // The dialog: a description and the report; a second later so the file name differs.
     await new Promise((resolve) => setTimeout(resolve, 1100));
-    await inPage(editor, `window.dispatchEvent(new CustomEvent('korvel-open-report-problem')); return true;`);
+    // 說明 is two menus right of 外掛: open 外掛 with the pointer, move over with the arrow key, choose 回報問題….
+    let item = await probe(editor, 'act_report_problem');
+    for (let attempt = 0; attempt < 3 && item.area === null; attempt += 1) {
+      const plugins = await waitForProbe(editor, 'plugins_menu', (p) => p.area !== null);
+      app.clickAt(plugins.area as Area);
+      await waitForProbe(editor, 'plugins_menu', (p) => p.shown !== null, 4000);
+      app.xdotool('key', 'Right');
+      app.xdotool('key', 'Right');
+      item = await waitForProbe(editor, 'act_report_problem', (p) => p.area !== null, 4000);
+      if (item.area === null) app.xdotool('key', 'Escape');
+    }
+    expect(item.area).not.toBeNull();
+    app.clickAt(item.area as Area);
     expect(await waitInPage<boolean>(editor, `return document.querySelector('.problem-report-dialog textarea') !== null;`)).toBe(true);
     await inPage(
       editor,

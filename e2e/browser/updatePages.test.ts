@@ -77,6 +77,11 @@ describe('update notice, problem report and onboarding in a browser', () => {
     await page.addInitScript((feed) => {
       const calls: [string, unknown][] = [];
       (window as unknown as { __calls: typeof calls }).__calls = calls;
+      // The core's events: a test sends one (a native menu item's) through `__coreEvent`.
+      const listeners = new Map<string, Set<(message: unknown) => void>>();
+      (window as unknown as Record<string, unknown>).__coreEvent = (event: string, payload: unknown) => {
+        for (const handler of listeners.get(event) ?? []) handler({ event, id: 0, payload });
+      };
       const answers: Record<string, unknown> = {
         fetch_app_update_feed: feed,
         pending_crash_reports: [],
@@ -89,7 +94,11 @@ describe('update notice, problem report and onboarding in a browser', () => {
           calls.push([command, args]);
           return answers[command] ?? null;
         },
-        listen: async () => () => undefined,
+        listen: async (event: string, handler: (message: unknown) => void) => {
+          if (!listeners.has(event)) listeners.set(event, new Set());
+          listeners.get(event)!.add(handler);
+          return () => listeners.get(event)?.delete(handler);
+        },
         emit: async () => undefined,
       };
     }, FEED);
@@ -142,7 +151,7 @@ describe('update notice, problem report and onboarding in a browser', () => {
     await page.locator('[data-testid="editor-root"]').waitFor();
     await page.waitForTimeout(4000);
     expect(await dialog.count()).toBe(0);
-    await page.evaluate(() => window.dispatchEvent(new CustomEvent('korvel-open-onboarding')));
+    await page.evaluate(() => (window as unknown as { __coreEvent: (event: string, payload: unknown) => void }).__coreEvent('menu-key-action', 'onboarding'));
     await dialog.waitFor();
     await dialog.getByRole('button', { name: '略過' }).click();
     await page.close();
@@ -194,7 +203,7 @@ describe('update notice, problem report and onboarding in a browser', () => {
     expect(log[49].message).toBe('failure 59');
     expect(new Set(log.map((entry) => entry.source))).toEqual(new Set(['error']));
 
-    await page.evaluate(() => window.dispatchEvent(new CustomEvent('korvel-open-report-problem')));
+    await page.evaluate(() => (window as unknown as { __coreEvent: (event: string, payload: unknown) => void }).__coreEvent('menu-key-action', 'report_problem'));
     const dialog = page.locator('.problem-report-dialog');
     await dialog.waitFor();
     await dialog.locator('textarea').fill('按下播放後畫面停住。');

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../app/ui/root/testing/mount.tsx';
+import { helpDispatcher, withHelpActions } from './testing.tsx';
 import type { ProjectDocument } from '../../project/ui/model/document.ts';
 import { ONBOARDING_DELAY_MS, ONBOARDING_DONE_KEY, Onboarding, PROJECT_NOT_EMPTY_MESSAGE, WELCOME_STEPS, type OnboardingProject } from './Onboarding.tsx';
 
@@ -24,7 +25,7 @@ afterEach(async () => {
 });
 
 async function show(project: OnboardingProject = empty): Promise<void> {
-  mounted = await mount(<Onboarding project={project} onImportMedia={importMedia} runCommand={runCommand} />);
+  mounted = await mount(withHelpActions(<Onboarding project={project} onImportMedia={importMedia} runCommand={runCommand} />));
 }
 
 async function wait(ms: number): Promise<void> {
@@ -42,7 +43,7 @@ const click = async (element: HTMLElement) => {
 };
 const menu = () =>
   act(async () => {
-    window.dispatchEvent(new CustomEvent('korvel-open-onboarding'));
+    helpDispatcher.dispatch('onboarding');
   });
 async function toLastStep(): Promise<void> {
   for (let step = 1; step < WELCOME_STEPS.length; step += 1) await click(button('下一步')!);
@@ -70,7 +71,7 @@ describe('onboarding', () => {
 
   it('stays closed at start for a project with content, and counts the project as it was at mount', async () => {
     await show({ clips: [], assets: [{}] });
-    await mounted!.rerender(<Onboarding project={empty} onImportMedia={importMedia} runCommand={runCommand} />);
+    await mounted!.rerender(withHelpActions(<Onboarding project={empty} onImportMedia={importMedia} runCommand={runCommand} />));
     await wait(ONBOARDING_DELAY_MS * 2);
     expect(dialog()).toBeNull();
   });
@@ -125,12 +126,12 @@ describe('onboarding', () => {
     await show();
     await menu();
     await toLastStep();
-    await mounted!.rerender(<Onboarding project={{ clips: [], assets: [{}] }} onImportMedia={importMedia} runCommand={runCommand} />);
+    await mounted!.rerender(withHelpActions(<Onboarding project={{ clips: [], assets: [{}] }} onImportMedia={importMedia} runCommand={runCommand} />));
     await click(button('打開範例專案')!);
     expect(runCommand).not.toHaveBeenCalled();
     expect(dialog()!.querySelector('.onboarding-message')?.textContent).toBe(PROJECT_NOT_EMPTY_MESSAGE);
 
-    await mounted!.rerender(<Onboarding project={empty} onImportMedia={importMedia} runCommand={runCommand} />);
+    await mounted!.rerender(withHelpActions(<Onboarding project={empty} onImportMedia={importMedia} runCommand={runCommand} />));
     runCommand.mockRejectedValueOnce(new Error('Agent app command 執行逾時。')).mockRejectedValueOnce(new Error(''));
     await click(button('打開範例專案')!);
     expect(dialog()!.querySelector('.onboarding-message')?.textContent).toBe('Agent app command 執行逾時。');

@@ -4,10 +4,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, runAgentCommand } from '../../app/ui/bridge/index.ts';
 import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
-import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
 import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { markOnboardingDone, onboardingDone } from './model/onboardingState.ts';
 import { buildSampleProject } from './model/sampleProject.ts';
+import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
 import './helpDialogs.css';
 
 export { ONBOARDING_DONE_KEY } from './model/onboardingState.ts';
@@ -69,11 +69,8 @@ export function Onboarding({ project, onImportMedia, runCommand = (command, time
     return () => window.clearTimeout(timer);
   }, [show]);
 
-  useEffect(() => {
-    const name = KEY_ACTION_WINDOW_EVENTS.onboarding;
-    window.addEventListener(name, show);
-    return () => window.removeEventListener(name, show);
-  }, [show]);
+  // The Help menu's item opens the guide through its action.
+  useOfferedUiServices({ openOnboarding: show });
 
   const finish = () => {
     markOnboardingDone();

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../app/ui/root/testing/mount.tsx';
+import { helpDispatcher, withHelpActions } from './testing.tsx';
 import { createNewProject } from '../../project/ui/model/document.ts';
 import { operationLogEntries } from '../../pages/ui/operationLog/index.ts';
 import { recordFrontendError } from './errorLog.ts';
@@ -29,12 +30,13 @@ afterEach(async () => {
 });
 
 async function show(desktop = true): Promise<void> {
-  mounted = await mount(<ProblemReport project={createNewProject()} desktop={desktop} services={services} />);
+  mounted = await mount(withHelpActions(<ProblemReport project={createNewProject()} desktop={desktop} services={services} />));
 }
 
-async function send(event: string): Promise<void> {
+/** Runs a Help menu item's action. */
+async function send(action: string): Promise<void> {
   await act(async () => {
-    window.dispatchEvent(new CustomEvent(event));
+    helpDispatcher.dispatch(action);
   });
   await settle();
   await settle();
@@ -66,7 +68,7 @@ const type = async (text: string) => {
 describe('the problem report dialog', () => {
   it('writes a report with the trimmed description, the project summary and the page log, then names the file', async () => {
     await show();
-    await send('korvel-open-report-problem');
+    await send('report_problem');
     await type('  預覽停住了  ');
     await click(button(dialog()!, '產生回報檔'));
     const [args] = services.createReport.mock.calls[0];
@@ -80,21 +82,21 @@ describe('the problem report dialog', () => {
     expect(dialog()).toBeNull();
 
     // Opening again starts a new report but keeps the typed description.
-    await send('korvel-open-report-problem');
+    await send('report_problem');
     expect(dialog()!.querySelector('textarea')!.value).toBe('  預覽停住了  ');
   });
 
   it('shows a failure in its error line and outside the shell refuses without calling anything', async () => {
     services.createReport.mockRejectedValue('寫入回報檔失敗：Permission denied');
     await show();
-    await send('korvel-open-report-problem');
+    await send('report_problem');
     await click(button(dialog()!, '產生回報檔'));
     expect(dialog()!.querySelector('.problem-report-error')?.textContent).toBe('寫入回報檔失敗：Permission denied');
     await mounted!.unmount();
 
     services.createReport.mockClear();
     await show(false);
-    await send('korvel-open-report-problem');
+    await send('report_problem');
     await click(button(dialog()!, '產生回報檔'));
     expect(dialog()!.querySelector('.problem-report-error')?.textContent).toBe(WEB_REPORT_MESSAGE);
     expect(services.createReport).not.toHaveBeenCalled();
@@ -104,7 +106,7 @@ describe('the problem report dialog', () => {
 describe('the quick problem log', () => {
   it('writes a report without showing it, names the file for 6 s and logs the operation', async () => {
     await show();
-    await send('korvel-quick-problem-log');
+    await send('quick_problem_log');
     expect(services.createReport.mock.calls[0][0]).toMatchObject({ description: QUICK_LOG_DESCRIPTION, reveal: false });
     expect(operationLogEntries().some((entry) => entry.type === '按下 記下現在的問題')).toBe(true);
     const notice = () => document.querySelector('.quick-problem-saved');
@@ -116,7 +118,7 @@ describe('the quick problem log', () => {
   it('keeps a failure in the notice until dismissed', async () => {
     services.createReport.mockRejectedValue('磁碟已滿');
     await show();
-    await send('korvel-quick-problem-log');
+    await send('quick_problem_log');
     const notice = () => document.querySelector('.quick-problem-saved');
     expect(notice()?.textContent).toContain('存在桌面：沒存成功：磁碟已滿');
     await wait(QUICK_NOTICE_MS * 2);

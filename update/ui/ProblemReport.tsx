@@ -4,10 +4,10 @@
 // the file on the Desktop.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { acknowledgeCrashReports, createProblemReport, failureMessage, isDesktopRuntime, pendingCrashReports } from '../../app/ui/bridge/index.ts';
-import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
 import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { APP_VERSION } from '../../app/ui/root/appVersion.ts';
 import { installOperationRecorder, layoutSnapshotText, operationLogText, pageUptime, recordOperation } from '../../pages/ui/operationLog/index.ts';
+import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
 import { HelpDialog } from './HelpDialog.tsx';
 import { installErrorCapture, storedErrorLog } from './errorLog.ts';
 import { frontendLogText, projectSummaryText, reportFileName, type SummaryProject } from './model/problemReport.ts';
@@ -105,16 +105,9 @@ export function ProblemReport({ project, desktop = isDesktopRuntime(), services 
     }
   }, []);
 
-  useEffect(() => {
-    const quick = () => void quickLog();
-    window.addEventListener(KEY_ACTION_WINDOW_EVENTS.report_problem, openDialog);
-    window.addEventListener(KEY_ACTION_WINDOW_EVENTS.quick_problem_log, quick);
-    return () => {
-      window.removeEventListener(KEY_ACTION_WINDOW_EVENTS.report_problem, openDialog);
-      window.removeEventListener(KEY_ACTION_WINDOW_EVENTS.quick_problem_log, quick);
-      window.clearTimeout(quickTimer.current);
-    };
-  }, [openDialog, quickLog]);
+  // The Help menu's two items (and Ctrl+Shift+P) run their actions over these services.
+  useOfferedUiServices({ openProblemReport: openDialog, writeQuickProblemLog: () => void quickLog() });
+  useEffect(() => () => window.clearTimeout(quickTimer.current), []);
 
   const writeReport = async () => {
     const now = latest.current;

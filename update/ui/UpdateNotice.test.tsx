@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../app/ui/root/testing/mount.tsx';
+import { helpDispatcher, withHelpActions } from './testing.tsx';
 import { UPDATE_SETTINGS_KEY, type AppRelease } from './model/appUpdate.ts';
 import { AUTO_CHECK_DELAY_MS, UpdateNotice, WEB_UPDATE_MESSAGE, type UpdateNoticeProps, type UpdateNoticeServices } from './UpdateNotice.tsx';
 
@@ -47,7 +48,9 @@ afterEach(async () => {
 });
 
 async function show(props: Partial<UpdateNoticeProps> = {}): Promise<HTMLElement> {
-  mounted = await mount(<UpdateNotice unsavedNewProject={false} hasProjectFile={true} projectHasContent={true} desktop={true} services={services} {...props} />);
+  mounted = await mount(
+    withHelpActions(<UpdateNotice unsavedNewProject={false} hasProjectFile={true} projectHasContent={true} desktop={true} services={services} {...props} />),
+  );
   return document.body;
 }
 
@@ -61,7 +64,7 @@ async function wait(ms: number): Promise<void> {
 
 async function menuCheck(): Promise<void> {
   await act(async () => {
-    window.dispatchEvent(new CustomEvent('korvel-check-update'));
+    helpDispatcher.dispatch('check_update');
   });
   await settle();
 }

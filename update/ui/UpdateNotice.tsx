@@ -3,7 +3,6 @@
 // Before installing, the open project is saved through the editor's command bus.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, fetchAppUpdateFeed, installAppUpdate, isDesktopRuntime, runAgentCommand } from '../../app/ui/bridge/index.ts';
-import { KEY_ACTION_WINDOW_EVENTS } from '../../app/ui/keys/keyActions.ts';
 import { shortcutText } from '../../app/ui/keys/keyTable.ts';
 import { readStoredJson, writeStoredJson } from '../../app/ui/workspace/storage.ts';
 import type { JsonRecord } from '../../project/ui/model/records.ts';
@@ -22,6 +21,7 @@ import {
   type AppUpdateFeed,
   type UpdateSettings,
 } from './model/appUpdate.ts';
+import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
 import { HelpDialog } from './HelpDialog.tsx';
 import './helpDialogs.css';
 
@@ -109,18 +109,16 @@ export function UpdateNotice({ unsavedNewProject, hasProjectFile, projectHasCont
   }, [desktop, check]);
 
   // The Help menu's "檢查更新".
-  useEffect(() => {
-    const open = () => {
+  // The Help menu's item opens the dialog and checks, through its action.
+  useOfferedUiServices({
+    checkForUpdate: () => {
       setMessage('');
       setRollbackOpen(false);
       setDialogOpen(true);
       setBarShown(false);
       void check();
-    };
-    const name = KEY_ACTION_WINDOW_EVENTS.check_update;
-    window.addEventListener(name, open);
-    return () => window.removeEventListener(name, open);
-  }, [check]);
+    },
+  });
 
   const install = async (release: AppRelease, allowDowngrade: boolean) => {
     const { services: now } = latest.current;

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createEditorActionRegistry, type ActionContext, type EditorUiServices } from '../../../editing/ui/actions/index.ts';
+import { createActionDispatcher, type ActionContext, type ActionDispatcher, type EditorUiServices } from '../../../editing/ui/actions/index.ts';
+import { clipFades } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
 import { createEditorSession, type EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { fixtureVideo, videoClip } from '../../../editing/ui/timeline/commands/commandFixture.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
@@ -8,8 +9,9 @@ import type { Marker } from '../../../project/ui/model/markers.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { createKeyRemapStore } from './keyRemap.ts';
 import { createEditorKeyListener, createMarkOnReleaseListener, createPaletteToggleListener, installRemapLayer } from './keyLayers.ts';
-import { KEY_ACTION_KEYS, sendKeyAction } from './keyActions.ts';
-import { runMenuKeyAction } from './useEditorKeyboard.tsx';
+import { menuKeyAction, runMenuKeyAction } from './keyActions.ts';
+import { createEditorActionRegistry } from '../root/editorActionList.ts';
+import menuRows from '../../../editing/menu_actions.json';
 
 function makeSession(): EditorSession {
   const tracks = ['v2', 'v1', 'a1'].map((id) => newTrack(id));
@@ -21,6 +23,7 @@ function makeSession(): EditorSession {
 
 let session: EditorSession;
 let ui: Required<EditorUiServices>;
+let dispatcher: ActionDispatcher;
 const removers: (() => void)[] = [];
 
 function listen(type: 'keydown' | 'keyup', listener: (event: KeyboardEvent) => void): void {
@@ -44,15 +47,25 @@ beforeEach(() => {
     matchFrame: vi.fn(),
     copyClipEffects: vi.fn(),
     pasteClipEffects: vi.fn(),
+    openMouseGuide: vi.fn(),
+    toggleScopes: vi.fn(),
+    openOnboarding: vi.fn(),
+    checkForUpdate: vi.fn(),
+    openProblemReport: vi.fn(),
+    writeQuickProblemLog: vi.fn(),
   };
   const registry = createEditorActionRegistry();
   const context = (): ActionContext => ({ timeline: session.timeline, editor: session, ui });
+  dispatcher = createActionDispatcher(registry, context);
   // Layer 1 reads the presses of `press` as a user's; the menu's key presses are the page's own.
   const store = createKeyRemapStore({ markIn: 'r' });
   removers.push(installRemapLayer(store, window, (event) => userPresses.has(event)));
+  const keys = createEditorKeyListener(registry, context);
+  const release = createMarkOnReleaseListener(registry, context);
+  store.deliver = (event, chord) => (event.type === 'keyup' ? release(event, chord) : keys(event, chord));
   listen('keydown', createPaletteToggleListener(ui.togglePalette));
-  listen('keydown', createEditorKeyListener(registry, context));
-  listen('keyup', createMarkOnReleaseListener(registry, context));
+  listen('keydown', keys);
+  listen('keyup', release);
 });
 
 afterEach(() => {
@@ -112,8 +125,18 @@ describe('menu key actions', () => {
     ['ai_annotate', () => {}, () => ui.toggleAnnotation, 'called'],
   ];
 
-  it('covers every key action of the table', () => {
-    expect(cases.map(([id]) => id).sort()).toEqual(Object.keys(KEY_ACTION_KEYS).sort());
+  it('covers every key action of the native menu', () => {
+    // The menu bar's key-action items whose action has a key of its own; the marker jumps have a test of their own below.
+    const rows = menuRows as readonly { readonly id: string; readonly action: string | null }[];
+    const registry = createEditorActionRegistry();
+    const keyed = rows
+      .filter((row) => row.id.startsWith('act_') && row.action !== null && (registry.get(row.action)?.keys ?? []).some((binding) => binding.menuOnly !== true))
+      .map((row) => row.action!)
+      .filter((id) => !['next_marker', 'previous_marker', 'quick_problem_log'].includes(id));
+    const ids = cases.map(([id]) => id);
+    expect(ids).toEqual(expect.arrayContaining(keyed));
+    expect(ids.every((id) => menuKeyAction(registry, id) !== undefined)).toBe(true);
+    expect(ids).toHaveLength(39);
   });
 
   it.each(cases)('%s reaches its operation, the focus in a field notwithstanding', (id, arrange, read, want) => {
@@ -121,7 +144,7 @@ describe('menu key actions', () => {
     session.state.selectedClipIds = ['a'];
     arrange(session);
     document.getElementById('field')!.focus();
-    expect(sendKeyAction(id)).toBe(true);
+    expect(runMenuKeyAction(dispatcher, id)?.status).toBe('done');
     expect(document.activeElement).not.toBe(document.getElementById('field'));
     const value = read(session);
     if (want === 'called') expect(value).toHaveBeenCalledTimes(1);
@@ -129,15 +152,19 @@ describe('menu key actions', () => {
   });
 
   it('sends Delete to a focused audio fade bar, and does nothing for an unknown id', () => {
-    const fade = document.getElementById('fade')!;
-    const seen = vi.fn();
-    fade.addEventListener('keydown', (event) => seen(event.key));
+    // The bar of clip a's fade-in, as the clip strip draws it.
+    document.body.insertAdjacentHTML('beforeend', '<span data-fade-clip-id="a"><button id="fade-in" data-audio-fade-bar="in" data-fade-frames="10"></button></span>');
+    dispatcher.dispatch('timeline_clip_fade', { clipId: 'a', edge: 'in', frames: 10 });
+    const fade = document.getElementById('fade-in')!;
     fade.focus();
     session.state.selectedClipIds = ['a'];
-    sendKeyAction('delete');
-    expect(seen).toHaveBeenCalledWith('Delete');
+    runMenuKeyAction(dispatcher, 'ripple_delete');
+    expect(clipFades(session.state.document.clips[0]).fadeIn).toBe(10);
+    runMenuKeyAction(dispatcher, 'delete');
+    expect(clipFades(session.state.document.clips[0]).fadeIn).toBe(0);
     expect(session.state.document.clips).toHaveLength(3);
-    expect(sendKeyAction('no_such_action')).toBe(false);
+    expect(document.activeElement).toBe(fade);
+    expect(runMenuKeyAction(dispatcher, 'no_such_action')).toBeUndefined();
   });
 });
 
@@ -231,19 +258,15 @@ describe('the key layers', () => {
 
 describe('the menu key action event', () => {
   it('runs marker jumps directly, turns tool ids into window events, and ignores unknown ids', () => {
-    const registry = createEditorActionRegistry();
-    const context = { timeline: session.timeline, editor: session, ui };
     session.markers.handleAddMarkerAtFrame(40);
-    runMenuKeyAction(registry, context, 'next_marker');
+    runMenuKeyAction(dispatcher, 'next_marker');
     expect(session.state.playheadFrame).toBe(40);
-    const scopes = vi.fn();
-    window.addEventListener('korvel-toggle-scopes', scopes);
-    runMenuKeyAction(registry, context, 'scopes');
+    const scopes = ui.toggleScopes;
+    runMenuKeyAction(dispatcher, 'scopes');
     expect(scopes).toHaveBeenCalledTimes(1);
-    window.removeEventListener('korvel-toggle-scopes', scopes);
     const before = JSON.stringify([session.state.document, session.view]);
-    runMenuKeyAction(registry, context, 'no_such_action');
-    runMenuKeyAction(registry, context, 42);
+    runMenuKeyAction(dispatcher, 'no_such_action');
+    runMenuKeyAction(dispatcher, 42);
     expect(JSON.stringify([session.state.document, session.view])).toBe(before);
   });
 });

@@ -4,8 +4,9 @@
 import { parseChord } from '../../../editing/ui/actions/chord.ts';
 import type { ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
 import { isLocalKeyboardScope, isNonTextControl, isTypingTarget, isUndoChord } from '../../../editing/ui/timeline/marks/keyboardFocus.ts';
+import { isFadeBarKey } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
 import { decideRemap, type KeyRemapStore } from './keyRemap.ts';
-import { chordOfEvent, keyEventInitOfChord } from './keyTable.ts';
+import { chordOfEvent } from './keyTable.ts';
 
 const NON_TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'submit', 'reset', 'file']);
 
@@ -20,28 +21,22 @@ export function isTextEntryTarget(target: EventTarget | null): boolean {
 }
 
 /**
- * Installs the remap layer on the window: a reassigned key is replaced by a press of the action's
- * default key, and the default key of a reassigned action is swallowed. Presses the page makes itself
- * (not trusted), presses in text fields and presses while a new key is being captured pass untouched.
- * Answers the function that removes the layer.
+ * Installs the remap layer on the window: a reassigned key is taken from the page and handed to the
+ * store's `deliver` (the editor key map) as the action's default chord, and the default key of a
+ * reassigned action is swallowed. Presses the page makes itself (not trusted), presses in text fields
+ * and presses while a new key is being captured pass untouched. Answers the function that removes
+ * the layer.
  */
 export function installRemapLayer(store: KeyRemapStore, win: Window = window, isUserEvent: (event: Event) => boolean = (event) => event.isTrusted): () => void {
-  const made = new WeakSet<Event>();
   const listener = (event: KeyboardEvent): void => {
-    if (made.has(event) || store.capturing || !isUserEvent(event) || isTextEntryTarget(event.target)) return;
+    if (store.capturing || !isUserEvent(event) || isTextEntryTarget(event.target)) return;
     const chord = chordOfEvent(event);
     if (chord === undefined) return;
     const decision = decideRemap(store.get(), chord);
     if (decision.kind === 'pass') return;
     event.stopImmediatePropagation();
+    if (decision.kind === 'send') store.deliver?.(event, decision.chord);
     event.preventDefault();
-    if (decision.kind === 'block') return;
-    const parsed = parseChord(decision.chord);
-    const init = parsed && keyEventInitOfChord(parsed);
-    if (!init) return;
-    const replacement = new KeyboardEvent(event.type, { ...init, repeat: event.repeat, bubbles: true, cancelable: true, composed: true });
-    made.add(replacement);
-    (event.target ?? win).dispatchEvent(replacement);
   };
   win.addEventListener('keydown', listener, true);
   win.addEventListener('keyup', listener, true);
@@ -76,10 +71,6 @@ function bodyFlag(doc: Document, name: string): boolean {
   return doc.body?.dataset[name] === '1';
 }
 
-function isFadeBar(target: EventTarget | null): boolean {
-  return target instanceof Element && target.matches('button[data-audio-fade-bar]');
-}
-
 /** A chord that names the primary modifier also answers to Super, the second one. */
 function superAsPrimary(chord: string): string | undefined {
   const parsed = parseChord(chord);
@@ -111,12 +102,13 @@ export function createEditorKeyListener(
   context: () => ActionContext,
   doc: Document = document,
   paused: () => boolean = () => false,
-): (event: KeyboardEvent) => void {
+): (event: KeyboardEvent, remapped?: string) => void {
   const run = (event: KeyboardEvent, id: string, args?: Readonly<Record<string, unknown>>): void => {
     event.preventDefault();
     registry.dispatch(id, context(), args);
   };
-  return (event) => {
+  // `remapped`: the default chord a reassigned key stands for, handed over by the remap layer.
+  return (event, remapped) => {
     if (paused() || bodyFlag(doc, 'inlineTextEditing')) return;
     const target = event.target;
     const undoChord = isUndoChord(event);
@@ -126,9 +118,9 @@ export function createEditorKeyListener(
       run(event, redo ? 'redo' : 'undo');
       return;
     }
-    if (event.defaultPrevented || isTypingTarget(target)) return;
-    if (isFadeBar(target) && (event.key === 'Delete' || event.key === 'Backspace' || event.key === 'Escape')) return;
-    const chord = editorChordOfEvent(event);
+    if ((event.defaultPrevented && remapped === undefined) || isTypingTarget(target)) return;
+    if (remapped === undefined && isFadeBarKey(event)) return;
+    const chord = remapped ?? editorChordOfEvent(event);
     if (chord === undefined) return;
     const match = registry.forChord('editor', chord) ?? registry.forChord('editor', superAsPrimary(chord) ?? '');
     if (!match) return;
@@ -136,10 +128,20 @@ export function createEditorKeyListener(
   };
 }
 
-/** Plain I and O released outside fields mark In and Out again. */
-export function createMarkOnReleaseListener(registry: ActionRegistry, context: () => ActionContext, doc: Document = document): (event: KeyboardEvent) => void {
-  return (event) => {
-    if (event.defaultPrevented || bodyFlag(doc, 'textStudioOpen') || isLocalKeyboardScope(event.target) || isTypingTarget(event.target)) return;
+/** Plain I and O released outside fields (or a reassigned key released in their place) mark In and Out again. */
+export function createMarkOnReleaseListener(
+  registry: ActionRegistry,
+  context: () => ActionContext,
+  doc: Document = document,
+): (event: KeyboardEvent, remapped?: string) => void {
+  return (event, remapped) => {
+    if ((event.defaultPrevented && remapped === undefined) || bodyFlag(doc, 'textStudioOpen') || isLocalKeyboardScope(event.target) || isTypingTarget(event.target))
+      return;
+    if (remapped !== undefined) {
+      const mark = remapped === 'i' ? 'mark_in' : remapped === 'o' ? 'mark_out' : undefined;
+      if (mark) registry.dispatch(mark, context());
+      return;
+    }
     if (event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return;
     const mark = event.code === 'KeyI' || event.key.toLowerCase() === 'i' ? 'mark_in' : event.code === 'KeyO' || event.key.toLowerCase() === 'o' ? 'mark_out' : undefined;
     if (mark) registry.dispatch(mark, context());

@@ -87,6 +87,11 @@ export interface KeyRemapStore {
   save(overrides: KeyRemapOverrides): void;
   subscribe(listener: Listener): () => void;
   capturing: boolean;
+  /**
+   * Where the remap layer hands a reassigned key, to be read as a press (or release) of the action's
+   * default chord: the editor's key map, once the root has mounted. Nothing runs while it is unset.
+   */
+  deliver?: (event: KeyboardEvent, chord: string) => void;
 }
 
 export function createKeyRemapStore(initial: KeyRemapOverrides = NO_OVERRIDES): KeyRemapStore {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { createEditorActionRegistry } from '../../../editing/ui/actions/index.ts';
+import { createEditorActionRegistry } from '../root/editorActionList.ts';
 import { createEditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
 import { mount } from '../root/testing/mount.tsx';

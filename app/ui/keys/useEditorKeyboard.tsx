@@ -1,21 +1,19 @@
 // The root's keyboard and command surfaces: the palette toggle and the editor key map on the window,
-// the native menu's key actions, and the palette, shortcut sheet and in-page menu bar over the one
-// action registry.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+// the native menu's key actions, and the palette, shortcut sheet and in-page menu bar, all over the
+// page's one action dispatcher.
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { EventSubscriptions, listenEvent } from '../bridge/index.ts';
-import type { ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
+import type { ActionDispatcher } from '../../../editing/ui/actions/index.ts';
 import { CommandPalette } from './components/CommandPalette.tsx';
 import { InPageMenuBar } from './components/InPageMenuBar.tsx';
 import { ShortcutSheet } from './components/ShortcutSheet.tsx';
-import { DIRECT_KEY_ACTIONS, KEY_ACTION_WINDOW_EVENTS, sendKeyAction } from './keyActions.ts';
+import { runMenuKeyAction } from './keyActions.ts';
 import { createEditorKeyListener, createMarkOnReleaseListener, createPaletteToggleListener } from './keyLayers.ts';
 import { pageKeyRemapStore } from './keyRemap.ts';
 import { buildEditorMenus } from './menuModel.ts';
 import { paletteEntries } from './paletteSearch.ts';
 
 export interface KeyboardSurfaces {
-  /** The given action context with the palette and shortcut-sheet services added. */
-  readonly context: ActionContext;
   readonly paletteOpen: boolean;
   readonly sheetOpen: boolean;
   togglePalette(): void;
@@ -27,19 +25,7 @@ export interface KeyboardSurfaces {
   renderOverlays(visiblePanels?: (id: string) => boolean): ReactNode;
 }
 
-/** Runs one "menu-key-action" payload: a few ids directly, window events of other features, the rest as key presses. */
-export function runMenuKeyAction(registry: ActionRegistry, context: ActionContext, id: unknown): void {
-  if (typeof id !== 'string') return;
-  if (DIRECT_KEY_ACTIONS.has(id)) {
-    registry.dispatch(id, context);
-    return;
-  }
-  const windowEvent = KEY_ACTION_WINDOW_EVENTS[id];
-  if (windowEvent) window.dispatchEvent(new CustomEvent(windowEvent));
-  else sendKeyAction(id);
-}
-
-export function useEditorKeyboard(registry: ActionRegistry, context: ActionContext, desktop: boolean): KeyboardSurfaces {
+export function useEditorKeyboard(dispatcher: ActionDispatcher, desktop: boolean): KeyboardSurfaces {
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [sheetOpen, setSheetOpen] = useState(false);
   const surfaces = useMemo(
@@ -50,44 +36,46 @@ export function useEditorKeyboard(registry: ActionRegistry, context: ActionConte
     }),
     [],
   );
-  const full: ActionContext = { ...context, ui: { ...context.ui, ...surfaces } };
-  const latest = useRef(full);
-  latest.current = full;
+  // The palette and the sheet are services of the actions like any other dialog.
+  useEffect(() => dispatcher.offer(surfaces), [dispatcher, surfaces]);
 
   // Layer 2 (palette toggle) before layer 3 (editor key map), both after the remap layer.
   useEffect(() => {
     // While the remap editor waits for a new key, the key belongs to it alone.
     const capturing = (): boolean => pageKeyRemapStore().capturing;
     const toggle = createPaletteToggleListener(surfaces.togglePalette, capturing);
-    const keys = createEditorKeyListener(registry, () => latest.current, document, capturing);
-    const release = createMarkOnReleaseListener(registry, () => latest.current);
+    const keys = createEditorKeyListener(dispatcher.registry, dispatcher.context, document, capturing);
+    const release = createMarkOnReleaseListener(dispatcher.registry, dispatcher.context);
     window.addEventListener('keydown', toggle, true);
     window.addEventListener('keydown', keys, true);
     window.addEventListener('keyup', release, true);
+    // A reassigned key reaches the key map as its action's default chord.
+    const store = pageKeyRemapStore();
+    store.deliver = (event, chord) => (event.type === 'keyup' ? release(event, chord) : keys(event, chord));
     return () => {
+      store.deliver = undefined;
       window.removeEventListener('keydown', toggle, true);
       window.removeEventListener('keydown', keys, true);
       window.removeEventListener('keyup', release, true);
     };
-  }, [registry, surfaces]);
+  }, [dispatcher, surfaces]);
 
   useEffect(() => {
     if (!desktop) return;
     const subscriptions = new EventSubscriptions();
-    subscriptions.add(listenEvent<unknown>('menu-key-action', (id) => runMenuKeyAction(registry, latest.current, id)));
+    subscriptions.add(listenEvent<unknown>('menu-key-action', (id) => void runMenuKeyAction(dispatcher, id)));
     return () => subscriptions.dispose();
-  }, [registry, desktop]);
+  }, [dispatcher, desktop]);
 
   return {
-    context: full,
     paletteOpen,
     sheetOpen,
     ...surfaces,
     renderMenuBar(visiblePanels) {
-      return desktop ? null : <InPageMenuBar menus={buildEditorMenus(registry, full, visiblePanels)} />;
+      return desktop ? null : <InPageMenuBar menus={buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels)} />;
     },
     renderOverlays(visiblePanels) {
-      const menus = paletteOpen ? buildEditorMenus(registry, full, visiblePanels) : [];
+      const menus = paletteOpen ? buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels) : [];
       return (
         <>
           {paletteOpen && <CommandPalette entries={paletteEntries(menus)} onClose={() => setPaletteOpen(false)} onRun={(entry) => entry.item.onSelect()} />}

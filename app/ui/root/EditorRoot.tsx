@@ -4,7 +4,7 @@ import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
 import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { createEditorActionRegistry, type ActionArgs } from '../../../editing/ui/actions';
+import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type ActionContext } from '../../../editing/ui/actions';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { useEditorSession } from '../../../editing/ui/editor/useEditorSession';
@@ -29,6 +29,7 @@ import { useAutomaticProxies } from '../../../project/ui/proxies/useAutomaticPro
 import { recordPanelRender } from '../../../preview/ui/probe/renderTiming';
 import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
 import { useProjectState } from './useProjectState';
+import { createEditorActionRegistry } from './editorActionList';
 import { editorWindowTitle } from './windowTitle';
 import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
 import { Onboarding, ProblemReport, recordFrontendError, UpdateNotice } from '../../../update/ui';
@@ -84,10 +85,15 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // Messages of the editing operations go to the one status line the project actions keep.
   const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
   const { session, revision: sessionRevision } = useEditorSession(projectState, (tone, message) => statusSink.current(tone, message));
-  const selection = repairSelection(project.clips, { primaryId: session.state.selectedClipId || null, ids: session.state.selectedClipIds });
-  // Every operation runs through the one action registry; the root's own calls run with the session.
-  const [actions] = useState(createEditorActionRegistry);
-  const runEditorAction = (id: string, args?: ActionArgs) => actions.dispatch(id, { editor: session, timeline: session.timeline }, args);
+  const selection = repairSelection(project.clips, {
+    primaryId: session.state.selectedClipId || null,
+    ids: session.state.selectedClipIds,
+  });
+  // Every operation runs through the one action registry, built here once; the panels reach it through
+  // the dispatcher this root provides, with the services of the moment (`actionContextRef`).
+  const actionContextRef = useRef<ActionContext>({});
+  const [dispatcher] = useState(() => createActionDispatcher(createEditorActionRegistry(), () => actionContextRef.current));
+  const runEditorAction = (id: string, args?: ActionArgs) => dispatcher.dispatch(id, args);
   // Project actions, the media bin and the recovery dialog; the status line shows their status.
   // Files dropped on the timeline land where the timeline panel says; it draws their preview.
   const [finderDrop] = useState(() =>
@@ -112,7 +118,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     },
     onRecordUndoStep: () => {
       const { history } = session.timeline.context;
-      history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
+      history.pushTimelineSnapshot(history.makeTimelineSnapshot(), {
+        trim: true,
+      });
     },
     // A double-clicked media bin card shows its asset in the source monitor.
     onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
@@ -153,7 +161,17 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     enabled: Boolean(project.softwareSettings.autosave.enabled),
     intervalSeconds: project.softwareSettings.autosave.intervalSeconds,
   };
-  const autosaveStatus = useAutosave({ project: projectRef, dirty: dirtyRef, changeCount: changeCountRef, setDirty, save: autosave }, autosaveSettings, desktop);
+  const autosaveStatus = useAutosave(
+    {
+      project: projectRef,
+      dirty: dirtyRef,
+      changeCount: changeCountRef,
+      setDirty,
+      save: autosave,
+    },
+    autosaveSettings,
+    desktop,
+  );
   const cacheStatus = useCacheStatus(project.softwareSettings.cache.maxSizeGb, desktop);
   // Heavy videos added to the project get a proxy for the preview, one at a time in the background.
   const proxies = useAutomaticProxies(project, projectRef, projectState.setProject, desktop);
@@ -183,26 +201,20 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
 
   // Native menu items reach the editor's operations through the one action registry.
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const keyboard = useEditorKeyboard(
-    actions,
-    {
-      workspace: workspace.actionServices,
-      timeline: session.timeline,
-      editor: session,
-      project: projectRoot.services,
-      ui: {
-        openSettings: () => setSettingsOpen(true),
-        // Shift+F and F: a freeze frame at the playhead, and match frame into the source monitor.
-        insertFreezeFrame: () => runEditorAction('insert_freeze_frame_at'),
-        matchFrame: () => runEditorAction('match_frame_to_source'),
-      },
+  actionContextRef.current = {
+    workspace: workspace.actionServices,
+    timeline: session.timeline,
+    editor: session,
+    project: projectRoot.services,
+    ui: {
+      openSettings: () => setSettingsOpen(true),
+      // Shift+F and F: a freeze frame at the playhead, and match frame into the source monitor.
+      insertFreezeFrame: () => runEditorAction('insert_freeze_frame_at'),
+      matchFrame: () => runEditorAction('match_frame_to_source'),
     },
-    desktop,
-  );
-  useMenuActions(actions, keyboard.context);
-  // Panels run actions with the latest context the keys see.
-  const keyboardContextRef = useRef(keyboard.context);
-  keyboardContextRef.current = keyboard.context;
+  };
+  const keyboard = useEditorKeyboard(dispatcher, desktop);
+  useMenuActions(dispatcher);
 
   const resetState: PanelResetState = {
     projectId: project.id,
@@ -236,7 +248,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       renderMediaBin: projectRoot.renderMediaBin,
       openCommandPalette: keyboard.openPalette,
       finderDrop,
-      runAction: (id, args) => void actions.dispatch(id, keyboardContextRef.current, args),
+      runAction: (id, args) => void dispatcher.dispatch(id, args),
     }),
     [
       workspace.docked,
@@ -272,81 +284,86 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const projectHasContent = project.clips.length > 0 || project.assets.length > 0;
 
   return (
-    <div
-      className={shellClass}
-      data-testid="editor-root"
-      data-cache-status={cacheStatus.state}
-      data-audio-outputs={audioOutputs.devices.length}
-      data-selected-clips={selection.ids.length}
-      data-playhead={session.state.playheadFrame}
-    >
-      {keyboard.renderMenuBar((id) => workspace.visibility[id as PanelId] !== false)}
-      {workspace.docked ? (
-        <div className="editor-grid docked-workspace-host" ref={gridRef}>
-          <DockedWorkspace
-            tree={workspace.dockedLayout.tree}
-            visibility={workspace.visibility}
-            renderPanel={renderPanel}
-            onActivate={workspace.dockedLayout.activatePanel}
-            onClose={workspace.hidePanel}
-            onMove={workspace.dockedLayout.movePanel}
-            onCommitSizes={workspace.dockedLayout.commitSplitSizes}
-            onReset={workspace.resetWorkspace}
-            titleBarOverlay={workspace.titleBarOverlay}
-            projectLabel={projectLabel}
-          />
-        </div>
-      ) : (
-        <div className="editor-grid floating-workspace" ref={gridRef}>
-          <FloatingWorkspace
-            api={workspace.floating}
-            visibility={workspace.visibility}
-            renderPanel={renderPanel}
-            onHidePanel={workspace.hidePanel}
-            onShowPanel={workspace.showPanel}
-            onResetAll={workspace.resetWorkspace}
-            panelShadow={preferences.panelShadow}
-            workspaceSize={workspace.workspaceSize}
-          />
-        </div>
-      )}
-      <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
-        {projectRoot.actions.status.message}
-      </p>
-      {proxies.status !== '' && (
-        <p className="app-proxy-status" role="status" aria-live="polite">
-          {proxies.status}
+    <ActionDispatcherProvider dispatcher={dispatcher}>
+      <div
+        className={shellClass}
+        data-testid="editor-root"
+        data-cache-status={cacheStatus.state}
+        data-audio-outputs={audioOutputs.devices.length}
+        data-selected-clips={selection.ids.length}
+        data-playhead={session.state.playheadFrame}
+      >
+        {keyboard.renderMenuBar((id) => workspace.visibility[id as PanelId] !== false)}
+        {workspace.docked ? (
+          <div className="editor-grid docked-workspace-host" ref={gridRef}>
+            <DockedWorkspace
+              tree={workspace.dockedLayout.tree}
+              visibility={workspace.visibility}
+              renderPanel={renderPanel}
+              onActivate={workspace.dockedLayout.activatePanel}
+              onClose={workspace.hidePanel}
+              onMove={workspace.dockedLayout.movePanel}
+              onCommitSizes={workspace.dockedLayout.commitSplitSizes}
+              onReset={workspace.resetWorkspace}
+              titleBarOverlay={workspace.titleBarOverlay}
+              projectLabel={projectLabel}
+            />
+          </div>
+        ) : (
+          <div className="editor-grid floating-workspace" ref={gridRef}>
+            <FloatingWorkspace
+              api={workspace.floating}
+              visibility={workspace.visibility}
+              renderPanel={renderPanel}
+              onHidePanel={workspace.hidePanel}
+              onShowPanel={workspace.showPanel}
+              onResetAll={workspace.resetWorkspace}
+              panelShadow={preferences.panelShadow}
+              workspaceSize={workspace.workspaceSize}
+            />
+          </div>
+        )}
+        <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
+          {projectRoot.actions.status.message}
         </p>
-      )}
-      {projectRoot.overlays}
-      {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
-      {settingsOpen && (
-        <SettingsDialog
-          project={project}
-          setProject={projectState.setProject}
-          autosaveStatus={autosaveStatus}
-          cacheStatus={cacheStatus}
-          audioOutputs={{ devices: audioOutputs.devices, supported: audioOutputs.selectionSupported }}
-          onClose={() => setSettingsOpen(false)}
+        {proxies.status !== '' && (
+          <p className="app-proxy-status" role="status" aria-live="polite">
+            {proxies.status}
+          </p>
+        )}
+        {projectRoot.overlays}
+        {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
+        {settingsOpen && (
+          <SettingsDialog
+            project={project}
+            setProject={projectState.setProject}
+            autosaveStatus={autosaveStatus}
+            cacheStatus={cacheStatus}
+            audioOutputs={{
+              devices: audioOutputs.devices,
+              supported: audioOutputs.selectionSupported,
+            }}
+            onClose={() => setSettingsOpen(false)}
+          />
+        )}
+        <ProblemReport project={project} desktop={desktop} />
+        <Onboarding project={project} onImportMedia={() => void dispatcher.dispatch('project_import_media')} />
+        <UpdateNotice
+          unsavedNewProject={filePath === null && projectHasContent}
+          hasProjectFile={filePath !== null}
+          projectHasContent={projectHasContent}
+          desktop={desktop}
         />
-      )}
-      <ProblemReport project={project} desktop={desktop} />
-      <Onboarding project={project} onImportMedia={() => void actions.dispatch('project_import_media', keyboardContextRef.current)} />
-      <UpdateNotice
-        unsavedNewProject={filePath === null && projectHasContent}
-        hasProjectFile={filePath !== null}
-        projectHasContent={projectHasContent}
-        desktop={desktop}
-      />
-      {session.view.markerDeletionIds && (
-        <MarkerDeletionPreview
-          fps={project.fps}
-          markers={project.markers as readonly Marker[]}
-          ids={session.view.markerDeletionIds}
-          onApply={session.markers.handleApplyMarkerDeletion}
-          onClose={session.markers.handleCloseMarkerDeletion}
-        />
-      )}
-    </div>
+        {session.view.markerDeletionIds && (
+          <MarkerDeletionPreview
+            fps={project.fps}
+            markers={project.markers as readonly Marker[]}
+            ids={session.view.markerDeletionIds}
+            onApply={session.markers.handleApplyMarkerDeletion}
+            onClose={session.markers.handleCloseMarkerDeletion}
+          />
+        )}
+      </div>
+    </ActionDispatcherProvider>
   );
 }

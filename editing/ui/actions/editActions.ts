@@ -130,6 +130,7 @@ export const editActions: readonly ActionRecord[] = [
   timelineAction({
     id: 'blade_all_tracks_at_playhead',
     label: '在播放頭切開全部軌道',
+    keys: [{ chord: 'cmd+shift+k', menuOnly: true }],
     menu: [{ event: 'timeline-blade-all-requested' }],
     run: (timeline) => timeline.handleBladeAllTracksAtPlayhead(),
   }),

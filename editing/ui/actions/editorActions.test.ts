@@ -4,7 +4,8 @@ import type { Marker } from '../../../project/ui/model/markers.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { createEditorSession, type EditorSession } from '../editor/editorSession.ts';
 import { fixtureVideo, videoClip } from '../timeline/commands/commandFixture.ts';
-import { createEditorActionRegistry, type EditorUiServices } from './index.ts';
+import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList.ts';
+import type { EditorUiServices } from './index.ts';
 
 function makeSession(): EditorSession {
   const tracks = ['v2', 'v1', 'a1'].map((id) => newTrack(id));

@@ -3,12 +3,11 @@
 import type { EditorSession } from '../editor/editorSession.ts';
 import { selectAllInFocusedField } from '../timeline/ops/index.ts';
 import { numberArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { serviceAction, uiServiceAction as uiRecord } from './serviceAction.ts';
 import { placeSourceWithEditKey } from './timelineMenuActions.ts';
-import type { ActionRecord, EditorUiServices, KeyBinding } from './types.ts';
+import type { ActionRecord, KeyBinding } from './types.ts';
 
 const editorAction = serviceAction('editor');
-const uiAction = serviceAction('ui');
 
 const hasClips = (editor: EditorSession): boolean => editor.state.document.clips.length > 0;
 const hasSelection = (editor: EditorSession): boolean => editor.state.selectedClipIds.length > 0;
@@ -31,17 +30,6 @@ function stepOrRoll(editor: EditorSession, args: Readonly<Record<string, unknown
   const frames = numberArg(args, 'frames', 1);
   if (editor.ranges.rollSelectedEditPoint(frames)) return;
   if (args.rollOnly !== true) editor.transport.handleStepTimelinePlayhead(frames);
-}
-
-/** An action of the root's services that runs when the page offers the named one. */
-function uiRecord(id: string, label: string, service: keyof EditorUiServices, extra: Pick<ActionRecord, 'keys' | 'menu'> = {}): ActionRecord {
-  return uiAction({
-    id,
-    label,
-    ...extra,
-    enabled: (ui) => typeof ui[service] === 'function',
-    run: (ui) => (ui[service] as (() => void) | undefined)?.(),
-  });
 }
 
 export const transportActions: readonly ActionRecord[] = [
@@ -70,10 +58,17 @@ export const transportActions: readonly ActionRecord[] = [
     run: (e) => e.transport.requestTimelineZoomStep('in'),
   }),
   editorAction({ id: 'zoom_out', label: '時間軸縮小', keys: [{ chord: 'minus' }], run: (e) => e.transport.requestTimelineZoomStep('out') }),
-  editorAction({ id: 'fit_all', label: '顯示整條時間軸', menu: [{ event: 'view-fit-all-requested' }], run: (e) => void e.transport.requestTimelineFit('all') }),
+  editorAction({
+    id: 'fit_all',
+    label: '顯示整條時間軸',
+    keys: [{ chord: 'cmd+0', menuOnly: true }],
+    menu: [{ event: 'view-fit-all-requested' }],
+    run: (e) => void e.transport.requestTimelineFit('all'),
+  }),
   editorAction({
     id: 'fit_selection',
     label: '縮放到選取範圍',
+    keys: [{ chord: 'cmd+shift+0', menuOnly: true }],
     menu: [{ event: 'view-fit-selection-requested' }],
     run: (e) => void e.transport.requestTimelineFit('selection'),
   }),
@@ -94,7 +89,13 @@ export const transportActions: readonly ActionRecord[] = [
     editorAction({
       id: `toggle_guide_${guide}`,
       label: { centerPoint: '中心點', crosshair: '十字線', thirdGrid: '三分線' }[guide],
-      menu: [{ event: `view-toggle-${{ centerPoint: 'center-point', crosshair: 'crosshair', thirdGrid: 'third-grid' }[guide]}-requested` }],
+      menu: [
+        {
+          event: (
+            { centerPoint: 'view-toggle-center-point-requested', crosshair: 'view-toggle-crosshair-requested', thirdGrid: 'view-toggle-third-grid-requested' } as const
+          )[guide],
+        },
+      ],
       run: (e) => {
         e.view.previewGuides = { ...e.view.previewGuides, [guide]: !e.view.previewGuides[guide] };
         e.timeline.context.services.changed?.();
@@ -198,7 +199,7 @@ export const selectionActions: readonly ActionRecord[] = [
   editorAction({
     id: 'add_text',
     label: '新增文字片段',
-    keys: [{ chord: 't' }],
+    keys: [{ chord: 't' }, { chord: 'cmd+t', menuOnly: true }],
     menu: [{ event: 'text-add-text-requested' }],
     run: (e) => e.ranges.handleAddTextClipAtPlayhead(),
   }),
@@ -247,7 +248,7 @@ export const selectionActions: readonly ActionRecord[] = [
 ];
 
 export const uiActions: readonly ActionRecord[] = [
-  uiRecord('command_palette', '指令與快捷鍵', 'openPalette', { menu: [{ event: 'command-palette-requested' }] }),
+  uiRecord('command_palette', '指令與快捷鍵', 'openPalette', { keys: [{ chord: 'cmd+k', menuOnly: true }], menu: [{ event: 'command-palette-requested' }] }),
   uiRecord('shortcut_sheet', '快捷鍵對照表', 'openShortcutSheet', { keys: [{ chord: 'cmd+alt+k' }] }),
   uiRecord('open_settings', '軟體設定...', 'openSettings', { keys: [{ chord: 'cmd+comma' }], menu: [{ event: 'settings-open-requested' }] }),
   uiRecord('ai_workbench', 'AI 剪接對話', 'openAiWorkbench', { keys: [{ chord: 'cmd+shift+a' }], menu: [{ event: 'window-ai-api-panel-requested' }] }),
@@ -258,4 +259,6 @@ export const uiActions: readonly ActionRecord[] = [
   uiRecord('match_frame', '對應畫格', 'matchFrame', { keys: [{ chord: 'f' }] }),
   uiRecord('copy_effects', '複製效果', 'copyClipEffects', { keys: [{ chord: 'cmd+alt+c' }] }),
   uiRecord('paste_effects', '貼上效果', 'pasteClipEffects', { keys: [{ chord: 'cmd+alt+v' }] }),
+  uiRecord('mouse_guide', '時間軸滑鼠操作說明', 'openMouseGuide'),
+  uiRecord('scopes', '示波器（波形／RGB／向量）', 'toggleScopes'),
 ];

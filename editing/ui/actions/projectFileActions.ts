@@ -7,8 +7,20 @@ import type { ActionRecord } from './types.ts';
 const projectAction = serviceAction('project');
 
 export const projectFileActions: readonly ActionRecord[] = [
-  projectAction({ id: 'project_new', label: '新增專案', menu: [{ event: 'project-new-requested' }], run: (project) => project.newProject() }),
-  projectAction({ id: 'project_open', label: '開啟專案', menu: [{ event: 'project-open-requested' }], run: (project) => project.openProject() }),
+  projectAction({
+    id: 'project_new',
+    label: '新增專案',
+    keys: [{ chord: 'cmd+n', menuOnly: true }],
+    menu: [{ event: 'project-new-requested' }],
+    run: (project) => project.newProject(),
+  }),
+  projectAction({
+    id: 'project_open',
+    label: '開啟專案',
+    keys: [{ chord: 'cmd+o', menuOnly: true }],
+    menu: [{ event: 'project-open-requested' }],
+    run: (project) => project.openProject(),
+  }),
   projectAction({
     id: 'project_open_recent',
     label: '開啟最近使用專案',
@@ -18,12 +30,25 @@ export const projectFileActions: readonly ActionRecord[] = [
       if (path !== undefined) project.openRecentProject(path);
     },
   }),
-  projectAction({ id: 'project_save', label: '儲存專案', menu: [{ event: 'project-save-requested' }], run: (project) => project.saveProject() }),
-  projectAction({ id: 'project_save_as', label: '另存專案', menu: [{ event: 'project-save-as-requested' }], run: (project) => project.saveProjectAs() }),
+  projectAction({
+    id: 'project_save',
+    label: '儲存專案',
+    keys: [{ chord: 'cmd+s', menuOnly: true }],
+    menu: [{ event: 'project-save-requested' }],
+    run: (project) => project.saveProject(),
+  }),
+  projectAction({
+    id: 'project_save_as',
+    label: '另存專案',
+    keys: [{ chord: 'cmd+shift+s', menuOnly: true }],
+    menu: [{ event: 'project-save-as-requested' }],
+    run: (project) => project.saveProjectAs(),
+  }),
   // The menu's import copies the files into the project; the media bin's button references them.
   projectAction({
     id: 'project_import_media',
     label: '匯入媒體',
+    keys: [{ chord: 'cmd+i', menuOnly: true }],
     menu: [{ event: 'project-import-media-requested' }],
     run: (project, args) => project.importMedia(args.copyFiles !== false),
   }),

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { editorFixture, videoClip } from '../timeline/commands/commandFixture.ts';
-import { createActionRegistry, createEditorActionRegistry, editorActions, findChordClashes, findDuplicateIds, normalizeChord } from './index.ts';
+import { createEditorActionRegistry, editorActions } from '../../../app/ui/root/editorActionList.ts';
+import { createActionRegistry, findChordClashes, findDuplicateIds, normalizeChord } from './index.ts';
 import type { ActionRecord, WorkspaceActionServices } from './types.ts';
 
 const action = (id: string, extra: Partial<ActionRecord> = {}): ActionRecord => ({ id, label: id, perform: () => {}, ...extra });

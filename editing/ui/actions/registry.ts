@@ -83,6 +83,7 @@ export function createActionRegistry(actions: readonly ActionRecord[]): ActionRe
     for (const binding of action.keys ?? []) {
       const chord = normalizeChord(binding.chord);
       if (chord === undefined) throw new Error(`action ${action.id} binds "${binding.chord}", which is no chord`);
+      if (binding.menuOnly === true) continue;
       byChord.set(`${action.keyContext ?? 'editor'}\u0000${chord}`, { action, args: binding.args ?? NO_ARGS });
     }
     for (const route of action.menu ?? []) {

@@ -1,6 +1,6 @@
 // Actions that work through one service of the action context: disabled while the page does not
 // offer that service, and handed the service itself when they run.
-import type { ActionArgs, ActionContext, ActionRecord } from './types.ts';
+import type { ActionArgs, ActionContext, ActionRecord, EditorUiServices } from './types.ts';
 
 export type ServiceAction<S> = Omit<ActionRecord, 'perform' | 'enabled'> & {
   readonly run: (service: S, args: ActionArgs) => void;
@@ -20,5 +20,18 @@ export function serviceAction<K extends keyof ActionContext>(key: K) {
       const service = context[key];
       if (service !== undefined) run(service as Service, args);
     },
+  });
+}
+
+const uiAction = serviceAction('ui');
+
+/** An action that runs the named service of the page's dialogs and features, disabled while none is offered. */
+export function uiServiceAction(id: string, label: string, service: keyof EditorUiServices, extra: Pick<ActionRecord, 'keys' | 'menu'> = {}): ActionRecord {
+  return uiAction({
+    id,
+    label,
+    ...extra,
+    enabled: (ui) => typeof ui[service] === 'function',
+    run: (ui) => (ui[service] as (() => void) | undefined)?.(),
   });
 }

@@ -16,6 +16,11 @@ export type ActionArgs = Readonly<Record<string, unknown>>;
 export interface KeyBinding {
   readonly chord: string;
   readonly args?: ActionArgs;
+  /**
+   * The chord of the native menu item's accelerator only: the window hands the key to the menu, which
+   * runs the action, so the page's key map does not read it.
+   */
+  readonly menuOnly?: boolean;
 }
 
 /**
@@ -51,6 +56,15 @@ export interface EditorUiServices {
   matchFrame?(): void;
   copyClipEffects?(): void;
   pasteClipEffects?(): void;
+  /** The timeline's mouse guide, offered by the timeline's hint bar while it is drawn. */
+  openMouseGuide?(): void;
+  /** The scopes (waveform, RGB parade, vectorscope), offered by the feature that draws them. */
+  toggleScopes?(): void;
+  /** The Help menu's dialogs, offered by the features that draw them. */
+  openOnboarding?(): void;
+  checkForUpdate?(): void;
+  openProblemReport?(): void;
+  writeQuickProblemLog?(): void;
 }
 
 /** The project's life-cycle operations, offered by the editor's root. */

@@ -1,24 +1,22 @@
 // Runs the actions that native menu events stand for: one subscription per menu event the registry
-// knows, each dispatching through the registry with the page's services of that moment.
-import { useEffect, useRef } from 'react';
+// knows, each dispatching through the page's dispatcher with the services of that moment.
+import { useEffect } from 'react';
 import { EventSubscriptions, listenEvent } from '../../../app/ui/bridge';
-import type { ActionRegistry } from './registry.ts';
-import type { ActionContext } from './types.ts';
+import type { ActionDispatcher } from './dispatcher.tsx';
 
-export function useMenuActions(registry: ActionRegistry, context: ActionContext, enabled = true): void {
-  const latest = useRef(context);
-  latest.current = context;
+export function useMenuActions(dispatcher: ActionDispatcher, enabled = true): void {
   useEffect(() => {
     if (!enabled) return;
+    const { registry } = dispatcher;
     const subscriptions = new EventSubscriptions();
     for (const event of registry.menuEvents()) {
       subscriptions.add(
         listenEvent<unknown>(event, (payload) => {
           const match = registry.forMenuEvent(event, payload);
-          if (match) registry.dispatch(match.action.id, latest.current, match.args);
+          if (match) dispatcher.dispatch(match.action.id, match.args);
         }),
       );
     }
     return () => subscriptions.dispose();
-  }, [registry, enabled]);
+  }, [dispatcher, enabled]);
 }

@@ -4,7 +4,7 @@ import { createNewProject } from '../../../project/ui/model/document.ts';
 import type { Marker } from '../../../project/ui/model/markers.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { fixtureVideo, videoClip } from '../timeline/commands/commandFixture.ts';
-import { createEditorActionRegistry } from '../actions/index.ts';
+import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList.ts';
 import { createEditorSession } from './editorSession.ts';
 import { filterMarkers, markerTimecode } from './markers.ts';
 

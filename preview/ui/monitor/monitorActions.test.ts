@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createEditorActionRegistry } from '../../../editing/ui/actions/index.ts';
+import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList.ts';
 import { createEditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { installTimelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices.ts';
 import { makeClip } from '../../../editing/ui/timeline/ops/fixtures.ts';

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createNewProject } from '../../../../project/ui/model/document.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
-import { createEditorActionRegistry, type ActionArgs } from '../../actions/index.ts';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
+import { type ActionArgs } from '../../actions/index.ts';
 import { createEditorSession } from '../../editor/editorSession.ts';
 import { fixtureVideo, videoClip } from '../commands/commandFixture.ts';
 

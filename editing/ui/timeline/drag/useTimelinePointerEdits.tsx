@@ -2,27 +2,21 @@
 // preview, overlay and commits through the action registry, and the hint bar that explains them.
 // Answers panel props the session panel passes on.
 import { useCallback, useRef, type ReactNode } from 'react';
-import { createEditorActionRegistry, type ActionArgs, type ActionRegistry } from '../../actions/index.ts';
+import { useActionDispatcher } from '../../actions/dispatcher.tsx';
+import type { ActionArgs } from '../../actions/types.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { TimelineHintBar } from '../hints/TimelineHintBar.tsx';
 import type { TimelinePanelProps } from '../panel/types.ts';
 import { DragOverlay } from './DragOverlay.tsx';
 import { useTimelineDrags } from './useTimelineDrags.ts';
 
-let registry: ActionRegistry | undefined;
-
 function fpsOf(project: { readonly fps?: unknown }): number {
   return typeof project.fps === 'number' && project.fps > 0 ? project.fps : 30;
 }
 
 export function useTimelinePointerEdits(session: EditorSession): Partial<TimelinePanelProps> {
-  const dispatch = useCallback(
-    (id: string, args: ActionArgs) => {
-      registry ??= createEditorActionRegistry();
-      registry.dispatch(id, { timeline: session.timeline, editor: session }, args);
-    },
-    [session],
-  );
+  const dispatcher = useActionDispatcher();
+  const dispatch = useCallback((id: string, args: ActionArgs) => void dispatcher.dispatch(id, args), [dispatcher]);
   const messageSink = useRef<((text: string) => void) | null>(null);
   const showMessage = useCallback((text: string) => messageSink.current?.(text), []);
   const drags = useTimelineDrags(session, dispatch, showMessage);

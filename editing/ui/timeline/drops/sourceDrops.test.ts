@@ -3,7 +3,10 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { createNewProject } from '../../../../project/ui/model/document.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
 import { createEditorSession } from '../../editor/editorSession.ts';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { createSourceDrops } from './sourceDrops.ts';
+
+const registry = createEditorActionRegistry();
 
 const still: Asset = { id: 'pic', type: 'image', name: 'pic.png', path: '/m/pic.png', fps: 30, durationFrames: 150 };
 const payload = { type: 'source-clip' as const, assetId: 'pic', sourceInFrame: 0, sourceOutFrame: 30 };
@@ -13,7 +16,16 @@ function drops() {
   const session = createEditorSession(document, { now: () => 1_700_000_000_000 });
   // The V1 row covers y 100..140; frames are x − 100.
   const locate = (x: number, y: number) => (y >= 100 && y < 140 ? { trackId: 'v1', frame: x - 100 } : undefined);
-  return { session, drops: createSourceDrops({ session, locate, clipAt: () => undefined, openReplaceDialog: () => undefined }) };
+  return {
+    session,
+    drops: createSourceDrops({
+      session,
+      dispatch: (id, args) => registry.dispatch(id, { editor: session, timeline: session.timeline }, args),
+      locate,
+      clipAt: () => undefined,
+      openReplaceDialog: () => undefined,
+    }),
+  };
 }
 
 describe('source drops', () => {

@@ -5,13 +5,17 @@
 // replace dialog. Every placement and replace runs as an action of the registry.
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { dropEditMode } from '../panel/finderDrop.ts';
-import { dispatchTimelineAction } from '../menus/menuDispatch.ts';
+import type { ActionArgs } from '../../actions/types.ts';
 import type { ClipReplaceDialogRequest } from './ClipReplaceDialog.tsx';
 import { checkClipReplace, isStillAsset, REPLACE_LOCKED, type ClipReplaceResult } from './model/clipReplace.ts';
 import { DROP_NOT_ON_TIMELINE, DROP_WRONG_TRACK, REPLACE_REFUSED, trackAcceptsSource, type SourceClipPayload } from './model/sourceDrop.ts';
 
+/** Runs an action of the page's registry. */
+export type RunAction = (id: string, args: ActionArgs) => unknown;
+
 export interface SourceDropDeps {
   readonly session: EditorSession;
+  readonly dispatch: RunAction;
   /** The track and snapped frame under a window position, or none. */
   locate(x: number, y: number): { readonly trackId: string; readonly frame: number } | undefined;
   /** The clip block under a window position, or none. */
@@ -34,7 +38,7 @@ export interface SourceDrops {
   tryReplace(payload: SourceClipPayload, x: number, y: number): boolean;
 }
 
-export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }: SourceDropDeps): SourceDrops {
+export function createSourceDrops({ session, dispatch, locate, clipAt, openReplaceDialog }: SourceDropDeps): SourceDrops {
   const { context } = session.timeline;
   const editor = session.state;
   const refuse = (message: string) => void context.refuse(message);
@@ -42,7 +46,7 @@ export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }
 
   function placeSourceClip(payload: SourceClipPayload, trackId: string, frame: number, swap: boolean): boolean {
     let answer: { readonly ok: boolean; readonly message: string } | undefined;
-    dispatchTimelineAction(session, 'source_create_clip', {
+    dispatch('source_create_clip', {
       assetId: payload.assetId,
       sourceInFrame: payload.sourceInFrame,
       sourceOutFrame: payload.sourceOutFrame,
@@ -88,7 +92,7 @@ export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }
       }
       if (isStillAsset(newAsset)) {
         const request = { clipId: clip.id, assetId: newAsset.id, sourceInFrame: 0, clipLabel: clip.label, assetName: newAsset.name, x, y };
-        const result = replaceFromDialog(session, request, 'fromStart', false);
+        const result = replaceFromDialog(dispatch, request, 'fromStart', false);
         if (!result.ok) refuse(result.message);
         else if (result.notes.length > 0) context.report('success', result.notes.join(' '));
         return true;
@@ -100,9 +104,9 @@ export function createSourceDrops({ session, locate, clipAt, openReplaceDialog }
 }
 
 /** A replace of a clip's medium from the source, run as an action: a still's at once, or the dialog's choice. */
-export function replaceFromDialog(session: EditorSession, request: ClipReplaceDialogRequest, timing: string, allowShorten: boolean): ClipReplaceResult {
+export function replaceFromDialog(dispatch: RunAction, request: ClipReplaceDialogRequest, timing: string, allowShorten: boolean): ClipReplaceResult {
   let result = { ok: false, kind: 'invalid', message: REPLACE_REFUSED } as ClipReplaceResult;
-  dispatchTimelineAction(session, 'source_replace_clip', {
+  dispatch('source_replace_clip', {
     clipId: request.clipId,
     assetId: request.assetId,
     timing,

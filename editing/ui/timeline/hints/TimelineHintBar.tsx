@@ -3,6 +3,7 @@
 // with the held modifiers, else an idle line; and the button that opens the mouse guide. It also
 // keeps the panel's `data-mods` attribute, which the theme's pointer images read.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useOfferedUiServices } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { expandWithLinkedClips } from '../ops/index.ts';
 import { gestureModifiers, NO_MODIFIERS, type GestureModifiers } from '../trim/trimTools.ts';
@@ -11,8 +12,6 @@ import { MouseGuide } from './MouseGuide.tsx';
 import { keyText } from './keyText.ts';
 import { installTrimCursors } from './trimCursors.ts';
 import './timelineHints.css';
-
-export const OPEN_MOUSE_GUIDE_EVENT = 'korvel-open-mouse-guide';
 
 export interface BackgroundStatus {
   readonly text: string;
@@ -70,11 +69,8 @@ export function TimelineHintBar({ session, message, messageFresh, dragging, back
     barRef.current?.closest('.timeline-panel')?.setAttribute('data-mods', modifierNames(mods));
   }, [mods]);
 
-  useEffect(() => {
-    const open = () => setGuideOpen(true);
-    window.addEventListener(OPEN_MOUSE_GUIDE_EVENT, open);
-    return () => window.removeEventListener(OPEN_MOUSE_GUIDE_EVENT, open);
-  }, []);
+  // The Help menu's mouse guide item opens the guide through its action while the bar is drawn.
+  useOfferedUiServices({ openMouseGuide: () => setGuideOpen(true) });
 
   const closeGuide = useCallback(() => setGuideOpen(false), []);
   const { state, view } = session;

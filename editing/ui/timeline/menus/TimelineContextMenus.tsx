@@ -8,7 +8,7 @@ import type { TimelineContextRequest } from '../panel/types.ts';
 import { useDismiss } from '../panel/popups.tsx';
 import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../panel/useTimeDisplay.ts';
-import { dispatchTimelineAction } from './menuDispatch.ts';
+import { useActionDispatcher } from '../../actions/dispatcher.tsx';
 import {
   clampMenuPosition,
   clipMenuGroups,
@@ -33,6 +33,7 @@ export interface TimelineContextMenusProps {
 const OFFERS = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true } as const;
 
 export function TimelineContextMenus({ session, menu, onClose }: TimelineContextMenusProps) {
+  const { dispatch } = useActionDispatcher();
   const ref = useRef<HTMLDivElement>(null);
   const [revealError, setRevealError] = useState('');
   const mode = useTimeDisplayMode();
@@ -40,7 +41,7 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
   const project = session.state.document;
   const fps = project.fps > 0 ? project.fps : 30;
   const run = (id: string, args: Record<string, unknown> = {}) => {
-    dispatchTimelineAction(session, id, args);
+    dispatch(id, args);
     onClose();
   };
   const reserve = MENU_RESERVE[menu.kind];
@@ -136,7 +137,7 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
             key="reveal"
             title="在檔案管理員顯示"
             onClick={() =>
-              dispatchTimelineAction(session, 'reveal_clip_media', {
+              dispatch('reveal_clip_media', {
                 path: item.path,
                 onResult: (result: { readonly ok: boolean; readonly message?: string }) => (result.ok ? onClose() : setRevealError(result.message || '無法顯示檔案。')),
               })

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { createNewProject, type ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
-import { createEditorActionRegistry } from '../../actions/index.ts';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { createEditorSession, type EditorSession } from '../../editor/editorSession.ts';
 import { makeClip } from '../ops/fixtures.ts';
 import type { Clip } from '../ops/types.ts';

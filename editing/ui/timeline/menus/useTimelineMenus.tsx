@@ -2,6 +2,7 @@
 // panel calls on a right click, the menu and replace dialog it draws, and the window listeners that
 // take source material released over the timeline (pointer drags and native drags).
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useActionDispatcher } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { ClipReplaceDialog, type ClipReplaceDialogRequest } from '../drops/ClipReplaceDialog.tsx';
 import { parseSourcePayload, SOURCE_CLIP_TYPE, SOURCE_MOUSE_DROP_EVENT, sourcePayloadFromDrag, trackAcceptsSource } from '../drops/model/sourceDrop.ts';
@@ -26,6 +27,7 @@ function laneAt(target: EventTarget | null): HTMLElement | null {
 }
 
 export function useTimelineMenus(session: EditorSession, hostFinderDrop: TimelineFinderDrop | undefined): TimelineMenus {
+  const dispatcher = useActionDispatcher();
   const [menu, setMenu] = useState<OpenTimelineMenu | null>(null);
   const [replace, setReplace] = useState<ClipReplaceDialogRequest | null>(null);
   // Without a host's file-manager drops the panel still tells where a position lands on the timeline.
@@ -38,6 +40,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
     () =>
       createSourceDrops({
         session,
+        dispatch: dispatcher.dispatch,
         locate: (x, y) => finderRef.current?.targetAt({ x, y }),
         clipAt: (x, y) =>
           document
@@ -46,7 +49,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
             .find((block) => block !== null)?.dataset.clipId,
         openReplaceDialog: setReplace,
       }),
-    [session],
+    [session, dispatcher],
   );
 
   // Ctrl (Command on the other platform) held at the release swaps insert and overwrite.
@@ -157,7 +160,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       {replace && (
         <ClipReplaceDialog
           request={replace}
-          onReplace={(timing, allowShorten) => replaceFromDialog(session, replace, timing, allowShorten)}
+          onReplace={(timing, allowShorten) => replaceFromDialog(dispatcher.dispatch, replace, timing, allowShorten)}
           onClose={(notes) => {
             setReplace(null);
             if (notes && notes.length > 0) session.timeline.context.report('success', notes.join(' '));

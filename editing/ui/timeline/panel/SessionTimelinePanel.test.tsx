@@ -2,9 +2,10 @@
 import { act } from 'react';
 import { afterAll, afterEach, expect, it, vi } from 'vitest';
 import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
+import { withEditorActions } from '../../../../app/ui/root/testing/withEditorActions';
 import { createNewProject } from '../../../../project/ui/model/document';
 import { newTrack } from '../../../../project/ui/model/tracks';
-import { createEditorActionRegistry } from '../../actions/index';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { createEditorSession } from '../../editor/editorSession';
 import { fixtureVideo, videoClip } from '../commands/commandFixture';
 import { SessionTimelinePanel } from './SessionTimelinePanel';
@@ -26,7 +27,7 @@ it('a cut chosen in the panel is the one the arrow keys roll', async () => {
     clips: [videoClip('a', 0, 50), videoClip('b', 50, 50)],
   };
   const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
-  mounted = await mount(<SessionTimelinePanel session={editor} revision={0} />);
+  mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
   const cut = mounted.container.querySelector<HTMLButtonElement>('.timeline-roll');
   expect(cut).not.toBeNull();
   await act(async () => cut!.click());
@@ -42,7 +43,7 @@ it('a marquee cancelled by leaving the panel or by a file drag neither selects n
   const doc = { ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map((id) => newTrack(id)), assets: [fixtureVideo], clips: [videoClip('a', 0, 50)] };
   const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
   editor.state.playheadFrame = 7;
-  mounted = await mount(<SessionTimelinePanel session={editor} revision={0} />);
+  mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
   const lane = mounted.container.querySelector<HTMLElement>('.track-lane')!;
   const panel = mounted.container.querySelector<HTMLElement>('.timeline-panel')!;
   const mouse = (type: string, x: number, buttons: number) => new MouseEvent(type, { clientX: x, clientY: 150, button: 0, buttons, bubbles: true });

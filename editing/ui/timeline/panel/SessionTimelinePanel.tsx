@@ -1,15 +1,14 @@
 // The timeline panel over the editor session: the session's document, selection, playhead and view
-// switches become the panel's inputs, and the panel's callbacks run the session's operations. The
-// page redraws it after every change of the session (`revision` counts them).
+// switches become the panel's inputs, and each of the panel's callbacks runs its action through the
+// page's one dispatcher. The page redraws it after every change of the session (`revision` counts them).
 import type { EditorSession } from '../../editor/editorSession.ts';
-import { TRIM_TOOL_KEYS } from '../../editor/rangeTools.ts';
 import type { ReactNode } from 'react';
+import { useActionDispatcher } from '../../actions/dispatcher.tsx';
 import { ClipStripProvider } from '../strips/ClipStripContext.tsx';
-import { dispatchTimelineAction } from '../menus/menuDispatch.ts';
 import { useTimelineMenus } from '../menus/useTimelineMenus.tsx';
 import { useTimelinePointerEdits } from '../drag/useTimelinePointerEdits.tsx';
 import { TimelinePanel } from './TimelinePanel.tsx';
-import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
+import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineToolbarCallbacks } from './types.ts';
 
 export interface SessionTimelinePanelProps {
   readonly session: EditorSession;
@@ -34,28 +33,16 @@ export interface SessionTimelinePanelProps {
     Pick<TimelineToolbarCallbacks, 'onOpenCommandPalette' | 'onAddTextClip' | 'onPremiereSync' | 'onAfterEffectsSync'>;
 }
 
-const TRIM_TOOL_KEY: Readonly<Record<string, string>> = Object.fromEntries(Object.entries(TRIM_TOOL_KEYS).map(([key, entry]) => [entry.tool, key]));
-
-function chooseTool(session: EditorSession, tool: TimelineTool): void {
-  const current = session.view.tool;
-  if (tool === 'select' || tool === current) session.ranges.handleSelectTool();
-  else if (tool === 'razor') session.ranges.handleToggleRazorTool();
-  else if (TRIM_TOOL_KEY[tool]) session.ranges.handleToggleTrimTool(TRIM_TOOL_KEY[tool]);
-}
-
 export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra = {} }: SessionTimelinePanelProps) {
-  const { state, view, timeline, transport, selection, markers, ranges } = session;
+  const { state, view } = session;
+  const { dispatch } = useActionDispatcher();
   const pointerEdits = useTimelinePointerEdits(session);
   // Right-click menus, the replace dialog and source drops; a host's own context-menu hook wins.
   const menus = useTimelineMenus(session, extra.finderDrop);
-  const changed = () => timeline.context.services.changed?.();
   // The chosen cut lives in the session, where the arrow keys roll it.
   const chosen = view.rollEditPoint;
   const rollPoint: SelectedRollEditPoint | null = chosen ? { ...chosen, key: chosen.key ?? `${chosen.leftClipId}:${chosen.rightClipId}` } : null;
-  const setRollPoint = (point: SelectedRollEditPoint | null) => {
-    view.rollEditPoint = point ?? undefined;
-    changed();
-  };
+  const run = (id: string, args?: Readonly<Record<string, unknown>>) => void dispatch(id, args);
   const panel = (
     <>
       <TimelinePanel
@@ -74,39 +61,33 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         sourceEditMode={view.sourceEditMode}
         rippleDeleteEnabled={state.rippleDeleteEnabled}
         selectedRollEditPoint={rollPoint}
-        onRollEditPointSelectionChange={setRollPoint}
-        onSelectClip={selection.handleSelectClip}
-        onSelectClips={selection.handleSelectClips}
-        onSelectTrackClips={selection.handleSelectTrackClips}
-        onPlayheadChange={transport.handleTimelinePlayheadChange}
-        onTimelineRangeChange={({ inFrame, outFrame }) => ranges.setTimelineRange(inFrame, outFrame)}
-        onMarkerFrameChange={timeline.handleTimelineMarkerFrameChange}
-        onAddMarkerAtFrame={markers.handleAddMarkerAtFrame}
-        onDeleteMarker={markers.handleDeleteMarker}
-        onTimelineZoomChange={transport.handleTimelineZoomChange}
-        onTrackStateChange={(trackId, patch) => timeline.handleTrackStateChange(trackId, patch)}
-        onTimelineGapSelectionChange={() => {
-          if (state.selectedGap === undefined) return;
-          state.selectedGap = undefined;
-          changed();
-        }}
-        onBladeClipAtFrame={timeline.handleBladeClipAtFrame}
-        onTimelineToolChange={(tool) => chooseTool(session, tool)}
-        onSelectClipsAfterPlayhead={() => void selection.handleSelectClipsAfterPlayhead()}
-        onSplitSelectedClip={timeline.handleSplitSelectedClip}
-        onBladeAllTracks={timeline.handleBladeAllTracksAtPlayhead}
-        onAddMarker={() => markers.handleAddMarkerAtPlayhead()}
-        onUndo={timeline.handleUndo}
-        onRedo={timeline.handleRedo}
-        onSourceEditModeChange={transport.handleSourceEditModeChange}
-        onToggleRippleDelete={() => {
-          state.rippleDeleteEnabled = !state.rippleDeleteEnabled;
-          changed();
-        }}
-        onMarkTimelineIn={ranges.handleMarkTimelineIn}
-        onMarkTimelineOut={ranges.handleMarkTimelineOut}
-        onSnapEnabledChange={transport.handleTimelineSnapEnabledChange}
-        onFollowPlayheadEnabledChange={transport.handleTimelineFollowPlayheadEnabledChange}
+        onRollEditPointSelectionChange={(point) => run('choose_roll_edit_point', { point })}
+        onSelectClip={(clipId) => run('select_clip', { clipId })}
+        onSelectClips={(clipIds) => run('select_clips', { clipIds })}
+        onSelectTrackClips={(trackId, additive) => run('select_track_clips', { trackId, additive })}
+        onPlayheadChange={(frame) => run('set_playhead', { frame })}
+        onTimelineRangeChange={({ inFrame, outFrame }) => run('set_timeline_range', { inFrame, outFrame })}
+        onMarkerFrameChange={(markerId, frame) => run('move_marker', { markerId, frame })}
+        onAddMarkerAtFrame={(frame) => run('add_marker_at', { frame })}
+        onDeleteMarker={(markerId) => run('delete_marker_by_id', { markerId })}
+        onTimelineZoomChange={(pixelsPerSecond) => run('timeline_zoom', { pixelsPerSecond })}
+        onTrackStateChange={(trackId, patch) => run('track_state', { trackId, patch })}
+        onTimelineGapSelectionChange={() => run('clear_gap_selection')}
+        onBladeClipAtFrame={(clipId, frame, allTracks) => run('blade_clip_at', { clipId, frame, allTracks })}
+        onTimelineToolChange={(tool) => run('timeline_choose_tool', { tool })}
+        onSelectClipsAfterPlayhead={() => run('select_after_playhead')}
+        onSplitSelectedClip={() => run('split_selected_clip')}
+        onBladeAllTracks={() => run('blade_all_tracks_at_playhead')}
+        onAddMarker={() => run('add_marker')}
+        onUndo={() => run('undo')}
+        onRedo={() => run('redo')}
+        onSourceEditModeChange={(mode) => run('source_edit_mode', { mode })}
+        onToggleRippleDelete={() => run('toggle_ripple_delete_mode')}
+        onMarkTimelineIn={() => run('mark_in')}
+        onMarkTimelineOut={() => run('mark_out')}
+        onSnapEnabledChange={(enabled) => run('timeline_set_snap', { enabled })}
+        onFollowPlayheadEnabledChange={(enabled) => run('timeline_set_follow', { enabled })}
+        onOpenAiWorkbench={() => run('ai_workbench')}
         onTimelineContextMenu={menus.onTimelineContextMenu}
         finderDrop={menus.finderDrop}
         {...pointerEdits}
@@ -119,9 +100,9 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
   return (
     <ClipStripProvider
       project={state.document}
-      onClipVolume={(clipId, volume) => dispatchTimelineAction(session, 'timeline_clip_volume', { clipId, volume })}
-      onClipFade={(clipId, edge, frames) => dispatchTimelineAction(session, 'timeline_clip_fade', { clipId, edge, frames })}
-      onPlayheadChange={transport.handleTimelinePlayheadChange}
+      onClipVolume={(clipId, volume) => run('timeline_clip_volume', { clipId, volume })}
+      onClipFade={(clipId, edge, frames) => run('timeline_clip_fade', { clipId, edge, frames })}
+      onPlayheadChange={(frame) => run('set_playhead', { frame })}
     >
       {panel}
     </ClipStripProvider>

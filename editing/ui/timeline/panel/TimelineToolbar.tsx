@@ -228,7 +228,7 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
           </ToolButton>
         )}
         {show('aiWorkbench') && (
-          <ToolButton title="AI 工作台（⇧⌘A）：直接告訴 AI 你想怎麼剪" onClick={() => window.dispatchEvent(new Event('korvel-open-ai-workbench'))}>
+          <ToolButton title="AI 工作台（⇧⌘A）：直接告訴 AI 你想怎麼剪" onClick={() => props.onOpenAiWorkbench?.()}>
             ✦ AI 工作台
           </ToolButton>
         )}

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
+import { withEditorActions } from '../../../../app/ui/root/testing/withEditorActions';
 import type { Asset } from '../../../../project/ui/model/assets';
 import { createNewProject, type ProjectDocument } from '../../../../project/ui/model/document';
 import { newTrack } from '../../../../project/ui/model/tracks';
@@ -116,7 +117,7 @@ describe('the panel as the drop target', () => {
     // The root already holds an asset the import just brought in.
     const rootDocument = { ...document, assets: [fixtureVideo, sound] };
     const drop = createTimelineFinderDrop(editor, { currentDocument: () => rootDocument, now: () => 5 });
-    mounted = await mount(<SessionTimelinePanel session={editor} revision={0} extra={{ finderDrop: drop }} />);
+    mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} extra={{ finderDrop: drop }} />));
     const duration = Number(mounted.container.querySelector<HTMLElement>('.track-lane')!.dataset.canvasDurationFrames);
     return { editor, drop, duration, xOf: (frame: number) => 97 + (frame / duration) * 1000 };
   }

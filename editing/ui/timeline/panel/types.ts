@@ -66,6 +66,8 @@ export interface TimelineToolbarCallbacks {
   readonly onUndo?: () => void;
   readonly onRedo?: () => void;
   readonly onOpenCommandPalette?: () => void;
+  /** The "✦ AI 工作台" button. */
+  readonly onOpenAiWorkbench?: () => void;
   readonly onSourceEditModeChange?: (mode: SourceEditMode) => void;
   readonly onToggleRippleDelete?: () => void;
   readonly onMarkTimelineIn?: () => void;

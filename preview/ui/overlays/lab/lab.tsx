@@ -4,7 +4,7 @@
 // `window.__overlaysLabDocument` when a test sets it before the page loads.
 import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { createEditorActionRegistry } from '../../../../editing/ui/actions/index.ts';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { createEditorSession, type EditorSession } from '../../../../editing/ui/editor/editorSession.ts';
 import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
 import { isTitleClip } from '../../../../project/ui/model/clip.ts';

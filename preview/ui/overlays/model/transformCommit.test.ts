@@ -1,10 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { createEditorActionRegistry } from '../../../../editing/ui/actions/index.ts';
+import { editActions } from '../../../../editing/ui/actions/editActions.ts';
+import { previewTransformActions } from '../../../../editing/ui/actions/previewTransformActions.ts';
+import { createActionRegistry } from '../../../../editing/ui/actions/registry.ts';
 import { editorFixture, videoClip } from '../../../../editing/ui/timeline/commands/commandFixture.ts';
 import { normalizeTextTracking } from '../../../../project/ui/model/textTracking.ts';
 import { applyPreviewTransform, readPreviewTransformRequest } from './transformCommit.ts';
 
-const registry = createEditorActionRegistry();
+// The transform action and undo, as the editor's registry holds them.
+const registry = createActionRegistry([...previewTransformActions, ...editActions]);
 
 describe('the monitor transform action', () => {
   it('writes the patch into the clip at the frame as one undo step', () => {

@@ -1,0 +1,42 @@
+// The editor's action list: every user operation the page offers, gathered from the folders that own
+// them, and the one registry the root builds over it. Lower folders receive that registry (through
+// the action dispatcher the root provides) instead of building their own.
+import { editActions } from '../../../editing/ui/actions/editActions.ts';
+import { markActions, selectionActions, toolActions, transportActions, uiActions } from '../../../editing/ui/actions/editorActions.ts';
+import { previewTransformActions } from '../../../editing/ui/actions/previewTransformActions.ts';
+import { projectFileActions } from '../../../editing/ui/actions/projectFileActions.ts';
+import { createActionRegistry, type ActionRegistry } from '../../../editing/ui/actions/registry.ts';
+import { timelineEditActions } from '../../../editing/ui/actions/timelineEditActions.ts';
+import { timelineMenuActions } from '../../../editing/ui/actions/timelineMenuActions.ts';
+import { timelinePanelActions } from '../../../editing/ui/actions/timelinePanelActions.ts';
+import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
+import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
+import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
+import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
+import { exportActions } from '../../../project/ui/export/exportActions.ts';
+import { helpActions } from '../../../update/ui/helpActions.ts';
+
+/** Every action of the editor, in the order menus and the palette list them. */
+export const editorActions: readonly ActionRecord[] = [
+  ...projectFileActions,
+  ...editActions,
+  ...timelineEditActions,
+  ...previewTransformActions,
+  ...audioHandleActions,
+  ...transportActions,
+  ...markActions,
+  ...toolActions,
+  ...selectionActions,
+  ...uiActions,
+  ...timelineMenuActions,
+  ...timelinePanelActions,
+  ...workspaceActions,
+  ...monitorActions,
+  ...exportActions,
+  ...helpActions,
+];
+
+/** The editor's registry; the root builds it once per page. */
+export function createEditorActionRegistry(): ActionRegistry {
+  return createActionRegistry(editorActions);
+}
