@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace korvel::update {
@@ -38,6 +39,18 @@ bool is_bundle(const fs::path& folder) {
   return fs::is_directory(fs::symlink_status(folder, ec)) &&
          fs::is_regular_file(fs::symlink_status(folder / kBundleInfo, ec));
 }
+
+// Removes a folder with its contents when it goes out of scope, however the function ends.
+class RemovedAtExit {
+ public:
+  explicit RemovedAtExit(fs::path folder) : folder_(std::move(folder)) {}
+  RemovedAtExit(const RemovedAtExit&) = delete;
+  RemovedAtExit& operator=(const RemovedAtExit&) = delete;
+  ~RemovedAtExit() { remove_quietly(folder_); }
+
+ private:
+  fs::path folder_;
+};
 
 std::uint64_t modified_ns(const fs::path& path) {
   struct stat info {};
@@ -121,9 +134,10 @@ std::expected<InstalledBundle, std::string> install_update(const AppRelease& rel
     return std::unexpected(std::string("這一版由系統的套件管理員安裝，請用系統的更新工具更新。"));
   const fs::path executable_in_bundle = settings.executable.lexically_relative(running_bundle);
 
-  // 5: a fresh scratch folder.
+  // 5: a fresh scratch folder, which goes again however the install ends.
   const fs::path work = settings.support / "update-work";
   remove_quietly(work);
+  const RemovedAtExit work_removed(work);
   std::error_code ec;
   fs::create_directories(work, ec);
   if (ec) return std::unexpected(ec.message());
@@ -150,7 +164,8 @@ std::expected<InstalledBundle, std::string> install_update(const AppRelease& rel
   const fs::path extracted = work / "extracted";
   fs::create_directories(extracted, ec);
   if (ec) return std::unexpected(ec.message());
-  if (!platform::unpack_zip(archive, extracted)) return std::unexpected(std::string("更新檔解壓失敗。"));
+  if (!platform::unpack_zip(archive, extracted, settings.unpack_limits))
+    return std::unexpected(std::string("更新檔解壓失敗。"));
   std::vector<fs::path> candidates;
   for (fs::directory_iterator it(extracted, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     candidates.push_back(it->path());
@@ -191,9 +206,8 @@ std::expected<InstalledBundle, std::string> install_update(const AppRelease& rel
     return std::unexpected("換上新版失敗，已還原目前版本：" + swapped.error());
   }
 
-  // 21–23.
+  // 21–23 (the scratch folder goes on return).
   prune_backups(backups);
-  remove_quietly(work);
   return InstalledBundle{running_bundle, running_bundle / executable_in_bundle};
 }
 

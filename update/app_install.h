@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/archive_unpack.h"
 #include "update/app_update.h"
 
 #include <expected>
@@ -26,6 +27,8 @@ struct InstallSettings {
   // How folders are moved into the backup and into place (tests make a move fail).
   std::expected<void, std::string> (*move)(const std::filesystem::path& from,
                                            const std::filesystem::path& to) = nullptr;
+  // How much the archive may unpack to, in all and per file.
+  platform::UnpackLimits unpack_limits;
 };
 
 // A finished install: the program folder now holding the new version and the executable in it.
@@ -39,7 +42,8 @@ struct InstalledBundle {
 // identifier, version and signature (strictly: every file signed and unchanged, nothing extra),
 // moves the running folder into `app-backups/v<running version>`, moves the new one into its place
 // and keeps the two newest backups. Nothing outside `update-work` changes before every check has
-// passed. A failed swap moves the old folder back and says whether that worked.
+// passed, and `update-work` is gone when the install ends, whether it failed or not. A failed swap
+// moves the old folder back and says whether that worked.
 // Blocking; one install at a time.
 [[nodiscard]] std::expected<InstalledBundle, std::string> install_update(const AppRelease& release,
                                                                          bool allow_downgrade,

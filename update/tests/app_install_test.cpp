@@ -105,6 +105,18 @@ class AppInstallTest : public ::testing::Test {
     return release;
   }
 
+  // A release of 1.0.0 whose archive holds exactly these entries.
+  AppRelease publish_zip(const std::vector<ZipEntry>& entries) {
+    AppRelease release = publish("1.0.0");
+    const fs::path zip = base_ / "build" / "entries.zip";
+    EXPECT_TRUE(platform::testing::write_zip(zip, entries));
+    const std::string bytes = read_text(zip);
+    release.bytes = bytes.size();
+    release.sha256 = platform::sha256_hex(bytes);
+    server_.set(release.url, bytes);
+    return release;
+  }
+
   fs::path base_;
   platform::testing::TestKeyPair keys_ = platform::testing::make_test_key_pair();
   platform::testing::LocalHttpServer server_;
@@ -114,9 +126,17 @@ class AppInstallTest : public ::testing::Test {
 TEST_F(AppInstallTest, InstallsKeepsTwoBackupsAndStartsTheNewVersion) {
   const std::vector<std::string> versions = {"1.0.0", "1.1.0", "1.2.0"};
   std::string running = "0.3.630";
+  // The archive asks for files and folders anyone may change; the installed ones are not.
+  const auto open_to_all = [](const fs::path& folder) {
+    fs::permissions(folder / "bin" / kProgram, fs::perms::all);
+    fs::permissions(folder / "lib", fs::perms::all);
+    fs::permissions(folder / "lib" / "libkorvel.so.1", fs::perms::owner_read | fs::perms::owner_write |
+                                                           fs::perms::group_read | fs::perms::group_write |
+                                                           fs::perms::others_read | fs::perms::others_write);
+  };
   for (const std::string& version : versions) {
     SCOPED_TRACE(version);
-    AppRelease release = publish(version);
+    AppRelease release = publish(version, open_to_all);
     release.sha256 = platform::sha256_hex(read_text(base_ / "build" / (version + ".zip")));
     for (char& c : release.sha256) c = static_cast<char>(std::toupper(c));  // capitals match too
     settings_.running_version = running;
@@ -126,6 +146,14 @@ TEST_F(AppInstallTest, InstallsKeepsTwoBackupsAndStartsTheNewVersion) {
     EXPECT_EQ(installed->executable, running_bundle() / "bin" / kProgram);
     EXPECT_EQ(bundle_info_value(running_bundle(), "version"), version);
     EXPECT_TRUE(platform::verify_signed_folder(running_bundle(), keys_.public_pem));
+    for (const fs::path& entry : fs::recursive_directory_iterator(running_bundle())) {
+      SCOPED_TRACE(entry.string());
+      const fs::file_status status = fs::symlink_status(entry);
+      if (!fs::is_symlink(status)) {
+        EXPECT_EQ(status.permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+      }
+    }
+    EXPECT_NE(fs::status(running_bundle() / "bin" / kProgram).permissions() & fs::perms::others_exec, fs::perms::none);
     const fs::path backup = base_ / "support" / "app-backups" / ("v" + running) / kBundleName;
     EXPECT_EQ(bundle_info_value(backup, "version"), running);
     EXPECT_FALSE(fs::exists(work()));
@@ -192,27 +220,26 @@ TEST_F(AppInstallTest, FailedChecksChangeNothingOutsideTheWorkFolder) {
        false, "更新檔不是柯維簽章的，已停止。"},
       {"dot-dot entry",
        [](AppInstallTest& t) {
-         AppRelease release = t.publish("1.0.0");
-         const fs::path zip = t.base_ / "build" / "evil.zip";
-         EXPECT_TRUE(platform::testing::write_zip(
-             zip, {{std::string(kBundleName) + "/bundle-info.json", "{}"}, {"../evil", "outside"}}));
-         const std::string bytes = read_text(zip);
-         release.bytes = bytes.size();
-         release.sha256 = platform::sha256_hex(bytes);
-         t.server_.set(release.url, bytes);
-         return release;
+         return t.publish_zip({{std::string(kBundleName) + "/bundle-info.json", "{}"}, {"../evil", "outside"}});
+       },
+       false, "更新檔解壓失敗。"},
+      {"link climbing out through a link",
+       [](AppInstallTest& t) {
+         const std::string bundle = kBundleName;
+         return t.publish_zip({{bundle + "/bundle-info.json", "{}"},
+                               {bundle + "/l", ".", ZipEntry::Kind::link},
+                               {bundle + "/x", "l/l/../../..", ZipEntry::Kind::link}});
+       },
+       false, "更新檔解壓失敗。"},
+      {"unpacks past the size limit",
+       [](AppInstallTest& t) {
+         return t.publish("1.0.0",
+                          [](const fs::path& f) { write_file(f / "lib" / "zeros.bin", std::string(8 << 20, '\0')); });
        },
        false, "更新檔解壓失敗。"},
       {"no program folder",
        [](AppInstallTest& t) {
-         AppRelease release = t.publish("1.0.0");
-         const fs::path zip = t.base_ / "build" / "empty.zip";
-         EXPECT_TRUE(platform::testing::write_zip(zip, {{"readme.txt", "nothing here"}}));
-         const std::string bytes = read_text(zip);
-         release.bytes = bytes.size();
-         release.sha256 = platform::sha256_hex(bytes);
-         t.server_.set(release.url, bytes);
-         return release;
+         return t.publish_zip({{"readme.txt", "nothing here"}});
        },
        false, "更新檔裡沒有 App。"},
       {"missing download",
@@ -232,6 +259,8 @@ TEST_F(AppInstallTest, FailedChecksChangeNothingOutsideTheWorkFolder) {
        },
        false, "更新資料不是柯維迅裁的。"},
   };
+  // Small limits, which the size case's archive of a few kilobytes would pass many times over.
+  settings_.unpack_limits = {.max_total_bytes = 1 << 20, .max_file_bytes = 512 << 10};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const AppRelease release = c.release(*this);
@@ -244,6 +273,7 @@ TEST_F(AppInstallTest, FailedChecksChangeNothingOutsideTheWorkFolder) {
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error(), want);
     EXPECT_EQ(snapshot(base_, work()), before);
+    EXPECT_FALSE(fs::exists(work()));
     EXPECT_FALSE(fs::exists(base_ / "support" / "evil"));
   }
 }
