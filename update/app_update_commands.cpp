@@ -40,8 +40,9 @@ std::expected<void, std::string> register_app_update_commands(platform::CallHand
 
   return table.set_handler("create_problem_report", [shared](const platform::CommandCall& call) -> Answer {
     const ProblemReportInput input{call.text("description"), call.text("frontendLog"), call.text("projectSummary")};
-    const ProblemReportSources sources{shared->version, default_crash_log_folders(), shared->server_log,
-                                       shared->bootstrap_log, read_system_facts()};
+    ProblemReportSources sources{shared->version, default_crash_log_folders(), shared->server_log,
+                                 shared->bootstrap_log, read_system_facts()};
+    if (shared->known_secrets) sources.known_secrets = shared->known_secrets();
     const bool reveal = call.optional_flag("reveal").value_or(true);
     auto path = create_problem_report(input, sources, reveal ? shared->reveal : nullptr);
     if (!path) return std::unexpected(std::move(path.error()));

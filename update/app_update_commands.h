@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvel::update {
 
@@ -20,6 +21,8 @@ struct UpdateCommandSettings {
   // The render service's output and start-up logs, whose tails go into problem reports.
   std::filesystem::path server_log;
   std::filesystem::path bootstrap_log;
+  // The secrets of this run that problem reports mask wherever they appear (none when unset).
+  std::function<std::vector<std::string>()> known_secrets;
 };
 
 // Sets the handlers of `fetch_app_update_feed` (the feed, never a failure), `install_app_update`

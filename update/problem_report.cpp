@@ -4,6 +4,7 @@
 #include "platform/system/paths.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/text.h"
+#include "update/report_masking.h"
 
 #include <fcntl.h>
 #include <sys/utsname.h>
@@ -155,7 +156,7 @@ std::string problem_report_text(const ProblemReportInput& input, const ProblemRe
   text += section("輸出服務 log（最後一段）", tail_text(sources.server_log, kServerLogTail).value_or(""));
   text += section("輸出服務啟動 log", tail_text(sources.bootstrap_log, kBootstrapLogTail).value_or(""));
   text += "\n";
-  return text;
+  return mask_secrets(text, sources.known_secrets);
 }
 
 fs::path problem_report_folder(const fs::path& crash_dir) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::update {
 
@@ -48,9 +49,12 @@ struct ProblemReportSources {
   std::filesystem::path server_log;
   std::filesystem::path bootstrap_log;
   SystemFacts facts;
+  // Secrets of this run (the local service's token…) that the report must never show.
+  std::vector<std::string> known_secrets;
 };
 
-// The whole report text with the given time stamp.
+// The whole report text with the given time stamp, its secrets masked (`mask_secrets`): the page's
+// texts, the crash logs and the service logs alike.
 [[nodiscard]] std::string problem_report_text(const ProblemReportInput& input, const ProblemReportSources& sources,
                                               std::string_view stamp);
 

@@ -2,6 +2,7 @@
 
 #include "project/tests/command_test_table.h"
 #include "update/app_update_commands.h"
+#include "update/report_masking.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -128,6 +129,33 @@ TEST_F(ProblemReportTest, FallsBackToTheCrashFolderAndMarksMissingLogs) {
   EXPECT_NE(text.find(bar + " 使用者描述 " + bar + "\n  原樣保留  \n\n"), std::string::npos);
   EXPECT_NE(text.find(bar + " 輸出服務 log（最後一段） " + bar + "\n（沒有）"), std::string::npos);
   EXPECT_NE(text.find(bar + " 柯維迅裁當機紀錄（最近 3 筆） " + bar + "\n（沒有）"), std::string::npos);
+}
+
+// The page's texts, the crash logs and the service logs all lose their secrets; the report shows
+// where one was.
+TEST_F(ProblemReportTest, MasksSecretsInEveryPart) {
+  const std::string service_token = "c0ffee00deadbeef1234";
+  write_aged(crash_log_dir() / "crash-20260101-000000.log", "request failed: Authorization: Bearer crashtoken9\n", 1);
+  write_aged(sources_.server_log, "GET /render?token=" + service_token + " 200\nstarted with " + service_token + "\n",
+             0);
+  write_aged(sources_.bootstrap_log, "OPENAI_API_KEY=sk-abcdefghijklmnopqrstuv\n", 0);
+  sources_.known_secrets = {service_token};
+  auto path = create_problem_report(
+      {"my password: hunter22", "[error] fetch ?access_token=pagetoken77 failed", "專案：x"}, sources_, nullptr);
+  ASSERT_TRUE(path) << path.error();
+  const std::string text = read_text(*path);
+  for (const std::string& secret : {service_token, std::string("crashtoken9"), std::string("sk-abcdefghijklmnopqrstuv"),
+                                    std::string("hunter22"), std::string("pagetoken77")}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(text.find(secret), std::string::npos);
+  }
+  const std::string m(kMaskedText);
+  for (const std::string& shown :
+       {"my password: " + m, "?access_token=" + m + " failed", "Authorization: Bearer " + m,
+        "GET /render?token=" + m + " 200\nstarted with " + m, "OPENAI_API_KEY=" + m, std::string("專案：x")}) {
+    SCOPED_TRACE(shown);
+    EXPECT_NE(text.find(shown), std::string::npos);
+  }
 }
 
 TEST_F(ProblemReportTest, BinarySystemDumpsAreNamedNotCopied) {
