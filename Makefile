@@ -11,8 +11,13 @@ all: build
 bootstrap:
 	scripts/bootstrap
 
+# Only the build that `make test` makes lets the environment name a test update signing key (its app
+# tests install a signed update with a key made at test time); `make build` and `make run` turn it off.
+UPDATE_TEST_KEYS ?= OFF
+test: UPDATE_TEST_KEYS = ON
+
 configure: bootstrap
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKORVEL_UPDATE_TEST_KEYS=$(UPDATE_TEST_KEYS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

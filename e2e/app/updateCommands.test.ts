@@ -3,7 +3,7 @@ import { createHash, sign } from 'node:crypto';
 import { chmodSync, copyFileSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { editorTest } from './editorTest';
 import { inPage, startEditor, WAIT_FOR_BRIDGE } from './webdriver.mjs';
@@ -96,6 +96,11 @@ describe('update commands in the app', () => {
   });
 
   it('installs a signed update, quits and starts the new version', async () => {
+    // Only a build made with test keys allowed (as `make test` makes it) takes the key this test
+    // signs with; any other build must refuse it.
+    const cache = readFileSync(join(dirname(dirname(app.binary)), 'CMakeCache.txt'), 'utf8');
+    if (!/^KORVEL_UPDATE_TEST_KEYS:BOOL=ON$/m.test(cache) || /^CMAKE_BUILD_TYPE:STRING=Release$/m.test(cache))
+      throw new Error(`${app.binary} was built without test update keys: build it with make test (or -DKORVEL_UPDATE_TEST_KEYS=ON)`);
     const box = app.box;
     writeFeedOverride(box.env.XDG_DATA_HOME ?? '');
     // The running program as an installed folder: <folder>/bin/<program> with its bundle-info.json.

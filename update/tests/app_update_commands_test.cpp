@@ -1,5 +1,6 @@
 #include "update/app_update_commands.h"
 
+#include "platform/system/process.h"
 #include "platform/system/tests/local_http_server.h"
 #include "project/tests/command_test_table.h"
 #include "update/app_update.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -113,6 +115,28 @@ TEST(UpdateSigningKey, OnlyATestBuildTakesAKeyFromTheEnvironment) {
   else
     ::unsetenv("KORVEL_UPDATE_TEST_PUBLIC_KEY");
   fs::remove_all(dir);
+}
+
+// Programs built to be run or shipped refuse test keys: only the build `make test` makes allows
+// them, and every other make target turns them off again in a build folder configured with them.
+TEST(UpdateSigningKey, OnlyTheBuildMadeForTestsAllowsTestKeys) {
+  const char* source = std::getenv("KORVEL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  struct Case {
+    const char* target;
+    const char* want;
+  };
+  for (const Case& c : {Case{"build", "OFF"}, Case{"run", "OFF"}, Case{"bench", "OFF"}, Case{"test", "ON"}}) {
+    SCOPED_TRACE(c.target);
+    auto dry = platform::run_process({.program = "make",
+                                      .args = {"-n", "-C", source, c.target, "BUILD=/nonexistent/korvel-build"},
+                                      .timeout = std::chrono::seconds(30)});
+    ASSERT_TRUE(dry && dry->succeeded()) << (dry ? dry->stderr_text : dry.error());
+    const std::size_t configure = dry->stdout_text.find("cmake -S");
+    ASSERT_NE(configure, std::string::npos) << dry->stdout_text;
+    const std::string line = dry->stdout_text.substr(configure, dry->stdout_text.find('\n', configure) - configure);
+    EXPECT_NE(line.find(std::string("-DKORVEL_UPDATE_TEST_KEYS=") + c.want), std::string::npos) << line;
+  }
 }
 
 }  // namespace
