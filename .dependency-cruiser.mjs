@@ -95,13 +95,6 @@ const exceptions = [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'the frame export wraps the program monitor; the wrapper belongs above the preview floor',
   ],
-  ['project/ui/projectRoot.tsx', 'editing/ui/state/useDocument.ts', 'the project root reads the document store, which sits with the editing floor'],
-  ['project/ui/proxies/useAutomaticProxies.ts', 'editing/ui/state/useDocument.ts', 'automatic proxies read the document store, which sits with the editing floor'],
-  [
-    'project/ui/export/ExportPanelHost.tsx',
-    'editing/ui/editor/useEditorSession.ts',
-    'the export panel host reads the editor session; the host belongs above the editing floor',
-  ],
   // The pages and preview floors reaching up into the editing floor, the editing floor into update.
   ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
   ['pages/ui/clipState/clipStateAtFrame.ts', 'editing/ui/model/keyframes.ts', 'clip state at a frame reads motion keyframes from the editing model'],
@@ -241,7 +234,8 @@ const circleRules = floors.map((floor) => {
   };
 });
 
-// Pure model code runs in tests and in the Node stand-ins: no React, nothing of the app shell.
+// Pure model code runs in tests and in the Node stand-ins: no React, nothing of the app shell. The
+// same holds for the stores of the state folders, outside their hook files.
 const roof = floors.at(-1);
 const modelRules = [
   {
@@ -257,6 +251,13 @@ const modelRules = [
     comment: `model, ops and history code does not depend on the ${roof.name} (${roof.about})`,
     from: { path: modelFolders },
     to: { path: pathsOf(roof.folders) },
+  },
+  {
+    name: 'state-no-react',
+    severity: 'error',
+    comment: 'a state folder keeps its store free of React: only its hook files (use*.ts) reach React',
+    from: { path: '(^|/)state/', pathNot: ['(^|/)state/use[^/]*$', ...leaves] },
+    to: { path: '^node_modules/(react|react-dom)/' },
   },
   {
     name: 'project-model-is-the-base',

@@ -1,12 +1,14 @@
 // @vitest-environment happy-dom
-import { act } from 'react';
+import { act, useState } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../app/ui/bridge/testing/fakeShell';
 import { EditorRoot } from '../../app/ui/root/EditorRoot';
 import { mount, settle } from '../../app/ui/root/testing/mount';
 import { createNewProject, normalizeProjectDocument } from './model/document';
 import { filePathsOfUriList, useProjectRoot, type TimelineDropTarget } from './projectRoot';
-import { useProjectState } from '../../app/ui/root/useProjectState';
+import { prepareEditorDocument } from '../../editing/ui/editor/editorSession';
+import { createDocumentStore } from './state/documentStore';
+import { useStoreSelector } from './state/useDocument';
 
 beforeEach(() => {
   localStorage.clear();
@@ -74,9 +76,10 @@ it('sends a drop over a track to the timeline and any other drop to the media bi
     movePlayhead: () => undefined,
   };
   function Harness() {
-    const state = useProjectState(() => createNewProject(new Date('2026-01-01T00:00:00Z')));
-    const root = useProjectRoot(state, { desktop: true, timelineDrop, onShowImportedAsset: (id) => shown.push(id) });
-    return <p data-status={root.actions.status.message}>{state.project.assets.length}</p>;
+    const [store] = useState(() => createDocumentStore(createNewProject(new Date('2026-01-01T00:00:00Z')), { prepare: prepareEditorDocument }));
+    const assetCount = useStoreSelector(store, (state) => state.document.assets.length);
+    const root = useProjectRoot(store, { desktop: true, timelineDrop, onShowImportedAsset: (id) => shown.push(id) });
+    return <p data-status={root.actions.status.message}>{assetCount}</p>;
   }
   const view = await mount(<Harness />);
   await settle();
@@ -100,8 +103,8 @@ it('sends a drop over a track to the timeline and any other drop to the media bi
 it('keeps the drop indicator while a file drag crosses elements of the page, and clears it when the drag leaves the page', async () => {
   const shell = installFakeShell((call) => (call.command === 'take_pending_project_open_files' ? [] : { activeLibraryId: '', libraries: [], assets: [] }));
   function Harness() {
-    const state = useProjectState(() => createNewProject(new Date('2026-01-01T00:00:00Z')));
-    return <>{useProjectRoot(state, { desktop: true }).renderMediaBin()}</>;
+    const [store] = useState(() => createDocumentStore(createNewProject(new Date('2026-01-01T00:00:00Z')), { prepare: prepareEditorDocument }));
+    return <>{useProjectRoot(store, { desktop: true }).renderMediaBin()}</>;
   }
   const view = await mount(<Harness />);
   await settle();

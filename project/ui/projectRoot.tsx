@@ -6,20 +6,18 @@ import { sendDiagnostic } from '../../app/ui/root/diagnostics';
 import { normalizeProjectDocument, stampUpdatedAt, type ProjectDocument } from './model/document';
 import type { Asset } from './model/assets';
 import { createDropStream, type DragInput } from './drops/dropStream';
-import { useProjectActions, type ProjectActionState, type ProjectActionsApi } from './actions/useProjectActions';
+import { useProjectActions, type ProjectActionsApi } from './actions/useProjectActions';
 import type { TimelineDropServices } from './actions/projectActions';
 import type { DropEditMode, DropTarget } from './drops/timelinePlacement';
 import type { ProjectActionServices } from '../../editing/ui/actions/types';
+import type { DocumentStore } from './state/documentStore';
+import { useStoreSelector } from './state/useDocument';
 import { applySolidBackground, createSolidAsset, ensureSolidAsset, type DocumentEdit } from './actions/documentActions';
-import { MediaBin } from './mediaBin/components/MediaBin';
+import { MediaBin, type MediaBinProps } from './mediaBin/components/MediaBin';
 import { ensureAiGenAsset, type AiGenEntry } from './mediaBin/model/cards';
 import { RecoveryDialog } from './recovery/RecoveryDialog';
 
 export const FINDER_DROP_EVENT = 'finder-media-drop-native';
-
-export interface ProjectRootState extends ProjectActionState {
-  readonly project: ProjectDocument;
-}
 
 export interface ProjectRoot {
   readonly actions: ProjectActionsApi;
@@ -28,7 +26,7 @@ export interface ProjectRoot {
   readonly selectedAssetId: string | null;
   /** Draws the media bin panel; the same function for the root's whole life. */
   readonly renderMediaBin: () => ReactNode;
-  /** Changes whenever what the media bin shows changes. */
+  /** Changes whenever what the media bin shows of the root's own state changes (the bin reads the document itself). */
   readonly mediaBinView: unknown;
   /** Dialogs drawn over the workspace. */
   readonly overlays: ReactNode;
@@ -93,15 +91,23 @@ export interface ProjectRootOptions {
   readonly onOpenInSource?: (assetId: string) => void;
 }
 
-export function useProjectRoot(state: ProjectRootState, options: ProjectRootOptions): ProjectRoot {
+// The media bin drawn from the document store: it draws again when the document changes, the panels
+// beside it do not.
+function StoreMediaBin({ store, ...props }: Omit<MediaBinProps, 'project'> & { readonly store: DocumentStore }) {
+  const project = useStoreSelector(store, (state) => state.document);
+  return <MediaBin project={project} {...props} />;
+}
+
+export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions): ProjectRoot {
   const [selectedAssetId, setSelectedAssetId] = useState<string | null>(null);
   const [recoveryOpen, setRecoveryOpen] = useState(false);
   const [dropActive, setDropActive] = useState(false);
-  const { project } = state;
+  const assets = useStoreSelector(store, (state) => state.document.assets);
+  const filePath = useStoreSelector(store, (state) => filePathOf(state.document));
   const optionsRef = useRef(options);
   optionsRef.current = options;
 
-  const actions = useProjectActions(state, {
+  const actions = useProjectActions(store, {
     desktop: options.desktop,
     resetView: () => {
       setSelectedAssetId(null);
@@ -114,8 +120,8 @@ export function useProjectRoot(state: ProjectRootState, options: ProjectRootOpti
   });
 
   useEffect(() => {
-    if (selectedAssetId !== null && !project.assets.some((asset) => asset.id === selectedAssetId)) setSelectedAssetId(null);
-  }, [project.assets, selectedAssetId]);
+    if (selectedAssetId !== null && !assets.some((asset) => asset.id === selectedAssetId)) setSelectedAssetId(null);
+  }, [assets, selectedAssetId]);
 
   // Drops from the file manager: the core's forwarded event and the page's own drag events, one
   // stream; supported files go to the media bin import by reference.
@@ -171,40 +177,43 @@ export function useProjectRoot(state: ProjectRootState, options: ProjectRootOpti
     };
   }, []);
 
-  const changeProject = useCallback((update: (current: ProjectDocument) => ProjectDocument) => state.setProject(update(state.projectRef.current)), [state]);
+  const current = () => store.getState().document;
+  const edit = (document: ProjectDocument) => store.dispatch({ type: 'edit', update: document });
+  const changeProject = useCallback((update: (latest: ProjectDocument) => ProjectDocument) => store.dispatch({ type: 'edit', update }), [store]);
   // The bin's organising: one undo step for each edit that gives another asset list.
   const organiseAssets = useCallback(
     (update: (assets: readonly Asset[]) => readonly Asset[]) => {
-      const current = state.projectRef.current;
-      const assets = update(current.assets);
-      if (assets === current.assets) return;
+      const latest = store.getState().document;
+      const organised = update(latest.assets);
+      if (organised === latest.assets) return;
       optionsRef.current.onRecordUndoStep?.();
-      state.setProject(stampUpdatedAt({ ...current, assets: [...assets] }, new Date()));
+      store.dispatch({ type: 'edit', update: stampUpdatedAt({ ...latest, assets: [...organised] }, new Date()) });
     },
-    [state],
+    [store],
   );
   const ensureEntry = useCallback(
     (entry: AiGenEntry) => {
-      const ensured = ensureAiGenAsset(state.projectRef.current, entry);
-      if (ensured.project !== state.projectRef.current) state.setProject(normalizeProjectDocument(ensured.project));
+      const latest = store.getState().document;
+      const ensured = ensureAiGenAsset(latest, entry);
+      if (ensured.project !== latest) store.dispatch({ type: 'edit', update: normalizeProjectDocument(ensured.project) });
       return ensured.assetId;
     },
-    [state],
+    [store],
   );
 
   // Document edits of the solid background: the edit goes in, its message to the status line.
-  const commitEdit = (edit: DocumentEdit) => {
-    if (edit.document !== state.projectRef.current) state.setProject(edit.document);
-    if (edit.message) actions.setStatus('success', edit.message);
+  const commitEdit = (change: DocumentEdit) => {
+    if (change.document !== current()) edit(change.document);
+    if (change.message) actions.setStatus('success', change.message);
   };
-  const applySolid = (color: string) => commitEdit(applySolidBackground(state.projectRef.current, color));
+  const applySolid = (color: string) => commitEdit(applySolidBackground(current(), color));
   const createSolid = (solid: { readonly name: string; readonly color: string }) => {
-    const made = createSolidAsset(state.projectRef.current, solid);
+    const made = createSolidAsset(current(), solid);
     commitEdit(made);
     setSelectedAssetId(made.assetId);
   };
   const ensureSolid = (solid: { readonly name: string; readonly color: string }) => {
-    const ensured = ensureSolidAsset(state.projectRef.current, solid);
+    const ensured = ensureSolidAsset(current(), solid);
     commitEdit(ensured);
     setSelectedAssetId(ensured.asset.id);
     return ensured.asset.id;
@@ -224,8 +233,8 @@ export function useProjectRoot(state: ProjectRootState, options: ProjectRootOpti
   );
 
   const drawMediaBin = () => (
-    <MediaBin
-      project={project}
+    <StoreMediaBin
+      store={store}
       selectedAssetId={selectedAssetId}
       status={actions.status}
       dropActive={dropActive}
@@ -242,13 +251,13 @@ export function useProjectRoot(state: ProjectRootState, options: ProjectRootOpti
   );
 
   const overlays = recoveryOpen ? (
-    <RecoveryDialog initialProjectPath={filePathOf(project)} openVersion={actions.openRecoveryVersion} onClose={() => setRecoveryOpen(false)} />
+    <RecoveryDialog initialProjectPath={filePath} openVersion={actions.openRecoveryVersion} onClose={() => setRecoveryOpen(false)} />
   ) : null;
 
   const latestDraw = useRef(drawMediaBin);
   latestDraw.current = drawMediaBin;
   const renderMediaBin = useCallback(() => latestDraw.current(), []);
-  const mediaBinView = useMemo(() => ({}), [project, selectedAssetId, actions.status, dropActive]);
+  const mediaBinView = useMemo(() => ({}), [selectedAssetId, actions.status, dropActive]);
 
   return { actions, services, selectedAssetId, renderMediaBin, mediaBinView, overlays };
 }

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../bridge/testing/fakeShell';
 import type { Asset } from '../../../project/ui/model/assets';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document';
+import type { EditorSession } from '../../../editing/ui/editor/editorSession';
+import { useDocument } from '../../../project/ui/state/useDocument';
 import { updateWindowPreferences } from '../settings/windowPreferences';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { EditorRoot } from './EditorRoot';
@@ -56,6 +58,45 @@ async function mountFloatingWatchingWorkspace() {
 }
 
 describe('editor root', () => {
+  it('draws again only the panels that read what an edit changed, and undo goes through the same store', async () => {
+    const renders = { bin: 0, markers: 0 };
+    let editor: EditorSession | undefined;
+    function MarkerCount() {
+      const count = useDocument((state) => state.document.markers.length);
+      renders.markers += 1;
+      return <p className="marker-count">{count}</p>;
+    }
+    const view = await mount(
+      <EditorRoot
+        desktop={false}
+        initialProject={project}
+        contents={{
+          'media-bin': (context) => {
+            editor = context.editor;
+            renders.bin += 1;
+            return <p>bin</p>;
+          },
+          'inspector-panel': () => <MarkerCount />,
+        }}
+      />,
+    );
+    await settle();
+    const count = () => view.container.querySelector('.marker-count')?.textContent;
+    const before = { ...renders };
+    expect(count()).toBe('0');
+
+    await act(async () => editor!.markers.handleAddMarkerAtPlayhead());
+    expect(count()).toBe('1');
+    expect(renders.markers).toBeGreaterThan(before.markers);
+    expect(renders.bin).toBe(before.bin);
+    expect(editor!.document.getState()).toMatchObject({ dirty: true });
+
+    await act(async () => editor!.timeline.handleUndo());
+    expect(count()).toBe('0');
+    expect(renders.bin).toBe(before.bin);
+    await view.unmount();
+  });
+
   it('shows a failing panel\u2019s boundary, reports it, and keeps the other panels working', async () => {
     let broken = true;
     const view = await mount(

@@ -1,4 +1,4 @@
-import { Profiler, useCallback, useEffect, useMemo, useRef, useState, type ErrorInfo, type ReactNode } from 'react';
+import { memo, Profiler, useCallback, useEffect, useMemo, useRef, useState, type ErrorInfo, type ReactNode } from 'react';
 import { autosaveProjectFile, isDesktopRuntime, setEditorProjectFilePath, setEditorWindowTitle } from '../bridge';
 import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
 import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
@@ -7,17 +7,20 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type ActionContext } from '../../../editing/ui/actions';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
-import { useEditorSession } from '../../../editing/ui/editor/useEditorSession';
+import { prepareEditorDocument, type EditorSession } from '../../../editing/ui/editor/editorSession';
+import { useEditorSession, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
+import { createDocumentStore, documentMirrors, type DocumentStore } from '../../../project/ui/state/documentStore';
+import { DocumentStoreProvider, useDocument, useStoreSelector } from '../../../project/ui/state/useDocument';
+import { createSessionExportStore } from '../../../project/ui/export/ExportPanelHost';
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
-import { EMPTY_TIMELINE_HISTORY } from '../../../editing/ui/timeline/history/timelineHistory';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
-import { SettingsDialog } from '../settings/components/SettingsDialog';
+import { SettingsDialog, type SettingsDialogProps } from '../settings/components/SettingsDialog';
 import { PanelErrorBoundary } from '../../../project/ui/mediaBin/PanelErrorBoundary';
 import { useProjectRoot } from '../../../project/ui/projectRoot';
 import { createTimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { nativeModifierKeys } from '../bridge/commands/previewCommands';
-import { UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
+import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
 import { describeFailure, sendDiagnostic } from './diagnostics';
 import { PANEL_CONTENTS, type PanelContent, type PanelContext } from './panelContents';
 import { PANEL_FRAMES, type PanelResetState } from './panelFrames';
@@ -28,7 +31,6 @@ import { useCacheStatus } from './useCacheStatus';
 import { useAutomaticProxies } from '../../../project/ui/proxies/useAutomaticProxies';
 import { recordPanelRender } from '../../../preview/ui/probe/renderTiming';
 import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
-import { useProjectState } from './useProjectState';
 import { createEditorActionRegistry } from './editorActionList';
 import { editorWindowTitle } from './windowTitle';
 import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
@@ -46,10 +48,11 @@ export interface EditorRootProps {
 }
 
 // Draws a panel's content as a component of its own, so a failure while drawing it stays inside the
-// panel's error boundary.
-function PanelBody({ render, context }: { readonly render: PanelContent; readonly context: PanelContext }) {
+// panel's error boundary. It draws again only when its content or context changes: an edit draws
+// again only the panels that subscribe to what changed.
+const PanelBody = memo(function PanelBody({ render, context }: { readonly render: PanelContent; readonly context: PanelContext }) {
   return <>{render(context)}</>;
-}
+});
 
 // Reports a panel's failure to draw: a diagnostic with the panel's name, message and stacks.
 function reportPanelError(panelName: string, error: Error, info: ErrorInfo): void {
@@ -65,6 +68,65 @@ function reportPanelError(panelName: string, error: Error, info: ErrorInfo): voi
   });
 }
 
+// What the error boundaries' reset keys read of the session and its document, as one text: the
+// boundaries are drawn again when it changes, not on every edit.
+function panelResetSignature(session: EditorSession): string {
+  const { document } = session.state;
+  const selection = repairSelection(document.clips, { primaryId: session.state.selectedClipId || null, ids: session.state.selectedClipIds });
+  const resetState: PanelResetState = {
+    projectId: document.id,
+    assetCount: document.assets.length,
+    clipCount: document.clips.length,
+    monitorMode: session.view.monitorMode,
+    sourceAssetId: sourceAsset(session)?.id ?? null,
+    playheadFrame: session.state.playheadFrame,
+    focusClipId: selection.primaryId,
+    selectedClipId: selection.primaryId,
+    selectedIds: selection.ids,
+    markerIds: document.markers.map((marker) => String((marker as { id?: unknown }).id ?? '')),
+    renderJobCount: document.renderJobs.length,
+  };
+  return JSON.stringify(PANEL_IDS.map((id) => PANEL_FRAMES[id].resetKey(resetState)));
+}
+
+// What `selector` reads of the open project in `store`.
+function useProjectValue<T>(store: DocumentStore, selector: (project: ProjectDocument) => T): T {
+  return useStoreSelector(store, (state) => selector(state.document));
+}
+
+// The dialogs that show the whole document read it from the store themselves.
+function StoreSettingsDialog(props: Omit<SettingsDialogProps, 'project' | 'setProject'> & { readonly store: DocumentStore }) {
+  const { store, ...rest } = props;
+  const project = useStoreSelector(store, (state) => state.document);
+  return <SettingsDialog project={project} setProject={(update) => store.dispatch({ type: 'edit', update })} {...rest} />;
+}
+
+function DocumentReports({ desktop, onImportMedia }: { readonly desktop: boolean; readonly onImportMedia: () => void }) {
+  const project = useDocument((state) => state.document);
+  return (
+    <>
+      <ProblemReport project={project} desktop={desktop} />
+      <Onboarding project={project} onImportMedia={onImportMedia} />
+    </>
+  );
+}
+
+function StoreMarkerDeletionPreview({ session }: { readonly session: EditorSession }) {
+  const ids = useSessionValue(session, (current) => current.view.markerDeletionIds);
+  const fps = useDocument((state) => state.document.fps);
+  const markers = useDocument((state) => state.document.markers);
+  if (!ids) return null;
+  return (
+    <MarkerDeletionPreview
+      fps={fps}
+      markers={markers as readonly Marker[]}
+      ids={ids}
+      onApply={session.markers.handleApplyMarkerDeletion}
+      onClose={session.markers.handleCloseMarkerDeletion}
+    />
+  );
+}
+
 function projectRootPath(project: ProjectDocument): string | null {
   const root = (project as { projectRootPath?: unknown }).projectRootPath;
   return typeof root === 'string' && root ? root : null;
@@ -75,20 +137,23 @@ function projectFilePath(project: ProjectDocument): string | null {
   return typeof path === 'string' && path ? path : null;
 }
 
-// The editor's root: owns the open project and the editor-wide state every panel shares, and lays
-// the ten panels out in the workspace.
+// The editor's root: creates the page's document store (the one owner of the open project, its
+// history and dirty state) and the editor-wide state every panel shares, and lays the ten panels out
+// in the workspace. It reads only the few things it shows of the document, through selectors, so an
+// edit does not draw the root and every panel again.
 export function EditorRoot({ contents, initialProject, autosave = autosaveProjectFile, desktop = isDesktopRuntime() }: EditorRootProps) {
-  const projectState = useProjectState(initialProject);
-  const { project, projectRef, dirtyRef, changeCountRef, setDirty } = projectState;
+  const [store] = useState(() => createDocumentStore((initialProject ?? (() => createNewProject()))(), { prepare: prepareEditorDocument }));
 
-  // The editor session holds the selection, playhead, tools and marks that keys and menus act on.
-  // Messages of the editing operations go to the one status line the project actions keep.
+  // The editor session holds the selection, playhead, tools and marks that keys and menus act on; it
+  // edits the store. Messages of the editing operations go to the one status line the project actions keep.
   const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
-  const { session, revision: sessionRevision } = useEditorSession(projectState, (tone, message) => statusSink.current(tone, message));
-  const selection = repairSelection(project.clips, {
-    primaryId: session.state.selectedClipId || null,
-    ids: session.state.selectedClipIds,
-  });
+  const session = useEditorSession(store, (tone, message) => statusSink.current(tone, message));
+  const [exportPanel] = useState(() => createSessionExportStore(session));
+  const selectedClipCount = useSessionValue(
+    session,
+    (current) => repairSelection(current.state.document.clips, { primaryId: current.state.selectedClipId || null, ids: current.state.selectedClipIds }).ids.length,
+  );
+  const playheadFrame = useSessionValue(session, (current) => current.state.playheadFrame);
   // Every operation runs through the one action registry, built here once; the panels reach it through
   // the dispatcher this root provides, with the services of the moment (`actionContextRef`).
   const actionContextRef = useRef<ActionContext>({});
@@ -98,29 +163,22 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // Files dropped on the timeline land where the timeline panel says; it draws their preview.
   const [finderDrop] = useState(() =>
     createTimelineFinderDrop(session, {
-      currentDocument: () => projectRef.current,
+      currentDocument: () => store.getState().document,
       readCommandKey: desktop ? () => nativeModifierKeys().then((keys) => keys.ctrl) : undefined,
     }),
   );
-  const projectRoot = useProjectRoot(projectState, {
+  // Every opened or new document starts without undo steps (the store's replacement clears them).
+  const projectRoot = useProjectRoot(store, {
     desktop,
     timelineDrop: finderDrop,
-    // The import's document is not the session's yet: the clip selection is cleared in place, as a
-    // session operation would hand its older document back to the root.
+    // The import's document goes into the store next: the clip selection is cleared in place.
     onShowImportedAsset: () => {
       session.state.selectedClipId = '';
       session.state.selectedClipIds = [];
     },
-    // Every opened or new document starts without undo steps, also one that keeps the project id.
-    onResetView: () => {
-      session.state.history = EMPTY_TIMELINE_HISTORY;
-      session.state.mergeMarker = null;
-    },
     onRecordUndoStep: () => {
       const { history } = session.timeline.context;
-      history.pushTimelineSnapshot(history.makeTimelineSnapshot(), {
-        trim: true,
-      });
+      history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
     },
     // A double-clicked media bin card shows its asset in the source monitor.
     onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
@@ -129,7 +187,6 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // The agent command bus: state reports, and in the desktop shell the queued commands.
   useAgentBridge({
     desktop,
-    projectRef,
     session,
     replaceProject: projectRoot.actions.replaceProject,
     takeOverSaved: projectRoot.actions.takeOverSaved,
@@ -137,10 +194,11 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   });
 
   // Window title and the project path the shell's title-bar menu reveals.
-  const filePath = projectFilePath(project);
-  const rootPath = projectRootPath(project);
+  const projectName = useProjectValue(store, (project) => project.name);
+  const filePath = useProjectValue(store, projectFilePath);
+  const rootPath = useProjectValue(store, projectRootPath);
   useEffect(() => {
-    const title = editorWindowTitle(project.name);
+    const title = editorWindowTitle(projectName);
     document.title = title;
     if (!desktop) return;
     void (async () => {
@@ -155,31 +213,26 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
         console.warn('failed to update editor project path', error);
       }
     })();
-  }, [desktop, project.name, filePath, rootPath]);
+  }, [desktop, projectName, filePath, rootPath]);
 
-  const autosaveSettings = {
-    enabled: Boolean(project.softwareSettings.autosave.enabled),
-    intervalSeconds: project.softwareSettings.autosave.intervalSeconds,
-  };
+  // Autosave reads the store when its timer fires.
+  const autosaveEnabled = useProjectValue(store, (project) => Boolean(project.softwareSettings.autosave.enabled));
+  const autosaveSeconds = useProjectValue(store, (project) => project.softwareSettings.autosave.intervalSeconds);
+  const [mirrors] = useState(() => documentMirrors(store));
   const autosaveStatus = useAutosave(
-    {
-      project: projectRef,
-      dirty: dirtyRef,
-      changeCount: changeCountRef,
-      setDirty,
-      save: autosave,
-    },
-    autosaveSettings,
+    { ...mirrors, setDirty: (dirty) => store.dispatch({ type: 'set-dirty', dirty }), save: autosave },
+    { enabled: autosaveEnabled, intervalSeconds: autosaveSeconds },
     desktop,
   );
-  const cacheStatus = useCacheStatus(project.softwareSettings.cache.maxSizeGb, desktop);
+  const cacheLimitGb = useProjectValue(store, (project) => project.softwareSettings.cache.maxSizeGb);
+  const cacheStatus = useCacheStatus(cacheLimitGb, desktop);
   // Heavy videos added to the project get a proxy for the preview, one at a time in the background.
-  const proxies = useAutomaticProxies(project, projectRef, projectState.setProject, desktop);
+  const proxies = useAutomaticProxies(store, desktop);
   const audioOutputs = useAudioOutputs();
   // Each playback run reports how smoothly the page drew it to the diagnostics channel.
-  usePlaybackProbe(session.view.isPlaying);
+  const playing = useSessionValue(session, (current) => current.view.isPlaying);
+  usePlaybackProbe(playing);
   // Playback starts and stops go to the operation log that problem reports include.
-  const playing = session.view.isPlaying;
   const playbackLogged = useRef(false);
   useEffect(() => {
     if (playing === playbackLogged.current) return;
@@ -206,6 +259,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     timeline: session.timeline,
     editor: session,
     project: projectRoot.services,
+    exportPanel,
     ui: {
       openSettings: () => setSettingsOpen(true),
       // Shift+F and F: a freeze frame at the playhead, and match frame into the source monitor.
@@ -216,21 +270,11 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const keyboard = useEditorKeyboard(dispatcher, desktop);
   useMenuActions(dispatcher);
 
-  const resetState: PanelResetState = {
-    projectId: project.id,
-    assetCount: project.assets.length,
-    clipCount: project.clips.length,
-    monitorMode: session.view.monitorMode,
-    sourceAssetId: sourceAsset(session)?.id ?? null,
-    playheadFrame: session.state.playheadFrame,
-    focusClipId: selection.primaryId,
-    selectedClipId: selection.primaryId,
-    selectedIds: selection.ids,
-    markerIds: project.markers.map((marker) => String((marker as { id?: unknown }).id ?? '')),
-    renderJobCount: project.renderJobs.length,
-  };
-  const resetKeys = Object.fromEntries(PANEL_IDS.map((id) => [id, PANEL_FRAMES[id].resetKey(resetState)])) as Record<PanelId, string>;
-  const resetSignature = PANEL_IDS.map((id) => resetKeys[id]).join('\n');
+  const resetSignature = useSessionValue(session, panelResetSignature);
+  const resetKeys = useMemo(() => {
+    const keys = JSON.parse(resetSignature) as string[];
+    return Object.fromEntries(PANEL_IDS.map((id, index) => [id, keys[index]])) as Record<PanelId, string>;
+  }, [resetSignature]);
 
   const renderers = useMemo(() => ({ ...PANEL_CONTENTS, ...contents }), [contents]);
   // Panel contents see the latest workspace, and render again when what they show of it changes (the
@@ -244,7 +288,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
         return workspaceRef.current;
       },
       editor: session,
-      editorRevision: sessionRevision,
+      exportPanel,
       renderMediaBin: projectRoot.renderMediaBin,
       openCommandPalette: keyboard.openPalette,
       finderDrop,
@@ -257,7 +301,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       workspace.presetOptions,
       workspace.activePresetId,
       session,
-      sessionRevision,
+      exportPanel,
       projectRoot.renderMediaBin,
       projectRoot.mediaBinView,
       keyboard.openPalette,
@@ -280,90 +324,79 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   );
 
   const shellClass = ['app-shell', preferences.compactUi ? 'ui-compact' : '', workspace.docked ? 'app-shell--docked' : ''].filter(Boolean).join(' ');
-  const projectLabel = project.name.trim() || UNTITLED_PROJECT_NAME;
-  const projectHasContent = project.clips.length > 0 || project.assets.length > 0;
+  const projectLabel = projectName.trim() || UNTITLED_PROJECT_NAME;
+  const projectHasContent = useProjectValue(store, (project) => project.clips.length > 0 || project.assets.length > 0);
 
   return (
-    <ActionDispatcherProvider dispatcher={dispatcher}>
-      <div
-        className={shellClass}
-        data-testid="editor-root"
-        data-cache-status={cacheStatus.state}
-        data-audio-outputs={audioOutputs.devices.length}
-        data-selected-clips={selection.ids.length}
-        data-playhead={session.state.playheadFrame}
-      >
-        {keyboard.renderMenuBar((id) => workspace.visibility[id as PanelId] !== false)}
-        {workspace.docked ? (
-          <div className="editor-grid docked-workspace-host" ref={gridRef}>
-            <DockedWorkspace
-              tree={workspace.dockedLayout.tree}
-              visibility={workspace.visibility}
-              renderPanel={renderPanel}
-              onActivate={workspace.dockedLayout.activatePanel}
-              onClose={workspace.hidePanel}
-              onMove={workspace.dockedLayout.movePanel}
-              onCommitSizes={workspace.dockedLayout.commitSplitSizes}
-              onReset={workspace.resetWorkspace}
-              titleBarOverlay={workspace.titleBarOverlay}
-              projectLabel={projectLabel}
-            />
-          </div>
-        ) : (
-          <div className="editor-grid floating-workspace" ref={gridRef}>
-            <FloatingWorkspace
-              api={workspace.floating}
-              visibility={workspace.visibility}
-              renderPanel={renderPanel}
-              onHidePanel={workspace.hidePanel}
-              onShowPanel={workspace.showPanel}
-              onResetAll={workspace.resetWorkspace}
-              panelShadow={preferences.panelShadow}
-              workspaceSize={workspace.workspaceSize}
-            />
-          </div>
-        )}
-        <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
-          {projectRoot.actions.status.message}
-        </p>
-        {proxies.status !== '' && (
-          <p className="app-proxy-status" role="status" aria-live="polite">
-            {proxies.status}
+    <DocumentStoreProvider store={store}>
+      <ActionDispatcherProvider dispatcher={dispatcher}>
+        <div
+          className={shellClass}
+          data-testid="editor-root"
+          data-cache-status={cacheStatus.state}
+          data-audio-outputs={audioOutputs.devices.length}
+          data-selected-clips={selectedClipCount}
+          data-playhead={playheadFrame}
+        >
+          {keyboard.renderMenuBar((id) => workspace.visibility[id as PanelId] !== false)}
+          {workspace.docked ? (
+            <div className="editor-grid docked-workspace-host" ref={gridRef}>
+              <DockedWorkspace
+                tree={workspace.dockedLayout.tree}
+                visibility={workspace.visibility}
+                renderPanel={renderPanel}
+                onActivate={workspace.dockedLayout.activatePanel}
+                onClose={workspace.hidePanel}
+                onMove={workspace.dockedLayout.movePanel}
+                onCommitSizes={workspace.dockedLayout.commitSplitSizes}
+                onReset={workspace.resetWorkspace}
+                titleBarOverlay={workspace.titleBarOverlay}
+                projectLabel={projectLabel}
+              />
+            </div>
+          ) : (
+            <div className="editor-grid floating-workspace" ref={gridRef}>
+              <FloatingWorkspace
+                api={workspace.floating}
+                visibility={workspace.visibility}
+                renderPanel={renderPanel}
+                onHidePanel={workspace.hidePanel}
+                onShowPanel={workspace.showPanel}
+                onResetAll={workspace.resetWorkspace}
+                panelShadow={preferences.panelShadow}
+                workspaceSize={workspace.workspaceSize}
+              />
+            </div>
+          )}
+          <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
+            {projectRoot.actions.status.message}
           </p>
-        )}
-        {projectRoot.overlays}
-        {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
-        {settingsOpen && (
-          <SettingsDialog
-            project={project}
-            setProject={projectState.setProject}
-            autosaveStatus={autosaveStatus}
-            cacheStatus={cacheStatus}
-            audioOutputs={{
-              devices: audioOutputs.devices,
-              supported: audioOutputs.selectionSupported,
-            }}
-            onClose={() => setSettingsOpen(false)}
+          {proxies.status !== '' && (
+            <p className="app-proxy-status" role="status" aria-live="polite">
+              {proxies.status}
+            </p>
+          )}
+          {projectRoot.overlays}
+          {keyboard.renderOverlays((id) => workspace.visibility[id as PanelId] !== false)}
+          {settingsOpen && (
+            <StoreSettingsDialog
+              store={store}
+              autosaveStatus={autosaveStatus}
+              cacheStatus={cacheStatus}
+              audioOutputs={{ devices: audioOutputs.devices, supported: audioOutputs.selectionSupported }}
+              onClose={() => setSettingsOpen(false)}
+            />
+          )}
+          <DocumentReports desktop={desktop} onImportMedia={() => void dispatcher.dispatch('project_import_media')} />
+          <UpdateNotice
+            unsavedNewProject={filePath === null && projectHasContent}
+            hasProjectFile={filePath !== null}
+            projectHasContent={projectHasContent}
+            desktop={desktop}
           />
-        )}
-        <ProblemReport project={project} desktop={desktop} />
-        <Onboarding project={project} onImportMedia={() => void dispatcher.dispatch('project_import_media')} />
-        <UpdateNotice
-          unsavedNewProject={filePath === null && projectHasContent}
-          hasProjectFile={filePath !== null}
-          projectHasContent={projectHasContent}
-          desktop={desktop}
-        />
-        {session.view.markerDeletionIds && (
-          <MarkerDeletionPreview
-            fps={project.fps}
-            markers={project.markers as readonly Marker[]}
-            ids={session.view.markerDeletionIds}
-            onApply={session.markers.handleApplyMarkerDeletion}
-            onClose={session.markers.handleCloseMarkerDeletion}
-          />
-        )}
-      </div>
-    </ActionDispatcherProvider>
+          <StoreMarkerDeletionPreview session={session} />
+        </div>
+      </ActionDispatcherProvider>
+    </DocumentStoreProvider>
   );
 }

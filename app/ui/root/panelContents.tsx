@@ -1,11 +1,13 @@
 import type { ReactNode } from 'react';
 import { MarkerIndexPanel } from '../../../editing/ui/editor/components/MarkerIndexPanel';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
+import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
+import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
 import { ProgramMonitorWithFrameExport } from '../../../project/ui/export/ProgramMonitorWithFrameExport';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { panelTitle, type PanelId } from '../workspace/panels';
@@ -14,10 +16,14 @@ import type { WorkspaceApi } from '../workspace/useWorkspace';
 // What a panel's content can draw on from the root.
 export interface PanelContext {
   readonly workspace: WorkspaceApi;
-  /** The editor session the timeline and the other editing panels draw from and act on. */
+  /**
+   * The editor session the timeline and the other editing panels draw from and act on. A panel drawn
+   * from it subscribes to it (`useSessionRevision`, `useSessionValue`): an edit draws again only the
+   * panels that read what changed.
+   */
   readonly editor: EditorSession;
-  /** Counts the session's changes; a panel drawn from the session redraws when it changes. */
-  readonly editorRevision: number;
+  /** The export panel's choices and service state, which the export actions read. */
+  readonly exportPanel?: ExportPanelStore;
   /** The media bin of the open project. */
   readonly renderMediaBin?: () => ReactNode;
   /** Opens the command palette (the timeline toolbar's palette button). */
@@ -40,13 +46,12 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
   );
 }
 
-// The content each panel shows today. Panels fill in as their features land.
-export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
-  'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
-  'program-monitor': ({ workspace, editor, editorRevision, runAction }) => (
+function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
+  const revision = useSessionRevision(editor);
+  return (
     <ProgramMonitorWithFrameExport
       session={editor}
-      revision={editorRevision}
+      revision={revision}
       runAction={runAction ?? (() => undefined)}
       layout={{
         options: workspace.presetOptions,
@@ -62,7 +67,33 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
         projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
     </ProgramMonitorWithFrameExport>
-  ),
+  );
+}
+
+function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
+  const revision = useSessionRevision(editor);
+  return <SessionTimelinePanel session={editor} revision={revision} extra={{ onOpenCommandPalette: openCommandPalette, finderDrop }} />;
+}
+
+function MarkerIndexContent({ editor }: PanelContext) {
+  const fps = useSessionValue(editor, (session) => session.state.document.fps);
+  const markers = useSessionValue(editor, (session) => session.state.document.markers);
+  const playheadFrame = useSessionValue(editor, (session) => session.state.playheadFrame);
+  return (
+    <MarkerIndexPanel
+      fps={fps}
+      markers={markers as readonly Marker[]}
+      playheadFrame={playheadFrame}
+      onJump={editor.transport.handleTimelinePlayheadChange}
+      onPreviewDelete={editor.markers.handlePreviewMarkerDeletion}
+    />
+  );
+}
+
+// The content each panel shows today. Panels fill in as their features land.
+export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
+  'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
+  'program-monitor': (context) => <ProgramMonitorContent {...context} />,
   'plugin-panel': () => <PlaceholderPanel id="plugin-panel" />,
   'inspector-panel': () => <PlaceholderPanel id="inspector-panel" />,
   'text-style-panel': () => <PlaceholderPanel id="text-style-panel" />,
@@ -73,18 +104,9 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
       </p>
     </PlaceholderPanel>
   ),
-  'timeline-panel': ({ editor, editorRevision, openCommandPalette, finderDrop }) => (
-    <SessionTimelinePanel session={editor} revision={editorRevision} extra={{ onOpenCommandPalette: openCommandPalette, finderDrop }} />
-  ),
-  'marker-index-panel': ({ editor }) => (
-    <MarkerIndexPanel
-      fps={editor.state.document.fps}
-      markers={editor.state.document.markers as readonly Marker[]}
-      playheadFrame={editor.state.playheadFrame}
-      onJump={editor.transport.handleTimelinePlayheadChange}
-      onPreviewDelete={editor.markers.handlePreviewMarkerDeletion}
-    />
-  ),
+  'timeline-panel': (context) => <TimelineContent {...context} />,
+  'marker-index-panel': (context) => <MarkerIndexContent {...context} />,
   'side-workspace': () => <PlaceholderPanel id="side-workspace" />,
-  'export-panel': ({ editor, runAction }) => <ExportPanelHost session={editor} runAction={runAction ?? (() => undefined)} />,
+  'export-panel': ({ editor, exportPanel, runAction }) =>
+    exportPanel ? <ExportPanelHost session={editor} store={exportPanel} runAction={runAction ?? (() => undefined)} /> : <PlaceholderPanel id="export-panel" />,
 };

@@ -2,6 +2,7 @@
 // palette, context menus and the Agent command bus all run through the same dispatcher.
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
+import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore.ts';
 
 /**
  * Where a chord is looked up. "editor" is the editor's key map over the whole page; a chord may be
@@ -37,6 +38,8 @@ export interface ActionContext {
   readonly editor?: EditorSession;
   /** Dialogs, libraries and tools the root and other panels open; each action needs its own entry. */
   readonly ui?: EditorUiServices;
+  /** The export panel's choices and service state; the export actions run while the panel is shown. */
+  readonly exportPanel?: ExportPanelStore;
 }
 
 /**

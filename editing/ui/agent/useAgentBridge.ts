@@ -16,7 +16,7 @@ import { editorControls } from './editorControls.ts';
 
 export interface AgentBridgeInputs {
   readonly desktop: boolean;
-  readonly projectRef: { readonly current: ProjectDocument };
+  /** The session over the page's document store; the open project is read there. */
   readonly session: EditorSession;
   /** The project actions' replacement step (the one opening a project uses). */
   readonly replaceProject: (document: unknown) => ProjectDocument;
@@ -49,14 +49,13 @@ export function newSessionId(): string {
 /** The executor's host over the page: installing, selecting and saving go through the page's own paths. */
 export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecutorHost {
   return {
-    current: () => inputs().projectRef.current,
+    current: () => inputs().session.document.getState().document,
     installProject(document) {
-      const { replaceProject, session, projectRef } = inputs();
+      const { replaceProject, session } = inputs();
+      // The session resets its selection for another project while the store takes the document,
+      // so that reset never runs after the selection the command sets.
       const installed = replaceProject(document);
-      // The session takes the installed document now, so its own reset for another project does not
-      // run after the selection below was set.
       const { state, view } = session;
-      state.document = projectRef.current;
       state.playheadFrame = 0;
       state.selectedGap = undefined;
       view.monitorMode = 'timeline';
@@ -76,9 +75,9 @@ export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecuto
     },
     saveProjectFile: (document) => (inputs().saveProjectFile ?? saveProjectFile)(document),
     takeOverSaved(document) {
-      const { takeOverSaved, projectRef } = inputs();
+      const { takeOverSaved, session } = inputs();
       takeOverSaved(document);
-      return projectRef.current;
+      return session.document.getState().document;
     },
   };
 }
@@ -94,15 +93,15 @@ export function useAgentBridge(inputs: AgentBridgeInputs): void {
     const revisions = createContentRevisionCounter();
     const executor = createAgentCommandExecutor(agentExecutorHost(read));
     const readContext = (): CommandContext => {
-      const project = read().projectRef.current;
+      const project = read().session.document.getState().document;
       return { runtime: 'desktop', runtimeSessionId, projectId: project.id, projectRevision: revisions.read(project) };
     };
     const readState = (): AgentAppState => {
-      const { desktop, session, projectRef, selectedAssetId } = read();
+      const { desktop, session, selectedAssetId } = read();
       const { state, view } = session;
       const source = timelineMenuServices(session).source.state;
       return {
-        project: projectRef.current,
+        project: state.document,
         timeDisplayMode: timeDisplayPreference().mode(),
         videoPlugins: null,
         ...(desktop ? { commandContext: readContext() } : {}),

@@ -1,72 +1,46 @@
-// The editor session bound to the root's project state: edits committed by the session go through the
-// root's project setter, and a document the root installs otherwise (open, recovery) replaces the
-// session's, with a fresh history and selection when it is another project.
-import { useEffect, useReducer, useRef } from 'react';
-import type { ProjectDocument } from '../../../project/ui/model/document.ts';
+// The editor session over the page's document store: the session edits the store directly, and
+// what draws from the session subscribes to it (`useSessionRevision`, `useSessionValue`) instead of
+// being handed its state by the root.
+import { useRef, useState, useSyncExternalStore } from 'react';
 import type { StatusTone } from '../timeline/commands/index.ts';
-import { EMPTY_TIMELINE_HISTORY } from '../timeline/history/timelineHistory.ts';
+import type { DocumentStore } from '../../../project/ui/state/documentStore.ts';
 import { createEditorSession, type EditorSession } from './editorSession.ts';
-
-export interface SessionProjectState {
-  readonly project: ProjectDocument;
-  readonly projectRef: { current: ProjectDocument };
-  readonly setProject: (document: ProjectDocument) => void;
-}
 
 /** Where the session's status messages go: the page's one status line. */
 export type SessionStatusSink = (tone: StatusTone, message: string) => void;
 
-/** The session and a count of its changes, so what draws from it can redraw when it changes. */
-export interface EditorSessionBinding {
-  readonly session: EditorSession;
-  readonly revision: number;
-}
-
-export function useEditorSession({ project, projectRef, setProject }: SessionProjectState, onStatus?: SessionStatusSink): EditorSessionBinding {
-  const [revision, redraw] = useReducer((count: number) => count + 1, 0);
-  const sessionRef = useRef<EditorSession | null>(null);
-  const setProjectRef = useRef(setProject);
-  setProjectRef.current = setProject;
+/** The page's one editor session over `store`, made once; its status messages go to `onStatus`. */
+export function useEditorSession(store: DocumentStore, onStatus?: SessionStatusSink): EditorSession {
   const statusRef = useRef(onStatus);
   statusRef.current = onStatus;
-  if (sessionRef.current === null) {
-    const session: EditorSession = createEditorSession(projectRef.current, {
+  const [session] = useState(() => {
+    const made: EditorSession = createEditorSession(store, {
       now: () => Date.now(),
       changed: () => {
-        const { state } = session;
-        if (state.document !== projectRef.current) {
-          setProjectRef.current(state.document);
-          // The root's setter normalises; the session continues from the document the root holds.
-          state.document = projectRef.current;
-        }
+        const { state } = made;
         // Each report goes to the status line once; the same message reported again shows again.
         if (state.statusMessage !== '' && statusRef.current) {
           const { statusTone, statusMessage } = state;
           state.statusMessage = '';
           statusRef.current(statusTone, statusMessage);
         }
-        redraw();
       },
     });
-    sessionRef.current = session;
-  }
-  const session = sessionRef.current;
+    return made;
+  });
+  return session;
+}
 
-  useEffect(() => {
-    const { state } = session;
-    if (state.document === project) return;
-    const another = state.document.id !== project.id;
-    state.document = project;
-    if (another) {
-      state.history = EMPTY_TIMELINE_HISTORY;
-      state.mergeMarker = null;
-      state.selectedClipId = '';
-      state.selectedClipIds = [];
-      state.selectedGap = undefined;
-      state.playheadFrame = 0;
-    }
-    redraw();
-  }, [project, session]);
+/** Counts the session's changes; a component drawn from the session draws again when it changes. */
+export function useSessionRevision(session: EditorSession): number {
+  return useSyncExternalStore(session.subscribe, session.revision, session.revision);
+}
 
-  return { session, revision };
+/**
+ * What `selector` reads of the session, read again after each of its changes. The value must stay
+ * the same object while what it reads does not change (a field, a count, a joined text).
+ */
+export function useSessionValue<T>(session: EditorSession, selector: (session: EditorSession) => T): T {
+  const read = () => selector(session);
+  return useSyncExternalStore(session.subscribe, read, read);
 }

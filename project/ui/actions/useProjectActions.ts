@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import * as bridge from '../../../app/ui/bridge';
 import { takePendingProjectOpenFiles, useDesktopEvent } from '../../../app/ui/bridge';
+import type { DocumentStore } from '../state/documentStore';
 import { normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { createProjectActions, type ImportStatus, type ProjectActionHost, type ProjectActions, type ProjectCommands } from './projectActions';
 import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
@@ -11,14 +12,6 @@ import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
 export interface ProjectStatus {
   readonly status: ImportStatus;
   readonly message: string;
-}
-
-/** The parts of the root's project state the actions work through. */
-export interface ProjectActionState {
-  readonly projectRef: { readonly current: ProjectDocument };
-  readonly dirtyRef: { readonly current: boolean };
-  readonly setProject: (document: ProjectDocument) => void;
-  readonly setDirty: (dirty: boolean) => void;
 }
 
 export interface ProjectActionHooks {
@@ -42,33 +35,29 @@ export interface ProjectActionsApi extends ProjectActions {
 
 export const PROJECT_FILE_OPEN_PENDING_EVENT = 'project-file-open-pending';
 
-export function useProjectActions(state: ProjectActionState, hooks: ProjectActionHooks): ProjectActionsApi {
+export function useProjectActions(store: DocumentStore, hooks: ProjectActionHooks): ProjectActionsApi {
   const [status, setStatusState] = useState<ProjectStatus>({ status: 'idle', message: '' });
-  const latest = useRef({ state, hooks });
-  latest.current = { state, hooks };
-  const replacements = useRef(0);
+  const latest = useRef({ store, hooks });
+  latest.current = { store, hooks };
 
   const actions = useMemo(() => {
     const setStatus = (next: ImportStatus, message: string) => setStatusState({ status: next, message });
     const host: ProjectActionHost = {
-      current: () => latest.current.state.projectRef.current,
-      isDirty: () => latest.current.state.dirtyRef.current,
-      replacementCount: () => replacements.current,
+      current: () => latest.current.store.getState().document,
+      isDirty: () => latest.current.store.getState().dirty,
+      replacementCount: () => latest.current.store.getState().replacements,
       replaceProject(document) {
-        const { state: now, hooks: callbacks } = latest.current;
-        replacements.current += 1;
-        now.setProject(normalizeProjectDocument(document));
-        now.setDirty(false);
+        const { store: now, hooks: callbacks } = latest.current;
+        // The store starts the document clean and without undo steps.
+        now.dispatch({ type: 'replace', document: normalizeProjectDocument(document) });
         callbacks.resetView?.();
         setStatus('idle', '');
-        return now.projectRef.current;
+        return now.getState().document;
       },
       takeOverSaved(document) {
-        const now = latest.current.state;
-        now.setProject(normalizeProjectDocument(document));
-        now.setDirty(false);
+        latest.current.store.dispatch({ type: 'take-over-saved', document: normalizeProjectDocument(document) });
       },
-      updateProject: (document) => latest.current.state.setProject(document),
+      updateProject: (document) => latest.current.store.dispatch({ type: 'edit', update: document }),
       setStatus,
       showImportedAsset: (assetId) => latest.current.hooks.showImportedAsset?.(assetId),
     };

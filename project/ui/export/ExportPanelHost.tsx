@@ -1,14 +1,16 @@
 // The export panel in its workspace panel: it reads the project, the selection and the In/Out marks
 // from the editor session, stores answered render jobs in the project without an undo entry (a job
 // is no edit), and passes still-frame requests to the preview monitor through the frame channel.
+import { useSyncExternalStore } from 'react';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { chooseExportDirectory, revealInFinder } from '../../../app/ui/bridge/commands/projectCommands.ts';
 import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime.ts';
 import { upsertRenderJob } from '../model/document.ts';
 import type { JsonRecord } from '../model/records.ts';
-import { ExportPanel, type ExportCommands } from './components/ExportPanel/ExportPanel.tsx';
-import { requestFrameExport, useFrameExportReport } from './frameExportChannel.ts';
+import { ExportPanel } from './components/ExportPanel/ExportPanel.tsx';
+import { lastFrameExportReport, requestFrameExport, useFrameExportReport } from './frameExportChannel.ts';
 import { renderServiceClient } from './renderServiceClient.ts';
+import { createExportPanelStore, type ExportCommands, type ExportPanelStore } from './state/exportPanelStore.ts';
 
 const desktopCommands: ExportCommands = {
   isDesktop: () => isDesktopRuntime(),
@@ -16,18 +18,37 @@ const desktopCommands: ExportCommands = {
   revealInFinder: (path) => revealInFinder(path),
 };
 
-export interface ExportPanelHostProps {
-  readonly session: EditorSession;
-  readonly runAction: (id: string, args?: Readonly<Record<string, unknown>>) => void;
-}
-
 /** Merges a job into the session's document by id, outside the undo history. */
 export function storeRenderJob(session: EditorSession, job: JsonRecord): void {
   const { context } = session.timeline;
   context.replaceDocument(upsertRenderJob(context.state.document, job));
 }
 
-export function ExportPanelHost({ session, runAction }: ExportPanelHostProps) {
+/** The page's export panel store over the editor session, the render service and the native commands. */
+export function createSessionExportStore(session: EditorSession): ExportPanelStore {
+  const { state, view } = session;
+  return createExportPanelStore({
+    project: () => state.document,
+    selection: () => ({ selectedClipId: state.selectedClipId || null, selectedClipIds: state.selectedClipIds }),
+    marks: () => ({ inFrame: view.marks.inFrame, outFrame: view.marks.outFrame }),
+    storeJob: (job) => storeRenderJob(session, job),
+    requestFrameExport,
+    lastFrameExport: lastFrameExportReport,
+    client: renderServiceClient,
+    commands: desktopCommands,
+    now: () => Date.now(),
+  });
+}
+
+export interface ExportPanelHostProps {
+  readonly session: EditorSession;
+  readonly store: ExportPanelStore;
+  readonly runAction: (id: string, args?: Readonly<Record<string, unknown>>) => void;
+}
+
+export function ExportPanelHost({ session, store, runAction }: ExportPanelHostProps) {
+  // Drawn again after each change of the session.
+  useSyncExternalStore(session.subscribe, session.revision, session.revision);
   const lastFrameExport = useFrameExportReport();
   const { state, view } = session;
   return (
@@ -37,12 +58,9 @@ export function ExportPanelHost({ session, runAction }: ExportPanelHostProps) {
       selectedClipIds={state.selectedClipIds}
       inFrame={view.marks.inFrame}
       outFrame={view.marks.outFrame}
-      onStoreJob={(job) => storeRenderJob(session, job)}
-      onRequestFrameExport={requestFrameExport}
       lastFrameExport={lastFrameExport}
+      store={store}
       runAction={runAction}
-      client={renderServiceClient}
-      commands={desktopCommands}
     />
   );
 }

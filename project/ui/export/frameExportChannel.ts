@@ -34,6 +34,11 @@ export function useFrameExportRequest(): FrameExportRequest | undefined {
   return useSyncExternalStore(subscribe, () => state.request);
 }
 
+/** The last report, read when an action runs. */
+export function lastFrameExportReport(): FrameExportReport | undefined {
+  return state.report;
+}
+
 export function useFrameExportReport(): FrameExportReport | undefined {
   return useSyncExternalStore(subscribe, () => state.report);
 }

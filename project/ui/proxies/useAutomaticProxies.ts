@@ -1,8 +1,9 @@
 // The editor page's hooks over the proxy queue and the cache limit: the queue follows the open
 // document and records finished proxies in it; the cache is pruned whenever its limit is set.
-import { useEffect, useRef, useState, type MutableRefObject } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { createVideoProxy, enforceCacheLimit, isDesktopRuntime } from '../../../app/ui/bridge/index.ts';
-import type { ProjectDocument } from '../model/document.ts';
+import type { DocumentStore } from '../state/documentStore.ts';
+import { useStoreSelector } from '../state/useDocument.ts';
 import { createCacheLimit, type CacheStatus } from './cacheLimit.ts';
 import { applyProxyResult } from './proxyModel.ts';
 import { createProxyQueue, type ProxyQueue } from './proxyQueue.ts';
@@ -14,15 +15,10 @@ export interface AutomaticProxies {
 }
 
 /**
- * Starts the automatic proxy queue for the open project. `setProject` records a finished proxy
- * (without an undo step: it only adds a derived file to the asset).
+ * Starts the automatic proxy queue for the open project of `store`. A finished proxy is recorded in
+ * the document without an undo step (it only adds a derived file to the asset).
  */
-export function useAutomaticProxies(
-  project: ProjectDocument,
-  projectRef: MutableRefObject<ProjectDocument>,
-  setProject: (update: (latest: ProjectDocument) => ProjectDocument) => void,
-  desktop: boolean = isDesktopRuntime(),
-): AutomaticProxies {
+export function useAutomaticProxies(store: DocumentStore, desktop: boolean = isDesktopRuntime()): AutomaticProxies {
   const [status, setStatus] = useState('');
   const desktopRef = useRef(desktop);
   desktopRef.current = desktop;
@@ -30,11 +26,9 @@ export function useAutomaticProxies(
     createProxyQueue({
       createVideoProxy: (args) => createVideoProxy(args),
       desktop: () => desktopRef.current,
-      currentDocument: () => projectRef.current,
+      currentDocument: () => store.getState().document,
       // A result that no longer fits changes nothing, and leaves the project clean.
-      applyResult: (result) => {
-        if (applyProxyResult(projectRef.current, result) !== projectRef.current) setProject((latest) => applyProxyResult(latest, result));
-      },
+      applyResult: (result) => store.dispatch({ type: 'edit', update: (latest) => applyProxyResult(latest, result) }),
       onStatus: setStatus,
       setTimer: (run, ms) => setTimeout(run, ms),
       clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
@@ -42,10 +36,12 @@ export function useAutomaticProxies(
   );
   // The queue lives as long as the page: a job that finishes after the editor left is still recorded
   // in the document the page holds then (the result is checked against it).
-  const { id, assets, projectRootPath } = project;
+  const id = useStoreSelector(store, (state) => state.document.id);
+  const assets = useStoreSelector(store, (state) => state.document.assets);
+  const projectRootPath = useStoreSelector(store, (state) => state.document.projectRootPath);
   useEffect(() => {
-    queue.sync({ id, assets, projectRootPath, fps: projectRef.current.fps });
-  }, [queue, id, assets, projectRootPath, projectRef]);
+    queue.sync({ id, assets, projectRootPath, fps: store.getState().document.fps });
+  }, [queue, id, assets, projectRootPath, store]);
   return { status, queue };
 }
 

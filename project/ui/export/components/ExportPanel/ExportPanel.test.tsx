@@ -6,6 +6,7 @@ import { createActionRegistry } from '../../../../../editing/ui/actions/registry
 import { normalizeProjectDocument, upsertRenderJob, type ProjectDocument } from '../../../model/document';
 import type { JsonRecord } from '../../../model/records';
 import { exportActions } from '../../exportActions';
+import { createExportPanelStore } from '../../state/exportPanelStore';
 import type { FrameExportReport, FrameExportRequest } from '../../model/frameExport';
 import type { ExportRenderClient } from '../../model/requests';
 import { ExportPanel, type ExportCommands } from './ExportPanel';
@@ -82,12 +83,31 @@ async function mountPanel(
   };
   const registry = createActionRegistry(exportActions);
   const frameRequests: FrameExportRequest[] = [];
-  const host: { project: ProjectDocument; setProject?: (next: ProjectDocument) => void; setReport?: (next: FrameExportReport) => void } = { project };
+  const host: {
+    project: ProjectDocument;
+    report?: FrameExportReport;
+    setProject?: (next: ProjectDocument | ((before: ProjectDocument) => ProjectDocument)) => void;
+    setReport?: (next: FrameExportReport) => void;
+  } = { project };
+  // The panel's store over the host below: the actions read the panel's choices there.
+  const store = createExportPanelStore({
+    project: () => host.project,
+    selection: () => ({ selectedClipId: 'clip_a', selectedClipIds: ['clip_a', 'clip_b'] }),
+    marks: () => ({ inFrame: null, outFrame: null }),
+    storeJob: (job: JsonRecord) => host.setProject!((before) => upsertRenderJob(before, job)),
+    requestFrameExport: (request) => void frameRequests.push(request),
+    lastFrameExport: () => host.report,
+    client,
+    commands,
+    storage: { getItem: () => null, setItem: () => undefined, removeItem: () => undefined },
+    now: () => 1_700_000_000_000,
+  });
   // The host as the page has it: the project and the last frame report in state, jobs merged in.
   function Host() {
     const [current, setCurrent] = useState(project);
     const [report, setReport] = useState<FrameExportReport | undefined>(undefined);
     host.project = current;
+    host.report = report;
     host.setProject = setCurrent;
     host.setReport = setReport;
     return (
@@ -97,14 +117,9 @@ async function mountPanel(
         selectedClipIds={['clip_a', 'clip_b']}
         inFrame={null}
         outFrame={null}
-        onStoreJob={(job: JsonRecord) => setCurrent((before) => upsertRenderJob(before, job))}
-        onRequestFrameExport={(request) => frameRequests.push(request)}
         lastFrameExport={report}
-        runAction={(id, args) => void registry.dispatch(id, {}, args)}
-        client={client}
-        commands={commands}
-        storage={{ getItem: () => null, setItem: () => undefined, removeItem: () => undefined }}
-        now={() => 1_700_000_000_000}
+        store={store}
+        runAction={(id, args) => void registry.dispatch(id, { exportPanel: store }, args)}
       />
     );
   }

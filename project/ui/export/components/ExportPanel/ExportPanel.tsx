@@ -1,73 +1,28 @@
 // The export panel ("輸出"): scope, purpose, extra sizes, colour, loudness, quality, file name,
 // destination and GPU choices, the summary and the start button, the still-frame export, and a card
-// for every render job of the project. Renders run in the local render service; the panel stores
-// each answered job in the project through its host and polls running jobs every 700 ms. Its buttons
-// run the export actions of the one registry, which call back into the operations it provides.
-import { useEffect, useMemo, useRef, useState } from 'react';
+// for every render job of the project. Renders run in the local render service; answered jobs are
+// stored in the project through the store's sources and running jobs are polled every 700 ms. The
+// panel writes the user's choices to its store; its buttons run the export actions of the one
+// registry, which read those choices from the store.
+import { useEffect, useRef, useSyncExternalStore } from 'react';
 import { extraAspectChoices, findExportAspect } from '../../../../../preview/ui/formats/exportRatios.ts';
-import type { ProjectDocument } from '../../../model/document.ts';
-import type { JsonRecord } from '../../../model/records.ts';
-import { provideExportOperations, type ExportPanelOperations } from '../../exportOperations.ts';
-import {
-  defaultFileName,
-  exportDurationFrames,
-  exportSummary,
-  hdrLabel,
-  isExportable,
-  readServiceStatus,
-  scopeSpan,
-  scopeSummary,
-  selectedClips,
-  selectionRange,
-  shownDestination,
-  timelineRange,
-  viewerName,
-  viewsAsMac,
-  type ExportScope,
-  type ExportTarget,
-  type ServiceStatusView,
-} from '../../model/exportModel.ts';
-import type { FrameExportReport, FrameExportRequest, StillFormat } from '../../model/frameExport.ts';
-import { isActiveJob, jobList } from '../../model/jobs.ts';
-import { DEFAULT_QUALITY, PURPOSE_PRESETS, QUALITY_PRESETS, hasVideoEncoderControls, purposePreset, type PurposeId, type QualityId } from '../../model/presets.ts';
-import {
-  asJobRecord,
-  buildRenderOptions,
-  failureText,
-  planExport,
-  refusedPollJob,
-  retryProject,
-  sendExportRequests,
-  type ExportRenderClient,
-} from '../../model/requests.ts';
-import { readDirectory, readLoudnorm, readPurpose, writeDirectory, writeLoudnorm, writePurpose, type ExportStorage } from '../../model/storage.ts';
+import { exportView, type ExportInputs } from '../../exportOperations.ts';
+import { defaultFileName, exportSummary, hdrLabel, readServiceStatus, scopeSummary, viewerName, viewsAsMac, type ExportTarget } from '../../model/exportModel.ts';
+import { isActiveJob } from '../../model/jobs.ts';
+import { PURPOSE_PRESETS, QUALITY_PRESETS, hasVideoEncoderControls, type PurposeId } from '../../model/presets.ts';
+import { asJobRecord, failureText, refusedPollJob } from '../../model/requests.ts';
+import { writeLoudnorm, writePurpose } from '../../model/storage.ts';
+import type { ExportPanelStore } from '../../state/exportPanelStore.ts';
 import { ExportJobCard } from './ExportJobCard.tsx';
 import './ExportPanel.css';
 
-/** The native commands the panel uses: the folder dialog and revealing a file. */
-export interface ExportCommands {
-  readonly isDesktop: () => boolean;
-  readonly chooseExportDirectory: (initialPath: string | null) => Promise<string | null>;
-  readonly revealInFinder: (path: string) => Promise<void>;
-}
+export type { ExportCommands } from '../../state/exportPanelStore.ts';
 
-export interface ExportPanelProps {
-  readonly project: ProjectDocument;
-  readonly selectedClipId: string | null;
-  readonly selectedClipIds: readonly string[];
-  readonly inFrame: number | null;
-  readonly outFrame: number | null;
-  /** Stores an answered job in the project's `renderJobs` (merged by id). */
-  readonly onStoreJob: (job: JsonRecord) => void;
-  /** Asks the preview monitor to export the frame at the playhead. */
-  readonly onRequestFrameExport: (request: FrameExportRequest) => void;
-  readonly lastFrameExport: FrameExportReport | undefined;
+export interface ExportPanelProps extends ExportInputs {
+  /** The panel's choices and service state; the export actions read the same store. */
+  readonly store: ExportPanelStore;
   /** Runs an action of the one registry; the panel's buttons go through it. */
   readonly runAction: (id: string, args?: Readonly<Record<string, unknown>>) => void;
-  readonly client: ExportRenderClient;
-  readonly commands: ExportCommands;
-  readonly storage?: ExportStorage;
-  readonly now?: () => number;
 }
 
 const POLL_MS = 700;
@@ -82,40 +37,21 @@ const TARGETS: readonly { readonly id: ExportTarget; readonly label: string }[] 
 ];
 
 export function ExportPanel(props: ExportPanelProps) {
-  const { project, client, commands, storage, runAction, lastFrameExport } = props;
-  const now = props.now ?? Date.now;
-  const [target, setTarget] = useState<ExportTarget>('full_timeline');
-  const [quality, setQuality] = useState<QualityId>(DEFAULT_QUALITY);
-  const [purposeId, setPurposeId] = useState<PurposeId>(() => readPurpose(storage));
-  const [extraAspects, setExtraAspects] = useState<readonly string[]>([]);
-  const [matchPreview, setMatchPreview] = useState(true);
-  const [gpuToggle, setGpuToggle] = useState(true);
-  const [loudnorm, setLoudnorm] = useState(() => readLoudnorm(storage));
-  const [stillFormat, setStillFormat] = useState<StillFormat>('png');
-  const [frameRequestId, setFrameRequestId] = useState<number | undefined>(undefined);
-  const [fileName, setFileName] = useState(() => defaultFileName(project.name, 'full_timeline'));
-  const [chosenDirectory, setChosenDirectory] = useState(() => readDirectory(storage));
-  const [errorLine, setErrorLine] = useState('');
-  const [status, setStatus] = useState<ServiceStatusView | undefined>(undefined);
-  const [checking, setChecking] = useState(true);
-  const [starting, setStarting] = useState(false);
+  const { project, store, runAction, lastFrameExport } = props;
+  const { client, storage, now } = store.sources;
+  const state = useSyncExternalStore(store.subscribe, store.getState, store.getState);
+  const { target, quality, extraAspects, matchPreview, gpuToggle, loudnorm, stillFormat, frameRequestId, fileName, chosenDirectory, errorLine, status, checking } = state;
+  const { purpose, selection, timeline, durationFrames, span, jobs, anyActive, destination, ready, gpuAvailable, frameBusy, canStart } = exportView(state, props);
+  const setTarget = (next: ExportTarget) => store.update({ target: next });
 
-  const purpose = purposePreset(purposeId);
-  const selection = selectionRange(selectedClips(project, props.selectedClipId, props.selectedClipIds));
-  const timeline = timelineRange(props.inFrame, props.outFrame);
-  const scope: ExportScope = { target, selection, timeline };
-  const exportable = isExportable(project, scope);
-  const durationFrames = exportDurationFrames(project, scope);
-  const jobs = useMemo(() => jobList(project.renderJobs), [project.renderJobs]);
-  const anyActive = jobs.some(isActiveJob);
-  const destination = shownDestination(chosenDirectory, status, target);
-  const ready = status?.ready === true;
-  const gpuAvailable = status?.gpuAvailable === true;
-  const frameBusy = frameRequestId !== undefined && lastFrameExport?.requestId !== frameRequestId;
-  const canStart = ready && exportable && !anyActive && !starting;
+  // The actions run while the panel is shown; a panel shown again starts from the defaults.
+  useEffect(() => {
+    store.open();
+    return () => store.close();
+  }, [store]);
 
   // The name follows the project's name and the target, replacing what was typed.
-  useEffect(() => setFileName(defaultFileName(project.name, target)), [project.name, target]);
+  useEffect(() => store.update({ fileName: defaultFileName(project.name, target) }), [store, project.name, target]);
 
   // The status check of this mount. The editor starts the render service together with the window,
   // so a service that does not answer yet is asked again for a few seconds (the badge stays
@@ -128,10 +64,7 @@ export function ExportPanel(props: ExportPanelProps) {
         (reply) => {
           if (!live) return;
           const view = readServiceStatus(reply);
-          setStatus(view);
-          setGpuToggle(view.gpuAvailable);
-          setErrorLine('');
-          setChecking(false);
+          store.update({ status: view, gpuToggle: view.gpuAvailable, errorLine: '', checking: false });
         },
         (reason: unknown) => {
           if (!live) return;
@@ -139,9 +72,7 @@ export function ExportPanel(props: ExportPanelProps) {
             timer = setTimeout(() => ask(attempt + 1), STATUS_RETRY_MS);
             return;
           }
-          setStatus(undefined);
-          setErrorLine(failureText(reason, '輸出服務沒有回應。'));
-          setChecking(false);
+          store.update({ status: undefined, errorLine: failureText(reason, '輸出服務沒有回應。'), checking: false });
         },
       );
     };
@@ -150,129 +81,49 @@ export function ExportPanel(props: ExportPanelProps) {
       live = false;
       if (timer !== undefined) clearTimeout(timer);
     };
-  }, [client]);
+  }, [store, client]);
 
-  const latest = useRef({ props, jobs });
-  latest.current = { props, jobs };
-  const store = (reply: unknown): void => {
-    const job = asJobRecord(reply);
-    if (job) latest.current.props.onStoreJob(job);
-  };
+  const latest = useRef(jobs);
+  latest.current = jobs;
 
   // While a job is queued or running, each such job is asked for every 700 ms (one question at a time per job).
   useEffect(() => {
     if (!anyActive) return undefined;
     const inFlight = new Set<string>();
     const timer = setInterval(() => {
-      for (const job of latest.current.jobs.filter(isActiveJob)) {
+      for (const job of latest.current.filter(isActiveJob)) {
         if (inFlight.has(job.id)) continue;
         inFlight.add(job.id);
         client
           .getRenderJob(job.id)
-          .then(store, (reason: unknown) => {
-            setErrorLine(failureText(reason, '讀取輸出進度失敗。'));
-            const refused = refusedPollJob(job.id, reason);
-            if (refused) latest.current.props.onStoreJob(refused);
-          })
+          .then(
+            (reply) => {
+              const answered = asJobRecord(reply);
+              if (answered) store.sources.storeJob(answered);
+            },
+            (reason: unknown) => {
+              store.update({ errorLine: failureText(reason, '讀取輸出進度失敗。') });
+              const refused = refusedPollJob(job.id, reason);
+              if (refused) store.sources.storeJob(refused);
+            },
+          )
           .finally(() => inFlight.delete(job.id));
       }
     }, POLL_MS);
     return () => clearInterval(timer);
     // The poll reads the latest jobs through the ref; it restarts only when polling starts or stops.
-  }, [anyActive, client]);
-
-  const operations: ExportPanelOperations = {
-    canStart: () => canStart,
-    start: () => {
-      if (!canStart) return;
-      setErrorLine('');
-      const options = buildRenderOptions({
-        quality,
-        purpose,
-        matchPreview,
-        gpuToggle,
-        gpuAvailable,
-        loudnorm,
-        fileName,
-        defaultFileName: defaultFileName(project.name, target),
-        chosenDirectory,
-      });
-      const requests = planExport({ project, scope, purpose, options, extraAspects });
-      setStarting(true);
-      void sendExportRequests(client, requests, (job) => latest.current.props.onStoreJob(job)).then((failure) => {
-        setStarting(false);
-        if (failure) setErrorLine(failure);
-      });
-    },
-    cancel: (jobId) => {
-      client.cancelRenderJob(jobId).then(store, (reason: unknown) => setErrorLine(failureText(reason, '取消輸出失敗。')));
-    },
-    retry: (jobId) => {
-      const job = jobs.find((entry) => entry.id === jobId);
-      if (!job) return;
-      const current = latest.current.props.project;
-      client.retryRenderJob(retryProject(current, job), job.record).then(store, (reason: unknown) => setErrorLine(failureText(reason, '重試輸出失敗。')));
-    },
-    reveal: (path) => {
-      if (!path) return;
-      commands.revealInFinder(path).catch((reason: unknown) => setErrorLine(failureText(reason, '檔案管理員無法顯示輸出位置。')));
-    },
-    chooseDirectory: () => {
-      setErrorLine('');
-      if (!commands.isDesktop()) {
-        setErrorLine('選擇輸出位置需要在桌面版剪輯器裡執行。');
-        return;
-      }
-      const initial = chosenDirectory || status?.outputRoot.trim() || null;
-      commands.chooseExportDirectory(initial).then(
-        (path) => {
-          const chosen = (path ?? '').trim();
-          if (!chosen) return;
-          setChosenDirectory(chosen);
-          writeDirectory(chosen, storage);
-        },
-        (reason: unknown) => setErrorLine(failureText(reason, '無法選擇輸出位置。')),
-      );
-    },
-    resetDirectory: () => {
-      setChosenDirectory('');
-      writeDirectory('', storage);
-    },
-    canExportFrame: () => destination !== '' && !frameBusy,
-    exportFrame: () => {
-      if (destination === '' || frameBusy) return;
-      const id = now();
-      setFrameRequestId(id);
-      latest.current.props.onRequestFrameExport({ id, format: stillFormat, directory: destination });
-    },
-  };
-  const operationsRef = useRef(operations);
-  operationsRef.current = operations;
-  useEffect(
-    () =>
-      provideExportOperations({
-        canStart: () => operationsRef.current.canStart(),
-        start: () => operationsRef.current.start(),
-        cancel: (id) => operationsRef.current.cancel(id),
-        retry: (id) => operationsRef.current.retry(id),
-        reveal: (path) => operationsRef.current.reveal(path),
-        chooseDirectory: () => operationsRef.current.chooseDirectory(),
-        resetDirectory: () => operationsRef.current.resetDirectory(),
-        canExportFrame: () => operationsRef.current.canExportFrame(),
-        exportFrame: () => operationsRef.current.exportFrame(),
-      }),
-    [],
-  );
+  }, [anyActive, client, store]);
 
   const choosePurpose = (id: PurposeId) => {
-    setPurposeId(id);
+    store.update({ purposeId: id });
     writePurpose(id, storage);
   };
-  const toggleAspect = (id: string, on: boolean) =>
-    setExtraAspects((list) => (on ? [...list.filter((entry) => entry !== id), id] : list.filter((entry) => entry !== id)));
+  const toggleAspect = (id: string, on: boolean) => {
+    const list = store.getState().extraAspects.filter((entry) => entry !== id);
+    store.update({ extraAspects: on ? [...list, id] : list });
+  };
   const aspectChoices = extraAspectChoices(project);
   const checkedAspects = extraAspects.map(findExportAspect).filter((aspect) => aspect !== undefined && aspect.id !== project.styleGuide.aspectRatio);
-  const span = scopeSpan(project, scope);
   const hdr = hdrLabel(project);
   const encoderControls = hasVideoEncoderControls(purpose);
   const badge = checking ? '檢查中' : ready ? '可輸出' : '未連線';
@@ -348,7 +199,7 @@ export function ExportPanel(props: ExportPanelProps) {
           ) : (
             <>
               <label className="export-toggle">
-                <input type="checkbox" checked={matchPreview} onChange={(event) => setMatchPreview(event.currentTarget.checked)} />
+                <input type="checkbox" checked={matchPreview} onChange={(event) => store.update({ matchPreview: event.currentTarget.checked })} />
                 與預覽視窗一樣
               </label>
               <p className="export-hint">
@@ -368,7 +219,7 @@ export function ExportPanel(props: ExportPanelProps) {
                 checked={loudnorm}
                 onChange={(event) => {
                   const on = event.currentTarget.checked;
-                  setLoudnorm(on);
+                  store.update({ loudnorm: on });
                   writeLoudnorm(on, storage);
                 }}
               />
@@ -385,7 +236,7 @@ export function ExportPanel(props: ExportPanelProps) {
             <h3>品質</h3>
             <div className="export-segments export-quality">
               {QUALITY_PRESETS.map((entry) => (
-                <button key={entry.id} type="button" aria-pressed={quality === entry.id} title={entry.description} onClick={() => setQuality(entry.id)}>
+                <button key={entry.id} type="button" aria-pressed={quality === entry.id} title={entry.description} onClick={() => store.update({ quality: entry.id })}>
                   {entry.label}
                 </button>
               ))}
@@ -397,7 +248,7 @@ export function ExportPanel(props: ExportPanelProps) {
         <section className="export-section">
           <h3>檔案名稱</h3>
           <div className="export-file-name">
-            <input type="text" aria-label="檔案名稱" value={fileName} onChange={(event) => setFileName(event.currentTarget.value)} />
+            <input type="text" aria-label="檔案名稱" value={fileName} onChange={(event) => store.update({ fileName: event.currentTarget.value })} />
             <span>.{purpose.extension}</span>
           </div>
         </section>
@@ -420,7 +271,12 @@ export function ExportPanel(props: ExportPanelProps) {
         {encoderControls ? (
           <section className="export-section">
             <label className="export-toggle">
-              <input type="checkbox" checked={gpuAvailable && gpuToggle} disabled={!gpuAvailable} onChange={(event) => setGpuToggle(event.currentTarget.checked)} />
+              <input
+                type="checkbox"
+                checked={gpuAvailable && gpuToggle}
+                disabled={!gpuAvailable}
+                onChange={(event) => store.update({ gpuToggle: event.currentTarget.checked })}
+              />
               GPU 加速
             </label>
             <p className="export-hint">{gpuAvailable && status?.gpuEncoder ? status.gpuEncoder : '這台電腦目前無法使用 GPU 輸出'}</p>
@@ -445,7 +301,7 @@ export function ExportPanel(props: ExportPanelProps) {
           <div className="export-row">
             <label>
               圖片格式
-              <select value={stillFormat} onChange={(event) => setStillFormat(event.currentTarget.value === 'jpg' ? 'jpg' : 'png')}>
+              <select value={stillFormat} onChange={(event) => store.update({ stillFormat: event.currentTarget.value === 'jpg' ? 'jpg' : 'png' })}>
                 <option value="png">PNG</option>
                 <option value="jpg">JPG</option>
               </select>
