@@ -1,20 +1,15 @@
 #include "preview/frame_grabber.h"
 
 #include "engine/entry_text.h"
+#include "platform/image/jpeg_codec.h"
 #include "platform/media/frame_convert.h"
 #include "platform/system/atomic_file.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <span>
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 namespace korvel::preview {
 namespace {
@@ -24,18 +19,6 @@ constexpr int kJpegQuality = 88;
 // How far ahead of the last frame reading on is cheaper than seeking to a key frame.
 double read_on_limit(double fps) { return std::max(2.0, fps > 0 ? 30.0 / fps : 0.0); }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-  auto* error = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, error->message);
-  std::longjmp(error->jump, 1);
-}
-
 }  // namespace
 
 PictureSize grabbed_picture_size(int width, int height, std::uint32_t max_edge) noexcept {
@@ -44,40 +27,6 @@ PictureSize grabbed_picture_size(int width, int height, std::uint32_t max_edge) 
   const double longest = std::max(w, h);
   const double scale = longest > max_edge ? max_edge / longest : 1.0;
   return {std::max(2, static_cast<int>(std::lround(w * scale))), std::max(2, static_cast<int>(std::lround(h * scale)))};
-}
-
-std::expected<std::string, std::string> encode_jpeg(const std::uint8_t* rgb, int width, int height, int quality) {
-  jpeg_compress_struct cinfo{};
-  JpegError error;
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpeg_fail;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  // Nothing below that libjpeg may jump over holds a destructor.
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return std::unexpected(std::string(error.message));
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    auto* row = const_cast<JSAMPLE*>(rgb + cinfo.next_scanline * stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
 }
 
 FrameGrabber FrameGrabber::create(std::filesystem::path path, std::uint32_t max_edge) {
@@ -169,7 +118,7 @@ std::expected<NativeDecodedFrameInfo, std::string> FrameGrabber::decode_jpeg(con
       *frame,
       {.layout = platform::PixelLayout::rgb8, .width = size.width, .height = size.height, .rotation = rotation});
   if (!picture) return std::unexpected(fmt::format("畫格無法轉成 RGB 影像：{}", picture.error()));
-  auto jpeg = encode_jpeg(picture->pixels.data(), picture->width, picture->height, kJpegQuality);
+  auto jpeg = platform::encode_jpeg(picture->pixels, picture->width, picture->height, kJpegQuality);
   if (!jpeg || jpeg->empty()) return std::unexpected(std::string("JPEG 編碼器無法產生預覽畫格。"));
   if (auto written = platform::write_file_atomically(output, std::string_view(*jpeg)); !written) {
     return std::unexpected(written.error().empty() ? std::string("無法寫入預覽畫格。") : written.error());

@@ -79,10 +79,6 @@ class FrameGrabber {
   double before_last_ = 0;
 };
 
-// Encodes 8-bit RGB pixels (rows tightly packed) as a baseline JPEG of the given quality (0..100).
-[[nodiscard]] std::expected<std::string, std::string> encode_jpeg(const std::uint8_t* rgb, int width, int height,
-                                                                  int quality);
-
 }  // namespace korvel::preview
 
 // The grabber's native entries, for the frame-decoder sessions: NUL-terminated UTF-8 in, a failure

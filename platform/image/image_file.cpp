@@ -1,10 +1,10 @@
 #include "platform/image/image_file.h"
 
+#include "platform/image/jpeg_codec.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/regular_file.h"
 
 #include <fmt/format.h>
-#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -79,47 +79,11 @@ std::expected<Image, std::string> read_png(std::FILE* file, const std::filesyste
   return image;
 }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-  auto* error = reinterpret_cast<JpegError*>(cinfo->err);
-  cinfo->err->format_message(cinfo, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-std::expected<Image, std::string> read_jpeg(std::FILE* file, const std::filesystem::path& path) {
-  jpeg_decompress_struct cinfo{};
-  JpegError error;
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpeg_fail;
-  std::vector<std::uint8_t> bytes;
-  if (setjmp(error.jump) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::unexpected(fmt::format("cannot read jpeg: {}: {}", path.string(), error.message));
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&cinfo);
-  const int width = static_cast<int>(cinfo.output_width);
-  const int height = static_cast<int>(cinfo.output_height);
-  if (width > Image::kMaxEdge || height > Image::kMaxEdge) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::unexpected(fmt::format("cannot read jpeg: {}: size out of range", path.string()));
-  }
-  bytes.resize(static_cast<std::size_t>(width) * height * 4);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = bytes.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * 4;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return import_rgba8(bytes.data(), width, height);
+std::expected<Image, std::string> read_jpeg(std::string_view content, const std::filesystem::path& path) {
+  auto picture = decode_jpeg(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+                             JpegLayout::rgba, Image::kMaxEdge);
+  if (!picture) return std::unexpected(fmt::format("cannot read jpeg: {}: {}", path.string(), picture.error()));
+  return import_rgba8(picture->pixels.data(), picture->width, picture->height);
 }
 
 }  // namespace
@@ -136,7 +100,7 @@ std::expected<Image, std::string> read_image_file(const std::filesystem::path& p
   std::rewind(file.get());
   if (got == 8 && png_sig_cmp(signature, 0, 8) == 0) return read_png(file.get(), path);
   if (got >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
-    return read_jpeg(file.get(), path);
+    return read_jpeg(*content, path);
   }
   return std::unexpected(fmt::format("not a PNG or JPEG image: {}", path.string()));
 }

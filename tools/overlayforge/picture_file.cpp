@@ -1,12 +1,9 @@
 #include "tools/overlayforge/picture_file.h"
 
+#include "platform/image/jpeg_codec.h"
 #include "platform/system/regular_file.h"
 
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,48 +13,15 @@ namespace {
 // Larger files are not pictures a text fill would use.
 constexpr std::uintmax_t kMostPictureBytes = 256u << 20;
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-void on_jpeg_error(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-
-// Decodes JPEG bytes to RGB rows. No C++ object with a destructor lives across the jump points.
-bool decode_jpeg(const std::vector<unsigned char>& bytes, std::vector<unsigned char>& rgb, int& width, int& height) {
-  jpeg_decompress_struct info{};
-  JpegError error{};
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = on_jpeg_error;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  width = static_cast<int>(info.output_width);
-  height = static_cast<int>(info.output_height);
-  if (width < 1 || height < 1 || width > 32767 || height > 32767) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  rgb.resize(static_cast<std::size_t>(width) * height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = rgb.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
+// The longest edge of a JPEG picture a text fill takes.
+constexpr int kMostJpegEdge = 32767;
 
 std::expected<Surface, std::string> read_jpeg(const std::vector<unsigned char>& bytes, const std::string& name) {
-  std::vector<unsigned char> rgb;
-  int width = 0, height = 0;
-  if (!decode_jpeg(bytes, rgb, width, height)) return std::unexpected("cannot decode the JPEG picture " + name);
+  auto picture = platform::decode_jpeg(bytes, platform::JpegLayout::rgb, kMostJpegEdge);
+  if (!picture) return std::unexpected("cannot decode the JPEG picture " + name);
+  const int width = picture->width;
+  const int height = picture->height;
+  const std::vector<std::uint8_t>& rgb = picture->pixels;
   auto surface = make_surface(width, height);
   if (!surface) return std::unexpected("no memory for the picture " + name);
   unsigned char* data = cairo_image_surface_get_data(surface->get());
