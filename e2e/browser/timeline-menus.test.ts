@@ -169,7 +169,15 @@ describe('timeline menus in a browser', () => {
     const release = (payload: unknown, point: { x: number; y: number }, altKey = false) =>
       page.evaluate(
         ({ payload, point, altKey }) =>
-          window.dispatchEvent(new CustomEvent('korvel-source-mouse-drop', { detail: { payload, clientX: point.x, clientY: point.y, altKey } })),
+          (window as unknown as { __timelineLab: { dispatcher: { dispatch(id: string, args: unknown): unknown } } }).__timelineLab.dispatcher.dispatch(
+            'source_release_drop',
+            {
+              payload,
+              clientX: point.x,
+              clientY: point.y,
+              altKey,
+            },
+          ),
         { payload, point, altKey },
       );
     const cam = { type: 'source-clip', assetId: 'asset_cam', sourceInFrame: 0, sourceOutFrame: 45 };
@@ -199,10 +207,14 @@ describe('timeline menus in a browser', () => {
     const next = await box(page, '[data-clip-id="next"]');
     await page.evaluate(
       (point) =>
-        window.dispatchEvent(
-          new CustomEvent('korvel-source-mouse-drop', {
-            detail: { payload: { type: 'source-clip', assetId: 'asset_take2', sourceInFrame: 0, sourceOutFrame: 30 }, clientX: point.x, clientY: point.y, altKey: true },
-          }),
+        (window as unknown as { __timelineLab: { dispatcher: { dispatch(id: string, args: unknown): unknown } } }).__timelineLab.dispatcher.dispatch(
+          'source_release_drop',
+          {
+            payload: { type: 'source-clip', assetId: 'asset_take2', sourceInFrame: 0, sourceOutFrame: 30 },
+            clientX: point.x,
+            clientY: point.y,
+            altKey: true,
+          },
         ),
       { x: next.x + next.width / 2, y: next.y + next.height / 2 },
     );

@@ -53,6 +53,7 @@ beforeEach(() => {
     checkForUpdate: vi.fn(),
     openProblemReport: vi.fn(),
     writeQuickProblemLog: vi.fn(),
+    releaseSourceDrop: vi.fn(),
   };
   const registry = createEditorActionRegistry();
   const context = (): ActionContext => ({ timeline: session.timeline, editor: session, ui });

@@ -3,6 +3,8 @@
 // page loads, else from the seeded generator (`?clips=5000&seed=6`).
 import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
+import { editorDispatcher, withEditorActions } from '../../../app/ui/root/testing/withEditorActions.tsx';
+import type { ActionDispatcher } from '../../../editing/ui/actions/index.ts';
 import { createEditorSession, type EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { generateTimeline } from '../../../editing/ui/timeline/ops/fixtures.ts';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel.tsx';
@@ -10,7 +12,8 @@ import { createNewProject, normalizeProjectDocument, type ProjectDocument } from
 
 interface LabWindow {
   __timelineLabDocument?: unknown;
-  __timelineLab?: { session: EditorSession; ready: boolean };
+  /** The session, and the editor's action dispatcher the panel runs its gestures through (tests run actions on it too). */
+  __timelineLab?: { session: EditorSession; dispatcher: ActionDispatcher; ready: boolean };
 }
 
 function labDocument(): ProjectDocument {
@@ -45,10 +48,11 @@ function Lab({ session }: { readonly session: EditorSession }) {
     if (lab) lab.ready = true;
     performance.mark('timeline-lab-mounted');
   }, [session]);
-  return <SessionTimelinePanel session={session} revision={revision} />;
+  return withEditorActions(session, <SessionTimelinePanel session={session} revision={revision} />, dispatcher);
 }
 
 const session = createEditorSession(labDocument(), { now: () => Date.now() });
-(window as LabWindow).__timelineLab = { session, ready: false };
+const dispatcher = editorDispatcher(session);
+(window as LabWindow).__timelineLab = { session, dispatcher, ready: false };
 performance.mark('timeline-lab-start');
 createRoot(document.getElementById('root') as HTMLElement).render(<Lab session={session} />);

@@ -72,7 +72,7 @@ export function useOfferedUiServices(services: Partial<EditorUiServices>): void 
     if (!dispatcher) return;
     const forwarding: Partial<EditorUiServices> = {};
     for (const name of names.split(',').filter(Boolean) as (keyof EditorUiServices)[]) {
-      (forwarding as Record<string, () => void>)[name] = () => (latest.current[name] as (() => void) | undefined)?.();
+      (forwarding as Record<string, (...args: unknown[]) => void>)[name] = (...args) => (latest.current[name] as ((...args: unknown[]) => void) | undefined)?.(...args);
     }
     return dispatcher.offer(forwarding);
   }, [dispatcher, names]);

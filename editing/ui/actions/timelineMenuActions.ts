@@ -10,6 +10,7 @@ import { serviceAction } from './serviceAction.ts';
 import type { ActionArgs, ActionRecord } from './types.ts';
 
 const editorAction = serviceAction('editor');
+const uiAction = serviceAction('ui');
 
 function textListArg(args: ActionArgs, key: string): readonly string[] | undefined {
   const value = args[key];
@@ -49,6 +50,20 @@ function sourceRangeArgs(args: ActionArgs) {
 }
 
 export const timelineMenuActions: readonly ActionRecord[] = [
+  // A media bin card or the source monitor's range released by a pointer drag: the timeline places it
+  // where it was let go (or, with Alt over a clip, replaces that clip's medium).
+  uiAction({
+    id: 'source_release_drop',
+    label: '把素材放到時間軸',
+    enabled: (ui) => typeof ui.releaseSourceDrop === 'function',
+    run: (ui, args) =>
+      ui.releaseSourceDrop?.({
+        payload: args.payload,
+        clientX: numberArg(args, 'clientX', Number.NaN),
+        clientY: numberArg(args, 'clientY', Number.NaN),
+        altKey: args.altKey === true,
+      }),
+  }),
   editorAction({
     id: 'source_append',
     label: '把 Source 範圍接到時間軸最後',

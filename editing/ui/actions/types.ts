@@ -2,7 +2,7 @@
 // palette, context menus and the Agent command bus all run through the same dispatcher.
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
-import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore.ts';
+import type { SourceDropRelease } from '../timeline/drops/model/sourceDrop.ts';
 
 /**
  * Where a chord is looked up. "editor" is the editor's key map over the whole page; a chord may be
@@ -38,8 +38,6 @@ export interface ActionContext {
   readonly editor?: EditorSession;
   /** Dialogs, libraries and tools the root and other panels open; each action needs its own entry. */
   readonly ui?: EditorUiServices;
-  /** The export panel's choices and service state; the export actions run while the panel is shown. */
-  readonly exportPanel?: ExportPanelStore;
 }
 
 /**
@@ -68,6 +66,8 @@ export interface EditorUiServices {
   checkForUpdate?(): void;
   openProblemReport?(): void;
   writeQuickProblemLog?(): void;
+  /** The timeline's handling of source material released over the window, offered while the timeline is drawn. */
+  releaseSourceDrop?(release: SourceDropRelease): void;
 }
 
 /** The project's life-cycle operations, offered by the editor's root. */

@@ -5,7 +5,6 @@ import { useCallback, useRef, type ReactNode } from 'react';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
-import { SOURCE_MOUSE_DROP_EVENT } from '../../../editing/ui/timeline/drops/model/sourceDrop';
 import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
 import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
@@ -154,7 +153,7 @@ export function SessionPreviewMonitor({
       onSourceMouseDrop={({ clientX, clientY, altKey }) => {
         const payload = sourceRangeDrag(session, 'pointer');
         source.handleSourceDragStateChange(false, null);
-        if (payload) window.dispatchEvent(new CustomEvent(SOURCE_MOUSE_DROP_EVENT, { detail: { payload, clientX, clientY, altKey } }));
+        if (payload) runAction('source_release_drop', { payload, clientX, clientY, altKey });
       }}
       onPlaybackStateChange={onPlaybackStateChange}
       onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}

@@ -2,10 +2,10 @@
 // panel calls on a right click, the menu and replace dialog it draws, and the window listeners that
 // take source material released over the timeline (pointer drags and native drags).
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useActionDispatcher } from '../../actions/dispatcher.tsx';
+import { useActionDispatcher, useOfferedUiServices } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { ClipReplaceDialog, type ClipReplaceDialogRequest } from '../drops/ClipReplaceDialog.tsx';
-import { parseSourcePayload, SOURCE_CLIP_TYPE, SOURCE_MOUSE_DROP_EVENT, sourcePayloadFromDrag, trackAcceptsSource } from '../drops/model/sourceDrop.ts';
+import { parseSourcePayload, SOURCE_CLIP_TYPE, sourcePayloadFromDrag, trackAcceptsSource, type SourceDropRelease } from '../drops/model/sourceDrop.ts';
 import { createSourceDrops, replaceFromDialog } from '../drops/sourceDrops.ts';
 import { createTimelineFinderDrop, type TimelineFinderDrop } from '../panel/finderDrop.ts';
 import { linkActionFor } from '../panel/model/selection.ts';
@@ -54,18 +54,19 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
 
   // Ctrl (Command on the other platform) held at the release swaps insert and overwrite.
   const swap = useRef(false);
+  // A pointer drag of source material released anywhere in the window reaches the timeline through its action.
+  useOfferedUiServices({
+    releaseSourceDrop: (release: SourceDropRelease) => {
+      const payload = parseSourcePayload(release.payload);
+      const { clientX: x, clientY: y } = release;
+      if (!payload || !Number.isFinite(x) || !Number.isFinite(y)) return;
+      if (release.altKey && drops.tryReplace(payload, x, y)) return;
+      drops.finishSourceDrop(payload, x, y, swap.current);
+    },
+  });
   useEffect(() => {
     const keys = (event: KeyboardEvent) => (swap.current = event.ctrlKey || event.metaKey);
     const blur = () => (swap.current = false);
-    const mouseDrop = (event: Event) => {
-      const detail = (event as CustomEvent<unknown>).detail as { payload?: unknown; clientX?: unknown; clientY?: unknown; altKey?: unknown } | null;
-      const payload = parseSourcePayload(detail?.payload);
-      const x = detail?.clientX;
-      const y = detail?.clientY;
-      if (!payload || typeof x !== 'number' || typeof y !== 'number' || !Number.isFinite(x) || !Number.isFinite(y)) return;
-      if (detail?.altKey === true && drops.tryReplace(payload, x, y)) return;
-      drops.finishSourceDrop(payload, x, y, swap.current);
-    };
     const document_ = () => session.state.document;
     const acceptsLane = (lane: HTMLElement) => {
       const track = document_().tracks.find((entry) => entry.id === lane.dataset.trackId);
@@ -118,7 +119,6 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
     window.addEventListener('keydown', keys, true);
     window.addEventListener('keyup', keys, true);
     window.addEventListener('blur', blur);
-    window.addEventListener(SOURCE_MOUSE_DROP_EVENT, mouseDrop);
     window.addEventListener('dragover', dragOver, true);
     window.addEventListener('dragleave', dragLeave, true);
     window.addEventListener('drop', drop, true);
@@ -130,7 +130,6 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       window.removeEventListener('keydown', keys, true);
       window.removeEventListener('keyup', keys, true);
       window.removeEventListener('blur', blur);
-      window.removeEventListener(SOURCE_MOUSE_DROP_EVENT, mouseDrop);
       window.removeEventListener('dragover', dragOver, true);
       window.removeEventListener('dragleave', dragLeave, true);
       window.removeEventListener('drop', drop, true);

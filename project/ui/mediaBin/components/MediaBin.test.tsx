@@ -5,6 +5,15 @@ import { mount, settle } from '../../../../app/ui/root/testing/mount';
 import { createNewProject, normalizeProjectDocument, type ProjectDocument } from '../../model/document';
 import { ensureAiGenAsset, type AiGenEntry } from '../model/cards';
 import { MediaBin, type AiGenLibraryClient, type MediaBinProps } from './MediaBin';
+import { ActionDispatcherProvider, createActionDispatcher, createActionRegistry } from '../../../../editing/ui/actions';
+import { timelineMenuActions } from '../../../../editing/ui/actions/timelineMenuActions';
+import type { SourceDropRelease } from '../../../../editing/ui/timeline/drops/model/sourceDrop';
+import type { ReactNode } from 'react';
+
+// Cards released by a pointer drag, as the timeline's drop action hears them.
+let released: (release: SourceDropRelease) => void = () => undefined;
+const dispatcher = createActionDispatcher(createActionRegistry(timelineMenuActions), () => ({ ui: { releaseSourceDrop: (release) => released(release) } }));
+const withActions = (element: ReactNode) => <ActionDispatcherProvider dispatcher={dispatcher}>{element}</ActionDispatcherProvider>;
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -51,9 +60,9 @@ async function mountBin(initial: ProjectDocument, aiGen: AiGenLibraryClient = cl
     aiGen,
     autoTag,
   });
-  const view = await mount(<MediaBin {...props()} />);
+  const view = await mount(withActions(<MediaBin {...props()} />));
   await settle();
-  return { view, selected, project: () => project, redraw: () => view.rerender(<MediaBin {...props()} />) };
+  return { view, selected, project: () => project, redraw: () => view.rerender(withActions(<MediaBin {...props()} />)) };
 }
 
 function card(container: HTMLElement, name: string): HTMLElement {
@@ -86,7 +95,7 @@ describe('MediaBin', () => {
   it('treats a 4 px move as a click and a 5 px move as a drag onto the timeline', async () => {
     const { view, selected } = await mountBin(clipProject());
     const drops: unknown[] = [];
-    window.addEventListener('korvel-source-mouse-drop', (event) => drops.push((event as CustomEvent).detail));
+    released = (release) => drops.push(release);
     await act(async () => pressAndMove(card(view.container, '海邊.mp4'), 4, 0));
     expect(selected).toEqual(['asset_1']);
     expect(drops).toEqual([]);
@@ -129,19 +138,21 @@ describe('MediaBin', () => {
     const ensured: string[] = [];
     const created: unknown[] = [];
     const view = await mount(
-      <MediaBin
-        project={createNewProject()}
-        selectedAssetId={null}
-        status={{ status: 'idle', message: '' }}
-        onImport={() => undefined}
-        onSelectAsset={() => undefined}
-        onChangeProject={() => undefined}
-        onEnsureAiGenAsset={(entry) => entry.id}
-        onApplySolid={(color) => applied.push(color)}
-        onEnsureSolid={(solid) => (ensured.push(solid.color), 'asset_solid_preset_06185e')}
-        onCreateSolid={(solid) => created.push(solid)}
-        aiGen={client()}
-      />,
+      withActions(
+        <MediaBin
+          project={createNewProject()}
+          selectedAssetId={null}
+          status={{ status: 'idle', message: '' }}
+          onImport={() => undefined}
+          onSelectAsset={() => undefined}
+          onChangeProject={() => undefined}
+          onEnsureAiGenAsset={(entry) => entry.id}
+          onApplySolid={(color) => applied.push(color)}
+          onEnsureSolid={(solid) => (ensured.push(solid.color), 'asset_solid_preset_06185e')}
+          onCreateSolid={(solid) => created.push(solid)}
+          aiGen={client()}
+        />,
+      ),
     );
     await settle();
     await act(async () => tab(view.container, '背景').click());
@@ -150,10 +161,9 @@ describe('MediaBin', () => {
     expect(applied).toEqual(['#06185e']);
     expect(ensured).toEqual(['#06185e']);
     const drops: unknown[] = [];
-    const listen = (event: Event) => drops.push((event as CustomEvent).detail.payload);
-    window.addEventListener('korvel-source-mouse-drop', listen);
+    released = (release) => drops.push(release.payload);
     await act(async () => pressAndMove(navy, 6, 0));
-    window.removeEventListener('korvel-source-mouse-drop', listen);
+    released = () => undefined;
     expect(ensured).toEqual(['#06185e', '#06185e']);
     expect(applied).toEqual(['#06185e']);
     expect(drops).toMatchObject([{ type: 'source-clip', assetId: 'asset_solid_preset_06185e' }]);

@@ -3,6 +3,7 @@
 // changes the project only through its host's callbacks.
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { failureMessage, fileUrlForPath, importAiGenLibraryAssets, listAiGenLibraries, openFileDialog, requestAutoTag, revealInFinder } from '../../../../app/ui/bridge';
+import { useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher';
 import type { Asset } from '../../model/assets';
 import { DEFAULT_SOLID_COLOR, normalizeSolidColor } from '../../actions/documentActions';
 import type { ProjectDocument } from '../../model/document';
@@ -192,6 +193,7 @@ export function MediaBin({
   const [menu, setMenu] = useState<{ asset: Asset; x: number; y: number; error: string } | null>(null);
   const [library, setLibrary] = useState<AiGenState>({ status: 'loading', error: '' });
   const press = useRef<Press | null>(null);
+  const dispatcher = useOptionalActionDispatcher();
 
   const runLibrary = (call: () => Promise<unknown>) => {
     setLibrary((old) => ({ ...old, status: 'loading' }));
@@ -314,9 +316,7 @@ export function MediaBin({
         return;
       }
       const payload = { type: 'source-clip', assetId, sourceInFrame: 0, sourceOutFrame: Math.max(1, Math.round(asset.durationFrames)) };
-      window.dispatchEvent(
-        new CustomEvent('korvel-source-mouse-drop', { detail: { clientX: released.clientX, clientY: released.clientY, payload, altKey: released.altKey } }),
-      );
+      dispatcher?.dispatch('source_release_drop', { clientX: released.clientX, clientY: released.clientY, payload, altKey: released.altKey });
     };
     window.addEventListener('pointermove', move);
     window.addEventListener('pointerup', up);

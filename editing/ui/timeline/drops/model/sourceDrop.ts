@@ -7,8 +7,14 @@ import { trackTakesAsset } from '../../panel/finderDrop.ts';
 
 /** The data type native drags carry a source range under, as JSON. */
 export const SOURCE_CLIP_TYPE = 'application/x-korvel-source-clip';
-/** The window event a pointer drag of source material sends when it is released. */
-export const SOURCE_MOUSE_DROP_EVENT = 'korvel-source-mouse-drop';
+
+/** Where a pointer drag of source material (a media bin card, the source monitor's range) was released. */
+export interface SourceDropRelease {
+  readonly payload: unknown;
+  readonly clientX: number;
+  readonly clientY: number;
+  readonly altKey: boolean;
+}
 
 export const DROP_NOT_ON_TIMELINE = '放開位置不在時間軸上：請拖到影片或音訊軌道再放開。';
 export { DROP_TRACK_REFUSED as DROP_WRONG_TRACK } from '../../panel/finderDrop.ts';
