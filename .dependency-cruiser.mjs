@@ -14,7 +14,7 @@ import { existsSync } from 'node:fs';
 const floors = [
   {
     name: 'ground',
-    about: 'shared page code: the typed command bridge, the key table, the top-layer modal, storage',
+    about: 'shared page code: the typed command bridge, the key table, the action dispatcher and argument readers, the top-layer modal, storage',
     folders: [
       'app/ui/bridge/',
       'app/ui/keys/keyTable.ts',
@@ -23,11 +23,15 @@ const floors = [
       'app/ui/workspace/storage.ts',
       'app/ui/root/appVersion.ts',
       'app/ui/root/diagnostics.ts',
+      'editing/ui/actions/chord.ts',
+      'editing/ui/actions/args.ts',
+      'editing/ui/actions/serviceAction.ts',
+      'editing/ui/actions/dispatcher.tsx',
     ],
     imports: [],
   },
-  { name: 'project', about: 'the project model and its panels, the base of the editor', folders: ['project/ui/'], imports: ['ground'] },
-  { name: 'titles', about: 'title models', folders: ['titles/ui/'], imports: ['ground', 'project'] },
+  { name: 'project', about: 'the project model (text style records included) and its panels, the base of the editor', folders: ['project/ui/'], imports: ['ground'] },
+  { name: 'titles', about: 'title panels', folders: ['titles/ui/'], imports: ['ground', 'project'] },
   { name: 'pages', about: 'text cards, captions, playback and render preparation', folders: ['pages/ui/'], imports: ['ground', 'project', 'titles'] },
   { name: 'preview', about: 'the monitor, frames, overlays and the plan writer', folders: ['preview/ui/'], imports: ['ground', 'project', 'titles', 'pages'] },
   {
@@ -59,20 +63,12 @@ const exceptions = [
   ['app/ui/bridge/localService.ts', 'project/ui/model/records.ts', 'the JSON record guard is ground code kept in the project model'],
   ['app/ui/bridge/fileUrlForPath.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin and its media URLs are ground code kept in the project model'],
   ['app/ui/bridge/localService.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin is ground code kept in the project model'],
-  ['app/ui/keys/keyTable.ts', 'editing/ui/actions/chord.ts', 'key chord parsing, which the key table needs, sits beside the action registry'],
   [
     'app/ui/keys/keyActions.ts',
     'editing/ui/timeline/strips/model/audioHandles.ts',
     'a key action reads the sound handles of the timeline strips; the action belongs in the registry',
   ],
   // The project floor reaching up for code that belongs to it or to the ground.
-  [
-    'project/ui/model/clip.ts',
-    'titles/ui/model/textStyle.ts',
-    'the clip record normalises its text style with the titles model (a circle: titles reads the project records)',
-  ],
-  ['project/ui/model/clipTransform.ts', 'titles/ui/model/mediaFill.ts', 'a clip transform normalises its media fill with the titles model'],
-  ['project/ui/objectLibrary/model/textCards.ts', 'titles/ui/model/callout.ts', 'object library text cards build callouts with the titles model'],
   ['project/ui/objectLibrary/model/expandStickers.ts', 'editing/ui/model/keyframes.ts', 'sticker expansion writes motion keyframes through the editing model'],
   ['project/ui/objectLibrary/model/stickerPlacement.ts', 'preview/ui/overlays/model/clipBoxes.ts', 'sticker placement fits stickers with the monitor overlay boxes'],
   [
@@ -80,7 +76,6 @@ const exceptions = [
     'editing/ui/timeline/menus/saveChoice.ts',
     'the save actions take their choice and texts from the timeline menus (a circle: those menus run the project actions)',
   ],
-  ['project/ui/export/exportActions.ts', 'editing/ui/actions/args.ts', 'the export actions read their arguments with the registry readers, which are ground code'],
   [
     'project/ui/export/model/requests.ts',
     'pages/ui/render/serviceTransport.ts',
@@ -140,8 +135,6 @@ const exceptions = [
     'editing/ui/sourceMonitor/model/sourceRange.ts',
     'the monitor session keeps the In/Out range by the source monitor rules of the editing floor',
   ],
-  ['preview/ui/monitor/monitorActions.ts', 'editing/ui/actions/args.ts', 'the monitor actions read their arguments with the registry readers, which are ground code'],
-  ['preview/ui/monitor/monitorActions.ts', 'editing/ui/actions/serviceAction.ts', 'the monitor actions are service actions of the registry, which are ground code'],
 ];
 
 // Tests and lab pages are leaves: nothing imports them, so they close no circle, and a test of a
