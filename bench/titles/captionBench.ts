@@ -1,7 +1,7 @@
 // One styled caption on a 1080p canvas drawn from its paint layers in the page: two strokes (one a
 // gradient), two shadows, a gradient glow and a halftone texture over a box, beside the same
 // caption with its fill alone. Bundled into a browser script that puts `korvelCaptionBench` on the page.
-import { normalizeTextStyle } from '../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle } from '../../project/ui/model/text/textStyle.ts';
 import { addTextureLayer, titleStack } from '../../e2e/browser/textPaintScenes.ts';
 import { hiddenSvg, toMarkup, waitForTextureImages } from '../../pages/ui/textPaint/index.ts';
 

@@ -8,7 +8,7 @@ import { clipTransformAt, textStyleAt } from '../../pages/ui/clipState/index.ts'
 import { dynamicCaptionRuns, karaokeCharStyle } from '../../pages/ui/dynamicCaptions/index.ts';
 import { layoutCaption, measureChars, measureTextBox } from '../../pages/ui/textLayout/index.ts';
 import { textMotionAt } from '../../pages/ui/textMotion/index.ts';
-import { normalizeTextStyle } from '../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle } from '../../project/ui/model/text/textStyle.ts';
 
 export interface Timing {
   readonly medianMs: number;

@@ -16,7 +16,7 @@ import {
   type PaintChild,
   type PaintElement,
 } from '../../pages/ui/textPaint/index.ts';
-import { normalizeTextStyle, type TextStyle } from '../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle, type TextStyle } from '../../project/ui/model/text/textStyle.ts';
 import { shadowLayers } from './sceneShadows.ts';
 
 export interface CaptionSceneOptions {

@@ -1,6 +1,6 @@
 // The drop-shadow layers of a title drawn in the browser test scenes.
 import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers, type CssProperties, type PaintElement } from '../../pages/ui/textPaint/index.ts';
-import type { TextStyle } from '../../titles/ui/model/textStyle.ts';
+import type { TextStyle } from '../../project/ui/model/text/textStyle.ts';
 
 type ShadowMetrics = Parameters<typeof shadowLayerSpec>[1];
 

@@ -1,7 +1,7 @@
 // Titles drawn from the paint-layer primitives alone, for the golden pictures of the browser tests
 // and the caption benchmark. Bundled into one script that puts `korvelTextPaint` on the page.
-import type { TextTexture } from '../../titles/ui/model/paintLayers.ts';
-import { normalizeTextStyle, type TextStyle } from '../../titles/ui/model/textStyle.ts';
+import type { TextTexture } from '../../project/ui/model/text/paintLayers.ts';
+import { normalizeTextStyle, type TextStyle } from '../../project/ui/model/text/textStyle.ts';
 import {
   CalloutFrame,
   GlowFilters,

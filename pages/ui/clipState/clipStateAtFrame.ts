@@ -7,7 +7,7 @@ import { applyAnimationOffsets, clipAnimationOffsets, getCurrentFrameRate } from
 import type { ClipTransform, MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';
 import { easeProgress, keyedValueAt, keyframesByFrame } from '../../../project/ui/model/keyedValues.ts';
 import { isFiniteNumber, isRecord } from '../../../project/ui/model/records.ts';
-import type { TextMediaFill } from '../../../titles/ui/model/mediaFill.ts';
+import type { TextMediaFill } from '../../../project/ui/model/text/mediaFill.ts';
 import { hasMatteKeyframes, matteAtFrame } from './matteAtFrame.ts';
 import { withRendererDefaults, type RenderedTextStyle } from './rendererDefaults.ts';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';
-import { normalizeTextMatte, type TextMatteSource } from '../../../titles/ui/model/mediaFill.ts';
+import { normalizeTextMatte, type TextMatteSource } from '../../../project/ui/model/text/mediaFill.ts';
 import { interpolateMattes, matteAtFrame } from './matteAtFrame.ts';
 
 const key = (frameOffset: number, matte: unknown, easing: MotionKeyframe['easing'] = 'linear'): MotionKeyframe => ({

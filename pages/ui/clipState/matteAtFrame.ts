@@ -3,7 +3,7 @@
 // until the next key.
 import type { MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';
 import { easeProgress, keyframesByFrame } from '../../../project/ui/model/keyedValues.ts';
-import { normalizeTextMatte, type TextMattePathPoint, type TextMattePathTangent, type TextMatteSource } from '../../../titles/ui/model/mediaFill.ts';
+import { normalizeTextMatte, type TextMattePathPoint, type TextMattePathTangent, type TextMatteSource } from '../../../project/ui/model/text/mediaFill.ts';
 
 function hasMatte(keyframe: MotionKeyframe): boolean {
   return keyframe.matte !== undefined && keyframe.matte !== null;

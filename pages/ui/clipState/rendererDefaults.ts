@@ -1,10 +1,10 @@
 // The style a title is drawn with: a stored text style completed with what the renderer draws for
 // every key the style leaves out. A stored value, even an empty list, is drawn as it stands, so a
 // style with `strokes: []` draws no stroke while one without `strokes` gets the default outline.
-import { normalizeTextStyle, type TextAlign, type TextBackgroundBox, type TextStroke, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
-import { choice } from '../../../titles/ui/model/coerce.ts';
-import { normalizeMediaFill } from '../../../titles/ui/model/mediaFill.ts';
-import { normalizeTextBevel, normalizeTextInnerShadow, type TextGradient } from '../../../titles/ui/model/paintLayers.ts';
+import { normalizeTextStyle, type TextAlign, type TextBackgroundBox, type TextStroke, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
+import { choice } from '../../../project/ui/model/text/coerce.ts';
+import { normalizeMediaFill } from '../../../project/ui/model/text/mediaFill.ts';
+import { normalizeTextBevel, normalizeTextInnerShadow, type TextGradient } from '../../../project/ui/model/text/paintLayers.ts';
 import { isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
 
 /** The colour a style's box falls back to when it names none. */

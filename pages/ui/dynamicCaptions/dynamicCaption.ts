@@ -2,7 +2,7 @@
 // by phrase, as a karaoke colour sweep, or by revealing words as they are spoken. Timings come from
 // alignment to the audio when the clip has them and are estimated from character counts otherwise.
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { lenient } from '../../../titles/ui/model/coerce.ts';
+import { lenient } from '../../../project/ui/model/text/coerce.ts';
 
 export const DYNAMIC_CAPTION_MODES = [
   ['off', '關閉'],

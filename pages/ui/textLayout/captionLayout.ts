@@ -1,7 +1,7 @@
 // Caption layout: keeps a caption inside the safe area of its canvas, narrows and moves the text
 // block when it would cross the edge, and picks where a long caption breaks into two lines by a
 // cost over character width units. Positions are percentages of the canvas.
-import { normalizeCaptionLayout } from '../../../titles/ui/model/callout.ts';
+import { normalizeCaptionLayout } from '../../../project/ui/model/text/callout.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 
 export interface CanvasSize {

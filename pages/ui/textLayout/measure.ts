@@ -1,9 +1,9 @@
 // Box measurement: a styled text measured character by character (the page's canvas text metrics,
 // or an estimate where there is no document) into the size of its box, its lines and the exact
 // offsets where they break. Callout frames, anchored placement and decorations are sized from it.
-import { normalizeCalloutFrame, fitCalloutFrame as fitFrame, type TextCallout, type TextCalloutFrame } from '../../../titles/ui/model/callout.ts';
-import { normalizeCaptionLayout } from '../../../titles/ui/model/callout.ts';
-import { normalizeTextGlyphShape } from '../../../titles/ui/model/paintLayers.ts';
+import { normalizeCalloutFrame, fitCalloutFrame as fitFrame, type TextCallout, type TextCalloutFrame } from '../../../project/ui/model/text/callout.ts';
+import { normalizeCaptionLayout } from '../../../project/ui/model/text/callout.ts';
+import { normalizeTextGlyphShape } from '../../../project/ui/model/text/paintLayers.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { anchorFactor, anchorOf, canvasOf, layoutCaption, numberOf, styleFields, type CanvasSize, type LayoutStyle, type StyleInput } from './captionLayout.ts';
 import { runStylesByOffset } from './textRuns.ts';

@@ -1,7 +1,7 @@
 // The enter and exit animation records of a text clip, read from whatever the clip stores, and the
 // impact curves (stamp, drop, shake, spin…) whose motion carries its own easing.
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { choice, flag, lenient } from '../../../titles/ui/model/coerce.ts';
+import { choice, flag, lenient } from '../../../project/ui/model/text/coerce.ts';
 import { decimals } from './loop.ts';
 import { normalizeUnitFields, type UnitFields } from './units.ts';
 

@@ -2,7 +2,7 @@
 // swaying, neon flicker…). Every value comes from the frame alone, so the same frame looks the same
 // in the preview and in an exported text card.
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { lenient } from '../../../titles/ui/model/coerce.ts';
+import { lenient } from '../../../project/ui/model/text/coerce.ts';
 import { normalizeUnitFields, type UnitFields } from './units.ts';
 
 export const LOOP_TYPES = [

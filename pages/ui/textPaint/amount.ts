@@ -1,6 +1,6 @@
 // The amount map of a texture: a grey gradient over the layer whose brightness varies the pattern's
 // coverage or the texture's opacity across the text.
-import type { TextureAmount } from '../../../titles/ui/model/paintLayers.ts';
+import type { TextureAmount } from '../../../project/ui/model/text/paintLayers.ts';
 import { fixed } from './hash.ts';
 import { gradientColorStops } from './paint.ts';
 

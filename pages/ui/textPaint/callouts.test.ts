@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeTextCallout } from '../../../titles/ui/model/callout.ts';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextCallout } from '../../../project/ui/model/text/callout.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { CalloutFrame, CalloutTail, burstPath, calloutFramePath, thoughtBubbles } from './callouts.ts';
 import { toMarkup, walk } from './markup.ts';
 

@@ -1,7 +1,7 @@
 // Callout shapes as drawn: the SVG path of every frame shape (speech and label with their tail,
 // burst, thought cloud, hand-drawn), the thought bubbles, and the tail drawn beside a plain box.
-import { scaleCallout, type TextCallout } from '../../../titles/ui/model/callout.ts';
-import type { TextBackgroundBox } from '../../../titles/ui/model/textStyle.ts';
+import { scaleCallout, type TextCallout } from '../../../project/ui/model/text/callout.ts';
+import type { TextBackgroundBox } from '../../../project/ui/model/text/textStyle.ts';
 import { fixed } from './hash.ts';
 import { el, type PaintChild, type PaintElement } from './markup.ts';
 

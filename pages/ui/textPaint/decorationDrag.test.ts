@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { normalizeTextDecorations, type TextDecoration } from '../../../titles/ui/model/callout.ts';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextDecorations, type TextDecoration } from '../../../project/ui/model/text/callout.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { DecorationHandles } from './decorationHandles.ts';
 import { DRAGGING_CLASS, attachDecorationDrag } from './decorationDrag.ts';
 import type { DecorationContext } from './decorations.ts';

@@ -1,7 +1,7 @@
 // Pointer dragging of decoration handles on the preview: one drag at a time, a preview value while
 // the pointer moves, one commit on release when the decoration changed. Escape (caught before other
 // key handlers) or a cancelled pointer ends the drag without committing.
-import type { TextDecoration } from '../../../titles/ui/model/callout.ts';
+import type { TextDecoration } from '../../../project/ui/model/text/callout.ts';
 import { decorationHandleLayout, dragDecorationHandle, pointerToCanvas, rotationAfterDrag, type HandleKind } from './decorationHandles.ts';
 import type { DecorationContext, Point } from './decorations.ts';
 

@@ -1,6 +1,6 @@
 // Editing a decoration on the preview: the handles drawn over it (start, end, bend, move and the
 // rotation handle with its guide) and what dragging each of them does to the decoration.
-import type { TextDecoration } from '../../../titles/ui/model/callout.ts';
+import type { TextDecoration } from '../../../project/ui/model/text/callout.ts';
 import { fixed } from './hash.ts';
 import { el, type PaintChild, type PaintElement } from './markup.ts';
 import { anchorToCanvas, canvasToAnchor, decorationPaths, decorationPivot, rotateAbout, type DecorationContext, type Point } from './decorations.ts';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeTextDecorations, type TextDecoration } from '../../../titles/ui/model/callout.ts';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextDecorations, type TextDecoration } from '../../../project/ui/model/text/callout.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import {
   DecorationLayer,
   anchorToCanvas,

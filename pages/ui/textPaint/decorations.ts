@@ -1,7 +1,7 @@
 // Hand-drawn decorations as drawn: where their endpoints land on the canvas (anchored to the text's
 // frame, following its move, rotation, scale and motion, or fixed on the canvas), the rough stroke
 // paths of arrows, circles, reaction strokes and underlines, and the draw-on animation.
-import type { DecorationAnchor, DecorationPoint, TextDecoration } from '../../../titles/ui/model/callout.ts';
+import type { DecorationAnchor, DecorationPoint, TextDecoration } from '../../../project/ui/model/text/callout.ts';
 import { measureTextBox, type TextBoxLayout } from '../textLayout/index.ts';
 import { fixed } from './hash.ts';
 import { el, type PaintChild, type PaintElement } from './markup.ts';

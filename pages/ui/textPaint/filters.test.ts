@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeTextBevel, normalizeTextGoldDust, normalizeTextLighting } from '../../../titles/ui/model/paintLayers.ts';
-import { normalizeTextStyle, type TextShadow } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextBevel, normalizeTextGoldDust, normalizeTextLighting } from '../../../project/ui/model/text/paintLayers.ts';
+import { normalizeTextStyle, type TextShadow } from '../../../project/ui/model/text/textStyle.ts';
 import { GlowFilters, colorAtStop, glowColorStops, glowFilterSpec, glowTables } from './glow.ts';
 import { goldDustParticles, goldDustSeed } from './goldDust.ts';
 import { LightingFilters, lightingMatrices, lightingParams } from './lighting.ts';

@@ -1,6 +1,6 @@
 // Gradient glow: a soft halo around the glyphs whose colour runs from the first colour next to the
 // glyphs to the last colour at its faint edge, drawn by one hash-named SVG filter per parameter set.
-import type { TextGlow } from '../../../titles/ui/model/textStyle.ts';
+import type { TextGlow } from '../../../project/ui/model/text/textStyle.ts';
 import { fixed, hashedId } from './hash.ts';
 import { el, type PaintElement } from './markup.ts';
 import { gradientColorStops, type GradientStop } from './paint.ts';

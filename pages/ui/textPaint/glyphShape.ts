@@ -1,6 +1,6 @@
 // Glyph shape: text stretched in width or height and slanted, drawn by wrapping the unshaped text
 // in a box of the shaped size whose inner block is transformed.
-import type { TextGlyphShape } from '../../../titles/ui/model/paintLayers.ts';
+import type { TextGlyphShape } from '../../../project/ui/model/text/paintLayers.ts';
 import { fixed } from './hash.ts';
 import { el, type PaintChild, type PaintElement } from './markup.ts';
 

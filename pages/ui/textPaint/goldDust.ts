@@ -1,7 +1,7 @@
 // Gold dust: sparkling particles rising around a title. Every particle's life, place and twinkle
 // come from integer hashes of the seed, its number and its cycle, so a title sparkles the same at
 // the same time in every window.
-import type { TextGoldDust } from '../../../titles/ui/model/paintLayers.ts';
+import type { TextGoldDust } from '../../../project/ui/model/text/paintLayers.ts';
 import { fnv1a } from './hash.ts';
 
 export interface GoldDustParticle {

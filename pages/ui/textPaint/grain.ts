@@ -1,6 +1,6 @@
 // Film grain on text: dark and light specks from layered value noise measured in units of the font
 // size, and an SVG displacement filter that roughens the glyph edges.
-import type { TextureGrain } from '../../../titles/ui/model/paintLayers.ts';
+import type { TextureGrain } from '../../../project/ui/model/text/paintLayers.ts';
 import { textureColorChannels } from './amount.ts';
 import { fixed } from './hash.ts';
 import { el, type PaintElement } from './markup.ts';

@@ -1,7 +1,7 @@
 // Lighting of a text: a light at an angle and height over a surface made from the blurred glyph
 // shape, shading the side away from it and brightening the side towards it, drawn by one
 // hash-named SVG filter per parameter set.
-import type { TextLighting } from '../../../titles/ui/model/paintLayers.ts';
+import type { TextLighting } from '../../../project/ui/model/text/paintLayers.ts';
 import { fixed, hashedId } from './hash.ts';
 import { el, type PaintElement } from './markup.ts';
 import { hexChannels } from './glow.ts';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import {
   gradientCss,
   orderedStrokeLayers,

@@ -1,7 +1,7 @@
 // Paint of a fill or a stroke: a colour, an optional gradient and an optional texture, with the CSS
 // images and text-clipped backgrounds the paint layers are drawn with.
-import type { TextGradient, TextTexture } from '../../../titles/ui/model/paintLayers.ts';
-import type { TextStroke, TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import type { TextGradient, TextTexture } from '../../../project/ui/model/text/paintLayers.ts';
+import type { TextStroke, TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { BASE_STACK_INDEX } from './paintOrder.ts';
 import type { CssProperties } from './markup.ts';
 

@@ -1,8 +1,8 @@
 // Stacking of the paint layers of one text: every layer (fill, a stroke, the extrusion, a shadow,
 // the glow) has a paint key, and the paint-order map turns an ordered key list into stacking
 // indices, the first key on top.
-import { sanitizePaintOrder } from '../../../titles/ui/model/paintLayers.ts';
-import { shadowLayers, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { sanitizePaintOrder } from '../../../project/ui/model/text/paintLayers.ts';
+import { shadowLayers, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 
 export { sanitizePaintOrder };
 

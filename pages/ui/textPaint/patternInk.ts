@@ -4,7 +4,7 @@
 import { cellHash, dotCovers, makeDivider, smoothNoise, type Divider } from './patternSpace.ts';
 import type { PatternState } from './patternState.ts';
 import { patternUsesDivision } from './patternState.ts';
-import { PATTERN_KINDS } from '../../../titles/ui/model/paintLayers.ts';
+import { PATTERN_KINDS } from '../../../project/ui/model/text/paintLayers.ts';
 
 const TAU = Math.PI * 2;
 const clamp01 = (value: number) => Math.min(1, Math.max(0, value));

@@ -1,6 +1,6 @@
 // The pattern rasteriser's input: the stored pattern parameters (lengths in percent of the font
 // size) turned into layer pixels and fractions.
-import { PATTERN_KINDS, type PatternKind, type TexturePattern } from '../../../titles/ui/model/paintLayers.ts';
+import { PATTERN_KINDS, type PatternKind, type TexturePattern } from '../../../project/ui/model/text/paintLayers.ts';
 
 export const PATTERN_CODES: Readonly<Record<PatternKind, number>> = Object.fromEntries(PATTERN_KINDS.map(([kind], code) => [kind, code])) as Record<PatternKind, number>;
 

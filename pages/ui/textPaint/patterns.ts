@@ -1,7 +1,7 @@
 // Rasterising a texture pattern into RGBA pixels of the layer's size: four samples per pixel, the
 // texture colour with the averaged ink as alpha.
-import type { PatternKind, TextureAmount, TexturePattern } from '../../../titles/ui/model/paintLayers.ts';
-import { normalizeTexturePattern } from '../../../titles/ui/model/paintLayers.ts';
+import type { PatternKind, TextureAmount, TexturePattern } from '../../../project/ui/model/text/paintLayers.ts';
+import { normalizeTexturePattern } from '../../../project/ui/model/text/paintLayers.ts';
 import { amountValueAt, textureColorChannels } from './amount.ts';
 import { patternInk } from './patternInk.ts';
 import { patternState, patternTakesSize } from './patternState.ts';

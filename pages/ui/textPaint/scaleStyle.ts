@@ -1,7 +1,7 @@
 // Scaling a style between canvases: sizes in a style are pixels of the canvas it was designed for,
 // so a style drawn on another canvas (or in the preview) has its lengths multiplied.
-import { scaleCallout, scaleTextDecorations } from '../../../titles/ui/model/callout.ts';
-import { normalizeTextStyle, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { scaleCallout, scaleTextDecorations } from '../../../project/ui/model/text/callout.ts';
+import { normalizeTextStyle, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import type { CanvasSize } from '../textLayout/index.ts';
 import { fixed } from './hash.ts';
 

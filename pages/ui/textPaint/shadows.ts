@@ -1,7 +1,7 @@
 // Shadow layers of a text and their SVG filters. Each visible shadow is drawn as its own layer of
 // black text whose filter blurs, offsets and tints the glyph shape; a filter is defined once per
 // distinct parameter set and named by a hash of those parameters.
-import { addShadowLayer, defaultShadowLayer, shadowLayers, type TextShadow, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { addShadowLayer, defaultShadowLayer, shadowLayers, type TextShadow, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { fixed, hashedId } from './hash.ts';
 import { el, type PaintElement } from './markup.ts';
 

@@ -1,8 +1,8 @@
 // Surface effects (inner shadow and bevel) drawn onto one layer of the stack: a hash-named filter
 // that keeps only the shading inside (or just outside) the glyph edge, applied to a copy of the
 // host layer laid just above it.
-import type { TextInnerShadow } from '../../../titles/ui/model/paintLayers.ts';
-import type { TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import type { TextInnerShadow } from '../../../project/ui/model/text/paintLayers.ts';
+import type { TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { fixed, hashedId } from './hash.ts';
 import { el, type PaintChild, type PaintElement } from './markup.ts';
 import { paddedRegion, shadowFilterSpec, uniqueFilters, type FilterShadowSpec, type ShadowMetrics } from './shadows.ts';

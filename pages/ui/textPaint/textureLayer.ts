@@ -1,7 +1,7 @@
 // The texture layer of a fill or a stroke: stripes as a CSS repeating gradient, grain and patterns
 // as rasterised images, each clipped to the glyphs over the whole text or character by character,
 // with the amount map as a mask where it does not drive the pattern itself.
-import type { PatternKind, TextTexture } from '../../../titles/ui/model/paintLayers.ts';
+import type { PatternKind, TextTexture } from '../../../project/ui/model/text/paintLayers.ts';
 import { amountMaskCss, textureColorChannels } from './amount.ts';
 import { fixed } from './hash.ts';
 import type { CssProperties } from './markup.ts';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { PATTERN_KINDS, normalizeTextTexture, normalizeTextureAmount, normalizeTextureGrain, type PatternKind } from '../../../titles/ui/model/paintLayers.ts';
+import { PATTERN_KINDS, normalizeTextTexture, normalizeTextureAmount, normalizeTextureGrain, type PatternKind } from '../../../project/ui/model/text/paintLayers.ts';
 import { amountMaskCss, amountValueAt } from './amount.ts';
 import { fnv1a } from './hash.ts';
 import { rasterizeGrain } from './grain.ts';

@@ -1,6 +1,6 @@
 // The clip record: one placement of (part of) an asset on a track, and the normaliser the document
 // runs on every clip of every sequence.
-import { normalizeTextStyle, type TextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle, type TextStyle } from './text/textStyle.ts';
 import type { Asset } from './assets.ts';
 import { normalizeClipAnimation, type ClipAnimation } from './clipAnimation.ts';
 import { normalizeClipTransition, normalizeTextPackBinding, normalizeTrackMatte, type ClipTransition, type TextPackBinding, type TrackMatte } from './clipParts.ts';

@@ -1,5 +1,5 @@
 // The static transform of a clip and its motion keyframes, as stored.
-import { normalizeTextMatte, type TextMatteSource } from '../../../titles/ui/model/mediaFill.ts';
+import { normalizeTextMatte, type TextMatteSource } from './text/mediaFill.ts';
 import { clamp, isFiniteNumber, isRecord, nonBlankText, nonNegativeFrame, reuseEqual, reuseList, reuseRecord, toNumber, type JsonRecord } from './records.ts';
 
 export interface ClipTransform {

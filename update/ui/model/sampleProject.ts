@@ -3,7 +3,7 @@
 import { addTextClip } from '../../../editing/ui/editor/textClip.ts';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { Marker, MarkerColor } from '../../../project/ui/model/markers.ts';
-import { normalizeTextStyle } from '../../../titles/ui/model/textStyle.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 
 export const SAMPLE_PROJECT_NAME = '範例：柯維迅裁五分鐘上手';
 export const SAMPLE_BACKGROUND = '#06185e';

@@ -1,6 +1,6 @@
 // Text cards: a styled title saved with the canvas it was designed on. Making a card from a title
 // clip, reading a card file, and placing a card on another canvas and frame rate.
-import { scaleCallout, scaleTextDecorations, normalizeTextDecorations } from '../../../../titles/ui/model/callout.ts';
+import { scaleCallout, scaleTextDecorations, normalizeTextDecorations } from '../../model/text/callout.ts';
 import type { Clip } from '../../model/clip.ts';
 import { clipPlacedFrames } from '../../model/clipTiming.ts';
 import type { CanvasSize } from '../../model/canvas.ts';

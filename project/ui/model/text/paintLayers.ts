@@ -1,7 +1,7 @@
 // Optional paint sub-records of a text style: gradients, textures with grain, patterns and amount
 // maps, bevel, inner shadow, lighting, gold dust, glyph shape and the paint order.
 import { choice, compact, flag, hexColor, lenient, percentStop, plain, plainValue, strict, targetId, text } from './coerce.ts';
-import { asRecord, isRecord } from '../../../project/ui/model/records.ts';
+import { asRecord, isRecord } from '../records.ts';
 
 export interface TextGradient {
   readonly enabled: boolean;

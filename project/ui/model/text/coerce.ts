@@ -1,7 +1,7 @@
 // Coercion rules of the title records, on top of the project document's record readers. Title
 // records keep only the keys they name, so every normaliser builds a fresh record in a fixed key
 // order from these rules.
-import { clamp, nonBlankText, oneOf } from '../../../project/ui/model/records.ts';
+import { clamp, nonBlankText, oneOf } from '../records.ts';
 
 /** JavaScript's own number conversion, without the throw for symbols. */
 function convert(value: unknown): number {

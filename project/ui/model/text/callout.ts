@@ -1,6 +1,6 @@
 // Callouts, hand-drawn decorations and caption layout of a text style.
 import { choice, hexColor, plain, strict } from './coerce.ts';
-import { asRecord, hasKey, isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
+import { asRecord, hasKey, isRecord, type JsonRecord } from '../records.ts';
 
 export const CALLOUT_SHAPES = [
   ['speech', '對話', '三角尾巴'],

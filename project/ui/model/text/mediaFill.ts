@@ -1,7 +1,7 @@
 // Media fill of a title (a picture or video painted into the glyphs) and the matte that says where
 // the media shows through: the text, a rectangle or ellipse, or a pen path.
 import { plain, plainValue } from './coerce.ts';
-import { asRecord, hasKey, type JsonRecord } from '../../../project/ui/model/records.ts';
+import { asRecord, hasKey, type JsonRecord } from '../records.ts';
 
 export interface TextMattePathTangent {
   readonly xPercent: number;

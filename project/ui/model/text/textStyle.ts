@@ -3,7 +3,7 @@
 // everything missing or wrong.
 import { normalizeCaptionLayout, normalizeTextCallout, normalizeTextDecorations, type TextCallout, type TextCaptionLayout, type TextDecoration } from './callout.ts';
 import { choice, compact, flag, lenient, strict, text } from './coerce.ts';
-import { asRecord, hasKey, isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
+import { asRecord, hasKey, isRecord, type JsonRecord } from '../records.ts';
 import { normalizeMediaFill, type TextMediaFill } from './mediaFill.ts';
 import {
   gradientStops,
