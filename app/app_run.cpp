@@ -160,15 +160,14 @@ void setup_app(EditorApp& app) {
 
   register_page_event_listeners(shell);
 
-  auto service = project::ensure_render_service();
-  if (service) {
-    if (auto* state = app.states.find<project::RenderServiceState>()) {
-      std::lock_guard lock(state->mutex);
-      state->child = std::move(*service);
+  // The local service: started (or an already running one of this user taken), then watched, so a
+  // service that dies is started again within seconds.
+  if (auto* state = app.states.find<project::RenderServiceState>()) {
+    if (auto failure = project::adopt_render_service(*state, project::ensure_render_service())) {
+      project::log_render_bootstrap(*failure);
+      std::fprintf(stderr, "%s\n", failure->c_str());
     }
-  } else {
-    project::log_render_bootstrap(service.error());
-    std::fprintf(stderr, "%s\n", service.error().c_str());
+    project::watch_render_service(*state, project::default_render_service_options());
   }
 
   show_or_create_main_window(shell, app.context);

@@ -29,9 +29,26 @@ std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, 
     return nlohmann::json(state.take_pending_project_open_files());
   });
   if (!take) return take;
-  return bridge.set_handler("media_engine_status", [](const CommandCall&) -> Answer {
+  auto status = bridge.set_handler("media_engine_status", [](const CommandCall&) -> Answer {
     return project::media_engine_status(preview::native_video_decoder_capabilities());
   });
+  if (!status) return status;
+  return bridge.set_handler("local_service_token", [](const CommandCall& call) -> Answer {
+    return local_service_token_answer(call.states() ? call.states()->find<project::RenderServiceState>() : nullptr);
+  });
+}
+
+std::expected<nlohmann::json, std::string> local_service_token_answer(project::RenderServiceState* state) {
+  if (!state) return std::unexpected(std::string("the local service is not managed by this editor"));
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->trusted) {
+      return std::unexpected(std::string("the program on the local service's address is not this user's service"));
+    }
+  }
+  auto token = project::read_service_token(project::service_token_path());
+  if (!token) return std::unexpected(token.error());
+  return nlohmann::json{{"token", *token}};
 }
 
 std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell) {

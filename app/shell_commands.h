@@ -11,10 +11,17 @@
 namespace korvel::app {
 
 struct AppProcessState;
+}  // namespace korvel::app
+
+namespace korvel::project {
+struct RenderServiceState;
+}  // namespace korvel::project
+
+namespace korvel::app {
 
 // Sets the handlers the shell owns on the command bridge: `set_editor_window_title` {title},
-// `take_pending_project_open_files`, and `media_engine_status` (the render service's report around
-// the frame decoder's capability record).
+// `take_pending_project_open_files`, `media_engine_status` (the render service's report around
+// the frame decoder's capability record) and `local_service_token` (below).
 [[nodiscard]] std::expected<void, std::string> register_shell_commands(CommandBridge& bridge, platform::ShellApp& shell,
                                                                        AppProcessState& state);
 
@@ -24,6 +31,11 @@ struct AppProcessState;
 // with the headers of `run_effect_plugin_frame`, checked the same way, answered with the frame at
 // "x-frame-index" in the frame reply layout. Only for automated runs (--automation).
 [[nodiscard]] std::expected<void, std::string> register_diagnostics_commands(platform::ShellApp& shell);
+
+// The answer of `local_service_token`: {"token": <the local service's secret>} while the service
+// on its address is this user's (`state` trusted) and the token file can be trusted; else a message.
+// The secret goes to this process's own pages only, never to a log.
+[[nodiscard]] std::expected<nlohmann::json, std::string> local_service_token_answer(project::RenderServiceState* state);
 
 // Reads the required text argument `key` of `command`; the message names both and the reason.
 [[nodiscard]] std::expected<std::string, std::string> text_argument(const platform::CommandRequest& request,

@@ -42,7 +42,7 @@ using BridgeHandler = platform::CallHandler;
                                                                           platform::ShellApp* shell,
                                                                           ManagedStates* states);
 
-// The command bridge: the handlers of the 102 named commands of the command table. It registers
+// The command bridge: the handlers of the 103 named commands of the command table. It registers
 // every name on the shell's command registry; each call's arguments are decoded before its
 // handler runs, blocking-pool commands answer their task-failure message when the handler throws,
 // and the two raw-frame commands are checked and answered in the `PluginFrameReply` layout
@@ -60,7 +60,7 @@ class CommandBridge : public platform::CallHandlerTable {
   [[nodiscard]] std::expected<void, std::string> set_frame_handler(std::string_view name, FrameHandler handler);
   [[nodiscard]] bool has_handler(std::string_view name) const;
 
-  // Registers the 102 names on `registry`, each on its table thread.
+  // Registers the 103 names on `registry`, each on its table thread.
   [[nodiscard]] std::expected<void, std::string> register_commands(platform::CommandRegistry& registry);
 
   // Answers one call on the calling thread: decoding, handler, task failure. What the registry

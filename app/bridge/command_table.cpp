@@ -170,6 +170,7 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     interface_command(kProjectGroup, "import_ai_gen_library_assets", inj::app | inj::ai_gen_library_state,
                       kLibraryAssets),
     interface_command(kProjectGroup, "media_engine_status", inj::none),
+    interface_command(kProjectGroup, "local_service_token", inj::app),
 
     // Preview, effects and video analysis
     background_command(kPreview, "native_preview_attach", inj::window, kBackground),

@@ -67,7 +67,7 @@ struct CommandSpec {
   bool raw_body = false;               // arguments travel in request headers, frames in the body
 };
 
-// The 102 commands, grouped by owner in table order.
+// The 103 commands, grouped by owner in table order.
 [[nodiscard]] std::span<const CommandSpec> command_table() noexcept;
 
 // The command named exactly `name`, or null. Allocates nothing.

@@ -56,7 +56,7 @@ std::string failure_of(const CommandAnswer& answer) {
   return "<bytes>";
 }
 
-TEST(CommandTableTest, HoldsTheHundredAndTwoCommandsWithTheirGroupsAndThreads) {
+TEST(CommandTableTest, HoldsTheHundredAndThreeCommandsWithTheirGroupsAndThreads) {
   std::map<std::string_view, int> groups;
   std::map<CommandRuns, int> runs;
   for (const CommandSpec& spec : command_table()) {
@@ -65,11 +65,11 @@ TEST(CommandTableTest, HoldsTheHundredAndTwoCommandsWithTheirGroupsAndThreads) {
     EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
     EXPECT_EQ(spec.runs == CommandRuns::background_pool, spec.failure != TaskFailure::none) << spec.name;
   }
-  EXPECT_EQ(command_table().size(), 102u);
+  EXPECT_EQ(command_table().size(), 103u);
   EXPECT_EQ(groups,
             (std::map<std::string_view, int>{
-                {"shell", 2}, {"project", 32}, {"preview", 29}, {"titles", 19}, {"camera", 15}, {"update", 5}}));
-  EXPECT_EQ(runs[CommandRuns::interface], 58);
+                {"shell", 2}, {"project", 33}, {"preview", 29}, {"titles", 19}, {"camera", 15}, {"update", 5}}));
+  EXPECT_EQ(runs[CommandRuns::interface], 59);
   EXPECT_EQ(runs[CommandRuns::background] + runs[CommandRuns::background_pool], 44);
   EXPECT_EQ(runs[CommandRuns::background_pool], 26);
 }

@@ -1,10 +1,13 @@
 #include "project/render_service.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -181,6 +184,97 @@ setInterval(() => {}, 1000);
   EXPECT_EQ(log.find("stopped render service", stopped + 2), std::string::npos);
 }
 
+TEST_F(RenderServiceTest, TrustsOnlyAPrivateTokenFileOfThisUser) {
+  const fs::path dir = base_ / "tokens";
+  fs::create_directories(dir);
+  const std::string good(40, 'a');
+  const auto write = [&](const std::string& name, const std::string& text, mode_t mode) {
+    const fs::path file = dir / name;
+    std::ofstream(file) << text;
+    ::chmod(file.c_str(), mode);
+    return file;
+  };
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string want;  // the token, or a part of the refusal
+  } cases[] = {
+      {"a private file", write("good", good + "\n", 0600), good},
+      {"readable by others", write("open", good, 0644), "mode 644 instead of 600"},
+      {"a short token", write("short", "abc", 0600), "not a well-formed token"},
+      {"characters outside the token alphabet", write("odd", std::string(40, '$'), 0600), "not a well-formed token"},
+      {"missing", dir / "missing", "cannot open the service token"},
+      {"a folder", dir, "not a regular file"},
+  };
+  fs::create_symlink(dir / "good", dir / "link");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto token = read_service_token(c.file);
+    if (c.want == good) {
+      ASSERT_TRUE(token.has_value()) << token.error();
+      EXPECT_EQ(*token, good);
+    } else {
+      ASSERT_FALSE(token.has_value());
+      EXPECT_NE(token.error().find(c.want), std::string::npos) << token.error();
+    }
+  }
+  EXPECT_FALSE(read_service_token(dir / "link").has_value());  // a link is never followed
+  EXPECT_EQ(service_token_path(), base_ / "xdg-runtime" / "柯維迅裁" / "service-token");
+}
+
+TEST_F(RenderServiceTest, NamesTheOwnerOfTheListeningSocket) {
+  Listener running;
+  EXPECT_EQ(listening_socket_owner(running.port), ::getuid());
+  EXPECT_FALSE(listening_socket_owner(free_port()).has_value());
+}
+
+TEST_F(RenderServiceTest, SendsNothingToAProgramOfAnotherUserOnThePort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to start a listener as another user";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::uint16_t port = free_port();
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // A listener of user "nobody" that records whether anyone sent it a byte.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) ::_exit(1);
+    [[maybe_unused]] ssize_t told = ::write(ready[1], "r", 1);
+    for (;;) {
+      const int peer = ::accept(fd, nullptr, nullptr);
+      char byte;
+      if (peer >= 0 && ::recv(peer, &byte, 1, 0) > 0) ::_exit(3);
+      if (peer >= 0) ::close(peer);
+    }
+  }
+  char signal_byte = 0;
+  ASSERT_EQ(::read(ready[0], &signal_byte, 1), 1);
+  write_script("setInterval(() => {}, 1000);\n");
+  fs::create_directories(service_token_path().parent_path());
+  std::ofstream(service_token_path()) << std::string(40, 't');
+  ::chmod(service_token_path().c_str(), 0600);
+  options_.port = port;
+  auto result = ensure_render_service(options_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), fmt::format("the program listening on 127.0.0.1:{} is not this user's render service "
+                                        "(its owner is uid 65534); the editor sends it nothing",
+                                        port));
+  RenderServiceState state;
+  EXPECT_TRUE(adopt_render_service(state, std::move(result)).has_value());
+  EXPECT_FALSE(state.trusted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the other user's program received bytes";
+  ::kill(other, SIGKILL);
+  ::waitpid(other, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 TEST_F(RenderServiceTest, StartsTheRuntimeStandInOnceAndLeavesItsTwinAlone) {
   const char* source_dir = std::getenv("KORVEL_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr) << "KORVEL_SOURCE_DIR names the source tree (ctest sets it)";
@@ -201,8 +295,68 @@ TEST_F(RenderServiceTest, StartsTheRuntimeStandInOnceAndLeavesItsTwinAlone) {
   for (int i = 0; i < 100 && !(up = answers()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(up) << read_file(options_.log_dir / "korvel-ai-render-server.log");
 
+  // The service keeps its secret in the private runtime folder (written once it listens); it
+  // answers the secret, and only it.
+  for (int i = 0; i < 100 && !read_service_token(service_token_path()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(service_token_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  auto token = read_service_token(service_token_path());
+  ASSERT_TRUE(token.has_value()) << token.error();
+  EXPECT_TRUE(service_accepts_token("127.0.0.1", options_.port, *token, std::chrono::milliseconds(2000)));
+  EXPECT_FALSE(
+      service_accepts_token("127.0.0.1", options_.port, std::string(43, 'w'), std::chrono::milliseconds(2000)));
+  EXPECT_EQ(bootstrap_log().find("does not accept"), std::string::npos) << bootstrap_log();
+  EXPECT_EQ(read_file(options_.log_dir / "korvel-ai-render-server.log").find(*token), std::string::npos);
+
   stop_render_service(state);
   EXPECT_FALSE(answers());
+}
+
+TEST_F(RenderServiceTest, StartsAKilledServiceAgainWithTheSameSecret) {
+  const char* source_dir = std::getenv("KORVEL_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr) << "KORVEL_SOURCE_DIR names the source tree (ctest sets it)";
+  options_.resource_dir = source_dir;
+  RenderServiceState state;
+  ASSERT_FALSE(adopt_render_service(state, ensure_render_service(options_)).has_value());
+  ASSERT_TRUE(state.trusted);
+  const auto child_pid = [&] {
+    std::lock_guard lock(state.mutex);
+    return state.child ? state.child->pid() : -1;
+  };
+  const int first = child_pid();
+  ASSERT_GT(first, 0);
+  std::string token;
+  for (int i = 0; i < 100; ++i) {
+    auto read = read_service_token(service_token_path());
+    if (read && service_accepts_token("127.0.0.1", options_.port, *read, std::chrono::milliseconds(500))) {
+      token = *read;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(token.empty()) << read_file(options_.log_dir / "korvel-ai-render-server.log");
+
+  watch_render_service(state, options_, std::chrono::milliseconds(200));
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  bool back = false;
+  for (int i = 0; i < 150 && !back; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    back = child_pid() > 0 && child_pid() != first &&
+           service_accepts_token("127.0.0.1", options_.port, token, std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(back) << bootstrap_log();
+  EXPECT_NE(bootstrap_log().find(fmt::format("render service pid={} ended; starting it again", first)),
+            std::string::npos);
+
+  const int second = child_pid();
+  stop_render_service(state);
+  EXPECT_FALSE(state.child.has_value());
+  EXPECT_EQ(::kill(second, 0), -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the stopped watch starts nothing more
+  EXPECT_FALSE(listening_socket_owner(options_.port).has_value());
 }
 
 TEST_F(RenderServiceTest, StopsAServiceThatAlreadyEndedQuietly) {

@@ -16,4 +16,5 @@ export function agentBusEndpoints(options: {
   leaseMs?: number;
   maxQueued?: number;
   newId?: () => string;
+  projectWaitMs?: number;
 }): AgentBusEndpoint[];

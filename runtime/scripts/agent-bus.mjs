@@ -8,11 +8,15 @@
 // The log gets a command's type and id, never its body or a project document.
 
 import { randomUUID } from 'node:crypto';
+import { SERVICE_ROUTES } from './service-routes.mjs';
 
 export const LEASE_MS = 15000;
 export const MAX_QUEUED_COMMANDS = 1000;
 const MAX_KEPT_OUTCOMES = 1000;
 const DEFAULT_WAIT_MS = 30000;
+// How long a summary waits for the page to send a project the service asked for (the page reports
+// every second).
+const PROJECT_WAIT_MS = 2500;
 const MAX_WAIT_MS = 10 * 60 * 1000;
 const MAX_ID_LENGTH = 200;
 
@@ -50,16 +54,34 @@ export function summarizeProject(project) {
  * The bus endpoints, in the service's endpoint-table form. Options: `HttpError`; `now` (milliseconds,
  * for leases); `leaseMs`; `maxQueued`; `newId` (ids for commands that come without one).
  */
-export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_MS, maxQueued = MAX_QUEUED_COMMANDS, newId = randomUUID } = {}) {
+export function agentBusEndpoints({
+  HttpError,
+  now = Date.now,
+  leaseMs = LEASE_MS,
+  maxQueued = MAX_QUEUED_COMMANDS,
+  newId = randomUUID,
+  projectWaitMs = PROJECT_WAIT_MS,
+} = {}) {
   // Queued commands in arrival order: id → { command, leaseUntil }.
   const queue = new Map();
   // Acknowledged outcomes: id → outcome (the oldest dropped past the bound).
   const outcomes = new Map();
   // Callers of run-and-wait: id → functions to call with the outcome.
   const waiters = new Map();
+  // Commands withdrawn after their caller stopped waiting (bounded like the outcomes): a late
+  // acknowledgement of one is refused instead of answering a caller who was told it failed.
+  const withdrawn = new Set();
   let latestState = null;
   let latestProject = null;
+  // The page's revision of the project last received: a report with another revision and no
+  // project means the page has moved on (another project, an edit), so the service asks for it.
+  let latestProjectRevision = null;
   let pageSession = null;
+  // Summaries waiting for the project the service asked the page for.
+  const projectWaiters = new Set();
+  const projectArrived = () => {
+    for (const wake of [...projectWaiters]) wake();
+  };
 
   const validCommand = (command) => {
     if (!isRecord(command) || typeof command.type !== 'string' || command.type.trim() === '') {
@@ -116,7 +138,7 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
       // The page's state report. It carries the whole project only when the service asked for it
       // (`needProject`); otherwise `projectUnchanged` keeps the project last sent.
       method: 'POST',
-      path: '/agent/app/state',
+      path: SERVICE_ROUTES.agentAppState,
       handle: ({ body }) => {
         if (!isRecord(body)) throw new HttpError(400, 'the app state must be an object');
         const session = isRecord(body.commandContext) && typeof body.commandContext.runtimeSessionId === 'string' ? body.commandContext.runtimeSessionId : null;
@@ -125,7 +147,14 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
           pageSession = session;
           latestProject = null;
         }
-        if (isRecord(body.project)) latestProject = body.project;
+        const revision = Number.isFinite(body.projectRevision) ? body.projectRevision : null;
+        if (isRecord(body.project)) {
+          latestProject = body.project;
+          latestProjectRevision = revision;
+          projectArrived();
+        } else if (revision !== null && revision !== latestProjectRevision) {
+          latestProject = null;
+        }
         const { project: _project, projectUnchanged: _unchanged, ...rest } = body;
         latestState = rest;
         return { ok: true, needProject: latestProject === null };
@@ -133,8 +162,20 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     },
     {
       method: 'GET',
-      path: '/agent/app/summary',
-      handle: () => {
+      path: SERVICE_ROUTES.agentAppSummary,
+      handle: async () => {
+        // The page has moved on to a project it has not sent yet: wait for its next report.
+        if (latestState !== null && latestProject === null) {
+          await new Promise((resolve) => {
+            const wake = () => {
+              clearTimeout(timer);
+              projectWaiters.delete(wake);
+              resolve();
+            };
+            const timer = setTimeout(wake, projectWaitMs);
+            projectWaiters.add(wake);
+          });
+        }
         if (latestState === null || latestProject === null) {
           throw new HttpError(404, 'the editor has not published a project yet; open the editor and try again');
         }
@@ -145,7 +186,7 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     {
       // The page's poll: every command whose lease is free or lapsed, leased to the caller now.
       method: 'GET',
-      path: '/agent/app/commands',
+      path: SERVICE_ROUTES.agentAppCommands,
       handle: () => {
         const at = now();
         const commands = [];
@@ -160,7 +201,7 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     {
       // One command or a list of commands.
       method: 'POST',
-      path: '/agent/app/commands',
+      path: SERVICE_ROUTES.agentAppCommands,
       handle: ({ body, log }) => {
         const commands = Array.isArray(body) ? body : isRecord(body) && Array.isArray(body.commands) ? body.commands : [body];
         if (commands.length === 0) throw new HttpError(400, 'no command to queue');
@@ -169,7 +210,7 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     },
     {
       method: 'POST',
-      path: '/agent/app/commands/run-and-wait',
+      path: SERVICE_ROUTES.agentAppRunAndWait,
       handle: async ({ body, log }) => {
         if (!isRecord(body)) throw new HttpError(400, 'run-and-wait needs {command, timeoutMs}');
         const wanted = Number(body.timeoutMs ?? DEFAULT_WAIT_MS);
@@ -177,10 +218,12 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
         const [id] = enqueue([body.command], log);
         const outcome = await waitFor(id, timeoutMs);
         if (outcome === undefined) {
-          // A command the page never picked up is withdrawn, so it cannot surprise the user later;
-          // one that is running stays until its acknowledgement.
-          const entry = queue.get(id);
-          if (entry !== undefined && entry.leaseUntil === 0) queue.delete(id);
+          // The caller is told it failed, so the command is withdrawn, whether or not a page took
+          // it: a page that went away mid-command must not have it handed out again to run later.
+          if (queue.delete(id)) {
+            withdrawn.add(id);
+            while (withdrawn.size > MAX_KEPT_OUTCOMES) withdrawn.delete(withdrawn.values().next().value);
+          }
           log(`agent command timed out ${body.command.type} ${id}`);
           throw new HttpError(504, `Agent app command 執行逾時（${Math.round(timeoutMs)} ms）：編輯器沒有回應。`);
         }
@@ -189,9 +232,10 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     },
     {
       method: 'POST',
-      path: '/agent/app/commands/:id/ack',
+      path: SERVICE_ROUTES.agentAppCommandAck,
       handle: ({ params, body, log }) => {
         const { id } = params;
+        if (withdrawn.has(id)) throw new HttpError(409, `command ${id} was withdrawn: its caller stopped waiting`);
         const entry = queue.get(id);
         if (entry === undefined && !outcomes.has(id)) throw new HttpError(404, `no such command: ${id}`);
         if (!isRecord(body) || typeof body.ok !== 'boolean') throw new HttpError(400, 'an acknowledgement needs an outcome with ok');
@@ -208,8 +252,9 @@ export function agentBusEndpoints({ HttpError, now = Date.now, leaseMs = LEASE_M
     },
     {
       method: 'POST',
-      path: '/agent/app/commands/:id/renew',
+      path: SERVICE_ROUTES.agentAppCommandRenew,
       handle: ({ params }) => {
+        if (withdrawn.has(params.id)) throw new HttpError(409, `command ${params.id} was withdrawn: its caller stopped waiting`);
         const entry = queue.get(params.id);
         if (entry === undefined) throw new HttpError(404, `no such command: ${params.id}`);
         entry.leaseUntil = now() + leaseMs;

@@ -138,6 +138,23 @@ describe('run and wait', () => {
     expect(poll()).toEqual([]);
   });
 
+  it('withdraws a timed-out command that a page took and then left, so it never runs later', async () => {
+    vi.useFakeTimers();
+    const waiting = call('POST', '/agent/app/commands/run-and-wait', { command: { id: 'w1', type: 'save_project' }, timeoutMs: 5000 }) as Promise<unknown>;
+    const settled = waiting.then(
+      () => undefined,
+      (error: HttpError) => error,
+    );
+    expect(poll().map((c) => c.id)).toEqual(['w1']); // a page takes it and goes away
+    await vi.advanceTimersByTimeAsync(5000);
+    expect((await settled)?.status).toBe(504);
+    clock += 60_000; // long past the lease: a new page polls
+    expect(poll()).toEqual([]);
+    // A late acknowledgement or renewal of the withdrawn command is refused.
+    expect(statusOf(() => ack('w1', { ok: true, message: '已儲存。' }))).toBe(409);
+    expect(statusOf(() => call('POST', '/agent/app/commands/:id/renew', undefined, { id: 'w1' }))).toBe(409);
+  });
+
   it('refuses a command without a type before queueing', async () => {
     const refused = call('POST', '/agent/app/commands/run-and-wait', { command: { id: 'x' }, timeoutMs: 10 }) as Promise<unknown>;
     await expect(refused).rejects.toMatchObject({ status: 400 });
@@ -156,15 +173,37 @@ describe('published state and summary', () => {
   };
   const context = (session: string) => ({ commandContext: { runtime: 'desktop', runtimeSessionId: session, projectId: 'p1', projectRevision: 1 } });
 
-  it('asks for the project until one arrived in this page session, and summarises it', () => {
-    expect(statusOf(() => call('GET', '/agent/app/summary'))).toBe(404);
+  it('asks for the project until one arrived in this page session, and summarises it', async () => {
+    await expect(call('GET', '/agent/app/summary')).rejects.toMatchObject({ status: 404 });
     expect(call('POST', '/agent/app/state', { ...context('s1'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
     expect(call('POST', '/agent/app/state', { ...context('s1'), project, playheadFrame: 3 })).toEqual({ ok: true, needProject: false });
     expect(call('POST', '/agent/app/state', { ...context('s1'), projectUnchanged: true, playheadFrame: 4 })).toEqual({ ok: true, needProject: false });
-    const summary = call('GET', '/agent/app/summary') as Record<string, unknown>;
+    const summary = (await call('GET', '/agent/app/summary')) as Record<string, unknown>;
     expect(summary).toMatchObject({ playheadFrame: 4, project: { id: 'p1', clipCount: 1, tracks: [{ id: 'v1', locked: false }] } });
     // A reloaded page (new session) must send its project again.
     expect(call('POST', '/agent/app/state', { ...context('s2'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
+  });
+
+  it('follows the project that is open now', async () => {
+    const other = { ...project, id: 'p2', name: '另一個', clips: [] };
+    call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 1, project });
+    expect(call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 1, projectUnchanged: true })).toEqual({ ok: true, needProject: false });
+    // The page opened another project but reported it as unchanged: the service asks for it and
+    // shows no stale summary meanwhile.
+    expect(call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 2, projectUnchanged: true })).toEqual({ ok: true, needProject: true });
+    // A summary asked meanwhile waits for the page's next report instead of showing the old project.
+    const summary = call('GET', '/agent/app/summary') as Promise<unknown>;
+    call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 2, project: other });
+    await expect(summary).resolves.toMatchObject({ project: { id: 'p2', name: '另一個', clipCount: 0 } });
+  });
+
+  it('answers 404 when the page never sends the project it moved on to', async () => {
+    vi.useFakeTimers();
+    call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 1, project });
+    call('POST', '/agent/app/state', { ...context('s1'), projectRevision: 2, projectUnchanged: true });
+    const summary = (call('GET', '/agent/app/summary') as Promise<unknown>).catch((error: HttpError) => error.status);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(await summary).toBe(404);
   });
 });
 
@@ -173,12 +212,13 @@ describe('the bus over HTTP with the page client', () => {
     vi.useRealTimers();
     const { startRenderServer } = await import('./render-server.mjs');
     const { createAgentBridge } = await import('../../app/ui/bridge/agentBridge.ts');
-    const server = startRenderServer({ port: 0, log: () => undefined });
+    const token = 'bus-test-secret-0123456789abcdefghijklmnop';
+    const server = startRenderServer({ port: 0, log: () => undefined, token });
     await new Promise<void>((resolve) => server.once('listening', () => resolve()));
     try {
       const baseUrl = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
-      const page = createAgentBridge({ baseUrl });
-      const agent = createAgentBridge({ baseUrl });
+      const page = createAgentBridge({ baseUrl, token });
+      const agent = createAgentBridge({ baseUrl, token });
       const waiting = agent.runAgentCommand({ type: 'save_project' }, 10_000, { source: 'update-notice' });
       let commands: unknown[] = [];
       for (let i = 0; i < 100 && commands.length === 0; i += 1) {
@@ -200,7 +240,12 @@ describe('the bus over HTTP with the page client', () => {
       await expect(page.ackAgentAppCommand('nobody', { ok: true, message: '' })).rejects.toThrow('Agent app command ack 失敗。');
 
       const foreign = await fetch(`${baseUrl}/agent/app/commands`, { method: 'POST', headers: { Origin: 'https://attacker.example' }, body: '{"type":"set_project"}' });
-      expect(foreign.status).toBe(403);
+      expect(foreign.status).toBe(401);
+      const withSecret = { Origin: 'https://attacker.example', Authorization: `Bearer ${token}` };
+      const foreignWithSecret = await fetch(`${baseUrl}/agent/app/commands`, { method: 'POST', headers: withSecret, body: '{"type":"set_project"}' });
+      expect(foreignWithSecret.status).toBe(403);
+      const stranger = createAgentBridge({ baseUrl, token: 'not-the-secret-0123456789abcdefghijkl' });
+      await expect(stranger.fetchAgentAppCommands()).rejects.toThrow('Agent app commands 讀取失敗。');
       expect(await page.fetchAgentAppCommands()).toEqual([]);
     } finally {
       await new Promise((resolve) => server.close(resolve));

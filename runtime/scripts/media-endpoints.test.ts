@@ -9,6 +9,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { byteRange, channelStatsFromAstats } from './media-endpoints.mjs';
 import { startRenderServer } from './render-server.mjs';
+import { TEST_SERVICE_AUTH, TEST_SERVICE_TOKEN } from './serviceTestToken.ts';
 
 let root: string;
 let server: Server;
@@ -27,7 +28,7 @@ beforeAll(async () => {
     '-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=48000',
     '-t', '2', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-ac', '2', movie,
   ]); // prettier-ignore
-  server = startRenderServer({ port: 0, log: () => undefined, dataRoot: path.join(root, 'data'), outputRoot: path.join(root, 'out') });
+  server = startRenderServer({ port: 0, log: () => undefined, dataRoot: path.join(root, 'data'), outputRoot: path.join(root, 'out'), token: TEST_SERVICE_TOKEN });
   await new Promise<void>((resolve) => server.once('listening', () => resolve()));
   base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
 });
@@ -38,6 +39,8 @@ afterAll(async () => {
 });
 
 const mediaUrl = (file: string) => `${base}/media?path=${encodeURIComponent(file)}`;
+// A request with the service's secret.
+const fetch = (url: string, init: RequestInit = {}) => globalThis.fetch(url, { ...init, headers: { ...TEST_SERVICE_AUTH, ...(init.headers as Record<string, string>) } });
 
 describe('GET /media', () => {
   it('serves the whole file with its type and range support to the editor page', async () => {

@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ExportRequest, StillFrameRequest } from '../render/index.ts';
 import { ENGINE_MISSING } from './render-jobs.mjs';
 import { startRenderServer, type RenderEngine, type RenderServerOptions } from './render-server.mjs';
+import { TEST_SERVICE_AUTH, TEST_SERVICE_TOKEN } from './serviceTestToken.ts';
 import { safeFileName, uniqueFilePath, userVideosFolder } from './output-paths.mjs';
 
 interface ExportCall {
@@ -52,7 +53,14 @@ let server: ReturnType<typeof startRenderServer>;
 let base: string;
 
 async function start(options: RenderServerOptions) {
-  server = startRenderServer({ port: 0, log: () => undefined, dataRoot: path.join(root, 'data'), outputRoot: path.join(root, 'Videos', '柯維迅裁'), ...options });
+  server = startRenderServer({
+    port: 0,
+    log: () => undefined,
+    dataRoot: path.join(root, 'data'),
+    outputRoot: path.join(root, 'Videos', '柯維迅裁'),
+    token: TEST_SERVICE_TOKEN,
+    ...options,
+  });
   await new Promise<void>((resolve) => server.once('listening', () => resolve()));
   base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
 }
@@ -60,7 +68,7 @@ async function start(options: RenderServerOptions) {
 async function call(method: string, route: string, body?: unknown): Promise<{ status: number; json: Record<string, unknown> }> {
   const reply = await fetch(base + route, {
     method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json', Origin: 'korvel://localhost' },
+    headers: body === undefined ? TEST_SERVICE_AUTH : { ...TEST_SERVICE_AUTH, 'Content-Type': 'application/json', Origin: 'korvel://localhost' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   return { status: reply.status, json: (await reply.json()) as Record<string, unknown> };

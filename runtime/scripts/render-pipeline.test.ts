@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import * as engine from '../render/index.ts';
 import { probe, twoClipProject } from '../render/testMedia.ts';
 import { startRenderServer } from './render-server.mjs';
+import { serviceAuthOf, TEST_SERVICE_AUTH, TEST_SERVICE_TOKEN } from './serviceTestToken.ts';
 
 const script = path.join(import.meta.dirname, 'render-server.mjs');
 const bundle = path.join(import.meta.dirname, 'generated', 'render-engine.mjs');
@@ -26,8 +27,9 @@ beforeAll(() => {
 }, 60_000);
 afterAll(() => fs.rmSync(root, { recursive: true, force: true }));
 
-async function call(base: string, method: string, route: string, body?: unknown): Promise<Record<string, unknown>> {
-  const reply = await fetch(base + route, { method, headers: { 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
+async function call(base: string, method: string, route: string, body?: unknown, auth: Record<string, string> = TEST_SERVICE_AUTH): Promise<Record<string, unknown>> {
+  const headers = { ...auth, 'Content-Type': 'application/json' };
+  const reply = await fetch(base + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
   const json = (await reply.json()) as Record<string, unknown>;
   if (!reply.ok) throw new Error(`${method} ${route}: ${reply.status} ${String(json.error)}`);
   return json;
@@ -80,24 +82,27 @@ describe('render service with the real pipeline', () => {
     fs.mkdirSync(home);
     const port = await freePort();
     let output = '';
+    // The service keeps its secret under this home (no runtime folder: the cache folder's "run").
+    const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: '', XDG_CACHE_HOME: path.join(home, '.cache') };
     service = spawn(process.execPath, [script], {
-      env: { ...process.env, HOME: home, KORVEL_PROJECT_ROOT: path.join(root, 'service'), KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_BUILD_DIR: buildDir },
+      env: { ...env, KORVEL_PROJECT_ROOT: path.join(root, 'service'), KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_BUILD_DIR: buildDir },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     service.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
     service.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
     const base = `http://127.0.0.1:${port}`;
     const status = await until(
-      () => call(base, 'GET', '/render/status').catch(() => ({}) as Record<string, unknown>),
+      () => call(base, 'GET', '/render/status', undefined, serviceAuthOf(env)).catch(() => ({}) as Record<string, unknown>),
       (s) => 'ready' in s,
       15_000,
     );
     expect(status, output).toMatchObject({ ready: true, outputRoot: path.join(home, 'Videos', '柯維迅裁') });
 
-    const started = await call(base, 'POST', '/render/full', { project, format: 'mp4', quality: 'fast', codec: 'h264', fileName: '兩段' });
+    const auth = serviceAuthOf(env);
+    const started = await call(base, 'POST', '/render/full', { project, format: 'mp4', quality: 'fast', codec: 'h264', fileName: '兩段' }, auth);
     expect(started.outputPath).toBe(path.join(home, 'Videos', '柯維迅裁', 'renders', '兩段.mp4'));
     const job = await until(
-      () => call(base, 'GET', `/render/jobs/${String(started.id)}`),
+      () => call(base, 'GET', `/render/jobs/${String(started.id)}`, undefined, auth),
       (j) => j.status !== 'queued' && j.status !== 'running',
       240_000,
     );
@@ -120,6 +125,7 @@ describe('render service with the real pipeline', () => {
         env: { ...process.env, KORVEL_BUILD_DIR: buildDir },
         dataRoot: path.join(root, 'in-process'),
         outputRoot: path.join(root, 'out'),
+        token: TEST_SERVICE_TOKEN,
       });
       await new Promise<void>((resolve) => server!.once('listening', () => resolve()));
       const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;

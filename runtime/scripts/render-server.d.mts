@@ -12,6 +12,8 @@ export interface RenderEngine {
 export interface RenderServerOptions {
   port?: number;
   log?: (line: string) => void;
+  /** The secret every request must present; without it, the user's token file decides. */
+  token?: string;
   engine?: RenderEngine;
   loadEngine?: () => Promise<RenderEngine>;
   env?: Record<string, string | undefined>;
@@ -22,7 +24,11 @@ export interface RenderServerOptions {
 export const HOST: string;
 export const DEFAULT_PORT: number;
 export const BODY_LIMIT_BYTES: number;
+export const DEV_SERVER_PORT: number;
+export const LOG_LINE_LIMIT: number;
 export function isAllowedOrigin(origin: string): boolean;
+export function logLine(text: unknown): string;
+export function maskedRequestTarget(target: string): string;
 export function isLoopbackHost(hostHeader: string | undefined): boolean;
 export function escapeLogText(text: unknown): string;
 /** The service's HTTP server; `cancelRenders` ends every render before the service stops. */

@@ -2,6 +2,10 @@
 // call directly. It answers the endpoints of the table below (renders, media, storage, page
 // diagnostics) and a JSON 404 for every endpoint that is not built yet.
 //
+// Every request carries the per-launch secret of the user's token file (service-token.mjs) as
+// "Authorization: Bearer <secret>"; a URL that a media element loads may carry it as the query
+// parameter `token` instead. One guard in front of the endpoint table checks it.
+//
 // Environment: KORVEL_PARENT_PID (the service exits once that process is gone), KORVEL_RUNTIME_ROOT,
 // KORVEL_PROJECT_ROOT (the service's data folder), KORVEL_TRANSITIONS_BUILTIN,
 // KORVEL_EFFECTS_BUILTIN, KORVEL_TRANSITIONS_USER; KORVEL_RENDER_SERVER_PORT picks another port;
@@ -13,6 +17,8 @@ import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
+import { SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
+import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 
 export const HOST = '127.0.0.1';
@@ -23,16 +29,15 @@ const PARENT_POLL_MS = 1000;
 // re-points its own domain at 127.0.0.1 cannot reach the service.
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
-// Origins whose pages may call the service: the editor's own page scheme and pages served from
-// this machine's loopback address (the development server, page previews).
+// The page development server of the build (Vite's port, on the loopback address).
+export const DEV_SERVER_PORT = 5173;
+
+// Origins whose pages may call the service: the editor's own page scheme and the development
+// server. Any other page, on this machine or not, is refused.
+const ALLOWED_ORIGINS = new Set(['korvel://localhost', `http://127.0.0.1:${DEV_SERVER_PORT}`, `http://localhost:${DEV_SERVER_PORT}`]);
+
 export function isAllowedOrigin(origin) {
-  if (origin === 'korvel://localhost') return true;
-  try {
-    const url = new URL(origin);
-    return (url.protocol === 'http:' || url.protocol === 'https:') && LOOPBACK_HOSTS.has(url.hostname);
-  } catch {
-    return false;
-  }
+  return ALLOWED_ORIGINS.has(origin);
 }
 
 export function isLoopbackHost(hostHeader) {
@@ -49,7 +54,7 @@ class HttpError extends Error {
 }
 
 // The endpoint table: method, path (segments starting with ":" match one segment and become
-// params) and handler. A handler receives { req, url, params, body, log } and answers a JSON value,
+// params) and handler; the paths come from the shared route names. A handler receives { req, url, params, body, log } and answers a JSON value,
 // or throws an HttpError. A `raw` handler writes its own reply and receives { req, res, url, params,
 // cors, log } instead (no body is read for it).
 //
@@ -72,7 +77,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   const endpoints = [
     {
       method: 'GET',
-      path: '/agent/status',
+      path: SERVICE_ROUTES.agentStatus,
       handle: () => ({
         ok: true,
         service: 'korvel-render-service',
@@ -84,7 +89,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     {
       // Page diagnostics (script loaded, render start, heartbeats, errors): written to the log.
       method: 'POST',
-      path: '/agent/app/events',
+      path: SERVICE_ROUTES.agentAppEvents,
       handle: ({ body, log }) => {
         if (typeof body !== 'object' || body === null || typeof body.type !== 'string' || body.type === '') {
           throw new HttpError(400, 'a page event needs a type');
@@ -108,6 +113,14 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   return endpoints;
 }
 
+function decodeSegment(segment) {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, `malformed percent-escape in the path: ${segment}`);
+  }
+}
+
 function matchPath(pattern, pathname) {
   const want = pattern.split('/');
   const got = pathname.split('/');
@@ -116,7 +129,7 @@ function matchPath(pattern, pathname) {
   for (let i = 0; i < want.length; i += 1) {
     if (want[i].startsWith(':')) {
       if (got[i] === '') return null;
-      params[want[i].slice(1)] = decodeURIComponent(got[i]);
+      params[want[i].slice(1)] = decodeSegment(got[i]);
     } else if (want[i] !== got[i]) {
       return null;
     }
@@ -199,26 +212,52 @@ export function escapeLogText(text) {
   });
 }
 
-async function handleRequest(endpoints, req, res, writeLog) {
-  const log = (text) => writeLog(escapeLogText(text));
-  log(`${new Date().toISOString()} ${req.method} ${req.url} HTTP/${req.httpVersion}`);
+// The longest line the service writes to its log: a page may send a body of many megabytes, and
+// only its first few kilobytes belong in the log.
+export const LOG_LINE_LIMIT = 4096;
+
+/** One escaped log line, cut at the limit with a note of how much was left out. */
+export function logLine(text) {
+  const line = escapeLogText(text);
+  if (line.length <= LOG_LINE_LIMIT) return line;
+  return `${line.slice(0, LOG_LINE_LIMIT)}… (${line.length - LOG_LINE_LIMIT} more characters)`;
+}
+
+/** A request target as the log shows it: the value of the secret's query parameter masked. */
+export function maskedRequestTarget(target) {
+  return String(target).replace(new RegExp(`([?&]${SERVICE_TOKEN_PARAM}=)[^&#]*`, 'gi'), '$1***');
+}
+
+// The secret a request presents: its Authorization header when it has one; otherwise, on a GET or
+// HEAD (a media element's load, which cannot send headers), the URL's `token` parameter.
+function presentedToken(req, url) {
+  const header = req.headers.authorization;
+  if (header !== undefined) {
+    const match = /^Bearer[ \t]+(\S+)[ \t]*$/i.exec(header);
+    return match ? match[1] : undefined;
+  }
+  if (req.method !== 'GET' && req.method !== 'HEAD') return undefined;
+  return url.searchParams.get(SERVICE_TOKEN_PARAM) ?? undefined;
+}
+
+async function handleRequest(endpoints, req, res, writeLog, token) {
+  const log = (text) => writeLog(logLine(text));
+  log(`${new Date().toISOString()} ${req.method} ${maskedRequestTarget(req.url ?? '')} HTTP/${req.httpVersion}`);
 
   if (!isLoopbackHost(req.headers.host)) {
     return sendJson(res, 403, { error: `host not allowed: ${req.headers.host ?? ''}` });
   }
   const origin = req.headers.origin;
-  const cors = {};
-  if (origin !== undefined) {
-    if (!isAllowedOrigin(origin)) return sendJson(res, 403, { error: `origin not allowed: ${origin}` });
-    cors['Access-Control-Allow-Origin'] = origin;
-    cors.Vary = 'Origin';
-  }
+  const allowedOrigin = origin !== undefined && isAllowedOrigin(origin);
+  const cors = allowedOrigin ? { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' } : {};
 
-  if (req.method === 'OPTIONS') {
+  // A browser's preflight never carries the secret: it is answered (with nothing but the rules of
+  // the real request) for the allowed pages only.
+  if (req.method === 'OPTIONS' && allowedOrigin) {
     const preflight = {
       ...cors,
       'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
-      'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? 'Content-Type',
+      'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? 'Content-Type, Authorization',
       'Access-Control-Max-Age': '600',
     };
     if (req.headers['access-control-request-private-network'] === 'true') {
@@ -228,20 +267,32 @@ async function handleRequest(endpoints, req, res, writeLog) {
     return res.end();
   }
 
-  const url = new URL(req.url ?? '/', `http://${HOST}`);
-  const found = findEndpoint(endpoints, req.method, url.pathname);
-  if (!found.endpoint) {
-    const status = found.pathMatched ? 405 : 404;
-    const what = found.pathMatched ? 'method not allowed' : 'endpoint not available yet';
-    return sendJson(res, status, { error: `${what}: ${req.method} ${url.pathname}` }, cors);
-  }
+  let url;
   try {
-    if (found.endpoint.raw) return found.endpoint.handle({ req, res, url, params: found.params, cors, log });
+    url = new URL(req.url ?? '/', `http://${HOST}`);
+  } catch {
+    return sendJson(res, 400, { error: 'malformed request target' }, cors);
+  }
+  // One guard for every route, built or not.
+  if (!tokenMatches(presentedToken(req, url), token)) {
+    return sendJson(res, 401, { error: 'missing or wrong service token' }, cors);
+  }
+  if (origin !== undefined && !allowedOrigin) return sendJson(res, 403, { error: `origin not allowed: ${origin}` });
+
+  try {
+    const found = findEndpoint(endpoints, req.method, url.pathname);
+    if (!found.endpoint) {
+      const status = found.pathMatched ? 405 : 404;
+      const what = found.pathMatched ? 'method not allowed' : 'endpoint not available yet';
+      return sendJson(res, status, { error: `${what}: ${req.method} ${url.pathname}` }, cors);
+    }
+    if (found.endpoint.raw) return await found.endpoint.handle({ req, res, url, params: found.params, cors, log });
     const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req);
     const answer = await found.endpoint.handle({ req, url, params: found.params, body, log });
     return sendJson(res, 200, answer ?? null, cors);
   } catch (error) {
-    const status = error instanceof HttpError ? error.status : 500;
+    if (res.headersSent) return res.destroy();
+    const status = error instanceof HttpError ? error.status : error instanceof URIError ? 400 : 500;
     return sendJson(res, status, { error: error instanceof Error ? error.message : String(error) }, cors);
   }
 }
@@ -260,14 +311,29 @@ function processExists(pid) {
   }
 }
 
-export function startRenderServer({ port = DEFAULT_PORT, log = console.log, ...options } = {}) {
+// Starts the service on 127.0.0.1:`port`. `token` is the secret every request must present;
+// without one the service takes the user's token file (and writes a new secret there once it
+// listens, when the file held none it could trust).
+export function startRenderServer({ port = DEFAULT_PORT, log = console.log, token, ...options } = {}) {
+  const loaded = token === undefined ? loadServiceToken(options.env ?? process.env) : undefined;
+  const secret = token ?? loaded.token;
   const endpoints = buildEndpoints({ ...options, log });
   const server = http.createServer((req, res) => {
-    handleRequest(endpoints, req, res, log).catch((error) => {
+    handleRequest(endpoints, req, res, log, secret).catch((error) => {
       if (!res.headersSent) sendJson(res, 500, { error: String(error) });
     });
   });
-  server.listen(port, HOST, () => log(`render service listening on ${HOST}:${server.address().port}`));
+  server.listen(port, HOST, () => {
+    if (loaded?.fresh) {
+      try {
+        writeServiceToken(loaded.file, loaded.token);
+      } catch (error) {
+        server.emit('error', new Error(`cannot write the service token ${loaded.file}: ${error.message}`));
+        return;
+      }
+    }
+    log(`render service listening on ${HOST}:${server.address().port}`);
+  });
   // Ends every render (their programs killed, partial files removed) before the service stops.
   server.cancelRenders = endpoints.cancelRenders;
   return server;

@@ -1,11 +1,32 @@
 import { spawn, type ChildProcess } from 'node:child_process';
+import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 const script = join(dirname(fileURLToPath(import.meta.url)), 'render-server.mjs');
+
+// A private runtime folder for one started service; its token file is "<dir>/柯維迅裁/service-token".
+function runtimeFolder(): { dir: string; tokenFile: string; remove(): void } {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-service-runtime-'));
+  return { dir, tokenFile: join(dir, '柯維迅裁', 'service-token'), remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+async function readToken(file: string): Promise<string> {
+  let text = '';
+  await waitFor(async () => {
+    try {
+      text = readFileSync(file, 'utf8').trim();
+    } catch {
+      text = '';
+    }
+    return text !== '';
+  }, 5000);
+  return text;
+}
 
 function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -62,19 +83,25 @@ describe('local render service stand-in', () => {
   let port = 0;
   let service: ChildProcess;
   let output = '';
+  let token = '';
+  let auth: Record<string, string> = {};
+  const runtime = runtimeFolder();
 
   beforeAll(async () => {
     port = await freePort();
     service = spawn(process.execPath, [script], {
-      env: { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_PARENT_PID: String(process.pid) },
+      env: { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_PARENT_PID: String(process.pid), XDG_RUNTIME_DIR: runtime.dir },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     service.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
     expect(await waitFor(() => accepts(port), 5000)).toBe(true);
+    token = await readToken(runtime.tokenFile);
+    auth = { Authorization: `Bearer ${token}` };
   });
 
   afterAll(() => {
     service.kill('SIGKILL');
+    runtime.remove();
   });
 
   interface RefusalCase {
@@ -142,7 +169,7 @@ describe('local render service stand-in', () => {
       allowOrigin: undefined,
     },
   ])('refuses $name with a JSON error', async ({ method, path, headers, status, error, allowOrigin }) => {
-    const reply = await request(port, method, path, headers);
+    const reply = await request(port, method, path, { ...auth, ...headers });
     expect(reply.status).toBe(status);
     expect(reply.headers['content-type']).toMatch(/^application\/json/);
     expect(JSON.parse(reply.body)).toEqual({ error });
@@ -151,7 +178,7 @@ describe('local render service stand-in', () => {
 
   it('answers its status to the editor page, addressed by any loopback name', async () => {
     for (const host of ['127.0.0.1', `localhost:${port}`, `[::1]:${port}`]) {
-      const reply = await request(port, 'GET', '/agent/status?app=1', { Host: host, Origin: 'korvel://localhost' });
+      const reply = await request(port, 'GET', '/agent/status?app=1', { ...auth, Host: host, Origin: 'korvel://localhost' });
       expect(reply.status).toBe(200);
       expect(reply.headers['access-control-allow-origin']).toBe('korvel://localhost');
       const status = JSON.parse(reply.body);
@@ -174,7 +201,7 @@ describe('local render service stand-in', () => {
   });
 
   it('writes page diagnostics to its log and refuses one without a type', async () => {
-    const json = { 'Content-Type': 'application/json', Origin: 'korvel://localhost' };
+    const json = { ...auth, 'Content-Type': 'application/json', Origin: 'korvel://localhost' };
     const sent = JSON.stringify({ type: 'window-error', runtime: 'desktop', message: '畫面壞了', data: { lineno: 3 } });
     const reply = await request(port, 'POST', '/agent/app/events?app=1', json, sent);
     expect([reply.status, JSON.parse(reply.body)]).toEqual([200, { ok: true }]);
@@ -184,7 +211,7 @@ describe('local render service stand-in', () => {
   });
 
   it('keeps a forged line out of its log: line breaks in page values are escaped', async () => {
-    const json = { 'Content-Type': 'application/json' };
+    const json = { ...auth, 'Content-Type': 'application/json' };
     const forged = 'x\n2026-01-01T00:00:00.000Z GET /forged HTTP/1.1\r';
     const reply = await request(port, 'POST', '/agent/app/events', json, JSON.stringify({ type: forged, message: 'a\\b\u2028c' }));
     expect(reply.status).toBe(200);
@@ -199,7 +226,7 @@ describe('local render service stand-in', () => {
   ])('answers 413 to a body over its limit sent with $name, then keeps serving', async ({ chunked }) => {
     const limit = 64 * 1024 * 1024;
     const reply = await new Promise<Reply>((resolve, reject) => {
-      const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+      const headers: Record<string, string> = { ...auth, 'Content-Type': 'application/json' };
       if (!chunked) headers['Content-Length'] = String(limit + 1);
       const req = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/agent/app/events', headers }, (res) => {
         let body = '';
@@ -214,12 +241,146 @@ describe('local render service stand-in', () => {
     });
     expect(reply.status).toBe(413);
     expect(JSON.parse(reply.body)).toEqual({ error: `request body too large (limit ${limit} bytes)` });
-    expect((await request(port, 'GET', '/agent/status')).status).toBe(200);
+    expect((await request(port, 'GET', '/agent/status', auth)).status).toBe(200);
   });
 
   it('logs every request line', async () => {
-    await request(port, 'GET', '/logged/path?x=1');
+    await request(port, 'GET', '/logged/path?x=1', auth);
     expect(await waitFor(async () => output.includes('GET /logged/path?x=1 HTTP/1.1'), 2000)).toBe(true);
+  });
+
+  it('keeps its secret in a private file of the user', () => {
+    expect(token).toMatch(/^[A-Za-z0-9_-]{32,}$/);
+    expect(statSync(runtime.tokenFile).mode & 0o777).toBe(0o600);
+    expect(statSync(dirname(runtime.tokenFile)).mode & 0o777).toBe(0o700);
+    expect(output).not.toContain(token);
+  });
+
+  interface GuardCase {
+    name: string;
+    method: string;
+    path: string;
+    body?: string;
+  }
+  const guarded: GuardCase[] = [
+    { name: 'local media', method: 'GET', path: `/media?path=${encodeURIComponent(script)}` },
+    { name: 'the queued agent commands', method: 'GET', path: '/agent/app/commands' },
+    { name: 'queueing an agent command', method: 'POST', path: '/agent/app/commands', body: '{"type":"save_project"}' },
+    { name: 'the render jobs', method: 'GET', path: '/render/jobs' },
+    { name: 'cleaning the temporary folder', method: 'POST', path: '/storage/temp/clean', body: '{"all":true}' },
+    { name: 'an endpoint not built yet', method: 'GET', path: '/agent/ai/providers' },
+  ];
+  it.each(guarded)('answers 401 to $name without the secret or with a wrong one, from any page', async ({ method, path, body }) => {
+    const wrong = `${token.slice(0, -1)}${token.endsWith('A') ? 'B' : 'A'}`;
+    const attempts: Record<string, string>[] = [
+      {},
+      { Authorization: `Bearer ${wrong}` },
+      { Authorization: token },
+      { Origin: 'http://127.0.0.1:5199' },
+      { Origin: 'korvel://localhost', Authorization: `Bearer ${wrong}` },
+    ];
+    for (const headers of attempts) {
+      const reply = await request(port, method, path, { 'Content-Type': 'application/json', ...headers }, body);
+      expect([reply.status, JSON.parse(reply.body)]).toEqual([401, { error: 'missing or wrong service token' }]);
+    }
+    // The secret in the query does not stand in for the header on a request that changes things.
+    if (method === 'POST') {
+      const reply = await request(port, method, `${path}?token=${token}`, { 'Content-Type': 'application/json' }, body);
+      expect(reply.status).toBe(401);
+    }
+  });
+
+  it('serves the same routes with the secret; a media element may carry it in the URL', async () => {
+    const media = await request(port, 'GET', `/media?path=${encodeURIComponent(script)}&token=${token}`, { Origin: 'korvel://localhost' });
+    expect(media.status).toBe(200);
+    expect(media.body).toContain('Local render service of Korvel Brisk Trim');
+    expect((await request(port, 'GET', '/render/jobs', auth)).status).toBe(200);
+    expect((await request(port, 'GET', '/agent/app/commands', { ...auth, Origin: 'korvel://localhost' })).status).toBe(200);
+    const cleaned = await request(port, 'POST', '/storage/temp/clean', { ...auth, 'Content-Type': 'application/json' }, '{"all":false}');
+    expect(cleaned.status).toBe(200);
+    // Another loopback page is refused even with the secret.
+    const foreign = await request(port, 'GET', '/render/jobs', { ...auth, Origin: 'http://127.0.0.1:5199' });
+    expect([foreign.status, JSON.parse(foreign.body)]).toEqual([403, { error: 'origin not allowed: http://127.0.0.1:5199' }]);
+    // The logged request line masks the secret.
+    expect(await waitFor(async () => output.includes('GET /media?path='), 2000)).toBe(true);
+    expect(output).toContain('&token=*** HTTP/1.1');
+    expect(output).not.toContain(token);
+  });
+
+  it('answers a preflight of the editor page without the secret, and nothing to another page', async () => {
+    const preflight = { 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' };
+    expect((await request(port, 'OPTIONS', '/render/jobs', { ...preflight, Origin: 'korvel://localhost' })).status).toBe(204);
+    expect((await request(port, 'OPTIONS', '/render/jobs', { ...preflight, Origin: 'http://127.0.0.1:5199' })).status).toBe(401);
+  });
+
+  it('answers 400 to a malformed percent-escape', async () => {
+    const reply = await request(port, 'GET', '/render/jobs/%E0%A4%A', auth);
+    expect([reply.status, JSON.parse(reply.body)]).toEqual([400, { error: 'malformed percent-escape in the path: %E0%A4%A' }]);
+  });
+
+  it('keeps at most a few kilobytes of a large page event in its log', async () => {
+    const before = output.length;
+    const message = 'x'.repeat(2 * 1024 * 1024);
+    const sent = JSON.stringify({ type: 'window-error', runtime: 'desktop', message });
+    const reply = await request(port, 'POST', '/agent/app/events', { ...auth, 'Content-Type': 'application/json' }, sent);
+    expect(reply.status).toBe(200);
+    expect(await waitFor(async () => output.includes('more characters)'), 2000)).toBe(true);
+    expect(output.length - before).toBeLessThan(16 * 1024);
+  });
+});
+
+describe('the secret across launches', () => {
+  async function launch(env: Record<string, string>): Promise<{ port: number; stop(): void }> {
+    const port = await freePort();
+    const child = spawn(process.execPath, [script], {
+      env: { ...process.env, ...env, KORVEL_RENDER_SERVER_PORT: String(port), KORVEL_PARENT_PID: String(process.pid) },
+      stdio: 'ignore',
+    });
+    expect(await waitFor(() => accepts(port), 5000)).toBe(true);
+    return { port, stop: () => child.kill('SIGKILL') };
+  }
+
+  it('reuses a trusted token file and replaces one it cannot trust', async () => {
+    const runtime = runtimeFolder();
+    try {
+      const first = await launch({ XDG_RUNTIME_DIR: runtime.dir });
+      const token = await readToken(runtime.tokenFile);
+      first.stop();
+      // A service started again (after a crash) keeps the secret the pages already hold.
+      const second = await launch({ XDG_RUNTIME_DIR: runtime.dir });
+      expect((await request(second.port, 'GET', '/agent/status', { Authorization: `Bearer ${token}` })).status).toBe(200);
+      second.stop();
+
+      // A file others may read is not trusted: a new secret replaces it.
+      chmodSync(runtime.tokenFile, 0o644);
+      const third = await launch({ XDG_RUNTIME_DIR: runtime.dir });
+      expect(await waitFor(async () => readFileSync(runtime.tokenFile, 'utf8').trim() !== token, 5000)).toBe(true);
+      expect(statSync(runtime.tokenFile).mode & 0o777).toBe(0o600);
+      expect((await request(third.port, 'GET', '/agent/status', { Authorization: `Bearer ${token}` })).status).toBe(401);
+      third.stop();
+    } finally {
+      runtime.remove();
+    }
+  });
+
+  it('never follows a link at the token file name', async () => {
+    const runtime = runtimeFolder();
+    try {
+      mkdirSync(dirname(runtime.tokenFile), { recursive: true, mode: 0o700 });
+      const target = join(runtime.dir, 'planted');
+      writeFileSync(target, 'p'.repeat(40) + '\n', { mode: 0o600 });
+      symlinkSync(target, runtime.tokenFile);
+      const service = await launch({ XDG_RUNTIME_DIR: runtime.dir });
+      try {
+        expect((await request(service.port, 'GET', '/agent/status', { Authorization: `Bearer ${'p'.repeat(40)}` })).status).toBe(401);
+        expect(readFileSync(target, 'utf8')).toBe('p'.repeat(40) + '\n');
+        expect(lstatSync(runtime.tokenFile).isFile()).toBe(true);
+      } finally {
+        service.stop();
+      }
+    } finally {
+      runtime.remove();
+    }
   });
 });
 
@@ -229,7 +390,8 @@ describe('parent watch', () => {
     { name: 'a parent named by pid only', direct: false },
   ])('exits when $name is gone', async ({ direct }) => {
     const port = await freePort();
-    const env = { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), NODE: process.execPath, SCRIPT: script };
+    const runtime = runtimeFolder();
+    const env = { ...process.env, KORVEL_RENDER_SERVER_PORT: String(port), NODE: process.execPath, SCRIPT: script, XDG_RUNTIME_DIR: runtime.dir };
     let parent: ChildProcess;
     let service: ChildProcess | undefined;
     if (direct) {
@@ -249,6 +411,7 @@ describe('parent watch', () => {
     } finally {
       parent.kill('SIGKILL');
       service?.kill('SIGKILL');
+      runtime.remove();
     }
   });
 });

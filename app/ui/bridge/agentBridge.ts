@@ -3,6 +3,7 @@
 // `app=1` flag that marks the editor window as the caller. Failures reject with Error objects whose
 // message the caller shows; nothing here retries.
 import { isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
+import { routePath, SERVICE_ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 import { LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from './localService';
 
@@ -143,17 +144,17 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
   }
 
   const service = (path: string) => `${baseUrl}${path}`;
-  const commandPath = (id: string, action: string) => service(`/agent/app/commands/${encodeURIComponent(id)}/${action}`);
+  const commandPath = (route: string, id: string) => service(routePath(route, { id }));
 
   return {
     request,
 
     async fetchAgentStatus(): Promise<unknown> {
-      return okJson(await request(service('/agent/status')), 'Agent bridge 尚未啟動。');
+      return okJson(await request(service(SERVICE_ROUTES.agentStatus)), 'Agent bridge 尚未啟動。');
     },
 
     async fetchAgentAppSummary(runtime: string): Promise<unknown> {
-      const url = service(`/agent/app/summary?runtime=${encodeURIComponent(runtime)}`);
+      const url = service(`${SERVICE_ROUTES.agentAppSummary}?runtime=${encodeURIComponent(runtime)}`);
       return okJson(await request(url), 'Agent app summary 讀取失敗。');
     },
 
@@ -171,7 +172,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
         selectedClip: clipOfProject(project, state.selectedClipId),
       };
       try {
-        const reply = await okJson(await request(service('/agent/app/state'), jsonPost(body)), 'Agent app state 回報失敗。');
+        const reply = await okJson(await request(service(SERVICE_ROUTES.agentAppState), jsonPost(body)), 'Agent app state 回報失敗。');
         needProject = isRecord(reply) && Boolean(reply.needProject);
         return reply;
       } catch (error) {
@@ -183,23 +184,23 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     /** Fire and forget: a diagnostic that cannot be delivered is dropped. */
     async postDiagnosticEvent(event: AgentDiagnosticEvent): Promise<void> {
       try {
-        await request(service('/agent/app/events'), jsonPost(event), 1500);
+        await request(service(SERVICE_ROUTES.agentAppEvents), jsonPost(event), 1500);
       } catch {
         // Reporting must never disturb the page.
       }
     },
 
     async fetchAgentAppCommands(): Promise<unknown[]> {
-      const reply = await okJson(await request(service('/agent/app/commands')), 'Agent app commands 讀取失敗。');
+      const reply = await okJson(await request(service(SERVICE_ROUTES.agentAppCommands)), 'Agent app commands 讀取失敗。');
       return isRecord(reply) && Array.isArray(reply.commands) ? reply.commands : [];
     },
 
     async ackAgentAppCommand(id: string, outcome: AgentCommandOutcome): Promise<unknown> {
-      return okJson(await request(commandPath(id, 'ack'), jsonPost(outcome)), 'Agent app command ack 失敗。');
+      return okJson(await request(commandPath(SERVICE_ROUTES.agentAppCommandAck, id), jsonPost(outcome)), 'Agent app command ack 失敗。');
     },
 
     async renewAgentAppCommand(id: string): Promise<unknown> {
-      return okJson(await request(commandPath(id, 'renew'), { method: 'POST' }, 1500), 'Agent app command lease 續租失敗。');
+      return okJson(await request(commandPath(SERVICE_ROUTES.agentAppCommandRenew, id), { method: 'POST' }, 1500), 'Agent app command lease 續租失敗。');
     },
 
     /**
@@ -207,7 +208,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
      * first result, or fails with the first failed result's message.
      */
     async runAgentCommand(command: unknown, timeoutMs: number = 30000, extra: JsonRecord = {}): Promise<unknown> {
-      const url = service('/agent/app/commands/run-and-wait');
+      const url = service(SERVICE_ROUTES.agentAppRunAndWait);
       const response = await request(url, jsonPost({ ...extra, command, timeoutMs }), timeoutMs + 2000);
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent app command 執行逾時。');
@@ -237,7 +238,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
         ...(resources !== undefined ? { resources } : {}),
       };
       const slow = annotationImage !== undefined || SLOW_PLAN_PROVIDERS.has(planRequest.providerId);
-      const response = await request(service('/agent/ai/plan'), jsonPost(body), slow ? LONG_AI_TIMEOUT_MS : 60000);
+      const response = await request(service(SERVICE_ROUTES.aiPlan), jsonPost(body), slow ? LONG_AI_TIMEOUT_MS : 60000);
       const reply = await readJsonOrNull(response);
       if (!response.ok) {
         const error = replyErrorText(reply);
@@ -254,21 +255,21 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     },
 
     async loadAiProviders(): Promise<unknown> {
-      return okJson(await request(service('/agent/ai/providers'), {}, 8000), '讀不到 AI 連接設定');
+      return okJson(await request(service(SERVICE_ROUTES.aiProviders), {}, 8000), '讀不到 AI 連接設定');
     },
 
     /** Asks the service to open its provider settings; the reply is not used. */
     async openAiProviderSettings(): Promise<void> {
-      await request(service('/agent/ai/providers/open'), { method: 'POST' }, 8000);
+      await request(service(SERVICE_ROUTES.aiProvidersOpen), { method: 'POST' }, 8000);
     },
 
     /** Asks the service to open the provider's documentation; the reply is not used. */
     async openProviderDocs(): Promise<void> {
-      await request(service('/agent/ai/hermes-docs/open'), { method: 'POST' }, 8000);
+      await request(service(SERVICE_ROUTES.aiDocsOpen), { method: 'POST' }, 8000);
     },
 
     async requestAutoTag(tagRequest: JsonRecord): Promise<{ tags: unknown[]; description: unknown }> {
-      const response = await request(service('/agent/ai/auto-tag'), jsonPost(tagRequest), LONG_AI_TIMEOUT_MS);
+      const response = await request(service(SERVICE_ROUTES.aiAutoTag), jsonPost(tagRequest), LONG_AI_TIMEOUT_MS);
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'AI 標籤失敗。');
       const tags = isRecord(reply) && Array.isArray(reply.tags) ? reply.tags : [];
@@ -279,7 +280,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     /** One translation a line, in order. */
     async translateLines(translateRequest: JsonRecord & { readonly lines: readonly string[] }): Promise<unknown[]> {
       const timeoutMs = translateTimeoutMs(translateRequest.lines.length);
-      const response = await request(service('/agent/ai/translate'), jsonPost(translateRequest), timeoutMs);
+      const response = await request(service(SERVICE_ROUTES.aiTranslate), jsonPost(translateRequest), timeoutMs);
       const reply = await readJsonOrNull(response);
       const translations = isRecord(reply) ? reply.translations : undefined;
       if (!response.ok || !Array.isArray(translations)) throw new Error(replyErrorText(reply) ?? '翻譯失敗。');
@@ -290,7 +291,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
     async requestAiChat(chatRequest: AiChatRequest): Promise<AiChatReply> {
       const { resources, ...fields } = chatRequest;
       const body = { ...fields, ...(resources !== undefined ? { resources } : {}) };
-      const response = await request(service('/agent/ai/chat'), jsonPost(body), 165000);
+      const response = await request(service(SERVICE_ROUTES.aiChat), jsonPost(body), 165000);
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'AI 剪接對話失敗。');
       if (!isRecord(reply) || reply.intent === undefined || reply.reply === undefined || reply.previewOnly !== true) {
@@ -317,7 +318,7 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
         reset: importRequest.reset ?? false,
         place: importRequest.place ?? true,
       };
-      const response = await request(service('/agent/project/import-paths'), jsonPost(body), 60000);
+      const response = await request(service(SERVICE_ROUTES.agentProjectImportPaths), jsonPost(body), 60000);
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent 匯入素材失敗。');
       return reply;

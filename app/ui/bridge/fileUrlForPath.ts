@@ -1,5 +1,6 @@
 import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../../project/ui/model/mediaPaths.ts';
 import { desktopScope, type DesktopGlobalScope } from './desktopGlobals';
+import { withServiceToken } from './localService';
 
 // The local render service, which serves media to pages running outside the desktop shell.
 export { RENDER_SERVICE_ORIGIN as LOCAL_SERVICE_BASE_URL };
@@ -11,9 +12,9 @@ function encodePath(path: string): string {
 
 // The URL under which a page loads a local file (for <video>, <audio>, <img>): inside the desktop
 // shell the core's loopback media endpoint (its address and secret come from the injected
-// global); outside it the local service's "/media?path=" route.
+// global); outside it the local service's "/media?path=" route with the service's secret.
 export function fileUrlForPath(path: string, scope: DesktopGlobalScope = desktopScope()): string {
   const internals = scope.__KORVEL_INTERNALS__;
   if (internals) return `${internals.mediaBaseUrl}?path=${encodePath(path)}`;
-  return renderServiceMediaUrl(path);
+  return withServiceToken(renderServiceMediaUrl(path));
 }

@@ -1,8 +1,23 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { jsonPost, pollServiceJob, requestServiceJson, type FetchFunction } from './localService';
+import { fileUrlForPath } from './fileUrlForPath';
+import {
+  fetchLocalService,
+  jsonPost,
+  localServiceReach,
+  localServiceToken,
+  pollServiceJob,
+  requestServiceJson,
+  setLocalServiceToken,
+  subscribeLocalServiceReach,
+  withServiceToken,
+  type FetchFunction,
+} from './localService';
+import { installFakeShell } from './testing/fakeShell';
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
+  setLocalServiceToken(undefined);
 });
 
 function replying(...replies: { status?: number; text: string }[]) {
@@ -80,5 +95,64 @@ describe('pollServiceJob', () => {
     await outcome;
     await vi.advanceTimersByTimeAsync(5000);
     expect(urls).toHaveLength(1);
+  });
+});
+
+describe('the service secret', () => {
+  const SECRET = 'page-secret-0123456789abcdefghijklmnopq';
+
+  function recording(status = 200) {
+    const sent: { url: string; authorization: string | null }[] = [];
+    const fetch: FetchFunction = async (url, init) => {
+      sent.push({ url, authorization: new Headers(init?.headers).get('Authorization') });
+      return new Response('{}', { status });
+    };
+    return { sent, fetch };
+  }
+
+  it('inside the shell asks the core once and sends it with every request', async () => {
+    const shell = installFakeShell((call) => (call.command === 'local_service_token' ? { token: SECRET } : null));
+    const { sent, fetch } = recording();
+    await requestServiceJson('/render/status', { method: 'GET', headers: { 'Content-Type': 'application/json' } }, 'x', { fetch });
+    await requestServiceJson('/storage/locations', { method: 'GET' }, 'x', { fetch });
+    expect(sent.map((r) => r.authorization)).toEqual([`Bearer ${SECRET}`, `Bearer ${SECRET}`]);
+    expect(shell.calls.filter((c) => c.command === 'local_service_token')).toEqual([{ command: 'local_service_token', args: {} }]);
+    expect(localServiceToken()).toBe(SECRET);
+  });
+
+  it('outside the shell takes the secret its page was given', async () => {
+    vi.stubGlobal('__KORVEL_SERVICE_TOKEN__', SECRET);
+    const { sent, fetch } = recording();
+    await fetchLocalService('http://127.0.0.1:5174/render/jobs', {}, { fetch });
+    expect(sent[0].authorization).toBe(`Bearer ${SECRET}`);
+    // Media elements cannot send headers: their URLs carry it.
+    expect(fileUrlForPath('/home/u/a b.mp4', {})).toBe(`http://127.0.0.1:5174/media?path=%2Fhome%2Fu%2Fa%20b.mp4&token=${SECRET}`);
+  });
+
+  it('a refused secret is forgotten and asked for again; the page hears the service is unreachable until it answers', async () => {
+    let answer = 'stale-secret-0123456789abcdefghijklmnopq';
+    installFakeShell((call) => (call.command === 'local_service_token' ? { token: answer } : null));
+    const heard: string[] = [];
+    const stop = subscribeLocalServiceReach(() => heard.push(localServiceReach()));
+    const refused = recording(401);
+    await fetchLocalService('http://127.0.0.1:5174/render/jobs', {}, { fetch: refused.fetch });
+    expect(localServiceToken()).toBeUndefined();
+    answer = SECRET;
+    const ok = recording();
+    await fetchLocalService('http://127.0.0.1:5174/render/jobs', {}, { fetch: ok.fetch });
+    expect(ok.sent[0].authorization).toBe(`Bearer ${SECRET}`);
+    await expect(fetchLocalService('http://127.0.0.1:5174/render/jobs', {}, { fetch: () => Promise.reject(new TypeError('fetch failed')) })).rejects.toThrow(
+      'fetch failed',
+    );
+    stop();
+    expect(heard).toEqual(['unreachable', 'reachable', 'unreachable']);
+  });
+
+  it.each([
+    ['http://127.0.0.1:5174/media?path=%2Fa.mp4', 'http://127.0.0.1:5174/media?path=%2Fa.mp4&token=a%2Bb'],
+    ['http://127.0.0.1:5174/object-library/file', 'http://127.0.0.1:5174/object-library/file?token=a%2Bb'],
+    ['http://127.0.0.1:5174/media?path=%2Fa.mp4#t=3', 'http://127.0.0.1:5174/media?path=%2Fa.mp4&token=a%2Bb#t=3'],
+  ])('puts the secret into the query of %s', (url, want) => {
+    expect(withServiceToken(url, 'a+b')).toBe(want);
   });
 });

@@ -2,14 +2,124 @@
 // JSON bodies, an OK status for success, the reply's `error` text (or the caller's own fallback)
 // for failure, and polling of long jobs until a final status. The service may be missing or still
 // starting, so every call can fail; callers show the message and stay usable.
+//
+// Every request carries the service's per-launch secret, which this module alone keeps: inside the
+// desktop shell the core hands it over (`local_service_token`); outside it (browser tests, the
+// development server) whoever serves the page sets it as the global `__KORVEL_SERVICE_TOKEN__`.
+// Fetches send it as "Authorization: Bearer …", media URLs as the query parameter `token`.
+import { SERVICE_TOKEN_PARAM } from '../../../runtime/scripts/service-routes.mjs';
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
+import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+import { hasDesktopInternals } from './desktopRuntime';
+import { invokeCommand } from './invokeCommand';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
 export interface LocalServiceOptions {
   readonly fetch?: FetchFunction;
   readonly baseUrl?: string;
+  /** The secret to send instead of the page's own (tests, other services). */
+  readonly token?: string;
+}
+
+interface ServiceTokenScope {
+  __KORVEL_SERVICE_TOKEN__?: unknown;
+}
+
+let pageToken: string | undefined;
+let pageTokenLoad: Promise<string | undefined> | undefined;
+
+async function askForToken(): Promise<string | undefined> {
+  if (hasDesktopInternals()) {
+    const reply = await invokeCommand('local_service_token').catch(() => undefined);
+    return isRecord(reply) && typeof reply.token === 'string' && reply.token !== '' ? reply.token : undefined;
+  }
+  const injected = (globalThis as ServiceTokenScope).__KORVEL_SERVICE_TOKEN__;
+  return typeof injected === 'string' && injected !== '' ? injected : undefined;
+}
+
+/** The page's secret once known (media URLs are built with it); undefined before the first load. */
+export function localServiceToken(): string | undefined {
+  return pageToken;
+}
+
+/** The page's secret, asked for once and kept; a failed ask is repeated on the next call. */
+export function loadLocalServiceToken(): Promise<string | undefined> {
+  if (pageToken !== undefined) return Promise.resolve(pageToken);
+  pageTokenLoad ??= askForToken().then((token) => {
+    pageToken = token;
+    pageTokenLoad = undefined;
+    return token;
+  });
+  return pageTokenLoad;
+}
+
+/** Sets the page's secret (or forgets it, so the next request asks again). */
+export function setLocalServiceToken(token: string | undefined): void {
+  pageToken = token;
+  pageTokenLoad = undefined;
+}
+
+/** `init` with the secret's Authorization header added. */
+export function withServiceAuthorization(init: RequestInit = {}, token: string | undefined): RequestInit {
+  if (token === undefined) return init;
+  const headers = new Headers(init.headers);
+  headers.set('Authorization', `Bearer ${token}`);
+  return { ...init, headers };
+}
+
+/** A media URL of the service with the secret in its query, for elements that cannot send headers. */
+export function withServiceToken(url: string, token: string | undefined = pageToken): string {
+  if (token === undefined) return url;
+  const hash = url.indexOf('#');
+  const [head, tail] = hash < 0 ? [url, ''] : [url.slice(0, hash), url.slice(hash)];
+  return `${head}${head.includes('?') ? '&' : '?'}${SERVICE_TOKEN_PARAM}=${encodeURIComponent(token)}${tail}`;
+}
+
+/** Whether the service answered the last request at all with this page's secret. */
+export type LocalServiceReach = 'unknown' | 'reachable' | 'unreachable';
+
+let reach: LocalServiceReach = 'unknown';
+const reachListeners = new Set<() => void>();
+
+function noteReach(next: LocalServiceReach): void {
+  if (next === reach) return;
+  reach = next;
+  for (const listener of [...reachListeners]) listener();
+}
+
+export function localServiceReach(): LocalServiceReach {
+  return reach;
+}
+
+/** Calls `listener` whenever the service becomes reachable or unreachable; answers the unsubscribe. */
+export function subscribeLocalServiceReach(listener: () => void): () => void {
+  reachListeners.add(listener);
+  return () => reachListeners.delete(listener);
+}
+
+/**
+ * Fetches a URL of the service with the secret. A network failure or a refused secret marks the
+ * service unreachable (a refused secret is also forgotten, so the next request asks for it again);
+ * any other answer marks it reachable.
+ */
+export async function fetchLocalService(input: string, init: RequestInit = {}, options: LocalServiceOptions = {}): Promise<Response> {
+  const doFetch = options.fetch ?? ((url: string, request?: RequestInit) => globalThis.fetch(url, request));
+  const token = options.token ?? (await loadLocalServiceToken());
+  let response: Response;
+  try {
+    response = await doFetch(input, withServiceAuthorization(init, token));
+  } catch (error) {
+    if (!(isRecord(error) && error.name === 'AbortError')) noteReach('unreachable');
+    throw error;
+  }
+  if (response.status === 401) {
+    if (options.token === undefined && token === pageToken) setLocalServiceToken(undefined);
+    noteReach('unreachable');
+  } else {
+    noteReach('reachable');
+  }
+  return response;
 }
 
 /** The reply's `error` when it is non-empty text. */
@@ -32,9 +142,9 @@ export function jsonPost(body: unknown): RequestInit {
   return { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
 }
 
-/** The given fetch, else the page's own (looked up at call time). */
+/** The given fetch, else the page's own (looked up at call time), sending the service's secret. */
 export function fetchOf(options: LocalServiceOptions): FetchFunction {
-  return options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+  return (input, init) => fetchLocalService(input, init, options);
 }
 
 /**
@@ -43,7 +153,7 @@ export function fetchOf(options: LocalServiceOptions): FetchFunction {
  * reply's `error`, else `fallback`. Network failures reject unchanged, for the caller to word.
  */
 export async function requestServiceJson(path: string, init: RequestInit, fallback: string, options: LocalServiceOptions = {}): Promise<unknown> {
-  const response = await fetchOf(options)(`${options.baseUrl ?? LOCAL_SERVICE_BASE_URL}${path}`, init);
+  const response = await fetchOf(options)(`${options.baseUrl ?? RENDER_SERVICE_ORIGIN}${path}`, init);
   const reply = await readJsonOrNull(response);
   if (!response.ok) throw new Error(replyErrorText(reply) ?? fallback);
   return reply;

@@ -13,6 +13,7 @@ import { mount, settle } from '../root/testing/mount.tsx';
 import { SettingsDialog } from './components/SettingsDialog.tsx';
 import { StorageSection } from './components/StorageSection.tsx';
 import { cacheSizeText, fillTemplate, interfaceLanguageOf, settingsTabOf, storageSizeText, volumeFromSlider, withTranscriptionProvider } from './settingsModel.ts';
+import { TEST_SERVICE_TOKEN } from '../../../runtime/scripts/serviceTestToken.ts';
 import { createStorageClient } from './storageClient.ts';
 
 describe('settings model', () => {
@@ -50,7 +51,8 @@ describe('settings model', () => {
 // The stand-in service in this process, reached over real HTTP.
 const nodeFetch: FetchFunction = (input, init) =>
   new Promise((resolve, reject) => {
-    const request = http.request(input, { method: init?.method ?? 'GET', headers: { 'Content-Type': 'application/json' } }, (response) => {
+    const headers = { ...Object.fromEntries(new Headers(init?.headers).entries()), 'Content-Type': 'application/json' };
+    const request = http.request(input, { method: init?.method ?? 'GET', headers }, (response) => {
       const chunks: Buffer[] = [];
       response.on('data', (chunk: Buffer) => chunks.push(chunk));
       response.on('end', () => resolve(new Response(Buffer.concat(chunks).toString('utf8'), { status: response.statusCode ?? 500 })));
@@ -69,8 +71,10 @@ beforeAll(async () => {
   dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-settings-'));
   process.env.KORVEL_PROJECT_ROOT = dataRoot;
   const serviceModule = pathToFileURL(path.resolve('runtime/scripts/render-server.mjs')).href;
-  const { startRenderServer } = (await import(/* @vite-ignore */ serviceModule)) as { startRenderServer: (options: { port: number; log: () => void }) => Server };
-  server = startRenderServer({ port: 0, log: () => undefined });
+  const { startRenderServer } = (await import(/* @vite-ignore */ serviceModule)) as {
+    startRenderServer: (options: { port: number; log: () => void; token: string }) => Server;
+  };
+  server = startRenderServer({ port: 0, log: () => undefined, token: TEST_SERVICE_TOKEN });
   await new Promise<void>((resolve) => server.once('listening', () => resolve()));
   baseUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
 });
@@ -89,7 +93,7 @@ async function until(check: () => boolean): Promise<void> {
 
 describe('the storage section', () => {
   it('shows the stand-in’s locations and cleans its temporary exports', async () => {
-    const client = createStorageClient({ baseUrl, fetch: nodeFetch });
+    const client = createStorageClient({ baseUrl, fetch: nodeFetch, token: TEST_SERVICE_TOKEN });
     fs.mkdirSync(path.join(dataRoot, 'temp'), { recursive: true });
     fs.writeFileSync(path.join(dataRoot, 'temp', 'export.mov'), Buffer.alloc(4096));
     const mounted = await mount(<StorageSection client={client} language="zh" />);

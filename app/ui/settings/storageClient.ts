@@ -1,5 +1,6 @@
 // Plain requests of the settings dialog to the local render service: storage locations and the
 // downloadable resources. A failed request fails with the reply's `error`, else the section's text.
+import { routePath, SERVICE_ROUTES as ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 import { jsonPost, requestServiceJson, type LocalServiceOptions } from '../bridge/localService.ts';
 
 const STORAGE_FALLBACK = '存放位置暫時無法使用。';
@@ -49,15 +50,15 @@ export function createStorageClient(options: LocalServiceOptions = {}) {
   const get = (path: string, fallback: string) => requestServiceJson(path, { method: 'GET' }, fallback, options);
   const post = (path: string, body: unknown, fallback: string) => requestServiceJson(path, jsonPost(body), fallback, options);
   return {
-    locations: async () => (await get('/storage/locations', STORAGE_FALLBACK)) as StorageLocations,
+    locations: async () => (await get(ROUTES.storageLocations, STORAGE_FALLBACK)) as StorageLocations,
     setLocation: async (kind: 'models' | 'cache', path: string | null, move: boolean) =>
-      (await post('/storage/locations/set', { kind, path, move }, STORAGE_FALLBACK)) as LocationChange,
-    clearCache: async (path: string) => (await post('/storage/locations/clear-cache', { path }, STORAGE_FALLBACK)) as { readonly freedBytes: number },
-    cleanTemp: async (all: boolean) => (await post('/storage/temp/clean', { all }, STORAGE_FALLBACK)) as { readonly removed: number; readonly freedBytes: number },
-    reveal: async (path: string) => void (await post('/storage/reveal', { path }, STORAGE_FALLBACK)),
-    resources: async () => (await get('/resources', RESOURCES_FALLBACK)) as ResourceList,
+      (await post(ROUTES.storageLocationsSet, { kind, path, move }, STORAGE_FALLBACK)) as LocationChange,
+    clearCache: async (path: string) => (await post(ROUTES.storageClearCache, { path }, STORAGE_FALLBACK)) as { readonly freedBytes: number },
+    cleanTemp: async (all: boolean) => (await post(ROUTES.storageTempClean, { all }, STORAGE_FALLBACK)) as { readonly removed: number; readonly freedBytes: number },
+    reveal: async (path: string) => void (await post(ROUTES.storageReveal, { path }, STORAGE_FALLBACK)),
+    resources: async () => (await get(ROUTES.resources, RESOURCES_FALLBACK)) as ResourceList,
     resourceAction: async (id: string, action: 'download' | 'cancel' | 'remove') =>
-      (await post(`/resources/${encodeURIComponent(id)}/${action}`, {}, RESOURCES_FALLBACK)) as ResourceList,
+      (await post(routePath(ROUTES.resourceAction, { id, action }), {}, RESOURCES_FALLBACK)) as ResourceList,
   };
 }
 

@@ -4,6 +4,7 @@
 // reversed media). Failures throw one message for the calling panel to show.
 import { jsonPost, replyErrorText } from '../../../app/ui/bridge/localService.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
+import { routePath, SERVICE_ROUTES as ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';
 import { fetchService, postWithProject, reachService, replyObject, serviceReply, servicePost, serviceRequest } from './serviceTransport.ts';
 
@@ -65,11 +66,11 @@ export interface RenderServiceStatus {
 const job = (reply: unknown) => reply as RenderJob;
 
 export async function renderSelectedClip(project: unknown, clipId: string, outputPath: string | undefined, options: RenderOptions = {}): Promise<RenderJob> {
-  return job(await postWithProject('/render/selected', { project, clipId, outputPath, ...options }));
+  return job(await postWithProject(ROUTES.renderSelected, { project, clipId, outputPath, ...options }));
 }
 
 export async function renderFull(project: unknown, format: RenderFormat | undefined, options: RenderOptions = {}): Promise<RenderJob> {
-  return job(await postWithProject('/render/full', { project, format, ...options }));
+  return job(await postWithProject(ROUTES.renderFull, { project, format, ...options }));
 }
 
 /** A render of the timeline from `inFrame` up to `outFrame` (exclusive). */
@@ -80,29 +81,29 @@ export async function renderRange(
   format: RenderFormat | undefined,
   options: RenderOptions = {},
 ): Promise<RenderJob> {
-  return job(await postWithProject('/render/range', { project, inFrame, outFrame, format, ...options }));
+  return job(await postWithProject(ROUTES.renderRange, { project, inFrame, outFrame, format, ...options }));
 }
 
 /** One still frame written by the service; answers the written file's path. */
 export async function renderStill(project: unknown, fields: Record<string, unknown>): Promise<string> {
   const prepared = isRenderProject(project) ? prepareRenderProject(project) : project;
-  const response = await reachService('/render/still', jsonPost({ project: prepared, ...fields }));
+  const response = await reachService(ROUTES.renderStill, jsonPost({ project: prepared, ...fields }));
   const reply = await replyObject(response);
   if (response.ok && typeof reply.outputPath === 'string' && reply.outputPath !== '') return reply.outputPath;
   throw new Error(replyErrorText(reply) ?? '截圖失敗。');
 }
 
 export async function renderStatus(): Promise<RenderServiceStatus> {
-  return (await serviceRequest('/render/status', { method: 'GET' })) as RenderServiceStatus;
+  return (await serviceRequest(ROUTES.renderStatus, { method: 'GET' })) as RenderServiceStatus;
 }
 
 export async function getRenderJob(id: string): Promise<RenderJob> {
-  return job(await serviceRequest(`/render/jobs/${encodeURIComponent(id)}`, { method: 'GET' }));
+  return job(await serviceRequest(routePath(ROUTES.renderJob, { id }), { method: 'GET' }));
 }
 
 /** Asks the service to stop a job; a network failure is passed on as it is. */
 export async function cancelRenderJob(id: string): Promise<RenderJob> {
-  return job(await serviceReply(await fetchService(`/render/jobs/${encodeURIComponent(id)}/cancel`, { method: 'POST' })));
+  return job(await serviceReply(await fetchService(routePath(ROUTES.renderJobCancel, { id }), { method: 'POST' })));
 }
 
 export interface ManifestOptions {
@@ -115,47 +116,47 @@ export interface ManifestOptions {
 /** The service's plan of what an export would render, without rendering; the project goes as it is. */
 export function exportManifest(project: unknown, options: ManifestOptions = {}): Promise<unknown> {
   const { target = 'full_timeline', inFrame, outFrame, clipId } = options;
-  return servicePost('/remotion/manifest', { project, target, inFrame, outFrame, clipId, manifestOnly: true });
+  return servicePost(ROUTES.exportManifest, { project, target, inFrame, outFrame, clipId, manifestOnly: true });
 }
 
 export function startPersonMatte(body: unknown): Promise<unknown> {
-  return servicePost('/media/person-matte', body);
+  return servicePost(ROUTES.mediaPersonMatte, body);
 }
 
 export function getPersonMatteJob(id: string): Promise<unknown> {
-  return serviceRequest(`/media/person-matte/${encodeURIComponent(id)}`, { method: 'GET' });
+  return serviceRequest(routePath(ROUTES.mediaPersonMatteJob, { id }), { method: 'GET' });
 }
 
 export function syncAudio(paths: readonly string[]): Promise<unknown> {
-  return servicePost('/media/audio-sync', { paths });
+  return servicePost(ROUTES.mediaAudioSync, { paths });
 }
 
 export function probeMedia(path: string, fps: number): Promise<unknown> {
-  return servicePost('/media/probe', { path, fps });
+  return servicePost(ROUTES.mediaProbe, { path, fps });
 }
 
 /** The service's look-up tables; an empty list whatever went wrong in the reply. */
 export async function listLuts(): Promise<readonly unknown[]> {
-  const reply = await replyObject(await fetchService('/effects/luts', { method: 'GET' }));
+  const reply = await replyObject(await fetchService(ROUTES.effectLuts, { method: 'GET' }));
   return Array.isArray(reply.luts) ? reply.luts : [];
 }
 
 /** Copies a cube file into the effects folder; answers the imported table's name. */
 export async function importLut(cubePath: string, effectsFolder: string): Promise<string> {
-  const response = await fetchService('/effects/luts/import', jsonPost({ cubePath, effectsFolder }));
+  const response = await fetchService(ROUTES.effectLutsImport, jsonPost({ cubePath, effectsFolder }));
   const reply = await replyObject(response);
   if (response.ok && typeof reply.name === 'string' && reply.name !== '') return reply.name;
   throw new Error(replyErrorText(reply) ?? 'LUT 匯入失敗。');
 }
 
 export async function listTtsVoices(): Promise<readonly unknown[]> {
-  const reply = await replyObject(await fetchService('/media/tts/voices', { method: 'GET' }));
+  const reply = await replyObject(await fetchService(ROUTES.mediaTtsVoices, { method: 'GET' }));
   return Array.isArray(reply.voices) ? reply.voices : [];
 }
 
 /** Speech for each item ({items, voice, speed, outputDirectory}); answers the service's results list. */
 export async function synthesizeSpeech(body: unknown): Promise<readonly unknown[]> {
-  const response = await fetchService('/media/tts', jsonPost(body));
+  const response = await fetchService(ROUTES.mediaTts, jsonPost(body));
   const reply = await replyObject(response);
   if (response.ok && Array.isArray(reply.results)) return reply.results;
   throw new Error(replyErrorText(reply) ?? '配音失敗。');
@@ -163,7 +164,7 @@ export async function synthesizeSpeech(body: unknown): Promise<readonly unknown[
 
 /** A reversed copy of a medium; answers the written file's path. */
 export async function reverseMedia(body: unknown): Promise<string> {
-  const response = await reachService('/media/reverse', jsonPost(body));
+  const response = await reachService(ROUTES.mediaReverse, jsonPost(body));
   const reply = await replyObject(response);
   if (response.ok && typeof reply.outputPath === 'string' && reply.outputPath !== '') return reply.outputPath;
   throw new Error(replyErrorText(reply) ?? '倒放失敗。');

@@ -1,7 +1,7 @@
 // Plain HTTP to the local render service: one request, one JSON reply, no retries. A request that
 // cannot reach the service means the service is not running, which the user fixes by reopening the
 // editor; a reply that is not OK carries its own message in `error`.
-import { jsonPost, readJsonOrNull, replyErrorText } from '../../../app/ui/bridge/localService.ts';
+import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../../app/ui/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';
@@ -18,9 +18,9 @@ export function serviceNotReadyMessage(error: unknown): string {
   return `${SERVICE_NOT_READY_TEXT}(${messageOf(error)})`;
 }
 
-/** The page's fetch, looked up at call time, on a path of the service. */
+/** The page's fetch, looked up at call time, on a path of the service, with the service's secret. */
 export function fetchService(path: string, init?: RequestInit): Promise<Response> {
-  return globalThis.fetch(`${RENDER_SERVICE_ORIGIN}${path}`, init);
+  return fetchLocalService(`${RENDER_SERVICE_ORIGIN}${path}`, init);
 }
 
 /** Like `fetchService`, but a network failure becomes the service-not-ready message. */

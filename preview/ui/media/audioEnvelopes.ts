@@ -1,7 +1,9 @@
 // Level envelopes of sound files for the monitor's meter, asked of the local render service once
 // per file and kept; a file the service cannot measure is not asked again.
 import type { AudioEnvelope } from '../../../pages/ui/playback/audioMeter.ts';
+import { fetchLocalService } from '../../../app/ui/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+import { SERVICE_ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 
 type Entry = { readonly state: 'loading' } | { readonly state: 'failed' } | { readonly state: 'ready'; readonly envelope: AudioEnvelope };
 
@@ -29,7 +31,10 @@ export interface AudioEnvelopeCache {
   request(path: string): AudioEnvelope | undefined;
 }
 
-export function createAudioEnvelopeCache(baseUrl: string = RENDER_SERVICE_ORIGIN, fetcher: typeof fetch = (...args) => fetch(...args)): AudioEnvelopeCache {
+export function createAudioEnvelopeCache(
+  baseUrl: string = RENDER_SERVICE_ORIGIN,
+  fetcher: (url: string, init: RequestInit) => Promise<Response> = (url, init) => fetchLocalService(url, init),
+): AudioEnvelopeCache {
   const entries = new Map<string, Entry>();
   return {
     request(path) {
@@ -37,7 +42,7 @@ export function createAudioEnvelopeCache(baseUrl: string = RENDER_SERVICE_ORIGIN
       const entry = entries.get(path);
       if (entry) return entry.state === 'ready' ? entry.envelope : undefined;
       entries.set(path, { state: 'loading' });
-      void fetcher(`${baseUrl}/audio/envelope`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ path }) })
+      void fetcher(`${baseUrl}${SERVICE_ROUTES.audioEnvelope}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ path }) })
         .then(async (response) => {
           const envelope = response.ok ? envelopeOf(await response.json()) : undefined;
           entries.set(path, envelope ? { state: 'ready', envelope } : { state: 'failed' });

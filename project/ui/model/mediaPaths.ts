@@ -5,6 +5,7 @@ import type { Clip } from './clip.ts';
 import { clipEndFrame } from './clipTiming.ts';
 import { clipAudioIsSeparate } from './linkedAudio.ts';
 import { isRecord } from './records.ts';
+import { SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from '../../../runtime/scripts/service-routes.mjs';
 import { isPictureTrack, isTrackPlaying, trackOrderIndex, type Track } from './tracks.ts';
 
 /** The desktop shell's own URL scheme (pages are served at korvel://localhost/). */
@@ -12,9 +13,13 @@ export const DESKTOP_SCHEME = 'korvel';
 /** The local render service the pages reach over plain HTTP. */
 export const RENDER_SERVICE_ORIGIN = 'http://127.0.0.1:5174';
 
-/** The render service's "/media?path=" address of a file, the whole path percent-encoded. */
-export function renderServiceMediaUrl(path: string, origin: string = RENDER_SERVICE_ORIGIN): string {
-  return `${origin}/media?path=${encodeURIComponent(path)}`;
+/**
+ * The render service's "/media?path=" address of a file, the whole path percent-encoded, with the
+ * service's secret in the query when one is given (a media element cannot send it as a header).
+ */
+export function renderServiceMediaUrl(path: string, origin: string = RENDER_SERVICE_ORIGIN, token?: string): string {
+  const secret = token === undefined ? '' : `&${SERVICE_TOKEN_PARAM}=${encodeURIComponent(token)}`;
+  return `${origin}${SERVICE_ROUTES.media}?path=${encodeURIComponent(path)}${secret}`;
 }
 
 const VIRTUAL_PREFIXES = ['generated:', 'http:', 'https:', 'blob:', 'data:', 'asset:', `${DESKTOP_SCHEME}:`];
@@ -44,13 +49,15 @@ export interface PlaybackEnvironment {
   /** The desktop shell's local-file address of a path; absent outside the desktop shell. */
   readonly localFileUrl?: (path: string) => string;
   readonly serviceOrigin?: string;
+  /** The render service's secret, for its media addresses. */
+  readonly serviceToken?: string;
 }
 
 /** A web address as it is; else the shell's local-file address, or the render service's media address. */
 export function playableUrl(path: string, environment: PlaybackEnvironment): string {
   if (isWebAddress(path)) return path;
   if (environment.localFileUrl) return environment.localFileUrl(path);
-  return renderServiceMediaUrl(path, environment.serviceOrigin);
+  return renderServiceMediaUrl(path, environment.serviceOrigin, environment.serviceToken);
 }
 
 /**

@@ -1,12 +1,13 @@
 // The object library's calls to the local render service: its index, file addresses, card files,
 // the library manager and saving a title as a new text card.
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../app/ui/bridge/localService.ts';
+import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../model/mediaPaths.ts';
 import { isRecord } from '../../model/records.ts';
 import { readLibraryIndex, type LibraryIndex, type LibraryObject } from '../model/libraryObjects.ts';
 import { readTextCardFile, type TextCardFile } from '../model/textCards.ts';
 
-export const OBJECT_LIBRARY_PATH = '/object-library';
+export const OBJECT_LIBRARY_PATH = SERVICE_ROUTES.objectLibrary;
 export const LIBRARY_UNREADABLE = '讀不到物件資料庫';
 export const CARD_NOT_SAVED = '存不進物件資料庫';
 

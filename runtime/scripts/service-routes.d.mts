@@ -1,0 +1,52 @@
+// Types of the local service's route names, shared by the service and the pages' clients.
+export declare const SERVICE_ROUTES: {
+  readonly agentStatus: '/agent/status';
+  readonly agentAppState: '/agent/app/state';
+  readonly agentAppSummary: '/agent/app/summary';
+  readonly agentAppEvents: '/agent/app/events';
+  readonly agentAppCommands: '/agent/app/commands';
+  readonly agentAppRunAndWait: '/agent/app/commands/run-and-wait';
+  readonly agentAppCommandAck: '/agent/app/commands/:id/ack';
+  readonly agentAppCommandRenew: '/agent/app/commands/:id/renew';
+  readonly agentProjectImportPaths: '/agent/project/import-paths';
+  readonly aiPlan: '/agent/ai/plan';
+  readonly aiProviders: '/agent/ai/providers';
+  readonly aiProvidersOpen: '/agent/ai/providers/open';
+  readonly aiDocsOpen: '/agent/ai/hermes-docs/open';
+  readonly aiAutoTag: '/agent/ai/auto-tag';
+  readonly aiTranslate: '/agent/ai/translate';
+  readonly aiChat: '/agent/ai/chat';
+  readonly renderStatus: '/render/status';
+  readonly renderFull: '/render/full';
+  readonly renderRange: '/render/range';
+  readonly renderSelected: '/render/selected';
+  readonly renderStill: '/render/still';
+  readonly renderJobs: '/render/jobs';
+  readonly renderJob: '/render/jobs/:id';
+  readonly renderJobCancel: '/render/jobs/:id/cancel';
+  readonly renderJobRetry: '/render/jobs/:id/retry';
+  readonly exportManifest: '/remotion/manifest';
+  readonly media: '/media';
+  readonly mediaProbe: '/media/probe';
+  readonly mediaPersonMatte: '/media/person-matte';
+  readonly mediaPersonMatteJob: '/media/person-matte/:id';
+  readonly mediaAudioSync: '/media/audio-sync';
+  readonly mediaTtsVoices: '/media/tts/voices';
+  readonly mediaTts: '/media/tts';
+  readonly mediaReverse: '/media/reverse';
+  readonly audioEnvelope: '/audio/envelope';
+  readonly effectLuts: '/effects/luts';
+  readonly effectLutsImport: '/effects/luts/import';
+  readonly storageLocations: '/storage/locations';
+  readonly storageLocationsSet: '/storage/locations/set';
+  readonly storageClearCache: '/storage/locations/clear-cache';
+  readonly storageTempClean: '/storage/temp/clean';
+  readonly storageReveal: '/storage/reveal';
+  readonly resources: '/resources';
+  readonly resourceAction: '/resources/:id/:action';
+  readonly objectLibrary: '/object-library';
+};
+
+export declare const SERVICE_TOKEN_PARAM: 'token';
+
+export declare function routePath(route: string, params?: Readonly<Record<string, string | number>>): string;

@@ -1,0 +1,73 @@
+// The routes of the local render service, named once: the service's endpoint tables and the
+// pages' clients take their paths from here. A segment starting with ":" stands for one value
+// (`routePath` fills it in, percent-encoded). Plain data only: the pages import this module too.
+
+export const SERVICE_ROUTES = Object.freeze({
+  // Agent command bus and page diagnostics
+  agentStatus: '/agent/status',
+  agentAppState: '/agent/app/state',
+  agentAppSummary: '/agent/app/summary',
+  agentAppEvents: '/agent/app/events',
+  agentAppCommands: '/agent/app/commands',
+  agentAppRunAndWait: '/agent/app/commands/run-and-wait',
+  agentAppCommandAck: '/agent/app/commands/:id/ack',
+  agentAppCommandRenew: '/agent/app/commands/:id/renew',
+  agentProjectImportPaths: '/agent/project/import-paths',
+  // AI requests (answered by a service that has AI providers)
+  aiPlan: '/agent/ai/plan',
+  aiProviders: '/agent/ai/providers',
+  aiProvidersOpen: '/agent/ai/providers/open',
+  aiDocsOpen: '/agent/ai/hermes-docs/open',
+  aiAutoTag: '/agent/ai/auto-tag',
+  aiTranslate: '/agent/ai/translate',
+  aiChat: '/agent/ai/chat',
+  // Renders and still frames
+  renderStatus: '/render/status',
+  renderFull: '/render/full',
+  renderRange: '/render/range',
+  renderSelected: '/render/selected',
+  renderStill: '/render/still',
+  renderJobs: '/render/jobs',
+  renderJob: '/render/jobs/:id',
+  renderJobCancel: '/render/jobs/:id/cancel',
+  renderJobRetry: '/render/jobs/:id/retry',
+  exportManifest: '/remotion/manifest',
+  // Local media
+  media: '/media',
+  mediaProbe: '/media/probe',
+  mediaPersonMatte: '/media/person-matte',
+  mediaPersonMatteJob: '/media/person-matte/:id',
+  mediaAudioSync: '/media/audio-sync',
+  mediaTtsVoices: '/media/tts/voices',
+  mediaTts: '/media/tts',
+  mediaReverse: '/media/reverse',
+  audioEnvelope: '/audio/envelope',
+  effectLuts: '/effects/luts',
+  effectLutsImport: '/effects/luts/import',
+  // Storage locations and downloadable resources
+  storageLocations: '/storage/locations',
+  storageLocationsSet: '/storage/locations/set',
+  storageClearCache: '/storage/locations/clear-cache',
+  storageTempClean: '/storage/temp/clean',
+  storageReveal: '/storage/reveal',
+  resources: '/resources',
+  resourceAction: '/resources/:id/:action',
+  // Object library
+  objectLibrary: '/object-library',
+});
+
+/** The query parameter that carries the per-launch secret on URLs that media elements load. */
+export const SERVICE_TOKEN_PARAM = 'token';
+
+/** `route` with each ":name" segment replaced by `params[name]`, percent-encoded. */
+export function routePath(route, params = {}) {
+  return route
+    .split('/')
+    .map((segment) => {
+      if (!segment.startsWith(':')) return segment;
+      const value = params[segment.slice(1)];
+      if (value === undefined) throw new Error(`route ${route} needs ${segment.slice(1)}`);
+      return encodeURIComponent(String(value));
+    })
+    .join('/');
+}
