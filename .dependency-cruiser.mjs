@@ -72,11 +72,6 @@ const exceptions = [
   ['project/ui/objectLibrary/model/expandStickers.ts', 'editing/ui/model/keyframes.ts', 'sticker expansion writes motion keyframes through the editing model'],
   ['project/ui/objectLibrary/model/stickerPlacement.ts', 'preview/ui/overlays/model/clipBoxes.ts', 'sticker placement fits stickers with the monitor overlay boxes'],
   [
-    'project/ui/actions/projectActions.ts',
-    'editing/ui/timeline/menus/saveChoice.ts',
-    'the save actions take their choice and texts from the timeline menus (a circle: those menus run the project actions)',
-  ],
-  [
     'project/ui/export/model/requests.ts',
     'pages/ui/render/serviceTransport.ts',
     'export requests travel over the render service transport of the pages floor, which is ground code',

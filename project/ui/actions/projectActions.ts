@@ -5,7 +5,7 @@ import { failureMessage } from '../../../app/ui/bridge/desktopRuntime';
 import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../model/document';
 import { isFiniteNumber, isRecord, nonBlankText } from '../model/records';
 import { assetsForDroppedPaths, placeDroppedAssets, type DropEditMode, type DropTarget, type PlaceClip } from '../drops/timelinePlacement';
-import { legacyProjectMovedMessage, projectSavedMessage, saveProject } from '../../../editing/ui/timeline/menus/saveChoice';
+import { legacyProjectMovedMessage, projectSavedMessage, saveProject } from './saveChoice';
 import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
 
 export type ImportStatus = 'idle' | 'loading' | 'success' | 'error';

@@ -1,8 +1,8 @@
 // The save actions' choice and texts: a project without a file path is saved through the save
 // dialog, one with a path in place; the message names where it went, or the new project file an
 // older ".json" project was saved as (the old file stays where it was).
-import { comparableProjectPath } from '../../../../project/ui/actions/projectActions.ts';
-import { nonBlankText } from '../../../../project/ui/model/records.ts';
+import { comparableProjectPath } from './projectActions.ts';
+import { nonBlankText } from '../model/records.ts';
 
 interface SaveCommands<D> {
   saveProjectFile(project: D): Promise<unknown>;
