@@ -5,7 +5,7 @@
 // commit step or a plain history entry, so each action is one undo step.
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
-import { detachClipAudio } from '../../../preview/ui/model/clipTiming.ts';
+import { detachClipAudio } from '../model/soundPlacement.ts';
 import { changesLockedTracks, existingClipIds, lockedTrackMessage, matchFrameAt } from '../timeline/ops/index.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import { shortcutText } from '../../../app/ui/keys/keyTable.ts';

@@ -5,7 +5,7 @@
 import { videoAssetHasAudio, type Asset } from '../../../../project/ui/model/assets.ts';
 import { validateClipPlacement } from '../../../../project/ui/model/clipTiming.ts';
 import { addTrack, sortTracks, type Track } from '../../../../project/ui/model/tracks.ts';
-import { audioClipFromVideoClip, chooseAudioTrack, linkedAudioClipIdsInRange } from '../../../../preview/ui/model/clipTiming.ts';
+import { audioClipFromVideoClip, chooseAudioTrack, linkedAudioClipIdsInRange } from '../../model/soundPlacement.ts';
 import { insertGap, lockedTrackMessage, overwriteRange } from '../../timeline/ops/index.ts';
 import type { Clip } from '../../timeline/ops/types.ts';
 import { normalizeSourceRange, sourceAssetLength } from './sourceRange.ts';
