@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "pages/app_context.h"
+#include "platform/system/text.h"
 #include "project/project_file_state.h"
 
 #include <fmt/format.h>
@@ -60,8 +61,7 @@ std::optional<std::pair<double, double>> titlebar_menu_position(const platform::
 }
 
 bool is_revealable_project_path(std::string_view path) {
-  auto first = path.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return false;
+  if (platform::trim_ascii(path).empty()) return false;
   if (path.find("://") != std::string_view::npos) return false;
   std::filesystem::path native(path);
   std::error_code error;

@@ -210,8 +210,7 @@ std::expected<ColourCube, std::string> parse_cube_text(std::string_view text) {
       continue;
     }
     const auto words = tokens(line);
-    std::string keyword(words.front());
-    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string keyword = platform::ascii_upper(words.front());
     if (keyword == "LUT_1D_SIZE") return std::unexpected(std::string("one-dimensional tables are not supported"));
     if (keyword == "LUT_3D_SIZE" && words.size() >= 2) {
       int n = 0;

@@ -63,13 +63,7 @@ std::string_view content_type_for_path(std::string_view path) noexcept {
   }
   const std::string_view extension = path.substr(dot);
   for (const auto& [ext, type] : kTypes) {
-    if (ext.size() != extension.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < ext.size() && same; ++i) {
-      const char c = extension[i];
-      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == ext[i];
-    }
-    if (same) return type;
+    if (platform::ascii_equals_ignoring_case(extension, ext)) return type;
   }
   return "application/octet-stream";
 }

@@ -43,12 +43,6 @@ std::string waveform_path() {
   return fmt::format(R"(<path d="{}" stroke="#87b7ef" stroke-width="6" fill="none" stroke-linecap="round"/>)", d);
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = g_ascii_toupper(c);
-  return upper;
-}
-
 // True when `ffmpeg` ran, succeeded and left a file at the destination.
 bool run_ffmpeg_frame(std::vector<std::string> args, const fs::path& destination) {
   auto spec = media_tools::command(media_tools::MediaTool::ffmpeg);
@@ -163,7 +157,7 @@ std::string placeholder_card_svg(std::string_view kind, std::string_view label) 
       "  <text x=\"24\" y=\"112\" fill=\"#d7dde7\" font-family=\"Arial, sans-serif\" font-size=\"16\">{5}</text>\n"
       "</svg>\n",
       kCardWidth, kCardHeight, kind_colour(kind), kind == "audio" ? waveform_path() : std::string(),
-      escape_svg(ascii_upper(platform::utf8_lossy(kind))), escape_svg(name));
+      escape_svg(platform::ascii_upper(platform::utf8_lossy(kind))), escape_svg(name));
 }
 
 std::expected<void, std::string> write_thumbnail(const fs::path& destination, const fs::path& source,

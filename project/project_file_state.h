@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include "platform/system/text.h"
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,13 +19,10 @@ struct ProjectFileState {
 
 // True when the path names a project file: extension "kvcut" or "json", letters in any case.
 [[nodiscard]] inline bool is_project_file_path(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+  const std::string extension = path.extension().string();
   if (extension.empty()) return false;
-  extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-  });
-  return extension == "kvcut" || extension == "json";
+  const std::string lower = platform::ascii_lower(std::string_view(extension).substr(1));
+  return lower == "kvcut" || lower == "json";
 }
 
 }  // namespace korvel::project

@@ -5,6 +5,7 @@
 #include "platform/system/process.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/signature.h"
+#include "platform/system/text.h"
 #include "update/update_signing_key.h"
 
 #include <sys/stat.h>
@@ -23,11 +24,6 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t kMaxBundleInfoBytes = 64 * 1024;
 constexpr std::size_t kBackupsKept = 2;
 constexpr const char* kBundleInfo = "bundle-info.json";
-
-std::string lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 void remove_quietly(const fs::path& path) {
   std::error_code ec;
@@ -157,7 +153,7 @@ std::expected<InstalledBundle, std::string> install_update(const AppRelease& rel
                            "），已停止。");
   auto digest = platform::sha256_file(archive);
   if (!digest) return std::unexpected(digest.error());
-  if (*digest != lowercase(release.sha256))
+  if (*digest != platform::ascii_lower(release.sha256))
     return std::unexpected(std::string("更新檔檢查碼不對（可能下載不完整或被改過），已停止。"));
 
   // 10–12: unpack and find the program folder inside.

@@ -351,10 +351,7 @@ std::string local_stamp() {
     if (auto date = platform::find_in_search_path("date", path)) {
       spec.program = *date;
       if (auto result = platform::run_process(spec)) {
-        std::string text = result->stdout_text;
-        const auto first = text.find_first_not_of(" \t\r\n");
-        const auto last = text.find_last_not_of(" \t\r\n");
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        const std::string text(platform::trim_ascii(result->stdout_text));
         bool utf8 = true;  // the stamp is used in a file name; the expected output is plain ASCII
         for (const unsigned char c : text) utf8 = utf8 && c >= 0x20 && c < 0x7f && c != '/';
         if (!text.empty() && utf8) return text;
@@ -441,9 +438,7 @@ bool is_app_crash_log(const std::string& name) {
 // systemd-coredump names a dump "core.<program name, 15 bytes at most>.<uid>.<boot id>.<pid>.<time>"
 // with a compression suffix; names are compared in lower case.
 bool is_system_crash_report(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower.starts_with("core.korvel_ai_basic.");
+  return platform::ascii_lower(name).starts_with("core.korvel_ai_basic.");
 }
 
 }  // namespace

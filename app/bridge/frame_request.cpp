@@ -16,19 +16,7 @@ constexpr std::uint32_t kMinFrameSide = 16;
 constexpr std::uint32_t kMaxFrameSide = 16384;
 constexpr std::uint32_t kMaxFrames = 5;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether `text` spells `lower_word` in any ASCII letter case.
-bool is_word_in_any_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
 
 std::string size_message() { return "畫面尺寸或張數不合理"; }
 
@@ -55,9 +43,7 @@ std::expected<std::uint32_t, std::string> number_header(const platform::CommandR
                                                         std::string_view name) {
   auto text = text_header(request, name);
   if (!text) return std::unexpected(text.error());
-  std::string_view value = *text;
-  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  std::string_view value = platform::trim_ascii(*text);
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
   auto not_a_number = [&] { return std::unexpected(fmt::format("標頭 {} 不是數字", name)); };
   if (value.empty()) return not_a_number();
@@ -78,9 +64,10 @@ std::optional<double> parse_float_text(std::string_view text) {
     rest.remove_prefix(1);
   }
   const double sign = negative ? -1.0 : 1.0;
-  if (is_word_in_any_case(rest, "inf") || is_word_in_any_case(rest, "infinity"))
+  if (platform::ascii_equals_ignoring_case(rest, "inf") || platform::ascii_equals_ignoring_case(rest, "infinity"))
     return sign * std::numeric_limits<double>::infinity();
-  if (is_word_in_any_case(rest, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+  if (platform::ascii_equals_ignoring_case(rest, "nan"))
+    return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
 
   // digits [. digits] | . digits, then an optional exponent.
   std::size_t i = 0, integer_digits = 0, fraction_digits = 0;

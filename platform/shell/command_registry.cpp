@@ -1,5 +1,7 @@
 #include "platform/shell/command_registry.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 
 #include <exception>
@@ -7,15 +9,6 @@
 
 namespace korvel::platform {
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Calls the reply once; a reply dropped unanswered (a task lost at shutdown) still answers.
 class ReplyOnce {
@@ -41,7 +34,7 @@ class ReplyOnce {
 
 std::optional<std::string> CommandRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equals_ignoring_case(key, name)) return value;
+    if (ascii_equals_ignoring_case(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/shell/menu_bar.h"
 
+#include "platform/system/text.h"
+
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
@@ -38,14 +40,6 @@ void clipboard_command(GtkWindow* window, const char* webkit_command, const char
   } else if (g_signal_lookup(signal, G_OBJECT_TYPE(focus)) != 0) {
     g_signal_emit_by_name(focus, signal);
   }
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::vector<std::string_view> split_plus(std::string_view text) {
@@ -98,7 +92,7 @@ guint key_from_name(std::string_view name) {
                                                                          {"arrowup", "Up"},
                                                                          {"arrowdown", "Down"},
                                                                          {"insert", "Insert"}};
-  std::string key = lower(name);
+  std::string key = ascii_lower(name);
   if (auto found = kNamed.find(key); found != kNamed.end()) return gdk_keyval_from_name(found->second.c_str());
   if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= '0' && key[0] <= '9'))) {
     return gdk_keyval_from_name(key.c_str());
@@ -181,7 +175,7 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
   if (parts.empty()) return std::unexpected(fmt::format("accelerator \"{}\" names no key", text));
   bool command = false, control = false, alt = false, shift = false, super = false;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string modifier = lower(parts[i]);
+    std::string modifier = ascii_lower(parts[i]);
     if (modifier == "cmd" || modifier == "command" || modifier == "cmdorctrl" || modifier == "commandorcontrol") {
       command = true;
     } else if (modifier == "ctrl" || modifier == "control") {

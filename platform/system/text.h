@@ -34,6 +34,13 @@ namespace korvel::platform {
 // The text with the ASCII letters A-Z made lower case; every other byte unchanged.
 [[nodiscard]] std::string ascii_lower(std::string_view text);
 
+// The text with the ASCII letters a-z made upper case; every other byte unchanged.
+[[nodiscard]] std::string ascii_upper(std::string_view text);
+
+// Whether the two texts are equal when the ASCII letters are compared without case; every other
+// byte must be the same.
+[[nodiscard]] bool ascii_equals_ignoring_case(std::string_view a, std::string_view b) noexcept;
+
 // The text without the white space (Unicode's White_Space characters: tab, line feed, vertical
 // tab, form feed, carriage return, space, U+0085, no-break and ideographic spaces, the line and
 // paragraph separators…) at either end. Bytes that start no well-formed sequence are not space.

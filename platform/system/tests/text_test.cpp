@@ -161,6 +161,30 @@ TEST(TextTest, StrictPercentDecodingRefusesMalformedEscapes) {
   }
 }
 
+TEST(TextTest, AsciiCaseChangesOnlyAsciiLetters) {
+  struct Case {
+    std::string name;
+    std::string a;
+    std::string b;
+    bool equal_ignoring_case;
+  };
+  const std::vector<Case> cases = {
+      {"same", "abc", "abc", true},
+      {"case differs", "Content-Type", "content-TYPE", true},
+      {"digits and marks stay", "mp4_1.Z", "MP4_1.z", true},
+      {"letters beyond ASCII keep their case", "Ä", "ä", false},
+      {"the bytes next to the letters differ", "@[`{", "`{@[", false},
+      {"length differs", "abc", "abcd", false},
+      {"empty", "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ascii_equals_ignoring_case(c.a, c.b), c.equal_ignoring_case);
+    EXPECT_EQ(ascii_equals_ignoring_case(ascii_lower(c.a), ascii_upper(c.a)), true);
+  }
+  EXPECT_EQ(ascii_upper("core.korvel_ai_basic 1.5 Ä @[`{"), "CORE.KORVEL_AI_BASIC 1.5 Ä @[`{");
+}
+
 TEST(TextTest, AsciiLowerAndTrims) {
   EXPECT_EQ(ascii_lower("Content-TYPE: MP4 Ä"), "content-type: mp4 Ä");
   struct Case {
