@@ -69,7 +69,6 @@ const exceptions = [
     'a key action reads the sound handles of the timeline strips; the action belongs in the registry',
   ],
   // The project floor reaching up for code that belongs to it or to the ground.
-  ['project/ui/objectLibrary/model/expandStickers.ts', 'editing/ui/model/keyframes.ts', 'sticker expansion writes motion keyframes through the editing model'],
   ['project/ui/objectLibrary/model/stickerPlacement.ts', 'preview/ui/overlays/model/clipBoxes.ts', 'sticker placement fits stickers with the monitor overlay boxes'],
   [
     'project/ui/export/model/requests.ts',
@@ -87,8 +86,6 @@ const exceptions = [
   ],
   // The pages and preview floors reaching up into the editing floor, the editing floor into update.
   ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
-  ['pages/ui/clipState/clipStateAtFrame.ts', 'editing/ui/model/keyframes.ts', 'clip state at a frame reads motion keyframes from the editing model'],
-  ['preview/ui/overlays/model/transformCommit.ts', 'editing/ui/model/keyframes.ts', 'a transform drag on the monitor writes motion keyframes through the editing model'],
   [
     'preview/ui/overlays/model/textTransitions.ts',
     'editing/ui/timeline/transitions/transitionPairing.ts',

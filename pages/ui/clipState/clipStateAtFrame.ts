@@ -1,7 +1,7 @@
 // A clip's look at a timeline frame: its transform (keyframes, then its clip animation on top) and its
 // text style (renderer defaults, then style keyframes, then the matte keyframes of a media fill).
 // The preview, the overlays and the plan writer all ask these same questions.
-import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
+import { transformAtOffset } from '../../../project/ui/model/keyframes.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { applyAnimationOffsets, clipAnimationOffsets, getCurrentFrameRate } from '../../../project/ui/model/clipAnimation.ts';
 import type { ClipTransform, MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { transformAtOffset } from '../../../editing/ui/model/keyframes.ts';
+import { transformAtOffset } from '../../../project/ui/model/keyframes.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { Track } from '../../../project/ui/model/tracks.ts';

@@ -4,7 +4,7 @@ import type { CanvasSize } from '../../../../project/ui/model/canvas.ts';
 import type { EasingName, MotionKeyframe, PartialTransform } from '../../../../project/ui/model/clipTransform.ts';
 import { randomBase36 } from '../../../../project/ui/model/ids.ts';
 import { isFiniteNumber } from '../../../../project/ui/model/records.ts';
-import { propertyValueAt } from '../../model/keyframes.ts';
+import { propertyValueAt } from '../../../../project/ui/model/keyframes.ts';
 import { clipEnd, hasText } from './common.ts';
 import type { Clip, TimelineProject } from './types.ts';
 

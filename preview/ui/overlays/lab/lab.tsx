@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { createEditorSession, type EditorSession } from '../../../../editing/ui/editor/editorSession.ts';
-import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
+import { transformAtOffset } from '../../../../project/ui/model/keyframes.ts';
 import { isTitleClip } from '../../../../project/ui/model/clip.ts';
 import { normalizeProjectDocument } from '../../../../project/ui/model/document.ts';
 import { clipBox, clipShownAt } from '../model/clipBoxes.ts';

@@ -6,7 +6,7 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { MotionKeyframe, PartialTransform } from '../../../../project/ui/model/clipTransform.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import { trackingCorrectionAt, type TrackingCorrection } from '../../../../project/ui/model/textTracking.ts';
-import { applyTransformPatchAt, transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
+import { applyTransformPatchAt, transformAtOffset } from '../../../../project/ui/model/keyframes.ts';
 import type { TransformPatch } from './transformGesture.ts';
 
 /** How a patch on a tracked sticker is taken: the whole track moves, or this frame is corrected. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { transformAtOffset } from '../../../../editing/ui/model/keyframes.ts';
+import { transformAtOffset } from '../../model/keyframes.ts';
 import type { Asset } from '../../model/assets.ts';
 import type { Clip } from '../../model/clip.ts';
 import type { ClipTransform } from '../../model/clipTransform.ts';

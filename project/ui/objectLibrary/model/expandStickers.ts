@@ -1,7 +1,7 @@
 // Card stickers become ordinary clips before a render: each visible sticker of a title gets an asset
 // and a clip on the title's track whose keyframes trace its placement over every frame of the title.
 // Stickers that follow a tracked clip are baked the same way into plain keyframes.
-import { tidyMotion } from '../../../../editing/ui/model/keyframes.ts';
+import { tidyMotion } from '../../model/keyframes.ts';
 import { isStickerAsset, type Asset } from '../../model/assets.ts';
 import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../model/canvas.ts';
 import type { Clip } from '../../model/clip.ts';

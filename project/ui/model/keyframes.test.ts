@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { MotionKeyframe } from '../../../project/ui/model/clipTransform.ts';
-import { easeProgress, keyedValueAt } from '../../../project/ui/model/keyedValues.ts';
+import type { MotionKeyframe } from './clipTransform.ts';
+import { easeProgress, keyedValueAt } from './keyedValues.ts';
 import {
   applyTransformPatchAt,
   keyframeFrames,

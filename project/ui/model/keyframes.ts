@@ -1,8 +1,8 @@
 // Motion keyframes as the editor reads and writes them: which keyframes a transform property has,
 // its value at a frame, and new clips for typed values, toggled keyframes and transform patches.
-import type { Clip } from '../../../project/ui/model/clip.ts';
-import type { ClipTransform, EasingName, MotionKeyframe, TransformProperty } from '../../../project/ui/model/clipTransform.ts';
-import { keyedValueAt, keyframesByFrame } from '../../../project/ui/model/keyedValues.ts';
+import type { Clip } from './clip.ts';
+import type { ClipTransform, EasingName, MotionKeyframe, TransformProperty } from './clipTransform.ts';
+import { keyedValueAt, keyframesByFrame } from './keyedValues.ts';
 
 /** The keyframable transform properties, in the order every loop uses. */
 export const motionProperties: readonly TransformProperty[] = ['scale', 'xPercent', 'yPercent', 'rotation', 'opacity', 'stretchX', 'stretchY'];
