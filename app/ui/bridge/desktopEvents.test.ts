@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { emitEvent, EventSubscriptions, listenAppEvent, listenEvent, type StopListening } from './desktopEvents';
+import { EVENT_CONTRACT } from './eventContract';
 import type { DesktopInternals } from './desktopGlobals';
 import { installFakeShell } from './testing/fakeShell';
 
@@ -46,6 +47,18 @@ describe('core events', () => {
 
     vi.stubGlobal('__KORVEL_INTERNALS__', { emit: () => Promise.reject('window gone') } as unknown as DesktopInternals);
     await expect(emitEvent('workspace-layout-changed', 'vertical')).resolves.toBeUndefined();
+  });
+
+  it('takes only the names of the native event table, each in its own direction', async () => {
+    const shell = installFakeShell();
+    const directions = new Map(EVENT_CONTRACT.map((entry) => [entry.name, entry.direction]));
+    expect(directions.get('menu-key-action')).toBe('to_pages');
+    expect(directions.get('plugin-menu-list')).toBe('to_core');
+    // @ts-expect-error a name the core never sends
+    await listenEvent('menu-key-actoin', () => undefined);
+    // @ts-expect-error the core's own events are not the pages' to send
+    await emitEvent('menu-key-action');
+    expect(shell.emitted).toEqual([{ name: 'menu-key-action', payload: undefined }]);
   });
 
   it('outside the desktop shell listening is skipped harmlessly and sending does nothing', async () => {

@@ -1,6 +1,8 @@
-// Named events between the pages and the native core. Outside the desktop shell subscriptions are
-// skipped (they resolve with a stop function that does nothing) and sending does nothing.
+// Named events between the pages and the native core, by the names of the native event table.
+// Outside the desktop shell subscriptions are skipped (they resolve with a stop function that does
+// nothing) and sending does nothing.
 import { desktopScope, type DesktopEventMessage } from './desktopGlobals';
+import type { DesktopEventName, PageEventName } from './eventContract';
 
 export type StopListening = () => void | Promise<void>;
 
@@ -12,19 +14,19 @@ function eventBridge() {
 const nothingToStop: StopListening = () => undefined;
 
 /** Listens to a core event; the handler receives each payload until the returned function is called. */
-export function listenEvent<T = unknown>(name: string, handler: (payload: T) => void): Promise<StopListening> {
+export function listenEvent<T = unknown>(name: DesktopEventName, handler: (payload: T) => void): Promise<StopListening> {
   return listenAppEvent<T>(name, (message) => handler(message.payload));
 }
 
 /** Like `listenEvent`, but the handler receives the whole message ({event, id, payload}). */
-export async function listenAppEvent<T = unknown>(name: string, handler: (message: DesktopEventMessage<T>) => void): Promise<StopListening> {
+export async function listenAppEvent<T = unknown>(name: DesktopEventName, handler: (message: DesktopEventMessage<T>) => void): Promise<StopListening> {
   const bridge = eventBridge();
   if (!bridge) return nothingToStop;
   return bridge.listen<T>(name, handler);
 }
 
 /** Sends an event to the core and every window; fire and forget, a failure is ignored. */
-export async function emitEvent(name: string, payload?: unknown): Promise<void> {
+export async function emitEvent(name: PageEventName, payload?: unknown): Promise<void> {
   const bridge = eventBridge();
   if (!bridge) return;
   try {

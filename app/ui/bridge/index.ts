@@ -3,6 +3,7 @@ export { COMMAND_CONTRACT, DESKTOP_COMMAND_NAMES, type CommandArgs, type Command
 export * from './commands/index';
 export * from './desktopRuntime';
 export { EventSubscriptions, emitEvent, listenAppEvent, listenEvent, type StopListening } from './desktopEvents';
+export { EVENT_CONTRACT, type DesktopEventName, type PageEventName } from './eventContract';
 export { openFileDialog, saveFileDialog } from './desktopDialogs';
 export { fileUrlForPath, LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
 export { invokeCommand, toByteList, type ByteSource, type CommandOptions } from './invokeCommand';

@@ -29,7 +29,11 @@ describe('the registry', () => {
       'chords bound twice: cmd+shift+z in editor (a and b)',
     ],
     ['a chord that is no chord', [action('a', { keys: [{ chord: 'cmd+' }] })], 'action a binds "cmd+", which is no chord'],
-    ['a menu event claimed twice', [action('a', { menu: [{ event: 'x' }] }), action('b', { menu: [{ event: 'x' }] })], 'menu event x claimed by a and b'],
+    [
+      'a menu event claimed twice',
+      [action('a', { menu: [{ event: 'edit-undo-requested' }] }), action('b', { menu: [{ event: 'edit-undo-requested' }] })],
+      'menu event edit-undo-requested claimed by a and b',
+    ],
   ])('refuses %s', (_name, actions, message) => {
     expect(() => createActionRegistry(actions)).toThrow(message);
   });

@@ -1,6 +1,7 @@
 // The one registry of user operations and its dispatcher. Every way of starting an operation (a key,
 // a native menu item, the command palette, a context menu, the Agent command bus) looks the action up
 // here and runs it through `dispatch`, so an operation behaves the same whichever way it was asked for.
+import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
 import { normalizeChord } from './chord.ts';
 import type { ActionArgs, ActionContext, ActionRecord, KeyContext, MenuRoute } from './types.ts';
 
@@ -21,7 +22,7 @@ export interface ActionRegistry {
   /** The action a chord runs in a key context, with the arguments its binding passes. */
   forChord(context: KeyContext, chord: string): ActionMatch | undefined;
   /** The native menu events the actions answer, each once. */
-  menuEvents(): readonly string[];
+  menuEvents(): readonly DesktopEventName[];
   /** The action a native menu event runs, with the arguments read from its payload. */
   forMenuEvent(event: string, payload?: unknown): ActionMatch | undefined;
   isEnabled(id: string, context: ActionContext): boolean;
@@ -102,7 +103,7 @@ export function createActionRegistry(actions: readonly ActionRecord[]): ActionRe
       const canonical = normalizeChord(chord);
       return canonical === undefined ? undefined : byChord.get(`${context}\u0000${canonical}`);
     },
-    menuEvents: () => [...byMenuEvent.keys()],
+    menuEvents: () => [...byMenuEvent.values()].map((entry) => entry.route.event),
     forMenuEvent(event, payload) {
       const entry = byMenuEvent.get(event);
       if (!entry) return undefined;

@@ -1,4 +1,5 @@
 // The Window menu's layout operations as actions over the window's workspace.
+import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
 import { textArg } from './args.ts';
 import { serviceAction } from './serviceAction.ts';
 import type { ActionRecord, WorkspaceActionServices } from './types.ts';
@@ -9,7 +10,7 @@ const workspaceAction = serviceAction('workspace');
  * An action over one named thing (a layout, a panel): the native menu event's payload names it, and
  * so does the `key` argument from any other caller; without a name the action does nothing.
  */
-function namedAction(id: string, label: string, event: string, key: string, run: (workspace: WorkspaceActionServices, name: string) => void): ActionRecord {
+function namedAction(id: string, label: string, event: DesktopEventName, key: string, run: (workspace: WorkspaceActionServices, name: string) => void): ActionRecord {
   return workspaceAction({
     id,
     label,
