@@ -117,21 +117,16 @@ std::expected<void, std::string> check_unpacked_tree(const fs::path& root) {
 
 std::string byte_limit(std::uint64_t limit) { return std::to_string(limit) + "-byte limit"; }
 
-}  // namespace
-
-std::expected<void, std::string> unpack_zip(const fs::path& archive_path, const fs::path& destination,
-                                            const UnpackLimits& limits) {
+// Writes every entry of the archive under `root` (the destination's real path), stopping at the
+// first entry refused or failed. The writer is closed on return, which gives folders their modes.
+std::expected<void, std::string> write_entries(const fs::path& archive_path, const fs::path& root,
+                                               const UnpackLimits& limits) {
   std::unique_ptr<archive, ReaderDeleter> reader(::archive_read_new());
   std::unique_ptr<archive, WriterDeleter> writer(::archive_write_disk_new());
   if (!reader || !writer) return std::unexpected(std::string("cannot create an archive reader"));
   ::archive_read_support_format_zip(reader.get());
   ::archive_write_disk_set_options(
       writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-  // Entry names are checked above and joined to the folder's real path, so that the check against
-  // writing through links sees no link in the folder's own path.
-  std::error_code ec;
-  const fs::path root = fs::canonical(destination, ec);
-  if (ec) return std::unexpected(destination.string() + ": " + ec.message());
   if (::archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
     return std::unexpected(archive_message(reader.get(), "cannot open the archive"));
 
@@ -143,19 +138,21 @@ std::expected<void, std::string> unpack_zip(const fs::path& archive_path, const 
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
       return std::unexpected(archive_message(reader.get(), "cannot read the archive"));
 
-    const char* raw_name = ::archive_entry_pathname(entry);
-    const fs::path name = raw_name ? fs::path(raw_name).lexically_normal() : fs::path();
-    if (!raw_name || !stays_inside(fs::path(raw_name)) || !stays_inside(name) || name == ".")
-      return std::unexpected("archive entry outside the folder: " + std::string(raw_name ? raw_name : "(no name)"));
-    if (::archive_entry_hardlink(entry))
-      return std::unexpected("archive entry is a hard link: " + std::string(raw_name));
+    // The entry's own name, copied: setting the path below frees the text the entry handed out.
+    const char* pathname = ::archive_entry_pathname(entry);
+    if (!pathname) return std::unexpected(std::string("archive entry outside the folder: (no name)"));
+    const std::string raw_name = pathname;
+    const fs::path name = fs::path(raw_name).lexically_normal();
+    if (!stays_inside(fs::path(raw_name)) || !stays_inside(name) || name == ".")
+      return std::unexpected("archive entry outside the folder: " + raw_name);
+    if (::archive_entry_hardlink(entry)) return std::unexpected("archive entry is a hard link: " + raw_name);
     const mode_t type = ::archive_entry_filetype(entry);
     if (type == AE_IFLNK) {
       const char* target = ::archive_entry_symlink(entry);
       if (!target || !link_stays_inside(name, target))
-        return std::unexpected("archive link points outside the folder: " + std::string(raw_name));
+        return std::unexpected("archive link points outside the folder: " + raw_name);
     } else if (type != AE_IFREG && type != AE_IFDIR) {
-      return std::unexpected("archive entry is not a file, folder or link: " + std::string(raw_name));
+      return std::unexpected("archive entry is not a file, folder or link: " + raw_name);
     }
 
     if (type == AE_IFREG && ::archive_entry_size_is_set(entry)) {
@@ -203,7 +200,23 @@ std::expected<void, std::string> unpack_zip(const fs::path& archive_path, const 
   }
   if (::archive_write_close(writer.get()) != ARCHIVE_OK)
     return std::unexpected(archive_message(writer.get(), "cannot finish the unpacked files"));
-  return check_unpacked_tree(root);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> unpack_zip(const fs::path& archive_path, const fs::path& destination,
+                                            const UnpackLimits& limits) {
+  // Entry names are checked as they come and joined to the folder's real path, so that the check
+  // against writing through links sees no link in the folder's own path.
+  std::error_code ec;
+  const fs::path root = fs::canonical(destination, ec);
+  if (ec) return std::unexpected(destination.string() + ": " + ec.message());
+  auto written = write_entries(archive_path, root, limits);
+  // Also after a failure: what was unpacked loses its escaping links and its write bits.
+  auto checked = check_unpacked_tree(root);
+  if (!written) return written;
+  return checked;
 }
 
 }  // namespace korvel::platform

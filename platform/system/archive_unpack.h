@@ -21,7 +21,8 @@ struct UnpackLimits {
 // tree (whatever order they came in), and a hard link are refused, and the whole unpack fails at
 // the first such entry with a message that names it. Files and folders never get group or world
 // write bits (nor set-id bits), whatever the archive says; owners and times are not kept. Whatever
-// was unpacked before a failure stays inside `destination`. Blocking; any thread.
+// was unpacked before a failure stays inside `destination`, checked the same way (escaping links
+// removed, write bits taken away). Blocking; any thread.
 [[nodiscard]] std::expected<void, std::string> unpack_zip(const std::filesystem::path& archive,
                                                           const std::filesystem::path& destination,
                                                           const UnpackLimits& limits = {});

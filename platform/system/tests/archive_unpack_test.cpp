@@ -124,6 +124,8 @@ TEST_F(ArchiveUnpackTest, RefusesEntriesThatLeaveTheFolder) {
       {"link climbing through a later link", {{"x", "l/l/../..", Kind::link}, {"l", ".", Kind::link}}},
       {"link climbing through a link to its parent",
        {{"d/", "", Kind::dir}, {"d/up", "..", Kind::link}, {"d/x", "up/d/../..", Kind::link}}},
+      {"link climbing through a link, then a refused entry",
+       {{"l", ".", Kind::link}, {"x", "l/l/../..", Kind::link}, {"../evil", "x"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
