@@ -1,6 +1,7 @@
 #include "app/shell_commands.h"
 
 #include "app/app_state.h"
+#include "app/bridge/event_table.h"
 #include "app/main_window.h"
 #include "preview/native_video_decoder.h"
 #include "project/render_service.h"
@@ -60,7 +61,7 @@ std::expected<void, std::string> register_diagnostics_commands(platform::ShellAp
                                           for (const auto& [name, value] : request.headers) {
                                             if (name.starts_with("x-")) headers[name] = value;
                                           }
-                                          shell.emit("diagnostics-echo", *request.json());
+                                          shell.emit(std::string(events::diagnostics_echo), *request.json());
                                           return nlohmann::json{{"args", *request.json()}, {"headers", headers}};
                                         });
   if (!echo) return echo;
