@@ -1,4 +1,4 @@
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -25,6 +25,18 @@ describe('renderStillFrame', () => {
     expect(result).toMatchObject({ outputPath, width: 320, height: 180 });
     expect(result.bytes).toBeGreaterThan(1000);
     expect(probe(outputPath).video).toMatchObject({ codec, width: 320, height: 180 });
+  });
+
+  it('keeps a file of the same name, taking the next free one, unless asked to replace it', { timeout: 60_000 }, async () => {
+    const outputPath = join(folder, 'taken', 'frame_000030.png');
+    mkdirSync(join(folder, 'taken'), { recursive: true });
+    writeFileSync(outputPath, 'an earlier picture');
+    const kept = await renderStillFrame({ project: twoClipProject(folder), frame: 30, outputPath }, tools, join(folder, 'work', 'taken'));
+    expect(kept.outputPath).toBe(join(folder, 'taken', 'frame_000030 2.png'));
+    expect(readFileSync(outputPath, 'utf8')).toBe('an earlier picture');
+    const replaced = await renderStillFrame({ project: twoClipProject(folder), frame: 30, outputPath, replace: true }, tools, join(folder, 'work', 'taken'));
+    expect(replaced.outputPath).toBe(outputPath);
+    expect(probe(outputPath).video).toMatchObject({ codec: 'png', width: 320 });
   });
 
   it('refuses a clip that is not in the project and a frame that is not a number, writing nothing', async () => {

@@ -1,8 +1,10 @@
 // One composed frame of the project as a picture: the engine's frame command on the plan at the
-// frame's time, turned into JPEG by FFmpeg when the output path asks for it.
+// frame's time, turned into JPEG by FFmpeg when the output path asks for it. The picture never
+// replaces a file unless the request says it may (the scopes' own rotating pictures).
 import { randomBytes } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, open, rename, rm, stat, writeFile } from 'node:fs/promises';
+import { placeWithoutReplacing } from '../scripts/output-paths.mjs';
 import { basename, dirname, extname, isAbsolute, join } from 'node:path';
 import { clipEndFrame, sequenceEndFrame } from '../../project/ui/model/clipTiming.ts';
 import { abortError, isAbortError, runTool, ToolError } from './childProcess.ts';
@@ -25,6 +27,8 @@ export interface StillFrameRequest {
   readonly clipId?: string;
   /** Absolute path; ".jpg" or ".jpeg" writes JPEG, anything else PNG. */
   readonly outputPath: string;
+  /** Whether a file at `outputPath` is replaced; otherwise a taken name becomes "name 2.png"…. */
+  readonly replace?: boolean;
 }
 
 export interface StillFrameResult {
@@ -100,9 +104,11 @@ export async function renderStillFrame(
       // The work folder may lie on another file system than the output.
       await copyFile(png, temporary);
     }
-    await rename(temporary, request.outputPath);
-    const { size: bytes } = await stat(request.outputPath);
-    return { outputPath: request.outputPath, ...size, bytes };
+    let outputPath = request.outputPath;
+    if (request.replace === true) await rename(temporary, outputPath);
+    else outputPath = placeWithoutReplacing(temporary, outputPath);
+    const { size: bytes } = await stat(outputPath);
+    return { outputPath, ...size, bytes };
   } catch (error) {
     await rm(temporary, { force: true });
     if (signal.aborted) throw abortError();

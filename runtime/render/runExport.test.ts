@@ -1,5 +1,5 @@
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -183,6 +183,17 @@ describe('runExport', () => {
     expect(readdirSync(join(folder, 'out')).filter((name) => name.includes('cancelled'))).toEqual([]);
     const running = execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' });
     expect(running).not.toContain(req.workDir);
+  });
+
+  it('never replaces a file that took the output name: the export gets the next free name', { timeout: 60_000 }, async () => {
+    const req = request({ format: 'wav' }, 'taken.wav');
+    mkdirSync(join(folder, 'out'), { recursive: true });
+    writeFileSync(req.outputPath, 'the user’s own recording');
+    const result = await run(req);
+    expect(result.outputPath).toBe(join(folder, 'out', 'taken 2.wav'));
+    expect(readFileSync(req.outputPath, 'utf8')).toBe('the user’s own recording');
+    expect(probe(result.outputPath).audio).toMatchObject({ codec: 'pcm_s24le' });
+    expect(readdirSync(join(folder, 'out')).filter((name) => name.endsWith('.partial'))).toEqual([]);
   });
 
   it('refuses missing media with its name, and bad requests with their reason, writing nothing', { timeout: 60_000 }, async () => {

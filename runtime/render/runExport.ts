@@ -1,11 +1,13 @@
 // One export from start to file: the project's plan rendered by the engine, the sound mixed and both
-// encoded by FFmpeg into a temporary sibling of the output, checked with ffprobe, then moved into
-// place. Cancelling kills every child and leaves no file behind.
+// encoded by FFmpeg into a temporary sibling of the output, checked with ffprobe, then given the
+// output's name, or the first free "name 2.ext"… when a file took that name meanwhile: an export
+// never replaces a file. Cancelling kills every child and leaves no file behind.
 import { randomBytes } from 'node:crypto';
 import { existsSync } from 'node:fs';
-import { mkdir, rename, rm, writeFile } from 'node:fs/promises';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { basename, dirname, join } from 'node:path';
 import { clipEndFrame } from '../../project/ui/model/clipTiming.ts';
+import { placeWithoutReplacing } from '../scripts/output-paths.mjs';
 import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
 import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
@@ -291,9 +293,9 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     }
     const level = verification.level === 'error' ? 'error' : checks.every((check) => check.ok) ? 'ok' : 'warn';
     throwIfAborted(signal);
-    await rename(temporary, request.outputPath);
+    const outputPath = placeWithoutReplacing(temporary, request.outputPath);
     report(1);
-    return { outputPath: request.outputPath, verification: { level, checks }, gpuFallback: false };
+    return { outputPath, verification: { level, checks }, gpuFallback: false };
   } catch (error) {
     await rm(temporary, { force: true });
     if (signal.aborted) throw abortError();

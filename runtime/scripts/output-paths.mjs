@@ -54,18 +54,65 @@ export function safeFileName(name, fallback) {
   return fallback === undefined ? 'render' : safeFileName(fallback);
 }
 
+/** `file`, then "name 2.ext", "name 3.ext"… : the names an output may take, in order. */
+function* candidateNames(file) {
+  const extension = path.extname(file);
+  const stem = file.slice(0, file.length - extension.length);
+  yield file;
+  for (let n = 2; n < 100_000; n += 1) yield `${stem} ${n}${extension}`;
+  throw new Error(`找不到可用的檔名：${file}`);
+}
+
 /**
  * The first of `file`, "name 2.ext", "name 3.ext"… that does not exist and is not in `reserved`
  * (names already promised to other jobs).
  */
 export function uniqueFilePath(file, reserved = new Set()) {
-  const extension = path.extname(file);
-  const stem = file.slice(0, file.length - extension.length);
-  const taken = (candidate) => reserved.has(candidate) || fs.existsSync(candidate) || isLink(candidate);
-  if (!taken(file)) return file;
-  for (let n = 2; ; n += 1) {
-    const candidate = `${stem} ${n}${extension}`;
-    if (!taken(candidate)) return candidate;
+  for (const candidate of candidateNames(file)) {
+    if (!reserved.has(candidate) && !fs.existsSync(candidate) && !isLink(candidate)) return candidate;
+  }
+  return file;
+}
+
+// link() errors of file systems that keep no hard links (FAT, exFAT, some network shares).
+const NO_HARD_LINKS = new Set(['EPERM', 'ENOTSUP', 'EOPNOTSUPP', 'ENOSYS', 'EXDEV']);
+
+/**
+ * Gives a finished temporary file its final name without ever replacing a file: when `wanted` is
+ * taken, also by a file that appeared there while the output was being made, the first free
+ * "name 2.ext", "name 3.ext"… is used. Answers the path the file now has. The temporary must sit in
+ * the same folder (one file system).
+ *
+ * A hard link is the move that cannot replace: link() fails with EEXIST on a taken name, and once
+ * it succeeds the temporary's own name is removed. Where the file system keeps no hard links the
+ * name is first claimed with an exclusive create (O_EXCL) of an empty file, which only this call
+ * then replaces by renaming the temporary over it.
+ */
+export function placeWithoutReplacing(temporary, wanted) {
+  for (const candidate of candidateNames(wanted)) {
+    try {
+      fs.linkSync(temporary, candidate);
+    } catch (error) {
+      if (error.code === 'EEXIST') continue;
+      if (!NO_HARD_LINKS.has(error.code)) throw error;
+      if (!claimName(candidate)) continue;
+      fs.renameSync(temporary, candidate);
+      return candidate;
+    }
+    fs.unlinkSync(temporary);
+    return candidate;
+  }
+  return wanted;
+}
+
+/** Creates `file` empty when nothing is there; false when the name is taken. */
+function claimName(file) {
+  try {
+    fs.closeSync(fs.openSync(file, 'wx'));
+    return true;
+  } catch (error) {
+    if (error.code === 'EEXIST') return false;
+    throw error;
   }
 }
 

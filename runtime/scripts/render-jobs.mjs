@@ -4,7 +4,10 @@
 // the TypeScript sources into ./generated/render-engine.mjs by the native build and loaded on first use.
 //
 // Every request body is checked where it enters: formats, frames, file names, folders. A rendered
-// movie never replaces an existing file: a taken name gets " 2", " 3"… before its extension.
+// movie or picture never replaces an existing file: a taken name gets " 2", " 3"… before its
+// extension, also when the file appears while the render runs (the engine's final move checks
+// again). Only the scopes' rotating pictures, in the service's own "scopes" folder, are replaced.
+// A failed or cancelled render deletes nothing: the engine writes to a temporary file it removes.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,6 +18,8 @@ export const RENDER_FORMATS = ['mp4', 'mov', 'wav', 'mp3', 'gif'];
 const QUALITIES = ['extreme', 'high', 'standard', 'fast'];
 const CODECS = ['h264', 'hevc', 'av1', 'prores'];
 const STILL_EXTENSIONS = ['.png', '.jpg', '.jpeg'];
+// The scopes' rotating pictures: "frame-0.png" to "frame-3.png".
+const SCOPE_PICTURE = /^frame-\d\.png$/;
 
 const TARGET_SUFFIX = { full_timeline: '_完整時間軸', timeline_range: '_In-Out', selected_clip: '_選取片段' };
 const TARGET_FOLDER = { full_timeline: 'renders', timeline_range: 'renders', selected_clip: 'clips' };
@@ -245,11 +250,6 @@ export function renderEndpoints({
     log(`render job ${job.id} ${status}${job.error ? `: ${job.error}` : ''}`);
   }
 
-  function removePartialOutput(job) {
-    // The name was free when the job started, so whatever stands there now is this job's own.
-    if (job.outputPath) fs.rmSync(job.outputPath, { force: true });
-  }
-
   async function runJob(job) {
     job.controller = new AbortController();
     Object.assign(job, { status: 'running', startedAt: new Date().toISOString(), progress: 0 });
@@ -289,7 +289,6 @@ export function renderEndpoints({
       if (!fs.existsSync(written)) throw new Error('輸出沒有產生檔案。');
       finish(job, 'succeeded', { progress: 100, outputPath: written, gpuFallback: result?.gpuFallback === true, verification: result?.verification ?? null });
     } catch (error) {
-      removePartialOutput(job);
       if (job.cancelRequested) finish(job, 'cancelled');
       else finish(job, 'failed', { error: error instanceof Error && error.message ? error.message : '輸出失敗。' });
     } finally {
@@ -322,6 +321,19 @@ export function renderEndpoints({
     return view(job);
   }
 
+  // Whether a still is one of the scopes' rotating pictures: "frame-N.png" in the "scopes" folder of
+  // the default output folder, where the scopes name them.
+  function isScopePicture(file) {
+    if (!SCOPE_PICTURE.test(path.basename(file))) return false;
+    let scopes = path.join(outputRoot, 'scopes');
+    try {
+      scopes = fs.realpathSync(scopes);
+    } catch {
+      return false;
+    }
+    return path.dirname(file) === scopes;
+  }
+
   async function still(body) {
     if (!isObject(body) || !isObject(body.project)) throw bad('a still request needs the project');
     if (!Number.isInteger(body.frame) || body.frame < 0) throw bad('frame must be a whole number of at least 0');
@@ -330,12 +342,13 @@ export function renderEndpoints({
     if (typeof body.outputPath !== 'string' || !path.isAbsolute(body.outputPath)) throw bad('outputPath must be an absolute path');
     const extension = path.extname(body.outputPath).toLowerCase();
     if (!STILL_EXTENSIONS.includes(extension)) throw bad('outputPath must end in .png, .jpg or .jpeg');
-    // A still goes exactly where its caller names it, replacing the file there in one rename: the
-    // scopes rotate over four fixed names, and the caller gets the written path back either way.
     const folder = folderOrThrow(path.dirname(path.resolve(body.outputPath)));
     const stem = safeFileName(path.basename(body.outputPath, path.extname(body.outputPath)), 'frame');
-    const outputPath = path.join(folder, `${stem}${path.extname(body.outputPath)}`);
-    if (reservedPaths().has(outputPath)) throw new HttpError(409, `這個檔名正由輸出工作使用：${outputPath}`);
+    const wanted = path.join(folder, `${stem}${path.extname(body.outputPath)}`);
+    // The scopes rotate over a few fixed names in the service's own folder and replace them there;
+    // any other still takes the first free name, so a file of the same name is never overwritten.
+    const replace = isScopePicture(wanted);
+    const outputPath = replace ? wanted : uniqueFilePath(wanted, reservedPaths());
     const engine = await engineOrThrow();
     const tools = engine.findRenderTools(env);
     const missing = missingToolMessage(tools);
@@ -348,6 +361,7 @@ export function renderEndpoints({
         project: body.project,
         frame: body.frame,
         outputPath,
+        replace,
         ...(body.mode ? { mode: body.mode } : {}),
         ...(body.clipId ? { clipId: body.clipId } : {}),
       };

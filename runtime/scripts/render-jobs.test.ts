@@ -14,6 +14,8 @@ import { safeFileName, uniqueFilePath, userVideosFolder } from './output-paths.m
 interface ExportCall {
   request: ExportRequest;
   hooks: { onProgress(percent: number): void; signal: AbortSignal };
+  /** Writes part of the movie to a temporary sibling of the output, as the engine does while it runs. */
+  writePartial(text: string): void;
   /** Writes the output file and ends the export with success. */
   succeed(): void;
   fail(message: string): void;
@@ -27,10 +29,15 @@ function drivenEngine(tools = process.execPath) {
     runExport: (request, hooks) =>
       new Promise((resolve, reject) => {
         const outputPath = String(request.outputPath);
-        hooks.signal.addEventListener('abort', () => reject(Object.assign(new Error('aborted'), { name: 'AbortError' })));
+        const partial = path.join(path.dirname(outputPath), `.${path.basename(outputPath)}.partial`);
+        hooks.signal.addEventListener('abort', () => {
+          fs.rmSync(partial, { force: true });
+          reject(Object.assign(new Error('aborted'), { name: 'AbortError' }));
+        });
         calls.push({
           request,
           hooks,
+          writePartial: (text) => fs.writeFileSync(partial, text),
           succeed: () => {
             fs.writeFileSync(outputPath, 'movie');
             resolve({ outputPath, verification: { level: 'ok', checks: [{ id: 'duration', ok: true, label: '長度' }] }, gpuFallback: false });
@@ -190,7 +197,7 @@ describe('render jobs', () => {
     const waiting = (await call('POST', '/render/full', { project, format: 'mp4' })).json;
     const after = (await call('POST', '/render/full', { project, format: 'mov' })).json;
     await untilCalls(calls, 1);
-    fs.writeFileSync(String(calls[0].request.outputPath), 'half a movie');
+    calls[0].writePartial('half a movie');
 
     const cancelledQueued = await call('POST', `/render/jobs/${String(waiting.id)}/cancel`);
     expect(cancelledQueued.json).toMatchObject({ status: 'cancelled' });
