@@ -42,6 +42,8 @@ const CONTENT_TYPES = {
 
 const IMAGE_EXTENSIONS = new Set(['.png', '.jpg', '.jpeg', '.webp', '.heic', '.tif', '.tiff', '.bmp']);
 const IMAGE_SECONDS = 5;
+// The highest frame rate a movie may claim; a file that says more cannot be placed on a timeline.
+export const MAX_FRAME_RATE = 1000;
 const TOOL_TIMEOUT_MS = 60_000;
 
 export function contentTypeFor(file) {
@@ -147,9 +149,11 @@ export function audioStreamInfo(stream) {
 /**
  * The asset fields of a file from ffprobe's JSON answer at the project frame rate: the kind ("video",
  * "audio", "image"), lengths, frame rate, size, codecs and audio streams. Throws an Error with a
- * user-facing message when the file holds neither pictures nor sound.
+ * user-facing message when the file holds neither pictures nor sound, when ffprobe could not read its
+ * picture size (it answers 0 × 0 for a picture too large to decode; `stderr` says why), or when a
+ * movie claims a frame rate above 1000 fps.
  */
-export function assetFieldsFromProbe(file, reply, fps) {
+export function assetFieldsFromProbe(file, reply, fps, stderr = '') {
   const streams = Array.isArray(reply?.streams) ? reply.streams : [];
   const format = reply?.format ?? {};
   const video = streams.find((stream) => stream?.codec_type === 'video');
@@ -164,13 +168,17 @@ export function assetFieldsFromProbe(file, reply, fps) {
     durationFrames = framesAt(fps, IMAGE_SECONDS);
   }
   const rate = kind === 'video' ? (parseRate(video?.avg_frame_rate) ?? parseRate(video?.r_frame_rate)) : undefined;
+  if (rate !== undefined && rate > MAX_FRAME_RATE) throw new Error(`素材的影格率不合理：${rate} fps（最多 ${MAX_FRAME_RATE} fps）`);
+  const width = video ? count(video.width) : null;
+  const height = video ? count(video.height) : null;
+  if (width === 0 || height === 0) throw new Error(`讀不出素材的畫面大小：${stderr.trim() || `ffprobe 回報 ${width ?? 0} × ${height ?? 0}`}`);
   return {
     type: kind,
     durationFrames,
     durationSeconds,
     fps: rate ?? fps,
-    width: video ? count(video.width) : null,
-    height: video ? count(video.height) : null,
+    width,
+    height,
     audioStreams,
     containerFormat: typeof format.format_name === 'string' ? format.format_name : null,
     videoCodec: video && typeof video.codec_name === 'string' ? video.codec_name : null,
@@ -298,7 +306,7 @@ export function mediaEndpoints({ HttpError, tools = { ffmpeg: 'ffmpeg', ffprobe:
     if (run.code !== 0) throw new HttpError(422, `ffprobe 無法分析素材：${run.stderr.trim() || `exit ${run.code}`}`);
     let fields;
     try {
-      fields = assetFieldsFromProbe(file, JSON.parse(run.stdout), fps);
+      fields = assetFieldsFromProbe(file, JSON.parse(run.stdout), fps, run.stderr);
     } catch (error) {
       throw new HttpError(422, error instanceof SyntaxError ? `failed to parse ffprobe output: ${error.message}` : error.message);
     }
