@@ -2,14 +2,16 @@
 
 #include "engine/effect_prelude.h"
 #include "engine/engine_context.h"
+#include "engine/transition_plugins.h"
+#include "platform/system/regular_file.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <regex>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -21,8 +23,6 @@ using namespace effect_values;
 
 namespace {
 
-constexpr std::string_view kIdPattern = "^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$";
-constexpr std::string_view kKeyPattern = "^[A-Za-z][A-Za-z0-9_]{0,31}$";
 constexpr const char* kUnreadableManifest = "effect.json 讀不到，或不是合法的 JSON。";
 
 const std::unordered_set<std::string>& reserved_keys() {
@@ -97,13 +97,12 @@ bool point_in_range(const std::string& type, const std::array<double, 2>& p) {
   return std::abs(p[0]) <= tolerance && std::abs(p[1]) <= tolerance;
 }
 
-std::optional<std::string> read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+// A plug-in file's text: only a regular file, and only up to `most` bytes, so that a named pipe or
+// a link to a device can neither block the reader nor fill the memory.
+std::optional<std::string> read_text_file(const fs::path& path, std::uintmax_t most) {
+  auto text = platform::read_regular_file(path, most);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // "%@" placeholders of a format filled in order.
@@ -156,14 +155,13 @@ std::optional<std::array<double, 2>> pairValue(const json& value) {
   const std::string text = value.get<std::string>();
   const auto comma = text.find(',');
   if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return std::nullopt;
-  static const std::regex number(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)");
   std::array<double, 2> out{};
   const std::string parts[2] = {trim(std::string_view(text).substr(0, comma)),
                                 trim(std::string_view(text).substr(comma + 1))};
   for (int i = 0; i < 2; ++i) {
-    if (!std::regex_match(parts[i], number)) return std::nullopt;
-    out[i] = std::strtod(parts[i].c_str(), nullptr);
-    if (!std::isfinite(out[i])) return std::nullopt;
+    const auto number = decimalText(parts[i]);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    out[i] = *number;
   }
   return out;
 }
@@ -179,10 +177,55 @@ std::vector<std::string> optionValues(const json& options) {
   return out;
 }
 
-bool matches(const json& value, std::string_view pattern) {
-  if (!value.is_string()) return false;
-  const std::regex re{std::string(pattern)};
-  return std::regex_match(value.get<std::string>(), re);
+bool matches(const json& value, bool (*whole)(std::string_view) noexcept) {
+  return value.is_string() && whole(value.get_ref<const std::string&>());
+}
+
+std::optional<double> decimalText(std::string_view text) {
+  // Scanned by hand, digit by digit, so that a text of any length costs no more than one pass.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (n > 0 && (text[0] == '+' || text[0] == '-')) ++i;
+  const std::size_t mantissa = i;
+  std::size_t digits = 0;
+  while (i < n && digit(text[i])) ++i, ++digits;
+  const std::size_t point = i;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  const std::size_t mantissa_end = i;
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool exponent_negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == n || !digit(text[i])) return std::nullopt;
+    for (; i < n && digit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000LL);
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != n) return std::nullopt;
+  const std::string_view number = text.substr(text[0] == '+' ? 1 : 0);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc() && end == number.data() + number.size()) return value;
+  if (error != std::errc::result_out_of_range) return std::nullopt;
+  // Too large or too small for a double: infinity or zero of the text's sign. The first non-zero
+  // digit's place (its power of ten) tells which.
+  long long place = 0;
+  bool found = false;
+  for (std::size_t k = mantissa; k < mantissa_end && !found; ++k) {
+    if (k == point) continue;
+    if (text[k] != '0') {
+      place = k < point ? static_cast<long long>(point - k) - 1 : -static_cast<long long>(k - point);
+      found = true;
+    }
+  }
+  const double magnitude = found && place + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace effect_values
@@ -197,7 +240,7 @@ json checkManifest(const json& manifest, const std::string& folder, std::vector<
   };
 
   const json* id = get(m, "id");
-  if (!id || !matches(*id, kIdPattern)) messages.emplace_back("id 只能用英數字、點、底線、連字號，最長 64 字。");
+  if (!id || !matches(*id, is_plugin_id)) messages.emplace_back("id 只能用英數字、點、底線、連字號，最長 64 字。");
   const json* name = get(m, "name");
   if (!name || !name->is_string() || name->get<std::string>().empty()) messages.emplace_back("缺少 name。");
   const json* version = get(m, "version");
@@ -240,7 +283,7 @@ json checkManifest(const json& manifest, const std::string& folder, std::vector<
     const std::string P = fmt::format("params[{}]", n);
     const json* key = get(param, "key");
     const std::string K = key && key->is_string() ? key->get<std::string>() : std::string();
-    if (!matches(json(K), kKeyPattern)) {
+    if (!matches(json(K), is_param_key)) {
       messages.push_back(fill("%@.key「%@」要英文字母開頭，只能有英數字和底線，最長 32 字。", {P, K}));
       continue;
     }
@@ -472,7 +515,7 @@ std::shared_ptr<KVEffectPlugin> loadEffect(const std::string& folder, const std:
   };
 
   json manifest;
-  if (auto text = read_text_file(fs::path(folder) / kEffectManifestName)) {
+  if (auto text = read_text_file(fs::path(folder) / kEffectManifestName, kMostPluginManifestBytes)) {
     manifest = json::parse(*text, nullptr, false);
   }
   if (manifest.is_discarded() || !manifest.is_object()) {
@@ -497,7 +540,8 @@ std::shared_ptr<KVEffectPlugin> loadEffect(const std::string& folder, const std:
     return plugin;
   }
 
-  const std::string user_source = read_text_file(fs::path(folder) / kEffectSourceName).value_or("");
+  const std::string user_source =
+      read_text_file(fs::path(folder) / kEffectSourceName, kMostPluginSourceBytes).value_or("");
   if (auto gl = platform::gpu::available(); !gl) {
     fail("這台電腦沒有 OpenGL");
     effectLog(fmt::format("{} {}", plugin->pluginId, gl.error()));

@@ -71,8 +71,12 @@ namespace effect_values {
 [[nodiscard]] std::optional<std::array<double, 2>> pairValue(const nlohmann::json& value);
 // The string `value`s of the option objects, in order.
 [[nodiscard]] std::vector<std::string> optionValues(const nlohmann::json& options);
-// True when `value` is a string that the whole pattern matches.
-[[nodiscard]] bool matches(const nlohmann::json& value, std::string_view pattern);
+// True when `value` is a string that `whole` accepts as a whole (`is_plugin_id`, `is_param_key`).
+[[nodiscard]] bool matches(const nlohmann::json& value, bool (*whole)(std::string_view) noexcept);
+// The number a text spells when the whole text is one decimal number: an optional sign, digits
+// with an optional point (at least one digit), an optional exponent; no blanks, no "inf" or hex.
+// A value beyond a double's range is infinity or zero of its sign. Any length is read in one pass.
+[[nodiscard]] std::optional<double> decimalText(std::string_view text);
 }  // namespace effect_values
 
 // The validation report of a folder: loaded as "user" without registering it.

@@ -9,6 +9,7 @@
 #include "platform/image/colour_transfer.h"
 #include "platform/image/image_file.h"
 #include "platform/system/paths.h"
+#include "platform/system/text.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +21,6 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
-#include <regex>
 #include <set>
 
 namespace korvel::engine {
@@ -34,13 +34,10 @@ namespace {
 
 bool plain_number(const json& v) { return v.is_number(); }
 
-// A text that is one complete decimal number.
+// A text that is one complete decimal number, blanks around it allowed.
 std::optional<double> number_text(const json& v) {
   if (!v.is_string()) return std::nullopt;
-  static const std::regex number(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
-  const std::string text = v.get<std::string>();
-  if (!std::regex_match(text, number)) return std::nullopt;
-  return std::strtod(text.c_str(), nullptr);
+  return effect_values::decimalText(platform::trim_ascii(v.get_ref<const std::string&>()));
 }
 
 std::optional<double> numeric_value(const json& v) {
@@ -341,9 +338,14 @@ std::optional<platform::Image> KVEffectsRenderPluginRaw(const KVEffectPlugin& pl
   return std::move(*out);
 }
 
-std::optional<platform::Image> KVEffectsRenderPlugin(const KVEffectPlugin& plugin, const platform::Image& working,
-                                                     const json& params, double time) {
-  if (!plugin.pipeline || working.empty()) return std::nullopt;
+namespace {
+
+// The colour-managed render of `KVEffectsRenderPlugin`, with the reason of a failure.
+std::expected<platform::Image, std::string> render_effect_managed(const KVEffectPlugin& plugin,
+                                                                  const platform::Image& working, const json& params,
+                                                                  double time) {
+  if (!plugin.pipeline) return std::unexpected(plugin.error.value_or("找不到畫面效果外掛"));
+  if (working.empty()) return std::unexpected("算不出來");
   // Working values (linear, premultiplied) to Rec.709 video values in 0..1, premultiplied.
   platform::Image encoded = working.clone();
   const auto& ctx = engine_context();
@@ -365,7 +367,7 @@ std::optional<platform::Image> KVEffectsRenderPlugin(const KVEffectPlugin& plugi
     }
   });
   auto out = render_effect_pass(plugin, encoded, params, time);
-  if (!out) return std::nullopt;
+  if (!out) return out;
   ctx.parallel_rows(out->height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       platform::Rgba* row = out->row(y);
@@ -381,6 +383,15 @@ std::optional<platform::Image> KVEffectsRenderPlugin(const KVEffectPlugin& plugi
       }
     }
   });
+  return out;
+}
+
+}  // namespace
+
+std::optional<platform::Image> KVEffectsRenderPlugin(const KVEffectPlugin& plugin, const platform::Image& working,
+                                                     const json& params, double time) {
+  auto out = render_effect_managed(plugin, working, params, time);
+  if (!out) return std::nullopt;
   return std::move(*out);
 }
 
@@ -524,10 +535,15 @@ void install_effect_plugins() {
     const KVEffectPlugin* runnable = plugin ? runnable_effect(*plugin) : nullptr;
     if (runnable == nullptr) return std::nullopt;
     const bool hdr = colour.hdrMode != ColorKind::sdr;
-    auto out = hdr ? KVEffectsRenderPluginRaw(*runnable, picture, params, effect_time)
-                   : KVEffectsRenderPlugin(*runnable, picture, params, effect_time);
-    if (!out) note_left_out(effect.target, "畫面效果外掛算不出來");
-    return out;
+    auto out = hdr ? render_effect_pass(*runnable, picture, params, effect_time)
+                   : render_effect_managed(*runnable, picture, params, effect_time);
+    // The frame goes on without the effect, and the render names it with the reason (a pass that
+    // ran past its time limit, a texture that could not be made).
+    if (!out) {
+      note_left_out(effect.target, fmt::format("畫面效果外掛算不出來：{}", out.error()));
+      return std::nullopt;
+    }
+    return std::move(*out);
   };
   set_layer_effect_hook(PlanEffect::Kind::plugin, hook);
   set_layer_effect_hook(PlanEffect::Kind::folder, hook);

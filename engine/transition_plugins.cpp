@@ -22,10 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Manifests and shader sources are small texts; anything larger is not one.
-constexpr std::uintmax_t kMostManifestBytes = 1u << 20;
-constexpr std::uintmax_t kMostSourceBytes = 4u << 20;
-
 // Names the host kernel and the prelude use, and common shading-language words.
 constexpr std::array<std::string_view, 25> kReservedKeys = {
     "from",  "to",      "out",        "params",       "gid",        "uv",    "s",       "c",    "progress",
@@ -155,7 +151,7 @@ std::vector<fs::path> transition_plugin_folders(const std::string& root) {
 }
 
 TransitionPluginRef loadPlugin(const fs::path& folder, std::string_view source, std::vector<std::string>& messages) {
-  const auto manifest_text = platform::read_regular_file(folder / "transition.json", kMostManifestBytes);
+  const auto manifest_text = platform::read_regular_file(folder / "transition.json", kMostPluginManifestBytes);
   if (!manifest_text) {
     messages.emplace_back("找不到 transition.json");
     return nullptr;
@@ -184,7 +180,7 @@ TransitionPluginRef loadPlugin(const fs::path& folder, std::string_view source, 
     messages.push_back(std::move(message));
     return plugin;
   };
-  const auto shader = platform::read_regular_file(folder / "transition.metal", kMostSourceBytes);
+  const auto shader = platform::read_regular_file(folder / "transition.metal", kMostPluginSourceBytes);
   if (!shader || !platform::is_valid_utf8(*shader)) return fail("找不到 transition.metal");
   auto program = compile_transition_program(transition_shader_head(plugin->manifest), *shader);
   if (!program) {
@@ -269,10 +265,12 @@ bool transition_renders_as_itself(std::string_view id) {
 
 json transition_list_entry(const KVTransitionPlugin& plugin) {
   json entry = json::object();
-  entry["id"] = plugin.pluginId;
+  // Folder names are bytes: one that is not UTF-8 is listed with U+FFFD in place of its bad bytes
+  // (in the folder and in a renamed id) instead of making the whole list unwritable.
+  entry["id"] = platform::utf8_lossy(plugin.pluginId);
   entry["name"] = plugin.name;
   entry["source"] = plugin.source;
-  entry["folder"] = plugin.folder;
+  entry["folder"] = platform::utf8_lossy(plugin.folder);
   for (const char* key :
        {"version", "category", "description", "author", "defaultDurationSeconds", "easing", "params", "order"}) {
     if (const auto found = plugin.manifest.find(key); found != plugin.manifest.end()) entry[key] = *found;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,6 +51,11 @@ inline constexpr std::size_t kMaxTransitionParams = 16;
 // reserved name and does not begin with "kvtx"; collection stops at the sixteenth. The entries
 // point into `manifest`, which must outlive the result.
 [[nodiscard]] std::vector<TransitionParam> accepted_transition_params(const nlohmann::json& manifest);
+
+// Plug-in manifests and shader sources (of transitions and effects) are small texts; a file
+// larger than these is not one and is not read.
+inline constexpr std::uintmax_t kMostPluginManifestBytes = 1u << 20;
+inline constexpr std::uintmax_t kMostPluginSourceBytes = 4u << 20;
 
 // "^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$" and "^[A-Za-z][A-Za-z0-9_]{0,31}$".
 [[nodiscard]] bool is_plugin_id(std::string_view text) noexcept;

@@ -2,8 +2,11 @@
 
 #include "engine/colour.h"
 #include "engine/compositor.h"
+#include "engine/engine_context.h"
 #include "platform/gpu/gpu.h"
 #include "platform/image/row_pool.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -307,6 +310,12 @@ std::optional<Image> renderWithPlugin(const KVTransitionPlugin* plugin, const Tr
   pass.params_name = kParamsName;
   for (const TransitionSlot& slot : transition_param_slots(plugin->manifest, params)) pass.params.push_back(slot);
   auto result = platform::gpu::run_pass(*plugin->pipeline->program, pass, w, h);
+  if (!result && result.error().starts_with(platform::gpu::kPassTimedOut)) {
+    // A plug-in too slow for its time limit gives way to a plain dissolve, so the frame still shows
+    // the transition; the log says why.
+    append_engine_log(fmt::format("transition: {} {}", plugin->pluginId, result.error()));
+    return cross_dissolve(inputs, w, h, progress);
+  }
   if (!result) return std::nullopt;
   return std::move(*result);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 
 namespace korvel::engine {
 namespace {
@@ -141,6 +143,61 @@ TEST(EffectManifest, PointsColoursAndPresets) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(check(c.manifest, f.path), c.want);
   }
+}
+
+TEST(EffectManifest, DecimalTextsAreReadWithoutLimitOnTheirLength) {
+  struct Case {
+    std::string text;
+    std::optional<double> want;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"1", 1},
+      {"+1.5", 1.5},
+      {"-.5", -0.5},
+      {"1.", 1},
+      {"2e3", 2000},
+      {"2E-3", 0.002},
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0},
+      {std::string(100000, '9'), inf},
+      {"1" + std::string(100000, '0') + "e-100000", 1},
+      {"0." + std::string(99998, '0') + "1", 0},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"+", std::nullopt},
+      {"1e", std::nullopt},
+      {"e3", std::nullopt},
+      {"1e+", std::nullopt},
+      {"--1", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1,5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 24));
+    EXPECT_EQ(effect_values::decimalText(c.text), c.want);
+  }
+}
+
+TEST(EffectManifest, LongTextsInAManifestAreCheckedLikeShortOnes) {
+  Folder f;
+  json manifest = base_manifest();
+  manifest["id"] = std::string(100000, 'a');
+  manifest["params"] = json::array({
+      json{{"key", std::string(100000, 'k')}},
+      json{{"key", "w"}, {"label", "W"}, {"type", "wheel"}, {"default", std::string(100000, '7') + ",0"}},
+      json{{"key", "p"}, {"label", "P"}, {"type", "pad"}, {"default", "0." + std::string(99998, '0') + "1, 0.5"}},
+  });
+  const auto messages = check(manifest, f.path);
+  ASSERT_EQ(messages.size(), 3U);
+  EXPECT_EQ(messages[0], "id 只能用英數字、點、底線、連字號，最長 64 字。");
+  EXPECT_TRUE(messages[1].starts_with("params[0].key「kkk")) << messages[1].substr(0, 40);
+  EXPECT_EQ(messages[2], "params[1]（w）預設值要寫成 [x, y]。");
 }
 
 TEST(EffectManifest, UnreadableManifestsTakeTheFolderName) {

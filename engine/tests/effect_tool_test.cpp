@@ -4,6 +4,7 @@
 
 #include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
+#include "engine/transition_plugins.h"
 #include "platform/gpu/gpu.h"
 #include "platform/image/image_file.h"
 #include "platform/system/process.h"
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,10 +33,11 @@ namespace fs = std::filesystem;
 
 // The tool in its own home, seeing no built-in effects but those the test names.
 platform::ProcessResult run_tool(const std::vector<std::string>& args, const std::string& home,
-                                 std::map<std::string, std::string> env = {}) {
+                                 std::map<std::string, std::string> env = {},
+                                 std::chrono::seconds timeout = std::chrono::seconds(300)) {
   env["HOME"] = home;
   env["KORVEL_EFFECTS_BUILTIN"] = "";
-  return testing::run_render_tool(args, std::move(env));
+  return testing::run_render_tool(args, std::move(env), timeout);
 }
 
 class EffectToolTest : public ::testing::Test {
@@ -193,6 +196,74 @@ TEST_F(EffectToolTest, APlanWhoseEffectCannotRunSaysSo) {
   const auto rendered = run_tool(with_roots({"render", folder_ / "plan.json", folder_ / "out.mov"}), home);
   ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
   EXPECT_EQ(rendered.stderr_text, "warning: left out (not built yet): effect \"korvel.match#taken\"\n");
+}
+
+TEST_F(EffectToolTest, ManifestsThatAreNotSmallRegularFilesAreRefusedPromptly) {
+  const std::string home = folder_.path().string();
+  const std::string source = "EFFECT(uv) { return getColor(uv); }\n";
+  // A named pipe (reading it waits for a writer that never comes), a link to an endless device and
+  // a manifest past the size limit of plug-in manifests.
+  write_file(user_ / "pipe/effect.metal", source);
+  ASSERT_EQ(::mkfifo((user_ / "pipe/effect.json").c_str(), 0600), 0);
+  write_file(user_ / "zero/effect.metal", source);
+  fs::create_symlink("/dev/zero", user_ / "zero/effect.json");
+  write_file(user_ / "big/effect.metal", source);
+  write_file(user_ / "big/effect.json",
+             json{{"id", "big"}, {"name", "big"}, {"version", 1}, {"notes", std::string(kMostPluginManifestBytes, 'x')}}
+                 .dump());
+  const std::vector<std::string> names = {"pipe", "zero", "big"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto report = run_tool({"effects-validate", user_ / name}, home, {}, std::chrono::seconds(30));
+    ASSERT_FALSE(report.timed_out) << "validating the folder did not end within 30 s";
+    ASSERT_EQ(report.exit_code, 0) << report.stderr_text;
+    EXPECT_EQ(json::parse(report.stdout_text)["errors"], json::array({"effect.json 讀不到，或不是合法的 JSON。"}));
+  }
+  const auto list = run_tool(with_roots({"effects-list"}), home, {}, std::chrono::seconds(60));
+  ASSERT_FALSE(list.timed_out) << "listing the effects did not end within 60 s";
+  ASSERT_EQ(list.exit_code, 0) << list.stderr_text;
+  // The scan takes only folders whose effect.json is a regular file; the one too large is listed
+  // with its message.
+  std::map<std::string, json> by_id;
+  for (const json& entry : json::parse(list.stdout_text)) by_id[entry["id"]] = entry;
+  EXPECT_FALSE(by_id.contains("pipe") || by_id.contains("zero")) << list.stdout_text;
+  ASSERT_TRUE(by_id.contains("big")) << list.stdout_text;
+  EXPECT_EQ(by_id["big"]["ok"], 0);
+  EXPECT_EQ(by_id["big"]["error"], "effect.json 讀不到，或不是合法的 JSON。");
+}
+
+TEST_F(EffectToolTest, AnEffectPastItsTimeLimitIsLeftOutOfTheFrameAndNamed) {
+  const std::string home = folder_.path().string();
+  // Every pixel runs the whole loop budget over a long body: far longer than the limit below.
+  write_file(user_ / "slow/effect.json", R"({"id":"slow","name":"慢","version":1})");
+  write_file(user_ / "slow/effect.metal", R"(#define STEP a = sin(a * 1.3 + cos(a * 0.7)) * cos(a + float(i));
+EFFECT(uv) {
+  float a = uv.x;
+  for (int i = 0; i < 100000; ++i) { STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP STEP }
+  return float4(getColor(uv).rgb * 0.0 + fract(a), 1.0);
+}
+)");
+  const std::string clip = testing::make_clip(folder_, "clip.mp4", 1);
+  auto plan = [&](const char* effects) {
+    return fmt::format(R"({{"duration":1,"fps":10,"renderWidth":640,"renderHeight":360,
+               "lanes":[{{"segments":[{{"path":"{0}","duration":1,"effects":{1}}}]}}],
+               "instructions":[{{"end":1,"layers":[[0,0]]}}]}})",
+                       clip, effects);
+  };
+  write_file(folder_ / "slow.json", plan(R"([{"plugin":"slow"}])"));
+  write_file(folder_ / "plain.json", plan("[]"));
+  const std::map<std::string, std::string> limit = {{"KORVEL_GPU_PASS_SECONDS", "0.05"}};
+  const auto rendered = run_tool(with_roots({"frame", folder_ / "slow.json", "0.5", folder_ / "slow.png"}), home, limit,
+                                 std::chrono::seconds(60));
+  ASSERT_FALSE(rendered.timed_out) << "the frame did not end within 60 s";
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.stderr_text;
+  EXPECT_EQ(rendered.stderr_text,
+            "warning: effect left out: effect \"slow\": 畫面效果外掛算不出來：GPU 算圖超過 0.05 秒，已停下\n");
+  ASSERT_EQ(run_tool(with_roots({"frame", folder_ / "plain.json", "0.5", folder_ / "plain.png"}), home).exit_code, 0);
+  auto slow = platform::read_image_file(folder_ / "slow.png");
+  auto plain = platform::read_image_file(folder_ / "plain.png");
+  ASSERT_TRUE(slow && plain);
+  EXPECT_EQ(slow->at(100, 90), plain->at(100, 90)) << "the frame is drawn without the effect";
 }
 
 TEST_F(EffectToolTest, WithoutOpenGLEffectsAreListedAsBrokenAndRendersNameThem) {

@@ -199,6 +199,24 @@ TEST_F(TransitionRegistryTest, ScansSortedFoldersAndKeepsTheFirstHolderOfAnId) {
   EXPECT_EQ(held->name, "first");
 }
 
+TEST_F(TransitionRegistryTest, FolderNamesThatAreNotUtf8AreListedWithReplacementCharacters) {
+  const fs::path builtin = folder_.path() / "builtin";
+  const fs::path user = folder_.path() / "user";
+  make_plugin(builtin / "fade", {{"id", "fade"}});
+  make_plugin(user / "mine\xff", {{"id", "mine"}});
+  make_plugin(user / "taken\xfe", {{"id", "fade"}});
+  const std::string builtin_text = builtin.string(), user_text = user.string();
+  korvel_transitions_set_folders(builtin_text.c_str(), user_text.c_str());
+  const json list = take(korvel_transitions_list_json(0));
+  ASSERT_TRUE(list.is_array()) << list;
+  ASSERT_EQ(list.size(), 3U);
+  EXPECT_EQ(list[1]["id"], "mine");
+  EXPECT_EQ(list[1]["folder"], (user / "mine\uFFFD").string());
+  EXPECT_EQ(list[2]["id"], "fade#taken\uFFFD") << "a taken id is listed beside the built-in, never dropped";
+  EXPECT_EQ(list[2]["ok"], 0);
+  EXPECT_EQ(list[2]["error"], "id「fade」已經有人用了，請換一個");
+}
+
 TEST_F(TransitionRegistryTest, EmptyRootsListNothingAndReloadPicksUpChanges) {
   korvel_transitions_set_folders("", nullptr);
   EXPECT_EQ(take(korvel_transitions_list_json(0)), json::array());

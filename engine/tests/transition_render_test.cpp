@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,6 +128,28 @@ TEST_F(TransitionRenderTest, UvStartsBottomLeftAndUpPointsUp) {
   marked.at(0, 9) = Rgba{1, 0, 0, 1};
   out = renderWithPlugin(copy.get(), {&marked, &card}, nullptr, 10, 10, 0.5, 1, 1);
   expect_pixel(out->at(5, 5), {1, 0, 0, 1}, 2e-3F, "sampled corner");
+}
+
+TEST_F(TransitionRenderTest, ATransitionPastItsTimeLimitGivesWayToADissolve) {
+  // Every pixel runs the whole loop budget over a long body: far longer than the limit below.
+  const auto slow = load("slow", R"(#define STEP a = sin(a * 1.3 + cos(a * 0.7)) * cos(a + float(i));
+TRANSITION(uv) {
+  float a = uv.x;
+  for (int i = 0; i < 100000; ++i) { STEP STEP STEP STEP }
+  return float4(fract(a), 0.0, 0.0, 1.0);
+}
+)");
+  ASSERT_TRUE(slow);
+  const Image from = flat(320, 180, {1, 0, 0, 1});
+  const Image to = flat(320, 180, {0, 0, 1, 1});
+  ::setenv("KORVEL_GPU_PASS_SECONDS", "0.05", 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto out = renderWithPlugin(slow.get(), {&from, &to}, nullptr, 320, 180, 0.25, 1, 1);
+    ASSERT_TRUE(out);
+    expect_pixel(out->at(160, 90), {0.75F, 0, 0.25F, 1}, 1e-5F, "a plain dissolve");
+  }
+  ::unsetenv("KORVEL_GPU_PASS_SECONDS");
 }
 
 TEST_F(TransitionRenderTest, CompileFailuresNameTheLineOfTheSourceFile) {

@@ -652,7 +652,7 @@ std::expected<Image, std::string> run_pass(const Program& program, const PassInp
     return std::unexpected(result.error());
   }
   const auto limit = pass_time_limit(width, height);
-  const std::string too_long = fmt::format("GPU 算圖超過 {:.3g} 秒，已停下", limit.count() / 1000.0);
+  const std::string too_long = fmt::format("{}{:.3g} 秒，已停下", kPassTimedOut, limit.count() / 1000.0);
   // Before the draw the work reads the caller's inputs; the draw itself is armed, and a draw that
   // runs past the limit plus a grace period gives the GL thread up. After the draw, only a work
   // that was not given up goes on to write the caller's result.

@@ -125,6 +125,8 @@ inline constexpr int kMaxTargetEdge = 16384;
 // kPassGrace) has its GL thread given up (its context with it), and later work runs on a new
 // thread with a new context.
 inline constexpr double kPassSecondsBase = 5;
+// How the failure of a pass past its time limit begins.
+inline constexpr std::string_view kPassTimedOut = "GPU 算圖超過 ";
 inline constexpr double kPassSecondsPerFrame = 5;
 inline constexpr std::chrono::seconds kPassGrace{5};
 [[nodiscard]] std::chrono::milliseconds pass_time_limit(int width, int height);
