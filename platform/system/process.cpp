@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,18 @@ LauncherPtr make_launcher(const ProcessSpec& spec, GSubprocessFlags flags) {
     g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
   if (spec.working_dir) g_subprocess_launcher_set_cwd(launcher.get(), spec.working_dir->c_str());
   return launcher;
+}
+
+// Runs in the new child before it executes its program: asks the system to kill it when the thread
+// that started it ends, and ends at once when that already happened (the child then belongs to
+// another parent). Only calls that are safe between fork and exec.
+void die_with_starting_thread(gpointer parent_pid) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != static_cast<pid_t>(GPOINTER_TO_INT(parent_pid))) ::_exit(127);
+}
+
+void end_with_starting_thread(GSubprocessLauncher* launcher) {
+  g_subprocess_launcher_set_child_setup(launcher, die_with_starting_thread, GINT_TO_POINTER(::getpid()), nullptr);
 }
 
 std::expected<SubprocessPtr, std::string> spawn_with(GSubprocessLauncher* launcher, const ProcessSpec& spec) {
@@ -91,6 +104,8 @@ std::expected<ProcessResult, std::string> pump(const ProcessSpec& spec, const Li
   auto launcher =
       make_launcher(spec, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                         G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  // This thread waits for the child, so it ends only when the whole process does.
+  end_with_starting_thread(launcher.get());
   auto spawned = spawn_with(launcher.get(), spec);
   if (!spawned) return std::unexpected(spawned.error());
   GSubprocess* process = spawned->get();
@@ -225,6 +240,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& 
     flags |= G_SUBPROCESS_FLAGS_STDOUT_SILENCE;
   if (!output.stderr_file) flags |= G_SUBPROCESS_FLAGS_STDERR_SILENCE;
   auto launcher = make_launcher(spec, static_cast<GSubprocessFlags>(flags));
+  if (output.end_with_starting_thread) end_with_starting_thread(launcher.get());
   auto open_log = [](const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   };

@@ -36,7 +36,8 @@ struct ProcessResult {
 };
 
 // Runs a child to its end and collects its output. Fails only when it cannot be started.
-// Blocking; any thread may call it.
+// Blocking; any thread may call it. The child never outlives this process: should the process end
+// while it waits (an exit, a crash, a kill), the system kills the child too.
 [[nodiscard]] std::expected<ProcessResult, std::string> run_process(const ProcessSpec& spec);
 
 // Runs a child and hands each line of its standard output and standard error to the callbacks as
@@ -58,6 +59,10 @@ class ChildProcess {
     std::optional<std::filesystem::path> stderr_file;
     bool pipe_stdin = false;
     bool pipe_stdout = false;  // read with `stdout_fd()` instead of a file
+    // The system kills the child when the thread that starts it ends, so a child that thread waits
+    // for never outlives this process. Only for a child its starting thread waits for: a pool
+    // thread that ends would take a long-lived child with it.
+    bool end_with_starting_thread = false;
   };
 
   [[nodiscard]] static std::expected<ChildProcess, std::string> spawn(const ProcessSpec& spec, const Output& output);

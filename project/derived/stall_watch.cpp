@@ -97,7 +97,9 @@ std::expected<platform::ProcessResult, std::string> run_with_stall_limit(const p
                                                                          std::chrono::milliseconds stall_limit) {
   std::error_code ec;
   fs::remove(error_log, ec);
-  auto child = platform::ChildProcess::spawn(spec, {.stderr_file = error_log, .pipe_stdout = true});
+  // This thread waits for the child to its end, so the child may end with it.
+  auto child = platform::ChildProcess::spawn(
+      spec, {.stderr_file = error_log, .pipe_stdout = true, .end_with_starting_thread = true});
   if (!child) {
     fs::remove(error_log, ec);
     return std::unexpected(child.error());

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 using korvel::platform::ChildProcess;
@@ -76,6 +82,66 @@ TEST(Process, ChildProcessIsKilledWhenTheHandleGoes) {
     EXPECT_TRUE(child->running());
   }
   EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// Run by the test below in a process of its own: starts `sleep` the way the case asks, notes its
+// process id in the file named by KORVEL_TEST_PID_FILE and waits for it.
+TEST(Process, DISABLED_WaitsForASleepingChild) {
+  const char* pid_file = std::getenv("KORVEL_TEST_PID_FILE");
+  const char* kind = std::getenv("KORVEL_TEST_CHILD_KIND");
+  if (pid_file == nullptr || kind == nullptr) GTEST_SKIP() << "run by ChildrenEndWithTheProcessThatWaitsForThem";
+  const ProcessSpec spec{.program = "/bin/sh",
+                         .args = {"-c", "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && exec sleep 60", pid_file}};
+  if (std::string(kind) == "run") {
+    (void)run_process(spec);
+  } else {
+    auto child = ChildProcess::spawn(spec, {.end_with_starting_thread = true});
+    ASSERT_TRUE(child);
+    child->wait();
+  }
+}
+
+// A child the editor waits for (an FFmpeg run for a filmstrip, a proxy) is killed by the system when
+// the editor ends, however it ends, instead of staying behind blocked for ever.
+TEST(Process, ChildrenEndWithTheProcessThatWaitsForThem) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("korvel-child-end-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (const std::string kind : {"run", "child"}) {
+    SCOPED_TRACE(kind);
+    const fs::path pid_file = folder / kind;
+    ProcessSpec helper{
+        .program = "/proc/self/exe",
+        .args = {"--gtest_filter=Process.DISABLED_WaitsForASleepingChild", "--gtest_also_run_disabled_tests"}};
+    helper.env = {{"KORVEL_TEST_PID_FILE", pid_file.string()}, {"KORVEL_TEST_CHILD_KIND", kind}};
+    auto started = ChildProcess::spawn(helper, {});
+    ASSERT_TRUE(started) << started.error();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(pid_file)) << "the helper did not start its child within 20 s";
+    std::ifstream in(pid_file);
+    int sleeper = 0;
+    in >> sleeper;
+    ASSERT_GT(sleeper, 1);
+
+    started->kill();
+    started->wait();
+    // Gone, or a zombie waiting for whoever adopted it.
+    auto ended = [sleeper] {
+      std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+      std::string text;
+      if (!std::getline(stat, text)) return true;
+      const auto state = text.find(") ");
+      return state != std::string::npos && (text[state + 2] == 'Z' || text[state + 2] == 'X');
+    };
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended() && std::chrono::steady_clock::now() < grace)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ended()) << "the child " << sleeper << " outlived the process that waited for it by 5 s";
+    if (!ended()) ::kill(sleeper, SIGKILL);
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Process, SearchPathSkipsEmptyAndRelativeEntries) {
