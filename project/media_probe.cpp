@@ -1,6 +1,7 @@
 #include "project/media_probe.h"
 
 #include "platform/system/process.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/text.h"
 #include "project/media_tools.h"
 #include "project/project_paths.h"
@@ -24,6 +25,8 @@ using Json = nlohmann::json;
 constexpr std::array<std::string_view, 8> kImageExtensions = {"png",  "jpg", "jpeg", "webp",
                                                               "heic", "tif", "tiff", "bmp"};
 constexpr double kImageSeconds = 5;
+// The highest frame rate a movie may claim; a file that says more cannot be placed on a timeline.
+constexpr double kMaxFrameRate = 1000;
 
 // A JSON non-negative integer, or a text of decimal digits with at most one leading "+".
 std::optional<std::uint64_t> read_unsigned(const Json& value) {
@@ -126,6 +129,12 @@ void for_each_line(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
+std::optional<std::string> media_file_refusal(const fs::path& path) {
+  auto file = platform::check_regular_file(path, std::numeric_limits<std::uintmax_t>::max());
+  if (file) return std::nullopt;
+  return fmt::format("{}：{}", file.error(), path_to_string(path));
+}
+
 std::string lower_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
   return platform::ascii_lower(std::string_view(extension).substr(extension.empty() ? 0 : 1));
@@ -213,9 +222,25 @@ ProbeMetadata probe_metadata_from_ffprobe(const fs::path& path, const Json& repl
   return metadata;
 }
 
+std::expected<ProbeMetadata, std::string> usable_probe_metadata(ProbeMetadata metadata,
+                                                                std::string_view ffprobe_errors) {
+  if (metadata.kind == "video" && metadata.frame_rate > kMaxFrameRate) {
+    return std::unexpected(
+        fmt::format("素材的影格率不合理：{} fps（最多 {} fps）", metadata.frame_rate, kMaxFrameRate));
+  }
+  if (metadata.width == 0u || metadata.height == 0u) {
+    std::string reason(platform::trim(platform::utf8_lossy(ffprobe_errors)));
+    if (reason.empty())
+      reason = fmt::format("ffprobe 回報 {} × {}", metadata.width.value_or(0), metadata.height.value_or(0));
+    return std::unexpected("讀不出素材的畫面大小：" + reason);
+  }
+  return metadata;
+}
+
 std::expected<ProbeMetadata, std::string> probe_media(const fs::path& path, double project_fps) {
   auto spec = media_tools::command(media_tools::MediaTool::ffprobe);
   if (!spec) return std::unexpected(spec.error());
+  if (auto refusal = media_file_refusal(path)) return std::unexpected("ffprobe 無法分析素材：" + *refusal);
   spec->args = {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", ffmpeg_file_argument(path)};
   auto result = platform::run_process(*spec);
   if (!result) return std::unexpected(fmt::format("無法啟動 ffprobe 分析素材：{}", result.error()));
@@ -227,7 +252,7 @@ std::expected<ProbeMetadata, std::string> probe_media(const fs::path& path, doub
   } catch (const Json::exception& error) {
     return std::unexpected(fmt::format("failed to parse ffprobe output: {}", error.what()));
   }
-  return probe_metadata_from_ffprobe(path, reply, project_fps);
+  return usable_probe_metadata(probe_metadata_from_ffprobe(path, reply, project_fps), result->stderr_text);
 }
 
 std::optional<double> parse_db_to_linear(std::string_view text) {
@@ -279,6 +304,7 @@ Json audio_channel_stats_from_astats(std::string_view astats_output, const Json*
 std::expected<Json, std::string> probe_audio_channel_stats(const fs::path& path, const Json* stream) {
   auto spec = media_tools::command(media_tools::MediaTool::ffmpeg);
   if (!spec) return std::unexpected(spec.error());
+  if (auto refusal = media_file_refusal(path)) return std::unexpected("failed to run ffmpeg astats: " + *refusal);
   spec->args = {"-hide_banner", "-nostdin", "-i",  ffmpeg_file_argument(path),  "-map", "0:a:0", "-vn", "-sn", "-dn",
                 "-t",           "12",       "-af", "astats=metadata=1:reset=0", "-f",   "null",  "-"};
   auto result = platform::run_process(*spec);
@@ -309,6 +335,7 @@ double keyframe_interval_from_csv(std::string_view csv) {
 std::expected<double, std::string> probe_keyframe_interval(const fs::path& path) {
   auto spec = media_tools::command(media_tools::MediaTool::ffprobe);
   if (!spec) return std::unexpected(spec.error());
+  if (auto refusal = media_file_refusal(path)) return std::unexpected("ffprobe 偵測 keyframe 失敗：" + *refusal);
   spec->args = {"-v",
                 "error",
                 "-skip_frame",

@@ -30,14 +30,22 @@ struct ProbeMetadata {
 };
 
 // Runs `ffprobe -show_format -show_streams` on the file and reduces its answer. Fails with the tool
-// locator's message, "無法啟動 ffprobe 分析素材：…", "ffprobe 無法分析素材：<stderr>" or
-// "failed to parse ffprobe output: …".
+// locator's message, "無法啟動 ffprobe 分析素材：…", "ffprobe 無法分析素材：<stderr>" (also for a
+// path that is not a regular file, which no FFmpeg tool is ever run on), "failed to parse ffprobe
+// output: …", or the refusals of `usable_probe_metadata`.
 [[nodiscard]] std::expected<ProbeMetadata, std::string> probe_media(const std::filesystem::path& path,
                                                                     double project_fps);
 
 // The reduction of `probe_media` alone, from ffprobe's JSON answer (tests feed it directly).
 [[nodiscard]] ProbeMetadata probe_metadata_from_ffprobe(const std::filesystem::path& path, const nlohmann::json& reply,
                                                         double project_fps);
+
+// The reduced answer when a timeline can use it. Refuses a movie that claims more than 1000 frames a
+// second ("素材的影格率不合理：<rate> fps（最多 1000 fps）") and a picture whose size ffprobe answers
+// as 0 (it does so for a picture too large to decode): "讀不出素材的畫面大小：" and ffprobe's error
+// output, or "ffprobe 回報 W × H" when it gave none.
+[[nodiscard]] std::expected<ProbeMetadata, std::string> usable_probe_metadata(ProbeMetadata metadata,
+                                                                              std::string_view ffprobe_errors);
 
 // The small object an asset keeps for one ffprobe audio stream: index, codecName, sampleRate,
 // channels, channelLayout, bitRate. Never fails.
@@ -59,6 +67,11 @@ struct ProbeMetadata {
 // "ffprobe 偵測 keyframe 失敗：<stderr>".
 [[nodiscard]] double keyframe_interval_from_csv(std::string_view csv);
 [[nodiscard]] std::expected<double, std::string> probe_keyframe_interval(const std::filesystem::path& path);
+
+// Why no FFmpeg tool may be run on the path, when it is not an existing regular file: a named pipe
+// would keep the tool waiting for a writer for ever, a device would never end. "<reason>：<path>",
+// the reason as `platform::check_regular_file` words it ("not a regular file (a named pipe)").
+[[nodiscard]] std::optional<std::string> media_file_refusal(const std::filesystem::path& path);
 
 // The path's extension without its dot, ASCII letters in lower case ("" when it has none).
 [[nodiscard]] std::string lower_extension(const std::filesystem::path& path);

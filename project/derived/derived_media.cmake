@@ -17,6 +17,7 @@ korvel_test(derived_media_test LABEL project
     tests/derived_filmstrip_test.cpp
     tests/derived_freeze_frame_test.cpp
     tests/derived_media_commands_test.cpp
+    tests/derived_named_pipe_test.cpp
     tests/derived_program_cache_test.cpp
     tests/derived_video_proxy_test.cpp
   LIBS korvel_project)

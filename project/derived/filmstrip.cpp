@@ -210,6 +210,7 @@ std::expected<Json, std::string> generate_filmstrip_blocking(const ProjectFolder
   const fs::path source(request.source_path);
   if (auto strip = complete_strip(strip_folder, source, request.frame_count)) return std::move(*strip);
 
+  if (auto refusal = media_file_refusal(source)) return std::unexpected("產生影片縮圖條失敗：" + *refusal);
   // The stamp is taken before the run: a source that changes meanwhile makes the strip again.
   const auto stamp = stamp_of_source(source);
   const bool ranged = request.clip_in_frame && request.clip_out_frame;

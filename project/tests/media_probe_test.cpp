@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace korvel::project {
 namespace {
@@ -156,6 +158,104 @@ TEST_F(MediaProbeTest, NamesThatLookLikeOptionsOrProtocolsAreReadAsFiles) {
   auto colon = probe_media(path("concat:x") / "-clip.mp4", 30);
   ASSERT_TRUE(colon) << colon.error();
   EXPECT_EQ(colon->frame_rate, 25);
+}
+
+// A named pipe never reaches the FFmpeg tools: each probe refuses it at once instead of waiting for a
+// writer for ever.
+TEST_F(MediaProbeTest, NamedPipesAreRefusedBeforeAnyToolRuns) {
+  const fs::path fifo = testing::make_named_pipe(folder_->path() / "pipes", "clip.mp4");
+  auto message = [](const auto& result) { return result ? std::string("no failure") : result.error(); };
+  struct Case {
+    const char* name;
+    std::function<std::string()> call;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {"probe_media", [&] { return message(probe_media(fifo, 30)); }, "ffprobe 無法分析素材："},
+      {"probe_keyframe_interval", [&] { return message(probe_keyframe_interval(fifo)); },
+       "ffprobe 偵測 keyframe 失敗："},
+      {"probe_audio_channel_stats", [&] { return message(probe_audio_channel_stats(fifo, nullptr)); },
+       "failed to run ffmpeg astats: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto error = testing::result_within(fifo, std::chrono::seconds(20), c.call);
+    ASSERT_TRUE(error) << c.name << " was still waiting on a named pipe after 20 s";
+    EXPECT_EQ(*error, c.prefix + "not a regular file (a named pipe)：" + fifo.string());
+  }
+}
+
+// The head of a one-bit grey PNG: enough for ffprobe to read its size, however large it says it is.
+void write_png_head(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  auto crc = [](const std::string& bytes) {
+    std::uint32_t value = 0xffffffffu;
+    for (const unsigned char byte : bytes) {
+      value ^= byte;
+      for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ (0xedb88320u & (0u - (value & 1u)));
+    }
+    return ~value;
+  };
+  auto big_endian = [](std::uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                       static_cast<char>(value)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return big_endian(static_cast<std::uint32_t>(data.size())) + type + data + big_endian(crc(type + data));
+  };
+  const std::string header = big_endian(width) + big_endian(height) + std::string("\x01\0\0\0\0", 5);
+  write_text(file, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", "") + chunk("IEND", ""));
+}
+
+// A picture gets its size or a clear refusal, never 0 × 0: FFmpeg answers 0 × 0 for a picture too
+// large to decode (16384 × 16384 here), and the refusal carries its reason.
+TEST_F(MediaProbeTest, LargePicturesGiveTheirSizeOrARefusal) {
+  write_png_head(path("wide.png"), 16000, 16000);
+  auto wide = probe_media(path("wide.png"), 30);
+  ASSERT_TRUE(wide) << wide.error();
+  EXPECT_EQ(wide->kind, "image");
+  EXPECT_EQ(wide->width, 16000u);
+  EXPECT_EQ(wide->height, 16000u);
+
+  write_png_head(path("huge.png"), 16384, 16384);
+  auto huge = probe_media(path("huge.png"), 30);
+  ASSERT_FALSE(huge) << "answered " << huge->width.value_or(0) << " × " << huge->height.value_or(0);
+  EXPECT_TRUE(huge.error().starts_with("讀不出素材的畫面大小：")) << huge.error();
+  EXPECT_NE(huge.error().find("16384x16384"), std::string::npos) << huge.error();
+}
+
+// What a timeline cannot use is refused with a message: a frame rate a movie cannot have, and a
+// picture size of 0.
+TEST(UsableProbeMetadataTest, RefusesAbsurdRatesAndEmptyPictures) {
+  struct Case {
+    const char* name;
+    json reply;
+    std::string errors;
+    std::string want;  // the refusal; empty when the metadata is usable
+  };
+  auto movie = [](const char* rate, int width) {
+    return json{{"streams", {{{"codec_type", "video"}, {"avg_frame_rate", rate}, {"width", width}, {"height", 1080}}}},
+                {"format", {{"duration", "2"}}}};
+  };
+  const std::vector<Case> cases = {
+      {"NTSC", movie("30000/1001", 1920), "", ""},
+      {"the highest rate", movie("1000/1", 1920), "", ""},
+      {"just above it", movie("1001/1", 1920), "", "素材的影格率不合理：1001 fps（最多 1000 fps）"},
+      {"1e308 fps", movie("1e308/1", 1920), "", "素材的影格率不合理：1e+308 fps（最多 1000 fps）"},
+      {"zero width, no reason", movie("25/1", 0), "", "讀不出素材的畫面大小：ffprobe 回報 0 × 1080"},
+      {"zero width with ffprobe's reason", movie("25/1", 0), " Invalid image size\n",
+       "讀不出素材的畫面大小：Invalid image size"},
+      {"sound only", json{{"streams", {{{"codec_type", "audio"}}}}, {"format", {{"duration", "2"}}}}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto usable = usable_probe_metadata(probe_metadata_from_ffprobe("a.mp4", c.reply, 30), c.errors);
+    if (c.want.empty()) {
+      EXPECT_TRUE(usable) << usable.error();
+    } else {
+      ASSERT_FALSE(usable);
+      EXPECT_EQ(usable.error(), c.want);
+    }
+  }
 }
 
 // The reduction of ffprobe's answer, on answers written by hand.

@@ -2,13 +2,16 @@
 
 #include "platform/system/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -95,6 +98,32 @@ inline void make_media(const std::filesystem::path& output, std::initializer_lis
   spec.args.push_back(output.string());
   auto result = platform::run_process(spec);
   ASSERT_TRUE(result && result->succeeded()) << (result ? result->stderr_text : result.error());
+}
+
+// Runs `call` on a thread of its own while a named pipe waits at `fifo`, and answers its result when
+// it ends within `limit`; nothing when it was still running then (a tool blocked reading the pipe).
+// Either way the call has ended on return: a hung call is freed by opening the pipe for writing and
+// closing it again, which ends each reader that waits on it, until the call returns.
+template <typename Call>
+auto result_within(const std::filesystem::path& fifo, std::chrono::seconds limit, Call call)
+    -> std::optional<decltype(call())> {
+  auto pending = std::async(std::launch::async, std::move(call));
+  const bool finished = pending.wait_for(limit) == std::future_status::ready;
+  while (pending.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  auto result = pending.get();
+  if (!finished) return std::nullopt;
+  return result;
+}
+
+// A named pipe in `folder` that nobody writes to: what a tool that opens it waits on for ever.
+inline std::filesystem::path make_named_pipe(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path fifo = folder / name;
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  return fifo;
 }
 
 }  // namespace korvel::project::testing
