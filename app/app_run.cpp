@@ -282,6 +282,10 @@ int run(int argc, char** argv) {
   update_settings.quit = [&built] { built.quit(); };
   update_settings.server_log = project::render_server_log_path();
   update_settings.bootstrap_log = project::render_bootstrap_log_path();
+  update_settings.known_secrets = [] {
+    auto token = project::read_service_token(project::service_token_path());
+    return token ? std::vector<std::string>{std::move(*token)} : std::vector<std::string>{};
+  };
   if (auto commands = update::register_app_update_commands(*bridge, std::move(update_settings)); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
