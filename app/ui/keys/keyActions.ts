@@ -3,7 +3,7 @@
 // key does. The item's key is the action's own chord; nothing here presses a key.
 import type { ActionDispatcher, ActionMatch, DispatchResult } from '../../../editing/ui/actions/index.ts';
 import type { ActionRegistry } from '../../../editing/ui/actions/registry.ts';
-import { FADE_BAR_SELECTOR } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
+import { FADE_BAR_SELECTOR, isFadeBarKey } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
 
 /** The action a menu key-action id runs: the action of that id, with its first key binding's arguments. */
 export function menuKeyAction(registry: ActionRegistry, id: string): ActionMatch | undefined {
@@ -13,9 +13,9 @@ export function menuKeyAction(registry: ActionRegistry, id: string): ActionMatch
 }
 
 /** The removal of a focused audio fade bar's fade: its clip and edge, when the bar holds one it may remove. */
-function focusedFadeRemoval(doc: Document): { readonly clipId: string; readonly edge: string } | undefined {
-  const bar = doc.activeElement;
-  if (!(bar instanceof HTMLElement) || !bar.matches(FADE_BAR_SELECTOR)) return undefined;
+function fadeRemoval(focused: Element): { readonly clipId: string; readonly edge: string } | undefined {
+  const bar = focused.closest(FADE_BAR_SELECTOR);
+  if (!(bar instanceof HTMLElement)) return undefined;
   const clipId = bar.closest<HTMLElement>('[data-fade-clip-id]')?.dataset.fadeClipId;
   const edge = bar.dataset.audioFadeBar;
   const frames = Number(bar.dataset.fadeFrames ?? '0');
@@ -34,9 +34,10 @@ export function runMenuKeyAction(dispatcher: ActionDispatcher, id: unknown, doc:
   const match = menuKeyAction(dispatcher.registry, id);
   if (!match) return undefined;
   const focused = doc.activeElement;
-  const deletes = match.action.keys?.[0]?.chord.endsWith('backspace') === true;
-  if (deletes && focused instanceof Element && focused.matches(FADE_BAR_SELECTOR)) {
-    const removal = match.action.keys?.[0]?.chord === 'backspace' ? focusedFadeRemoval(doc) : undefined;
+  const chord = match.action.keys?.[0]?.chord;
+  // The focused bar takes the Delete key itself, as the key layers leave it (Shift+Delete included).
+  if (chord?.endsWith('backspace') === true && focused instanceof Element && isFadeBarKey({ key: 'Delete', target: focused })) {
+    const removal = chord === 'backspace' ? fadeRemoval(focused) : undefined;
     return removal ? dispatcher.dispatch('timeline_clip_fade', { ...removal, frames: 0 }) : { status: 'disabled', id };
   }
   if (focused instanceof HTMLElement && focused !== doc.body) focused.blur();

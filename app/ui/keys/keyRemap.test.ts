@@ -3,6 +3,7 @@ import { assignChord, decideRemap, normalizeOverrides, resetChord } from './keyR
 import { chordLabel, chordOfEvent, chordSymbols, keyEventInitOfChord } from './keyTable.ts';
 import { parseChord } from '../../../editing/ui/actions/chord.ts';
 import { REMAPPABLE_SHORTCUTS } from './shortcutTable.ts';
+import { createEditorActionRegistry } from '../root/editorActionList.ts';
 
 const flags = { ctrlKey: false, metaKey: false, altKey: false, shiftKey: false };
 
@@ -75,5 +76,23 @@ describe('key remap overrides', () => {
     expect(new Set(REMAPPABLE_SHORTCUTS.map((s) => s.id)).size).toBe(REMAPPABLE_SHORTCUTS.length);
     expect(new Set(REMAPPABLE_SHORTCUTS.map((s) => s.defaultChord)).size).toBe(REMAPPABLE_SHORTCUTS.length);
     for (const shortcut of REMAPPABLE_SHORTCUTS) expect(parseChord(shortcut.defaultChord), shortcut.id).toBeDefined();
+  });
+
+  it('takes each default chord from its action, whose key it is in the editor key map', () => {
+    const registry = createEditorActionRegistry();
+    const runs = REMAPPABLE_SHORTCUTS.map((shortcut) => [shortcut.id, registry.forChord('editor', shortcut.defaultChord)?.action.id]);
+    expect(runs).toEqual(REMAPPABLE_SHORTCUTS.map((shortcut) => [shortcut.id, shortcut.action]));
+    expect(
+      Object.fromEntries(
+        REMAPPABLE_SHORTCUTS.filter((s) => ['play', 'stepBack', 'bladeTool', 'rippleDelete', 'zoomIn', 'markClip'].includes(s.id)).map((s) => [s.id, s.defaultChord]),
+      ),
+    ).toEqual({
+      play: 'space',
+      stepBack: 'left',
+      bladeTool: 'b',
+      rippleDelete: 'shift+backspace',
+      zoomIn: 'equal',
+      markClip: 'x',
+    });
   });
 });
