@@ -1,9 +1,9 @@
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { editorTest } from './editorTest';
-import { childProcesses, inPage, isRunning } from './webdriver.mjs';
+import { childProcesses, inPage, isRunning, serviceTokenOf } from './webdriver.mjs';
 
 // The real editor under Xvfb with a D-Bus session bus (scripts/with-display), driven through
 // WebKitWebDriver, with its own temporary home and user folders.
@@ -13,11 +13,13 @@ const launch = (args?: string[], env?: NodeJS.ProcessEnv) => app.launch(args, en
 
 const SERVICE_STATUS = 'http://127.0.0.1:5174/agent/status';
 
-// The render service's status, or null when nothing answers on its port.
-async function serviceStatus(): Promise<{ parentPid: number | null } | null> {
+// The render service's status (asked with the secret the editors of `env` have), or null when
+// nothing answers on its port.
+async function serviceStatus(env: NodeJS.ProcessEnv = app.box.env): Promise<{ parentPid?: number | null; error?: string } | null> {
+  const token = serviceTokenOf(env);
   try {
-    const response = await fetch(SERVICE_STATUS, { signal: AbortSignal.timeout(1000) });
-    return (await response.json()) as { parentPid: number | null };
+    const response = await fetch(SERVICE_STATUS, { headers: token ? { Authorization: `Bearer ${token}` } : {}, signal: AbortSignal.timeout(1000) });
+    return (await response.json()) as { parentPid?: number | null; error?: string };
   } catch {
     return null;
   }
@@ -272,22 +274,35 @@ describe('the editor app', () => {
     const bootstrapLog = () => readFileSync(join(runtime, '柯維迅裁', 'korvel-ai-render-bootstrap.log'), 'utf8');
 
     const editor = await launch([], withRuntime);
-    const status = await waitFor(serviceStatus, (s) => s !== null);
+    const status = await waitFor(
+      () => serviceStatus(withRuntime),
+      (s) => s?.parentPid !== undefined,
+    );
     expect(status?.parentPid).toBe(editor.appPid);
+    // Its secret sits in the private runtime folder, readable by the user only; without it the
+    // service answers nothing.
+    expect(statSync(join(runtime, '柯維迅裁', 'service-token')).mode & 0o777).toBe(0o600);
+    expect(await serviceStatus({})).toEqual({ error: 'missing or wrong service token' });
     const service = childProcesses(editor.appPid ?? -1).find((child) => child.command.some((part) => part.endsWith('render-server.mjs')));
     expect(service).toBeDefined();
     await app.close();
     expect(isRunning(service?.pid ?? -1)).toBe(false);
     expect(bootstrapLog().trimEnd().split('\n').at(-1)).toMatch(new RegExp(`^\\d+ stopped render service pid=${service?.pid}$`));
 
+    // A service the user started by hand, with the same runtime folder: the editor uses it.
     const { KORVEL_PARENT_PID: _unused, ...standInEnv } = process.env;
-    const standIn = spawn('node', [resolve('runtime/scripts/render-server.mjs')], { env: standInEnv, stdio: 'ignore' });
+    const standIn = spawn('node', [resolve('runtime/scripts/render-server.mjs')], { env: { ...standInEnv, XDG_RUNTIME_DIR: runtime }, stdio: 'ignore' });
     try {
-      expect(await waitFor(serviceStatus, (s) => s !== null)).not.toBeNull();
+      expect(
+        await waitFor(
+          () => serviceStatus(withRuntime),
+          (s) => s?.parentPid !== undefined,
+        ),
+      ).not.toBeNull();
       const second = await launch([], withRuntime);
       expect(childProcesses(second.appPid ?? -1).some((child) => child.command.some((part) => part.endsWith('render-server.mjs')))).toBe(false);
       await app.close();
-      expect(await serviceStatus()).toEqual(expect.objectContaining({ parentPid: null }));
+      expect(await serviceStatus(withRuntime)).toEqual(expect.objectContaining({ parentPid: null }));
       expect(isRunning(standIn.pid ?? -1)).toBe(true);
       expect(bootstrapLog()).toMatch(/\d+ render service already available on 127\.0\.0\.1:5174\n$/);
     } finally {

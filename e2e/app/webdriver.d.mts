@@ -35,5 +35,7 @@ export interface EditorSandbox {
   remove(): void;
 }
 export function makeEditorSandbox(prefix: string, options?: { runtime?: boolean }): EditorSandbox;
+export function sharedRuntimeDir(): string;
+export function serviceTokenOf(env: NodeJS.ProcessEnv): string | undefined;
 export function inPage<T = unknown>(editor: EditorSession, body: string, args?: unknown[]): Promise<T>;
 export function editorBinary(buildDir?: string): string;

@@ -188,8 +188,26 @@ export function editorBinary(buildDir = process.env.KORVEL_BUILD_DIR ?? 'build')
   return join(resolve(buildDir), 'app', 'korvel_ai_basic_editor');
 }
 
-// A temporary home with its own XDG user folders (and, when asked, its own runtime folder) for one
-// test file's editors; `remove()` deletes it.
+// The runtime folder the editors of the app tests share unless a test asks for its own. Editors of
+// one user share one local service on its fixed port; sharing the folder that holds the service's
+// secret lets an editor use a service that an earlier test's editor started and is still ending.
+export function sharedRuntimeDir() {
+  const dir = join(tmpdir(), `korvel-app-runtime-${process.getuid()}`);
+  mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return dir;
+}
+
+// The local service's secret as the editors of `env` find it, or undefined before one was written.
+export function serviceTokenOf(env) {
+  try {
+    return readFileSync(join(env.XDG_RUNTIME_DIR, '柯維迅裁', 'service-token'), 'utf8').trim() || undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// A temporary home with its own XDG user folders (and, when asked, its own runtime folder; else the
+// shared one) for one test file's editors; `remove()` deletes it.
 export function makeEditorSandbox(prefix, { runtime = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), prefix));
   const home = join(root, 'home');
@@ -207,7 +225,9 @@ export function makeEditorSandbox(prefix, { runtime = false } = {}) {
   };
   if (runtime) {
     env.XDG_RUNTIME_DIR = join(root, 'runtime');
-    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true });
+    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  } else {
+    env.XDG_RUNTIME_DIR = sharedRuntimeDir();
   }
   // The web view's helper processes can still be writing their caches for a moment after the editor
   // ended, so removal retries a few times before it gives up.

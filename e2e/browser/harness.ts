@@ -85,6 +85,11 @@ export interface BrowserOptions {
   readonly firstStart?: boolean;
 }
 
+// The local service's secret the browser tests give their pages (outside the desktop shell a page
+// receives it as a global from whoever serves it); `answerLocalService` answers only requests that
+// carry it.
+export const BROWSER_SERVICE_TOKEN = 'browser-test-secret-0123456789abcdefghij';
+
 // Starts Chromium headless with a fresh profile folder that is removed again on close.
 export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), 'korvel-chromium-'));
@@ -93,6 +98,9 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
     headless: true,
     args: CHROMIUM_FLAGS,
   });
+  await context.addInitScript((token) => {
+    (window as { __KORVEL_SERVICE_TOKEN__?: string }).__KORVEL_SERVICE_TOKEN__ = token;
+  }, BROWSER_SERVICE_TOKEN);
   if (!options.firstStart) {
     await context.addInitScript((key) => {
       try {
@@ -116,8 +124,9 @@ export interface ServiceCall {
   readonly body: unknown;
 }
 
-// Stands in for the local render service the pages report to: every request to its address is
-// answered with an empty JSON object (with the headers a cross-origin page needs) and recorded.
+// Stands in for the local render service the pages report to: every request to its address that
+// carries the pages' secret is answered with an empty JSON object (with the headers a cross-origin
+// page needs) and recorded; one without it is answered 401, as the service does.
 export async function answerLocalService(context: BrowserContext, origin = 'http://127.0.0.1:5174'): Promise<ServiceCall[]> {
   const calls: ServiceCall[] = [];
   await context.route(`${origin}/**`, async (route) => {
@@ -128,6 +137,10 @@ export async function answerLocalService(context: BrowserContext, origin = 'http
       'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
     };
     if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers });
+    const presented = (await request.headerValue('authorization')) ?? `Bearer ${new URL(request.url()).searchParams.get('token') ?? ''}`;
+    if (presented !== `Bearer ${BROWSER_SERVICE_TOKEN}`) {
+      return route.fulfill({ status: 401, headers, contentType: 'application/json', body: '{"error":"missing or wrong service token"}' });
+    }
     let body: unknown;
     try {
       body = request.postDataJSON() as unknown;

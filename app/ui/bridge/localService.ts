@@ -29,18 +29,25 @@ interface ServiceTokenScope {
 let pageToken: string | undefined;
 let pageTokenLoad: Promise<string | undefined> | undefined;
 
-async function askForToken(): Promise<string | undefined> {
-  if (hasDesktopInternals()) {
-    const reply = await invokeCommand('local_service_token').catch(() => undefined);
-    return isRecord(reply) && typeof reply.token === 'string' && reply.token !== '' ? reply.token : undefined;
-  }
+// The secret given to a page outside the desktop shell.
+function injectedToken(): string | undefined {
+  if (hasDesktopInternals()) return undefined;
   const injected = (globalThis as ServiceTokenScope).__KORVEL_SERVICE_TOKEN__;
   return typeof injected === 'string' && injected !== '' ? injected : undefined;
 }
 
-/** The page's secret once known (media URLs are built with it); undefined before the first load. */
+async function askForToken(): Promise<string | undefined> {
+  if (!hasDesktopInternals()) return injectedToken();
+  const reply = await invokeCommand('local_service_token').catch(() => undefined);
+  return isRecord(reply) && typeof reply.token === 'string' && reply.token !== '' ? reply.token : undefined;
+}
+
+/**
+ * The page's secret as far as it is known now (media URLs are built with it): inside the shell
+ * once the first request asked the core for it; outside it the secret the page was given.
+ */
 export function localServiceToken(): string | undefined {
-  return pageToken;
+  return pageToken ?? injectedToken();
 }
 
 /** The page's secret, asked for once and kept; a failed ask is repeated on the next call. */
@@ -69,7 +76,7 @@ export function withServiceAuthorization(init: RequestInit = {}, token: string |
 }
 
 /** A media URL of the service with the secret in its query, for elements that cannot send headers. */
-export function withServiceToken(url: string, token: string | undefined = pageToken): string {
+export function withServiceToken(url: string, token: string | undefined = localServiceToken()): string {
   if (token === undefined) return url;
   const hash = url.indexOf('#');
   const [head, tail] = hash < 0 ? [url, ''] : [url.slice(0, hash), url.slice(hash)];

@@ -36,6 +36,7 @@ import { editorWindowTitle } from './windowTitle';
 import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
 import { Onboarding, ProblemReport, recordFrontendError, UpdateNotice } from '../../../update/ui';
 import { recordOperation } from '../../../pages/ui/operationLog';
+import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -371,6 +372,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           <p className="app-status-line" role="status" aria-live="polite" data-import-status={projectRoot.actions.status.status}>
             {projectRoot.actions.status.message}
           </p>
+          <LocalServiceNotice />
           {proxies.status !== '' && (
             <p className="app-proxy-status" role="status" aria-live="polite">
               {proxies.status}
