@@ -16,6 +16,7 @@ const floors = [
     name: 'ground',
     about: 'shared page code: the typed command bridge, the key table, the action dispatcher and argument readers, the top-layer modal, storage',
     folders: [
+      'pages/ground/',
       'app/ui/bridge/',
       'app/ui/keys/keyTable.ts',
       'app/ui/keys/keyActions.ts',
@@ -24,8 +25,6 @@ const floors = [
       'app/ui/root/appVersion.ts',
       'app/ui/root/diagnostics.ts',
       'editing/ui/actions/chord.ts',
-      'editing/ui/actions/args.ts',
-      'editing/ui/actions/serviceAction.ts',
       'editing/ui/actions/dispatcher.tsx',
     ],
     imports: [],

@@ -1,6 +1,6 @@
 // The Help menu's update, problem-report and onboarding items as actions of the one registry. Each runs
 // the service its feature offers while it is mounted, and is disabled while nothing offers it.
-import { uiServiceAction } from '../../editing/ui/actions/serviceAction.ts';
+import { uiServiceAction } from '../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from '../../editing/ui/actions/types.ts';
 
 export const helpActions: readonly ActionRecord[] = [

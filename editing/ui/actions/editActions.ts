@@ -1,8 +1,8 @@
 // The timeline's edit operations as actions: each wraps one command of the timeline edit commands,
 // which refuse with a status message when they cannot act.
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
-import { numberArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { numberArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord, KeyBinding } from './types.ts';
 
 /** An action that needs the timeline edit commands and is disabled without them. */

@@ -2,8 +2,8 @@
 // editor session, and the actions that open the page's dialogs and libraries over the root's services.
 import type { EditorSession } from '../editor/editorSession.ts';
 import { selectAllInFocusedField } from '../timeline/ops/index.ts';
-import { numberArg } from './args.ts';
-import { serviceAction, uiServiceAction as uiRecord } from './serviceAction.ts';
+import { numberArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction, uiServiceAction as uiRecord } from '../../../pages/ground/actions/serviceAction.ts';
 import { placeSourceWithEditKey } from './timelineMenuActions.ts';
 import type { ActionRecord, KeyBinding } from './types.ts';
 

@@ -2,7 +2,7 @@
 // dispatches it when a gesture ends (and for the double-press resets), the Agent bus may send the
 // same request. The patch is written into the clip at the given frame and committed as one undo step.
 import { applyPreviewTransform, readPreviewTransformRequest } from '../../../preview/ui/overlays/model/transformCommit.ts';
-import { serviceAction } from './serviceAction.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from './types.ts';
 
 const timelineAction = serviceAction('timeline');

@@ -1,7 +1,7 @@
 // The File menu's project operations as actions over the page's project actions: new, open, open a
 // recent project, save, save as, media import and the recovery dialog.
-import { textArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { textArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from './types.ts';
 
 const projectAction = serviceAction('project');

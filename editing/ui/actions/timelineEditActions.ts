@@ -3,7 +3,7 @@
 // Agent bus may send the same requests. Each replays the request on the current document and commits
 // it as one undo step; a request that does not read as one is ignored.
 import { createDragCommands, readClipDragRequest, readEditPointRollRequest, readSelectionTrimCommand, readTrimToolRequest } from '../timeline/drag/dragCommands.ts';
-import { serviceAction } from './serviceAction.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from './types.ts';
 
 const timelineAction = serviceAction('timeline');

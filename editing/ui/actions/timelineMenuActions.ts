@@ -5,8 +5,8 @@ import type { EditorSession } from '../editor/editorSession.ts';
 import type { ClipReplaceRequest, ReplaceTiming } from '../timeline/drops/model/clipReplace.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 import type { SourceEditMode } from '../sourceMonitor/model/placement.ts';
-import { numberArg, textArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { numberArg, textArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionArgs, ActionRecord } from './types.ts';
 
 const editorAction = serviceAction('editor');

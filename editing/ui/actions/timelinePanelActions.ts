@@ -3,8 +3,8 @@
 // each callback's values to its action as plain arguments; a request that does not read is ignored.
 import type { EditorSession } from '../editor/editorSession.ts';
 import { TRIM_TOOL_KEYS } from '../editor/rangeTools.ts';
-import { textArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { textArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionArgs, ActionRecord } from './types.ts';
 
 const editorAction = serviceAction('editor');

@@ -1,7 +1,7 @@
 // The Window menu's layout operations as actions over the window's workspace.
 import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
-import { textArg } from './args.ts';
-import { serviceAction } from './serviceAction.ts';
+import { textArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord, WorkspaceActionServices } from './types.ts';
 
 const workspaceAction = serviceAction('workspace');

@@ -1,10 +1,10 @@
 // The preview monitor's own operations as actions: the jump and step buttons in either mode, the
 // source monitor's Mark In, Mark Out and click-to-place, and the maximise switch. Play, pause and the
 // shuttle keys are the transport's actions; appending the source range is the source monitor's.
-import { numberArg } from '../../../editing/ui/actions/args.ts';
-import { serviceAction } from '../../../editing/ui/actions/serviceAction.ts';
+import { numberArg } from '../../../pages/ground/actions/args.ts';
+import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
-import { textArg } from '../../../editing/ui/actions/args.ts';
+import { textArg } from '../../../pages/ground/actions/args.ts';
 import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
 import { previewMaximizeStore } from './previewMaximize.ts';

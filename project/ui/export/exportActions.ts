@@ -2,7 +2,7 @@
 // reveal a file, choose or forget the output folder, and export the frame at the playhead. They read
 // the panel's choices from its store in the action context; while no export panel is shown they are
 // disabled.
-import { textArg } from '../../../editing/ui/actions/args.ts';
+import { textArg } from '../../../pages/ground/actions/args.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import {
   canExportFrame,

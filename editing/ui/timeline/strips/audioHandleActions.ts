@@ -1,6 +1,6 @@
 // The sound handles' edits as actions of the editor's registry: set a clip's volume, set or remove
 // one of its fades. A request that does not read as one is ignored.
-import { serviceAction } from '../../actions/serviceAction.ts';
+import { serviceAction } from '../../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from '../../actions/types.ts';
 import { commitClipFade, commitClipVolume, readClipFadeRequest, readClipVolumeRequest } from './audioHandleCommands.ts';
 

@@ -1,6 +1,6 @@
 // Actions that work through one service of the action context: disabled while the page does not
 // offer that service, and handed the service itself when they run.
-import type { ActionArgs, ActionContext, ActionRecord, EditorUiServices } from './types.ts';
+import type { ActionArgs, ActionContext, ActionRecord, EditorUiServices } from '../../../editing/ui/actions/types.ts';
 
 export type ServiceAction<S> = Omit<ActionRecord, 'perform' | 'enabled'> & {
   readonly run: (service: S, args: ActionArgs) => void;

@@ -1,5 +1,5 @@
 // Readers for action arguments, which arrive as plain values from keys, menus and the Agent bus.
-import type { ActionArgs } from './types.ts';
+import type { ActionArgs } from '../../../editing/ui/actions/types.ts';
 
 /** The argument as a finite number, else the fallback. */
 export function numberArg(args: ActionArgs, key: string, fallback: number): number {
