@@ -8,6 +8,7 @@ import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { SERVICE_ROUTES } from './service-routes.mjs';
 
 const CONTENT_TYPES = {
   '.mp4': 'video/mp4',
@@ -353,8 +354,8 @@ export function mediaEndpoints({ HttpError, tools = { ffmpeg: 'ffmpeg', ffprobe:
   }
 
   return [
-    { method: 'GET', path: '/media', raw: true, handle: serveFile },
-    { method: 'HEAD', path: '/media', raw: true, handle: serveFile },
-    { method: 'POST', path: '/media/probe', handle: ({ body }) => probe(body) },
+    { method: 'GET', path: SERVICE_ROUTES.media, raw: true, handle: serveFile },
+    { method: 'HEAD', path: SERVICE_ROUTES.media, raw: true, handle: serveFile },
+    { method: 'POST', path: SERVICE_ROUTES.mediaProbe, handle: ({ body }) => probe(body) },
   ];
 }

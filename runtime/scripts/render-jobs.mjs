@@ -13,6 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ensureFolder, renderOutputRoot, safeFileName, uniqueFilePath } from './output-paths.mjs';
+import { SERVICE_ROUTES } from './service-routes.mjs';
 
 export const RENDER_FORMATS = ['mp4', 'mov', 'wav', 'mp3', 'gif'];
 const QUALITIES = ['extreme', 'high', 'standard', 'fast'];
@@ -383,21 +384,21 @@ export function renderEndpoints({
     };
 
   const endpoints = [
-    { method: 'GET', path: '/render/status', handle: () => status() },
-    { method: 'POST', path: '/render/full', handle: startRender('full_timeline') },
-    { method: 'POST', path: '/render/range', handle: startRender('timeline_range') },
-    { method: 'POST', path: '/render/selected', handle: startRender('selected_clip') },
-    { method: 'POST', path: '/render/still', handle: ({ body }) => still(body) },
+    { method: 'GET', path: SERVICE_ROUTES.renderStatus, handle: () => status() },
+    { method: 'POST', path: SERVICE_ROUTES.renderFull, handle: startRender('full_timeline') },
+    { method: 'POST', path: SERVICE_ROUTES.renderRange, handle: startRender('timeline_range') },
+    { method: 'POST', path: SERVICE_ROUTES.renderSelected, handle: startRender('selected_clip') },
+    { method: 'POST', path: SERVICE_ROUTES.renderStill, handle: ({ body }) => still(body) },
     {
       method: 'GET',
-      path: '/render/jobs',
+      path: SERVICE_ROUTES.renderJobs,
       handle: () => ({ jobs: [...jobs.values()].reverse().map(view) }),
     },
-    { method: 'GET', path: '/render/jobs/:id', handle: ({ params }) => view(jobOrThrow(params.id)) },
-    { method: 'POST', path: '/render/jobs/:id/cancel', handle: ({ params }) => cancel(jobOrThrow(params.id)) },
+    { method: 'GET', path: SERVICE_ROUTES.renderJob, handle: ({ params }) => view(jobOrThrow(params.id)) },
+    { method: 'POST', path: SERVICE_ROUTES.renderJobCancel, handle: ({ params }) => cancel(jobOrThrow(params.id)) },
     {
       method: 'POST',
-      path: '/render/jobs/:id/retry',
+      path: SERVICE_ROUTES.renderJobRetry,
       handle: async ({ params }) => {
         const job = jobOrThrow(params.id);
         if ((job.status !== 'failed' && job.status !== 'cancelled') || !job.request) throw new HttpError(409, '只有失敗或已取消的輸出可以重試。');

@@ -12,6 +12,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { SERVICE_ROUTES } from './service-routes.mjs';
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 
@@ -218,10 +219,10 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
   }
 
   return [
-    { method: 'GET', path: '/storage/locations', handle: () => locations() },
+    { method: 'GET', path: SERVICE_ROUTES.storageLocations, handle: () => locations() },
     {
       method: 'POST',
-      path: '/storage/locations/set',
+      path: SERVICE_ROUTES.storageLocationsSet,
       handle: ({ body }) => {
         const kind = body?.kind;
         if (kind !== 'models' && kind !== 'cache') throw new HttpError(400, 'kind must be "models" or "cache"');
@@ -261,7 +262,7 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
     },
     {
       method: 'POST',
-      path: '/storage/locations/clear-cache',
+      path: SERVICE_ROUTES.storageClearCache,
       handle: ({ body }) => {
         const stored = config();
         const folder = typeof body?.path === 'string' ? path.resolve(body.path) : '';
@@ -275,7 +276,7 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
     },
     {
       method: 'POST',
-      path: '/storage/temp/clean',
+      path: SERVICE_ROUTES.storageTempClean,
       handle: ({ body }) => {
         const all = body?.all === true;
         let removed = 0;
@@ -297,7 +298,7 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
     },
     {
       method: 'POST',
-      path: '/storage/reveal',
+      path: SERVICE_ROUTES.storageReveal,
       handle: ({ body }) => {
         const folder = typeof body?.path === 'string' ? path.resolve(body.path) : '';
         if (!knownFolders().has(folder) || !isDirectory(folder)) throw new HttpError(400, '只能顯示存放位置的資料夾。');
@@ -305,10 +306,10 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
         return {};
       },
     },
-    { method: 'GET', path: '/resources', handle: () => resourceList() },
+    { method: 'GET', path: SERVICE_ROUTES.resources, handle: () => resourceList() },
     {
       method: 'POST',
-      path: '/resources/:id/:action',
+      path: SERVICE_ROUTES.resourceAction,
       handle: ({ params }) => {
         const resource = RESOURCES.find((entry) => entry.id === params.id);
         if (!resource) throw new HttpError(404, `unknown resource: ${params.id}`);
