@@ -1,6 +1,6 @@
 import { build, defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,6 +15,14 @@ const outDir = process.env.KORVEL_PAGES_OUT ?? resolve(here, 'build/web');
 // one of them changes.
 const readSources = new Set<string>();
 
+// A style sheet's @import lines name sheets that are no modules of their own, so they are followed here.
+function addSource(path: string): void {
+  if (readSources.has(path)) return;
+  readSources.add(path);
+  if (!path.endsWith('.css')) return;
+  for (const [, imported] of readFileSync(path, 'utf8').matchAll(/^@import\s+'([^']+)';/gm)) addSource(resolve(dirname(path), imported));
+}
+
 function collectSources(): Plugin {
   return {
     name: 'korvel-collect-sources',
@@ -22,7 +30,7 @@ function collectSources(): Plugin {
     buildEnd() {
       for (const id of this.getModuleIds()) {
         const path = id.split('?')[0];
-        if (path.startsWith(here) && !path.includes('/node_modules/')) readSources.add(path);
+        if (path.startsWith(here) && !path.includes('/node_modules/')) addSource(path);
       }
     },
   };

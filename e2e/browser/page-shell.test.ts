@@ -15,10 +15,10 @@ describe('editor page shell', () => {
           crossorigin: element.getAttribute('crossorigin'),
         }));
       // Each sheet named by a rule only its source defines: the base tokens, the titles controls,
-      // the editor's own colours.
+      // the editor's in-page menu bar.
       const sources = [...document.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')].map((link) => {
         const text = [...(link.sheet?.cssRules ?? [])].map((rule) => rule.cssText).join('\n');
-        return [text.includes('--bg:') && 'base', text.includes('.style-library-segmented') && 'titles', text.includes('--good:') && 'editor'].filter(Boolean);
+        return [text.includes('--bg:') && 'base', text.includes('.style-library-segmented') && 'titles', text.includes('.editor-menu-bar') && 'editor'].filter(Boolean);
       });
       return { sources, sheets: attributes('link[rel="stylesheet"]'), preloads: attributes('link[rel="modulepreload"]'), entry: attributes('script[type="module"]') };
     });
