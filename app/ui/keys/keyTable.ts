@@ -113,6 +113,20 @@ export function chordSymbols(text: string): string | undefined {
   );
 }
 
+/** The symbols in the order the other platform's menus write them (⌃⌥⇧⌘), as the shortcut sheet shows keys. */
+const SHEET_MODIFIER_ORDER: readonly ChordModifier[] = ['ctrl', 'alt', 'shift', 'cmd'];
+
+/** The symbolic form of a chord in that order ("⇧⌘Z", "⌥⌘C"); nothing when the text is no chord. */
+export function sheetChordSymbols(text: string): string | undefined {
+  const chord = parseChord(text);
+  if (!chord) return undefined;
+  return (
+    SHEET_MODIFIER_ORDER.filter((m) => chord.modifiers.has(m))
+      .map((m) => MODIFIER_SYMBOL[m])
+      .join('') + baseLabel(chord.base)
+  );
+}
+
 /** A chord as this platform's keyboard names it ("Ctrl+Shift+Z"); the text itself when it is no chord. */
 export function chordLabel(text: string): string {
   const chord = parseChord(text);
