@@ -85,22 +85,6 @@ const exceptions = [
   ],
   // The pages and preview floors reaching up into the editing floor, the editing floor into update.
   ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
-  [
-    'preview/ui/overlays/model/textTransitions.ts',
-    'editing/ui/timeline/transitions/transitionPairing.ts',
-    'text transitions are placed by the timeline transition resolver',
-  ],
-  [
-    'preview/ui/plan/buildNativePreviewPlan.ts',
-    'editing/ui/timeline/transitions/transitionPairing.ts',
-    'the preview plan places transitions with the timeline transition resolver',
-  ],
-  ['preview/ui/plan/planSegments.ts', 'editing/ui/timeline/transitions/transitionPairing.ts', 'plan segments place transitions with the timeline transition resolver'],
-  [
-    'preview/ui/renderers/model/transitionPreview.ts',
-    'editing/ui/timeline/transitions/transitionPairing.ts',
-    'the transition preview places transitions with the timeline transition resolver',
-  ],
   ['preview/ui/formats/highlights.ts', 'editing/ui/timeline/ops/ranges.ts', 'highlight shorts are cut with the timeline range operations'],
   ['preview/ui/frames/TrimMonitorOverlay.tsx', 'editing/ui/timeline/panel/model/trimMonitor.ts', 'the trim monitor shows the feed the timeline panel publishes'],
   [

@@ -1,7 +1,7 @@
 // Sound of clips joined by a transition: each clip fades against the other over the transition's
 // window (equal-power sine and cosine), keyed by link group so linked sound follows its picture.
 import type { Clip } from '../../../project/ui/model/clip.ts';
-import type { TransitionPlacement } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import type { TransitionPlacement } from '../../../project/ui/model/transitionPairing.ts';
 import { transitionUnitSides } from './planSegments.ts';
 
 export interface CrossfadeFade {

@@ -3,7 +3,7 @@
 // track mattes and person cut-outs, transition lanes, the instructions with their layer order and
 // look-ahead, the audio lanes with their gain curves, the render size, the media key and the output
 // colour. Pure apart from two memo caches held weakly per clip object.
-import { resolveTransitions, assetMediaFrames, type TransitionPlacement } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import { resolveTransitions, assetMediaFrames, type TransitionPlacement } from '../../../project/ui/model/transitionPairing.ts';
 import { isAudibleAsset, isStickerAsset, type Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { TrackMatte } from '../../../project/ui/model/clipParts.ts';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
-import type { TransitionPlacement } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import type { TransitionPlacement } from '../../../project/ui/model/transitionPairing.ts';
 import { audioCrossfadeEnvelopes, crossfadeGain } from './audioCrossfade.ts';
 import type { PreviewPlanOptions } from './planOptions.ts';
 import {

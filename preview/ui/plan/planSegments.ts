@@ -12,8 +12,8 @@ import type {
   TransitionClipKind,
   TransitionPlacement,
   TransitionWindow,
-} from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
-import { assetMediaFrames, transitionClipLength } from '../../../editing/ui/timeline/transitions/transitionPairing.ts';
+} from '../../../project/ui/model/transitionPairing.ts';
+import { assetMediaFrames, transitionClipLength } from '../../../project/ui/model/transitionPairing.ts';
 import { curvesSamples, enabledCurvesEffect } from './curves.ts';
 import type { PluginPreviewChunk, PluginPreviewFile, PreviewPlanOptions, TransformResolver } from './planOptions.ts';
 import {

@@ -14,7 +14,7 @@ import {
   transitionTargets,
   type TransitionCutPoint,
 } from '../transitions/transitionCuts.ts';
-import type { TransitionEdge } from '../transitions/transitionPairing.ts';
+import type { TransitionEdge } from '../../../../project/ui/model/transitionPairing.ts';
 import { selectedClipIdsOf, trackIdsOf } from './commandClips.ts';
 import type { TimelineEditContext } from './timelineEditor.ts';
 

@@ -14,7 +14,7 @@ import {
   transitionLabel,
   transitionTargets,
 } from './transitionCuts.ts';
-import type { TransitionProject } from './transitionPairing.ts';
+import type { TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 
 const video: Asset = { id: 'asset_v', type: 'video', name: 'v', path: '/v.mp4', fps: 30, durationFrames: 1000 };
 const image: Asset = { id: 'asset_i', type: 'image', name: 'i', path: '/i.png', fps: 30, durationFrames: 150 };

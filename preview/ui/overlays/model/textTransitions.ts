@@ -3,7 +3,7 @@
 // wipe mask, applied as inline style.
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { TransitionParamValue } from '../../../../project/ui/model/clipParts.ts';
-import { resolveTransitions, type TransitionProject } from '../../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import { resolveTransitions, type TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 import { transitionEasing } from '../../plan/previewRules.ts';
 
 export type TextTransitionSide = 'in' | 'out';

@@ -2,7 +2,7 @@
 // of the incoming clip's transition window before the cut, the incoming picture fades in over the
 // outgoing one (through a dip of white or black for the dip kinds).
 import type { Clip } from '../../../../project/ui/model/clip.ts';
-import { pairTransitionWindow, resolveTransitionSettings, type PairMediaFrames } from '../../../../editing/ui/timeline/transitions/transitionPairing.ts';
+import { pairTransitionWindow, resolveTransitionSettings, type PairMediaFrames } from '../../../../project/ui/model/transitionPairing.ts';
 import { clipEndFrame } from '../../../../project/ui/model/clipTiming.ts';
 
 export interface TransitionPreviewState {

@@ -3,8 +3,8 @@
 // where each one sits, how long it really is, how it splits around the cut and how many frames must
 // be frozen because a clip's media runs out. Nothing derived is written back, so moving, trimming or
 // deleting clips never leaves a stale transition behind.
-import { isStickerAsset, type Asset } from '../../../../project/ui/model/assets.ts';
-import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { isStickerAsset, type Asset } from './assets.ts';
+import type { Clip } from './clip.ts';
 import {
   isTransitionId,
   SLIDING_TRANSITION_TYPES,
@@ -14,10 +14,10 @@ import {
   type TransitionAlignment,
   type TransitionEasing,
   type TransitionParamValue,
-} from '../../../../project/ui/model/clipParts.ts';
-import { clipPlacedFrames, normalizeClipSpeed } from '../../../../project/ui/model/clipTiming.ts';
-import { isFiniteNumber, isRecord } from '../../../../project/ui/model/records.ts';
-import type { Track } from '../../../../project/ui/model/tracks.ts';
+} from './clipParts.ts';
+import { clipPlacedFrames, normalizeClipSpeed } from './clipTiming.ts';
+import { isFiniteNumber, isRecord } from './records.ts';
+import type { Track } from './tracks.ts';
 
 export { isTransitionId };
 export const transitionAlignments = TRANSITION_ALIGNMENTS;

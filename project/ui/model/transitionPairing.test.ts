@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { Asset } from '../../../../project/ui/model/assets.ts';
-import type { Clip } from '../../../../project/ui/model/clip.ts';
-import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
-import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import type { Asset } from './assets.ts';
+import type { Clip } from './clip.ts';
+import type { ClipTransition } from './clipParts.ts';
+import { newTrack } from './tracks.ts';
 import {
   assetMediaFrames,
   clampTransitionFrames,
