@@ -102,12 +102,13 @@ const MODIFIER_SYMBOL: Readonly<Record<ChordModifier, string>> = { cmd: '⌘', c
 /** What each modifier is called on this platform's keyboards. */
 const MODIFIER_KEY_NAME: Readonly<Record<ChordModifier, string>> = { cmd: 'Ctrl', ctrl: 'Super', alt: 'Alt', shift: 'Shift' };
 
-/** The symbolic form of a chord ("⌘⇧Z"); nothing when the text is no chord. */
-export function chordSymbols(text: string): string | undefined {
+/** The symbolic form of a chord ("⌘⇧Z"), modifiers in the given order; nothing when the text is no chord. */
+export function chordSymbols(text: string, order: readonly ChordModifier[] = CHORD_MODIFIERS): string | undefined {
   const chord = parseChord(text);
   if (!chord) return undefined;
   return (
-    CHORD_MODIFIERS.filter((m) => chord.modifiers.has(m))
+    order
+      .filter((m) => chord.modifiers.has(m))
       .map((m) => MODIFIER_SYMBOL[m])
       .join('') + baseLabel(chord.base)
   );
@@ -118,13 +119,7 @@ const SHEET_MODIFIER_ORDER: readonly ChordModifier[] = ['ctrl', 'alt', 'shift', 
 
 /** The symbolic form of a chord in that order ("⇧⌘Z", "⌥⌘C"); nothing when the text is no chord. */
 export function sheetChordSymbols(text: string): string | undefined {
-  const chord = parseChord(text);
-  if (!chord) return undefined;
-  return (
-    SHEET_MODIFIER_ORDER.filter((m) => chord.modifiers.has(m))
-      .map((m) => MODIFIER_SYMBOL[m])
-      .join('') + baseLabel(chord.base)
-  );
+  return chordSymbols(text, SHEET_MODIFIER_ORDER);
 }
 
 /** A chord as this platform's keyboard names it ("Ctrl+Shift+Z"); the text itself when it is no chord. */
