@@ -252,6 +252,31 @@ describe('editor theme', () => {
     expect(controls.scrollBar).toBe(0);
   });
 
+  // The small icon buttons of both workspaces: teal under the pointer where they reset or extract, red
+  // where they close, and the same box as at rest.
+  const resetTint = ['rgba(66, 209, 182, 0.18)', 'rgb(124, 232, 208)'];
+  const closeTint = ['rgba(255, 107, 107, 0.18)', 'rgb(255, 138, 138)'];
+  it.each([
+    ['floating-panel-button floating-panel-reset', ...resetTint],
+    ['floating-panel-tab-extract', ...resetTint],
+    ['docked-reset', ...resetTint],
+    ['floating-panel-button floating-panel-close', ...closeTint],
+    ['docked-tab-close', ...closeTint],
+  ])('the workspace button "%s" takes its tint under the pointer and keeps its box', async (classes, background, color) => {
+    // A docked tab shows its close button only while it is the active tab.
+    await mount(page, `<div style="padding: 40px" class="docked-tab docked-tab-active"><button type="button" class="${classes}" id="icon">×</button></div>`);
+    const look = () =>
+      page.$eval('#icon', (el) => {
+        const css = getComputedStyle(el);
+        const rect = el.getBoundingClientRect();
+        return { background: css.backgroundColor, color: css.color, display: css.display, width: rect.width, height: rect.height };
+      });
+    const rest = await look();
+    expect(rest.background).toBe('rgba(0, 0, 0, 0)');
+    await page.hover('#icon');
+    await expect.poll(look).toEqual({ ...rest, background, color });
+  });
+
   it.each([
     { viewport: 1400, columns: 3 },
     { viewport: 1120, columns: 1 },
