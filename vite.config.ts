@@ -98,7 +98,7 @@ export default defineConfig({
         codeSplitting: {
           groups: [
             { name: 'shared', test: /node_modules[\\/]|pages[\\/]theme[\\/]base\.css$/, priority: 2 },
-            { name: 'titles', test: /titles[\\/]ui[\\/]|pages[\\/]theme[\\/]titles\.css$/, priority: 1 },
+            { name: 'titles', test: /titles[\\/]ui[\\/]|project[\\/]ui[\\/]model[\\/]text[\\/]|pages[\\/]theme[\\/]titles\.css$/, priority: 1 },
           ],
         },
       },
