@@ -1,5 +1,6 @@
 // From the posted project to what an export renders: the normalised document, the frame range, the
 // canvas and output sizes, and the composition plan of that range.
+import { statSync } from 'node:fs';
 import { isAbsolute } from 'node:path';
 import { canvasSizeForStyleGuide } from '../../project/ui/model/canvas.ts';
 import type { Clip } from '../../project/ui/model/clip.ts';
@@ -154,6 +155,18 @@ export function clipsInRange(job: ExportJob): readonly Clip[] {
 
 /** Asset kinds whose files an export reads. */
 const READ_MEDIA = new Set(['video', 'audio', 'image', 'generated']);
+
+/**
+ * Whether a path names a regular file the tools may read: a named pipe would keep FFmpeg waiting for
+ * a writer for ever, a device would never end, so neither counts as a media file.
+ */
+export function isMediaFile(path: string): boolean {
+  try {
+    return statSync(path).isFile();
+  } catch {
+    return false;
+  }
+}
 
 /** Media files the export reads that are not on this machine's disk: [asset or clip name, path]. */
 export function missingMedia(job: ExportJob, exists: (path: string) => boolean): readonly (readonly [string, string])[] {

@@ -2,13 +2,12 @@
 // frame's time, turned into JPEG by FFmpeg when the output path asks for it. The picture never
 // replaces a file unless the request says it may (the scopes' own rotating pictures).
 import { randomBytes } from 'node:crypto';
-import { existsSync } from 'node:fs';
 import { copyFile, mkdir, open, rename, rm, stat, writeFile } from 'node:fs/promises';
 import { placeWithoutReplacing } from '../scripts/output-paths.mjs';
 import { basename, dirname, extname, isAbsolute, join } from 'node:path';
 import { clipEndFrame, sequenceEndFrame } from '../../project/ui/model/clipTiming.ts';
 import { abortError, isAbortError, runTool, ToolError } from './childProcess.ts';
-import { clipsInRange, ExportError, exportPlanOf, missingMedia, type ExportJob } from './exportJob.ts';
+import { clipsInRange, ExportError, exportPlanOf, isMediaFile, missingMedia, type ExportJob } from './exportJob.ts';
 import { imagesAsMovies } from './stillImages.ts';
 import { encodeChoice } from './exportFormats.ts';
 import { canvasSizeForStyleGuide } from '../../project/ui/model/canvas.ts';
@@ -80,7 +79,7 @@ export async function renderStillFrame(
     matchPreview: true,
     loudnorm: false,
   };
-  const missing = missingMedia({ ...job, startFrame: frame, endFrame: frame + 1 }, existsSync);
+  const missing = missingMedia({ ...job, startFrame: frame, endFrame: frame + 1 }, isMediaFile);
   if (missing.length > 0) throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
   await mkdir(workDir, { recursive: true });
   const titles = titleClipsIn(document.clips, frame, frame + 1, clipEndFrame);

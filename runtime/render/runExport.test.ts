@@ -220,6 +220,27 @@ describe('runExport', () => {
     expect(existsSync(join(folder, 'out', 'missing.mp4'))).toBe(false);
   });
 
+  it('refuses a named pipe as media before any tool opens it, instead of waiting on it for ever', { timeout: 60_000 }, async () => {
+    const project = twoClipProject(folder);
+    const fifo = join(folder, 'media-pipe.mp4');
+    execFileSync('mkfifo', [fifo]);
+    const assets = (project.assets as Record<string, unknown>[]).map((asset) => (asset.id === 'b' ? { ...asset, name: '管道.mp4', path: fifo } : asset));
+    const controller = new AbortController();
+    let timer: NodeJS.Timeout | undefined;
+    const hung = new Promise<never>((_resolve, reject) => {
+      timer = setTimeout(() => {
+        controller.abort();
+        reject(new Error('the export was still waiting on a named pipe after 20 s'));
+      }, 20_000);
+    });
+    try {
+      const exported = run(request({ format: 'mp4', project: { ...project, assets } }, 'from-pipe.mp4'), controller.signal);
+      await expect(Promise.race([exported, hung])).rejects.toThrow(`找不到素材檔案：管道.mp4（${fifo}）`);
+    } finally {
+      clearTimeout(timer);
+    }
+  });
+
   it('fills a timeline without sound with silence, and one without picture with black', { timeout: 60_000 }, async () => {
     mkdirSync(join(folder, 'media'), { recursive: true });
     const mute = makeMovie(join(folder, 'media', 'mute.mp4'), { audio: false, seconds: 2 });

@@ -3,7 +3,6 @@
 // output's name, or the first free "name 2.ext"… when a file took that name meanwhile: an export
 // never replaces a file. Cancelling kills every child and leaves no file behind.
 import { randomBytes } from 'node:crypto';
-import { existsSync } from 'node:fs';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { basename, dirname, join } from 'node:path';
 import { clipEndFrame } from '../../project/ui/model/clipTiming.ts';
@@ -12,7 +11,17 @@ import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreview
 import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
 import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
 import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
-import { clipsInRange, ExportError, exportJobOf, exportPlanOf, missingMedia, planHasPicture, type ExportJob, type ExportRequestFields } from './exportJob.ts';
+import {
+  clipsInRange,
+  ExportError,
+  exportJobOf,
+  exportPlanOf,
+  isMediaFile,
+  missingMedia,
+  planHasPicture,
+  type ExportJob,
+  type ExportRequestFields,
+} from './exportJob.ts';
 import { encodeSlicedPicture, engineWarnings } from './slicedPicture.ts';
 import { imagesAsMovies } from './stillImages.ts';
 import { renderTitleCards, titleClipsIn } from './titleCards.ts';
@@ -138,7 +147,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const tools = request.tools;
   throwIfAborted(signal);
   const asked = exportJobOf(request);
-  const missing = missingMedia(asked, existsSync);
+  const missing = missingMedia(asked, isMediaFile);
   if (missing.length > 0) {
     throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
   }
@@ -153,7 +162,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const cards = await renderTitleCards(titles, job.canvas, job.fps, join(request.workDir, 'titles'), tools, signal);
   const plan = exportPlanOf(job, cards);
   const sounds = soundsOf(job, plan);
-  const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !existsSync(path));
+  const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !isMediaFile(path));
   if (choice.hasAudio && lostSounds.length > 0) throw new ExportError(`找不到字卡音效檔：${lostSounds.join('、')}`);
   const audible = choice.hasAudio
     ? await audibleFiles(
