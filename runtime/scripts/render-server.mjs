@@ -54,15 +54,15 @@ class HttpError extends Error {
 }
 
 // The endpoint table: method, path (segments starting with ":" match one segment and become
-// params) and handler; the paths come from the shared route names. A handler receives { req, url, params, body, log } and answers a JSON value,
-// or throws an HttpError. A `raw` handler writes its own reply and receives { req, res, url, params,
-// cors, log } instead (no body is read for it).
+// params; the paths come from the shared route names) and handler. A handler receives { req, url,
+// params, body, log } and answers a JSON value, or throws an HttpError. A `raw` handler writes its
+// own reply and receives { req, res, url, params, cors, log } instead (no body is read for it).
 //
 // Options (tests pass their own): `engine`, the export engine in place of the bundled one, or
 // `loadEngine`, a function answering it; `env`; `dataRoot`, the service's data folder; `outputRoot`,
 // the default output folder of renders.
 export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot = serviceDataRoot(env), outputRoot, log = () => {} } = {}) {
-  const writeLog = (text) => log(escapeLogText(text));
+  const writeLog = (text) => log(logLine(text));
   // Scratch folders of running renders, which cleaning the temporary folder must leave alone.
   const activeWorkDirs = new Set();
   const renders = renderEndpoints({
