@@ -6,7 +6,7 @@ import { saveProjectFile } from '../../../app/ui/bridge/commands/projectCommands
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
-import { timeDisplayPreference } from '../timeline/panel/useTimeDisplay.ts';
+import { timeDisplayPreference } from '../../../project/ui/state/useTimeDisplay.ts';
 import type { CommandContext } from './agentCommand.ts';
 import { createAgentBridgeLoop, type AgentBusClient } from './bridgeLoop.ts';
 import { createCommandGuard } from './commandGuard.ts';

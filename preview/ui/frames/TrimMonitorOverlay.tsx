@@ -4,7 +4,7 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
 import { fileUrlForPath } from '../../../app/ui/bridge/fileUrlForPath';
 import { trimMonitorFeed, type TrimMonitorFeed, type TrimMonitorSide } from '../../../editing/ui/timeline/panel/model/trimMonitor';
-import { formatTimelineTime, useTimeDisplayMode } from '../../../editing/ui/timeline/panel/useTimeDisplay';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { prepareNativeFrame } from './nativeFrameClient';
 import { createTrimSidePictures, type TrimPicture, type TrimPictureAsset, type TrimPictureContext } from './trimMonitorPictures';
 import './TrimMonitorOverlay.css';

@@ -7,7 +7,7 @@ import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
 import { desktopScope } from '../../../app/ui/bridge/desktopGlobals';
 import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
 import { TransportTimeSlot } from '../../../editing/ui/timeline/panel/TransportTimeSlot';
-import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../editing/ui/timeline/panel/useTimeDisplay';
+import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { formatTimecode } from '../../../project/ui/model/timeDisplay';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';
 import type { Asset } from '../../../project/ui/model/assets';

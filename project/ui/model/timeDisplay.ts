@@ -60,3 +60,14 @@ export function createTimeDisplayPreference(storage: PreferenceStorage | undefin
     format: (frames, fps, decimals) => (current === 'timecode' ? formatTimecode(frames, fps) : formatTimeText(frames, fps, decimals)),
   };
 }
+
+/** Seconds text with the given decimals; trailing zeros kept when asked (for the playhead label). */
+export function formatSeconds(frames: number, fps: number, decimals: number, keepZeros = false): string {
+  if (!keepZeros) return formatTimeText(frames, fps, decimals);
+  const text = formatTimeText(frames, fps, decimals);
+  if (decimals <= 0) return text;
+  // Put back the zeros the compact form drops: the seconds part always shows `decimals` digits.
+  const match = /^(.*?)(\d+)(?:\.(\d+))?秒$/.exec(text);
+  if (!match) return text;
+  return `${match[1]}${match[2]}.${(match[3] ?? '').padEnd(decimals, '0')}秒`;
+}

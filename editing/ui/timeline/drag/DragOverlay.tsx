@@ -4,7 +4,7 @@
 import { useEffect, useRef, type Ref } from 'react';
 import { keyText } from '../hints/keyText.ts';
 import { snapTargetLabel } from '../panel/model/snapping.ts';
-import { formatTimelineTime, useTimeDisplayMode } from '../panel/useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 import { rowBoxes } from './panelGeometry.ts';
 import type { DragView } from './useTimelineDrags.ts';
 import './dragOverlay.css';

@@ -1,10 +1,9 @@
 // The lines a clip drag's readout shows: what the drag changed about the grabbed clip (length,
 // start, track), with signed amounts in the page's time display mode.
-import type { TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.ts';
+import { formatSeconds, type TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.ts';
 import { clipEnd, clipLength } from '../ops/common.ts';
 import type { Clip } from '../ops/types.ts';
-import { formatSeconds } from '../panel/model/ruler.ts';
-import { formatTimelineTime } from '../panel/useTimeDisplay.ts';
+import { formatTimelineTime } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 const MINUS = '\u2212';
 const two = (value: number) => String(value).padStart(2, '0');

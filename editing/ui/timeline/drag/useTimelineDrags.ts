@@ -13,7 +13,7 @@ import type { SnapTarget } from '../panel/model/snapping.ts';
 import { trimMonitorFeed, trimMonitorState, type TrimMonitorMode } from '../panel/model/trimMonitor.ts';
 import type { ClipPointerDown, EditPointPointerDown } from '../panel/types.ts';
 import { suppressClickAfterDrag } from '../rolling/dragClickSuppression.ts';
-import { formatTimelineTime, useTimeDisplayMode } from '../panel/useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 import {
   adjacentClip,
   buildTrimDrag,

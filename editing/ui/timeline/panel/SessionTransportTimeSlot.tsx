@@ -3,7 +3,7 @@
 import { sequenceEndFrame } from '../../../../project/ui/model/clipTiming.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { TransportTimeSlot } from './TransportTimeSlot.tsx';
-import { formatTimelineTime, useTimeDisplayMode } from './useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 export function SessionTransportTimeSlot({ session }: { readonly session: EditorSession; readonly revision: number }) {
   const mode = useTimeDisplayMode();

@@ -47,7 +47,7 @@ import { TrackRow, type TrackRowShared } from './TrackRow.tsx';
 import { createWheelZoomPreview } from './wheelZoomPreview.ts';
 import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import type { SelectedRollEditPoint, TimelinePanelProps } from './types.ts';
-import { formatTimelineTime, useTimeDisplayMode } from './useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 const HINT_MS = 5000;
 const USER_SCROLL_HOLD_MS = 600;

@@ -2,8 +2,9 @@
 // the playhead line and label, and the current-time readout that toggles the time display mode.
 import { memo, useEffect, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { frameToPixel } from './model/geometry.ts';
-import { formatRulerTime, formatSeconds, rulerTicks } from './model/ruler.ts';
-import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from './useTimeDisplay.ts';
+import { formatSeconds } from '../../../../project/ui/model/timeDisplay.ts';
+import { formatRulerTime, rulerTicks } from './model/ruler.ts';
+import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 export interface TimelineRulerProps {
   readonly scrubbing: boolean;

@@ -13,7 +13,7 @@ import {
 } from './model/toolbarItems.ts';
 import { useDismiss } from './popups.tsx';
 import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
-import { pageStorage } from './useTimeDisplay.ts';
+import { pageStorage } from '../../../../project/ui/state/useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
 
 export interface TimelineToolbarProps extends TimelineToolbarCallbacks {

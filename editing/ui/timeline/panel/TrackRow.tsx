@@ -17,7 +17,7 @@ import { trackKindLabel, type TrackStatePatch } from './model/trackHeader.ts';
 import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import { TrackHeader } from './TrackHeader.tsx';
 import type { ClipPart, SelectedRollEditPoint, TimelineTool } from './types.ts';
-import { formatTimelineTime, useTimeDisplayMode } from './useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 const FALLBACK_HEIGHT = { audio: 44, other: 62 };
 

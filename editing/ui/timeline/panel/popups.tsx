@@ -2,7 +2,7 @@
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 import { placePopup } from './model/scrolling.ts';
 import type { Marker } from '../../../../project/ui/model/markers.ts';
-import { formatTimelineTime, useTimeDisplayMode } from './useTimeDisplay.ts';
+import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 /** Places the element at the requested position after layout, 8 px inside the window, scrolling inside. */
 export function usePopupPlacement(element: RefObject<HTMLElement | null>, position: { readonly x: number; readonly y: number } | null): void {

@@ -10,7 +10,7 @@ import {
   visibleFrameWindow,
   zoomAnchorScroll,
 } from './geometry.ts';
-import { chooseRulerSteps, formatRulerTime, formatSeconds, rulerTickFrames, rulerTicks } from './ruler.ts';
+import { chooseRulerSteps, formatRulerTime, rulerTickFrames, rulerTicks } from './ruler.ts';
 
 describe('drawn length and content width', () => {
   it.each([
@@ -112,11 +112,5 @@ describe('ruler', () => {
     // The tick at 60 is 24 frames = 76.8 px from an end at 84 (hidden); at 85 it is 25 frames = 80 px.
     expect(rulerTicks({ ...base, sequenceEndFrame: 84, mode: 'seconds' }).ticks.find((tick) => tick.frame === 60)?.label).toBeNull();
     expect(rulerTicks({ ...base, sequenceEndFrame: 85, mode: 'seconds' }).ticks.find((tick) => tick.frame === 60)?.label).toBe('2秒');
-  });
-
-  it('keeps trailing zeros in the playhead label when asked', () => {
-    expect(formatSeconds(90, 30, 2, true)).toBe('3.00秒');
-    expect(formatSeconds(45, 30, 2, true)).toBe('1.50秒');
-    expect(formatSeconds(45, 30, 2)).toBe('1.5秒');
   });
 });

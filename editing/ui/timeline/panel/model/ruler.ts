@@ -1,7 +1,6 @@
 // The ruler above the tracks: which tick spacing reads well at a zoom, the time labels, and the
 // labelled ticks of the part that is on screen.
-import { formatTimeText } from '../../../../../project/ui/model/audioLevels.ts';
-import type { TimeDisplayMode } from '../../../../../project/ui/model/timeDisplay.ts';
+import { formatSeconds, type TimeDisplayMode } from '../../../../../project/ui/model/timeDisplay.ts';
 
 export const MIN_LABEL_SPACING_PX = 72;
 export const MIN_MINOR_SPACING_PX = 6;
@@ -46,17 +45,6 @@ export function rulerTickFrames(firstFrame: number, lastFrame: number, step: num
   if (!(step > 0)) return ticks;
   for (let frame = Math.max(0, Math.floor(firstFrame / step) * step); frame <= lastFrame && ticks.length < maxTicks; frame += step) ticks.push(frame);
   return ticks;
-}
-
-/** Seconds text with the given decimals; trailing zeros kept when asked (for the playhead label). */
-export function formatSeconds(frames: number, fps: number, decimals: number, keepZeros = false): string {
-  if (!keepZeros) return formatTimeText(frames, fps, decimals);
-  const text = formatTimeText(frames, fps, decimals);
-  if (decimals <= 0) return text;
-  // Put back the zeros the compact form drops: the seconds part always shows `decimals` digits.
-  const match = /^(.*?)(\d+)(?:\.(\d+))?秒$/.exec(text);
-  if (!match) return text;
-  return `${match[1]}${match[2]}.${(match[3] ?? '').padEnd(decimals, '0')}秒`;
 }
 
 export interface RulerTick {

@@ -1,8 +1,7 @@
 // The page's one time display preference (seconds or timecode) as a React hook: every view that shows
 // times reads the same mode and redraws when any of them toggles it.
 import { useSyncExternalStore } from 'react';
-import { createTimeDisplayPreference, formatTimecode, type TimeDisplayMode, type TimeDisplayPreference } from '../../../../project/ui/model/timeDisplay.ts';
-import { formatSeconds } from './model/ruler.ts';
+import { createTimeDisplayPreference, formatSeconds, formatTimecode, type TimeDisplayMode, type TimeDisplayPreference } from '../model/timeDisplay.ts';
 
 let shared: TimeDisplayPreference | undefined;
 
