@@ -3,6 +3,7 @@ import { fileUrlForPath } from './fileUrlForPath';
 import {
   fetchLocalService,
   jsonPost,
+  LOCAL_SERVICE_UNTRUSTED,
   localServiceReach,
   localServiceToken,
   pollServiceJob,
@@ -146,6 +147,17 @@ describe('the service secret', () => {
     );
     stop();
     expect(heard).toEqual(['unreachable', 'reachable', 'unreachable']);
+  });
+
+  it('inside the shell sends nothing when the core withholds the secret', async () => {
+    installFakeShell((call) => {
+      if (call.command === 'local_service_token') throw 'the program on the local service’s address is not this user’s service';
+      return null;
+    });
+    const { sent, fetch } = recording();
+    await expect(requestServiceJson('/render/full', jsonPost({ project: {} }), 'x', { fetch })).rejects.toThrow(LOCAL_SERVICE_UNTRUSTED);
+    expect(sent).toEqual([]);
+    expect(localServiceReach()).toBe('unreachable');
   });
 
   it.each([

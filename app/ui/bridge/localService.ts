@@ -83,6 +83,9 @@ export function withServiceToken(url: string, token: string | undefined = localS
   return `${head}${head.includes('?') ? '&' : '?'}${SERVICE_TOKEN_PARAM}=${encodeURIComponent(token)}${tail}`;
 }
 
+/** The failure of a request the page does not send, because the core gave it no secret. */
+export const LOCAL_SERVICE_UNTRUSTED = 'the local service is not available to this editor';
+
 /** Whether the service answered the last request at all with this page's secret. */
 export type LocalServiceReach = 'unknown' | 'reachable' | 'unreachable';
 
@@ -113,6 +116,12 @@ export function subscribeLocalServiceReach(listener: () => void): () => void {
 export async function fetchLocalService(input: string, init: RequestInit = {}, options: LocalServiceOptions = {}): Promise<Response> {
   const doFetch = options.fetch ?? ((url: string, request?: RequestInit) => globalThis.fetch(url, request));
   const token = options.token ?? (await loadLocalServiceToken());
+  // Inside the shell, no secret means the core does not trust what listens on the service's port
+  // (or the service has not written it yet): the page sends that program nothing either.
+  if (token === undefined && hasDesktopInternals()) {
+    noteReach('unreachable');
+    throw new TypeError(LOCAL_SERVICE_UNTRUSTED);
+  }
   let response: Response;
   try {
     response = await doFetch(input, withServiceAuthorization(init, token));
