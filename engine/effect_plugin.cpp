@@ -4,6 +4,7 @@
 #include "engine/engine_context.h"
 #include "engine/transition_plugins.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/text.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -41,12 +42,8 @@ const std::unordered_set<std::string>& reserved_keys() {
   return keys;
 }
 
-std::string trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n\f\v");
-  return std::string(s.substr(first, last - first + 1));
-}
+// The text without ASCII white space at either end, as a text of its own.
+std::string trim(std::string_view s) { return std::string(platform::trim_ascii(s)); }
 
 // "%@" of a value: texts as they are, numbers in their shortest form.
 std::string value_text(const json& v) {
@@ -287,9 +284,7 @@ json checkManifest(const json& manifest, const std::string& folder, std::vector<
       messages.push_back(fill("%@.key「%@」要英文字母開頭，只能有英數字和底線，最長 32 字。", {P, K}));
       continue;
     }
-    std::string lower = K;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (reserved_keys().contains(K) || lower.starts_with("kvtx")) {
+    if (reserved_keys().contains(K) || platform::ascii_lower(K).starts_with("kvtx")) {
       messages.push_back(fill("%@.key「%@」是保留名稱。", {P, K}));
       continue;
     }

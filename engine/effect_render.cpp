@@ -1,7 +1,6 @@
 #include "engine/effect_render.h"
 
 #include "engine/colour_cube.h"
-#include "engine/effect_entries.h"
 #include "engine/effect_prelude.h"
 #include "engine/effect_registry.h"
 #include "engine/engine_context.h"
@@ -238,22 +237,6 @@ std::shared_ptr<const platform::gpu::Volume> volume_of(const std::shared_ptr<con
 }
 
 bool effect_debug() { return std::getenv("KORVEL_EFFECT_DEBUG") != nullptr; }
-
-void copy_error(char* err, size_t err_len, std::string_view message) {
-  if (err == nullptr || err_len == 0) return;
-  const std::size_t n = std::min(message.size(), err_len - 1);
-  std::memcpy(err, message.data(), n);
-  err[n] = '\0';
-}
-
-char* heap_text(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out == nullptr) return nullptr;
-  std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
-std::string text_arg(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 std::mutex& left_out_mutex() {
   static std::mutex m;
@@ -555,146 +538,3 @@ std::vector<std::string> effects_left_out() {
 }
 
 }  // namespace korvel::engine
-
-// ---- exported entries ----
-
-using korvel::engine::text_arg;
-
-extern "C" {
-
-void korvel_effects_set_folders(const char* builtin_root, const char* user_root) {
-  auto opt = [](const char* s) { return s == nullptr ? std::optional<std::string>() : std::optional<std::string>(s); };
-  korvel::engine::KVEffectsSetFolders(opt(builtin_root), opt(user_root));
-}
-
-char* korvel_effects_list_json(int32_t reload) {
-  try {
-    if (reload != 0) korvel::engine::KVEffectsReload();
-    return korvel::engine::heap_text(korvel::engine::plugin_json_text(korvel::engine::KVEffectsList()));
-  } catch (...) {
-    return korvel::engine::heap_text("null");
-  }
-}
-
-char* korvel_effects_validate_json(const char* folder) {
-  try {
-    return korvel::engine::heap_text(
-        korvel::engine::plugin_json_text(korvel::engine::KVEffectsValidateFolder(text_arg(folder))));
-  } catch (...) {
-    return korvel::engine::heap_text("null");
-  }
-}
-
-char* korvel_effects_image_stats_json(const char* image_path, int32_t max_edge) {
-  try {
-    return korvel::engine::heap_text(
-        korvel::engine::plugin_json_text(korvel::engine::image_color_stats(text_arg(image_path), max_edge)));
-  } catch (...) {
-    return korvel::engine::heap_text("null");
-  }
-}
-
-uint8_t korvel_effects_render_rgba(const char* effect_id, uint32_t width, uint32_t height, uint8_t* rgba,
-                                   const char* params_json, char* err, size_t err_len, double time_seconds) {
-  using namespace korvel::engine;
-  try {
-    auto found = KVEffectsFind(text_arg(effect_id));
-    const KVEffectPlugin* plugin = found ? runnable_effect(*found) : nullptr;
-    if (plugin == nullptr) {
-      copy_error(err, err_len, found && found->error ? *found->error : std::string("找不到畫面效果外掛"));
-      return 0;
-    }
-    json params = json::object();
-    if (params_json != nullptr && *params_json != '\0') {
-      json parsed = json::parse(params_json, nullptr, false);
-      if (parsed.is_object()) params = std::move(parsed);
-    }
-    if (width == 0 || height == 0 || rgba == nullptr || width > 16384 || height > 16384) {
-      copy_error(err, err_len, "畫面效果外掛算不出來");
-      return 0;
-    }
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    for (std::size_t i = 0; i < pixels; ++i) {
-      uint8_t* p = rgba + i * 4;
-      const unsigned a = p[3];
-      if (a == 255) continue;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
-    }
-    auto image = korvel::platform::import_rgba8(rgba, static_cast<int>(width), static_cast<int>(height));
-    if (!image) {
-      copy_error(err, err_len, "畫面效果外掛算不出來");
-      return 0;
-    }
-    auto out = render_effect_pass(*plugin, *image, params, time_seconds);
-    if (!out) {
-      copy_error(err, err_len, "畫面效果外掛算不出來");
-      return 0;
-    }
-    korvel::platform::export_rgba8(*out, rgba);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      uint8_t* p = rgba + i * 4;
-      const unsigned a = p[3];
-      if (a == 0 || a == 255) continue;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min((a / 2 + p[c] * 255U) / a, 255U));
-    }
-    return 1;
-  } catch (...) {
-    copy_error(err, err_len, "畫面效果外掛算不出來");
-    return 0;
-  }
-}
-
-uint8_t korvel_effects_render_image(const char* id_or_folder, const char* in_path, const char* out_png_path,
-                                    const char* params_json, char* err, size_t err_len, double time_seconds) {
-  using namespace korvel::engine;
-  try {
-    const std::string target = text_arg(id_or_folder);
-    std::error_code ec;
-    std::shared_ptr<const KVEffectPlugin> found;
-    if (!target.empty() && fs::is_directory(target, ec)) {
-      // The folder's standard form: absolute, without "." and ".." parts or a trailing separator.
-      fs::path folder = fs::absolute(target, ec).lexically_normal();
-      if (folder.has_parent_path() && folder.filename().empty()) folder = folder.parent_path();
-      found = KVEffectsFindFolder(folder.string());
-    } else {
-      found = KVEffectsFind(target);
-    }
-    const KVEffectPlugin* plugin = found ? runnable_effect(*found) : nullptr;
-    if (plugin == nullptr) {
-      copy_error(err, err_len, found && found->error ? *found->error : std::string("找不到外掛"));
-      return 0;
-    }
-    json params = json::object();
-    if (params_json != nullptr && *params_json != '\0') {
-      params = json::parse(params_json, nullptr, false);
-      if (!params.is_object()) {
-        copy_error(err, err_len, "參數不是 JSON 物件");
-        return 0;
-      }
-    }
-    auto image = korvel::platform::read_image_file(text_arg(in_path));
-    if (!image) {
-      copy_error(err, err_len, "讀不到輸入圖");
-      return 0;
-    }
-    auto out = render_effect_pass(*plugin, *image, params, time_seconds);
-    if (!out) {
-      copy_error(err, err_len, "算不出來");
-      return 0;
-    }
-    if (out_png_path == nullptr) {
-      copy_error(err, err_len, "寫不出 PNG");
-      return 0;
-    }
-    if (auto written = korvel::platform::write_png(out_png_path, *out); !written) {
-      copy_error(err, err_len, written.error().empty() ? std::string("寫不出 PNG") : written.error());
-      return 0;
-    }
-    return 1;
-  } catch (...) {
-    copy_error(err, err_len, "算不出來");
-    return 0;
-  }
-}
-
-}  // extern "C"

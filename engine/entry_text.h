@@ -29,6 +29,16 @@ template <typename T>
   return result ? 1 : entry_failure(result.error(), buffer, capacity);
 }
 
+// What `make` answers, or `failure` when it throws: the entries' boundary, which no exception crosses.
+template <typename Make, typename Value>
+[[nodiscard]] Value answer_or(Make make, Value failure) noexcept {
+  try {
+    return make();
+  } catch (...) {
+    return failure;
+  }
+}
+
 // `text` on the heap, NUL-terminated (malloc; released by korvel_free_cstring); null when memory
 // runs out.
 [[nodiscard]] char* heap_text(std::string_view text) noexcept;

@@ -13,16 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// Runs `make` and answers its JSON; an unexpected failure inside answers `failure`.
-template <typename Make>
-json answer(Make make, json failure) noexcept {
-  try {
-    return make();
-  } catch (...) {
-    return failure;
-  }
-}
-
 }  // namespace
 
 void transitions_set_folders(std::optional<std::string> builtin_root, std::optional<std::string> user_root) noexcept {
@@ -38,7 +28,7 @@ void transitions_set_folders(std::optional<std::string> builtin_root, std::optio
 }
 
 json transitions_list_json(bool reload) noexcept {
-  return answer(
+  return answer_or(
       [&] {
         if (reload) KVTransitionsReload();
         return KVTransitionsList();
@@ -47,18 +37,18 @@ json transitions_list_json(bool reload) noexcept {
 }
 
 json transitions_validate_json(const std::string& folder) noexcept {
-  return answer([&] { return KVTransitionsValidateFolder(folder); },
-                json{{"ok", 0}, {"errors", json::array({"failed to validate"})}});
+  return answer_or([&] { return KVTransitionsValidateFolder(folder); },
+                   json{{"ok", 0}, {"errors", json::array({"failed to validate"})}});
 }
 
 json transitions_thumbnail_json(const std::string& plugin_id, int32_t frames, int32_t width, int32_t height) noexcept {
-  return answer([&] { return KVTransitionsThumbnailSprite(plugin_id, frames, width, height); },
-                json{{"ok", false}, {"error", "轉場算不出畫面"}});
+  return answer_or([&] { return KVTransitionsThumbnailSprite(plugin_id, frames, width, height); },
+                   json{{"ok", false}, {"error", "轉場算不出畫面"}});
 }
 
 json transitions_edges_json(const std::string& plugin_id_or_folder) noexcept {
-  return answer([&] { return transition_edges(plugin_id_or_folder); },
-                json{{"ok", false}, {"problems", json::array({"算不出畫面"})}});
+  return answer_or([&] { return transition_edges(plugin_id_or_folder); },
+                   json{{"ok", false}, {"problems", json::array({"算不出畫面"})}});
 }
 
 }  // namespace korvel::engine

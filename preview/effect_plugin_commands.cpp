@@ -7,7 +7,6 @@
 #include "preview/engine_answers.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace korvel::preview {
 
@@ -16,15 +15,15 @@ using platform::CommandCall;
 
 std::expected<void, std::string> register_effect_plugin_commands(platform::CallHandlerTable& table) {
   auto list = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return plugin_list_answer(take_json(korvel_effects_list_json(call.optional_flag("reload").value_or(false) ? 1 : 0)),
+    return plugin_list_answer(engine::effects_list_json(call.optional_flag("reload").value_or(false)),
                               user_effects_folder());
   };
   auto validate = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return CallAnswer(take_json(korvel_effects_validate_json(engine_text(call.text("folder")).c_str())));
+    return CallAnswer(engine::effects_validate_json(engine_text(call.text("folder"))));
   };
   auto stats = [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-    return CallAnswer(take_json(korvel_effects_image_stats_json(engine_text(call.text("path")).c_str(),
-                                                                call.optional_signed_count("maxEdge").value_or(256))));
+    return CallAnswer(engine::effects_image_stats_json(engine_text(call.text("path")),
+                                                       call.optional_signed_count("maxEdge").value_or(256)));
   };
   if (auto done = table.set_handler("list_native_effect_plugins", list); !done) return done;
   if (auto done = table.set_handler("validate_native_effect_plugin", validate); !done) return done;
@@ -37,14 +36,10 @@ std::expected<std::vector<std::uint8_t>, std::string> render_native_effect_frame
   if (effect_id.find('\0') != std::string::npos) return std::unexpected("外掛 id 不合法");
   if (params.find('\0') != std::string::npos) return std::unexpected("參數不合法");
   std::vector<std::uint8_t> frame(pixels.begin(), pixels.end());
-  char err[1024] = {};
-  if (frame.size() == std::size_t{width} * height * 4 &&
-      korvel_effects_render_rgba(effect_id.c_str(), width, height, frame.data(), params.c_str(), err, sizeof err,
-                                 time) != 0) {
-    return frame;
-  }
-  std::string message(err, strnlen(err, sizeof err));
-  if (!platform::is_valid_utf8(message)) message = platform::utf8_lossy(message);
+  if (frame.size() != std::size_t{width} * height * 4) return std::unexpected("畫面效果外掛算不出來");
+  auto rendered = engine::effects_render_rgba(effect_id, width, height, frame, params, time);
+  if (rendered) return frame;
+  const std::string message = platform::utf8_lossy(rendered.error());
   return std::unexpected(message.empty() ? std::string("畫面效果外掛算不出來") : message);
 }
 

@@ -79,7 +79,7 @@ std::optional<fs::path> user_effects_folder() {
 void init_effects(const std::optional<fs::path>& resource_dir) {
   const fs::path builtin = builtin_effects_folder(resource_dir);
   const auto user = user_effects_folder();
-  korvel_effects_set_folders(builtin.c_str(), user ? user->c_str() : "");
+  engine::effects_set_folders(builtin.string(), user ? user->string() : std::string());
 }
 
 }  // namespace korvel::preview

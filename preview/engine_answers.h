@@ -8,12 +8,8 @@
 #include <optional>
 #include <string>
 
-// Passing the pages' arguments to the engine's plug-in entries and their JSON answers back.
+// Passing the pages' arguments to the engine's plug-in functions and their JSON answers back.
 namespace korvel::preview {
-
-// One JSON result of the engine as a value (released at once); null for a NULL pointer or text
-// that does not parse.
-[[nodiscard]] nlohmann::json take_json(char* engine_answer);
 
 // A text argument for the engine: one that holds a NUL character reaches it as the empty text.
 [[nodiscard]] std::string engine_text(const std::string& text);

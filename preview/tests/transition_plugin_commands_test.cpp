@@ -47,7 +47,6 @@ TEST(TransitionPluginCommands, ListValidateAndThumbnailAnswerTheEnginesJson) {
       << "a text holding a NUL reaches the engine as the empty text";
   EXPECT_EQ(table.call("transition_thumbnail", {{"pluginId", "fade"}}),
             (json{{"ok", false}, {"error", "找不到 transition.metal"}}));
-  EXPECT_EQ(take_json(nullptr), json(nullptr));
 
   korvel_transitions_set_folders(nullptr, nullptr);
   fs::remove_all(root);
@@ -80,8 +79,8 @@ TEST(TransitionPluginFolders, StartUpSeedsTheUsersFolderWithTheGuides) {
   std::ifstream original(builtin / "README.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}),
             std::string(std::istreambuf_iterator<char>(original), {}));
-  const json listed = take_json(korvel_transitions_list_json(0));
-  EXPECT_EQ(listed.size(), 10u) << "the built-in plug-ins are registered";
+  const json registered = engine::transitions_list_json(false);
+  EXPECT_EQ(registered.size(), 10u) << "the built-in plug-ins are registered";
 
   if (saved != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
   korvel_transitions_set_folders(nullptr, nullptr);
