@@ -35,7 +35,8 @@ test-native:
 test-asan: bootstrap
 	scripts/test-asan
 
-# ESLint alone; check-format: C/C++ against .clang-format and TS/TSX/CSS against Prettier.
+# lint: ESLint, the floors of the page code (dependency-cruiser) and Stylelint; check-format: C/C++
+# against .clang-format and TS/TSX/CSS against Prettier.
 lint: bootstrap
 	scripts/check-format lint
 
