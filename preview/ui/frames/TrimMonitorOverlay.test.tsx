@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../../app/ui/bridge/testing/fakeShell';
 import { mount, settle } from '../../../app/ui/root/testing/mount';
-import { createTrimMonitorFeed, type TrimMonitorSide, type TrimMonitorState } from '../../../editing/ui/timeline/panel/model/trimMonitor';
+import { createTrimMonitorFeed, type TrimMonitorSide, type TrimMonitorState } from './model/trimMonitor';
 import { TrimMonitorOverlay } from './TrimMonitorOverlay';
 
 afterEach(() => {

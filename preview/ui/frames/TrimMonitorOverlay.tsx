@@ -3,7 +3,7 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
 import { fileUrlForPath } from '../../../app/ui/bridge/fileUrlForPath';
-import { trimMonitorFeed, type TrimMonitorFeed, type TrimMonitorSide } from '../../../editing/ui/timeline/panel/model/trimMonitor';
+import { trimMonitorFeed, type TrimMonitorFeed, type TrimMonitorSide } from './model/trimMonitor';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { prepareNativeFrame } from './nativeFrameClient';
 import { createTrimSidePictures, type TrimPicture, type TrimPictureAsset, type TrimPictureContext } from './trimMonitorPictures';

@@ -1,7 +1,7 @@
 // Where the trim monitor's two pictures come from: an image clip shows its own file, a video clip
 // a frame decoded by the core at the side's source frame (desktop only), anything else nothing.
 // Pure apart from the loaders it drives.
-import type { TrimMonitorSide } from '../../../editing/ui/timeline/panel/model/trimMonitor';
+import type { TrimMonitorSide } from './model/trimMonitor';
 import { assetFilePath } from '../../../project/ui/model/mediaPaths';
 import { createLatestFrameLoader, type LatestFrameLoader } from './latestFrameLoader';
 import { sourceSecondsOfFrame, type NativeFrameRequest } from './nativeFrameClient';

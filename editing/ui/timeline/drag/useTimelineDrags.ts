@@ -10,7 +10,7 @@ import { editReasonMessage, expandWithLinkedClips, linkedClipIds } from '../ops/
 import type { Clip, Track } from '../ops/types.ts';
 import { TRACK_LABEL_WIDTH } from '../panel/model/geometry.ts';
 import type { SnapTarget } from '../panel/model/snapping.ts';
-import { trimMonitorFeed, trimMonitorState, type TrimMonitorMode } from '../panel/model/trimMonitor.ts';
+import { trimMonitorFeed, trimMonitorState, type TrimMonitorMode } from '../../../../preview/ui/frames/model/trimMonitor.ts';
 import type { ClipPointerDown, EditPointPointerDown } from '../panel/types.ts';
 import { suppressClickAfterDrag } from '../rolling/dragClickSuppression.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';

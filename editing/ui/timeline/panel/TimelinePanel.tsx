@@ -37,7 +37,7 @@ import {
 import { editSnapPoints, snapDropFrame, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
 import type { FinderDropView } from './finderDrop.ts';
 import { trackStateMessage, type TrackStatePatch } from './model/trackHeader.ts';
-import { trimMonitorFeed } from './model/trimMonitor.ts';
+import { trimMonitorFeed } from '../../../../preview/ui/frames/model/trimMonitor.ts';
 import { MasterMeter } from './MasterMeter.tsx';
 import { MarkerStripMenu, type MarkerMenuState } from './popups.tsx';
 import { TimelineRuler } from './TimelineRuler.tsx';

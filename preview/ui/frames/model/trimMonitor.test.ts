@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { makeClip } from '../../ops/fixtures.ts';
+import { makeClip } from '../../../../editing/ui/timeline/ops/fixtures.ts';
 import { createTrimMonitorFeed, trimMonitorState } from './trimMonitor.ts';
 
 // a 0..30, b 30..60 (source 10..40), c 64..94 after a 4-frame gap, all on v1; a half-speed clip on v2.

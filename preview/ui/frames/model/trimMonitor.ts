@@ -1,6 +1,6 @@
 // The trim monitor feed: the two frames either side of the edit a drag is changing, published by the
 // timeline panel and read by the trim monitor. Pure apart from the subscribers it calls.
-import type { Clip } from '../../ops/types.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
 
 export interface TrimMonitorSide {
   readonly clipId: string;
