@@ -39,10 +39,6 @@ std::size_t run(std::string_view text, std::size_t at, bool (*in)(char)) {
   return at;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view prefix) {
-  return text.size() - at >= prefix.size() && platform::ascii_lower(text.substr(at, prefix.size())) == prefix;
-}
-
 // Whether a key (lower case, "-" and "." read as "_") names a secret; header keys whose whole
 // value is a credential are told apart.
 enum class KeyKind { none, value, header };
@@ -67,12 +63,19 @@ std::optional<Match> key_value(std::string_view text, std::size_t at) {
   const KeyKind kind = key_kind(text.substr(at, key_end - at));
   if (kind == KeyKind::none) return std::nullopt;
   std::size_t p = key_end;
-  // The closing quote of a quoted key.
-  if (p < text.size() && at > 0 && (text[p] == '"' || text[p] == '\'') && text[at - 1] == text[p]) ++p;
+  // The closing quote of a quoted key, also as JSON written inside a JSON string (\").
+  const auto escaped_quote = [&](std::size_t i) {
+    return i + 1 < text.size() && text[i] == '\\' && (text[i + 1] == '"' || text[i + 1] == '\'');
+  };
+  if (escaped_quote(p))
+    p += 2;
+  else if (p < text.size() && at > 0 && (text[p] == '"' || text[p] == '\'') && text[at - 1] == text[p])
+    ++p;
   p = run(text, p, is_space);
   if (p >= text.size() || (text[p] != '=' && text[p] != ':')) return std::nullopt;
   if (p + 1 < text.size() && text[p + 1] == text[p]) return std::nullopt;  // "==", "::"
   p = run(text, p + 1, is_space);
+  if (escaped_quote(p)) ++p;  // the value's end stops at the backslash of its closing quote
   const char quote = p < text.size() && (text[p] == '"' || text[p] == '\'') ? text[p] : '\0';
   if (quote) ++p;
   std::size_t start = p;
@@ -92,12 +95,12 @@ std::optional<Match> key_value(std::string_view text, std::size_t at) {
   const std::string_view value = text.substr(start, end - start);
   if (platform::trim_ascii(value).empty() || value.starts_with(kMaskedText)) return std::nullopt;
   for (std::string_view empty : {"null", "undefined", "none", "true", "false"})
-    if (platform::ascii_lower(value) == empty) return std::nullopt;
+    if (platform::ascii_equals_ignoring_case(value, empty)) return std::nullopt;
   return Match{start - at, end};
 }
 
 std::optional<Match> bearer(std::string_view text, std::size_t at) {
-  if (!starts_with_ignoring_case(text, at, "bearer")) return std::nullopt;
+  if (!platform::ascii_equals_ignoring_case(text.substr(at, 6), "bearer")) return std::nullopt;
   const std::size_t start = run(text, at + 6, is_space);
   if (start == at + 6) return std::nullopt;
   const std::size_t end = run(text, start, is_token_char);

@@ -20,6 +20,8 @@ TEST(ReportMasking, MasksSecretsAndLeavesOrdinaryText) {
        "GET /x Authorization: Bearer " + m + "\nnext"},
       {"basic header in JSON", R"({"headers":{"authorization":"Basic dXNlcjpwYXNz","accept":"*/*"}})",
        R"({"headers":{"authorization":"Basic )" + m + R"(","accept":"*/*"}})"},
+      {"JSON inside a JSON string", R"({"body":"{\"token\":\"abc123\",\"ok\":1}"})",
+       R"({"body":"{\"token\":\")" + m + R"(\",\"ok\":1}"})"},
       {"cookie header", "Cookie: sid=abc; theme=dark\nok", "Cookie: " + m + "\nok"},
       {"bearer alone", "retry with bearer eyJhbGciOi then", "retry with bearer " + m + " then"},
       {"token query parameter", "fetch http://127.0.0.1:5174/render?token=s3cr3t&job=4 failed",
