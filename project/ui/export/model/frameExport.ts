@@ -1,6 +1,8 @@
 // Exporting the program frame at the playhead as a still image. The picture is rendered by the local
 // render service from the project (the native preview's picture cannot be read back by the page), at
-// the project canvas size, into the export folder as "frame_" + the six-digit playhead frame.
+// the project canvas size, into the export folder as "frame_" + the six-digit playhead frame. The
+// service never overwrites a picture already there: it takes "frame_000012 2.png"… instead, and the
+// report names the file it wrote.
 import { canvasSizeForStyleGuide } from '../../model/canvas.ts';
 import { clipEndFrame } from '../../model/clipTiming.ts';
 import type { ProjectDocument } from '../../model/document.ts';

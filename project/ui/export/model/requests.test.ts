@@ -213,6 +213,11 @@ describe('frame export', () => {
     expect(frameFileName(1234567, 'jpg')).toBe('frame_1234567.jpg');
   });
 
+  it('reports the file the service wrote, which keeps a picture of the same name by taking the next free name', async () => {
+    const still: RenderStill = async (_project, fields) => fields.outputPath.replace(/\.png$/, ' 2.png');
+    expect((await exportProgramFrame(project(), 15, request, still)).path).toBe('/home/me/out/frame_000015 2.png');
+  });
+
   it('reports why nothing was written: no picture under the playhead, no folder, or a failed render', async () => {
     let called = false;
     const still: RenderStill = async () => {
