@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace korvel::platform::gpu {
 namespace {
@@ -164,6 +166,99 @@ const std::unordered_set<std::string>& glsl_only_words() {
   return words;
 }
 
+// An estimate of how many tokens the preprocessor makes of a source, so that macros nested into
+// each other (each doubling the one before) cannot make the compiler expand them without end. It
+// follows the macros in source order (#define, #undef), substitutes arguments by their expanded
+// size, and counts every token the expansion visits; a macro is not expanded inside itself.
+class ExpansionMeter {
+ public:
+  static constexpr std::size_t kMostTokens = std::size_t{1} << 22;
+
+  struct Macro {
+    bool function = false;
+    std::vector<std::string> params;
+    std::vector<std::string> body;
+  };
+
+  void define(const std::string& name, Macro macro) { macros_[name] = std::move(macro); }
+  void undefine(const std::string& name) { macros_.erase(name); }
+
+  // Measures one run of source tokens; the index of the token whose expansion passed the limit,
+  // when one did.
+  std::optional<std::size_t> measure_run(const std::vector<std::string>& tokens) {
+    std::vector<std::string> disabled;
+    std::optional<std::size_t> over_at;
+    (void)measure(tokens, 0, tokens.size(), nullptr, disabled, &over_at);
+    if (over() && !over_at && !tokens.empty()) over_at = tokens.size() - 1;
+    return over_at;
+  }
+
+ private:
+  using Weights = std::unordered_map<std::string, std::size_t>;
+
+  [[nodiscard]] bool over() const noexcept { return work_ > kMostTokens; }
+
+  std::size_t measure(const std::vector<std::string>& t, std::size_t from, std::size_t to, const Weights* params,
+                      std::vector<std::string>& disabled, std::optional<std::size_t>* over_at) {
+    std::size_t size = 0;
+    for (std::size_t i = from; i < to && !over(); ++i) {
+      const std::size_t use = i;
+      ++work_;
+      if (params != nullptr) {
+        if (auto p = params->find(t[i]); p != params->end()) {
+          size += p->second;
+          work_ += p->second;
+          continue;
+        }
+      }
+      const auto found = macros_.find(t[i]);
+      if (found == macros_.end() || std::ranges::find(disabled, t[i]) != disabled.end()) {
+        ++size;
+        continue;
+      }
+      const Macro& macro = found->second;
+      Weights arguments;
+      if (macro.function) {
+        if (i + 1 >= to || t[i + 1] != "(") {
+          ++size;  // a function-like macro's name without arguments stays a name
+          continue;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        std::size_t start = i + 2;
+        int depth = 1;
+        std::size_t j = i + 2;
+        for (; j < to && depth > 0; ++j) {
+          if (t[j] == "(") {
+            ++depth;
+          } else if (t[j] == ")" && --depth == 0) {
+            ranges.emplace_back(start, j);
+          } else if (t[j] == "," && depth == 1) {
+            ranges.emplace_back(start, j);
+            start = j + 1;
+          }
+        }
+        if (depth > 0) {
+          ++size;
+          continue;
+        }
+        for (std::size_t k = 0; k < ranges.size() && k < macro.params.size(); ++k) {
+          arguments[macro.params[k]] = measure(t, ranges[k].first, ranges[k].second, params, disabled, nullptr);
+        }
+        for (std::size_t k = ranges.size(); k < macro.params.size(); ++k) arguments[macro.params[k]] = 0;
+        i = j - 1;
+      }
+      disabled.push_back(found->first);
+      size += measure(macro.body, 0, macro.body.size(), macro.function ? &arguments : nullptr, disabled, nullptr);
+      disabled.pop_back();
+      if (over_at != nullptr && over() && !*over_at) *over_at = use;
+    }
+    return size;
+  }
+
+  std::unordered_map<std::string, Macro> macros_;
+  std::size_t work_ = 0;
+};
+
 class Translator {
  public:
   explicit Translator(std::string_view source) { tokens_ = tokenize(source, problems_); }
@@ -266,7 +361,80 @@ class Translator {
         check_define_body(n);
       }
     }
+    if (problems_.size() == before) {
+      measure_expansion();
+    }
     return problems_.size() == before;
+  }
+
+  bool starts_line(std::size_t n) { return n == 0 || at(n - 1).line != at(n).line; }
+
+  // One past the last token of the directive at n: its line and each line continued with "\".
+  std::size_t directive_end(std::size_t n) {
+    int line = at(n).line;
+    std::size_t m = n + 1;
+    for (; m < sig_.size(); ++m) {
+      if (at(m).line != line) {
+        if (!is(m - 1, "\\")) break;
+        line = at(m).line;
+      }
+    }
+    return m;
+  }
+
+  // Refuses a source whose macros would expand to more tokens than any shader needs.
+  void measure_expansion() {
+    ExpansionMeter meter;
+    std::vector<std::string> run;
+    std::vector<std::size_t> run_at;
+    auto measure = [&]() {
+      const auto over = meter.measure_run(run);
+      if (over) {
+        fail(run_at[*over], "macros expand to more than " + std::to_string(ExpansionMeter::kMostTokens) + " tokens");
+      }
+      run.clear();
+      run_at.clear();
+      return !over;
+    };
+    for (std::size_t n = 0; n < sig_.size();) {
+      if (!(is(n, "#") && starts_line(n))) {
+        run.push_back(at(n).orig);
+        run_at.push_back(n);
+        ++n;
+        continue;
+      }
+      if (!measure()) return;
+      const std::size_t end = directive_end(n);
+      if ((is(n + 1, "define") || is(n + 1, "undef")) && n + 2 < end && is_ident(n + 2)) {
+        const Token& name = at(n + 2);
+        if (is(n + 1, "undef")) {
+          meter.undefine(name.orig);
+        } else {
+          ExpansionMeter::Macro macro;
+          std::size_t m = n + 3;
+          if (m < end && is(m, "(") && at(m).line == name.line &&
+              at(m).column == name.column + static_cast<int>(name.orig.size())) {
+            macro.function = true;
+            for (++m; m < end && !is(m, ")"); ++m) {
+              if (is_ident(m)) macro.params.push_back(at(m).orig);
+            }
+            ++m;
+          }
+          for (; m < end; ++m) {
+            if (!is(m, "\\")) macro.body.push_back(at(m).orig);
+          }
+          meter.define(name.orig, std::move(macro));
+        }
+      } else if ((is(n + 1, "if") || is(n + 1, "elif")) && n + 2 < end) {
+        for (std::size_t m = n + 2; m < end; ++m) {
+          run.push_back(at(m).orig);
+          run_at.push_back(m);
+        }
+        if (!measure()) return;
+      }
+      n = end;
+    }
+    (void)measure();
   }
 
   // The body of the #define at n: the rest of its line and of each line continued with "\".

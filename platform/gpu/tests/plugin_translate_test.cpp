@@ -1,5 +1,6 @@
 #include "platform/gpu/gpu.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +59,13 @@ TEST(PluginTranslate, RewritesSubsetFormsAndKeepsLines) {
 
 TEST(PluginTranslate, RefusesConstructsOutsideTheSubsetWithTheirPosition) {
   const std::string nested = std::string(300, '(') + std::string(300, ')');
+  // Macros that double each other 25 times, and one macro applied to itself 24 times.
+  std::string doubling = "#define A0 x\n";
+  for (int i = 1; i <= 25; ++i) doubling += fmt::format("#define A{} A{} A{}\n", i, i - 1, i - 1);
+  doubling += "float y = A25;";
+  std::string call = "1";
+  for (int i = 0; i < 24; ++i) call = "F(" + call + ")";
+  const std::string applied = "#define F(x) x x\nfloat y = " + call + ";";
   struct Case {
     const char* name;
     const char* source;
@@ -94,6 +102,8 @@ TEST(PluginTranslate, RefusesConstructsOutsideTheSubsetWithTheirPosition) {
       {"the budget itself",
        "void f() { kvtx_loop_budget = 9; }",
        {1, 12, "names beginning with 'kvtx_loop' belong to the host"}},
+      {"macros doubling each other", doubling.c_str(), {27, 11, "macros expand to more than 4194304 tokens"}},
+      {"a macro applied to itself", applied.c_str(), {2, 11, "macros expand to more than 4194304 tokens"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
