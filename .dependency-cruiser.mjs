@@ -86,7 +86,6 @@ const exceptions = [
   // The pages and preview floors reaching up into the editing floor, the editing floor into update.
   ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
   ['preview/ui/formats/highlights.ts', 'editing/ui/timeline/ops/ranges.ts', 'highlight shorts are cut with the timeline range operations'],
-  ['preview/ui/monitor/PreviewMonitor.tsx', 'editing/ui/timeline/panel/TransportTimeSlot.tsx', 'the monitor transport shares the time field of the timeline transport'],
   ['preview/ui/monitor/SessionPreviewMonitor.tsx', 'editing/ui/timeline/drops/model/sourceDrop.ts', 'the source monitor starts drags in the timeline drop format'],
   [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
 import { desktopScope } from '../../../app/ui/bridge/desktopGlobals';
 import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
-import { TransportTimeSlot } from '../../../editing/ui/timeline/panel/TransportTimeSlot';
+import { TransportTimeSlot } from './TransportTimeSlot';
 import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { formatTimecode } from '../../../project/ui/model/timeDisplay';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';

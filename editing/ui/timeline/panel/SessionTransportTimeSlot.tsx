@@ -2,7 +2,7 @@
 // mode and moves it to a typed or pasted time.
 import { sequenceEndFrame } from '../../../../project/ui/model/clipTiming.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
-import { TransportTimeSlot } from './TransportTimeSlot.tsx';
+import { TransportTimeSlot } from '../../../../preview/ui/monitor/TransportTimeSlot.tsx';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 export function SessionTransportTimeSlot({ session }: { readonly session: EditorSession; readonly revision: number }) {

@@ -7,7 +7,7 @@ import { MasterMeter } from './MasterMeter';
 import { TOOLBAR_VISIBILITY_KEY } from './model/toolbarItems';
 import { TimelineToolbar, type TimelineToolbarProps } from './TimelineToolbar';
 import { TrackHeader, type TrackHeaderProps } from './TrackHeader';
-import { TransportTimeSlot } from './TransportTimeSlot';
+import { TransportTimeSlot } from '../../../../preview/ui/monitor/TransportTimeSlot';
 
 let mounted: Mounted | undefined;
 beforeEach(() => localStorage.clear());

@@ -1,7 +1,7 @@
 // The transport's current-time readout that doubles as a field for jumping to a time: a click turns
 // it into a text field; Enter (or pasting a time) moves the playhead there.
 import { useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
-import type { TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.ts';
+import type { TimeDisplayMode } from '../../../project/ui/model/timeDisplay.ts';
 import { clampSeekFrame, parseTimeEntry } from './model/timeEntry.ts';
 
 export interface TransportTimeSlotProps {

@@ -1,6 +1,6 @@
 // The forgiving time parser behind the time entry field: seconds, minutes and seconds in Chinese or
 // English, timecode, frame counts and relative steps. Pure.
-import type { TimeDisplayMode } from '../../../../../project/ui/model/timeDisplay.ts';
+import type { TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.ts';
 
 export interface TimeEntry {
   /** Whole frame; may lie before 0 or past the end until the caller clamps it. */
