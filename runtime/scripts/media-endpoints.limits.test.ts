@@ -1,6 +1,6 @@
 // The media probe of the local render service at the edges of what a file may claim: pictures too
 // large for FFmpeg to decode and absurd frame rates are refused with a message, never answered as
-// 0 × 0 or as a rate the timeline cannot use. Through the endpoint table, with pictures made here.
+// 0 × 0 or as a rate the timeline cannot use. Through the endpoint table, with picture files made here.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,8 +17,11 @@ class HttpError extends Error {
   }
 }
 
-/** A black one-bit PNG of the given size: small on disk however large the picture. */
-function blackPng(file: string, width: number, height: number) {
+/**
+ * The head of a one-bit grey PNG with no picture data: ffprobe reads its size from it, however large
+ * it says it is, and nothing large is ever decoded.
+ */
+function pngHead(file: string, width: number, height: number) {
   const chunk = (type: string, data: Buffer) => {
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
     const length = Buffer.alloc(4);
@@ -31,10 +34,8 @@ function blackPng(file: string, width: number, height: number) {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([1, 0, 0, 0, 0], 8); // one bit per pixel, grey
-  const row = Buffer.alloc(1 + Math.ceil(width / 8));
-  const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)), { level: 9 });
   const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  fs.writeFileSync(file, Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]));
+  fs.writeFileSync(file, Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', Buffer.alloc(0)), chunk('IEND', Buffer.alloc(0))]));
 }
 
 let root: string;
@@ -50,13 +51,13 @@ afterAll(() => fs.rmSync(root, { recursive: true, force: true }));
 describe('POST /media/probe of large pictures', () => {
   it('answers the size of a 16000 × 16000 picture', { timeout: 60_000 }, async () => {
     const file = path.join(root, 'wide.png');
-    blackPng(file, 16000, 16000);
+    pngHead(file, 16000, 16000);
     expect(await probe({ path: file, fps: 30 })).toMatchObject({ width: 16000, height: 16000, durationFrames: 150 });
   });
 
   it('refuses a 16384 × 16384 picture, which FFmpeg reads as 0 × 0, with the reason', { timeout: 60_000 }, async () => {
     const file = path.join(root, 'huge.png');
-    blackPng(file, 16384, 16384);
+    pngHead(file, 16384, 16384);
     const refusal = await probe({ path: file, fps: 30 }).then(
       () => undefined,
       (error: HttpError) => error,
