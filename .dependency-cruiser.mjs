@@ -93,11 +93,6 @@ const exceptions = [
     'the session monitor places source ranges through the timeline menu services',
   ],
   ['preview/ui/monitor/monitorSession.ts', 'editing/ui/timeline/menus/menuServices.ts', 'the monitor session places source ranges through the timeline menu services'],
-  [
-    'preview/ui/monitor/monitorSession.ts',
-    'editing/ui/sourceMonitor/model/sourceRange.ts',
-    'the monitor session keeps the In/Out range by the source monitor rules of the editing floor',
-  ],
 ];
 
 // Tests and lab pages are leaves: nothing imports them, so they close no circle, and a test of a

@@ -18,7 +18,7 @@ import {
   type NewTrackPlacementRequest,
   type SourceEditMode,
 } from './model/placement.ts';
-import { clampSourceFrame, defaultSourceFrame, normalizeSourceRange, sourceAssetLength } from './model/sourceRange.ts';
+import { clampSourceFrame, defaultSourceFrame, normalizeSourceRange, sourceAssetLength } from '../../../preview/ui/monitor/model/sourceRange.ts';
 
 /** A pending drag of the marked range towards the timeline. */
 export interface SourceClipDrag {

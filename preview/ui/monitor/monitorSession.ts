@@ -4,7 +4,7 @@
 // actions of monitorActions.ts.
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import type { SourceClipDrag } from '../../../editing/ui/sourceMonitor/sourceOperations.ts';
-import { clampSourceFrame, sourceAssetLength } from '../../../editing/ui/sourceMonitor/model/sourceRange.ts';
+import { clampSourceFrame, sourceAssetLength } from './model/sourceRange.ts';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';

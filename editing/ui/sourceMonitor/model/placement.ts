@@ -8,7 +8,7 @@ import { addTrack, sortTracks, type Track } from '../../../../project/ui/model/t
 import { audioClipFromVideoClip, chooseAudioTrack, linkedAudioClipIdsInRange } from '../../model/soundPlacement.ts';
 import { insertGap, lockedTrackMessage, overwriteRange } from '../../timeline/ops/index.ts';
 import type { Clip } from '../../timeline/ops/types.ts';
-import { normalizeSourceRange, sourceAssetLength } from './sourceRange.ts';
+import { normalizeSourceRange, sourceAssetLength } from '../../../../preview/ui/monitor/model/sourceRange.ts';
 
 export type SourceEditMode = 'place' | 'insert' | 'overwrite';
 
