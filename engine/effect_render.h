@@ -55,7 +55,8 @@ struct EffectSlots {
 
 // Installs the compositor's hooks for plug-in effects named by id and by folder. An effect that
 // cannot run (unknown, not compiled, no OpenGL, a failed pass) leaves the picture unchanged; a pass
-// that fails although the plug-in compiled is noted once in `effects_left_out`.
+// that fails although the plug-in compiled (one past its time limit, a texture that cannot be made)
+// is noted once in `effects_left_out` with its reason.
 void install_effect_plugins();
 
 // Effects that the compositor had to leave unchanged since the process started, each once:
