@@ -238,7 +238,6 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
       selectedAssetId={selectedAssetId}
       status={actions.status}
       dropActive={dropActive}
-      onImport={() => void actions.importMedia(false)}
       onSelectAsset={setSelectedAssetId}
       onOpenInSource={(assetId) => optionsRef.current.onOpenInSource?.(assetId)}
       onChangeProject={changeProject}

@@ -54,6 +54,10 @@ beforeEach(() => {
     openProblemReport: vi.fn(),
     writeQuickProblemLog: vi.fn(),
     releaseSourceDrop: vi.fn(),
+    toggleMediaBinAutoTag: vi.fn(),
+    addMediaBinAiPictures: vi.fn(),
+    openMediaBinSolidCreator: vi.fn(),
+    organiseMediaBinAssets: vi.fn(),
   };
   const registry = createEditorActionRegistry();
   const context = (): ActionContext => ({ timeline: session.timeline, editor: session, ui });

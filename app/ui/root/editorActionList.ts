@@ -14,6 +14,7 @@ import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.t
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
+import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
@@ -33,6 +34,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...workspaceActions,
   ...monitorActions,
   ...exportActions,
+  ...mediaBinActions,
   ...helpActions,
 ];
 

@@ -4,6 +4,7 @@ import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
 import type { SourceDropRelease } from '../timeline/drops/model/sourceDrop.ts';
+import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore.ts';
 
 /**
  * Where a chord is looked up. "editor" is the editor's key map over the whole page; a chord may be
@@ -39,6 +40,8 @@ export interface ActionContext {
   readonly editor?: EditorSession;
   /** Dialogs, libraries and tools the root and other panels open; each action needs its own entry. */
   readonly ui?: EditorUiServices;
+  /** The export panel's choices and service state; the export actions run while the panel is shown. */
+  readonly exportPanel?: ExportPanelStore;
 }
 
 /**
@@ -69,6 +72,11 @@ export interface EditorUiServices {
   writeQuickProblemLog?(): void;
   /** The timeline's handling of source material released over the window, offered while the timeline is drawn. */
   releaseSourceDrop?(release: SourceDropRelease): void;
+  /** The media bin's own operations, offered while the bin is drawn. */
+  toggleMediaBinAutoTag?(): void;
+  addMediaBinAiPictures?(): void;
+  openMediaBinSolidCreator?(): void;
+  organiseMediaBinAssets?(assetIds: readonly string[], patch: { readonly folder?: string; readonly tags?: readonly string[]; readonly rating?: number }): void;
 }
 
 /** The project's life-cycle operations, offered by the editor's root. */

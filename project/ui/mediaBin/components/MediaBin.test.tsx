@@ -7,12 +7,15 @@ import { ensureAiGenAsset, type AiGenEntry } from '../model/cards';
 import { MediaBin, type AiGenLibraryClient, type MediaBinProps } from './MediaBin';
 import { ActionDispatcherProvider, createActionDispatcher, createActionRegistry } from '../../../../editing/ui/actions';
 import { timelineMenuActions } from '../../../../editing/ui/actions/timelineMenuActions';
+import { mediaBinActions } from '../mediaBinActions';
 import type { SourceDropRelease } from '../../../../editing/ui/timeline/drops/model/sourceDrop';
 import type { ReactNode } from 'react';
 
 // Cards released by a pointer drag, as the timeline's drop action hears them.
 let released: (release: SourceDropRelease) => void = () => undefined;
-const dispatcher = createActionDispatcher(createActionRegistry(timelineMenuActions), () => ({ ui: { releaseSourceDrop: (release) => released(release) } }));
+const dispatcher = createActionDispatcher(createActionRegistry([...timelineMenuActions, ...mediaBinActions]), () => ({
+  ui: { releaseSourceDrop: (release) => released(release) },
+}));
 const withActions = (element: ReactNode) => <ActionDispatcherProvider dispatcher={dispatcher}>{element}</ActionDispatcherProvider>;
 
 afterEach(() => vi.unstubAllGlobals());
@@ -47,7 +50,6 @@ async function mountBin(initial: ProjectDocument, aiGen: AiGenLibraryClient = cl
     project,
     selectedAssetId: null,
     status: { status: 'idle', message: '' },
-    onImport: () => undefined,
     onSelectAsset: (id: string) => selected.push(id),
     onChangeProject: (update: (p: ProjectDocument) => ProjectDocument) => {
       project = update(project);
@@ -143,7 +145,6 @@ describe('MediaBin', () => {
           project={createNewProject()}
           selectedAssetId={null}
           status={{ status: 'idle', message: '' }}
-          onImport={() => undefined}
           onSelectAsset={() => undefined}
           onChangeProject={() => undefined}
           onEnsureAiGenAsset={(entry) => entry.id}

@@ -3,7 +3,7 @@
 // changes the project only through its host's callbacks.
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { failureMessage, fileUrlForPath, importAiGenLibraryAssets, listAiGenLibraries, openFileDialog, requestAutoTag, revealInFinder } from '../../../../app/ui/bridge';
-import { useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher';
+import { useOfferedUiServices, useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher';
 import type { Asset } from '../../model/assets';
 import { DEFAULT_SOLID_COLOR, normalizeSolidColor } from '../../actions/documentActions';
 import type { ProjectDocument } from '../../model/document';
@@ -62,7 +62,6 @@ export interface MediaBinProps {
   /** The import status line: shown while loading or after an error. */
   readonly status: { readonly status: string; readonly message: string };
   readonly dropActive?: boolean;
-  readonly onImport: () => void;
   readonly onSelectAsset: (assetId: string) => void;
   readonly onOpenInSource?: (assetId: string) => void;
   /** Changes the project (sort order, AI Gen pictures taken in). */
@@ -169,7 +168,6 @@ export function MediaBin({
   selectedAssetId,
   status,
   dropActive = false,
-  onImport,
   onSelectAsset,
   onOpenInSource,
   onChangeProject,
@@ -274,12 +272,22 @@ export function MediaBin({
           type="button"
           className="media-bin-chip media-bin-chip--ai"
           title={tagging ? '停止（已標好的會保留）' : `讓 AI 看畫面，幫 ${untagged.length} 個還沒標的素材加標籤和描述；之後可以用「騎馬」「海邊夕陽」這種話搜尋`}
-          onClick={toggleTagging}
+          onClick={() => run('media_bin_auto_tag')}
         >
           {tagging ? `🏷 標籤中 ${tagging.done}/${tagging.total}（停止）` : `🏷 AI 標籤（${untagged.length}）`}
         </button>
       </>
     ) : null;
+
+  // The bin's buttons run their actions; the actions reach the bin's operations through these services.
+  const run = (id: string, args?: Readonly<Record<string, unknown>>) => void dispatcher?.dispatch(id, args);
+  useOfferedUiServices({
+    toggleMediaBinAutoTag: toggleTagging,
+    addMediaBinAiPictures: () => void addPictures(),
+    openMediaBinSolidCreator: () => setCreatingSolid(true),
+    organiseMediaBinAssets: (assetIds, patch) => organise(new Set(assetIds), patch),
+  });
+  const importMedia = () => run('project_import_media', { copyFiles: false });
 
   const renameBinFolder = (from: string, to: string) => {
     organiseList((assets) => renameFolder(assets, from, to));
@@ -356,7 +364,7 @@ export function MediaBin({
       data-panel-id="media-bin"
       title="雙擊空白處導入素材；也可從檔案管理員拖入"
       onDoubleClick={(event) => {
-        if (tab === 'media' && !(event.target as HTMLElement).closest('.asset-card, button, input, .media-bin-menu')) onImport();
+        if (tab === 'media' && !(event.target as HTMLElement).closest('.asset-card, button, input, .media-bin-menu')) importMedia();
       }}
     >
       {dropActive ? (
@@ -370,7 +378,7 @@ export function MediaBin({
           <p className="panel-eyebrow">Project</p>
           <h2 className="panel-title">Assets</h2>
         </div>
-        <button type="button" className="media-bin-import" title="匯入媒體" onClick={onImport}>
+        <button type="button" className="media-bin-import" title="匯入媒體" onClick={importMedia}>
           ＋ 匯入
         </button>
       </header>
@@ -426,7 +434,7 @@ export function MediaBin({
       {tab === 'ai' ? null : (
         <div className={grid ? 'asset-grid' : 'asset-list'}>
           {tab === 'solid' ? (
-            <button type="button" className="asset-card asset-card--action" title="建立自己的純色背景" onClick={() => setCreatingSolid(true)}>
+            <button type="button" className="asset-card asset-card--action" title="建立自己的純色背景" onClick={() => run('media_bin_new_solid')}>
               <span className="asset-name">新增 Solid</span>
               <span className="asset-meta">建立自己的純色背景</span>
             </button>
@@ -437,7 +445,7 @@ export function MediaBin({
               className="asset-card asset-card--action"
               title="把 AI 生成的圖片加入背景"
               disabled={library.status === 'loading' || !activeLibraryId(library.view)}
-              onClick={() => void addPictures()}
+              onClick={() => run('media_bin_add_ai_pictures')}
             >
               <span className="asset-name">加入 AI 素材</span>
               <span className="asset-meta">匯入 AI 生成的背景圖</span>
@@ -484,7 +492,7 @@ export function MediaBin({
             <OrganiseMenu
               asset={project.assets.find((asset) => asset.id === menu.asset.id) ?? menu.asset}
               folders={folderNames(mediaAssets, extraFolders)}
-              onOrganise={(patch) => organise(new Set([menu.asset.id]), patch)}
+              onOrganise={(patch) => run('media_bin_organise', { assetIds: [menu.asset.id], patch })}
             />
           ) : null}
         </SourceMenu>
