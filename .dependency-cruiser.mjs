@@ -68,7 +68,6 @@ const exceptions = [
     'a key action reads the sound handles of the timeline strips; the action belongs in the registry',
   ],
   // The project floor reaching up for code that belongs to it or to the ground.
-  ['project/ui/objectLibrary/model/stickerPlacement.ts', 'preview/ui/overlays/model/clipBoxes.ts', 'sticker placement fits stickers with the monitor overlay boxes'],
   [
     'project/ui/export/model/requests.ts',
     'pages/ui/render/serviceTransport.ts',

@@ -9,5 +9,5 @@ export { TEXT_FADE_ATTRIBUTE, TextTransitionWrapper, applyTextTransitionStyles }
 export { findRegionParams } from './model/regionBox.ts';
 export { textClipsDrawnLive } from './model/cachedTextCards.ts';
 export { textTransitionLookAt, textTransitionStyle, textTransitionUnits, type TextTransitionLook, type TextTransitionUnit } from './model/textTransitions.ts';
-export { estimateTextBox } from './model/clipBoxes.ts';
+export { estimateTextBox } from '../../../project/ui/model/textBox.ts';
 export { createRegionTargetStack, effectRegionTargets, useEffectRegionTarget, type RegionTargetStack } from './regionTargets.ts';

@@ -9,6 +9,15 @@ export interface CanvasSize {
   readonly height: number;
 }
 
+/** A box on the canvas in design pixels: its top-left corner, size and rotation in degrees. */
+export interface Box {
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+  readonly rotation: number;
+}
+
 export const MIN_CANVAS_SIDE = 64;
 export const MAX_CANVAS_SIDE = 7680;
 

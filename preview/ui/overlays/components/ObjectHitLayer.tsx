@@ -4,7 +4,8 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { isTitleClip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
-import { clipBox, type TextBoxStyle } from '../model/clipBoxes.ts';
+import type { TextBoxStyle } from '../../../../project/ui/model/textBox.ts';
+import { clipBox } from '../model/clipBoxes.ts';
 import type { CanvasSize } from '../model/transformGesture.ts';
 import { boxStyle } from './boxStyle.ts';
 

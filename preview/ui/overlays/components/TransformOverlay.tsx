@@ -7,7 +7,8 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { isStickerAsset } from '../../../../project/ui/model/assets.ts';
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
-import { baseScaleOf, clipBox, type TextBoxStyle } from '../model/clipBoxes.ts';
+import type { TextBoxStyle } from '../../../../project/ui/model/textBox.ts';
+import { baseScaleOf, clipBox } from '../model/clipBoxes.ts';
 import { followsPixelTracking } from '../model/transformCommit.ts';
 import {
   boxCenter,

@@ -7,52 +7,9 @@ import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import { isTrackPlaying, type Track } from '../../../../project/ui/model/tracks.ts';
+import { finiteOr } from '../../../../project/ui/model/records.ts';
+import { estimateTextBox, type TextBoxStyle } from '../../../../project/ui/model/textBox.ts';
 import type { Box, CanvasSize } from './transformGesture.ts';
-
-const DEFAULT_FONT_SIZE = 200;
-const DEFAULT_LINE_HEIGHT = 1.18;
-/** Width of a glyph outside the CJK and full-width ranges, in font sizes. */
-const NARROW_GLYPH = 0.55;
-
-/** What the text box estimate reads of a style. */
-export interface TextBoxStyle {
-  readonly fontSize?: number;
-  readonly lineHeight?: number;
-  readonly letterSpacing?: number;
-  readonly xPercent?: number;
-  readonly yPercent?: number;
-}
-
-function isWideGlyph(code: number): boolean {
-  return (code >= 0x3000 && code <= 0x9fff) || (code >= 0xff00 && code <= 0xffef);
-}
-
-const positive = (value: number | undefined, fallback: number): number => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : fallback);
-const finite = (value: number | undefined, fallback: number): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
-
-/**
- * The box of a centre-anchored text: each line as wide as its glyphs (CJK and full-width glyphs one
- * font size, others 0.55) plus the letter spacing between them; as tall as the lines at the line
- * height; centred on the text position plus the transform offset and scaled by the transform.
- */
-export function estimateTextBox(text: string, style: TextBoxStyle, transform: ClipTransform, canvas: CanvasSize): Box {
-  const fontSize = positive(style.fontSize, DEFAULT_FONT_SIZE);
-  const lineHeight = positive(style.lineHeight, DEFAULT_LINE_HEIGHT);
-  const spacing = finite(style.letterSpacing, 0);
-  const lines = text.split('\n');
-  let widest = 0;
-  for (const line of lines) {
-    const glyphs = [...line];
-    const glyphWidth = glyphs.reduce((sum, glyph) => sum + (isWideGlyph(glyph.codePointAt(0) ?? 0) ? fontSize : NARROW_GLYPH * fontSize), 0);
-    widest = Math.max(widest, glyphWidth + Math.max(0, glyphs.length - 1) * spacing);
-  }
-  const scale = finite(transform.scale, 1);
-  const width = widest * scale;
-  const height = lines.length * fontSize * lineHeight * scale;
-  const cx = (finite(style.xPercent, 50) / 100 + finite(transform.xPercent, 0) / 100) * canvas.width;
-  const cy = (finite(style.yPercent, 82) / 100 + finite(transform.yPercent, 0) / 100) * canvas.height;
-  return { x: cx - width / 2, y: cy - height / 2, width, height, rotation: finite(transform.rotation, 0) };
-}
 
 function assetSize(asset: Asset | undefined): CanvasSize | undefined {
   const width = Number(asset?.width);
@@ -75,7 +32,7 @@ export function baseScaleOf(clip: Clip, asset: Asset | undefined, canvas: Canvas
 export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize, textStyle?: TextBoxStyle): Box {
   if (isTitleClip(clip)) return estimateTextBox(String(clip.text), textStyle ?? clip.textStyle ?? {}, transform, canvas);
   const size = assetSize(asset);
-  const scale = finite(transform.scale, 1);
+  const scale = finiteOr(transform.scale, 1);
   let width = canvas.width;
   let height = canvas.height;
   if (size && isStickerAsset(asset)) {
@@ -86,11 +43,11 @@ export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTra
     width = size.width * fit;
     height = size.height * fit;
   }
-  width *= scale * finite(transform.stretchX, 1);
-  height *= scale * finite(transform.stretchY, 1);
-  const cx = (0.5 + finite(transform.xPercent, 0) / 100) * canvas.width;
-  const cy = (0.5 + finite(transform.yPercent, 0) / 100) * canvas.height;
-  return { x: cx - width / 2, y: cy - height / 2, width, height, rotation: finite(transform.rotation, 0) };
+  width *= scale * finiteOr(transform.stretchX, 1);
+  height *= scale * finiteOr(transform.stretchY, 1);
+  const cx = (0.5 + finiteOr(transform.xPercent, 0) / 100) * canvas.width;
+  const cy = (0.5 + finiteOr(transform.yPercent, 0) / 100) * canvas.height;
+  return { x: cx - width / 2, y: cy - height / 2, width, height, rotation: finiteOr(transform.rotation, 0) };
 }
 
 /** The clip covers the frame. */

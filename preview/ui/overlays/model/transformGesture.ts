@@ -4,19 +4,9 @@
 // positions in and gets transform patches out.
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
 
-export interface CanvasSize {
-  readonly width: number;
-  readonly height: number;
-}
+import type { Box, CanvasSize } from '../../../../project/ui/model/canvas.ts';
 
-/** A box on the canvas in design pixels: its top-left corner, size and rotation in degrees. */
-export interface Box {
-  readonly x: number;
-  readonly y: number;
-  readonly width: number;
-  readonly height: number;
-  readonly rotation: number;
-}
+export type { Box, CanvasSize };
 
 export interface Point {
   readonly x: number;

@@ -1,7 +1,7 @@
 // Where a card sticker is drawn at a frame: on the canvas by itself, offset from the title's
 // position, or linked to the title (its text or the frame of its box) so it moves, scales, turns
 // and fades with the title's transform and motion. Also the way back from a dragged placement.
-import { estimateTextBox, type TextBoxStyle } from '../../../../preview/ui/overlays/model/clipBoxes.ts';
+import { estimateTextBox, type TextBoxStyle } from '../../model/textBox.ts';
 import type { CanvasSize } from '../../model/canvas.ts';
 import type { ClipTransform } from '../../model/clipTransform.ts';
 import { isFiniteNumber, isRecord } from '../../model/records.ts';
