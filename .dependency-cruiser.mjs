@@ -82,10 +82,8 @@ const exceptions = [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'the frame export wraps the program monitor; the wrapper belongs above the preview floor',
   ],
-  // The pages and preview floors reaching up into the editing floor, the editing floor into update.
-  ['editing/ui/actions/index.ts', 'update/ui/helpActions.ts', 'the registry lists the help actions of the update floor; the list of every action belongs in the roof'],
+  // The preview floor reaching up into the editing floor.
   ['preview/ui/formats/highlights.ts', 'editing/ui/timeline/ops/ranges.ts', 'highlight shorts are cut with the timeline range operations'],
-  ['preview/ui/monitor/SessionPreviewMonitor.tsx', 'editing/ui/timeline/drops/model/sourceDrop.ts', 'the source monitor starts drags in the timeline drop format'],
   [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'editing/ui/timeline/menus/menuServices.ts',
