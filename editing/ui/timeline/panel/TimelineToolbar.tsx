@@ -12,6 +12,7 @@ import {
   type ToolbarVisibility,
 } from './model/toolbarItems.ts';
 import { useDismiss } from './popups.tsx';
+import { useActionKeys } from '../../../../app/ui/keys/actionKeys.ts';
 import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
 import { pageStorage } from '../../../../project/ui/state/useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
@@ -30,15 +31,16 @@ export interface TimelineToolbarProps extends TimelineToolbarCallbacks {
 /** The trim tools in toolbar order, from the editor's one table of tool keys, labels and hints. */
 const TRIM_TOOLS = Object.entries(TRIM_TOOL_KEYS).map(([key, { tool, label, hint }]) => ({ tool: tool as TimelineTool & ToolbarItemId, label, key, hint }));
 
-const SELECT_TIP = [
-  'V：選取工具（游標停在哪裡，時間軸下方會說明拖下去會怎樣）',
-  '・拖片段中間：移動；⌥ 拖＝複製',
-  '・拖片段邊緣（紅 [ ]）：修剪那一邊（碰到隔壁會停）',
-  '・⇧ 拖片段邊緣（黃 [ ]）：波紋（後面跟著移）',
-  '・拖兩段相接的正中間（][）：滾動（前後一起移，總長不變）',
-  '・⌘⌥ 拖片段：外滑（換用素材另一段內容）',
-  '・⌥⇧ 拖片段：內滑（整段在前後片段間移動）',
-].join('\n');
+const selectTip = (key: string) =>
+  [
+    `${key}：選取工具（游標停在哪裡，時間軸下方會說明拖下去會怎樣）`,
+    '・拖片段中間：移動；⌥ 拖＝複製',
+    '・拖片段邊緣（紅 [ ]）：修剪那一邊（碰到隔壁會停）',
+    '・⇧ 拖片段邊緣（黃 [ ]）：波紋（後面跟著移）',
+    '・拖兩段相接的正中間（][）：滾動（前後一起移，總長不變）',
+    '・⌘⌥ 拖片段：外滑（換用素材另一段內容）',
+    '・⌥⇧ 拖片段：內滑（整段在前後片段間移動）',
+  ].join('\n');
 
 function Key({ children }: { readonly children: ReactNode }) {
   return <kbd className="timeline-keycap">{children}</kbd>;
@@ -80,6 +82,8 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
     setVisible(next);
     writeToolbarVisibility(pageStorage(), next);
   };
+  // Every key named on the toolbar is its action's key in the registry.
+  const key = useActionKeys();
   const insert = props.sourceEditMode === 'insert';
   const ripple = props.rippleDeleteEnabled;
   const rect = customising ? customiseButton.current?.getBoundingClientRect() : undefined;
@@ -88,61 +92,64 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
   return (
     <div className="timeline-toolbar" role="toolbar" aria-label="Timeline quick tools">
       <div className="timeline-toolbar-group" role="group" aria-label="Tools">
-        <ToolButton active={props.tool === 'select'} title={SELECT_TIP} onClick={() => props.onTimelineToolChange?.('select')}>
-          選取 <Key>V</Key>
+        <ToolButton active={props.tool === 'select'} title={selectTip(key('tool_select'))} onClick={() => props.onTimelineToolChange?.('select')}>
+          選取 <Key>{key('tool_select')}</Key>
         </ToolButton>
         {show('razor') && (
           <ToolButton
             active={props.tool === 'razor'}
             pressed={props.tool === 'razor'}
-            title="B：刀片工具；點片段切開，⇧ 點所有未鎖定軌道一起切（再按 B 回選取工具）"
+            title={`${key('tool_razor')}：刀片工具；點片段切開，⇧ 點所有未鎖定軌道一起切（再按 ${key('tool_razor')} 回選取工具）`}
             onClick={() => choose('razor')}
           >
-            刀片 <Key>B</Key>
+            刀片 <Key>{key('tool_razor')}</Key>
           </ToolButton>
         )}
-        {TRIM_TOOLS.filter(({ tool }) => show(tool) || props.tool === tool).map(({ tool, label, key, hint }) => (
+        {TRIM_TOOLS.filter(({ tool }) => show(tool) || props.tool === tool).map(({ tool, label, hint }) => (
           <ToolButton
             key={tool}
             active={props.tool === tool}
             pressed={props.tool === tool}
-            title={`${key}：${label}工具 — ${hint}（再按一次 ${key} 回選取工具）`}
+            title={`${key(`tool_${tool}`)}：${label}工具 — ${hint}（再按一次 ${key(`tool_${tool}`)} 回選取工具）`}
             onClick={() => choose(tool)}
           >
-            {label} <Key>{key}</Key>
+            {label} <Key>{key(`tool_${tool}`)}</Key>
           </ToolButton>
         ))}
         {show('selectAfter') && (
-          <ToolButton title="A：選取播放頭之後所有未鎖定軌道的片段；拖其中一段就能整批往後移（⇧A＝選取播放頭之前）" onClick={props.onSelectClipsAfterPlayhead}>
-            選取後段 <Key>A</Key>
+          <ToolButton
+            title={`${key('select_after_playhead')}：選取播放頭之後所有未鎖定軌道的片段；拖其中一段就能整批往後移（${key('select_before_playhead')}＝選取播放頭之前）`}
+            onClick={props.onSelectClipsAfterPlayhead}
+          >
+            選取後段 <Key>{key('select_after_playhead')}</Key>
           </ToolButton>
         )}
         {show('bladeAll') && props.onBladeAllTracks && (
-          <ToolButton title="⌘⇧K：在播放頭位置，所有未鎖定的軌道一起切斷（不用先選片段）" onClick={props.onBladeAllTracks}>
+          <ToolButton title={`${key('blade_all_tracks_at_playhead')}：在播放頭位置，所有未鎖定的軌道一起切斷（不用先選片段）`} onClick={props.onBladeAllTracks}>
             全部切斷
           </ToolButton>
         )}
         {show('split') && (
-          <ToolButton title="⌘B：在播放頭把選取的片段切成兩段" disabled={!props.selectedClipId} onClick={props.onSplitSelectedClip}>
+          <ToolButton title={`${key('blade_at_playhead')}：在播放頭把選取的片段切成兩段`} disabled={!props.selectedClipId} onClick={props.onSplitSelectedClip}>
             切開選取的
           </ToolButton>
         )}
         {show('addText') && (
-          <ToolButton title="T：在播放頭新增文字片段" onClick={props.onAddTextClip}>
-            文字 <Key>T</Key>
+          <ToolButton title={`${key('add_text')}：在播放頭新增文字片段`} onClick={props.onAddTextClip}>
+            文字 <Key>{key('add_text')}</Key>
           </ToolButton>
         )}
         {show('addMarker') && (
-          <ToolButton title="M：在播放頭加標記" onClick={props.onAddMarker}>
-            標記 <Key>M</Key>
+          <ToolButton title={`${key('add_marker')}：在播放頭加標記`} onClick={props.onAddMarker}>
+            標記 <Key>{key('add_marker')}</Key>
           </ToolButton>
         )}
         {show('undoRedo') && (
           <>
-            <ToolButton title="⌘Z：復原" onClick={props.onUndo}>
+            <ToolButton title={`${key('undo')}：復原`} onClick={props.onUndo}>
               ↶ 復原
             </ToolButton>
-            <ToolButton title="⌘⇧Z：重做" onClick={props.onRedo}>
+            <ToolButton title={`${key('redo')}：重做`} onClick={props.onRedo}>
               ↷ 重做
             </ToolButton>
           </>
@@ -179,26 +186,26 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
       <div className="timeline-toolbar-group" role="group" aria-label="View">
         {show('markInOut') && (
           <>
-            <ToolButton title="I：在播放頭設定入點" onClick={props.onMarkTimelineIn}>
-              入點 <Key>I</Key>
+            <ToolButton title={`${key('mark_in')}：在播放頭設定入點`} onClick={props.onMarkTimelineIn}>
+              入點 <Key>{key('mark_in')}</Key>
             </ToolButton>
-            <ToolButton title="O：在播放頭設定出點" onClick={props.onMarkTimelineOut}>
-              出點 <Key>O</Key>
+            <ToolButton title={`${key('mark_out')}：在播放頭設定出點`} onClick={props.onMarkTimelineOut}>
+              出點 <Key>{key('mark_out')}</Key>
             </ToolButton>
           </>
         )}
         {show('zoom') && (
           <>
-            <ToolButton title="−：時間軸縮小（也可以 ⌥＋滾輪、觸控板捏合）" onClick={() => props.onStepZoom('out')}>
+            <ToolButton title={`${key('zoom_out')}：時間軸縮小（也可以 ⌥＋滾輪、觸控板捏合）`} onClick={() => props.onStepZoom('out')}>
               −
             </ToolButton>
-            <ToolButton title="=：時間軸放大（也可以 ⌥＋滾輪、觸控板捏合）" onClick={() => props.onStepZoom('in')}>
+            <ToolButton title={`${key('zoom_in')}：時間軸放大（也可以 ⌥＋滾輪、觸控板捏合）`} onClick={() => props.onStepZoom('in')}>
               +
             </ToolButton>
           </>
         )}
         {show('fit') && (
-          <ToolButton title="整條片子剛好填滿時間軸（⌘0）" onClick={props.onFit}>
+          <ToolButton title={`整條片子剛好填滿時間軸（${key('fit_all')}）`} onClick={props.onFit}>
             填滿時間軸
           </ToolButton>
         )}
@@ -206,10 +213,10 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
           <ToolButton
             active={props.snapEnabled}
             pressed={props.snapEnabled}
-            title="N：吸附開關——拖動時自動對齊剪接點、播放頭、標記（拖曳中按住 ⌃ 暫時不吸）"
+            title={`${key('toggle_snap')}：吸附開關——拖動時自動對齊剪接點、播放頭、標記（拖曳中按住 ⌃ 暫時不吸）`}
             onClick={props.onSnapEnabledChange && (() => props.onSnapEnabledChange?.(!props.snapEnabled))}
           >
-            吸附 <Key>N</Key>
+            吸附 <Key>{key('toggle_snap')}</Key>
           </ToolButton>
         )}
         {show('follow') && (
@@ -223,12 +230,12 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
           </ToolButton>
         )}
         {show('commandPalette') && props.onOpenCommandPalette && (
-          <ToolButton title="所有指令與快捷鍵（⌘K）" onClick={props.onOpenCommandPalette}>
-            {shortcutText('⌘K 指令')}
+          <ToolButton title={`所有指令與快捷鍵（${key('command_palette')}）`} onClick={props.onOpenCommandPalette}>
+            {shortcutText(`${key('command_palette')} 指令`)}
           </ToolButton>
         )}
         {show('aiWorkbench') && (
-          <ToolButton title="AI 工作台（⇧⌘A）：直接告訴 AI 你想怎麼剪" onClick={() => props.onOpenAiWorkbench?.()}>
+          <ToolButton title={`AI 工作台（${key('ai_workbench')}）：直接告訴 AI 你想怎麼剪`} onClick={() => props.onOpenAiWorkbench?.()}>
             ✦ AI 工作台
           </ToolButton>
         )}

@@ -6,6 +6,13 @@ import { newTrack } from '../../../../project/ui/model/tracks';
 import { MasterMeter } from './MasterMeter';
 import { TOOLBAR_VISIBILITY_KEY } from './model/toolbarItems';
 import { TimelineToolbar, type TimelineToolbarProps } from './TimelineToolbar';
+import { withEditorActions } from '../../../../app/ui/root/testing/withEditorActions';
+import { createEditorSession } from '../../editor/editorSession';
+import { createNewProject } from '../../../../project/ui/model/document';
+import type { ReactNode } from 'react';
+
+// The toolbar names the keys of the editor's actions, which it reads from the page's dispatcher.
+const toolbarWithActions = (element: ReactNode) => withEditorActions(createEditorSession(createNewProject(new Date(0)), { now: () => 0 }), element);
 import { TrackHeader, type TrackHeaderProps } from './TrackHeader';
 import { TransportTimeSlot } from '../../../../preview/ui/monitor/TransportTimeSlot';
 
@@ -122,7 +129,7 @@ describe('timeline toolbar', () => {
 
   it('shows an active trim tool even when its item is hidden, pressed; a click returns to select', async () => {
     const onTimelineToolChange = vi.fn();
-    mounted = await mount(<TimelineToolbar {...props({ tool: 'ripple', onTimelineToolChange })} />);
+    mounted = await mount(toolbarWithActions(<TimelineToolbar {...props({ tool: 'ripple', onTimelineToolChange })} />));
     const ripple = byTitle('E：波紋工具')!;
     expect(ripple.getAttribute('aria-pressed')).toBe('true');
     expect(byTitle('C：滾動工具')).toBeNull();
@@ -132,16 +139,16 @@ describe('timeline toolbar', () => {
 
   it('disables split without a selected clip and reads stored visibility', async () => {
     localStorage.setItem(TOOLBAR_VISIBILITY_KEY, JSON.stringify({ split: true, snap: false, fit: 'yes' }));
-    mounted = await mount(<TimelineToolbar {...props()} />);
+    mounted = await mount(toolbarWithActions(<TimelineToolbar {...props()} />));
     expect(byTitle('Ctrl+B：在播放頭把選取的片段切成兩段')!.disabled).toBe(true);
     expect(byTitle('N：吸附開關')).toBeNull();
     expect(byTitle('整條片子剛好填滿時間軸')).not.toBeNull();
-    await mounted.rerender(<TimelineToolbar {...props({ selectedClipId: 'c1' })} />);
+    await mounted.rerender(toolbarWithActions(<TimelineToolbar {...props({ selectedClipId: 'c1' })} />));
     expect(byTitle('Ctrl+B：在播放頭把選取的片段切成兩段')!.disabled).toBe(false);
   });
 
   it('stores a change made in the customise panel at once, and restores the defaults', async () => {
-    mounted = await mount(<TimelineToolbar {...props()} />);
+    mounted = await mount(toolbarWithActions(<TimelineToolbar {...props()} />));
     await act(async () => byTitle('自訂工具列')!.click());
     const dialog = byLabel('自訂工具列')!;
     const rows = [...dialog.querySelectorAll('label')];
@@ -160,7 +167,7 @@ describe('timeline toolbar', () => {
       TOOLBAR_VISIBILITY_KEY,
       JSON.stringify(Object.fromEntries(['ripple', 'roll', 'slip', 'slide', 'split', 'undoRedo', 'commandPalette'].map((id) => [id, true]))),
     );
-    mounted = await mount(<TimelineToolbar {...props({ onBladeAllTracks: () => undefined, onOpenCommandPalette: () => undefined })} />);
+    mounted = await mount(toolbarWithActions(<TimelineToolbar {...props({ onBladeAllTracks: () => undefined, onOpenCommandPalette: () => undefined })} />));
     await act(async () => byTitle('自訂工具列')!.click());
     const texts = [...mounted.container.querySelectorAll<HTMLElement>('button, label')].flatMap((element) => [element.title, element.textContent ?? '']);
     expect(texts.filter((text) => /[⌘⌥⇧⌃]/u.test(text))).toEqual([]);

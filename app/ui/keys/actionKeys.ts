@@ -1,0 +1,17 @@
+// Key texts of the action records for tooltips and hints: the symbols of an action's key as the page's
+// registry holds it ("⌘B"), which `shortcutText` then reads out for this keyboard.
+import { useOptionalActionDispatcher } from '../../../editing/ui/actions/dispatcher.tsx';
+import type { ActionRegistry } from '../../../editing/ui/actions/registry.ts';
+import { chordSymbols } from './keyTable.ts';
+
+/** The symbols of the action's key at `index` (its first by default); empty when it has none. */
+export function actionKeySymbols(registry: ActionRegistry | undefined, action: string, index = 0): string {
+  const chord = registry?.get(action)?.keys?.[index]?.chord;
+  return (chord !== undefined ? chordSymbols(chord) : undefined) ?? '';
+}
+
+/** `actionKeySymbols` over the registry of the page's dispatcher. */
+export function useActionKeys(): (action: string, index?: number) => string {
+  const registry = useOptionalActionDispatcher()?.registry;
+  return (action, index) => actionKeySymbols(registry, action, index);
+}
