@@ -73,17 +73,18 @@ const exceptions = [
     'pages/ui/render/serviceTransport.ts',
     'export requests travel over the render service transport of the pages floor, which is ground code',
   ],
+  [
+    'project/ui/export/formats/highlights.ts',
+    'editing/ui/timeline/ops/ranges.ts',
+    'highlight shorts ripple-delete what lies between the highlights with the timeline range operations, which rest on the whole timeline edit core',
+  ],
   ['project/ui/export/renderServiceClient.ts', 'pages/ui/render/index.ts', 'the export client is built on the render preparation of the pages floor'],
-  ['project/ui/export/model/requests.ts', 'preview/ui/formats/exportRatios.ts', 'export requests refit the project to an aspect with the preview formats'],
-  ['project/ui/export/model/requests.ts', 'preview/ui/formats/highlights.ts', 'highlight shorts are cut with the preview formats'],
-  ['project/ui/export/components/ExportPanel/ExportPanel.tsx', 'preview/ui/formats/exportRatios.ts', 'the export panel lists the aspects of the preview formats'],
   [
     'project/ui/export/ProgramMonitorWithFrameExport.tsx',
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'the frame export wraps the program monitor; the wrapper belongs above the preview floor',
   ],
   // The preview floor reaching up into the editing floor.
-  ['preview/ui/formats/highlights.ts', 'editing/ui/timeline/ops/ranges.ts', 'highlight shorts are cut with the timeline range operations'],
   [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'editing/ui/timeline/menus/menuServices.ts',

@@ -1,7 +1,7 @@
 // Starting and retrying exports: the options every request carries, the list of requests one start
 // sends (the main file, then each extra aspect), and the project a retry renders again.
-import { EXPORT_ASPECTS, findExportAspect, reformatProjectToAspect } from '../../../../preview/ui/formats/exportRatios.ts';
-import { highlightRanges, highlightShortProject } from '../../../../preview/ui/formats/highlights.ts';
+import { EXPORT_ASPECTS, findExportAspect, reformatProjectToAspect } from '../formats/exportRatios.ts';
+import { highlightRanges, highlightShortProject } from '../formats/highlights.ts';
 import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../../../pages/ui/render/serviceTransport.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { isRecord, type JsonRecord } from '../../model/records.ts';

@@ -5,7 +5,7 @@
 // panel writes the user's choices to its store; its buttons run the export actions of the one
 // registry, which read those choices from the store.
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import { extraAspectChoices, findExportAspect } from '../../../../../preview/ui/formats/exportRatios.ts';
+import { extraAspectChoices, findExportAspect } from '../../formats/exportRatios.ts';
 import { exportView, type ExportInputs } from '../../exportOperations.ts';
 import { defaultFileName, exportSummary, hdrLabel, readServiceStatus, scopeSummary, viewerName, viewsAsMac, type ExportTarget } from '../../model/exportModel.ts';
 import { isActiveJob } from '../../model/jobs.ts';

@@ -1,10 +1,10 @@
 // Highlight shorts: the stretches of the timeline marked with green start and end markers, and the
 // vertical short made of only those stretches.
-import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
-import type { ProjectDocument } from '../../../project/ui/model/document.ts';
-import { isRecord } from '../../../project/ui/model/records.ts';
-import { mergeFrameRanges, rippleDeleteRanges } from '../../../editing/ui/timeline/ops/ranges.ts';
-import type { FrameRange } from '../../../editing/ui/timeline/ops/types.ts';
+import { sequenceEndFrame } from '../../model/clipTiming.ts';
+import type { ProjectDocument } from '../../model/document.ts';
+import { isRecord } from '../../model/records.ts';
+import { mergeFrameRanges, rippleDeleteRanges } from '../../../../editing/ui/timeline/ops/ranges.ts';
+import type { FrameRange } from '../../../../editing/ui/timeline/ops/types.ts';
 import { reformatProjectToAspect } from './exportRatios.ts';
 
 interface MarkerFields {

@@ -1,11 +1,11 @@
 // The output aspects the export offers besides the project's own, and the copy of a project refitted
 // to one of them: the canvas takes the aspect's size, and every picture clip is scaled up to fill the
 // new frame, centred. The editor's own document is never changed.
-import { canvasSizeForStyleGuide, type CanvasSize } from '../../../project/ui/model/canvas.ts';
-import type { Clip } from '../../../project/ui/model/clip.ts';
-import { DEFAULT_TRANSFORM, TRANSFORM_LIMITS, type MotionKeyframe, type PartialTransform } from '../../../project/ui/model/clipTransform.ts';
-import type { ProjectDocument } from '../../../project/ui/model/document.ts';
-import { clamp, isFiniteNumber } from '../../../project/ui/model/records.ts';
+import { canvasSizeForStyleGuide, type CanvasSize } from '../../model/canvas.ts';
+import type { Clip } from '../../model/clip.ts';
+import { DEFAULT_TRANSFORM, TRANSFORM_LIMITS, type MotionKeyframe, type PartialTransform } from '../../model/clipTransform.ts';
+import type { ProjectDocument } from '../../model/document.ts';
+import { clamp, isFiniteNumber } from '../../model/records.ts';
 
 export interface ExportAspect {
   readonly id: '16:9' | '9:16' | '1:1';

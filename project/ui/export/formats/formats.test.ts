@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document';
+import { normalizeProjectDocument, type ProjectDocument } from '../../model/document';
 import { extraAspectChoices, fillScale, highlightRanges, highlightShortProject, reformatProjectToAspect } from './index';
 
 function project(extra: Record<string, unknown> = {}): ProjectDocument {
