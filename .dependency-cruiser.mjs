@@ -79,11 +79,6 @@ const exceptions = [
     'highlight shorts ripple-delete what lies between the highlights with the timeline range operations, which rest on the whole timeline edit core',
   ],
   ['project/ui/export/renderServiceClient.ts', 'pages/ui/render/index.ts', 'the export client is built on the render preparation of the pages floor'],
-  [
-    'project/ui/export/ProgramMonitorWithFrameExport.tsx',
-    'preview/ui/monitor/SessionPreviewMonitor.tsx',
-    'the frame export wraps the program monitor; the wrapper belongs above the preview floor',
-  ],
   // The preview floor reaching up into the editing floor.
   [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',

@@ -8,7 +8,7 @@ import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
-import { ProgramMonitorWithFrameExport } from '../../../project/ui/export/ProgramMonitorWithFrameExport';
+import { ProgramMonitorWithFrameExport } from '../../../preview/ui/monitor/ProgramMonitorWithFrameExport';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
