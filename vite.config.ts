@@ -3,6 +3,7 @@ import react from '@vitejs/plugin-react';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DEV_SERVER_PORT } from './runtime/scripts/service-routes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -77,6 +78,8 @@ export default defineConfig({
   root: resolve(here, 'pages'),
   base: './',
   plugins: [react(), collectSources(), pageBridgeScript()],
+  // The development server: the one page origin besides the editor's own that the local service accepts.
+  server: { host: '127.0.0.1', port: DEV_SERVER_PORT, strictPort: true },
   // The pages use React's profiling build, so the panels' profilers report their render times to the
   // playback probe in the shipped editor too (the plain production build never calls them).
   resolve: {

@@ -17,7 +17,7 @@ import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
-import { SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
+import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 
@@ -29,11 +29,9 @@ const PARENT_POLL_MS = 1000;
 // re-points its own domain at 127.0.0.1 cannot reach the service.
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
-// The page development server of the build (Vite's port, on the loopback address).
-export const DEV_SERVER_PORT = 5173;
-
 // Origins whose pages may call the service: the editor's own page scheme and the development
 // server. Any other page, on this machine or not, is refused.
+export { DEV_SERVER_PORT };
 const ALLOWED_ORIGINS = new Set(['korvel://localhost', `http://127.0.0.1:${DEV_SERVER_PORT}`, `http://localhost:${DEV_SERVER_PORT}`]);
 
 export function isAllowedOrigin(origin) {

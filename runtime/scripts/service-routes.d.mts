@@ -47,6 +47,7 @@ export declare const SERVICE_ROUTES: {
   readonly objectLibrary: '/object-library';
 };
 
+export declare const DEV_SERVER_PORT: number;
 export declare const SERVICE_TOKEN_PARAM: 'token';
 
 export declare function routePath(route: string, params?: Readonly<Record<string, string | number>>): string;

@@ -56,6 +56,9 @@ export const SERVICE_ROUTES = Object.freeze({
   objectLibrary: '/object-library',
 });
 
+/** The port of the pages' development server (on 127.0.0.1), whose pages the service accepts. */
+export const DEV_SERVER_PORT = 5173;
+
 /** The query parameter that carries the per-launch secret on URLs that media elements load. */
 export const SERVICE_TOKEN_PARAM = 'token';
 
