@@ -130,6 +130,13 @@ describe('the service secret', () => {
     expect(fileUrlForPath('/home/u/a b.mp4', {})).toBe(`http://127.0.0.1:5174/media?path=%2Fhome%2Fu%2Fa%20b.mp4&token=${SECRET}`);
   });
 
+  it('outside the shell also takes the secret from its address fragment', async () => {
+    vi.stubGlobal('location', { protocol: 'http:', hash: `#serviceToken=${SECRET}` });
+    const { sent, fetch } = recording();
+    await fetchLocalService('http://127.0.0.1:5174/render/jobs', {}, { fetch });
+    expect(sent[0].authorization).toBe(`Bearer ${SECRET}`);
+  });
+
   it('a refused secret is forgotten and asked for again; the page hears the service is unreachable until it answers', async () => {
     let answer = 'stale-secret-0123456789abcdefghijklmnopq';
     installFakeShell((call) => (call.command === 'local_service_token' ? { token: answer } : null));

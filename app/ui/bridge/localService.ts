@@ -5,11 +5,12 @@
 //
 // Every request carries the service's per-launch secret, which this module alone keeps: inside the
 // desktop shell the core hands it over (`local_service_token`); outside it (browser tests, the
-// development server) whoever serves the page sets it as the global `__KORVEL_SERVICE_TOKEN__`.
+// development server) whoever serves the page sets it as the global `__KORVEL_SERVICE_TOKEN__`, or
+// the page's address carries it in its fragment ("#serviceToken=…").
 // Fetches send it as "Authorization: Bearer …", media URLs as the query parameter `token`.
 import { SERVICE_TOKEN_PARAM } from '../../../runtime/scripts/service-routes.mjs';
-import { isRecord } from '../../../project/ui/model/records.ts';
-import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+import { isRecord } from '../../../pages/ground/json/records.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../../pages/ground/service/renderServiceOrigin.ts';
 import { hasDesktopInternals } from './desktopRuntime';
 import { invokeCommand } from './invokeCommand';
 
@@ -29,11 +30,16 @@ interface ServiceTokenScope {
 let pageToken: string | undefined;
 let pageTokenLoad: Promise<string | undefined> | undefined;
 
-// The secret given to a page outside the desktop shell.
+// The secret given to a page outside the desktop shell: the global its server set, else the
+// `serviceToken` parameter of its address's fragment (which never reaches a server or its log), as
+// a developer opens the development server's page.
 function injectedToken(): string | undefined {
   if (hasDesktopInternals()) return undefined;
-  const injected = (globalThis as ServiceTokenScope).__KORVEL_SERVICE_TOKEN__;
-  return typeof injected === 'string' && injected !== '' ? injected : undefined;
+  const scope = globalThis as ServiceTokenScope & { location?: { hash?: string } };
+  const injected = scope.__KORVEL_SERVICE_TOKEN__;
+  if (typeof injected === 'string' && injected !== '') return injected;
+  const fromAddress = new URLSearchParams((scope.location?.hash ?? '').replace(/^#/, '')).get('serviceToken');
+  return fromAddress || undefined;
 }
 
 async function askForToken(): Promise<string | undefined> {
