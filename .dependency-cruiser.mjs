@@ -58,10 +58,6 @@ const floors = [
 // the shared part down to the floor that needs it, then drop its line here.
 const exceptions = [
   // Ground code that still lives with the floors above it.
-  ['app/ui/bridge/agentBridge.ts', 'project/ui/model/records.ts', 'the JSON record guard is ground code kept in the project model'],
-  ['app/ui/bridge/localService.ts', 'project/ui/model/records.ts', 'the JSON record guard is ground code kept in the project model'],
-  ['app/ui/bridge/fileUrlForPath.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin and its media URLs are ground code kept in the project model'],
-  ['app/ui/bridge/localService.ts', 'project/ui/model/mediaPaths.ts', 'the render service origin is ground code kept in the project model'],
   [
     'app/ui/keys/keyActions.ts',
     'editing/ui/timeline/strips/model/audioHandles.ts',

@@ -1,4 +1,4 @@
-import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../../project/ui/model/mediaPaths.ts';
+import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../../pages/ground/service/renderServiceOrigin.ts';
 import { desktopScope, type DesktopGlobalScope } from './desktopGlobals';
 import { withServiceToken } from './localService';
 

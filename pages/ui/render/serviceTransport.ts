@@ -2,7 +2,7 @@
 // cannot reach the service means the service is not running, which the user fixes by reopening the
 // editor; a reply that is not OK carries its own message in `error`.
 import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../../app/ui/bridge/localService.ts';
-import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';
 

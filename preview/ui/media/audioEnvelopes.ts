@@ -2,7 +2,7 @@
 // per file and kept; a file the service cannot measure is not asked again.
 import type { AudioEnvelope } from '../../../pages/ui/playback/audioMeter.ts';
 import { fetchLocalService } from '../../../app/ui/bridge/localService.ts';
-import { RENDER_SERVICE_ORIGIN } from '../../../project/ui/model/mediaPaths.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../../pages/ground/service/renderServiceOrigin.ts';
 import { SERVICE_ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 
 type Entry = { readonly state: 'loading' } | { readonly state: 'failed' } | { readonly state: 'ready'; readonly envelope: AudioEnvelope };

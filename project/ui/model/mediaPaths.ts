@@ -5,22 +5,11 @@ import type { Clip } from './clip.ts';
 import { clipEndFrame } from './clipTiming.ts';
 import { clipAudioIsSeparate } from './linkedAudio.ts';
 import { isRecord } from './records.ts';
-import { SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from '../../../runtime/scripts/service-routes.mjs';
+import { renderServiceMediaUrl } from '../../../pages/ground/service/renderServiceOrigin.ts';
 import { isPictureTrack, isTrackPlaying, trackOrderIndex, type Track } from './tracks.ts';
 
 /** The desktop shell's own URL scheme (pages are served at korvel://localhost/). */
 export const DESKTOP_SCHEME = 'korvel';
-/** The local render service the pages reach over plain HTTP. */
-export const RENDER_SERVICE_ORIGIN = 'http://127.0.0.1:5174';
-
-/**
- * The render service's "/media?path=" address of a file, the whole path percent-encoded, with the
- * service's secret in the query when one is given (a media element cannot send it as a header).
- */
-export function renderServiceMediaUrl(path: string, origin: string = RENDER_SERVICE_ORIGIN, token?: string): string {
-  const secret = token === undefined ? '' : `&${SERVICE_TOKEN_PARAM}=${encodeURIComponent(token)}`;
-  return `${origin}${SERVICE_ROUTES.media}?path=${encodeURIComponent(path)}${secret}`;
-}
 
 const VIRTUAL_PREFIXES = ['generated:', 'http:', 'https:', 'blob:', 'data:', 'asset:', `${DESKTOP_SCHEME}:`];
 

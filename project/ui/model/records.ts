@@ -1,16 +1,10 @@
 // Small coercion helpers shared by every normaliser of the project document. Stored documents come
 // from files, agents and older versions, so every reader accepts any value and falls back to defaults.
 
-/** A JSON object as stored: any keys, values not yet checked. */
-export type JsonRecord = { readonly [key: string]: unknown };
+import { isRecord, type JsonRecord } from '../../../pages/ground/json/records.ts';
 
-export function isRecord(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-export function asRecord(value: unknown): JsonRecord {
-  return isRecord(value) ? value : {};
-}
+// The JSON object guard is ground code; the document's readers offer it beside their own.
+export { asRecord, isRecord, type JsonRecord } from '../../../pages/ground/json/records.ts';
 
 export function isFiniteNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);

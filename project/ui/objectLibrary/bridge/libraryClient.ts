@@ -2,7 +2,7 @@
 // the library manager and saving a title as a new text card.
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../app/ui/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
-import { RENDER_SERVICE_ORIGIN } from '../../model/mediaPaths.ts';
+import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../model/records.ts';
 import { readLibraryIndex, type LibraryIndex, type LibraryObject } from '../model/libraryObjects.ts';
 import { readTextCardFile, type TextCardFile } from '../model/textCards.ts';
