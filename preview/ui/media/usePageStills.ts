@@ -3,6 +3,7 @@
 // decode worker when the decode plan runs one, else on a canvas), the decoded first frame of the
 // next clip prepared ahead of a cut, and the cover that holds the picture across a cut.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { localServiceToken } from '../../../app/ui/bridge/localService.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath } from '../../../project/ui/model/mediaPaths.ts';
 import { captureFrameDataUrl, captureFrameInWorker, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';
@@ -172,7 +173,7 @@ export function usePageStills(inputs: StillsInputs, videoRefs: readonly [RefObje
       maxEdge: previewQualityProfile(current.previewQuality).maxDimension,
     })
       .then((frame) => {
-        const url = mediaUrl(frame.outputPath, root, latest.current.props.environment ?? {});
+        const url = mediaUrl(frame.outputPath, root, latest.current.props.environment ?? { serviceToken: localServiceToken() });
         if (url) stills.set(upcomingKey, url);
       })
       .catch(() => undefined);

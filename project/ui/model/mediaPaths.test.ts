@@ -70,6 +70,8 @@ describe('media paths', () => {
     expect(playableUrl('/m/a&b#1.mp4', { serviceOrigin: 'http://127.0.0.1:9000' })).toBe('http://127.0.0.1:9000/media?path=%2Fm%2Fa%26b%231.mp4');
     expect(playableUrl('/m/a.mp4', { localFileUrl: (path) => `file://${path}` })).toBe('file:///m/a.mp4');
     expect(playableUrl('https://x/y', { localFileUrl: () => 'no' })).toBe('https://x/y');
+    // The service's media address carries its secret when one is given (media elements send no headers).
+    expect(playableUrl('/m/a.mp4', { serviceToken: 's+1' })).toBe('http://127.0.0.1:5174/media?path=%2Fm%2Fa.mp4&token=s%2B1');
   });
 
   const document = normalizeProjectDocument(
