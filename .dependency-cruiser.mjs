@@ -65,11 +65,6 @@ const exceptions = [
   ],
   // The project floor reaching up for code that belongs to it or to the ground.
   [
-    'project/ui/export/model/requests.ts',
-    'pages/ui/render/serviceTransport.ts',
-    'export requests travel over the render service transport of the pages floor, which is ground code',
-  ],
-  [
     'project/ui/export/formats/highlights.ts',
     'editing/ui/timeline/ops/ranges.ts',
     'highlight shorts ripple-delete what lies between the highlights with the timeline range operations, which rest on the whole timeline edit core',

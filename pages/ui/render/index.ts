@@ -30,12 +30,5 @@ export {
   type RenderVerification,
   type RetryableJob,
 } from './renderRequests.ts';
-export {
-  SERVICE_NOT_READY_TEXT,
-  SERVICE_NO_ANSWER_TEXT,
-  postWithProject,
-  serviceNotReadyMessage,
-  servicePost,
-  serviceReply,
-  serviceRequest,
-} from './serviceTransport.ts';
+export { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../ground/service/serviceMessages.ts';
+export { postWithProject, serviceNotReadyMessage, servicePost, serviceReply, serviceRequest } from './serviceTransport.ts';

@@ -3,11 +3,9 @@
 // editor; a reply that is not OK carries its own message in `error`.
 import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../../app/ui/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../ground/service/renderServiceOrigin.ts';
+import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../ground/service/serviceMessages.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';
-
-export const SERVICE_NOT_READY_TEXT = '輸出服務尚未就緒。請重新開啟剪輯器後再試。';
-export const SERVICE_NO_ANSWER_TEXT = '本機 FFmpeg render service 沒有回應。';
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);

@@ -2,7 +2,7 @@
 // sends (the main file, then each extra aspect), and the project a retry renders again.
 import { EXPORT_ASPECTS, findExportAspect, reformatProjectToAspect } from '../formats/exportRatios.ts';
 import { highlightRanges, highlightShortProject } from '../formats/highlights.ts';
-import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../../../pages/ui/render/serviceTransport.ts';
+import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../../../pages/ground/service/serviceMessages.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { isRecord, type JsonRecord } from '../../model/records.ts';
 import type { ExportScope, FrameSpan } from './exportModel.ts';
