@@ -19,7 +19,6 @@ const floors = [
       'pages/ground/',
       'app/ui/bridge/',
       'app/ui/keys/keyTable.ts',
-      'app/ui/keys/keyActions.ts',
       'app/ui/keys/components/TopLayerModal.tsx',
       'app/ui/workspace/storage.ts',
       'app/ui/root/appVersion.ts',
@@ -58,11 +57,6 @@ const floors = [
 // the shared part down to the floor that needs it, then drop its line here.
 const exceptions = [
   // Ground code that still lives with the floors above it.
-  [
-    'app/ui/keys/keyActions.ts',
-    'editing/ui/timeline/strips/model/audioHandles.ts',
-    'a key action reads the sound handles of the timeline strips; the action belongs in the registry',
-  ],
   // The project floor reaching up for code that belongs to it or to the ground.
   [
     'project/ui/export/formats/highlights.ts',
