@@ -1,11 +1,50 @@
 // How an outside agent should drive the editor: principles, the recommended workflow and the key
-// catalogue, published with every state report. Text only: the commands it names are the bus's.
+// catalogue, published with every state report. Text only: the commands it names are the bus's. The
+// keys are the actions' own, read from their records and named the way the catalogue writes keys.
+import { editActions } from '../actions/editActions.ts';
+import { markActions, selectionActions, toolActions, transportActions, uiActions } from '../actions/editorActions.ts';
+import { parseChord, type ChordModifier } from '../actions/chord.ts';
+import type { ActionRecord } from '../actions/types.ts';
+
 export interface EditorShortcut {
   readonly id: string;
   readonly scope: string;
   readonly keys: readonly string[];
   readonly command: string;
   readonly description: string;
+}
+
+const RECORDS: readonly ActionRecord[] = [...editActions, ...transportActions, ...markActions, ...toolActions, ...selectionActions, ...uiActions];
+
+/** How the catalogue names modifiers and keys ("Option+Cmd+C", "Shift+Delete", "ArrowLeft"). */
+const MODIFIER_NAME: Readonly<Record<ChordModifier, string>> = { alt: 'Option', cmd: 'Cmd', ctrl: 'Ctrl', shift: 'Shift' };
+const MODIFIER_ORDER: readonly ChordModifier[] = ['ctrl', 'alt', 'cmd', 'shift'];
+const BASE_NAME: Readonly<Record<string, string>> = {
+  space: 'Space',
+  left: 'ArrowLeft',
+  right: 'ArrowRight',
+  up: 'ArrowUp',
+  down: 'ArrowDown',
+  backspace: 'Delete',
+  tab: 'Tab',
+  escape: 'Escape',
+  minus: '-',
+  equal: '=',
+  comma: ',',
+  period: '.',
+  quote: "'",
+  semicolon: ';',
+  bracketleft: '[',
+  bracketright: ']',
+  backslash: '\\',
+};
+
+/** The catalogue's name of the action's key at `index` (its first by default). */
+export function actionKey(action: string, index = 0): string {
+  const chord = parseChord(RECORDS.find((record) => record.id === action)?.keys?.[index]?.chord ?? '');
+  if (!chord) throw new Error(`the agent key catalogue names a key ${action} does not have`);
+  const modifiers = MODIFIER_ORDER.filter((modifier) => chord.modifiers.has(modifier)).map((modifier) => MODIFIER_NAME[modifier]);
+  return [...modifiers, BASE_NAME[chord.base] ?? chord.base.toUpperCase()].join('+');
 }
 
 const shortcut = (id: string, scope: string, keys: readonly string[], command: string, description: string): EditorShortcut => ({
@@ -34,16 +73,34 @@ export const editorControls = {
     'Use undo immediately if the state does not match the intended edit.',
   ],
   shortcuts: [
-    shortcut('play_pause', 'transport', ['Space', 'K'], 'toggle_playback or set_playback_rate', 'Toggle playback; K pauses shuttle playback.'),
-    shortcut('shuttle_reverse', 'transport', ['J'], 'set_playback_rate', 'Premiere-style reverse shuttle: -1x, -2x, -4x.'),
-    shortcut('shuttle_forward', 'transport', ['L'], 'set_playback_rate', 'Premiere-style forward shuttle: 1x, 2x, 4x.'),
-    shortcut('step_one_frame', 'timeline', ['ArrowLeft', 'ArrowRight'], 'step_playhead', 'Move the timeline playhead left or right by one frame.'),
-    shortcut('zoom_timeline', 'timeline', ['-', '=', '+'], 'zoom_timeline', 'Zoom the timeline horizontally.'),
-    shortcut('mark_in_out', 'timeline/source', ['I', 'O'], 'set_timeline_range or set_source_range', 'Set In and Out points in the active monitor context.'),
+    shortcut(
+      'play_pause',
+      'transport',
+      [actionKey('play_toggle'), actionKey('shuttle_stop')],
+      'toggle_playback or set_playback_rate',
+      'Toggle playback; K pauses shuttle playback.',
+    ),
+    shortcut('shuttle_reverse', 'transport', [actionKey('shuttle_reverse')], 'set_playback_rate', 'Premiere-style reverse shuttle: -1x, -2x, -4x.'),
+    shortcut('shuttle_forward', 'transport', [actionKey('shuttle_forward')], 'set_playback_rate', 'Premiere-style forward shuttle: 1x, 2x, 4x.'),
+    shortcut(
+      'step_one_frame',
+      'timeline',
+      [actionKey('step_back'), actionKey('step_forward')],
+      'step_playhead',
+      'Move the timeline playhead left or right by one frame.',
+    ),
+    shortcut('zoom_timeline', 'timeline', [actionKey('zoom_out'), actionKey('zoom_in'), '+'], 'zoom_timeline', 'Zoom the timeline horizontally.'),
+    shortcut(
+      'mark_in_out',
+      'timeline/source',
+      [actionKey('mark_in'), actionKey('mark_out')],
+      'set_timeline_range or set_source_range',
+      'Set In and Out points in the active monitor context.',
+    ),
     shortcut(
       'source_edit_to_timeline',
       'source',
-      [',', '.'],
+      [actionKey('source_insert'), actionKey('source_overwrite')],
       'insert_source_at',
       'Comma performs a source insert edit at the timeline playhead; period performs a source overwrite edit.',
     ),
@@ -51,35 +108,42 @@ export const editorControls = {
     shortcut(
       'razor',
       'timeline',
-      ['B', 'V', 'Cmd+B'],
+      [actionKey('tool_razor'), actionKey('tool_select'), actionKey('blade_at_playhead')],
       'blade_at_frame or split_selected',
       'B toggles Razor, V returns to Select, Cmd+B splits selected clips at the playhead.',
     ),
     shortcut(
       'delete_selection',
       'timeline',
-      ['Delete', 'Shift+Delete'],
+      [actionKey('delete'), actionKey('ripple_delete')],
       'delete_selected or ripple_delete_selected',
       'Delete keeps the gap; Shift+Delete closes the gap.',
     ),
     shortcut(
       'extract_lift_range',
       'timeline',
-      ["'", ';'],
+      [actionKey('extract_range'), actionKey('lift_range')],
       'extract_timeline_range or lift_timeline_range',
       'Extract deletes Timeline In/Out and closes the gap; Lift deletes and leaves the gap.',
     ),
     shortcut(
       'select_navigation',
       'timeline',
-      ['Tab', 'Shift+Tab', 'A', 'Escape'],
+      [actionKey('select_adjacent_clip', 0), actionKey('select_adjacent_clip', 1), actionKey('select_after_playhead'), actionKey('clear_selection')],
       'select_next_clip, select_previous_clip, select_forward_clips, clear_selection',
       'Move selection by clip group, select all unlocked clips beginning at or after the playhead, or clear selection.',
     ),
     shortcut(
       'fine_edit',
       'timeline',
-      ['Option+[', 'Option+]', 'R', 'Shift+R', 'S', 'Shift+S'],
+      [
+        actionKey('slip_clips', 0),
+        actionKey('slip_clips', 1),
+        actionKey('roll_edit', 1),
+        actionKey('roll_edit', 0),
+        actionKey('slide_clips', 1),
+        actionKey('slide_clips', 0),
+      ],
       'move_clips, slip_selected, roll_edit_at_playhead, slide_selected',
       'Fine adjust source timing, edit points, or selected clip position.',
     ),
@@ -93,7 +157,15 @@ export const editorControls = {
     shortcut(
       'premiere_aliases',
       'timeline',
-      ['C', 'Shift+E', 'Shift+K', 'Shift+M', 'Cmd+Shift+M', 'Shift+I', 'Shift+O'],
+      [
+        actionKey('tool_roll'),
+        actionKey('toggle_enable'),
+        actionKey('play_around_cut', 1),
+        actionKey('next_marker'),
+        actionKey('previous_marker'),
+        actionKey('go_in'),
+        actionKey('go_out'),
+      ],
       'set_timeline_tool',
       'Premiere-compatible aliases: C razor tool, Shift+E enable/disable selected clips, Shift+K play around cut, Shift+M / Cmd+Shift+M next/previous marker, Shift+I / Shift+O go to In / Out.',
     ),
@@ -107,10 +179,10 @@ export const editorControls = {
     shortcut(
       'paste_effects',
       'timeline',
-      ['Option+Cmd+C', 'Option+Cmd+V'],
+      [actionKey('copy_effects'), actionKey('paste_effects')],
       'patch_selected_clips',
       'Copy effects from the selected clip and paste them onto all selected clips (style, font, motion, sound; position optional).',
     ),
-    shortcut('shortcut_sheet', 'app', ['?', 'Option+Cmd+K'], 'none', 'Open the shortcut comparison sheet (Korvel Brisk Trim vs Premiere Pro).'),
+    shortcut('shortcut_sheet', 'app', ['?', actionKey('shortcut_sheet')], 'none', 'Open the shortcut comparison sheet (Korvel Brisk Trim vs Premiere Pro).'),
   ],
 } as const;
