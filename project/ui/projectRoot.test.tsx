@@ -61,6 +61,7 @@ it('sends a drop over a track to the timeline and any other drop to the media bi
       };
     }
     if (call.command === 'take_pending_project_open_files') return [];
+    if (call.command === 'local_service_token') return { token: 'drop-test-secret-0123456789abcdefghijklm' };
     return { activeLibraryId: '', libraries: [], assets: [] };
   });
   const diagnostics: unknown[] = [];

@@ -43,6 +43,7 @@ beforeEach(() => {
     return new Response(JSON.stringify(body), { status: 200, headers: { 'Content-Type': 'application/json' } });
   });
   shell = installFakeShell(async (call) => {
+    if (call.command === 'local_service_token') return { token: 'editor-test-secret-0123456789abcdefghijk' };
     if (call.command !== 'save_project_file') return null;
     await holdSave;
     if (saveFailure !== undefined) throw new Error(saveFailure);
