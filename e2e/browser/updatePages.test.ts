@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { answerLocalService } from './harness';
+import { answerLocalService, BROWSER_SERVICE_TOKEN } from './harness';
 import { pagesInBrowser } from './pagesInBrowser';
 
 // Screenshots of the dialogs, for people to look at: in the build folder named, else the temporary folder.
@@ -74,34 +74,38 @@ describe('update notice, problem report and onboarding in a browser', () => {
   async function openEditor(stored: Readonly<Record<string, string>> = {}): Promise<Page> {
     const page = await site.context.newPage();
     await page.setViewportSize({ width: 1400, height: 900 });
-    await page.addInitScript((feed) => {
-      const calls: [string, unknown][] = [];
-      (window as unknown as { __calls: typeof calls }).__calls = calls;
-      // The core's events: a test sends one (a native menu item's) through `__coreEvent`.
-      const listeners = new Map<string, Set<(message: unknown) => void>>();
-      (window as unknown as Record<string, unknown>).__coreEvent = (event: string, payload: unknown) => {
-        for (const handler of listeners.get(event) ?? []) handler({ event, id: 0, payload });
-      };
-      const answers: Record<string, unknown> = {
-        fetch_app_update_feed: feed,
-        pending_crash_reports: [],
-        create_problem_report: '/home/user/Desktop/柯維迅裁_問題回報_20261217-193000.txt',
-      };
-      (window as unknown as Record<string, unknown>).__KORVEL_INTERNALS__ = {
-        origin: location.origin,
-        windowLabel: 'main',
-        invoke: async (command: string, args: unknown) => {
-          calls.push([command, args]);
-          return answers[command] ?? null;
-        },
-        listen: async (event: string, handler: (message: unknown) => void) => {
-          if (!listeners.has(event)) listeners.set(event, new Set());
-          listeners.get(event)!.add(handler);
-          return () => listeners.get(event)?.delete(handler);
-        },
-        emit: async () => undefined,
-      };
-    }, FEED);
+    await page.addInitScript(
+      ([feed, serviceToken]) => {
+        const calls: [string, unknown][] = [];
+        (window as unknown as { __calls: typeof calls }).__calls = calls;
+        // The core's events: a test sends one (a native menu item's) through `__coreEvent`.
+        const listeners = new Map<string, Set<(message: unknown) => void>>();
+        (window as unknown as Record<string, unknown>).__coreEvent = (event: string, payload: unknown) => {
+          for (const handler of listeners.get(event) ?? []) handler({ event, id: 0, payload });
+        };
+        const answers: Record<string, unknown> = {
+          fetch_app_update_feed: feed,
+          pending_crash_reports: [],
+          create_problem_report: '/home/user/Desktop/柯維迅裁_問題回報_20261217-193000.txt',
+          local_service_token: { token: serviceToken },
+        };
+        (window as unknown as Record<string, unknown>).__KORVEL_INTERNALS__ = {
+          origin: location.origin,
+          windowLabel: 'main',
+          invoke: async (command: string, args: unknown) => {
+            calls.push([command, args]);
+            return answers[command] ?? null;
+          },
+          listen: async (event: string, handler: (message: unknown) => void) => {
+            if (!listeners.has(event)) listeners.set(event, new Set());
+            listeners.get(event)!.add(handler);
+            return () => listeners.get(event)?.delete(handler);
+          },
+          emit: async () => undefined,
+        };
+      },
+      [FEED, BROWSER_SERVICE_TOKEN] as const,
+    );
     await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.evaluate((entries) => {
       localStorage.clear();
