@@ -75,3 +75,20 @@ describe('native menu events', () => {
     expect(createEditorActionRegistry().forMenuEvent('view-toggle-nothing-requested', null)).toBeUndefined();
   });
 });
+
+describe('the track header action', () => {
+  // From a v1 row 120 px high: a drag stores a height, the handle's double-click (an empty height) clears it.
+  it.each([
+    ['a dragged height', { height: 64 }, 64],
+    ['an empty height', { height: undefined }, undefined],
+    ['a null height', { height: null }, undefined],
+    ['a height that is no number', { height: 'tall' }, 120],
+    ['a flag beside it', { muted: true }, 120],
+  ])('%s', (_name, patch, want) => {
+    const session = makeSession();
+    session.timeline.handleTrackStateChange('v1', { height: 120 });
+    const result = createEditorActionRegistry().dispatch('track_state', { editor: session, timeline: session.timeline }, { trackId: 'v1', patch });
+    expect(result.status).toBe('done');
+    expect(session.state.document.tracks.find((track) => track.id === 'v1')?.height).toBe(want);
+  });
+});

@@ -33,14 +33,17 @@ function changed(session: EditorSession): void {
   session.timeline.context.services.changed?.();
 }
 
-/** The track header switches a patch may carry: one flag, or a row height. */
-function trackPatchArg(args: ActionArgs): Readonly<Record<string, boolean | number>> | undefined {
+/**
+ * The track header switches a patch may carry: one flag, or a row height; a height that is left
+ * empty (the handle's double-click) clears the stored height, so the row takes its default again.
+ */
+function trackPatchArg(args: ActionArgs): Readonly<Record<string, boolean | number | undefined>> | undefined {
   const patch = args.patch;
   if (typeof patch !== 'object' || patch === null) return undefined;
-  const kept: Record<string, boolean | number> = {};
+  const kept: Record<string, boolean | number | undefined> = {};
   for (const [key, value] of Object.entries(patch)) {
     if ((key === 'targeted' || key === 'solo' || key === 'locked' || key === 'muted') && typeof value === 'boolean') kept[key] = value;
-    if (key === 'height' && typeof value === 'number' && Number.isFinite(value)) kept[key] = value;
+    if (key === 'height' && ((typeof value === 'number' && Number.isFinite(value)) || value === undefined || value === null)) kept[key] = value ?? undefined;
   }
   return Object.keys(kept).length > 0 ? kept : undefined;
 }
