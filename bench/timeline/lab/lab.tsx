@@ -43,10 +43,12 @@ function labDocument(): ProjectDocument {
 function Lab({ session }: { readonly session: EditorSession }) {
   const [revision, setRevision] = useState(0);
   useEffect(() => {
-    session.timeline.context.services.changed = () => setRevision((value) => value + 1);
+    // Every change of the session (edits, selection, view switches, zoom requests) draws the panel again.
+    const unsubscribe = session.subscribe(() => setRevision((value) => value + 1));
     const lab = (window as LabWindow).__timelineLab;
     if (lab) lab.ready = true;
     performance.mark('timeline-lab-mounted');
+    return unsubscribe;
   }, [session]);
   return withEditorActions(session, <SessionTimelinePanel session={session} revision={revision} />, dispatcher);
 }
