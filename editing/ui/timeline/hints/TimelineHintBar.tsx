@@ -3,6 +3,7 @@
 // with the held modifiers, else an idle line; and the button that opens the mouse guide. It also
 // keeps the panel's `data-mods` attribute, which the theme's pointer images read.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useActionKeys } from '../../../../app/ui/keys/actionKeys.ts';
 import { useOfferedUiServices } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { expandWithLinkedClips } from '../ops/index.ts';
@@ -34,6 +35,8 @@ export function TimelineHintBar({ session, message, messageFresh, dragging, back
   const [mods, setMods] = useState<GestureModifiers>(NO_MODIFIERS);
   const [hover, setHover] = useState<HoverState | null>(null);
   const [guideOpen, setGuideOpen] = useState(false);
+  // The hints name the tools' keys as their actions' records hold them.
+  const key = useActionKeys();
 
   useEffect(() => installTrimCursors(), []);
 
@@ -97,6 +100,7 @@ export function TimelineHintBar({ session, message, messageFresh, dragging, back
       clipLabel: clip?.label,
       selectedClipCount: count,
       sourceEditMode: view.sourceEditMode,
+      actionKey: key,
     });
     if (hint) {
       tone = hint.tone;

@@ -1,7 +1,12 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { NO_MODIFIERS, type GestureModifiers } from '../trim/trimTools.ts';
+import { actionKeySymbols } from '../../../../app/ui/keys/actionKeys.ts';
+import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { hoverZoneOf, modifierNames, mouseGuideHint, quotedLabel, type HoverZone, type MouseGuideInput } from './mouseGuideHint.ts';
+
+const registry = createEditorActionRegistry();
+const defaultKeys = (action: string) => actionKeySymbols(registry, action);
 
 const input = (tool: string, zone: HoverZone | null, mods: Partial<GestureModifiers> = {}, extra: Partial<MouseGuideInput> = {}): MouseGuideInput => ({
   tool,
@@ -10,6 +15,7 @@ const input = (tool: string, zone: HoverZone | null, mods: Partial<GestureModifi
   clipLabel: 'Beach',
   selectedClipCount: 1,
   sourceEditMode: 'overwrite',
+  actionKey: defaultKeys,
   ...extra,
 });
 
@@ -38,6 +44,18 @@ describe('mouse guide hints', () => {
     const hint = mouseGuideHint(input(tool, zone, mods, extra));
     expect(hint).toMatchObject({ action, tone });
     expect(hint?.keys[0]).toBe(firstKey);
+  });
+
+  it("names the tools' keys as their action records hold them", () => {
+    expect(mouseGuideHint(input('razor', 'lane'))?.keys).toEqual(['V＝回選取工具']);
+    expect(mouseGuideHint(input('razor', 'clip'))?.keys).toEqual(['⇧ 點＝所有軌一起切', 'V＝回選取工具']);
+    expect(mouseGuideHint(input('slip', 'clip'))?.keys).toEqual(['Y 或 V＝回選取工具']);
+    // A remapped key shows as remapped; a tool without a key leaves only the select tool's.
+    const remapped = (action: string) => ({ tool_select: '⇧V', tool_slip: '', tool_roll: 'R' })[action] ?? defaultKeys(action);
+    expect(mouseGuideHint(input('slip', 'lane', {}, { actionKey: remapped }))?.keys).toEqual(['⇧V＝回選取工具']);
+    expect(mouseGuideHint(input('roll', 'roll', {}, { actionKey: remapped }))?.keys).toEqual(['R 或 ⇧V＝回選取工具']);
+    // Without any key there is no way back to name.
+    expect(mouseGuideHint(input('razor', 'clip', {}, { actionKey: () => '' }))?.keys).toEqual(['⇧ 點＝所有軌一起切']);
   });
 
   it('has no hint over a track header or nowhere', () => {

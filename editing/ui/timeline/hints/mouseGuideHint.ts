@@ -86,6 +86,8 @@ export interface MouseGuideInput {
   /** Clips a drag of the hovered clip would move: its selection with link partners, when it is selected. */
   readonly selectedClipCount: number;
   readonly sourceEditMode: 'insert' | 'overwrite';
+  /** The symbols of an action's key as its record holds it ("V"); empty when it has none. */
+  readonly actionKey: (action: string) => string;
 }
 
 /** 「label」 cut to 14 characters and "…"; nothing without a label. */
@@ -140,6 +142,15 @@ function selectHint(input: MouseGuideInput, L: string): Hint | null {
   return null;
 }
 
+/**
+ * The way back to the select tool: the tool's own key (it switches the tool off) or the select tool's,
+ * as their action records hold them; nothing when neither has a key.
+ */
+function backToSelect(actionKey: (action: string) => string, toolAction?: string): string[] {
+  const keys = [toolAction === undefined ? '' : actionKey(toolAction), actionKey('tool_select')].filter((key) => key !== '');
+  return keys.length > 0 ? [`${keys.join(' 或 ')}＝回選取工具`] : [];
+}
+
 /** The hint for the tool, the zone under the pointer and the held modifiers; null where there is none. */
 export function mouseGuideHint(input: MouseGuideInput): Hint | null {
   const { tool, zone } = input;
@@ -149,22 +160,28 @@ export function mouseGuideHint(input: MouseGuideInput): Hint | null {
   const L = quotedLabel(input.clipLabel);
   switch (tool) {
     case 'razor':
-      return zone === 'lane' ? hint('刀片工具：點片段切開', ['V＝回選取工具']) : hint(`點：在這裡切開${L}`, ['⇧ 點＝所有軌一起切', 'V＝回選取工具']);
-    case 'slip':
       return zone === 'lane'
-        ? hint('外滑工具：拖片段', ['Y 或 V＝回選取工具'])
-        : hint(`外滑${L}：左右拖＝換用素材的另一段內容（位置、長度都不變）`, ['Y 或 V＝回選取工具']);
-    case 'slide':
-      return zone === 'lane'
-        ? hint('內滑工具：拖片段', ['U 或 V＝回選取工具'])
-        : hint(`內滑${L}：整段在前後片段之間左右移（前後片段自動修剪，總長不變）`, ['U 或 V＝回選取工具']);
-    case 'ripple':
-      if (zone === 'trim-start') return hint(`波紋修剪${L}的開頭：後面的片段一起前移／後推`, ['E 或 V＝回選取工具'], 'ripple');
-      if (zone === 'trim-end') return hint(`波紋修剪${L}的結尾：後面的片段一起前移／後推`, ['E 或 V＝回選取工具'], 'ripple');
-      return hint('波紋工具：拖片段的左右邊緣', ['E 或 V＝回選取工具']);
-    case 'roll':
-      if (zone === 'trim-start' || zone === 'trim-end' || zone === 'roll') return hint('滾動：前一段結尾、後一段開頭一起移，總長不變', ['C 或 V＝回選取工具'], 'roll');
-      return hint('滾動工具：拖兩段相接的地方', ['C 或 V＝回選取工具']);
+        ? hint('刀片工具：點片段切開', backToSelect(input.actionKey))
+        : hint(`點：在這裡切開${L}`, ['⇧ 點＝所有軌一起切', ...backToSelect(input.actionKey)]);
+    case 'slip': {
+      const back = backToSelect(input.actionKey, 'tool_slip');
+      return zone === 'lane' ? hint('外滑工具：拖片段', back) : hint(`外滑${L}：左右拖＝換用素材的另一段內容（位置、長度都不變）`, back);
+    }
+    case 'slide': {
+      const back = backToSelect(input.actionKey, 'tool_slide');
+      return zone === 'lane' ? hint('內滑工具：拖片段', back) : hint(`內滑${L}：整段在前後片段之間左右移（前後片段自動修剪，總長不變）`, back);
+    }
+    case 'ripple': {
+      const back = backToSelect(input.actionKey, 'tool_ripple');
+      if (zone === 'trim-start') return hint(`波紋修剪${L}的開頭：後面的片段一起前移／後推`, back, 'ripple');
+      if (zone === 'trim-end') return hint(`波紋修剪${L}的結尾：後面的片段一起前移／後推`, back, 'ripple');
+      return hint('波紋工具：拖片段的左右邊緣', back);
+    }
+    case 'roll': {
+      const back = backToSelect(input.actionKey, 'tool_roll');
+      if (zone === 'trim-start' || zone === 'trim-end' || zone === 'roll') return hint('滾動：前一段結尾、後一段開頭一起移，總長不變', back, 'roll');
+      return hint('滾動工具：拖兩段相接的地方', back);
+    }
     case 'select':
     case 'single-trim':
       return selectHint(input, L);
