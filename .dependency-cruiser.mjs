@@ -14,18 +14,9 @@ import { existsSync } from 'node:fs';
 const floors = [
   {
     name: 'ground',
-    about: 'shared page code: the typed command bridge, the key table, the action dispatcher and argument readers, the top-layer modal, storage',
-    folders: [
-      'pages/ground/',
-      'app/ui/bridge/',
-      'app/ui/keys/keyTable.ts',
-      'app/ui/keys/components/TopLayerModal.tsx',
-      'app/ui/workspace/storage.ts',
-      'app/ui/root/appVersion.ts',
-      'app/ui/root/diagnostics.ts',
-      'editing/ui/actions/chord.ts',
-      'editing/ui/actions/dispatcher.tsx',
-    ],
+    about:
+      'shared page code: the typed command bridge, key labels and chords, the top-layer modal, storage, the app version and diagnostics, the render service origin, the action dispatcher and argument readers',
+    folders: ['pages/ground/', 'editing/ui/actions/dispatcher.tsx'],
     imports: [],
   },
   { name: 'project', about: 'the project model (text style records included) and its panels, the base of the editor', folders: ['project/ui/'], imports: ['ground'] },
@@ -56,7 +47,6 @@ const floors = [
 // Wrong-way arrows that still run today, each [from file, to file, reason]. The goal is none: move
 // the shared part down to the floor that needs it, then drop its line here.
 const exceptions = [
-  // Ground code that still lives with the floors above it.
   // The project floor reaching up for code that belongs to it or to the ground.
   [
     'project/ui/export/formats/highlights.ts',

@@ -8,7 +8,7 @@ import tseslint from 'typescript-eslint';
 export default defineConfig(
   {
     // Build output, installed packages, and the command contract generated from the native table.
-    ignores: ['build*/**', 'node_modules/**', 'test-results/**', 'app/ui/bridge/generated/**', '**/*.d.ts'],
+    ignores: ['build*/**', 'node_modules/**', 'test-results/**', 'pages/ground/bridge/generated/**', '**/*.d.ts'],
   },
   {
     files: ['**/*.{ts,tsx}'],

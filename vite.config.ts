@@ -62,7 +62,7 @@ function pageBridgeScript(): Plugin {
           emptyOutDir: false,
           copyPublicDir: false,
           lib: {
-            entry: resolve(here, 'app/ui/bridge/pageBridgeScript.ts'),
+            entry: resolve(here, 'pages/ground/bridge/pageBridgeScript.ts'),
             formats: ['iife'],
             name: 'korvelPageBridge',
             fileName: () => 'page-bridge.js',

@@ -6,7 +6,7 @@
 
 // The named events between the native core and the pages: one table that the core's emit and
 // listen calls name by the constants below, and from which the build writes the pages' event
-// contract (app/ui/bridge/generated/eventContract.ts), so a page listening to or sending a name
+// contract (pages/ground/bridge/generated/eventContract.ts), so a page listening to or sending a name
 // that is not here fails its type check. Header only: every subsystem that sends an event reads
 // its name here without linking the bridge. Constant data; any thread.
 namespace korvel::app {

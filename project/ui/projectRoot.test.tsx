@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, useState } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../app/ui/bridge/testing/fakeShell';
+import { installFakeShell } from '../../pages/ground/bridge/testing/fakeShell';
 import { EditorRoot } from '../../app/ui/root/EditorRoot';
 import { mount, settle } from '../../app/ui/root/testing/mount';
 import { createNewProject, normalizeProjectDocument } from './model/document';

@@ -1,8 +1,8 @@
 // What the project side brings to the editor's root: the project actions with their status line,
 // the recovery dialog, file-manager drops into the media bin, and the media bin's panel.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { EventSubscriptions, listenEvent } from '../../app/ui/bridge';
-import { sendDiagnostic } from '../../app/ui/root/diagnostics';
+import { EventSubscriptions, listenEvent } from '../../pages/ground/bridge';
+import { sendDiagnostic } from '../../pages/ground/app/diagnostics';
 import { normalizeProjectDocument, stampUpdatedAt, type ProjectDocument } from './model/document';
 import type { Asset } from './model/assets';
 import { createDropStream, type DragInput } from './drops/dropStream';

@@ -211,7 +211,7 @@ describe('the bus over HTTP with the page client', () => {
   it('carries a command from run-and-wait to the page and its outcome back, and refuses foreign origins', async () => {
     vi.useRealTimers();
     const { startRenderServer } = await import('./render-server.mjs');
-    const { createAgentBridge } = await import('../../app/ui/bridge/agentBridge.ts');
+    const { createAgentBridge } = await import('../../pages/ground/bridge/agentBridge.ts');
     const token = 'bus-test-secret-0123456789abcdefghijklmnop';
     const server = startRenderServer({ port: 0, log: () => undefined, token });
     await new Promise<void>((resolve) => server.once('listening', () => resolve()));

@@ -2,7 +2,7 @@
 // and a close button. `name` prefixes its classes: `<name>-backdrop`, `<name>-dialog` and
 // `<name>-header`.
 import type { ReactNode } from 'react';
-import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
+import { TopLayerModal } from '../../pages/ground/modal/TopLayerModal.tsx';
 
 export interface HelpDialogProps {
   readonly title: string;

@@ -2,9 +2,9 @@
 // project, and from the Help menu. Its last step imports the user's media or opens a sample project
 // of five title cards, handed to the editor whole through the command bus.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { failureMessage, runAgentCommand } from '../../app/ui/bridge/index.ts';
-import { TopLayerModal } from '../../app/ui/keys/components/TopLayerModal.tsx';
-import { shortcutText } from '../../app/ui/keys/keyTable.ts';
+import { failureMessage, runAgentCommand } from '../../pages/ground/bridge/index.ts';
+import { TopLayerModal } from '../../pages/ground/modal/TopLayerModal.tsx';
+import { shortcutText } from '../../pages/ground/keys/keyTable.ts';
 import { markOnboardingDone, onboardingDone } from './model/onboardingState.ts';
 import { buildSampleProject } from './model/sampleProject.ts';
 import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';

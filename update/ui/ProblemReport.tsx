@@ -3,9 +3,9 @@
 // summary of the project and its own log (errors, layout, recent operations); the backend writes
 // the file on the Desktop.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { acknowledgeCrashReports, createProblemReport, failureMessage, isDesktopRuntime, pendingCrashReports } from '../../app/ui/bridge/index.ts';
-import { shortcutText } from '../../app/ui/keys/keyTable.ts';
-import { APP_VERSION } from '../../app/ui/root/appVersion.ts';
+import { acknowledgeCrashReports, createProblemReport, failureMessage, isDesktopRuntime, pendingCrashReports } from '../../pages/ground/bridge/index.ts';
+import { shortcutText } from '../../pages/ground/keys/keyTable.ts';
+import { APP_VERSION } from '../../pages/ground/app/appVersion.ts';
 import { installOperationRecorder, layoutSnapshotText, operationLogText, pageUptime, recordOperation } from '../../pages/ui/operationLog/index.ts';
 import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
 import { HelpDialog } from './HelpDialog.tsx';

@@ -2,9 +2,9 @@
 // "檢查更新" dialog with the release, install, skip, roll-back and the automatic-check setting.
 // Before installing, the open project is saved through the editor's command bus.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { failureMessage, fetchAppUpdateFeed, installAppUpdate, isDesktopRuntime, runAgentCommand } from '../../app/ui/bridge/index.ts';
-import { shortcutText } from '../../app/ui/keys/keyTable.ts';
-import { readStoredJson, writeStoredJson } from '../../app/ui/workspace/storage.ts';
+import { failureMessage, fetchAppUpdateFeed, installAppUpdate, isDesktopRuntime, runAgentCommand } from '../../pages/ground/bridge/index.ts';
+import { shortcutText } from '../../pages/ground/keys/keyTable.ts';
+import { readStoredJson, writeStoredJson } from '../../pages/ground/storage/storage.ts';
 import type { JsonRecord } from '../../project/ui/model/records.ts';
 import {
   downloadingMessage,

@@ -1,7 +1,7 @@
 // The page's error log in browser storage: uncaught errors, unhandled rejections and panel failures,
 // kept for problem reports. Storage failures never disturb the page; the entry is simply not kept.
-import { readStoredJson, writeStoredJson } from '../../app/ui/workspace/storage.ts';
-import { APP_VERSION } from '../../app/ui/root/appVersion.ts';
+import { readStoredJson, writeStoredJson } from '../../pages/ground/storage/storage.ts';
+import { APP_VERSION } from '../../pages/ground/app/appVersion.ts';
 import { appendErrorLog, ERROR_LOG_KEY, errorLogEntry, readErrorLog, type ErrorLogEntry, type ErrorSource } from './model/problemReport.ts';
 
 /** The stored log, oldest first; unreadable storage reads as empty. */

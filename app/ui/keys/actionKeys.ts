@@ -2,7 +2,7 @@
 // registry holds it ("⌘B"), which `shortcutText` then reads out for this keyboard.
 import { useOptionalActionDispatcher } from '../../../editing/ui/actions/dispatcher.tsx';
 import type { ActionRegistry } from '../../../editing/ui/actions/registry.ts';
-import { chordSymbols } from './keyTable.ts';
+import { chordSymbols } from '../../../pages/ground/keys/keyTable.ts';
 
 /** The symbols of the action's key at `index` (its first by default); empty when it has none. */
 export function actionKeySymbols(registry: ActionRegistry | undefined, action: string, index = 0): string {

@@ -1,12 +1,12 @@
 // The key layers over the whole page, all on the window in the capture phase, so they act whichever
 // panel has the focus: the remap layer (installed before the root mounts), the palette toggle and the
 // editor key map (both registered by the root, in that order).
-import { parseChord } from '../../../editing/ui/actions/chord.ts';
+import { parseChord } from '../../../pages/ground/keys/chord.ts';
 import type { ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
 import { isLocalKeyboardScope, isNonTextControl, isTypingTarget, isUndoChord } from '../../../editing/ui/timeline/marks/keyboardFocus.ts';
 import { isFadeBarKey } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
 import { decideRemap, type KeyRemapStore } from './keyRemap.ts';
-import { chordOfEvent } from './keyTable.ts';
+import { chordOfEvent } from '../../../pages/ground/keys/keyTable.ts';
 
 const NON_TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'submit', 'reset', 'file']);
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { assignChord, decideRemap, normalizeOverrides, resetChord } from './keyRemap.ts';
-import { chordLabel, chordOfEvent, chordSymbols, keyEventInitOfChord } from './keyTable.ts';
-import { parseChord } from '../../../editing/ui/actions/chord.ts';
+import { chordLabel, chordOfEvent, chordSymbols, keyEventInitOfChord } from '../../../pages/ground/keys/keyTable.ts';
+import { parseChord } from '../../../pages/ground/keys/chord.ts';
 import { REMAPPABLE_SHORTCUTS } from './shortcutTable.ts';
 import { createEditorActionRegistry } from '../root/editorActionList.ts';
 

@@ -1,7 +1,7 @@
 // Key remapping: the user's overrides of the remappable shortcuts, how a key press is translated
 // under them, and the page-wide store that keeps them in browser storage.
-import { formatChord, normalizeChord, parseChord, type ParsedChord } from '../../../editing/ui/actions/chord.ts';
-import { readStoredJson, writeStoredJson } from '../workspace/storage.ts';
+import { formatChord, normalizeChord, parseChord, type ParsedChord } from '../../../pages/ground/keys/chord.ts';
+import { readStoredJson, writeStoredJson } from '../../../pages/ground/storage/storage.ts';
 import { REMAPPABLE_SHORTCUTS, remappableShortcut, type RemappableShortcut } from './shortcutTable.ts';
 
 export const KEY_REMAP_STORAGE_KEY = 'korvel.keyRemap.v1';

@@ -1,7 +1,7 @@
 // The command palette's entries and search over the in-page menu model.
 import type { EditorMenu, EditorMenuItem } from './menuModel.ts';
 import { MENU_GROUP_ZH } from './menuModel.ts';
-import { platformShortcutText } from './keyTable.ts';
+import { platformShortcutText } from '../../../pages/ground/keys/keyTable.ts';
 
 export interface PaletteEntry {
   readonly id: string;

@@ -3,7 +3,7 @@
 // records, written in symbols; the sheet reads them out for this keyboard when it draws them.
 
 import { editorActions } from '../root/editorActionList.ts';
-import { platformShortcutText, sheetChordSymbols } from './keyTable.ts';
+import { platformShortcutText, sheetChordSymbols } from '../../../pages/ground/keys/keyTable.ts';
 
 export type SheetStatus = 'same' | 'added' | 'different' | 'ours';
 export type SheetFilter = SheetStatus | 'all';

@@ -1,6 +1,6 @@
 // The remappable shortcut table: the editing actions whose keys the user may change, in the order the
 // settings list them. A shortcut's default chord is its action's own key in the action records.
-import { normalizeChord } from '../../../editing/ui/actions/chord.ts';
+import { normalizeChord } from '../../../pages/ground/keys/chord.ts';
 import { editorActions } from '../root/editorActionList.ts';
 
 export type ShortcutGroup = 'play' | 'mark' | 'tool' | 'edit' | 'view' | 'extra';

@@ -2,7 +2,7 @@
 // the native menu's key actions, and the palette, shortcut sheet and in-page menu bar, all over the
 // page's one action dispatcher.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { EventSubscriptions, listenEvent } from '../bridge/index.ts';
+import { EventSubscriptions, listenEvent } from '../../../pages/ground/bridge/index.ts';
 import type { ActionDispatcher } from '../../../editing/ui/actions/index.ts';
 import { CommandPalette } from './components/CommandPalette.tsx';
 import { InPageMenuBar } from './components/InPageMenuBar.tsx';

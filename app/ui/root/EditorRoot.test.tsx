@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../bridge/testing/fakeShell';
+import { installFakeShell, type FakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import type { Asset } from '../../../project/ui/model/assets';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';

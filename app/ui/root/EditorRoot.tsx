@@ -1,5 +1,5 @@
 import { memo, Profiler, useCallback, useEffect, useMemo, useRef, useState, type ErrorInfo, type ReactNode } from 'react';
-import { autosaveProjectFile, isDesktopRuntime, setEditorProjectFilePath, setEditorWindowTitle } from '../bridge';
+import { autosaveProjectFile, isDesktopRuntime, setEditorProjectFilePath, setEditorWindowTitle } from '../../../pages/ground/bridge';
 import { DockedWorkspace } from '../workspace/docked/DockedWorkspace';
 import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
@@ -19,9 +19,9 @@ import { SettingsDialog, type SettingsDialogProps } from '../settings/components
 import { PanelErrorBoundary } from '../../../project/ui/mediaBin/PanelErrorBoundary';
 import { useProjectRoot } from '../../../project/ui/projectRoot';
 import { createTimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
-import { nativeModifierKeys } from '../bridge/commands/previewCommands';
+import { nativeModifierKeys } from '../../../pages/ground/bridge/commands/previewCommands';
 import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../../../project/ui/model/document';
-import { describeFailure, sendDiagnostic } from './diagnostics';
+import { describeFailure, sendDiagnostic } from '../../../pages/ground/app/diagnostics';
 import { PANEL_CONTENTS, type PanelContent, type PanelContext } from './panelContents';
 import { PANEL_FRAMES, type PanelResetState } from './panelFrames';
 import { repairSelection } from './selection';

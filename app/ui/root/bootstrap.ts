@@ -1,6 +1,6 @@
 import { createElement, Profiler, StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { describeFailure, sendDiagnostic } from './diagnostics';
+import { describeFailure, sendDiagnostic } from '../../../pages/ground/app/diagnostics';
 import { installWheelStepping } from './wheelStepping';
 import { installRemapLayer } from '../keys/keyLayers';
 import { pageKeyRemapStore } from '../keys/keyRemap';

@@ -3,7 +3,7 @@
 // bar itself) reaches its action by the route the page takes for it, and every accelerator is a
 // chord of that action's record.
 import { describe, expect, it } from 'vitest';
-import { normalizeChord } from '../../../editing/ui/actions/chord.ts';
+import { normalizeChord } from '../../../pages/ground/keys/chord.ts';
 import { menuKeyAction } from '../keys/keyActions.ts';
 import menuRows from '../../../editing/menu_actions.json';
 import { createEditorActionRegistry } from './editorActionList.ts';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { failureMessage } from '../bridge';
+import { failureMessage } from '../../../pages/ground/bridge';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 
 export type AutosaveStatus =

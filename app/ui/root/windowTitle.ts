@@ -1,5 +1,5 @@
 import { UNTITLED_PROJECT_NAME } from '../../../project/ui/model/document';
-import { APP_NAME, APP_VERSION } from './appVersion';
+import { APP_NAME, APP_VERSION } from '../../../pages/ground/app/appVersion';
 
 // "柯維迅裁  v0.3.630  <project name>", with the untitled name for a blank one.
 export function editorWindowTitle(projectName: string | null | undefined): string {

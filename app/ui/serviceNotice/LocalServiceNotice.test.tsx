@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
-import { fetchLocalService } from '../bridge/localService.ts';
+import { fetchLocalService } from '../../../pages/ground/bridge/localService.ts';
 import { mount } from '../root/testing/mount.tsx';
 import { LOCAL_SERVICE_UNREACHABLE_TEXT, LocalServiceNotice } from './LocalServiceNotice.tsx';
 

@@ -8,7 +8,7 @@ import { pathToFileURL } from 'node:url';
 import { act } from 'react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document.ts';
-import type { FetchFunction } from '../bridge/localService.ts';
+import type { FetchFunction } from '../../../pages/ground/bridge/localService.ts';
 import { mount, settle } from '../root/testing/mount.tsx';
 import { SettingsDialog } from './components/SettingsDialog.tsx';
 import { StorageSection } from './components/StorageSection.tsx';

@@ -1,7 +1,7 @@
 // Plain requests of the settings dialog to the local render service: storage locations and the
 // downloadable resources. A failed request fails with the reply's `error`, else the section's text.
 import { routePath, SERVICE_ROUTES as ROUTES } from '../../../runtime/scripts/service-routes.mjs';
-import { jsonPost, requestServiceJson, type LocalServiceOptions } from '../bridge/localService.ts';
+import { jsonPost, requestServiceJson, type LocalServiceOptions } from '../../../pages/ground/bridge/localService.ts';
 
 const STORAGE_FALLBACK = '存放位置暫時無法使用。';
 const RESOURCES_FALLBACK = '連不到 App 的背景服務。請關掉設定再開一次。';

@@ -1,6 +1,6 @@
 // Window preferences: how the editor window is laid out. Kept in browser storage, never in the project.
 import { useSyncExternalStore } from 'react';
-import { isPlainObject, readStoredJson, writeStoredJson } from '../workspace/storage';
+import { isPlainObject, readStoredJson, writeStoredJson } from '../../../pages/ground/storage/storage';
 
 export const WINDOW_PREFERENCES_KEY = 'korvel-window-preferences-v1';
 

@@ -2,7 +2,7 @@
 // the native Window menu in step, the two layout modes and their presets, and the measured grid size.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { WorkspaceActionServices } from '../../../editing/ui/actions';
-import { emitEvent, hasDesktopInternals } from '../bridge';
+import { emitEvent, hasDesktopInternals } from '../../../pages/ground/bridge';
 import { useWindowPreferences, type WindowPreferences } from '../settings/windowPreferences';
 import { useDockedLayout, type DockedLayoutApi } from './docked/useDockedLayout';
 import { useFloatingLayout, type FloatingLayoutApi } from './floating/useFloatingLayout';

@@ -1,6 +1,6 @@
 // Which panels are shown. One map for both workspace modes, stored whole on every change.
 import { DEFAULT_PANEL_VISIBILITY, PANEL_IDS, type PanelId, type PanelVisibility } from './panels';
-import { isPlainObject, readStoredJson, writeStoredJson } from './storage';
+import { isPlainObject, readStoredJson, writeStoredJson } from '../../../pages/ground/storage/storage';
 
 export const PANEL_VISIBILITY_KEY = 'floating-workspace-visibility-v4';
 

@@ -13,7 +13,7 @@ export type {
   ProjectActionServices,
   WorkspaceActionServices,
 } from './types.ts';
-export { formatChord, normalizeChord, parseChord } from './chord.ts';
+export { formatChord, normalizeChord, parseChord } from '../../../pages/ground/keys/chord.ts';
 
 export { ActionDispatcherProvider, createActionDispatcher, useActionDispatcher, useOfferedUiServices, useOptionalActionDispatcher } from './dispatcher.tsx';
 export type { ActionDispatcher } from './dispatcher.tsx';

@@ -1,8 +1,8 @@
 // The one registry of user operations and its dispatcher. Every way of starting an operation (a key,
 // a native menu item, the command palette, a context menu, the Agent command bus) looks the action up
 // here and runs it through `dispatch`, so an operation behaves the same whichever way it was asked for.
-import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
-import { normalizeChord } from './chord.ts';
+import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
+import { normalizeChord } from '../../../pages/ground/keys/chord.ts';
 import type { ActionArgs, ActionContext, ActionRecord, KeyContext, MenuRoute } from './types.ts';
 
 /** What became of a request to run an action. */

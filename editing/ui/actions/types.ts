@@ -1,6 +1,6 @@
 // The action record: one user operation, declared once, that keys, the native menus, the command
 // palette, context menus and the Agent command bus all run through the same dispatcher.
-import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
+import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
 import type { SourceDropRelease } from '../timeline/drops/model/sourceDrop.ts';

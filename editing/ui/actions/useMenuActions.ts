@@ -1,7 +1,7 @@
 // Runs the actions that native menu events stand for: one subscription per menu event the registry
 // knows, each dispatching through the page's dispatcher with the services of that moment.
 import { useEffect } from 'react';
-import { EventSubscriptions, listenEvent } from '../../../app/ui/bridge';
+import { EventSubscriptions, listenEvent } from '../../../pages/ground/bridge';
 import type { ActionDispatcher } from './dispatcher.tsx';
 
 export function useMenuActions(dispatcher: ActionDispatcher, enabled = true): void {

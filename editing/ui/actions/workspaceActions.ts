@@ -1,5 +1,5 @@
 // The Window menu's layout operations as actions over the window's workspace.
-import type { DesktopEventName } from '../../../app/ui/bridge/eventContract.ts';
+import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord, WorkspaceActionServices } from './types.ts';

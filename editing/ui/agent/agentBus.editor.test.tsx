@@ -3,7 +3,7 @@
 // open project through the page's own project path, and each outcome is acknowledged.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { installFakeShell, type FakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { EditorRoot } from '../../../app/ui/root/EditorRoot';
 import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
 import { createNewProject } from '../../../project/ui/model/document';

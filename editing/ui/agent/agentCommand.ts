@@ -1,7 +1,7 @@
 // The forms every agent command shares: the command as fetched from the bus, the result a command
 // answers, the coded failure it may raise, and the outcome acknowledged to the bus.
 import { isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
-import type { AgentCommandOutcome } from '../../../app/ui/bridge/agentBridge.ts';
+import type { AgentCommandOutcome } from '../../../pages/ground/bridge/agentBridge.ts';
 
 export type { AgentCommandOutcome };
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AgentCommandOutcome, AgentDiagnosticEvent } from '../../../app/ui/bridge/agentBridge.ts';
+import type { AgentCommandOutcome, AgentDiagnosticEvent } from '../../../pages/ground/bridge/agentBridge.ts';
 import { AgentCommandError, PROJECT_CHANGED_CODE, type AgentCommand, type AgentCommandResult } from './agentCommand.ts';
 import { createAgentBridgeLoop, type AgentBusClient } from './bridgeLoop.ts';
 import { createCommandGuard } from './commandGuard.ts';

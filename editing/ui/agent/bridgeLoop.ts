@@ -3,8 +3,8 @@
 // guard and the executor, keeps the command's lease alive while it runs and acknowledges its outcome.
 // An outcome is remembered by command id, so a command the service hands out again is acknowledged
 // again with the same outcome and never runs twice. Outside the desktop shell it only publishes.
-import type { AgentAppState, AgentBridge, AgentDiagnosticEvent } from '../../../app/ui/bridge/agentBridge.ts';
-import { failureMessage } from '../../../app/ui/bridge/desktopRuntime.ts';
+import type { AgentAppState, AgentBridge, AgentDiagnosticEvent } from '../../../pages/ground/bridge/agentBridge.ts';
+import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { failureOutcome, successOutcome, type AgentCommand, type AgentCommandOutcome, type AgentCommandResult, type CommandContext } from './agentCommand.ts';
 import type { CommandGuard } from './commandGuard.ts';

@@ -3,7 +3,7 @@
 // keys are the actions' own, read from their records and named the way the catalogue writes keys.
 import { editActions } from '../actions/editActions.ts';
 import { markActions, selectionActions, toolActions, transportActions, uiActions } from '../actions/editorActions.ts';
-import { parseChord, type ChordModifier } from '../actions/chord.ts';
+import { parseChord, type ChordModifier } from '../../../pages/ground/keys/chord.ts';
 import type { ActionRecord } from '../actions/types.ts';
 
 export interface EditorShortcut {

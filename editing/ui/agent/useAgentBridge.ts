@@ -1,8 +1,8 @@
 // The editor page's side of the agent command bus: builds the executor over the page's project,
 // session and project actions, and runs the bridge loop while the editor is mounted.
 import { useEffect, useRef } from 'react';
-import { agentBridge, type AgentAppState } from '../../../app/ui/bridge/agentBridge.ts';
-import { saveProjectFile } from '../../../app/ui/bridge/commands/projectCommands.ts';
+import { agentBridge, type AgentAppState } from '../../../pages/ground/bridge/agentBridge.ts';
+import { saveProjectFile } from '../../../pages/ground/bridge/commands/projectCommands.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';

@@ -8,7 +8,7 @@ import type { EditorSession } from '../editor/editorSession.ts';
 import { detachClipAudio } from '../model/soundPlacement.ts';
 import { changesLockedTracks, existingClipIds, lockedTrackMessage, matchFrameAt } from '../timeline/ops/index.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
-import { shortcutText } from '../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../pages/ground/keys/keyTable.ts';
 import { REPLACE_LOCKED, replaceClipAsset, type ClipReplaceRequest, type ClipReplaceResult } from '../timeline/drops/model/clipReplace.ts';
 import {
   placementTracks,

@@ -2,7 +2,7 @@
 // (each sending the prepared copy of the project), still frames, job polling, cancel and retry,
 // and the media jobs that run there (person mattes, audio sync, probing, look-up tables, speech,
 // reversed media). Failures throw one message for the calling panel to show.
-import { jsonPost, replyErrorText } from '../../../app/ui/bridge/localService.ts';
+import { jsonPost, replyErrorText } from '../../ground/bridge/localService.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { routePath, SERVICE_ROUTES as ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';

@@ -1,7 +1,7 @@
 // Plain HTTP to the local render service: one request, one JSON reply, no retries. A request that
 // cannot reach the service means the service is not running, which the user fixes by reopening the
 // editor; a reply that is not OK carries its own message in `error`.
-import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../../app/ui/bridge/localService.ts';
+import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../ground/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../ground/service/renderServiceOrigin.ts';
 import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../ground/service/serviceMessages.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';

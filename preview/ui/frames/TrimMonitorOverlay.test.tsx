@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { mount, settle } from '../../../app/ui/root/testing/mount';
 import { createTrimMonitorFeed, type TrimMonitorSide, type TrimMonitorState } from './model/trimMonitor';
 import { TrimMonitorOverlay } from './TrimMonitorOverlay';

@@ -1,8 +1,8 @@
 // The trim monitor: while a trim drag runs, the two frames that meet at the edit, side by side over
 // the program viewer, with their roles and timeline times; the side being changed is highlighted.
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
-import { fileUrlForPath } from '../../../app/ui/bridge/fileUrlForPath';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
+import { fileUrlForPath } from '../../../pages/ground/bridge/fileUrlForPath';
 import { trimMonitorFeed, type TrimMonitorFeed, type TrimMonitorSide } from './model/trimMonitor';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { prepareNativeFrame } from './nativeFrameClient';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import {
   NATIVE_FRAME_REFUSAL,
   nativeDecoderCapabilities,

@@ -1,12 +1,12 @@
 // The page's side of the native frame decoder: what it can do here, one frame of a video as a
 // cached JPEG, and when a monitor may use such frames instead of drawing from its media element.
-import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
 import {
   nativeVideoDecoderCapabilities as askCapabilities,
   prepareNativeVideoFrame as askFrame,
   type NativeVideoDecoderCapabilities,
   type NativeVideoFrameResult,
-} from '../../../app/ui/bridge/commands/previewCommands';
+} from '../../../pages/ground/bridge/commands/previewCommands';
 
 export type { NativeVideoDecoderCapabilities, NativeVideoFrameResult };
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../../app/ui/bridge/testing/fakeShell';
+import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { mount, settle } from '../../../app/ui/root/testing/mount';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageProps } from './PageMediaStage.tsx';

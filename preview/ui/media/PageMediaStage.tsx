@@ -4,7 +4,7 @@
 // element and drives it with the playhead, the playing flag and the rate; the page's clock reports
 // the frames it plays through `onClockFrame` (program) or `onSourceFrame` (source).
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactElement } from 'react';
-import { fileUrlForPath } from '../../../app/ui/bridge/index.ts';
+import { fileUrlForPath } from '../../../pages/ground/bridge/index.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../../project/ui/model/canvas.ts';
 import { documentUnderNativePreview, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';

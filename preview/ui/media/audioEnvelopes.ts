@@ -1,7 +1,7 @@
 // Level envelopes of sound files for the monitor's meter, asked of the local render service once
 // per file and kept; a file the service cannot measure is not asked again.
 import type { AudioEnvelope } from '../../../pages/ui/playback/audioMeter.ts';
-import { fetchLocalService } from '../../../app/ui/bridge/localService.ts';
+import { fetchLocalService } from '../../../pages/ground/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../../pages/ground/service/renderServiceOrigin.ts';
 import { SERVICE_ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 

@@ -3,7 +3,7 @@
 // decode worker when the decode plan runs one, else on a canvas), the decoded first frame of the
 // next clip prepared ahead of a cut, and the cover that holds the picture across a cut.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
-import { localServiceToken } from '../../../app/ui/bridge/localService.ts';
+import { localServiceToken } from '../../../pages/ground/bridge/localService.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath } from '../../../project/ui/model/mediaPaths.ts';
 import { captureFrameDataUrl, captureFrameInWorker, isNearlyBlack } from '../../../pages/ui/playback/frameCapture.ts';

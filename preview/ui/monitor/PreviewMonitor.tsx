@@ -3,8 +3,8 @@
 // layout popover, the viewer with the canvas the picture fills, the scrub strip, the playback bar with
 // the transport buttons, and the status and error lines.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
-import { desktopScope } from '../../../app/ui/bridge/desktopGlobals';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
+import { desktopScope } from '../../../pages/ground/bridge/desktopGlobals';
 import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
 import { TransportTimeSlot } from './TransportTimeSlot';
 import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';

@@ -10,7 +10,7 @@ import {
   nativePreviewSetTimeline,
   nativePreviewSetVolume,
   nativePreviewState,
-} from '../../../app/ui/bridge/commands/previewCommands';
+} from '../../../pages/ground/bridge/commands/previewCommands';
 
 export interface NativePreviewFrameArgs {
   readonly x: number;

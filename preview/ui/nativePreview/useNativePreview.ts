@@ -3,7 +3,7 @@
 // mirrors volume and mute, follows its clock while playing and redraws the paused picture after
 // the machine wakes. Outside the desktop shell it stays idle and never ready.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import { desktopNativePreviewClient, type NativePreviewClient } from './nativePreviewClient';
 import {

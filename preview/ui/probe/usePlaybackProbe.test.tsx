@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import type { AgentDiagnosticEvent } from '../../../app/ui/bridge';
+import type { AgentDiagnosticEvent } from '../../../pages/ground/bridge';
 import { mount, type Mounted } from '../../../app/ui/root/testing/mount';
 import { createRenderTimingProbe } from './renderTiming.ts';
 import { usePlaybackProbe, type PlaybackProbeEnvironment } from './usePlaybackProbe.ts';

@@ -2,7 +2,7 @@
 // animation frames) and, when a run of at least half a second ends, reports one summary with the
 // panels' render statistics to the diagnostics channel as "playback-perf".
 import { useEffect, useRef } from 'react';
-import { postDiagnosticEvent, type AgentDiagnosticEvent } from '../../../app/ui/bridge';
+import { postDiagnosticEvent, type AgentDiagnosticEvent } from '../../../pages/ground/bridge';
 import { countDomNodes, countReadyTextCardVideos, summarizePlayback } from './playbackSummary.ts';
 import { renderTimingProbe, type RenderTimingProbe } from './renderTiming.ts';
 

@@ -1,6 +1,6 @@
 // The frame runner of the in-page effect chain over the core's raw frame commands: native effects
 // through `run_native_effect_frame`, exec plug-ins through `run_effect_plugin_frame`.
-import { runEffectPluginFrame, runNativeEffectFrame } from '../../../app/ui/bridge/commands/previewCommands.ts';
+import { runEffectPluginFrame, runNativeEffectFrame } from '../../../pages/ground/bridge/commands/previewCommands.ts';
 import { NATIVE_EFFECT_PREFIX, type PluginFrameRunner } from './model/effectStages.ts';
 
 function joined(frames: readonly Uint8Array[]): Uint8Array {

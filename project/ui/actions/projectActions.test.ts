@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import * as bridge from '../../../app/ui/bridge';
-import { installFakeShell, type RecordedCall } from '../../../app/ui/bridge/testing/fakeShell';
+import * as bridge from '../../../pages/ground/bridge';
+import { installFakeShell, type RecordedCall } from '../../../pages/ground/bridge/testing/fakeShell';
 import { createNewProject, normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { comparableProjectPath, createProjectActions, PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE, SAVE_RACE_MESSAGE, type ImportStatus } from './projectActions';
 import type { SavePromptRequest } from './savePrompt';

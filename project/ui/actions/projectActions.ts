@@ -1,7 +1,7 @@
 // The project's life-cycle actions of the editor page: new, open (dialog, recent list, file
 // manager, recovery version), save, save as and media import. They reach the core through the
 // command wrappers handed in, and report through the root's one status and message line.
-import { failureMessage } from '../../../app/ui/bridge/desktopRuntime';
+import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime';
 import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../model/document';
 import { isFiniteNumber, isRecord, nonBlankText } from '../model/records';
 import { assetsForDroppedPaths, placeDroppedAssets, type DropEditMode, type DropTarget, type PlaceClip } from '../drops/timelinePlacement';

@@ -2,7 +2,7 @@
 // stop. The desktop shell's message dialog with three buttons asks it; where that dialog cannot be
 // used (outside the shell, or it gives no answer), the page's plain confirmation does, where
 // accepting goes on without saving.
-import { desktopScope, type DesktopPublic } from '../../../app/ui/bridge/desktopGlobals';
+import { desktopScope, type DesktopPublic } from '../../../pages/ground/bridge/desktopGlobals';
 
 export interface SavePromptRequest {
   readonly message: string;

@@ -2,8 +2,8 @@
 // the replacement step, and the project files handed to the editor by the desktop shell (at
 // start-up or by a second launch), opened with the same question about unsaved changes.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import * as bridge from '../../../app/ui/bridge';
-import { takePendingProjectOpenFiles, useDesktopEvent } from '../../../app/ui/bridge';
+import * as bridge from '../../../pages/ground/bridge';
+import { takePendingProjectOpenFiles, useDesktopEvent } from '../../../pages/ground/bridge';
 import type { DocumentStore } from '../state/documentStore';
 import { normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { createProjectActions, type ImportStatus, type ProjectActionHost, type ProjectActions, type ProjectCommands } from './projectActions';

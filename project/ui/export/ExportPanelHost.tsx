@@ -3,8 +3,8 @@
 // is no edit), and passes still-frame requests to the preview monitor through the frame channel.
 import { useSyncExternalStore } from 'react';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
-import { chooseExportDirectory, revealInFinder } from '../../../app/ui/bridge/commands/projectCommands.ts';
-import { isDesktopRuntime } from '../../../app/ui/bridge/desktopRuntime.ts';
+import { chooseExportDirectory, revealInFinder } from '../../../pages/ground/bridge/commands/projectCommands.ts';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime.ts';
 import { upsertRenderJob } from '../model/document.ts';
 import type { JsonRecord } from '../model/records.ts';
 import { ExportPanel } from './components/ExportPanel/ExportPanel.tsx';

@@ -1,7 +1,7 @@
 // The editor page's hooks over the proxy queue and the cache limit: the queue follows the open
 // document and records finished proxies in it; the cache is pruned whenever its limit is set.
 import { useEffect, useRef, useState } from 'react';
-import { createVideoProxy, enforceCacheLimit, isDesktopRuntime } from '../../../app/ui/bridge/index.ts';
+import { createVideoProxy, enforceCacheLimit, isDesktopRuntime } from '../../../pages/ground/bridge/index.ts';
 import type { DocumentStore } from '../state/documentStore.ts';
 import { useStoreSelector } from '../state/useDocument.ts';
 import { createCacheLimit, type CacheStatus } from './cacheLimit.ts';

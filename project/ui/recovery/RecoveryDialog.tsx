@@ -1,7 +1,7 @@
 // The recovery dialog: the user picks a project (or the autosaves of unsaved projects), sees its
 // recovery versions and opens one of them as a copy through the project actions.
 import { useEffect, useRef, useState } from 'react';
-import { failureMessage, listProjectRecoveryVersions, openFileDialog } from '../../../app/ui/bridge';
+import { failureMessage, listProjectRecoveryVersions, openFileDialog } from '../../../pages/ground/bridge';
 import { isRecord } from '../model/records';
 
 export interface RecoveryVersionRow {

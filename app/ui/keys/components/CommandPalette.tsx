@@ -1,9 +1,9 @@
 // The command palette: searches the in-page menu model; arrows move the highlight, Enter runs it,
 // Escape or a press on the backdrop closes.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { platformShortcutText } from '../keyTable.ts';
+import { platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { searchPalette, type PaletteEntry } from '../paletteSearch.ts';
-import { TopLayerModal } from './TopLayerModal.tsx';
+import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 
 export interface CommandPaletteProps {
   readonly entries: readonly PaletteEntry[];

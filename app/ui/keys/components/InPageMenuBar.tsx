@@ -1,7 +1,7 @@
 // The in-page menu bar, drawn outside the desktop shell only: one button per menu; a click opens or
 // closes it, moving onto another menu's button while one is open opens that one, leaving closes it.
 import { useRef, useState } from 'react';
-import { platformShortcutText } from '../keyTable.ts';
+import { platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import type { EditorMenu, EditorMenuItem } from '../menuModel.ts';
 import { displayShortcut } from '../paletteSearch.ts';
 

@@ -1,8 +1,8 @@
 // The shortcut sheet: the editor's keys beside Premiere Pro's, searchable and filtered by status.
 import { useEffect, useRef, useState } from 'react';
-import { platformShortcutText } from '../keyTable.ts';
+import { platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { filterSheetRows, SHEET_FILTERS, SHEET_ROWS, SHEET_STATUS_LABELS, type SheetFilter } from '../shortcutSheet.ts';
-import { TopLayerModal } from './TopLayerModal.tsx';
+import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 
 export function ShortcutSheet({ onClose }: { readonly onClose: () => void }) {
   const [query, setQuery] = useState('');

@@ -2,7 +2,7 @@
 // next key press, and Reset; refusals (menu chords, keys taken) are shown and capturing goes on.
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { assignChord, effectiveChord, resetChord, type KeyRemapStore } from '../../keys/keyRemap.ts';
-import { chordOfEvent, chordSymbols, platformShortcutText } from '../../keys/keyTable.ts';
+import { chordOfEvent, chordSymbols, platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { REMAPPABLE_SHORTCUTS, SHORTCUT_GROUPS, type ShortcutGroup } from '../../keys/shortcutTable.ts';
 import type { InterfaceLanguage } from '../settingsModel.ts';
 

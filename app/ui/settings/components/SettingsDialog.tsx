@@ -1,10 +1,10 @@
 // The settings dialog: five tabs of preferences. Project settings (software settings, AI connection)
 // are written through the project setter at once; window preferences stay in browser storage.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { createAgentBridge, nativeVideoDecoderCapabilities } from '../../bridge/index.ts';
-import { TopLayerModal } from '../../keys/components/TopLayerModal.tsx';
+import { createAgentBridge, nativeVideoDecoderCapabilities } from '../../../../pages/ground/bridge/index.ts';
+import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 import { pageKeyRemapStore } from '../../keys/keyRemap.ts';
-import { readStoredJson, writeStoredJson } from '../../workspace/storage.ts';
+import { readStoredJson, writeStoredJson } from '../../../../pages/ground/storage/storage.ts';
 import type { AutosaveStatus } from '../../root/useAutosave.ts';
 import type { CacheStatus } from '../../root/useCacheStatus.ts';
 import { useWindowPreferences } from '../windowPreferences.ts';

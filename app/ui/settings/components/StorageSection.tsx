@@ -1,7 +1,7 @@
 // Storage locations: where the models and caches live, moving or resetting them, and the temporary
 // export files. Every button waits while a request runs; a failure shows its message.
 import { useEffect, useState } from 'react';
-import { isDesktopRuntime, openFileDialog } from '../../bridge/index.ts';
+import { isDesktopRuntime, openFileDialog } from '../../../../pages/ground/bridge/index.ts';
 import { fillTemplate, STORAGE_TEXTS, storageSizeText, type InterfaceLanguage } from '../settingsModel.ts';
 import type { StorageClient, StorageLocation, StorageLocations } from '../storageClient.ts';
 

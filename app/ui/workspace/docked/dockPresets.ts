@@ -2,7 +2,7 @@
 // a saved variant) and up to ten custom presets saved under a name. Pure model code apart from the
 // storage calls.
 import { BUILT_IN_PRESET_IDS, isBuiltInPresetId, type BuiltInPresetId, type LayoutPresetOption } from '../panels';
-import { isPlainObject, readStoredJson, writeStoredJson } from '../storage';
+import { isPlainObject, readStoredJson, writeStoredJson } from '../../../../pages/ground/storage/storage';
 import { DOCK_PRESET_LABELS, builtInDockTree, newDockId, parseStoredDockTree, readStoredDockTree, type DockNode } from './dockTree';
 
 export const DOCKED_LAYOUT_KEY = 'docked-workspace-layout-v1';

@@ -2,7 +2,7 @@
 // the built-in arrangements, the user's own arrangements and the active one) and the preset
 // operations over them. Readers never throw: anything unreadable falls back to the defaults.
 import { BUILT_IN_PRESET_IDS, PANEL_IDS, isBuiltInPresetId, type BuiltInPresetId, type LayoutPresetOption, type PanelId } from '../panels';
-import { isPlainObject, readStoredJson, removeStored, writeStoredJson } from '../storage';
+import { isPlainObject, readStoredJson, removeStored, writeStoredJson } from '../../../../pages/ground/storage/storage';
 import {
   builtInFloatingLayout,
   clampLayout,

@@ -1,7 +1,7 @@
 // Tab groups of the floating workspace: panels merged into one window that shows one of them at a time.
 // Pure functions; every operation returns the same list when nothing changes.
 import { PANEL_IDS, isPanelId, makeLayoutId, panelTitle, type PanelId, type PanelVisibility } from '../panels';
-import { isPlainObject } from '../storage';
+import { isPlainObject } from '../../../../pages/ground/storage/storage';
 import type { FloatingLayout, FloatingPanelRect, MergeCandidate } from './floatingGeometry';
 
 export interface PanelTabGroup {

@@ -1,7 +1,7 @@
 // The batch-delete preview: which markers a confirmation removes, and which of the chosen ones are
 // already gone. Nothing changes before the confirm button.
 import type { Marker } from '../../../../project/ui/model/markers.ts';
-import { TopLayerModal } from '../../../../app/ui/keys/components/TopLayerModal.tsx';
+import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 import { markerDeletionPlan, markerTimecode } from '../markers.ts';
 
 export interface MarkerDeletionPreviewProps {

@@ -1,6 +1,6 @@
 // The mouse guide: every mouse gesture and editing key of the timeline in one small dialog.
 import { useEffect } from 'react';
-import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 
 const GROUPS: readonly (readonly [string, readonly (readonly [string, string])[]])[] = [
   [

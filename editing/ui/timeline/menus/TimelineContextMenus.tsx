@@ -6,7 +6,7 @@ import { createPortal } from 'react-dom';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import type { TimelineContextRequest } from '../panel/types.ts';
 import { useDismiss } from '../panel/popups.tsx';
-import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 import { useActionDispatcher } from '../../actions/dispatcher.tsx';
 import {

@@ -3,7 +3,7 @@
 // file manager's reveal. Actions reach them through the session they are given, so keys, menus, the
 // palette and the Agent bus all run the same code. The page's bridge serves them unless a test
 // installs its own.
-import { extractFreezeFrame, importMediaPaths, revealInFinder } from '../../../../app/ui/bridge/commands/projectCommands.ts';
+import { extractFreezeFrame, importMediaPaths, revealInFinder } from '../../../../pages/ground/bridge/commands/projectCommands.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { createSourceOperations, type SourceOperations, type SourceOperationServices } from '../../sourceMonitor/sourceOperations.ts';
 import { createClipMenuCommands, type ClipMenuCommands } from './clipMenuCommands.ts';

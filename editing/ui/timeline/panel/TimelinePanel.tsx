@@ -45,7 +45,7 @@ import { TimelineScrollbars } from './TimelineScrollbars.tsx';
 import { TimelineToolbar } from './TimelineToolbar.tsx';
 import { TrackRow, type TrackRowShared } from './TrackRow.tsx';
 import { createWheelZoomPreview } from './wheelZoomPreview.ts';
-import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import type { SelectedRollEditPoint, TimelinePanelProps } from './types.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 

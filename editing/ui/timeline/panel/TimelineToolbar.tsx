@@ -13,7 +13,7 @@ import {
 } from './model/toolbarItems.ts';
 import { useDismiss } from './popups.tsx';
 import { useActionKeys } from '../../../../app/ui/keys/actionKeys.ts';
-import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { pageStorage } from '../../../../project/ui/state/useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
 

@@ -14,7 +14,7 @@ import type { FrameWindow } from './model/geometry.ts';
 import { drawnTrackClips, rowGaps, trackEditPoints, type EditPoint } from './model/selection.ts';
 import { editSnapPoints, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
 import { trackKindLabel, type TrackStatePatch } from './model/trackHeader.ts';
-import { shortcutText } from '../../../../app/ui/keys/keyTable.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { TrackHeader } from './TrackHeader.tsx';
 import type { ClipPart, SelectedRollEditPoint, TimelineTool } from './types.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';

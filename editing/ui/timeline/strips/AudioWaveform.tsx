@@ -1,7 +1,7 @@
 // The sound waveform of a clip block: the asset's waveform image, stretched so the clip's source
 // range fills the block. Drawn from the image the asset records, else asked of the core once.
 import { memo, useEffect, useState } from 'react';
-import { fileUrlForPath } from '../../../../app/ui/bridge/index.ts';
+import { fileUrlForPath } from '../../../../pages/ground/bridge/index.ts';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { resolveProjectPath } from '../../../../project/ui/model/mediaPaths.ts';
 import type { Clip } from '../ops/types.ts';

@@ -1,7 +1,7 @@
 // The strip under a clip block's label: picture tiles on video rows (with the waveform of the
 // clip's own sound under them), a sticker's picture, or nothing.
 import { memo } from 'react';
-import { fileUrlForPath } from '../../../../app/ui/bridge/index.ts';
+import { fileUrlForPath } from '../../../../pages/ground/bridge/index.ts';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../ops/types.ts';
 import { AudioWaveform } from './AudioWaveform.tsx';

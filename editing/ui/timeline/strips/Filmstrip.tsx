@@ -1,7 +1,7 @@
 // The picture tiles of a video clip block: frames of the clip's source range from the core, with the
 // asset's still picture until they arrive (or when they cannot be had).
 import { memo, useEffect, useRef, useState } from 'react';
-import { fileUrlForPath } from '../../../../app/ui/bridge/index.ts';
+import { fileUrlForPath } from '../../../../pages/ground/bridge/index.ts';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { resolveProjectPath } from '../../../../project/ui/model/mediaPaths.ts';
 import { useClipStrips } from './ClipStripContext.tsx';

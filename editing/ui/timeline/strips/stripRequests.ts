@@ -1,5 +1,5 @@
 // The page-wide filmstrip queue and waveform requests over the core's commands.
-import { ensureAudioWaveform, generateFilmstrip, isDesktopRuntime } from '../../../../app/ui/bridge/index.ts';
+import { ensureAudioWaveform, generateFilmstrip, isDesktopRuntime } from '../../../../pages/ground/bridge/index.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { StripProject } from './ClipStripContext.tsx';
 import { createFilmstripQueue } from './model/filmstrip.ts';

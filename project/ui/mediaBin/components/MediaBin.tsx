@@ -2,7 +2,15 @@
 // with thumbnails; the import button; the background tab with the AI Gen library's pictures. It
 // changes the project only through its host's callbacks.
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
-import { failureMessage, fileUrlForPath, importAiGenLibraryAssets, listAiGenLibraries, openFileDialog, requestAutoTag, revealInFinder } from '../../../../app/ui/bridge';
+import {
+  failureMessage,
+  fileUrlForPath,
+  importAiGenLibraryAssets,
+  listAiGenLibraries,
+  openFileDialog,
+  requestAutoTag,
+  revealInFinder,
+} from '../../../../pages/ground/bridge';
 import { useOfferedUiServices, useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher';
 import type { Asset } from '../../model/assets';
 import { DEFAULT_SOLID_COLOR, normalizeSolidColor } from '../../actions/documentActions';

@@ -1,6 +1,6 @@
 // The object library's calls to the local render service: its index, file addresses, card files,
 // the library manager and saving a title as a new text card.
-import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../app/ui/bridge/localService.ts';
+import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../model/records.ts';

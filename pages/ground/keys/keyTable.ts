@@ -1,7 +1,7 @@
 // The one key table of the page: which physical key each chord base names, the key values a key press
 // carries, and how a chord is labelled. The primary shortcut modifier ("cmd" in chords) is the Control
 // key on this platform; the second one ("ctrl"), needed only where a gesture takes both, is Super.
-import { CHORD_MODIFIERS, parseChord, type ChordModifier, type ParsedChord } from '../../../editing/ui/actions/chord.ts';
+import { CHORD_MODIFIERS, parseChord, type ChordModifier, type ParsedChord } from './chord.ts';
 
 interface NamedKey {
   readonly key: string;

@@ -2,7 +2,7 @@
 // and the AI requests. Every request runs with a time-out; every URL of the service carries the
 // `app=1` flag that marks the editor window as the caller. Failures reject with Error objects whose
 // message the caller shows; nothing here retries.
-import { isRecord, type JsonRecord } from '../../../pages/ground/json/records.ts';
+import { isRecord, type JsonRecord } from '../json/records.ts';
 import { routePath, SERVICE_ROUTES } from '../../../runtime/scripts/service-routes.mjs';
 import { LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from './localService';

@@ -1,4 +1,4 @@
-import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../../pages/ground/service/renderServiceOrigin.ts';
+import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../service/renderServiceOrigin.ts';
 import { desktopScope, type DesktopGlobalScope } from './desktopGlobals';
 import { withServiceToken } from './localService';
 

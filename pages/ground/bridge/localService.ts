@@ -9,8 +9,8 @@
 // the page's address carries it in its fragment ("#serviceToken=…").
 // Fetches send it as "Authorization: Bearer …", media URLs as the query parameter `token`.
 import { SERVICE_TOKEN_PARAM } from '../../../runtime/scripts/service-routes.mjs';
-import { isRecord } from '../../../pages/ground/json/records.ts';
-import { RENDER_SERVICE_ORIGIN } from '../../../pages/ground/service/renderServiceOrigin.ts';
+import { isRecord } from '../json/records.ts';
+import { RENDER_SERVICE_ORIGIN } from '../service/renderServiceOrigin.ts';
 import { hasDesktopInternals } from './desktopRuntime';
 import { invokeCommand } from './invokeCommand';
 
