@@ -1,7 +1,7 @@
 // The agent command executor: the one place where a command from the bus becomes a change of the
 // open project. It dispatches on the command's type; the commands it knows are the project's own
 // (replace the whole project, save it in place). Any other type is refused as unknown.
-import { failureMessage } from '../../../app/ui/bridge/desktopRuntime.ts';
+import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime.ts';
 import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isRecord, nonBlankText } from '../../../project/ui/model/records.ts';
 import { linkedClipIds } from '../timeline/ops/queries.ts';
