@@ -47,20 +47,28 @@ const floors = [
 // Wrong-way arrows that still run today, each [from file, to file, reason]. The goal is none: move
 // the shared part down to the floor that needs it, then drop its line here.
 const exceptions = [
-  // The project floor reaching up for code that belongs to it or to the ground.
+  // The project floor reaching up: moving these down would take a redesign, not a move.
   [
     'project/ui/export/formats/highlights.ts',
     'editing/ui/timeline/ops/ranges.ts',
     'highlight shorts ripple-delete what lies between the highlights with the timeline range operations, which rest on the whole timeline edit core',
   ],
-  ['project/ui/export/renderServiceClient.ts', 'pages/ui/render/index.ts', 'the export client is built on the render preparation of the pages floor'],
-  // The preview floor reaching up into the editing floor.
+  [
+    'project/ui/export/renderServiceClient.ts',
+    'pages/ui/render/index.ts',
+    "the export panel's render client is the pages floor's render service client, which prepares the project with the text card and title models of the pages floor before it sends it",
+  ],
+  // The preview floor reaching up into the editing floor, also beyond a move.
   [
     'preview/ui/monitor/SessionPreviewMonitor.tsx',
     'editing/ui/timeline/menus/menuServices.ts',
-    'the session monitor places source ranges through the timeline menu services',
+    'the session monitor places source ranges through the source operations that the timeline menu services build over the editor session',
   ],
-  ['preview/ui/monitor/monitorSession.ts', 'editing/ui/timeline/menus/menuServices.ts', 'the monitor session places source ranges through the timeline menu services'],
+  [
+    'preview/ui/monitor/monitorSession.ts',
+    'editing/ui/timeline/menus/menuServices.ts',
+    "the monitor session reads the source asset, frame, In/Out and drag from the editor session's source operations, kept by the timeline menu services",
+  ],
 ];
 
 // Tests and lab pages are leaves: nothing imports them, so they close no circle, and a test of a
@@ -87,7 +95,7 @@ function checkTable() {
 }
 checkTable();
 
-// The folders of a floor, less the folders of floors nested inside them (the ground's files in app/ui).
+// The folders of a floor, less the folders of floors nested inside them (a ground file in editing/ui).
 function floorPaths(floor) {
   const nested = floors
     .filter((other) => other !== floor)
