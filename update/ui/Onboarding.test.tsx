@@ -3,6 +3,9 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../app/ui/root/testing/mount.tsx';
 import { helpDispatcher, withHelpActions } from './testing.tsx';
+import { ActionDispatcherProvider, createActionDispatcher } from '../../editing/ui/actions/index.ts';
+import { createEditorActionRegistry } from '../../app/ui/root/editorActionList.ts';
+import { shortcutText } from '../../pages/ground/keys/keyTable.ts';
 import type { ProjectDocument } from '../../project/ui/model/document.ts';
 import { ONBOARDING_DELAY_MS, ONBOARDING_DONE_KEY, Onboarding, PROJECT_NOT_EMPTY_MESSAGE, WELCOME_STEPS, type OnboardingProject } from './Onboarding.tsx';
 
@@ -89,6 +92,23 @@ describe('onboarding', () => {
     expect(dots[3].getAttribute('aria-selected')).toBe('true');
     expect(button('下一步')).toBeUndefined();
     expect(button('打開範例專案')?.title).toBe('不用影片檔：深藍背景＋字卡＋教學標記');
+  });
+
+  it("names the keys of actions as the editor's action records hold them", async () => {
+    const editorDispatcher = createActionDispatcher(createEditorActionRegistry(), () => ({}));
+    mounted = await mount(
+      <ActionDispatcherProvider dispatcher={editorDispatcher}>
+        <Onboarding project={empty} onImportMedia={importMedia} runCommand={runCommand} />
+      </ActionDispatcherProvider>,
+    );
+    await wait(ONBOARDING_DELAY_MS);
+    await click(button('下一步')!);
+    const body = () => dialog()!.querySelector('.onboarding-step p')?.textContent;
+    expect(body()).toBe(shortcutText('空白鍵播放、B 刀片切開、Delete 刪除、⇧Delete 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。'));
+    await click(button('下一步')!);
+    expect(body()).toBe(
+      shortcutText('時間軸上方「✦ AI 工作台」（⌘⇧A）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。'),
+    );
   });
 
   it('"匯入我的影片" marks it done, closes and runs the import', async () => {

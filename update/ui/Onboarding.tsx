@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureMessage, runAgentCommand } from '../../pages/ground/bridge/index.ts';
 import { TopLayerModal } from '../../pages/ground/modal/TopLayerModal.tsx';
-import { shortcutText } from '../../pages/ground/keys/keyTable.ts';
+import { useActionKeys } from '../../editing/ui/actions/actionKeys.ts';
+import { actionKeyText } from '../../editing/ui/timeline/hints/keyText.ts';
 import { markOnboardingDone, onboardingDone } from './model/onboardingState.ts';
 import { buildSampleProject } from './model/sampleProject.ts';
 import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
@@ -19,11 +20,11 @@ export const PROJECT_NOT_EMPTY_MESSAGE = '目前的專案已經有東西了：�
 
 export const WELCOME_STEPS = [
   { icon: '📥', title: '1. 放進素材', body: '把影片從檔案管理員直接拖進來，或按左上角「＋ 匯入」。拖到時間軸上就會放進那條軌道。' },
-  { icon: '✂️', title: '2. 剪接', body: shortcutText('空白鍵播放、B 刀片切開、Delete 刪除、⇧Delete 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。') },
+  { icon: '✂️', title: '2. 剪接', body: '空白鍵播放、{tool_razor} 刀片切開、{delete} 刪除、{ripple_delete} 刪除並往前補。拖片段邊緣可以修剪，按住 ⇧ 拖就是波紋修剪。' },
   {
     icon: '✦',
     title: '3. 叫 AI 幫忙',
-    body: shortcutText('時間軸上方「✦ AI 工作台」（⌘⇧A）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。'),
+    body: '時間軸上方「✦ AI 工作台」（{ai_workbench}）：一鍵去停頓、自動上字幕、直式版、找 60 秒精華、YouTube 章節、檢查口誤。沒有 AI 也能免費用 Hermes。',
   },
   { icon: '📤', title: '4. 輸出', body: '右上角「輸出」：社群 MP4、H.265 小檔案、Apple ProRes，或只要聲音 WAV／MP3；可以勾「音量標準化」讓各平台聽起來一樣大聲。' },
 ] as const;
@@ -49,6 +50,8 @@ export function Onboarding({ project, onImportMedia, runCommand = (command, time
   const [step, setStep] = useState(0);
   const [message, setMessage] = useState('');
   const [opening, setOpening] = useState(false);
+  // The steps name the keys of actions as their records hold them.
+  const key = useActionKeys();
   const latest = useRef({ project, onImportMedia, runCommand });
   latest.current = { project, onImportMedia, runCommand };
   // Whether the project was empty when the editor mounted this component.
@@ -114,7 +117,7 @@ export function Onboarding({ project, onImportMedia, runCommand = (command, time
             {current.icon}
           </span>
           <h3>{current.title}</h3>
-          <p>{current.body}</p>
+          <p>{actionKeyText(current.body, key)}</p>
         </section>
         <div className="onboarding-dots" role="tablist" aria-label="步驟">
           {WELCOME_STEPS.map((entry, index) => (

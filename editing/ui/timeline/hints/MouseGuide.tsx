@@ -1,10 +1,13 @@
 // The mouse guide: every mouse gesture and editing key of the timeline in one small dialog.
 import { useEffect } from 'react';
+import { useActionKeys } from '../../actions/actionKeys.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { actionKeyText } from './keyText.ts';
 
-const GROUPS: readonly (readonly [string, readonly (readonly [string, string])[]])[] = [
+/** The guide's groups: a caption, then rows of a gesture or key and what it does. */
+export const GROUPS: readonly (readonly [string, readonly (readonly [string, string])[]])[] = [
   [
-    '選取工具（V）',
+    '選取工具（{tool_select}）',
     [
       ['拖片段中間', '移動；放到別的片段上＝插入或覆蓋（工具列「拖曳：」切換，拖曳中按 ⌘ 暫時互換）'],
       ['⌥ 拖片段', '複製一份'],
@@ -21,26 +24,27 @@ const GROUPS: readonly (readonly [string, readonly (readonly [string, string])[]
   [
     '其他工具（再按一次同一個鍵回選取工具）',
     [
-      ['B 刀片', '點片段切開；⇧ 點所有軌一起切'],
-      ['E 波紋', '拖邊緣＝波紋修剪'],
-      ['Y 外滑', '拖片段＝外滑'],
-      ['U 內滑', '拖片段＝內滑'],
-      ['C 滾動', '拖剪接點＝滾動'],
+      ['{tool_razor} 刀片', '點片段切開；⇧ 點所有軌一起切'],
+      ['{tool_ripple} 波紋', '拖邊緣＝波紋修剪'],
+      ['{tool_slip} 外滑', '拖片段＝外滑'],
+      ['{tool_slide} 內滑', '拖片段＝內滑'],
+      ['{tool_roll} 滾動', '拖剪接點＝滾動'],
     ],
   ],
   [
     '鍵盤剪接',
     [
-      ['Q ／ W', '波紋修剪到播放頭（開頭／結尾）'],
-      ['⌘B', '在播放頭切開選取的片段'],
-      ['Delete ／ ⇧Delete', '刪除（照工具列 Ripple／Lift）；⇧ 暫時波紋刪除'],
-      ['A ／ D', '選播放頭後面全部／播放頭下的片段'],
-      ['N', '吸附開關'],
+      ['{ripple_trim_start} ／ {ripple_trim_end}', '波紋修剪到播放頭（開頭／結尾）'],
+      ['{blade_at_playhead}', '在播放頭切開選取的片段'],
+      ['{delete} ／ {ripple_delete}', '刪除（照工具列 Ripple／Lift）；⇧ 暫時波紋刪除'],
+      ['{select_after_playhead} ／ {select_at_playhead}', '選播放頭後面全部／播放頭下的片段'],
+      ['{toggle_snap}', '吸附開關'],
     ],
   ],
 ];
 
 export function MouseGuide({ onClose }: { readonly onClose: () => void }) {
+  const key = useActionKeys();
   useEffect(() => {
     const key = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
@@ -71,11 +75,11 @@ export function MouseGuide({ onClose }: { readonly onClose: () => void }) {
       </ul>
       {GROUPS.map(([group, rows]) => (
         <table key={group} className="timeline-mouse-guide-table">
-          <caption>{shortcutText(group)}</caption>
+          <caption>{actionKeyText(group, key)}</caption>
           <tbody>
             {rows.map(([gesture, effect]) => (
               <tr key={gesture}>
-                <th scope="row">{shortcutText(gesture)}</th>
+                <th scope="row">{actionKeyText(gesture, key)}</th>
                 <td>{shortcutText(effect)}</td>
               </tr>
             ))}

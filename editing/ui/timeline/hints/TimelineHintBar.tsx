@@ -3,7 +3,7 @@
 // with the held modifiers, else an idle line; and the button that opens the mouse guide. It also
 // keeps the panel's `data-mods` attribute, which the theme's pointer images read.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useActionKeys } from '../../../../app/ui/keys/actionKeys.ts';
+import { useActionKeys } from '../../actions/actionKeys.ts';
 import { useOfferedUiServices } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { expandWithLinkedClips } from '../ops/index.ts';

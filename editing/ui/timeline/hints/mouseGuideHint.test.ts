@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { NO_MODIFIERS, type GestureModifiers } from '../trim/trimTools.ts';
-import { actionKeySymbols } from '../../../../app/ui/keys/actionKeys.ts';
+import { actionKeySymbols } from '../../actions/actionKeys.ts';
 import { createEditorActionRegistry } from '../../../../app/ui/root/editorActionList.ts';
 import { hoverZoneOf, modifierNames, mouseGuideHint, quotedLabel, type HoverZone, type MouseGuideInput } from './mouseGuideHint.ts';
 

@@ -12,7 +12,7 @@ import {
   type ToolbarVisibility,
 } from './model/toolbarItems.ts';
 import { useDismiss } from './popups.tsx';
-import { useActionKeys } from '../../../../app/ui/keys/actionKeys.ts';
+import { useActionKeys } from '../../actions/actionKeys.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { pageStorage } from '../../../../project/ui/state/useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';

@@ -1,7 +1,7 @@
 // Key texts of the action records for tooltips and hints: the symbols of an action's key as the page's
 // registry holds it ("⌘B"), which `shortcutText` then reads out for this keyboard.
-import { useOptionalActionDispatcher } from '../../../editing/ui/actions/dispatcher.tsx';
-import type { ActionRegistry } from '../../../editing/ui/actions/registry.ts';
+import { useOptionalActionDispatcher } from './dispatcher.tsx';
+import type { ActionRegistry } from './registry.ts';
 import { chordSymbols } from '../../../pages/ground/keys/keyTable.ts';
 
 /** The symbols of the action's key at `index` (its first by default); empty when it has none. */
