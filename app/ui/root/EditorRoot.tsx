@@ -190,7 +190,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     desktop,
     session,
     replaceProject: projectRoot.actions.replaceProject,
-    takeOverSaved: projectRoot.actions.takeOverSaved,
+    saveProject: projectRoot.actions.saveProject,
     selectedAssetId: projectRoot.selectedAssetId,
   });
 

@@ -140,6 +140,8 @@ describe('agent commands in the editor', () => {
     const outcome = await run({ id: 'save-2', type: 'save_project' });
     expect(outcome).toMatchObject({ ok: true, message: '已儲存專案：/home/me/範例.kvcut', data: { projectFilePath: '/home/me/範例.kvcut' } });
     expect(shell.calls.filter((call) => call.command === 'save_project_file')).toHaveLength(1);
+    // It is the user's save: the saved file goes on the recent list as well.
+    expect(shell.calls.some((call) => call.command === 'record_recent_project_file')).toBe(true);
     expect(session!.state.document.updatedAt).toBe('2026-12-17T00:00:00.000Z');
 
     // A failing write fails the command with the core's message.

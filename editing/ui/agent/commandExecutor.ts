@@ -1,7 +1,7 @@
 // The agent command executor: the one place where a command from the bus becomes a change of the
 // open project. It dispatches on the command's type; the commands it knows are the project's own
 // (replace the whole project, save it in place). Any other type is refused as unknown.
-import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime.ts';
+import type { SaveOutcome } from '../../../project/ui/actions/projectActions.ts';
 import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isRecord, nonBlankText } from '../../../project/ui/model/records.ts';
 import { linkedClipIds } from '../timeline/ops/queries.ts';
@@ -11,6 +11,7 @@ import { validateTimeline } from './timelineValidation.ts';
 
 export const SAVE_NEEDS_PATH_MESSAGE = 'Agent save_project 需要既有 projectFilePath，避免跳出人工另存視窗。';
 export const SET_PROJECT_NEEDS_PROJECT_MESSAGE = 'set_project 需要完整的 project 文件。';
+const SAVE_FAILED_MESSAGE = '儲存專案失敗。';
 const INVALID_TIMELINE_MESSAGE = 'project timeline is invalid';
 
 /** What the editor page gives the executor. */
@@ -24,20 +25,16 @@ export interface AgentExecutorHost {
   installProject(document: ProjectDocument): ProjectDocument;
   /** Sets the primary clip and the selected clips. */
   setSelection(primaryId: string, selectedIds: readonly string[]): void;
-  /** Saves the document in place through the core; answers the saved document. */
-  saveProjectFile(document: ProjectDocument): Promise<unknown>;
-  /** The saved document becomes the project's state (normalised), which is then clean. */
-  takeOverSaved(document: unknown): ProjectDocument;
+  /**
+   * The user's save action: saves the open document in place through the core and makes the saved
+   * copy the project's clean state, unless the project changed while the file was written.
+   */
+  saveProject(): Promise<SaveOutcome>;
 }
 
 export interface AgentCommandExecutor {
   applyAgentAppCommand(command: AgentCommand): Promise<AgentCommandResult>;
   replaceProjectFromAgent(document: unknown): ProjectDocument;
-}
-
-/** Fails with the project-changed code when the document is no longer the one noted before a wait. */
-export function assertProjectUnchanged(before: ProjectDocument, current: ProjectDocument, data?: unknown): void {
-  if (before !== current) throw new AgentCommandError(PROJECT_CHANGED_MESSAGE, PROJECT_CHANGED_CODE, data);
 }
 
 export function createAgentCommandExecutor(host: AgentExecutorHost): AgentCommandExecutor {
@@ -60,19 +57,16 @@ export function createAgentCommandExecutor(host: AgentExecutorHost): AgentComman
   };
 
   const saveProject = async (): Promise<AgentCommandResult> => {
-    const before = host.current();
-    // An agent never opens a save dialog: a project that was never saved needs a path first.
-    if (nonBlankText(before.projectFilePath) === undefined) throw new AgentCommandError(SAVE_NEEDS_PATH_MESSAGE);
-    let saved: unknown;
-    try {
-      saved = await host.saveProjectFile(before);
-    } catch (error) {
-      throw new AgentCommandError(failureMessage(error) || '儲存專案失敗。');
-    }
-    assertProjectUnchanged(before, host.current());
-    const installed = host.takeOverSaved(isRecord(saved) ? saved : before);
-    const path = nonBlankText(installed.projectFilePath) ?? nonBlankText(before.projectFilePath);
-    return { message: `已儲存專案：${path}`, data: summarizeProject(installed) };
+    // An agent never opens a save dialog: a project that was never saved needs a path first. The
+    // save action reads the same document right away, so it saves in place.
+    if (nonBlankText(host.current().projectFilePath) === undefined) throw new AgentCommandError(SAVE_NEEDS_PATH_MESSAGE);
+    const outcome = await host.saveProject();
+    if (outcome.kind === 'failed') throw new AgentCommandError(outcome.message);
+    if (outcome.kind === 'raced') throw new AgentCommandError(PROJECT_CHANGED_MESSAGE, PROJECT_CHANGED_CODE);
+    // An in-place save that answers no document has not confirmed that anything was written.
+    if (outcome.kind === 'cancelled') throw new AgentCommandError(SAVE_FAILED_MESSAGE);
+    const installed = host.current();
+    return { message: `已儲存專案：${nonBlankText(installed.projectFilePath) ?? ''}`, data: summarizeProject(installed) };
   };
 
   return {

@@ -2,7 +2,7 @@
 // session and project actions, and runs the bridge loop while the editor is mounted.
 import { useEffect, useRef } from 'react';
 import { agentBridge, type AgentAppState } from '../../../pages/ground/bridge/agentBridge.ts';
-import { saveProjectFile } from '../../../pages/ground/bridge/commands/projectCommands.ts';
+import type { SaveOutcome } from '../../../project/ui/actions/projectActions.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
@@ -20,14 +20,12 @@ export interface AgentBridgeInputs {
   readonly session: EditorSession;
   /** The project actions' replacement step (the one opening a project uses). */
   readonly replaceProject: (document: unknown) => ProjectDocument;
-  /** The project actions' step that makes a saved document the clean project state. */
-  readonly takeOverSaved: (document: unknown) => void;
+  /** The project's save action, the one the user's save runs. */
+  readonly saveProject: () => Promise<SaveOutcome>;
   /** The asset chosen in the media bin. */
   readonly selectedAssetId: string | null;
   /** The bus client; the page's own by default. */
   readonly client?: AgentBusClient;
-  /** Saves in place; the core's command by default. */
-  readonly saveProjectFile?: (document: ProjectDocument) => Promise<unknown>;
 }
 
 /** A random UUID; made from random bytes where the page's origin offers no `randomUUID`. */
@@ -73,12 +71,7 @@ export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecuto
       session.state.selectedClipIds = [...selectedIds];
       session.timeline.context.services.changed?.();
     },
-    saveProjectFile: (document) => (inputs().saveProjectFile ?? saveProjectFile)(document),
-    takeOverSaved(document) {
-      const { takeOverSaved, session } = inputs();
-      takeOverSaved(document);
-      return session.document.getState().document;
-    },
+    saveProject: () => inputs().saveProject(),
   };
 }
 

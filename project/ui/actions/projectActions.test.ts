@@ -135,7 +135,7 @@ describe('save', () => {
     const edited = { ...state.project, name: '新名字' };
     host.updateProject(edited);
     finishSave({ ...(shell.calls[0].args as { project: object }).project });
-    await saving;
+    expect(await saving).toEqual({ kind: 'raced' });
     expect(last()).toEqual(['error', SAVE_RACE_MESSAGE]);
     expect(state.project).toBe(edited);
     expect(state.dirty).toBe(true);
@@ -144,7 +144,7 @@ describe('save', () => {
     await vi.waitFor(() => expect(shell.calls).toHaveLength(2));
     expect((shell.calls[1].args as { project: { name: string } }).project.name).toBe('新名字');
     finishSave({ ...(shell.calls[1].args as { project: object }).project });
-    await second;
+    expect(await second).toEqual({ kind: 'saved' });
     expect(last()).toEqual(['success', '已儲存專案：/p/a.kvcut']);
     expect(state.dirty).toBe(false);
   });
@@ -162,9 +162,20 @@ describe('save', () => {
   it('uses save as for a project without a file, and a cancelled dialog leaves the status idle', async () => {
     const shell = installFakeShell(() => null);
     const { host, last } = fakeHost(withAsset(createNewProject()));
-    await createProjectActions(host, bridge).saveProject();
+    expect(await createProjectActions(host, bridge).saveProject()).toEqual({ kind: 'cancelled' });
     expect(commandsOf(shell.calls)).toEqual(['save_project_file_as']);
     expect(last()).toEqual(['idle', '']);
+  });
+
+  it("answers a failed save with the core's message, or the fallback without one", async () => {
+    let failure: unknown = '無法寫入專案檔：磁碟已滿';
+    installFakeShell(() => Promise.reject(failure));
+    const { host, last } = fakeHost(withAsset(createNewProject(), '/p/a.kvcut'));
+    const actions = createProjectActions(host, bridge);
+    expect(await actions.saveProject()).toEqual({ kind: 'failed', message: '無法寫入專案檔：磁碟已滿' });
+    expect(last()).toEqual(['error', '無法寫入專案檔：磁碟已滿']);
+    failure = '';
+    expect(await actions.saveProject()).toEqual({ kind: 'failed', message: '儲存專案失敗。' });
   });
 });
 

@@ -47,13 +47,22 @@ export interface ProjectActions {
   openRecentProject(path: string): Promise<void>;
   openProjectFromFileManager(path: string): Promise<void>;
   openRecoveryVersion(projectPath: string | null, versionPath: string): Promise<boolean>;
-  saveProject(): Promise<void>;
-  saveProjectAs(): Promise<void>;
+  /** Saves in place, or through the save dialog without a file path; answers how it ended. */
+  saveProject(): Promise<SaveOutcome>;
+  saveProjectAs(): Promise<SaveOutcome>;
   importMedia(copyFiles: boolean): Promise<void>;
   importMediaPaths(paths: readonly string[], copyFiles: boolean): Promise<void>;
   /** Imports dropped files by reference and places them on the timeline from the target. */
   placeDroppedFiles(paths: readonly string[], target: DropTarget, editMode: DropEditMode, timeline: TimelineDropServices): Promise<void>;
 }
+
+/**
+ * How a save ended, besides the status line: the dialog was cancelled (or nothing was answered), the
+ * file was written but the project changed meanwhile (its saved copy was not taken over), the save
+ * failed with a message, or the saved document is now the project's clean state.
+ */
+export type SaveOutcome =
+  { readonly kind: 'cancelled' } | { readonly kind: 'raced' } | { readonly kind: 'failed'; readonly message: string } | { readonly kind: 'saved' };
 
 /** What the timeline offers a drop: the editor's clip creation and the playhead. */
 export interface TimelineDropServices {
@@ -233,7 +242,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     }
   };
 
-  const save = async (saveAs: boolean) => {
+  const save = async (saveAs: boolean): Promise<SaveOutcome> => {
     host.setStatus('loading', saveAs ? '正在另存專案...' : '正在儲存專案...');
     const guard = takeGuard(host);
     const project = host.current();
@@ -242,19 +251,22 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       const saved = saveAs ? await commands.saveProjectFileAs(project) : await saveProject(project, commands);
       if (saved === null || saved === undefined) {
         host.setStatus('idle', '');
-        return;
+        return { kind: 'cancelled' };
       }
       if (!guard.snapshotHolds()) {
         host.setStatus('error', saveAs ? SAVE_AS_RACE_MESSAGE : SAVE_RACE_MESSAGE);
-        return;
+        return { kind: 'raced' };
       }
       host.takeOverSaved(saved);
       const newPath = filePathOf(saved);
       const moved = saveAs ? undefined : legacyProjectMovedMessage(oldPath, newPath);
       host.setStatus('success', moved ?? projectSavedMessage({ projectFilePath: newPath }));
       await recordRecent(newPath);
+      return { kind: 'saved' };
     } catch (error) {
-      host.setStatus('error', failureText(error, saveAs ? '另存專案失敗。' : '儲存專案失敗。'));
+      const message = failureText(error, saveAs ? '另存專案失敗。' : '儲存專案失敗。');
+      host.setStatus('error', message);
+      return { kind: 'failed', message };
     }
   };
 

@@ -29,8 +29,6 @@ export interface ProjectActionsApi extends ProjectActions {
   readonly setStatus: (status: ImportStatus, message: string) => void;
   /** The replacement step of opening a project, for a whole document handed over by the command bus. */
   readonly replaceProject: (document: unknown) => ProjectDocument;
-  /** A saved document becomes the project's state, which is then clean. */
-  readonly takeOverSaved: (document: unknown) => void;
 }
 
 export const PROJECT_FILE_OPEN_PENDING_EVENT = 'project-file-open-pending';
@@ -66,7 +64,6 @@ export function useProjectActions(store: DocumentStore, hooks: ProjectActionHook
       ...createProjectActions(host, commands, { ask: (request) => (latest.current.hooks.ask ?? confirmSavePrompt)(request) }),
       setStatus,
       replaceProject: host.replaceProject,
-      takeOverSaved: host.takeOverSaved,
     };
     // The actions read the latest state through the ref; they are made once.
   }, []);
