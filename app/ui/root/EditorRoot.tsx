@@ -5,6 +5,7 @@ import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type ActionContext } from '../../../editing/ui/actions';
+import { actionKeySymbols } from '../../../editing/ui/actions/actionKeys';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { prepareEditorDocument, type EditorSession } from '../../../editing/ui/editor/editorSession';
@@ -148,7 +149,12 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // The editor session holds the selection, playhead, tools and marks that keys and menus act on; it
   // edits the store. Messages of the editing operations go to the one status line the project actions keep.
   const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
-  const session = useEditorSession(store, (tone, message) => statusSink.current(tone, message));
+  // The session's messages name the keys of actions as the registry built below holds them.
+  const session = useEditorSession(
+    store,
+    (tone, message) => statusSink.current(tone, message),
+    (action) => actionKeySymbols(dispatcher.registry, action),
+  );
   const [exportPanel] = useState(() => createSessionExportStore(session));
   const selectedClipCount = useSessionValue(
     session,

@@ -5,15 +5,22 @@ import type { Marker } from '../../../project/ui/model/markers.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { fixtureVideo, videoClip } from '../timeline/commands/commandFixture.ts';
 import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList.ts';
+import { actionKeySymbols } from '../actions/actionKeys.ts';
 import { createEditorSession } from './editorSession.ts';
 import { filterMarkers, markerTimecode } from './markers.ts';
+
+const editorRegistry = createEditorActionRegistry();
 
 function session(clips: readonly Clip[] = [], markers: readonly Marker[] = [], locked: readonly string[] = []) {
   const tracks = ['v2', 'v1', 'a1'].map((id) => ({ ...newTrack(id), locked: locked.includes(id) }));
   const document = { ...createNewProject(new Date(0)), tracks, assets: [fixtureVideo], clips, markers };
   const pending: (() => void)[] = [];
   let clock = 1_700_000_000_000;
-  const editor = createEditorSession(document, { now: () => (clock += 1), later: (task) => void pending.push(task) });
+  const editor = createEditorSession(document, {
+    now: () => (clock += 1),
+    later: (task) => void pending.push(task),
+    actionKey: (action) => actionKeySymbols(editorRegistry, action),
+  });
   return { editor, runLater: () => pending.splice(0).forEach((task) => task()), status: () => editor.state.statusMessage };
 }
 
@@ -277,6 +284,17 @@ describe('range and tools', () => {
     expect(status()).toBe('已啟用 2 段（⇧E）。');
     editor.ranges.handleGoToMark('in');
     expect(status()).toBe('還沒設入點（I）。');
+  });
+
+  it('names the keys of actions in its messages as their records hold them, and no key where there is none', () => {
+    const keys: Record<string, string> = { toggle_enable: '⌥D', mark_out: '' };
+    const document = { ...createNewProject(new Date(0)), assets: [fixtureVideo], clips: [videoClip('a', 0, 10)] };
+    const editor = createEditorSession(document, { now: () => 1, actionKey: (action) => keys[action] ?? '' });
+    editor.selection.handleSelectClips(['a']);
+    editor.ranges.handleToggleSelectedClipsEnabled();
+    expect(editor.state.statusMessage).toBe('已停用 1 段（⌥D）。');
+    editor.ranges.handleGoToMark('out');
+    expect(editor.state.statusMessage).toBe('還沒設出點。');
   });
 });
 

@@ -23,6 +23,8 @@ import { createTransportOperations, type TransportOperations } from './transport
 export interface EditorSessionServices extends TimelineEditorServices {
   /** Runs `task` after `ms` milliseconds; a timer by default. */
   later?(task: () => void, ms: number): void;
+  /** The symbols of an action's key as its record holds it ("⇧E"), for the messages that name it; empty when it has none. */
+  actionKey?(action: string): string;
 }
 
 export interface EditorSession {
@@ -122,6 +124,6 @@ export function createEditorSession(source: ProjectDocument | DocumentStore, ser
     transport,
     selection: createSelectionOperations({ timeline, view, movePlayhead, changed }),
     markers: createMarkerOperations({ timeline, view, movePlayhead, changed }),
-    ranges: createRangeToolOperations({ timeline, view, movePlayhead, changed }),
+    ranges: createRangeToolOperations({ timeline, view, movePlayhead, changed, actionKey: (action) => services.actionKey?.(action) ?? '' }),
   };
 }

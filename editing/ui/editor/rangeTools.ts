@@ -25,6 +25,14 @@ export interface RangeToolHost {
   readonly view: EditorViewState;
   movePlayhead(frame: number): void;
   changed(): void;
+  /** The symbols of an action's key as its record holds it; empty when it has none. */
+  actionKey(action: string): string;
+}
+
+/** "（⇧E）" after a message, naming the key of the action; nothing when the action has no key. */
+function keyNote(host: RangeToolHost, action: string): string {
+  const key = host.actionKey(action);
+  return key === '' ? '' : `（${key}）`;
 }
 
 /** The trim tools the tool keys switch to: key, label and what the tool does. */
@@ -136,7 +144,7 @@ export function createRangeToolOperations(host: RangeToolHost): RangeToolOperati
     },
     handleGoToMark(which) {
       const frame = which === 'in' ? view.marks.inFrame : view.marks.outFrame;
-      if (frame === null) context.refuse(`還沒設${which === 'in' ? '入點（I）' : '出點（O）'}。`);
+      if (frame === null) context.refuse(`還沒設${which === 'in' ? `入點${keyNote(host, 'mark_in')}` : `出點${keyNote(host, 'mark_out')}`}。`);
       else host.movePlayhead(frame);
     },
     handleSetTimelineRangeToSelection(clipIds, frame = state.playheadFrame) {
@@ -276,7 +284,7 @@ export function createRangeToolOperations(host: RangeToolHost): RangeToolOperati
       const disable = selected.some((clip) => clip.disabled !== true);
       const clips = state.document.clips.map((clip) => (chosen.has(clip.id) ? { ...clip, disabled: disable } : clip));
       if (!timeline.commitTimelineClips(clips, state.selectedClipId || [...chosen][0], [...chosen])) return;
-      context.report('success', `${disable ? '已停用' : '已啟用'} ${chosen.size} 段（⇧E）。`);
+      context.report('success', `${disable ? '已停用' : '已啟用'} ${chosen.size} 段${keyNote(host, 'toggle_enable')}。`);
     },
   };
 }

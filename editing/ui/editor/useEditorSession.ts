@@ -10,12 +10,15 @@ import { createEditorSession, type EditorSession } from './editorSession.ts';
 export type SessionStatusSink = (tone: StatusTone, message: string) => void;
 
 /** The page's one editor session over `store`, made once; its status messages go to `onStatus`. */
-export function useEditorSession(store: DocumentStore, onStatus?: SessionStatusSink): EditorSession {
+export function useEditorSession(store: DocumentStore, onStatus?: SessionStatusSink, actionKey?: (action: string) => string): EditorSession {
   const statusRef = useRef(onStatus);
   statusRef.current = onStatus;
+  const keyRef = useRef(actionKey);
+  keyRef.current = actionKey;
   const [session] = useState(() => {
     const made: EditorSession = createEditorSession(store, {
       now: () => Date.now(),
+      actionKey: (action) => keyRef.current?.(action) ?? '',
       changed: () => {
         const { state } = made;
         // Each report goes to the status line once; the same message reported again shows again.
