@@ -89,6 +89,8 @@ export interface ProjectRootOptions {
   readonly timelineDrop?: TimelineDropTarget;
   /** A card double-clicked in the media bin: the host shows the asset in its source monitor. */
   readonly onOpenInSource?: (assetId: string) => void;
+  /** The symbols of an action's key as its record holds it, for the messages that name it. */
+  readonly actionKey?: (action: string) => string;
 }
 
 // The media bin drawn from the document store: it draws again when the document changes, the panels
@@ -109,6 +111,7 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
 
   const actions = useProjectActions(store, {
     desktop: options.desktop,
+    actionKey: (action) => optionsRef.current.actionKey?.(action) ?? '',
     resetView: () => {
       setSelectedAssetId(null);
       options.onResetView?.();

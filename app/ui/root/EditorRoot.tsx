@@ -189,6 +189,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     },
     // A double-clicked media bin card shows its asset in the source monitor.
     onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
+    actionKey: (action) => actionKeySymbols(dispatcher.registry, action),
   });
   statusSink.current = projectRoot.actions.setStatus;
   // The agent command bus: state reports, and in the desktop shell the queued commands.

@@ -4,6 +4,9 @@ import { installFakeShell, type RecordedCall } from '../../../pages/ground/bridg
 import { createNewProject, normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { comparableProjectPath, createProjectActions, PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE, SAVE_RACE_MESSAGE, type ImportStatus } from './projectActions';
 import type { SavePromptRequest } from './savePrompt';
+import { newProjectMessage } from './projectActions';
+import { actionKeySymbols } from '../../../editing/ui/actions/actionKeys';
+import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList';
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -116,6 +119,17 @@ describe('save prompt', () => {
     await createProjectActions(clean.host, bridge, { ask }).openRecentProject('/p/r.kvcut');
     expect(ask).toHaveBeenCalledTimes(2);
     expect(clean.state.project.id).toBe('r');
+  });
+});
+
+describe('new project note', () => {
+  it('names the keys of the import and save actions as their records hold them', async () => {
+    const registry = createEditorActionRegistry();
+    expect(newProjectMessage((action) => actionKeySymbols(registry, action))).toBe('已建立新專案。匯入素材（⌘I）開始剪；第一次存檔（⌘S）時選存放位置。');
+    installFakeShell();
+    const { host, last } = fakeHost(createNewProject());
+    await createProjectActions({ ...host, actionKey: (action) => (action === 'project_save' ? '⌃S' : '') }, bridge).newProject();
+    expect(last()).toEqual(['success', '已建立新專案。匯入素材開始剪；第一次存檔（⌃S）時選存放位置。']);
   });
 });
 

@@ -39,6 +39,8 @@ export interface ProjectActionHost {
   setStatus(status: ImportStatus, message: string): void;
   /** Selects an asset in the media bin and shows it in the source monitor, clearing the clip selection. */
   showImportedAsset?(assetId: string): void;
+  /** The symbols of an action's key as its record holds it ("⌘S"); empty when it has none. */
+  actionKey?(action: string): string;
 }
 
 export interface ProjectActions {
@@ -70,7 +72,14 @@ export interface TimelineDropServices {
   readonly movePlayhead: (frame: number) => void;
 }
 
-export const NEW_PROJECT_MESSAGE = '已建立新專案。匯入素材（⌘I）開始剪；第一次存檔（⌘S）時選存放位置。';
+/** The new-project note, naming the keys of the import and save actions (none where they have none). */
+export function newProjectMessage(actionKey: (action: string) => string): string {
+  const note = (action: string) => {
+    const key = actionKey(action);
+    return key === '' ? '' : `（${key}）`;
+  };
+  return `已建立新專案。匯入素材${note('project_import_media')}開始剪；第一次存檔${note('project_save')}時選存放位置。`;
+}
 export const SAVE_RACE_MESSAGE = '存檔期間有新的修改；較早版本已寫入磁碟，目前畫面仍保留新修改。請再儲存一次。';
 export const SAVE_AS_RACE_MESSAGE = '另存期間有新的修改；副本已建立，目前畫面仍保留新修改。請再儲存一次。';
 export const PROJECT_CHANGED_CODE = 'project_changed_during_command';
@@ -291,7 +300,10 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     async newProject() {
       if (!(await savePrompt(NEW_PROJECT_PROMPT))) return;
       host.replaceProject(createNewProject(now()));
-      host.setStatus('success', NEW_PROJECT_MESSAGE);
+      host.setStatus(
+        'success',
+        newProjectMessage((action) => host.actionKey?.(action) ?? ''),
+      );
     },
     async openProject() {
       if (!(await promptWhenDirty(OPEN_PROMPT))) return;

@@ -22,6 +22,8 @@ export interface ProjectActionHooks {
   readonly ask?: (request: SavePromptRequest) => Promise<string>;
   /** Takes and listens for the files handed over by the shell. */
   readonly desktop: boolean;
+  /** The symbols of an action's key as its record holds it, for the messages that name it. */
+  readonly actionKey?: (action: string) => string;
 }
 
 export interface ProjectActionsApi extends ProjectActions {
@@ -58,6 +60,7 @@ export function useProjectActions(store: DocumentStore, hooks: ProjectActionHook
       updateProject: (document) => latest.current.store.dispatch({ type: 'edit', update: document }),
       setStatus,
       showImportedAsset: (assetId) => latest.current.hooks.showImportedAsset?.(assetId),
+      actionKey: (action) => latest.current.hooks.actionKey?.(action) ?? '',
     };
     const commands = hooks.commands ?? bridge;
     return {
