@@ -26,6 +26,8 @@ let view: Mounted | undefined;
 let holdSave: Promise<void> | undefined;
 // While set, the core's save fails with this message.
 let saveFailure: string | undefined;
+// While set, the core's save answers no document.
+let saveAnswersNothing = false;
 
 beforeEach(() => {
   localStorage.clear();
@@ -34,6 +36,7 @@ beforeEach(() => {
   session = undefined;
   holdSave = undefined;
   saveFailure = undefined;
+  saveAnswersNothing = false;
   vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
     const { pathname } = new URL(String(url));
     let body: unknown = { ok: true, needProject: false };
@@ -47,6 +50,7 @@ beforeEach(() => {
     if (call.command !== 'save_project_file') return null;
     await holdSave;
     if (saveFailure !== undefined) throw new Error(saveFailure);
+    if (saveAnswersNothing) return null;
     const { project } = call.args as { project: Record<string, unknown> };
     return { ...project, updatedAt: '2026-12-17T00:00:00.000Z' };
   });
@@ -147,6 +151,11 @@ describe('agent commands in the editor', () => {
     // A failing write fails the command with the core's message.
     saveFailure = '無法寫入專案檔：磁碟已滿';
     expect(await run({ id: 'save-4', type: 'save_project' })).toEqual({ ok: false, message: '無法寫入專案檔：磁碟已滿' });
+
+    // A save that answers no document has confirmed nothing: it is no success.
+    saveFailure = undefined;
+    saveAnswersNothing = true;
+    expect(await run({ id: 'save-5', type: 'save_project' })).toEqual({ ok: false, message: '儲存專案失敗。' });
   });
 
   it('save_project does not install the saved copy over an edit made while the save ran', async () => {
