@@ -70,16 +70,15 @@ async function open(): Promise<Page> {
   // Keep the last status message the session reported (the lab has no status line).
   await page.evaluate(() => {
     type Scope = {
-      __timelineLab: { session: { state: { statusTone: string; statusMessage: string }; timeline: { context: { services: { changed?: () => void } } } } };
+      __timelineLab: { session: { state: { statusTone: string; statusMessage: string }; subscribe: (listener: () => void) => () => void } };
       __labStatus: [string, string];
     };
     const scope = window as unknown as Scope;
     const { session } = scope.__timelineLab;
-    const redraw = session.timeline.context.services.changed;
-    session.timeline.context.services.changed = () => {
+    // Every change of the session, not only timeline edits, can carry a status message.
+    session.subscribe(() => {
       if (session.state.statusMessage !== '') scope.__labStatus = [session.state.statusTone, session.state.statusMessage];
-      redraw?.();
-    };
+    });
   });
   return page;
 }

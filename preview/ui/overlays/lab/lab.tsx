@@ -68,12 +68,13 @@ function Lab({ session }: { readonly session: EditorSession }) {
   const [objectAdjustment, setObjectAdjustment] = useState(true);
   const [regionTarget, setRegionTarget] = useState((window as LabWindow).__overlaysLabRegion);
   useEffect(() => {
-    session.timeline.context.services.changed = () => setRevision((value) => value + 1);
+    const unsubscribe = session.subscribe(() => setRevision((value) => value + 1));
     const lab = (window as LabWindow).__overlaysLab;
     if (lab) {
       lab.objectAdjustment = setObjectAdjustment;
       lab.ready = true;
     }
+    return unsubscribe;
   }, [session]);
   const { document, playheadFrame, selectedClipId } = session.state;
   const selectedClip = document.clips.find((clip) => clip.id === selectedClipId);
