@@ -7,12 +7,7 @@ import { normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import { DEFAULT_TRANSFORM, type ClipTransform } from '../../../project/ui/model/clipTransform.ts';
 import type { NativeEffect } from '../../../project/ui/model/clipVideo.ts';
 import { isFiniteNumber } from '../../../project/ui/model/records.ts';
-import type {
-  ResolvedTransitionSettings,
-  TransitionClipKind,
-  TransitionPlacement,
-  TransitionWindow,
-} from '../../../project/ui/model/transitionPairing.ts';
+import type { ResolvedTransitionSettings, TransitionClipKind, TransitionPlacement, TransitionWindow } from '../../../project/ui/model/transitionPairing.ts';
 import { assetMediaFrames, transitionClipLength } from '../../../project/ui/model/transitionPairing.ts';
 import { curvesSamples, enabledCurvesEffect } from './curves.ts';
 import type { PluginPreviewChunk, PluginPreviewFile, PreviewPlanOptions, TransformResolver } from './planOptions.ts';

@@ -5,7 +5,14 @@ import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { TRANSITION_EASINGS, type ClipTransition, type TransitionEasing } from '../../../../project/ui/model/clipParts.ts';
 import { isFiniteNumber, isRecord, omitKeys } from '../../../../project/ui/model/records.ts';
-import { adjacentBefore, assetMediaFrames, resolveTransitions, transitionClipKind, transitionTrackClips, type TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
+import {
+  adjacentBefore,
+  assetMediaFrames,
+  resolveTransitions,
+  transitionClipKind,
+  transitionTrackClips,
+  type TransitionProject,
+} from '../../../../project/ui/model/transitionPairing.ts';
 
 /** A cut between two adjacent clips that can both take a transition. */
 export interface TransitionCutPoint {
