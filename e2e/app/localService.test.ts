@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { editorTest, waitInPage } from './editorTest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
 import { childProcesses, inPage, isRunning, serviceTokenOf } from './webdriver.mjs';
 
 // The real editor and its local service: the pages get the service's secret from the core, and a
@@ -50,6 +50,7 @@ describe('the local service in the app', () => {
 
     process.kill(first!.pid, 'SIGKILL');
     expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toContain('本機服務暫時連不上');
+    await screenshot(editor, 'local-service-notice.png');
 
     // Started again within seconds, with the same secret; the notice goes.
     const second = await until(
