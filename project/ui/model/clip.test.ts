@@ -116,11 +116,27 @@ describe('clip sub-records', () => {
     ['rotation 270 is limited', { rotation: 270 }, { scale: 1, xPercent: 0, yPercent: 0, rotation: 180, opacity: 1 }],
     [
       'values limited and text converted',
-      { scale: 20, xPercent: '-200', opacity: Number.NaN, stretchY: 0 },
-      { scale: 10, xPercent: -150, yPercent: 0, rotation: 0, opacity: 1, stretchY: 0.1 },
+      { scale: 30, xPercent: '-200', opacity: Number.NaN, stretchY: 0 },
+      { scale: 20, xPercent: -150, yPercent: 0, rotation: 0, opacity: 1, stretchY: 0.1 },
     ],
+    ['a scale below the resize handles is raised', { scale: 0.001 }, { scale: 0.01, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 }],
   ])('transform: %s', (_name, transform, expected) => {
     expect(clip({ assetId: 'video100', transform }).transform).toEqual(expected);
+  });
+
+  // Every size and turn the monitor's handles can give a clip is kept by the next load, so a small sticker
+  // is not enlarged (nor a large title shrunk) between the monitor and the export.
+  it.each([
+    ['smallest resize', { scale: 0.01 }],
+    ['small sticker', { scale: 0.12 }],
+    ['large title', { scale: 14.5 }],
+    ['largest resize', { scale: 20 }],
+    ['turned back', { scale: 1, rotation: -179.9 }],
+  ])('a gesture transform survives a load: %s', (_name, gesture) => {
+    const reloaded = clip(JSON.parse(JSON.stringify(clip({ assetId: 'video100', transform: gesture }))));
+    expect(reloaded.transform).toMatchObject(gesture);
+    const keyed = clip({ assetId: 'video100', motion: [{ frameOffset: 0, transform: gesture }] });
+    expect(keyed.motion?.[0]?.transform).toEqual(gesture);
   });
 
   it.each([
@@ -170,7 +186,7 @@ describe('clip sub-records', () => {
       ],
     });
     expect(normal.motion).toEqual([
-      { id: 'keyframe_1', easing: 'linear', frameOffset: 5, transform: { scale: 10 }, trackingConfidence: 1 },
+      { id: 'keyframe_1', easing: 'linear', frameOffset: 5, transform: { scale: 20 }, trackingConfidence: 1 },
       { id: 'k', easing: 'hold', frameOffset: 0, note: 'reframe', matte: expect.objectContaining({ kind: 'shape', widthPercent: 5 }) },
     ]);
     expect('motion' in clip({ assetId: 'video100', motion: 'x' })).toBe(false);

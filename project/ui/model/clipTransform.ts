@@ -38,9 +38,12 @@ interface PropertyRule {
   readonly fallback: number;
 }
 
-/** Limits of each transform property; stretches are kept only when they differ from 1. */
+/**
+ * Limits of each transform property; stretches are kept only when they differ from 1. The scale range is
+ * the one the monitor's resize handles allow, so a size made by hand survives the next load and export.
+ */
 export const TRANSFORM_LIMITS: { readonly [P in TransformProperty]: PropertyRule } = {
-  scale: { min: 0.25, max: 10, fallback: 1 },
+  scale: { min: 0.01, max: 20, fallback: 1 },
   xPercent: { min: -150, max: 150, fallback: 0 },
   yPercent: { min: -150, max: 150, fallback: 0 },
   rotation: { min: -180, max: 180, fallback: 0 },

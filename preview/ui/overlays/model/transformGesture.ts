@@ -2,7 +2,7 @@
 // magnetic snapping onto the canvas edges, thirds and centre; resizing by the distance from the box
 // centre; rotating with the 90° pull and Shift's 15° steps. No React: the overlay feeds pointer
 // positions in and gets transform patches out.
-import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
+import { TRANSFORM_LIMITS, type ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
 
 import type { Box, CanvasSize } from '../../../../project/ui/model/canvas.ts';
 
@@ -35,8 +35,8 @@ export const SNAP_TARGETS_PERCENT: readonly number[] = [0, 33.3333, 50, 66.6666,
 export const SNAP_DISTANCE = 14;
 /** Pointer travel (screen pixels) below which a press is not yet a drag. */
 export const DRAG_THRESHOLD = 3;
-export const MIN_SCALE = 0.01;
-export const MAX_SCALE = 20;
+export const MIN_SCALE = TRANSFORM_LIMITS.scale.min;
+export const MAX_SCALE = TRANSFORM_LIMITS.scale.max;
 /** The shortest press distance a resize measures against, so a press at the centre cannot explode. */
 export const MIN_RESIZE_RADIUS = 4;
 const RIGHT_ANGLE_PULL = 3;
