@@ -25,7 +25,7 @@ import {
   type SettingsTab,
 } from '../settingsModel.ts';
 import { createStorageClient, type StorageClient } from '../storageClient.ts';
-import { CacheLimitField } from './CacheLimitField.tsx';
+import { CommittedNumberField } from './CommittedNumberField.tsx';
 import { PREVIEW_QUALITY_PROFILES } from '../../../../pages/ui/playback/previewQuality.ts';
 import { KeyRemapEditor } from './KeyRemapEditor.tsx';
 import { ResourcesSection } from './ResourcesSection.tsx';
@@ -263,13 +263,12 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
         </label>
         <label className="settings-field">
           間隔秒數
-          <input
-            type="number"
+          <CommittedNumberField
+            value={autosave.intervalSeconds}
             min={5}
             max={600}
             step={5}
-            value={autosave.intervalSeconds}
-            onChange={(event) => event.target.value !== '' && updateSettings('autosave', { intervalSeconds: Number(event.target.value) })}
+            onCommit={(intervalSeconds) => updateSettings('autosave', { intervalSeconds })}
           />
         </label>
         <p className="settings-status" data-autosave-state={autosaveStatus.state}>
@@ -432,7 +431,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
       <Section title="媒體暫存區" badge={cacheBadge}>
         <label className="settings-field">
           容量上限（GB）
-          <CacheLimitField maxSizeGb={settings.cache.maxSizeGb} onCommit={(maxSizeGb) => updateSettings('cache', { maxSizeGb })} />
+          <CommittedNumberField value={settings.cache.maxSizeGb} min={0.1} max={1000} step={0.1} onCommit={(maxSizeGb) => updateSettings('cache', { maxSizeGb })} />
         </label>
         {cacheStatus.state === 'ready' && (
           <p className="settings-note">

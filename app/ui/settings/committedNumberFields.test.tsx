@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
-// The cache limit deletes cached files when it is set, so the dialog must hand it on only once the
-// user has finished with the field, never for each keystroke on the way to the value.
+// The cache limit deletes cached files when it is set, and the autosave interval is limited by the
+// document, so the dialog must hand either on only once the user has finished with the field, never for
+// each keystroke on the way to the value.
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document.ts';
@@ -16,19 +17,34 @@ afterEach(async () => {
   localStorage.clear();
 });
 
-// Opens the dialog on its resources tab and records every cache limit the project is given.
-async function openDialog() {
-  localStorage.setItem('korvel.settingsTab.v1', JSON.stringify('resources'));
+interface FieldCase {
+  readonly tab: string;
+  readonly label: string;
+  readonly read: (project: ProjectDocument) => unknown;
+  readonly shown: string;
+}
+
+const CACHE_LIMIT: FieldCase = { tab: 'resources', label: '容量上限（GB）', read: (project) => project.softwareSettings.cache.maxSizeGb, shown: '5' };
+const AUTOSAVE_INTERVAL: FieldCase = {
+  tab: 'general',
+  label: '間隔秒數',
+  read: (project) => project.softwareSettings.autosave.intervalSeconds,
+  shown: '30',
+};
+
+// Opens the dialog on the field's tab and records every value the project is given for it.
+async function openDialog(field: FieldCase = CACHE_LIMIT) {
+  localStorage.setItem('korvel.settingsTab.v1', JSON.stringify(field.tab));
   let project: ProjectDocument = createNewProject(new Date(0));
-  const limits: number[] = [];
+  const values: unknown[] = [];
   mounted = await mount(
     <SettingsDialog
       project={project}
       setProject={(update) => {
-        const before = project.softwareSettings.cache.maxSizeGb;
+        const before = field.read(project);
         project = update(project);
-        const after = (project.softwareSettings.cache as { maxSizeGb: unknown }).maxSizeGb;
-        if (after !== before) limits.push(after as number);
+        const after = field.read(project);
+        if (after !== before) values.push(after);
       }}
       autosaveStatus={{ state: 'idle' }}
       cacheStatus={{ state: 'loading' }}
@@ -38,10 +54,10 @@ async function openDialog() {
       loadAiProviders={() => Promise.resolve({ providers: [] })}
     />,
   );
-  const label = [...document.body.querySelectorAll('label')].find((entry) => entry.textContent?.startsWith('容量上限（GB）'));
-  const field = label?.querySelector('input[type="number"]') as HTMLInputElement;
-  expect(field.value).toBe('5');
-  return { field, limits };
+  const label = [...document.body.querySelectorAll('label')].find((entry) => entry.textContent?.startsWith(field.label));
+  const input = label?.querySelector('input[type="number"]') as HTMLInputElement;
+  expect(input.value).toBe(field.shown);
+  return { field: input, limits: values };
 }
 
 // Types text one character at a time, as a user does, with the events a browser sends.
@@ -56,6 +72,24 @@ async function type(field: HTMLInputElement, text: string): Promise<void> {
     });
   }
 }
+
+const leave = (field: HTMLInputElement) => field.dispatchEvent(new FocusEvent('focusout', { bubbles: true }));
+const pressEnter = (field: HTMLInputElement) => field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+
+describe('the autosave interval field', () => {
+  it.each([
+    ['leaving the field', leave],
+    ['Enter', pressEnter],
+  ])('sets nothing while "15" is typed and sets 15 once on %s', async (_name, finish) => {
+    const { field, limits } = await openDialog(AUTOSAVE_INTERVAL);
+    await type(field, '15');
+    expect(limits).toEqual([]);
+    expect(field.value).toBe('15');
+    await act(async () => finish(field));
+    expect(limits).toEqual([15]);
+    expect(field.value).toBe('15');
+  });
+});
 
 describe('the media cache limit field', () => {
   it.each([
