@@ -1,6 +1,7 @@
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ServiceAnswerError, isPassingServiceAnswer } from '../../ground/service/serviceMessages.ts';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import {
@@ -178,6 +179,24 @@ describe('failures', () => {
     await expect(renderFull({ tracks: [], clips: [], assets: [] }, 'mp4')).rejects.toThrow(message);
     stubService(reply);
     await expect(cancelRenderJob('j')).rejects.toThrow(message);
+  });
+
+  // A poll answered busy or failing inside may be answered by the next one; a job the service does not
+  // know will never be. The answer keeps its status so the export can tell the two apart.
+  it.each<[string, { status: number; text: string }, boolean]>([
+    ['a 503 with its error', { status: 503, text: '{"error":"服務忙碌中"}' }, true],
+    ['a 500 whose body is not JSON', { status: 500, text: 'Internal Server Error' }, true],
+    ['a 429', { status: 429, text: '{}' }, true],
+    ['a 404 for a job it does not know', { status: 404, text: '{"error":"找不到這個輸出工作：j"}' }, false],
+  ])('a job poll answered with %s rejects with a passing answer: %s', async (_name, reply, passing) => {
+    stubService(reply);
+    const reason = await getRenderJob('j').then(
+      () => undefined,
+      (error: unknown) => error,
+    );
+    expect(reason).toBeInstanceOf(ServiceAnswerError);
+    expect((reason as ServiceAnswerError).status).toBe(reply.status);
+    expect(isPassingServiceAnswer(reason)).toBe(passing);
   });
 
   it('a request that answers OK with a body that is not JSON resolves with null', async () => {

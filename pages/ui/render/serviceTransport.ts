@@ -3,7 +3,7 @@
 // editor; a reply that is not OK carries its own message in `error`.
 import { fetchLocalService, jsonPost, readJsonOrNull, replyErrorText } from '../../ground/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN } from '../../ground/service/renderServiceOrigin.ts';
-import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../ground/service/serviceMessages.ts';
+import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT, ServiceAnswerError } from '../../ground/service/serviceMessages.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { isRenderProject, prepareRenderProject } from './prepareRenderProject.ts';
 
@@ -32,11 +32,11 @@ export async function reachService(path: string, init?: RequestInit): Promise<Re
 
 /**
  * The reply parsed as JSON (null when the body is not JSON). A reply that is not OK throws its
- * `error` text, or the service-not-answering message when it has none.
+ * `error` text, or the service-not-answering message when it has none, with the reply's status.
  */
 export async function serviceReply(response: Response): Promise<unknown> {
   const reply = await readJsonOrNull(response);
-  if (!response.ok) throw new Error(replyErrorText(reply) ?? SERVICE_NO_ANSWER_TEXT);
+  if (!response.ok) throw new ServiceAnswerError(replyErrorText(reply) ?? SERVICE_NO_ANSWER_TEXT, response.status);
   return reply;
 }
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { ServiceAnswerError } from '../../../../pages/ground/service/serviceMessages.ts';
 import { normalizeProjectDocument, type ProjectDocument } from '../../model/document';
 import type { JsonRecord } from '../../model/records';
 import { exportProgramFrame, frameFileName, NOTHING_TO_EXPORT, type RenderStill } from './frameExport';
@@ -168,6 +169,15 @@ describe('a failed poll', () => {
       new Error('找不到這個輸出工作：render_job_1'),
       { id: 'render_job_1', status: 'failed', error: '找不到這個輸出工作：render_job_1' },
     ],
+    [
+      'the service answers that it no longer knows the job',
+      new ServiceAnswerError('找不到這個輸出工作：render_job_1', 404),
+      { id: 'render_job_1', status: 'failed', error: '找不到這個輸出工作：render_job_1' },
+    ],
+    ['the service fails inside for a moment', new ServiceAnswerError('Internal Server Error', 500), undefined],
+    ['the service is busy', new ServiceAnswerError('服務忙碌中', 503), undefined],
+    ['the service asks to slow down', new ServiceAnswerError('Too Many Requests', 429), undefined],
+    ['the request timed out', new ServiceAnswerError('Request Timeout', 408), undefined],
   ])('when %s', (_name, reason, want) => {
     expect(refusedPollJob('render_job_1', reason)).toEqual(want);
   });

@@ -2,7 +2,7 @@
 // sends (the main file, then each extra aspect), and the project a retry renders again.
 import { EXPORT_ASPECTS, findExportAspect, reformatProjectToAspect } from '../formats/exportRatios.ts';
 import { highlightRanges, highlightShortProject } from '../formats/highlights.ts';
-import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT } from '../../../../pages/ground/service/serviceMessages.ts';
+import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT, isPassingServiceAnswer } from '../../../../pages/ground/service/serviceMessages.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { isRecord, type JsonRecord } from '../../model/records.ts';
 import type { ExportScope, FrameSpan } from './exportModel.ts';
@@ -142,13 +142,15 @@ export async function sendExportRequests(client: ExportRenderClient, requests: r
 }
 
 /**
- * What a failed poll means for the stored job. A service that cannot be reached may come back, so the
- * job stays as it was (none). A service that answers but refuses the job (it no longer knows it, for
- * instance after a restart) will never finish it: the job is stored as failed with the service's
- * text, so it can be retried and no longer holds the start button.
+ * What a failed poll means for the stored job. A service that cannot be reached may come back, and
+ * one that answers busy or with an error of its own (a time-out, a failure inside) may answer the next
+ * poll, so the job stays as it was (none). A service that answers but refuses the job (it no longer
+ * knows it, for instance after a restart) will never finish it: the job is stored as failed with the
+ * service's text, so it can be retried and no longer holds the start button.
  */
 export function refusedPollJob(jobId: string, reason: unknown): JsonRecord | undefined {
   const message = failureText(reason, '');
   if (message === '' || message.startsWith(SERVICE_NOT_READY_TEXT) || message === SERVICE_NO_ANSWER_TEXT) return undefined;
+  if (isPassingServiceAnswer(reason)) return undefined;
   return { id: jobId, status: 'failed', error: message };
 }
