@@ -317,12 +317,16 @@ struct ShellApp::Impl {
     return FALSE;
   }
 
-  // The page gets the first chance at a key; menu accelerators fire only for keys it leaves.
+  // The page gets the first chance at a key; menu accelerators fire only for keys it leaves. The web
+  // view hands a key the page left back to the window, which lands here a second time: the web view
+  // then passes it on instead of sending it to the page again, the accelerators get their one try,
+  // and the key stops. Letting it go on to the window's own handler would give it to the web view
+  // once more, which sends it to the page again, without end.
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
     GtkWindow* window = GTK_WINDOW(widget);
     if (gtk_window_propagate_key_event(window, event)) return TRUE;
-    if (gtk_window_activate_key(window, event)) return TRUE;
-    return FALSE;
+    gtk_window_activate_key(window, event);
+    return TRUE;
   }
 
   // Every event of the program passes here before the toolkit sees it. A right click in one of
