@@ -1,7 +1,8 @@
-// The style of each character of a text with character-range runs laid over the base style: the
-// runs are ordered by start and, for equal starts, the longer first, and later runs win key by key,
-// so a short run inside a long one wins wherever it starts.
-import { isRecord } from '../../../project/ui/model/records.ts';
+// The style of each character of a text with character-range runs laid over the base style. The
+// runs are read as the clip stores them (`normalizeTextRuns`): ordered by start and, for equal
+// starts, the longer first; later runs win key by key, so a short run inside a long one wins
+// wherever it starts.
+import { normalizeTextRuns } from '../../../project/ui/model/text/textRuns.ts';
 import type { LayoutStyle } from './captionLayout.ts';
 
 interface PlacedRun {
@@ -10,22 +11,9 @@ interface PlacedRun {
   readonly style: LayoutStyle;
 }
 
-function offsetOf(value: unknown, length: number, fallback: number): number {
-  const number = typeof value === 'number' ? value : Number(value);
-  return Number.isFinite(number) ? Math.min(length, Math.max(0, Math.round(number))) : fallback;
-}
-
 /** Runs with a range inside the text and a style, in the order they apply. */
 export function placedRuns(text: string, runs: unknown): readonly PlacedRun[] {
-  if (!Array.isArray(runs)) return [];
-  const placed: PlacedRun[] = [];
-  for (const run of runs) {
-    if (!isRecord(run) || !isRecord(run.style)) continue;
-    const start = offsetOf(run.startOffset, text.length, 0);
-    const end = offsetOf(run.endOffset, text.length, start);
-    if (end > start) placed.push({ start, end, style: run.style });
-  }
-  return placed.sort((a, b) => a.start - b.start || b.end - a.end);
+  return (normalizeTextRuns(text, runs) ?? []).map((run) => ({ start: run.startOffset, end: run.endOffset, style: run.style as LayoutStyle }));
 }
 
 /** A look-up of the style at a UTF-16 offset: the base with every covering run merged over it. */

@@ -1,108 +1,25 @@
 // The enter and exit animation records of a text clip, read from whatever the clip stores, and the
 // impact curves (stamp, drop, shake, spin…) whose motion carries its own easing.
-import { isRecord } from '../../../project/ui/model/records.ts';
-import { choice, flag, lenient } from '../../../project/ui/model/text/coerce.ts';
 import { decimals } from './loop.ts';
-import { normalizeUnitFields, type UnitFields } from './units.ts';
 
-export const ENTER_TYPES = [
-  ['fadeIn', '淡入'],
-  ['slideInLeft', '左滑入'],
-  ['slideInRight', '右滑入'],
-  ['slideInUp', '上滑入'],
-  ['slideInDown', '下滑入'],
-  ['zoomIn', '放大'],
-  ['popIn', '彈出'],
-  ['lightWipeIn', '掃光 wipe'],
-  ['typewriter', '打字機'],
-  ['bounceIn', '彈跳'],
-  ['blurIn', '模糊進場'],
-  ['stampIn', '蓋章重擊'],
-  ['dropIn', '掉落彈跳'],
-  ['shakeIn', '抖動進場'],
-  ['spinIn', '旋轉進場'],
-] as const;
-export type EnterType = (typeof ENTER_TYPES)[number][0];
-
-export const EXIT_TYPES = [
-  ['fadeOut', '淡出'],
-  ['slideOutLeft', '左滑出'],
-  ['slideOutRight', '右滑出'],
-  ['slideOutUp', '上滑出'],
-  ['slideOutDown', '下滑出'],
-  ['zoomOut', '縮小'],
-  ['popOut', '收彈'],
-  ['blurOut', '模糊退場'],
-  ['dropOut', '下墜'],
-  ['spinOut', '旋轉縮小'],
-  ['flickerOut', '閃爍消失'],
-] as const;
-export type ExitType = (typeof EXIT_TYPES)[number][0];
-
-export const ANIMATION_EASINGS = ['linear', 'easeInCubic', 'easeOutCubic', 'easeInOutCubic', 'easeOutBack', 'easeInBack'] as const;
-export type TextAnimationEasing = (typeof ANIMATION_EASINGS)[number];
-
-interface AnimationTiming extends UnitFields {
-  readonly enabled: boolean;
-  readonly startOffset: number;
-  readonly duration: number;
-  readonly delay: number;
-  readonly easing: TextAnimationEasing;
-  readonly intensity: number;
-}
-
-export interface TextEnterAnimation extends AnimationTiming {
-  readonly type: EnterType;
-}
-
-export interface TextExitAnimation extends AnimationTiming {
-  readonly startMode?: 'absolute';
-  readonly type: ExitType;
-}
+// The records themselves belong to the clip model; the title pages read them from here as well.
+export {
+  ANIMATION_EASINGS,
+  ENTER_TYPES,
+  EXIT_TYPES,
+  animationLabel,
+  normalizeEnterAnimation,
+  normalizeExitAnimation,
+  type EnterType,
+  type ExitType,
+  type TextAnimationEasing,
+  type TextEnterAnimation,
+  type TextExitAnimation,
+} from '../../../project/ui/model/text/textAnimation.ts';
 
 /** Enter and exit types whose curves carry their own easing. */
 export const IMPACT_ENTER_TYPES: readonly string[] = ['stampIn', 'dropIn', 'shakeIn', 'spinIn'];
 export const IMPACT_EXIT_TYPES: readonly string[] = ['dropOut', 'spinOut', 'flickerOut'];
-
-function timing(stored: { readonly [key: string]: unknown }, type: string, defaultDuration: number) {
-  return {
-    enabled: flag(stored.enabled, false),
-    type,
-    startOffset: lenient(stored.startOffset, 0, Number.POSITIVE_INFINITY, 0),
-    duration: lenient(stored.duration, 0, Number.POSITIVE_INFINITY, defaultDuration),
-    delay: lenient(stored.delay, 0, 10, 0),
-    easing: choice(stored.easing, ANIMATION_EASINGS, 'easeOutCubic'),
-    intensity: lenient(stored.intensity, 0, 300, 80),
-    ...normalizeUnitFields(stored),
-  };
-}
-
-export function normalizeEnterAnimation(input: unknown): TextEnterAnimation {
-  const stored = isRecord(input) ? input : {};
-  const type = choice(
-    stored.type,
-    ENTER_TYPES.map(([value]) => value),
-    'fadeIn',
-  );
-  return timing(stored, type, 0.4) as TextEnterAnimation;
-}
-
-export function normalizeExitAnimation(input: unknown): TextExitAnimation {
-  const stored = isRecord(input) ? input : {};
-  const type = choice(
-    stored.type,
-    EXIT_TYPES.map(([value]) => value),
-    'fadeOut',
-  );
-  return { ...(stored.startMode === 'absolute' ? { startMode: 'absolute' as const } : {}), ...timing(stored, type, 0.3) } as TextExitAnimation;
-}
-
-/** The label of an animation type; "無" when it is off, the type itself when it is unknown. */
-export function animationLabel(enabled: unknown, type: unknown): string {
-  if (enabled !== true) return '無';
-  const known = [...ENTER_TYPES, ...EXIT_TYPES].find(([value]) => value === type);
-  return known ? known[1] : String(type);
-}
 
 /** The state an impact curve gives at one point. */
 export interface ImpactState {

@@ -2,58 +2,15 @@
 // swaying, neon flicker…). Every value comes from the frame alone, so the same frame looks the same
 // in the preview and in an exported text card.
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { lenient } from '../../../project/ui/model/text/coerce.ts';
-import { normalizeUnitFields, type UnitFields } from './units.ts';
+import { LOOP_TYPES, normalizeLoopAnimation } from '../../../project/ui/model/text/textAnimation.ts';
 
-export const LOOP_TYPES = [
-  ['pulse', '呼吸縮放', '重點提醒', '穩定放大縮小'],
-  ['float', '上下漂浮', '輕輕浮動', '柔和上下移動'],
-  ['sway', '左右擺動', '有點俏皮', '小角度左右搖'],
-  ['breathe', '明暗呼吸', '慢慢亮起', '透明度柔和循環'],
-  ['neon', '霓虹閃爍', 'AI ONLINE', '亮度快速閃動'],
-  ['jitter', '手持震動', '注意！', '可重現微震動'],
-  ['heartbeat', '心跳', '心動了', '咚咚兩下放大'],
-  ['bounce', '跳跳', '好開心', '一直往上彈'],
-  ['twinkle', '閃亮', '✦', '一閃一閃（變大變亮再縮回，每層錯開）'],
-] as const;
-export type LoopType = (typeof LOOP_TYPES)[number][0];
-
-export interface TextLoopAnimation extends UnitFields {
-  readonly startOffset?: number;
-  readonly endOffset?: number;
-  readonly enabled: boolean;
-  readonly type: LoopType;
-  readonly duration: number;
-  readonly intensity: number;
-}
+export { LOOP_TYPES, normalizeLoopAnimation, type LoopType, type TextLoopAnimation } from '../../../project/ui/model/text/textAnimation.ts';
 
 /** A whole-text or per-character look at one frame. */
 export interface LoopStyle {
   readonly opacity: number;
   readonly transform?: string;
   readonly filter?: string;
-}
-
-const TYPES = LOOP_TYPES.map(([type]) => type) as readonly string[];
-
-function offsetSeconds(value: unknown): number | undefined {
-  return typeof value === 'number' && Number.isFinite(value) ? Math.max(0, value) : undefined;
-}
-
-/** A stored loop animation with every field in range; a value that is not a record is a new, switched-off loop. */
-export function normalizeLoopAnimation(value: unknown): TextLoopAnimation {
-  const stored = isRecord(value) ? value : {};
-  const startOffset = offsetSeconds(stored.startOffset);
-  const endOffset = offsetSeconds(stored.endOffset);
-  return {
-    ...(startOffset === undefined ? {} : { startOffset }),
-    ...(endOffset === undefined ? {} : { endOffset }),
-    enabled: stored.enabled === true,
-    type: TYPES.includes(stored.type as string) ? (stored.type as LoopType) : 'pulse',
-    duration: lenient(stored.duration, 0.3, 8, 1.6),
-    intensity: lenient(stored.intensity, 0, 100, 60),
-    ...normalizeUnitFields(stored),
-  };
 }
 
 /** The loop's name when it is on ("循環" for a type this version does not know), else "關閉". */

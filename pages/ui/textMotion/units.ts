@@ -2,6 +2,7 @@
 // words or lines one after another. This module splits a text into units, orders them, and times
 // each unit inside the animation's duration.
 import { isRecord } from '../../../project/ui/model/records.ts';
+import { normalizeUnitFields } from '../../../project/ui/model/text/textAnimation.ts';
 
 export const ANIMATION_UNITS = [
   ['whole', '整段'],
@@ -20,33 +21,8 @@ export const UNIT_ORDERS = [
 ] as const;
 export type UnitOrder = (typeof UNIT_ORDERS)[number][0];
 
-/** The unit fields as stored: all absent for the whole text and for the defaults. */
-export interface UnitFields {
-  readonly unit?: 'char' | 'word' | 'line';
-  readonly stagger?: number;
-  readonly order?: Exclude<UnitOrder, 'forward'>;
-}
-
-const STORED_UNITS = ['char', 'word', 'line'] as const;
-const STORED_ORDERS = ['backward', 'center', 'random', 'alternate'] as const;
-
-/** Seconds between units from any stored value; none for null, empty text or a value that is not a number. */
-function staggerOf(value: unknown): number | undefined {
-  if (value === null || value === undefined || (typeof value === 'string' && value.trim() === '')) return undefined;
-  if (typeof value !== 'number' && typeof value !== 'string' && typeof value !== 'boolean') return undefined;
-  const number = Number(value);
-  return Number.isFinite(number) ? Math.round(Math.min(2, Math.max(0, number)) * 1000) / 1000 : undefined;
-}
-
-/** The unit, stagger and order of an animation record, in their stored form. */
-export function normalizeUnitFields(value: unknown): UnitFields {
-  const stored = isRecord(value) ? value : {};
-  const unit = (STORED_UNITS as readonly unknown[]).includes(stored.unit) ? (stored.unit as UnitFields['unit']) : undefined;
-  if (!unit) return {};
-  const stagger = staggerOf(stored.stagger);
-  const order = (STORED_ORDERS as readonly unknown[]).includes(stored.order) ? (stored.order as UnitFields['order']) : undefined;
-  return { unit, ...(stagger === undefined ? {} : { stagger }), ...(order ? { order } : {}) };
-}
+// The stored unit fields belong to the animation records of the clip model.
+export { normalizeUnitFields, type UnitFields } from '../../../project/ui/model/text/textAnimation.ts';
 
 /** An animation runs per unit when it is on and its unit is not the whole text. */
 export function hasUnits(animation: unknown): boolean {

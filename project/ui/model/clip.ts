@@ -1,5 +1,7 @@
 // The clip record: one placement of (part of) an asset on a track, and the normaliser the document
 // runs on every clip of every sequence.
+import { normalizeEnterAnimation, normalizeExitAnimation } from './text/textAnimation.ts';
+import { clipRangeText, normalizeTextRuns } from './text/textRuns.ts';
 import { normalizeTextStyle, type TextStyle } from './text/textStyle.ts';
 import type { Asset } from './assets.ts';
 import { normalizeClipAnimation, type ClipAnimation } from './clipAnimation.ts';
@@ -143,6 +145,9 @@ function buildClip(stored: JsonRecord, position: number, context: ClipContext): 
     timelineDurationFrames: keepLength ? placed : undefined,
     label,
     textStyle: hasStyle ? reuseStyle(stored.textStyle) : stored.textStyle,
+    textRuns: reuseEqual(stored.textRuns, normalizeTextRuns(clipRangeText(stored), stored.textRuns)),
+    enterAnimation: presentRecord(stored.enterAnimation, normalizeEnterAnimation),
+    exitAnimation: presentRecord(stored.exitAnimation, normalizeExitAnimation),
     transform: isRecord(stored.transform) ? normalizeClipTransform(stored.transform) : undefined,
     video: normalizeClipVideo(stored.video),
     trackMatte: normalizeTrackMatte(stored.trackMatte),
@@ -155,6 +160,11 @@ function buildClip(stored: JsonRecord, position: number, context: ClipContext): 
     transitionOut: stored.transitionOut === undefined ? undefined : normalizeClipTransition(stored.transitionOut),
     speed: normalizeSpeed(stored.speed),
   });
+}
+
+/** A stored sub-record that is present (not null) through its normaliser, keeping its identity when already normal. */
+function presentRecord<T>(stored: unknown, normalize: (value: unknown) => T): T | unknown {
+  return stored === undefined || stored === null ? stored : reuseEqual(stored, normalize(stored));
 }
 
 /** A stored text style that is already normal keeps its identity. */
