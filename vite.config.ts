@@ -92,6 +92,7 @@ export default defineConfig({
     rollupOptions: {
       input: {
         index: resolve(here, 'pages/index.html'),
+        'text-render': resolve(here, 'pages/text-render.html'),
       },
       // The editor page loads its style sheets in three files, in this order: the base sheet with
       // the shared module (the libraries), the titles sheet with the titles module, and the editor

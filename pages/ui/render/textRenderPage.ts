@@ -1,0 +1,101 @@
+// The text-render page's one job: keep the project it is sent and draw one text card at one frame
+// into its root on a transparent background, then answer the card's markup, which the host that
+// photographs the page also uses as the frame's signature.
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../../project/ui/model/canvas.ts';
+import { isRecord } from '../../../project/ui/model/records.ts';
+import { clipTransformAt, textStyleAt } from '../clipState/index.ts';
+import { expandGraphicLayers } from '../textCards/graphicLayers.ts';
+import { textOverlayElement } from '../textCards/textCardRenderer.ts';
+import { toMarkup } from '../textPaint/markup.ts';
+
+/** The part of a project the page reads. */
+interface RenderProject {
+  readonly fps?: unknown;
+  readonly styleGuide?: StyleGuideCanvas;
+  readonly clips?: unknown;
+}
+
+/** Where the card is drawn: an element the page sizes and fills. */
+export interface RenderRoot {
+  innerHTML: string;
+  readonly style: { width: string; height: string };
+}
+
+export interface TextRenderPage {
+  handle(raw: string): Promise<string>;
+}
+
+/** Untrimmed timing the service may give a card: each key replaces the clip's own while it is drawn. */
+function untrimmed(clip: Clip): Clip {
+  const stored = clip.renderUntrimmed;
+  if (!isRecord(stored)) return clip;
+  const next: Record<string, unknown> = { ...clip };
+  for (const key of ['timelineStartFrame', 'sourceInFrame', 'sourceOutFrame', 'motion'] as const) if (stored[key] !== undefined) next[key] = stored[key];
+  return next as Clip;
+}
+
+function positive(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : undefined;
+}
+
+/** The card markup of a frame request against a project; throws the page's messages. */
+export function renderFrameMarkup(project: RenderProject, request: Record<string, unknown>, root: RenderRoot): string {
+  const clips = Array.isArray(project.clips) ? (project.clips.filter(isRecord) as unknown as Clip[]) : [];
+  const sought = typeof request.parentId === 'string' && request.parentId !== '' ? request.parentId : String(request.clipId ?? '');
+  const found = clips.find((clip) => clip.id === sought);
+  if (!found) throw new Error(`text-render: clip not found ${sought}`);
+  const offset = Math.max(0, Math.round(Number(request.frameOffset) || 0));
+  const frame = found.timelineStartFrame + offset;
+  const drawn = untrimmed(found);
+  const layers = expandGraphicLayers(drawn);
+  const chosen = request.allLayers === true ? layers : [layers.find((clip) => clip.id === request.clipId) ?? drawn];
+  const canvas = canvasSizeForStyleGuide(project.styleGuide);
+  const width = positive(request.width);
+  const height = positive(request.height);
+  const scale = width !== undefined && height !== undefined ? Math.min(width / canvas.width, height / canvas.height) : 1;
+  const fps = positive(project.fps) ?? 30;
+  root.style.width = `${width ?? canvas.width}px`;
+  root.style.height = `${height ?? canvas.height}px`;
+  const markup = chosen
+    .map((clip) =>
+      toMarkup(
+        textOverlayElement({
+          canvasSize: canvas,
+          clip,
+          fps,
+          playheadFrame: frame,
+          previewScale: scale,
+          style: textStyleAt(clip, frame),
+          text: typeof clip.text === 'string' ? clip.text : typeof clip.label === 'string' ? clip.label : '',
+          transform: clipTransformAt(clip, frame, { fps }),
+        }),
+      ),
+    )
+    .join('');
+  root.innerHTML = markup;
+  return markup;
+}
+
+/**
+ * The page's handler. `settle` runs after each frame is drawn and resolves once fonts, generated
+ * images and the layout are stable, so the host never photographs a card that is still changing.
+ */
+export function createTextRenderPage(root: RenderRoot, settle: () => Promise<void>): TextRenderPage {
+  let project: RenderProject | undefined;
+  return {
+    async handle(raw: string): Promise<string> {
+      const request: unknown = JSON.parse(raw);
+      const type = isRecord(request) && typeof request.type === 'string' ? request.type : undefined;
+      if (type === 'project') {
+        project = isRecord(request) && isRecord(request.project) ? (request.project as RenderProject) : {};
+        return 'ok';
+      }
+      if (type !== 'frame') throw new Error(`unknown request ${type ?? 'invalid'}`);
+      if (!project) throw new Error('text-render: project not loaded');
+      renderFrameMarkup(project, request as Record<string, unknown>, root);
+      await settle();
+      return root.innerHTML;
+    },
+  };
+}

@@ -1,0 +1,437 @@
+// The text card renderer: one text clip at one frame as a stack of layers lying exactly on top of
+// each other (glow, shadows, extrusion, strokes, fill) inside its box and placement, built as plain
+// element descriptions. The preview, Text Studio and the text-render page all draw with it, so an
+// exported card is the picture the editor shows. Everything is derived from the properties; the
+// markup of a card is therefore also its signature.
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import { isRecord } from '../../../project/ui/model/records.ts';
+import { normalizeTextStyle, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
+import { withRendererDefaults } from '../clipState/rendererDefaults.ts';
+import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle } from '../textLayout/index.ts';
+import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
+import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
+import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
+import { hashedId, fixed } from '../textPaint/hash.ts';
+import { hiddenSvg } from '../textPaint/lightWipe.ts';
+import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
+import {
+  fillLayerOpacity,
+  gradientCss,
+  isGradientUsable,
+  isPlainPaint,
+  orderedStrokeLayers,
+  strokeCssWidth,
+  strokePaintSource,
+  textClipStyle,
+} from '../textPaint/paint.ts';
+import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
+import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
+import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
+import { PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
+import { backgroundBoxCss, colorTextWithOpacity } from './cardPaint.ts';
+
+export interface CanvasSize {
+  readonly width: number;
+  readonly height: number;
+}
+
+/** How a chunk pass moves its own chunk. */
+export interface ChunkPassMotion {
+  readonly transform?: string;
+  readonly opacity?: number;
+  readonly filter?: string;
+}
+
+export type ChunkPass =
+  { readonly kind: 'base'; readonly hiddenChunkIds: ReadonlySet<string> } | { readonly kind: 'chunk'; readonly chunkId: string; readonly motion: ChunkPassMotion };
+
+export interface TextOverlayProps {
+  readonly canvasSize: CanvasSize;
+  readonly clip: Clip;
+  readonly fps: number;
+  readonly playheadFrame: number;
+  readonly previewScale: number;
+  /** The text style at the frame. */
+  readonly style: unknown;
+  readonly text: string;
+  /** The clip transform at the frame. */
+  readonly transform?: { readonly xPercent?: number; readonly yPercent?: number; readonly rotation?: number; readonly scale?: number; readonly opacity?: number };
+  readonly chunkPass?: ChunkPass;
+}
+
+interface TextChunk {
+  readonly id: string;
+  readonly startOffset: number;
+  readonly endOffset: number;
+  readonly x: number;
+  readonly y: number;
+  readonly scale: number;
+  readonly rotation: number;
+  readonly enterAnimation?: unknown;
+  readonly exitAnimation?: unknown;
+  readonly loopAnimation?: unknown;
+}
+
+const num = (value: unknown, fallback: number): number => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+const animated = (value: unknown): boolean => isRecord(value) && value.enabled === true;
+
+/** The clip's character chunks with a range inside the text, read leniently. */
+export function textChunksOf(clip: Clip, text: string): TextChunk[] {
+  if (!Array.isArray(clip.textChunks)) return [];
+  return clip.textChunks.filter(isRecord).flatMap((chunk, index): TextChunk[] => {
+    const start = Math.max(0, Math.min(text.length, Math.round(num(chunk.startOffset, 0))));
+    const end = Math.max(start, Math.min(text.length, Math.round(num(chunk.endOffset, start))));
+    if (end <= start) return [];
+    return [
+      {
+        id: typeof chunk.id === 'string' && chunk.id !== '' ? chunk.id : `chunk_${index + 1}`,
+        startOffset: start,
+        endOffset: end,
+        x: num(chunk.x, 0),
+        y: num(chunk.y, 0),
+        scale: num(chunk.scale, 1),
+        rotation: num(chunk.rotation, 0),
+        enterAnimation: chunk.enterAnimation,
+        exitAnimation: chunk.exitAnimation,
+        loopAnimation: chunk.loopAnimation,
+      },
+    ];
+  });
+}
+
+function hasOwnMotion(chunk: TextChunk): boolean {
+  return animated(chunk.enterAnimation) || animated(chunk.exitAnimation) || animated(chunk.loopAnimation);
+}
+
+interface Derived {
+  readonly s: number;
+  readonly style: TextStyle;
+  readonly placed: LayoutStyle;
+  readonly breaks: readonly number[];
+  readonly motion: TextMotionState;
+  readonly reveal?: number;
+  readonly advanced: AdvancedText;
+  readonly outside: number;
+  readonly anchorWidthPercent?: number;
+}
+
+function derive(props: TextOverlayProps): Derived {
+  const s = props.previewScale > 0 && Number.isFinite(props.previewScale) ? props.previewScale : 1;
+  const design = normalizeTextStyle(withRendererDefaults(props.style));
+  const caption = layoutCaption({ canvasSize: props.canvasSize, style: design, text: props.text });
+  const placedStyle: TextStyle = { ...design, xPercent: caption.xPercent, yPercent: caption.yPercent, widthPercent: caption.widthPercent };
+  const placed = placedStyle as unknown as LayoutStyle;
+  let breaks = caption.breakOffsets;
+  let anchorWidthPercent: number | undefined;
+  const anchored = typeof design.anchorX === 'string' && design.anchorX !== 'center';
+  const orphans = isRecord(design.captionLayout) && design.captionLayout.enabled === true && design.captionLayout.avoidOrphans === true;
+  if (anchored || orphans) {
+    const layout = measureTextBox(placed, { canvas: props.canvasSize, text: props.text, textRuns: props.clip.textRuns });
+    breaks = layout.breakOffsets;
+    if (anchored) anchorWidthPercent = (layout.width / Math.max(1, props.canvasSize.width)) * 100;
+  }
+  const motion = textMotionAt(props.clip, props.playheadFrame, props.text, props.fps, breaks);
+  const shownCount = Array.from(motion.text).length;
+  const reveal = shownCount < Array.from(props.text).length ? shownCount : undefined;
+  const style = scaleStyleForPreview(placedStyle, s);
+  const outside = Math.max(0, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => (stroke.position === 'inside' ? 0 : stroke.width)));
+  return { s, style, placed, breaks, motion, reveal, advanced: normalizeAdvancedText(props.clip.advancedText), outside, anchorWidthPercent };
+}
+
+function fontCss(style: TextStyle, boxed: boolean): CssProperties {
+  return {
+    'font-family': style.fontFamily,
+    'font-size': `${fixed(style.fontSize, 3)}px`,
+    'font-style': style.fontStyle,
+    'font-weight': style.fontWeight,
+    'letter-spacing': `${fixed(style.letterSpacing, 3)}px`,
+    'line-height': style.lineHeight,
+    'text-align': style.align,
+    'white-space': boxed ? 'pre' : 'pre-wrap',
+  };
+}
+
+/** The characters of a text, one span each (after a line break where one falls), placed on the arc and styled by the motion. */
+function charSpans(text: string, d: Derived, charStyle?: (index: number, char: string) => CssProperties | undefined): { offset: number; nodes: PaintChild[] }[] {
+  const chars = Array.from(text);
+  const count = chars.length;
+  const out: { offset: number; nodes: PaintChild[] }[] = [];
+  let offset = 0;
+  chars.forEach((char, index) => {
+    const nodes: PaintChild[] = offset > 0 && d.breaks.includes(offset) ? [el('br')] : [];
+    const placement = curvePlacement(index, count, d.advanced.curve);
+    const moved = placement.rotateDeg !== 0 || placement.translateYEm !== 0;
+    const state = d.motion.charState?.(index);
+    const blank = char.trim() === '';
+    const style: Record<string, string | number | undefined> = {};
+    const transforms: string[] = [];
+    if (moved) transforms.push(`translateY(${fixed(placement.translateYEm, 4)}em) rotate(${fixed(placement.rotateDeg, 3)}deg)`);
+    if (d.reveal !== undefined && index >= d.reveal) style.visibility = 'hidden';
+    if (state && !blank) {
+      style.display = 'inline-block';
+      if (state.hidden) style.visibility = 'hidden';
+      if (state.opacity < 1) style.opacity = fixed(state.opacity, 4);
+      if (state.transform) transforms.push(scaleCssPixels(state.transform, d.s));
+      if (state.filter) style.filter = scaleCssPixels(state.filter, d.s);
+    }
+    if (moved) style.display = 'inline-block';
+    if (transforms.length > 0) style.transform = transforms.join(' ');
+    Object.assign(style, charStyle?.(index, char));
+    const classes = `selectable-subtitle-char${moved ? ' curved-text-char' : ''}`;
+    nodes.push(el('span', { class: classes, 'data-text-offset': offset }, [char], Object.keys(style).length > 0 ? style : undefined));
+    out.push({ offset, nodes });
+    offset += char.length;
+  });
+  return out;
+}
+
+function needsCharSpans(d: Derived): boolean {
+  return Math.abs(d.advanced.curve) > 0.01 || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
+}
+
+/** The text of one layer: spans per character where anything differs per character, grouped by chunks. */
+function layerText(props: TextOverlayProps, d: Derived, chunks: readonly TextChunk[]): PaintChild[] {
+  const spans = needsCharSpans(d) ? charSpans(props.text, d) : undefined;
+  const piece = (start: number, end: number): PaintChild[] =>
+    spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
+  if (chunks.length === 0) return piece(0, props.text.length);
+  const cuts = [...new Set([0, props.text.length, ...chunks.flatMap((chunk) => [chunk.startOffset, chunk.endOffset])])].sort((a, b) => a - b);
+  const out: PaintChild[] = [];
+  const pass = props.chunkPass;
+  for (let index = 1; index < cuts.length; index += 1) {
+    const start = cuts[index - 1];
+    const end = cuts[index];
+    if (end <= start) continue;
+    const chunk = chunks.find((entry) => entry.startOffset <= start && end <= entry.endOffset);
+    const inner = piece(start, end);
+    if (!chunk) {
+      out.push(...(pass?.kind === 'chunk' ? [el('span', {}, inner, { visibility: 'hidden' })] : inner));
+      continue;
+    }
+    const parts: string[] = [];
+    if (chunk.x !== 0 || chunk.y !== 0) parts.push(`translate(${fixed(chunk.x * d.s, 3)}px, ${fixed(chunk.y * d.s, 3)}px)`);
+    if (chunk.rotation !== 0) parts.push(`rotate(${fixed(chunk.rotation, 3)}deg)`);
+    if (chunk.scale !== 1) parts.push(`scale(${fixed(chunk.scale, 4)})`);
+    const style: Record<string, string | number> = { display: 'inline-block', 'white-space': 'pre', 'transform-origin': '50% 50%' };
+    if (pass?.kind === 'chunk' && pass.chunkId === chunk.id) {
+      if (pass.motion.transform) parts.push(pass.motion.transform);
+      if (pass.motion.opacity !== undefined && pass.motion.opacity < 1) style.opacity = fixed(pass.motion.opacity, 4);
+      if (pass.motion.filter) style.filter = pass.motion.filter;
+    } else if (pass?.kind === 'chunk' || (pass?.kind === 'base' && pass.hiddenChunkIds.has(chunk.id))) {
+      style.visibility = 'hidden';
+    }
+    if (parts.length > 0) style.transform = parts.join(' ');
+    out.push(el('span', { 'data-text-chunk-id': chunk.id }, inner, style));
+  }
+  return out;
+}
+
+function layer(key: string, index: number, children: readonly PaintChild[], style: CssProperties, attrs: Record<string, string | number> = {}): PaintElement {
+  return { tag: 'span', key, attrs: { 'data-layer': key, ...attrs }, style: { 'grid-area': '1 / 1', position: 'relative', 'z-index': index, ...style }, children };
+}
+
+/** One pass of a card: every layer of the text inside its box and placement. */
+export function textCardPass(props: TextOverlayProps): PaintElement {
+  const d = derive(props);
+  const { style, s } = d;
+  const boxed = d.anchorWidthPercent !== undefined;
+  const font = fontCss(style, boxed);
+  const order = buildPaintOrderMap(style);
+  const chunks = textChunksOf(props.clip, props.text);
+  const text = () => layerText(props, d, chunks);
+  const defs: PaintElement[] = [];
+  const layers: PaintElement[] = [];
+  const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(props.text).length, outsideStrokeWidth: d.outside };
+  const shape = { ...font, color: '#000000', '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px #000000` };
+
+  if (style.glow.enabled && style.glow.opacity > 0 && style.glow.blur > 0) {
+    const spec = glowFilterSpec(style.glow, metrics);
+    defs.push(...GlowFilters([spec]));
+    layers.push(layer('glow-gradient', order.get('glow') ?? -1, text(), { ...shape, filter: `url(#${glowFilterId(spec)})` }));
+  }
+  for (const shadow of visibleShadowLayers(style)) {
+    const spec = shadowLayerSpec(shadow, metrics);
+    if (!spec) continue;
+    defs.push(...ShadowFilters([spec]));
+    const key = `shadow:${shadow.id}`;
+    layers.push(layer(`ordered-${key}`, order.get(key) ?? -1, text(), { ...shape, filter: `url(#${shadowFilterId(spec)})` }));
+  }
+  if (d.advanced.extrusionEnabled) {
+    const color = d.advanced.extrusionColor;
+    const sideFont = { ...font, color, '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px ${color}` };
+    const index = order.get('extrusion') ?? -1;
+    if (d.advanced.extrusionMode === 'perspective') {
+      const vx = d.advanced.extrusionVanishX ?? 50;
+      const vy = d.advanced.extrusionVanishY ?? 50;
+      const copies = perspectiveCopies(d.advanced, { width: props.canvasSize.width * s, height: props.canvasSize.height * s }, 1).map((copy, at) =>
+        layer(
+          `perspective-copy-${at}`,
+          index,
+          text(),
+          {
+            ...sideFont,
+            color: copy.color,
+            '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px ${copy.color}`,
+            transform: `scale(${fixed(copy.scale, 5)})`,
+            'transform-origin': `${vx}% ${vy}%`,
+          },
+          { 'data-mask-transform': '1' },
+        ),
+      );
+      layers.push({
+        tag: 'span',
+        key: 'ordered-extrusion',
+        attrs: { 'data-layer': 'ordered-extrusion' },
+        style: { display: 'grid', 'grid-area': '1 / 1', 'z-index': index, position: 'relative' },
+        children: copies,
+      });
+    } else {
+      layers.push(layer('ordered-extrusion', index, text(), { ...sideFont, 'text-shadow': obliqueExtrusionShadow(d.advanced, s) }));
+    }
+  }
+  for (const { stroke, layerStyle } of orderedStrokeLayers(style.strokes)) {
+    const key = `stroke:${stroke.id}`;
+    const index = order.get(key) ?? 0;
+    const paint = strokePaintSource(stroke, style);
+    const width = strokeCssWidth(stroke);
+    const data = { 'data-text-stroke-id': stroke.id };
+    if (isPlainPaint(paint)) {
+      const color = colorTextWithOpacity(paint.color, 1);
+      const inside = stroke.position === 'inside';
+      layers.push(
+        layer(
+          key,
+          index,
+          text(),
+          {
+            ...font,
+            ...layerStyle,
+            color: inside ? 'transparent' : color,
+            '-webkit-text-stroke': `${fixed(width, 3)}px ${color}`,
+            'stroke-linejoin': 'round',
+            opacity: stroke.opacity,
+          },
+          data,
+        ),
+      );
+    } else {
+      layers.push({
+        ...PaintedStrokeLayer({
+          paint,
+          width,
+          roundJoins: true,
+          text: props.text,
+          textStyle: font,
+          fontSize: style.fontSize,
+          lineHeight: style.lineHeight,
+          wrapperStyle: { ...layerStyle, 'grid-area': '1 / 1', 'z-index': index, opacity: stroke.opacity },
+          data,
+        }),
+        key,
+      });
+    }
+  }
+  const gradient = isGradientUsable(style.gradient) ? textClipStyle(gradientCss(style.gradient)) : { color: style.color };
+  layers.push(
+    layer('fill', order.get('fill') ?? 1, text(), { ...font, ...gradient, opacity: fillLayerOpacity(style) }, { class: 'subtitle-text-fill selectable-subtitle-text' }),
+  );
+
+  const opacity = style.opacity * d.motion.opacity;
+  const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, layers, {
+    display: 'inline-grid',
+    position: 'relative',
+    'text-align': style.align,
+    ...(boxed ? { width: '100%' } : {}),
+    ...(opacity < 0.999 ? { opacity: fixed(opacity, 4) } : {}),
+  });
+  const tilt = tiltTransform(d.advanced);
+  const motionTransform = d.motion.transform ? scaleCssPixels(d.motion.transform, s) : undefined;
+  const boxTransform = [motionTransform, tilt].filter((part): part is string => Boolean(part)).join(' ');
+  const box = el('div', { class: 'subtitle-preview-box' }, [stack], {
+    display: 'inline-block',
+    position: 'relative',
+    ...(style.backgroundBox.enabled ? backgroundBoxCss(style.backgroundBox, style.callout) : {}),
+    ...(d.motion.filter ? { filter: scaleCssPixels(d.motion.filter, s) } : {}),
+    ...(boxTransform ? { transform: boxTransform } : {}),
+    ...(d.advanced.extrusionEnabled && (Math.abs(d.advanced.tiltX) > 0.01 || Math.abs(d.advanced.tiltY) > 0.01) ? { 'transform-style': 'preserve-3d' } : {}),
+  });
+  const placedWithWidth = d.anchorWidthPercent !== undefined ? { ...d.placed, widthPercent: d.anchorWidthPercent } : d.placed;
+  const placement = anchoredPlacementStyle(placedWithWidth, props.transform ?? {});
+  const preview = el('div', { class: 'subtitle-preview' }, [box], {
+    position: 'absolute',
+    left: placement.left,
+    top: placement.top,
+    width: placement.width,
+    transform: placement.transform,
+    display: 'flex',
+    'justify-content': placement.justifyContent ?? 'center',
+    ...(props.transform?.opacity !== undefined && props.transform.opacity < 1 ? { opacity: props.transform.opacity } : {}),
+  });
+  const passAttrs: Record<string, string> =
+    props.chunkPass?.kind === 'chunk' ? { 'data-text-chunk-pass': props.chunkPass.chunkId } : { 'data-text-clip-id': props.clip.id };
+  return el('div', { class: 'subtitle-perspective-plane', ...passAttrs }, [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), preview], {
+    position: 'absolute',
+    inset: '0',
+    ...(props.chunkPass?.kind === 'chunk' ? { 'pointer-events': 'none' } : {}),
+  });
+}
+
+function uniqueFilters(defs: readonly PaintElement[]): PaintElement[] {
+  const seen = new Set<string>();
+  return defs.filter((def) => {
+    const id = String(def.attrs?.id ?? '');
+    if (seen.has(id)) return false;
+    seen.add(id);
+    return true;
+  });
+}
+
+/**
+ * A text clip at a frame: one pass, or, when chunks carry motion of their own, a base pass with
+ * those chunks hidden and one pass per animated chunk showing only that chunk with its motion.
+ */
+export function textOverlayElement(props: TextOverlayProps): PaintElement {
+  const moving = textChunksOf(props.clip, props.text).filter(hasOwnMotion);
+  if (moving.length === 0)
+    return el('div', { class: 'text-overlay', 'data-card': hashedId('card', props.clip.id) }, [textCardPass(props)], { position: 'absolute', inset: '0' });
+  const passes: PaintElement[] = [textCardPass({ ...props, chunkPass: { kind: 'base', hiddenChunkIds: new Set(moving.map((chunk) => chunk.id)) } })];
+  const style = isRecord(props.style) ? props.style : {};
+  const quietStyle = {
+    ...style,
+    backgroundBox: { ...(isRecord(style.backgroundBox) ? style.backgroundBox : {}), enabled: false },
+    callout: { ...(isRecord(style.callout) ? style.callout : {}), enabled: false },
+    goldDust: { ...(isRecord(style.goldDust) ? style.goldDust : {}), enabled: false },
+    decorations: [],
+  };
+  const { enterAnimation: _enter, exitAnimation: _exit, loopAnimation: _loop, ...still } = props.clip;
+  for (const chunk of moving) {
+    const view = {
+      ...props.clip,
+      id: `${props.clip.id}::chunk::${chunk.id}`,
+      enterAnimation: chunk.enterAnimation,
+      exitAnimation: chunk.exitAnimation,
+      loopAnimation: chunk.loopAnimation,
+    };
+    const slice = props.text.slice(chunk.startOffset, chunk.endOffset);
+    const motion = textMotionAt(view, props.playheadFrame, slice, props.fps);
+    const s = props.previewScale > 0 ? props.previewScale : 1;
+    passes.push({
+      ...textCardPass({
+        ...props,
+        clip: still as Clip,
+        style: quietStyle,
+        chunkPass: {
+          kind: 'chunk',
+          chunkId: chunk.id,
+          motion: {
+            opacity: motion.opacity,
+            ...(motion.transform ? { transform: scaleCssPixels(motion.transform, s) } : {}),
+            ...(motion.filter ? { filter: scaleCssPixels(motion.filter, s) } : {}),
+          },
+        },
+      }),
+      key: `chunk-pass:${chunk.id}`,
+    });
+  }
+  return el('div', { class: 'text-overlay', 'data-card': hashedId('card', props.clip.id) }, passes, { position: 'absolute', inset: '0' });
+}
