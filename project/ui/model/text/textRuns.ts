@@ -84,3 +84,14 @@ export function normalizeTextRuns(text: string, runs: unknown): readonly TextRun
   if (kept.length === 0) return undefined;
   return kept.sort((a, b) => a.startOffset - b.startOffset || b.endOffset - a.endOffset);
 }
+
+/** Two run styles as one: b's keys over a's, glow and shadow merged key by key, shadows replaced whole. */
+export function mergeRunStyles(a: unknown, b: unknown): TextRunStyle {
+  const first = normalizeRunStyle(a) as Record<string, unknown>;
+  const second = normalizeRunStyle(b) as Record<string, unknown>;
+  const merged: Record<string, unknown> = { ...first, ...second };
+  for (const key of ['glow', 'shadow']) {
+    if (isRecord(first[key]) && isRecord(second[key])) merged[key] = { ...first[key], ...second[key] };
+  }
+  return normalizeRunStyle(merged);
+}
