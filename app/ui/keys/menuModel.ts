@@ -1,6 +1,7 @@
 // The in-page menu model: the editor's commands as menus of items, each item an action of the one
 // registry. Outside the desktop shell it is drawn as a menu bar; inside it feeds the command palette.
 import type { ActionArgs, ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
+import { SRT_IMPORT_NOTICE } from '../../../editing/ui/actions/projectFileActions.ts';
 import { PANELS } from '../workspace/panels.ts';
 
 export interface EditorMenuItem {
@@ -12,6 +13,8 @@ export interface EditorMenuItem {
   readonly danger?: boolean;
   readonly checked?: boolean;
   readonly kind?: 'srt-file';
+  /** Why the item cannot run in this editor at all (a feature it does not have), shown beside it. */
+  readonly unavailable?: string;
   readonly onSelect: () => void;
 }
 
@@ -31,6 +34,8 @@ interface ItemSpec {
   readonly kind?: 'srt-file';
   /** What the item needs besides its action being enabled (a selection, a range …). */
   readonly when?: Need;
+  /** For an item without an action: why it cannot run here. */
+  readonly unavailable?: string;
 }
 
 type Need = 'clips' | 'selection' | 'selectionOrGap' | 'twoSelected' | 'range';
@@ -63,6 +68,17 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
   ...extra,
 });
 
+/** Why the items of features this editor does not have cannot run; the palette shows the reason. */
+export const UNAVAILABLE = {
+  srt: SRT_IMPORT_NOTICE,
+  jianying: '這一版還不能匯入剪映專案。',
+  transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
+  reframe: '這一版還沒有重新構圖。',
+  textPresets: '這一版還沒有文字樣式的匯入／匯出。',
+  captionCheck: '這一版還沒有字幕檢查。',
+  textPacks: '這一版還沒有文字包（My Packs）。',
+} as const;
+
 /** The Chinese names of the menus in the palette. */
 export const MENU_GROUP_ZH: Readonly<Record<string, string>> = { File: '檔案', Edit: '編輯', View: '檢視', Timeline: '時間軸', Text: '文字', Window: '視窗' };
 
@@ -82,15 +98,15 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         ],
         [
           item('project_import_media', 'Import Media...', '匯入素材…', undefined, { args: { copyFiles: true } }),
-          item(undefined, 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file' }),
-          item(undefined, '匯入剪映專案…'),
-          item(undefined, 'Transcribe Selected Asset', '聽打選取的素材'),
+          item(undefined, 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file', unavailable: UNAVAILABLE.srt }),
+          item(undefined, '匯入剪映專案…', undefined, undefined, { unavailable: UNAVAILABLE.jianying }),
+          item(undefined, 'Transcribe Selected Asset', '聽打選取的素材', undefined, { unavailable: UNAVAILABLE.transcribe }),
         ],
         [
-          item(undefined, 'Export Selected Clip', '輸出選取片段'),
-          item(undefined, 'Export In/Out Range', '輸出 In／Out 範圍'),
-          item(undefined, 'Export Full Timeline', '輸出整條時間軸'),
-          item(undefined, 'Export Remotion Manifest', '產生 Remotion manifest'),
+          item('render_selected', 'Export Selected Clip', '輸出選取片段', undefined, { when: 'selection' }),
+          item('render_range', 'Export In/Out Range', '輸出 In／Out 範圍', 'Shift+Cmd+E', { when: 'range' }),
+          item('render_full', 'Export Full Timeline', '輸出整條時間軸', 'Cmd+E'),
+          item('render_remotion_manifest', 'Export Remotion Manifest', '產生 Remotion manifest'),
         ],
       ],
     },
@@ -110,7 +126,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('ripple_delete', 'Ripple Delete', '波紋刪除（後面往前補）', 'Shift+Delete', { danger: true, when: 'selectionOrGap' }),
           item('link_clips', 'Link Clips', '連結片段', 'Cmd+L', { when: 'twoSelected' }),
           item('unlink_clips', 'Unlink Clips', '解除連結', 'Shift+Cmd+L', { when: 'selection' }),
-          item(undefined, 'Move Audio to Audio Track'),
+          item('detach_clip_audio', 'Move Audio to Audio Track', '把聲音拆到聲音軌', undefined, { when: 'selection' }),
         ],
       ],
     },
@@ -141,7 +157,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('tool_slide', 'Slide Tool', '內滑工具（整段在前後片段間滑動）', 'U'),
           item('blade_at_playhead', 'Blade at Playhead', '在播放頭切開', 'Cmd+B'),
           item('freeze_frame', 'Insert Freeze Frame', '在播放頭插入靜止畫格（2 秒）', 'Shift+F'),
-          item(undefined, 'Reframe Video', '重新構圖（直式／橫式：自動跟拍、模糊背景、放大填滿）'),
+          item(undefined, 'Reframe Video', '重新構圖（直式／橫式：自動跟拍、模糊背景、放大填滿）', undefined, { unavailable: UNAVAILABLE.reframe }),
         ],
         [item('add_video_track', 'Add Video Track', '新增影片軌'), item('add_audio_track', 'Add Audio Track', '新增聲音軌')],
         [
@@ -188,14 +204,14 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         ],
         [
           item('style_library', '樣式庫', undefined, 'Shift+Cmd+Y'),
-          item(undefined, '管理文字樣式（匯入／匯出）…'),
-          item(undefined, '字幕檢查（模板建議／可讀性／鏡頭切點）…'),
+          item(undefined, '管理文字樣式（匯入／匯出）…', undefined, undefined, { unavailable: UNAVAILABLE.textPresets }),
+          item(undefined, '字幕檢查（模板建議／可讀性／鏡頭切點）…', undefined, undefined, { unavailable: UNAVAILABLE.captionCheck }),
           item('text_motion_library', '文字動作庫…', undefined, 'Shift+Cmd+U'),
-          item(undefined, 'My Packs…'),
+          item(undefined, 'My Packs…', undefined, undefined, { unavailable: UNAVAILABLE.textPacks }),
         ],
       ],
     },
-    { label: '外掛', groups: [[item(undefined, '開啟外掛區'), item(undefined, '全部外掛'), item(undefined, '管理外掛')]] },
+    { label: '外掛', groups: [[item('plugins_open', '開啟外掛區'), item('plugins_all', '全部外掛'), item('plugins_manage', '管理外掛')]] },
   ];
 }
 
@@ -210,6 +226,7 @@ export function buildEditorMenus(registry: ActionRegistry, context: ActionContex
       ...(spec.shortcut ? { shortcut: spec.shortcut } : {}),
       ...(spec.danger ? { danger: true } : {}),
       ...(spec.kind ? { kind: spec.kind } : {}),
+      ...(spec.unavailable ? { unavailable: spec.unavailable } : {}),
       disabled: !runnable,
       onSelect: () => {
         if (action !== undefined) registry.dispatch(action, context, args);

@@ -8,6 +8,8 @@ import { mount } from '../root/testing/mount.tsx';
 import { CommandPalette } from './components/CommandPalette.tsx';
 import { InPageMenuBar } from './components/InPageMenuBar.tsx';
 import { buildEditorMenus } from './menuModel.ts';
+import { createSessionExportStore } from '../../../project/ui/export/ExportPanelHost.tsx';
+import { makeClip } from '../../../editing/ui/timeline/ops/fixtures.ts';
 import { displayShortcut, paletteEntries, searchPalette } from './paletteSearch.ts';
 import { filterSheetRows, SHEET_ROWS } from './shortcutSheet.ts';
 
@@ -39,6 +41,47 @@ describe('the command palette search', () => {
     const labels = searchPalette(all, 'c').map((entry) => entry.label);
     expect(labels.indexOf('Copy')).toBeGreaterThan(labels.indexOf('Close Gap'));
     expect(all.findIndex((entry) => entry.label === 'Copy')).toBeLessThan(all.findIndex((entry) => entry.label === 'Close Gap'));
+  });
+
+  it('offers every entry a way to run, or says why it cannot', () => {
+    const session = createEditorSession(createNewProject(new Date(0)), { now: () => 0 });
+    const workspace = { applyPreset: vi.fn(), saveBuiltinPreset: vi.fn(), toggleLayoutMode: vi.fn(), togglePanel: vi.fn(), showPanel: vi.fn() };
+    const ui = {
+      openSettings: vi.fn(),
+      openAiWorkbench: vi.fn(),
+      showStyleLibrary: vi.fn(),
+      openTextMotionLibrary: vi.fn(),
+      toggleAnnotation: vi.fn(),
+      insertFreezeFrame: vi.fn(),
+    };
+    const project = {
+      newProject: vi.fn(),
+      openProject: vi.fn(),
+      openRecentProject: vi.fn(),
+      saveProject: vi.fn(),
+      saveProjectAs: vi.fn(),
+      importMedia: vi.fn(),
+      openRecoveryDialog: vi.fn(),
+    };
+    const context = { timeline: session.timeline, editor: session, workspace, ui, project, exportPanel: createSessionExportStore(session) };
+    const registry = createEditorActionRegistry();
+    // With clips, a selection and a range, an entry is disabled only when this editor has no such feature
+    // (undo and redo wait for edits, paste for copied clips).
+    session.state.document = {
+      ...session.state.document,
+      clips: [makeClip('c1', 'v1', 0, 0, 30), makeClip('c2', 'v1', 30, 0, 30)],
+      markers: [{ id: 'm', frame: 5, label: '', note: '', color: 'yellow', source: 'user' }],
+    };
+    session.state.selectedClipId = 'c1';
+    session.state.selectedClipIds = ['c1', 'c2'];
+    session.view.marks = { inFrame: 0, outFrame: 30 };
+    const stuck = paletteEntries(buildEditorMenus(registry, context))
+      .filter((entry) => entry.disabled && !entry.item.unavailable)
+      .map((entry) => entry.labelZh);
+    expect(stuck).toEqual(['復原', '重做', '貼上']);
+    const unavailable = paletteEntries(buildEditorMenus(registry, context)).filter((entry) => entry.item.unavailable);
+    expect(unavailable.every((entry) => entry.disabled)).toBe(true);
+    expect(unavailable.map((entry) => entry.labelZh)).toContain('匯入 SRT 字幕…');
   });
 
   it('writes shortcuts in symbols', () => {

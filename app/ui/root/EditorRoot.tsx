@@ -29,6 +29,7 @@ import { repairSelection } from './selection';
 import { useAudioOutputs } from './useAudioOutputs';
 import { useAutosave } from './useAutosave';
 import { useCacheStatus } from './useCacheStatus';
+import { useCoreNotices } from './useCoreNotices';
 import { useAutomaticProxies } from '../../../project/ui/proxies/useAutomaticProxies';
 import { recordPanelRender } from '../../../preview/ui/probe/renderTiming';
 import { usePlaybackProbe } from '../../../preview/ui/probe/usePlaybackProbe';
@@ -192,6 +193,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     actionKey: (action) => actionKeySymbols(dispatcher.registry, action),
   });
   statusSink.current = projectRoot.actions.setStatus;
+  useCoreNotices((tone, message) => projectRoot.actions.setStatus(tone, message));
   // The agent command bus: state reports, and in the desktop shell the queued commands.
   useAgentBridge({
     desktop,

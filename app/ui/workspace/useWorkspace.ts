@@ -168,8 +168,8 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
 
   // The Window menu's layout operations, run through the editor's actions; they read the latest
   // state through a reference, so the record stays the same for the life of the workspace.
-  const latest = useRef({ docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility });
-  latest.current = { docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility };
+  const latest = useRef({ docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility, showAndRaisePanel });
+  latest.current = { docked, floating, dockedLayout, applyPreset, preferences, setPreferences, togglePanelVisibility, showAndRaisePanel };
   const [actionServices] = useState<WorkspaceActionServices>(() => ({
     applyPreset(id) {
       if (isBuiltInPresetId(id)) latest.current.applyPreset(id);
@@ -186,6 +186,9 @@ export function useWorkspace(gridRef: RefObject<HTMLElement | null>): WorkspaceA
     },
     togglePanel(id) {
       if (isPanelId(id)) latest.current.togglePanelVisibility(id);
+    },
+    showPanel(id) {
+      if (isPanelId(id)) latest.current.showAndRaisePanel(id);
     },
   }));
 

@@ -5,6 +5,7 @@ import { selectAllInFocusedField } from '../timeline/ops/index.ts';
 import { numberArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction, uiServiceAction as uiRecord } from '../../../pages/ground/actions/serviceAction.ts';
 import { placeSourceWithEditKey } from './timelineMenuActions.ts';
+import { markSource } from '../../../preview/ui/monitor/monitorSession.ts';
 import type { ActionRecord, KeyBinding } from './types.ts';
 
 const editorAction = serviceAction('editor');
@@ -115,9 +116,16 @@ export const transportActions: readonly ActionRecord[] = [
   editorAction({ id: 'source_overwrite', label: '覆蓋（素材→時間軸）', keys: [{ chord: 'period' }], run: (e) => placeSourceWithEditKey(e, 'overwrite') }),
 ];
 
+/** I and O mark the monitor shown: the source range while the source monitor shows an asset, else the timeline. */
+function markActiveMonitor(editor: EditorSession, which: 'in' | 'out'): void {
+  if (editor.view.monitorMode === 'source' && markSource(editor, which)) return;
+  if (which === 'in') editor.ranges.handleMarkTimelineIn();
+  else editor.ranges.handleMarkTimelineOut();
+}
+
 export const markActions: readonly ActionRecord[] = [
-  editorAction({ id: 'mark_in', label: '設入點', keys: [{ chord: 'i' }], run: (e) => e.ranges.handleMarkTimelineIn() }),
-  editorAction({ id: 'mark_out', label: '設出點', keys: [{ chord: 'o' }], run: (e) => e.ranges.handleMarkTimelineOut() }),
+  editorAction({ id: 'mark_in', label: '設入點', keys: [{ chord: 'i' }], run: (e) => markActiveMonitor(e, 'in') }),
+  editorAction({ id: 'mark_out', label: '設出點', keys: [{ chord: 'o' }], run: (e) => markActiveMonitor(e, 'out') }),
   editorAction({ id: 'go_in', label: '跳到入點', keys: [{ chord: 'shift+i' }], run: (e) => e.ranges.handleGoToMark('in') }),
   editorAction({ id: 'go_out', label: '跳到出點', keys: [{ chord: 'shift+o' }], run: (e) => e.ranges.handleGoToMark('out') }),
   editorAction({

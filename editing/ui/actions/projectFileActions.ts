@@ -6,6 +6,9 @@ import type { ActionRecord } from './types.ts';
 
 const projectAction = serviceAction('project');
 
+/** What File › 匯入 SRT 字幕… says while this editor cannot read subtitle files. */
+export const SRT_IMPORT_NOTICE = '這一版還不能匯入 SRT 字幕。';
+
 export const projectFileActions: readonly ActionRecord[] = [
   projectAction({
     id: 'project_new',
@@ -52,5 +55,12 @@ export const projectFileActions: readonly ActionRecord[] = [
     menu: [{ event: 'project-import-media-requested' }],
     run: (project, args) => project.importMedia(args.copyFiles !== false),
   }),
+  {
+    id: 'import_srt',
+    label: '匯入 SRT 字幕',
+    menu: [{ event: 'project-import-srt-requested' }],
+    enabled: (context) => context.editor !== undefined,
+    perform: (context) => context.editor?.timeline.context.report('error', SRT_IMPORT_NOTICE),
+  },
   projectAction({ id: 'project_recovery', label: '開啟復原版本', menu: [{ event: 'project-recovery-requested' }], run: (project) => project.openRecoveryDialog() }),
 ];

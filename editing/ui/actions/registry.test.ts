@@ -102,7 +102,7 @@ describe('edit actions over the timeline commands', () => {
 describe('workspace actions', () => {
   it('hand the menu payload to the workspace and are disabled without one', () => {
     const registry = createEditorActionRegistry();
-    const workspace: WorkspaceActionServices = { applyPreset: vi.fn(), saveBuiltinPreset: vi.fn(), toggleLayoutMode: vi.fn(), togglePanel: vi.fn() };
+    const workspace: WorkspaceActionServices = { applyPreset: vi.fn(), saveBuiltinPreset: vi.fn(), toggleLayoutMode: vi.fn(), togglePanel: vi.fn(), showPanel: vi.fn() };
     const match = registry.forMenuEvent('window-toggle-panel-requested', 'media-bin')!;
     expect(registry.dispatch(match.action.id, {}, match.args).status).toBe('disabled');
     registry.dispatch(match.action.id, { workspace }, match.args);

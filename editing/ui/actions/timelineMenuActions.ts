@@ -115,6 +115,8 @@ export const timelineMenuActions: readonly ActionRecord[] = [
   editorAction({
     id: 'detach_clip_audio',
     label: '影音分離',
+    // Edit › 把聲音拆到聲音軌 runs it on the selection.
+    menu: [{ event: 'edit-detach-audio-requested' }],
     run: (editor, args) => timelineMenuServices(editor).source.handleDetachClipAudio(textListArg(args, 'clipIds')),
   }),
   editorAction({

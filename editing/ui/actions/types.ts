@@ -96,6 +96,8 @@ export interface WorkspaceActionServices {
   saveBuiltinPreset(presetId: string): void;
   toggleLayoutMode(): void;
   togglePanel(panelId: string): void;
+  /** Shows the panel (when it is a known panel id) and brings it to the front. */
+  showPanel(panelId: string): void;
 }
 
 /**

@@ -2,9 +2,23 @@
 import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
-import type { ActionRecord, WorkspaceActionServices } from './types.ts';
+import type { ActionContext, ActionRecord, WorkspaceActionServices } from './types.ts';
 
 const workspaceAction = serviceAction('workspace');
+
+/** What the plug-in panel says it cannot do yet, on the status line. */
+export const PLUGIN_PANEL_NOTICE = '外掛區：這一版還不能在這裡列出、套用或管理外掛；專案或 plan 裡已有的外掛效果照常算圖。';
+
+/** Shows the plug-in panel and says on the status line what it cannot do. */
+function showPluginPanel(context: ActionContext, notice: string): void {
+  context.workspace?.showPanel('plugin-panel');
+  context.editor?.timeline.context.report('error', notice);
+}
+
+/** The 外掛 menu's items: the plug-in panel is shown, and the status line says what it offers. */
+function pluginPanelAction(id: string, label: string, event: DesktopEventName): ActionRecord {
+  return { id, label, menu: [{ event }], enabled: (context) => context.workspace !== undefined, perform: (context) => showPluginPanel(context, PLUGIN_PANEL_NOTICE) };
+}
 
 /**
  * An action over one named thing (a layout, a panel): the native menu event's payload names it, and
@@ -31,5 +45,15 @@ export const workspaceActions: readonly ActionRecord[] = [
     menu: [{ event: 'window-layout-mode-toggle-requested' }],
     run: (workspace) => workspace.toggleLayoutMode(),
   }),
+  pluginPanelAction('plugins_open', '開啟外掛區', 'plugins-open-requested'),
+  pluginPanelAction('plugins_all', '全部外掛', 'plugins-all-requested'),
+  pluginPanelAction('plugins_manage', '管理外掛', 'plugins-manage-requested'),
+  {
+    id: 'plugin_menu_apply',
+    label: '套用外掛',
+    menu: [{ event: 'plugin-menu-apply', args: (payload) => (typeof payload === 'string' && payload !== '' ? { plugin: payload } : undefined) }],
+    enabled: (context) => context.workspace !== undefined,
+    perform: (context, args) => showPluginPanel(context, `這一版還不能從選單套用外掛「${textArg(args, 'plugin') ?? ''}」。`),
+  },
   namedAction('window_toggle_panel', '顯示／隱藏面板', 'window-toggle-panel-requested', 'panel', (workspace, panel) => workspace.togglePanel(panel)),
 ];

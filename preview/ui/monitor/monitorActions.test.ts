@@ -58,6 +58,30 @@ describe('monitor actions', () => {
     expect(session.view.monitorMode).toBe('source');
   });
 
+  it('I and O mark the source range while the source monitor is shown, and the timeline otherwise', () => {
+    const { session, source, run } = editor();
+    session.transport.handleTimelinePlayheadChange(20);
+    source.handleOpenAssetInSource(cam);
+    run('monitor_jump_start');
+    run('monitor_step', { frames: 40 });
+    const key = (chord: string) => {
+      const match = createEditorActionRegistry().forChord('editor', chord)!;
+      run(match.action.id, match.args);
+    };
+    key('i');
+    run('monitor_step', { frames: 50 });
+    key('o');
+    expect([source.state.sourceInFrame, source.state.sourceOutFrame]).toEqual([40, 90]);
+    expect([session.view.marks.inFrame, session.view.marks.outFrame]).toEqual([null, null]);
+
+    session.view.monitorMode = 'timeline';
+    key('i');
+    session.transport.handleTimelinePlayheadChange(60);
+    key('o');
+    expect([session.view.marks.inFrame, session.view.marks.outFrame]).toEqual([20, 60]);
+    expect([source.state.sourceInFrame, source.state.sourceOutFrame]).toEqual([40, 90]);
+  });
+
   it('sets the preview quality of the project, refusing an unknown one', () => {
     const { session, run } = editor();
     run('preview_quality', { quality: 'low' });

@@ -4,6 +4,10 @@
 // disabled.
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
+import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
+import type { ExportTarget } from './model/exportModel.ts';
+import { renderServiceManifest } from './renderServiceClient.ts';
+import { sendRemotionManifest, sendTimelineRender, type RenderReport } from './timelineRenders.ts';
 import {
   canExportFrame,
   canStartExport,
@@ -38,7 +42,42 @@ function exportAction(
   };
 }
 
+/**
+ * A render of the File menu: sent with the export panel's choices whether or not the panel is shown;
+ * a stored job shows the 輸出 panel, which follows it to its end.
+ */
+function timelineRenderAction(id: string, label: string, target: ExportTarget, event: DesktopEventName, chord?: string): ActionRecord {
+  return {
+    id,
+    label,
+    ...(chord ? { keys: [{ chord, menuOnly: true }] } : {}),
+    menu: [{ event }],
+    enabled: (context) => context.exportPanel !== undefined,
+    perform: (context) => {
+      const store = context.exportPanel;
+      if (!store) return;
+      const report: RenderReport = (tone, message) => context.editor?.timeline.context.report(tone, message);
+      void sendTimelineRender(store, target, report).then((sent) => {
+        if (sent) context.workspace?.showPanel('export-panel');
+      });
+    },
+  };
+}
+
 export const exportActions: readonly ActionRecord[] = [
+  timelineRenderAction('render_selected', '輸出選取片段', 'selected_clip', 'render-selected-requested'),
+  timelineRenderAction('render_range', '輸出 In／Out 範圍', 'timeline_range', 'render-range-requested', 'cmd+shift+e'),
+  timelineRenderAction('render_full', '輸出整條時間軸', 'full_timeline', 'render-full-requested', 'cmd+e'),
+  {
+    id: 'render_remotion_manifest',
+    label: '產生 Remotion manifest',
+    enabled: (context) => context.editor !== undefined,
+    perform: (context) => {
+      const editor = context.editor;
+      if (!editor) return;
+      void sendRemotionManifest(editor.state.document, renderServiceManifest, (tone, message) => editor.timeline.context.report(tone, message));
+    },
+  },
   exportAction('export_start', '開始輸出', (store) => startExport(store), canStartExport),
   exportAction('export_cancel_job', '取消輸出', (store, jobId) => cancelExportJob(store, jobId!), undefined, 'jobId'),
   exportAction('export_retry_job', '重試輸出', (store, jobId) => retryExportJob(store, jobId!), undefined, 'jobId'),

@@ -75,11 +75,12 @@ export function CommandPalette({ entries, onClose, onRun }: CommandPaletteProps)
                   aria-selected={index === highlight}
                   aria-disabled={entry.disabled}
                   className={['command-palette__item', index === highlight ? 'active' : '', entry.danger ? 'danger' : ''].filter(Boolean).join(' ')}
-                  title={entry.disabled ? '目前無法使用（例如需要先選取片段）' : undefined}
+                  title={entry.disabled ? (entry.item.unavailable ?? '目前無法使用（例如需要先選取片段）') : undefined}
                   onPointerEnter={() => setHighlight(index)}
                   onClick={() => run(entry)}
                 >
                   <span className="command-palette__label">{entry.labelZh}</span>
+                  {entry.item.unavailable && <span className="command-palette__reason">{entry.item.unavailable}</span>}
                   {!grouped && <span className="command-palette__tag">{entry.groupZh}</span>}
                   {entry.displayShortcut && <kbd className="key-cap">{platformShortcutText(entry.displayShortcut)}</kbd>}
                 </button>

@@ -45,6 +45,7 @@ export function InPageMenuBar({ menus, onSrtFile }: InPageMenuBarProps) {
                       aria-checked={item.checked}
                       className={item.danger ? 'danger' : undefined}
                       disabled={item.disabled}
+                      title={item.unavailable}
                       onClick={() => choose(item)}
                     >
                       <span>{item.checked === undefined ? item.label : `${item.checked ? '✓' : '\u3000'}${item.label}`}</span>

@@ -2,6 +2,8 @@
 // with their parameters in `x-` headers and answer a plug-in frame reply.
 import type { JsonRecord } from '../../../../project/ui/model/records.ts';
 import { invokeCommand, invokeCommandForEffect } from '../invokeCommand';
+import { listenEvent } from '../desktopEvents';
+import type { DesktopEventName } from '../eventContract';
 
 // Native preview
 
@@ -242,16 +244,41 @@ export function analyzeAudioPlugin(args: { readonly path: string; readonly start
   return invokeCommand('analyze_audio_plugin', args);
 }
 
-export function analyzePixelTracking(request: JsonRecord): Promise<JsonRecord> {
-  return invokeCommand('analyze_pixel_tracking', { request });
+/** A progress report of an analysis job, as its worker sends it. */
+export type AnalysisProgress = JsonRecord & { readonly requestId: string };
+
+/**
+ * Runs an analysis command while listening to its progress event: the reports whose `requestId` is
+ * the request's reach `onProgress` until the command answers.
+ */
+async function withProgress(
+  event: DesktopEventName,
+  request: JsonRecord,
+  onProgress: ((report: AnalysisProgress) => void) | undefined,
+  run: () => Promise<JsonRecord>,
+): Promise<JsonRecord> {
+  const requestId = request.requestId;
+  if (!onProgress || typeof requestId !== 'string') return run();
+  const stop = await listenEvent<unknown>(event, (payload) => {
+    if (typeof payload === 'object' && payload !== null && (payload as { requestId?: unknown }).requestId === requestId) onProgress(payload as AnalysisProgress);
+  });
+  try {
+    return await run();
+  } finally {
+    await stop();
+  }
+}
+
+export function analyzePixelTracking(request: JsonRecord, onProgress?: (report: AnalysisProgress) => void): Promise<JsonRecord> {
+  return withProgress('pixel-tracking-progress', request, onProgress, () => invokeCommand('analyze_pixel_tracking', { request }));
 }
 
 export function cancelPixelTracking(requestId: string): Promise<boolean> {
   return invokeCommand('cancel_pixel_tracking', { requestId });
 }
 
-export function analyzeReframeSubjects(request: JsonRecord): Promise<JsonRecord> {
-  return invokeCommand('analyze_reframe_subjects', { request });
+export function analyzeReframeSubjects(request: JsonRecord, onProgress?: (report: AnalysisProgress) => void): Promise<JsonRecord> {
+  return withProgress('reframe-analysis-progress', request, onProgress, () => invokeCommand('analyze_reframe_subjects', { request }));
 }
 
 export function cancelReframeAnalysis(requestId: string): Promise<boolean> {

@@ -17,6 +17,8 @@ export interface FakeShell {
   readonly emitted: { name: string; payload: unknown }[];
   /** Delivers a core event to the page's listeners. */
   dispatch(name: string, payload: unknown): void;
+  /** How many listeners the page has for a core event now. */
+  listening(name: string): number;
   readonly saveDialog: ReturnType<typeof vi.fn>;
 }
 
@@ -62,6 +64,7 @@ export function installFakeShell(answer: CommandAnswer = () => null, options: { 
     calls,
     emitted,
     saveDialog,
+    listening: (name) => listeners.get(name)?.size ?? 0,
     dispatch(name, payload) {
       for (const handler of listeners.get(name) ?? []) handler({ event: name, id: 1, payload });
     },
