@@ -3,6 +3,7 @@
 #include "app/bridge/command_bridge.h"
 #include "app/main_window.h"
 #include "app/menu_hooks.h"
+#include "app/quit_guard.h"
 #include "app/run_events.h"
 #include "app/shell_commands.h"
 #include "engine/effect_render.h"
@@ -159,6 +160,7 @@ void setup_app(EditorApp& app) {
   }
 
   register_page_event_listeners(shell);
+  register_quit_guard(shell);
 
   // The local service: started (or an already running one of this user taken), then watched, so a
   // service that dies is started again within seconds.

@@ -92,6 +92,11 @@ inline constexpr std::string_view reframe_analysis_progress = "reframe-analysis-
 inline constexpr std::string_view plugin_menu_list = "plugin-menu-list";
 inline constexpr std::string_view panel_visibility_changed = "panel-visibility-changed";
 inline constexpr std::string_view workspace_layout_changed = "workspace-layout-changed";
+// Quitting with unsaved changes: the page says whether the project has any, the core asks it when
+// the main window is to close, and the page answers once the user let it go.
+inline constexpr std::string_view project_unsaved_changed = "project-unsaved-changed";
+inline constexpr std::string_view app_quit_requested = "app-quit-requested";
+inline constexpr std::string_view app_quit_confirmed = "app-quit-confirmed";
 
 // Only in automated runs (--automation): the app tests' probes.
 inline constexpr std::string_view diagnostics_echo = "diagnostics-echo";
@@ -170,6 +175,9 @@ inline constexpr EventSpec kEvents[] = {
     to_core(events::plugin_menu_list, "{seq, entries: [[id, label, group?], ...]} or a bare entry array"),
     to_core(events::panel_visibility_changed, "[panel id, visible]"),
     to_core(events::workspace_layout_changed, "layout id"),
+    to_core(events::project_unsaved_changed, "true when the open project has changes no save has written"),
+    to_pages(events::app_quit_requested),
+    to_core(events::app_quit_confirmed, "none"),
     to_pages(events::diagnostics_echo, "the command's arguments"),
     to_core(events::automation_menu_probe, "{id: menu item id}"),
     to_pages(events::automation_menu_probe_result, "{id, area: {x, y, width, height} | null, shown, checked}"),

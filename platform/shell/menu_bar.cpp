@@ -415,12 +415,16 @@ std::expected<void, std::string> MenuBar::fill(GtkMenuShell* shell, const std::v
     }
     gtk_widget_set_sensitive(widget, entry.enabled);
     if (entry.kind == MenuEntry::Kind::system) {
-      // System items carry no id and no accelerator: the page keeps its own clipboard keys.
+      // System items carry no id, and no accelerator but quit's: the page keeps its own clipboard keys.
       gtk_widget_set_sensitive(widget, entry.enabled && system_action_available(entry.action));
       g_object_set_data(G_OBJECT(widget), kActionKey, GINT_TO_POINTER(static_cast<int>(entry.action)));
       g_object_set_data_full(G_OBJECT(widget), kAboutNameKey, g_strdup(entry.about_name.c_str()), g_free);
       g_object_set_data_full(G_OBJECT(widget), kAboutVersionKey, g_strdup(entry.about_version.c_str()), g_free);
       g_signal_connect(widget, "activate", G_CALLBACK(&MenuBar::on_system_activate), this);
+      // Quitting keeps the desktop's usual key.
+      if (entry.action == SystemAction::quit && accelerators_) {
+        gtk_widget_add_accelerator(widget, "activate", accelerators_, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+      }
       gtk_menu_shell_append(shell, widget);
       gtk_widget_show(widget);
       continue;

@@ -70,6 +70,7 @@ struct ShellApp::Impl {
     GtkAccelGroup* accelerators = nullptr;
     GdkWindowState state = GdkWindowState(0);
     std::unique_ptr<FileDragWatch> drags;
+    bool close_held = false;
   };
 
   class Executor : public CommandExecutor {
@@ -95,6 +96,7 @@ struct ShellApp::Impl {
   std::function<void(ShellApp&)> setup_hook;
   std::function<void(ShellApp&, const RunEvent&)> run_event_hook;
   std::function<void(ShellApp&, const std::string&)> menu_click_hook;
+  std::function<void(ShellApp&, const std::string&)> held_close_hook;
   std::map<std::string, std::vector<std::function<void(ShellApp&, const nlohmann::json&)>>> listeners;
   std::vector<std::function<bool(ShellApp&, const WindowClick&)>> right_click_monitors;
   // The right click the monitors are looking at; menus they pop up are tied to it.
@@ -277,6 +279,13 @@ struct ShellApp::Impl {
     window->drags = std::make_unique<FileDragWatch>(window->view, spec.label,
                                                     [this](const DragDropEvent& event) { deliver(event); });
     g_signal_connect(window->window, "key-press-event", G_CALLBACK(&Impl::on_key_press), nullptr);
+    g_signal_connect(window->window, "delete-event", G_CALLBACK(&Impl::on_delete), this);
+    g_signal_connect(window->view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+                       // A page that is gone can no longer ask about closing.
+                       if (Window* found = static_cast<Impl*>(data)->find_by_view(view)) found->close_held = false;
+                     }),
+                     this);
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&Impl::on_window_destroyed), this);
 
@@ -307,6 +316,21 @@ struct ShellApp::Impl {
     self->windows.erase(found);
     // Closing the last window ends the program; the program is told first and cannot refuse.
     if (self->windows.empty()) self->request_exit();
+  }
+
+  // A request to close a held window goes to the held-close hook, and the window stays. A page that
+  // does not answer any more cannot ask; its window closes.
+  static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    for (const auto& window : self->windows) {
+      if (GTK_WIDGET(window->window) != widget) continue;
+      if (!window->close_held || !self->held_close_hook) return FALSE;
+      if (!webkit_web_view_get_is_web_process_responsive(window->view)) return FALSE;
+      const std::string label = window->spec.label;
+      self->held_close_hook(*self->owner, label);
+      return TRUE;
+    }
+    return FALSE;
   }
 
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data) {
@@ -537,6 +561,9 @@ void ShellApp::on_menu_click(std::function<void(ShellApp&, const std::string&)> 
 void ShellApp::listen(std::string name, std::function<void(ShellApp&, const nlohmann::json&)> listener) {
   impl_->listeners[std::move(name)].push_back(std::move(listener));
 }
+void ShellApp::on_held_close(std::function<void(ShellApp&, const std::string&)> hook) {
+  impl_->held_close_hook = std::move(hook);
+}
 void ShellApp::add_right_click_monitor(std::function<bool(ShellApp&, const WindowClick&)> monitor) {
   impl_->right_click_monitors.push_back(std::move(monitor));
 }
@@ -628,6 +655,20 @@ std::expected<std::string, std::string> ShellApp::window_title(std::string_view 
   if (!window) return std::unexpected(missing_window(label));
   const char* title = gtk_window_get_title(window->window);
   return std::string(title ? title : "");
+}
+
+std::expected<void, std::string> ShellApp::hold_window_close(std::string_view label, bool held) {
+  auto* window = impl_->find(label);
+  if (!window) return std::unexpected(missing_window(label));
+  window->close_held = held;
+  return {};
+}
+
+std::expected<void, std::string> ShellApp::close_window_now(std::string_view label) {
+  auto* window = impl_->find(label);
+  if (!window) return std::unexpected(missing_window(label));
+  gtk_widget_destroy(GTK_WIDGET(window->window));
+  return {};
 }
 
 GtkWindow* ShellApp::native_window(std::string_view label) const {

@@ -110,6 +110,9 @@ class ShellApp {
   void listen(std::string name, std::function<void(ShellApp&, const nlohmann::json& payload)> listener);
   // Sees every right click in every window before the page does; answers true to consume it.
   void add_right_click_monitor(std::function<bool(ShellApp&, const WindowClick&)> monitor);
+  // Called instead of closing a window whose closing is held (`hold_window_close`): the window
+  // stays, and the hook decides, e.g. by asking the page, whether to `close_window_now`.
+  void on_held_close(std::function<void(ShellApp&, const std::string& label)> hook);
 
   // Runs the event loop until the program quits; answers the exit status. `args` are the
   // command-line arguments after the program name (files to open).
@@ -128,6 +131,12 @@ class ShellApp {
   [[nodiscard]] std::expected<void, std::string> maximize_window(std::string_view label);
   [[nodiscard]] std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title);
   [[nodiscard]] std::expected<std::string, std::string> window_title(std::string_view label) const;
+  // While held, a request to close the window (its close button, the menu's quit, Ctrl+Q) goes to
+  // the held-close hook instead. A page that stopped answering, or whose process ended, does not
+  // hold its window: it closes as usual.
+  [[nodiscard]] std::expected<void, std::string> hold_window_close(std::string_view label, bool held);
+  // Closes the window at once, held or not.
+  [[nodiscard]] std::expected<void, std::string> close_window_now(std::string_view label);
   [[nodiscard]] GtkWindow* native_window(std::string_view label) const;
   [[nodiscard]] WebKitWebView* web_view(std::string_view label) const;
   // Brings the program to the front (there is no hidden state for a program on this desktop).

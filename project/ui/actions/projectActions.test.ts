@@ -295,3 +295,34 @@ describe('files dropped on the timeline', () => {
     expect(last()).toEqual(['success', '已把 2 個素材放到時間軸，播放頭在素材開頭。']);
   });
 });
+
+describe('unsaved changes', () => {
+  const projectAt = (path: string) => withAsset(createNewProject(), path);
+
+  it.each([
+    ['new project', (a: ReturnType<typeof createProjectActions>) => a.newProject()],
+    ['open from the file manager', (a: ReturnType<typeof createProjectActions>) => a.openProjectFromFileManager('/p/other.kvcut')],
+    ['recovery version', (a: ReturnType<typeof createProjectActions>) => a.openRecoveryVersion('/p/a.kvcut', '/r/v1.kvcut')],
+    ['quit', (a: ReturnType<typeof createProjectActions>) => a.confirmQuit()],
+  ])('%s asks nothing over a project just opened', async (_name, run) => {
+    installFakeShell(() => ({ id: 'other', name: 'Other', projectFilePath: '/p/other.kvcut' }));
+    const ask = vi.fn(async () => '取消');
+    const { host } = fakeHost(projectAt('/p/a.kvcut'), false);
+    await run(createProjectActions(host, bridge, { ask }));
+    expect(ask).not.toHaveBeenCalled();
+  });
+
+  it('asks before quitting over unsaved changes: cancel stays, 不儲存 quits, a failed save stays', async () => {
+    installFakeShell((call) => (call.command === 'save_project_file' ? Promise.reject('disk full') : null));
+    const asked: SavePromptRequest[] = [];
+    const answers = ['取消', '不儲存', '儲存再結束'];
+    const { state, host, last } = fakeHost(projectAt('/p/a.kvcut'), true);
+    const actions = createProjectActions(host, bridge, { ask: async (request) => (asked.push(request), answers.shift() ?? '取消') });
+    expect(await actions.confirmQuit()).toBe(false);
+    expect(await actions.confirmQuit()).toBe(true);
+    expect(await actions.confirmQuit()).toBe(false);
+    expect(asked.map((request) => [request.title, request.saveLabel])).toEqual(Array(3).fill(['結束柯維迅裁', '儲存再結束']));
+    expect(last()).toEqual(['error', '儲存失敗，沒有結束：disk full']);
+    expect(state.dirty).toBe(true);
+  });
+});

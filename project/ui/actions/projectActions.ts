@@ -54,6 +54,8 @@ export interface ProjectActions {
   saveProjectAs(): Promise<SaveOutcome>;
   importMedia(copyFiles: boolean): Promise<void>;
   importMediaPaths(paths: readonly string[], copyFiles: boolean): Promise<void>;
+  /** Before the editor quits: asks about unsaved changes; answers whether it may quit. */
+  confirmQuit(): Promise<boolean>;
   /** Imports dropped files by reference and places them on the timeline from the target. */
   placeDroppedFiles(paths: readonly string[], target: DropTarget, editMode: DropEditMode, timeline: TimelineDropServices): Promise<void>;
 }
@@ -154,6 +156,7 @@ interface PromptWording {
 const NEW_PROJECT_PROMPT: PromptWording = { title: '新增專案', saveLabel: '儲存再新增', failureVerb: '新增專案' };
 const RECOVERY_PROMPT: PromptWording = { title: '開啟復原版本', saveLabel: '儲存再開啟', failureVerb: '開啟復原版本' };
 const OPEN_PROMPT: PromptWording = { title: '開啟專案', saveLabel: '儲存再打開', failureVerb: '打開新專案' };
+const QUIT_PROMPT: PromptWording = { title: '結束柯維迅裁', saveLabel: '儲存再結束', failureVerb: '結束' };
 const fileManagerPrompt = (path: string): PromptWording => ({ title: `打開「${fileName(path)}」`, saveLabel: '儲存再打開', failureVerb: '打開新專案' });
 
 /** Colour standard taken from the first imported video (Part of the canvas formats). */
@@ -223,10 +226,13 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     }
   };
 
-  /** The save prompt: answers whether the action may go on. */
+  /**
+   * The save prompt: answers whether the action may go on. It asks only while the project has
+   * changes no save has written: a project just opened or saved is set aside without a question.
+   */
   const savePrompt = async (wording: PromptWording): Promise<boolean> => {
     const project = host.current();
-    if (!hasContent(project)) return true;
+    if (!hasContent(project) || !host.isDirty()) return true;
     const name = project.name.trim() || '目前的專案';
     const answer = await ask({
       message: `要先儲存「${name}」嗎？\n不儲存的話，這次沒存的修改會不見。`,
@@ -237,9 +243,6 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     if (answer === wording.saveLabel || answer === 'Yes' || answer === 'yes') return saveForPrompt(wording);
     return true;
   };
-
-  /** Opening another project over unsaved changes asks first. */
-  const promptWhenDirty = (wording: PromptWording) => (host.isDirty() ? savePrompt(wording) : Promise.resolve(true));
 
   const openRecentUnprompted = async (path: string) => {
     host.setStatus('loading', `正在開啟最近使用專案：${path}`);
@@ -306,7 +309,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       );
     },
     async openProject() {
-      if (!(await promptWhenDirty(OPEN_PROMPT))) return;
+      if (!(await savePrompt(OPEN_PROMPT))) return;
       host.setStatus('loading', '正在開啟專案...');
       try {
         const opened = await commands.openProjectFile();
@@ -321,7 +324,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       }
     },
     async openRecentProject(path) {
-      if (!(await promptWhenDirty(OPEN_PROMPT))) return;
+      if (!(await savePrompt(OPEN_PROMPT))) return;
       await openRecentUnprompted(path);
     },
     async openProjectFromFileManager(path) {
@@ -350,6 +353,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     },
     saveProject: () => save(false),
     saveProjectAs: () => save(true),
+    confirmQuit: () => savePrompt(QUIT_PROMPT),
     importMedia: (copyFiles) => runImport((project) => commands.importMediaFiles({ project, copyFiles })),
     importMediaPaths: (paths, copyFiles) => runImport((project) => commands.importMediaPaths({ project, paths, copyFiles })),
     async placeDroppedFiles(paths, target, editMode, timeline) {

@@ -3,7 +3,7 @@
 // start-up or by a second launch), opened with the same question about unsaved changes.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import * as bridge from '../../../pages/ground/bridge';
-import { takePendingProjectOpenFiles, useDesktopEvent } from '../../../pages/ground/bridge';
+import { emitEvent, takePendingProjectOpenFiles, useDesktopEvent } from '../../../pages/ground/bridge';
 import type { DocumentStore } from '../state/documentStore';
 import { normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { createProjectActions, type ImportStatus, type ProjectActionHost, type ProjectActions, type ProjectCommands } from './projectActions';
@@ -34,6 +34,10 @@ export interface ProjectActionsApi extends ProjectActions {
 }
 
 export const PROJECT_FILE_OPEN_PENDING_EVENT = 'project-file-open-pending';
+/** The page tells the core whether the project has unsaved changes; the core then asks before quitting. */
+export const PROJECT_UNSAVED_CHANGED_EVENT = 'project-unsaved-changed';
+export const APP_QUIT_REQUESTED_EVENT = 'app-quit-requested';
+export const APP_QUIT_CONFIRMED_EVENT = 'app-quit-confirmed';
 
 export function useProjectActions(store: DocumentStore, hooks: ProjectActionHooks): ProjectActionsApi {
   const [status, setStatusState] = useState<ProjectStatus>({ status: 'idle', message: '' });
@@ -87,6 +91,36 @@ export function useProjectActions(store: DocumentStore, hooks: ProjectActionHook
     void takePending.current();
   }, [hooks.desktop]);
   useDesktopEvent(PROJECT_FILE_OPEN_PENDING_EVENT, () => void takePending.current());
+
+  // The core holds the window's closing while the project has unsaved changes, and asks here.
+  useEffect(() => {
+    if (!hooks.desktop) return undefined;
+    let reported: boolean | null = null;
+    const report = () => {
+      const dirty = store.getState().dirty;
+      if (dirty === reported) return;
+      reported = dirty;
+      void emitEvent(PROJECT_UNSAVED_CHANGED_EVENT, dirty);
+    };
+    report();
+    const stop = store.subscribe(report);
+    return () => {
+      stop();
+      void emitEvent(PROJECT_UNSAVED_CHANGED_EVENT, false);
+    };
+  }, [store, hooks.desktop]);
+  const quitAsked = useRef(false);
+  useDesktopEvent(APP_QUIT_REQUESTED_EVENT, () => {
+    // One question at a time: a second close while it is open adds nothing.
+    if (quitAsked.current) return;
+    quitAsked.current = true;
+    void actions
+      .confirmQuit()
+      .then((quit) => (quit ? emitEvent(APP_QUIT_CONFIRMED_EVENT) : undefined))
+      .finally(() => {
+        quitAsked.current = false;
+      });
+  });
 
   return { ...actions, status };
 }
