@@ -9,6 +9,7 @@ import { createActionRegistry, type ActionRegistry } from '../../../editing/ui/a
 import { timelineEditActions } from '../../../editing/ui/actions/timelineEditActions.ts';
 import { timelineMenuActions } from '../../../editing/ui/actions/timelineMenuActions.ts';
 import { timelinePanelActions } from '../../../editing/ui/actions/timelinePanelActions.ts';
+import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
@@ -23,6 +24,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...editActions,
   ...timelineEditActions,
   ...previewTransformActions,
+  ...titleTextActions,
   ...audioHandleActions,
   ...transportActions,
   ...markActions,

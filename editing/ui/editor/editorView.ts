@@ -72,6 +72,8 @@ export interface EditorViewState {
   markerDeletionIds: readonly string[] | undefined;
   /** The last meter reading that moved by 0.01 or more (or flipped clipping); nothing before the first. */
   audioMeter: AudioMeter | undefined;
+  /** The latest request to retype a title on the monitor; the monitor opens its inline editor once per id. */
+  inlineTextEditRequest: { readonly id: number; readonly clipId: string } | undefined;
 }
 
 export function initialEditorViewState(): EditorViewState {
@@ -95,5 +97,6 @@ export function initialEditorViewState(): EditorViewState {
     sourceEditMode: 'overwrite',
     markerDeletionIds: undefined,
     audioMeter: undefined,
+    inlineTextEditRequest: undefined,
   };
 }

@@ -20,6 +20,7 @@ import { assetLength, setSourceFrame, sourceAsset, sourceRangeDrag } from './mon
 import { PreviewMonitor } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
 import { useGuidesHidden, useObjectAdjustment } from './guidesHidden';
+import { useMonitorTitleEdit } from './useMonitorTitleEdit';
 
 export interface SessionPreviewMonitorProps {
   readonly session: EditorSession;
@@ -96,10 +97,12 @@ export function SessionPreviewMonitor({
   const [objectAdjustment] = useObjectAdjustment();
   const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
   const program = view.monitorMode === 'timeline';
+  // A title being retyped on the monitor: the picture shows the draft, and a finished edit is one undo step.
+  const titleEdit = useMonitorTitleEdit(view.inlineTextEditRequest, document, playheadFrame, canvas, (clip) => runAction('update_clip', { clip }));
   const overlays = program ? (
     <PreviewOverlays
       mode="timeline"
-      project={document}
+      project={titleEdit.document}
       frame={playheadFrame}
       playing={view.isPlaying}
       selectedClip={selectedClip}
@@ -110,6 +113,8 @@ export function SessionPreviewMonitor({
       canvasWidth={canvas.width}
       canvasHeight={canvas.height}
       onSelectClip={(clipId) => session.selection.handleSelectClip(clipId)}
+      inlineEditing={titleEdit.editing}
+      onOpenTextEditor={(clipId) => runAction('edit_title_text', { clipId })}
       onUpdateClip={(clipId, patch, frame, options) =>
         runAction('preview_transform_clip', { clipId, patch, frame, ...(options?.trackingChoice ? { trackingChoice: options.trackingChoice } : {}) })
       }
@@ -118,7 +123,7 @@ export function SessionPreviewMonitor({
   return (
     <PreviewMonitor<ProjectDocument>
       monitorMode={view.monitorMode}
-      project={document}
+      project={titleEdit.document}
       canvasWidth={canvas.width}
       canvasHeight={canvas.height}
       playheadFrame={playheadFrame}
@@ -138,6 +143,7 @@ export function SessionPreviewMonitor({
         <>
           {viewerLayers}
           {overlays}
+          {program ? titleEdit.editor : null}
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}

@@ -90,6 +90,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         onOpenAiWorkbench={() => run('ai_workbench')}
         onTimelineContextMenu={menus.onTimelineContextMenu}
         finderDrop={menus.finderDrop}
+        onOpenTextStudio={(clipId) => run('edit_title_text', { clipId })}
         {...pointerEdits}
         {...extra}
       />
