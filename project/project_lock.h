@@ -93,7 +93,11 @@ class ProjectLock {
  private:
   friend class ProjectLockClaim;
   void adopt(HeldProjectLock taken);
-  [[nodiscard]] std::filesystem::path identity_lock_path(const platform::FileIdentity& identity) const;
+  [[nodiscard]] std::filesystem::path identity_lock_path(const platform::FileIdentity& identity, int name_index) const;
+  // Locks the device-and-inode lock of `project_path` (its lock file and descriptor; -1 when unusable),
+  // or gives the holder's note. Holders of a removed file that had the same inode are passed over.
+  [[nodiscard]] std::expected<std::pair<std::filesystem::path, int>, std::string> lock_identity(
+      const std::filesystem::path& project_path, const platform::FileIdentity& identity) const;
 
   std::filesystem::path identity_folder_;
   mutable std::mutex mutex_;

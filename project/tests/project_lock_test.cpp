@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,51 @@ TEST(ProjectLock, AHardLinkToTheProjectMeetsTheSameLock) {
 
   first.set_current(std::nullopt);
   EXPECT_TRUE(second.claim_and_keep(temp / "elsewhere" / "After.kvcut"));
+}
+
+// The identity lock of a file, in the test's lock folder.
+fs::path identity_lock_of(const fs::path& folder, const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0);
+  return folder / (std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + ".lock");
+}
+
+// An editor holds a project that is then removed, and the system gives its inode to another project
+// file. Handing an inode on cannot be forced in a test: moving the holder's device-and-inode lock to
+// the new file's name does the same to the lock folder. The holder's lock keeps nobody out of the new
+// file, whose own lock then keeps out a second editor as before. A project that was only moved to
+// another name is still the held one.
+TEST(ProjectLock, ALockOnARemovedFileDoesNotRefuseTheFileThatGotItsInode) {
+  TempFolder temp;
+  const fs::path locks = temp / "locks";
+  const fs::path removed = temp / "Old.kvcut";
+  write_text(removed, "{}");
+  ProjectLock holder(locks);
+  ASSERT_TRUE(holder.claim_and_keep(removed));
+  const fs::path held_lock = identity_lock_of(locks, removed);
+  ASSERT_TRUE(fs::exists(held_lock));
+  EXPECT_NE(read_text(held_lock).find("\nfile=" + removed.native() + "\n"), std::string::npos) << read_text(held_lock);
+
+  const fs::path project = temp / "New.kvcut";
+  write_text(project, "{\"other\":1}");
+  fs::remove(removed);
+  fs::rename(held_lock, identity_lock_of(locks, project));
+
+  ProjectLock second(locks);
+  ASSERT_TRUE(second.claim_and_keep(project)) << "refused by the lock of a removed file";
+  fs::create_directories(temp / "elsewhere");
+  fs::create_hard_link(project, temp / "elsewhere" / "Link.kvcut");
+  ProjectLock third(locks);
+  auto linked = third.claim(temp / "elsewhere" / "Link.kvcut");
+  ASSERT_FALSE(linked) << "the file that got the inode is no longer kept to one editor";
+  EXPECT_EQ(linked.error(), refusal("Link.kvcut", "（程序編號 " + std::to_string(::getpid()) + "）"));
+
+  // The held file moved to another name (its lock beside the old name stays behind) is the same file.
+  second.set_current(std::nullopt);
+  ASSERT_TRUE(holder.claim_and_keep(project));
+  fs::rename(project, temp / "Moved.kvcut");
+  auto moved = third.claim(temp / "Moved.kvcut");
+  EXPECT_FALSE(moved) << "a moved project was opened twice";
 }
 
 TEST(ProjectLock, HolderWithoutPidLineGivesTheMessageWithoutPid) {
