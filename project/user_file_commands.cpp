@@ -34,13 +34,20 @@ fs::path resolved(const fs::path& path) {
   return error ? path.lexically_normal() : result;
 }
 
-// The atomic writer's failure worded with the command's prefix and the system's reason.
+// The atomic writer's failure worded with the command's prefix and the system's reason; a file that
+// cannot be made at its place (the temporary sibling cannot be created, or cannot take the target's
+// name) may have a prefix of its own.
 std::expected<void, std::string> write_atomically(const fs::path& target, std::span<const std::byte> bytes,
-                                                  const std::string& prefix) {
+                                                  const std::string& prefix, const std::string& create_prefix = {}) {
+  const std::string& creating = create_prefix.empty() ? prefix : create_prefix;
   auto file = platform::AtomicFile::begin(target);
-  if (!file) return std::unexpected(prefix + file.error());
-  if (auto wrote = file->write(bytes); !wrote) return std::unexpected(prefix + wrote.error().reason);
-  if (auto done = file->finish(); !done) return std::unexpected(prefix + done.error().reason);
+  if (!file) return std::unexpected(creating + file.error());
+  const auto worded = [&](const platform::AtomicFailure& failure) {
+    const bool made = failure.step == platform::AtomicStep::create || failure.step == platform::AtomicStep::replace;
+    return (made ? creating : prefix) + failure.reason;
+  };
+  if (auto wrote = file->write(bytes); !wrote) return std::unexpected(worded(wrote.error()));
+  if (auto done = file->finish(); !done) return std::unexpected(worded(done.error()));
   return {};
 }
 
@@ -123,7 +130,7 @@ std::expected<void, std::string> write_image_file(std::string_view path, std::sp
   const fs::path target{std::string(path)};
   if (!targets.allows(target, project_folder))
     return std::unexpected("無法建立圖片檔：沒有選過這個位置：" + std::string(path));
-  return write_atomically(target, std::as_bytes(bytes), "寫入圖片檔失敗：");
+  return write_atomically(target, std::as_bytes(bytes), "寫入圖片檔失敗：", "無法建立圖片檔：");
 }
 
 std::optional<fs::path> export_dialog_start_folder(const std::optional<std::string>& initial_path) {

@@ -106,8 +106,14 @@ TEST(UserFileCommands, ImageBytesGoToAChosenFileAndAnEmptyListLeavesAnEmptyFile)
   auto refused = write_image_file((folder / "locked" / "x.png").string(), png, targets, std::nullopt);
   if (::geteuid() != 0) {
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("寫入圖片檔失敗：")) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("無法建立圖片檔：")) << refused.error();
   }
+  // A chosen folder that is gone by the time of the save: the file cannot be created.
+  targets.remember_folder(folder / "gone");
+  auto gone = write_image_file((folder / "gone" / "x.png").string(), png, targets, std::nullopt);
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(gone.error().starts_with("無法建立圖片檔：")) << gone.error();
+  EXPECT_NE(gone.error().find("No such file or directory"), std::string::npos) << gone.error();
   auto elsewhere = write_image_file("/tmp/korvel-not-chosen.png", png, UserChosenTargets{}, std::nullopt);
   ASSERT_FALSE(elsewhere);
   EXPECT_TRUE(elsewhere.error().starts_with("無法建立圖片檔：")) << elsewhere.error();
