@@ -161,7 +161,7 @@ std::string problem_report_text(const ProblemReportInput& input, const ProblemRe
 
 fs::path problem_report_folder(const fs::path& crash_dir) {
   std::error_code ec;
-  const fs::path desktop = platform::home_dir() / "Desktop";
+  const fs::path desktop = platform::user_dir("DESKTOP").value_or(platform::home_dir() / "Desktop");
   return fs::is_directory(desktop, ec) ? desktop : crash_dir;
 }
 

@@ -58,8 +58,8 @@ struct ProblemReportSources {
 [[nodiscard]] std::string problem_report_text(const ProblemReportInput& input, const ProblemReportSources& sources,
                                               std::string_view stamp);
 
-// The folder reports are written to: the Desktop folder under HOME when there is one, else the
-// crash log folder.
+// The folder reports are written to: the user's desktop folder (as the XDG user-dirs file names it,
+// else "Desktop" under HOME) when it exists, else the crash log folder.
 [[nodiscard]] std::filesystem::path problem_report_folder(const std::filesystem::path& crash_dir);
 
 // Writes "柯維迅裁_問題回報_<stamp>.txt" into the report folder, shows it with `reveal` when one is

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace korvel::platform {
@@ -27,6 +28,37 @@ std::filesystem::path app_data_dir() { return xdg_base("XDG_DATA_HOME", ".local/
 std::filesystem::path app_config_dir() { return xdg_base("XDG_CONFIG_HOME", ".config") / kAppFolderName; }
 std::filesystem::path app_cache_dir() { return xdg_base("XDG_CACHE_HOME", ".cache") / kAppFolderName; }
 std::filesystem::path app_log_dir() { return xdg_base("XDG_STATE_HOME", ".local/state") / kAppFolderName / "Logs"; }
+
+std::optional<std::filesystem::path> user_dir(std::string_view kind) {
+  std::ifstream file(xdg_base("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+  if (!file) return std::nullopt;
+  const std::string key = fmt::format("XDG_{}_DIR=", kind);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::string_view rest = line;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (!rest.starts_with(key)) continue;
+    rest.remove_prefix(key.size());
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    std::filesystem::path folder;
+    if (rest.starts_with("$HOME")) {
+      std::string_view under = rest.substr(5);
+      if (!under.empty() && under.front() != '/') return std::nullopt;
+      while (!under.empty() && under.front() == '/') under.remove_prefix(1);
+      if (under.empty()) return std::nullopt;
+      folder = home_dir() / std::string(under);
+    } else if (rest.starts_with('/')) {
+      folder = std::string(rest);
+    } else {
+      return std::nullopt;
+    }
+    folder = folder.lexically_normal();
+    if (folder == home_dir().lexically_normal() || folder == home_dir().lexically_normal() / "") return std::nullopt;
+    return folder;
+  }
+  return std::nullopt;
+}
 
 std::filesystem::path app_runtime_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {

@@ -2,7 +2,9 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvel::platform {
 
@@ -19,6 +21,12 @@ inline constexpr const char* kAppFolderName = "柯維迅裁";
 // A private folder for short-lived files and logs that other programs name by a fixed file name:
 // $XDG_RUNTIME_DIR/柯維迅裁 when the runtime folder exists, else the cache folder's "run".
 [[nodiscard]] std::filesystem::path app_runtime_dir();
+
+// The user's folder of a kind ("DESKTOP", "VIDEOS", …) as the XDG user-dirs file names it
+// ($XDG_CONFIG_HOME/user-dirs.dirs, line `XDG_<KIND>_DIR="$HOME/…"` or an absolute path); none when
+// the file or the line is missing, the value is neither, or it names the home folder itself (the
+// file's way of saying the user has no such folder). Nothing is created or checked on disk.
+[[nodiscard]] std::optional<std::filesystem::path> user_dir(std::string_view kind);
 
 // Creates `dir` (and parents) with owner-only access when missing.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> ensure_dir(const std::filesystem::path& dir);

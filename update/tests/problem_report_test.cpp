@@ -30,17 +30,18 @@ void write_aged(const fs::path& path, const std::string& text, int minutes_ago) 
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(minutes_ago));
 }
 
-// Runs with HOME and XDG_STATE_HOME in a temporary folder.
+// Runs with HOME, XDG_STATE_HOME and XDG_CONFIG_HOME in a temporary folder.
 class ProblemReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/korvel-report-XXXXXX";
     base_ = ::mkdtemp(pattern);
-    for (const char* name : {"HOME", "XDG_STATE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
       if (const char* value = std::getenv(name)) saved_[name] = value;
     }
     ::setenv("HOME", (base_ / "home").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (base_ / "state").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     fs::create_directories(base_ / "home");
     sources_.version = "0.3.630";
     sources_.crash_folders = {crash_log_dir(), base_ / "coredump"};
@@ -49,7 +50,7 @@ class ProblemReportTest : public ::testing::Test {
     sources_.facts = {"Debian GNU/Linux", "12", "6.1.0-test", "Test CPU @ 3.0GHz", 17179869184ULL};
   }
   void TearDown() override {
-    for (const char* name : {"HOME", "XDG_STATE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
       if (saved_.contains(name))
         ::setenv(name, saved_[name].c_str(), 1);
       else
@@ -129,6 +130,18 @@ TEST_F(ProblemReportTest, FallsBackToTheCrashFolderAndMarksMissingLogs) {
   EXPECT_NE(text.find(bar + " 使用者描述 " + bar + "\n  原樣保留  \n\n"), std::string::npos);
   EXPECT_NE(text.find(bar + " 輸出服務 log（最後一段） " + bar + "\n（沒有）"), std::string::npos);
   EXPECT_NE(text.find(bar + " 柯維迅裁當機紀錄（最近 3 筆） " + bar + "\n（沒有）"), std::string::npos);
+}
+
+// A desktop the user's session names in another language (the user-dirs file) is where the report goes;
+// "Desktop" under HOME is not used then, even when it exists.
+TEST_F(ProblemReportTest, GoesToTheDesktopTheUserDirsFileNames) {
+  fs::create_directories(base_ / "home" / "Desktop");
+  fs::create_directories(base_ / "home" / "桌面");
+  fs::create_directories(base_ / "config");
+  std::ofstream(base_ / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n";
+  auto path = create_problem_report({"", "", ""}, sources_, nullptr);
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(path->parent_path(), base_ / "home" / "桌面");
 }
 
 // The page's texts, the crash logs and the service logs all lose their secrets; the report shows
