@@ -20,6 +20,10 @@ describe('the key remap editor', () => {
     expect(row('markOut').textContent).toContain('請按新的按鍵…（Esc 取消）');
     await press('KeyK', 'k', { ctrlKey: true });
     expect(mounted.container.textContent).toContain('開頭的組合是選單在用，這裡不能指定。');
+    // The modifier named alone is read out without the plus that joins it to a key.
+    expect(mounted.container.textContent).toContain('Ctrl 開頭的組合是選單在用，這裡不能指定。');
+    expect(mounted.container.textContent).toContain('Ctrl 開頭的快捷鍵（存檔、復原、拷貝…）由 App 選單處理，這裡不能改。');
+    expect(mounted.container.textContent).not.toContain('Ctrl+ 開頭');
     await press('KeyI', 'i');
     expect(mounted.container.textContent).toContain('I：這個按鍵已經是「設入點」');
     expect(store.capturing).toBe(true);

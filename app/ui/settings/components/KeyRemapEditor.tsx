@@ -2,7 +2,7 @@
 // next key press, and Reset; refusals (menu chords, keys taken) are shown and capturing goes on.
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { assignChord, effectiveChord, resetChord, type KeyRemapStore } from '../../keys/keyRemap.ts';
-import { chordOfEvent, chordSymbols, platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { chordOfEvent, chordSymbols, platformShortcutText, shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { REMAPPABLE_SHORTCUTS, SHORTCUT_GROUPS, type ShortcutGroup } from '../../keys/shortcutTable.ts';
 import type { InterfaceLanguage } from '../settingsModel.ts';
 
@@ -59,7 +59,7 @@ export function KeyRemapEditor({ store, language }: { readonly store: KeyRemapSt
         store.save(result.overrides);
         setMessage('');
         setCapturing(null);
-      } else if (result.reason === 'command') setMessage(platformShortcutText(t.commandReserved));
+      } else if (result.reason === 'command') setMessage(shortcutText(t.commandReserved));
       else if (result.reason === 'conflict') setMessage(`${shown(chord)}：${t.conflict}「${language === 'en' ? result.conflict.englishLabel : result.conflict.label}」`);
     };
     window.addEventListener('keydown', onKey, true);
@@ -76,7 +76,7 @@ export function KeyRemapEditor({ store, language }: { readonly store: KeyRemapSt
     <section className="settings-section key-remap">
       <h3>{t.title}</h3>
       <p className="settings-hint">{t.subtitle}</p>
-      <p className="settings-note">{platformShortcutText(t.hint)}</p>
+      <p className="settings-note">{shortcutText(t.hint)}</p>
       {message && (
         <p className="settings-status" role="alert">
           {message}
