@@ -110,7 +110,9 @@ describe('the quick problem log', () => {
     expect(services.createReport.mock.calls[0][0]).toMatchObject({ description: QUICK_LOG_DESCRIPTION, reveal: false });
     expect(operationLogEntries().some((entry) => entry.type === '按下 記下現在的問題')).toBe(true);
     const notice = () => document.querySelector('.quick-problem-saved');
-    expect(notice()?.textContent).toContain('存在桌面：柯維迅裁_問題回報_20261217-100000.txt（請先不要重開 App，跟 Claude 說一聲）');
+    // It names the folder the report really went to and tells the user what to do with the file.
+    expect(notice()?.textContent).toContain('存在 /home/u/Desktop：柯維迅裁_問題回報_20261217-100000.txt（請先不要重開 App，回報問題時把這個檔案一起附上）');
+    expect(notice()?.textContent).not.toContain('Claude');
     await wait(QUICK_NOTICE_MS);
     expect(notice()).toBeNull();
   });
@@ -120,7 +122,8 @@ describe('the quick problem log', () => {
     await show();
     await send('quick_problem_log');
     const notice = () => document.querySelector('.quick-problem-saved');
-    expect(notice()?.textContent).toContain('存在桌面：沒存成功：磁碟已滿');
+    expect(notice()?.textContent).toContain('沒存成功：磁碟已滿');
+    expect(notice()?.textContent).not.toContain('存在');
     await wait(QUICK_NOTICE_MS * 2);
     await click(button(notice()!, '知道了'));
     expect(notice()).toBeNull();

@@ -10,7 +10,7 @@ import { installOperationRecorder, layoutSnapshotText, operationLogText, pageUpt
 import { useOfferedUiServices } from '../../editing/ui/actions/dispatcher.tsx';
 import { HelpDialog } from './HelpDialog.tsx';
 import { installErrorCapture, storedErrorLog } from './errorLog.ts';
-import { frontendLogText, projectSummaryText, reportFileName, type SummaryProject } from './model/problemReport.ts';
+import { frontendLogText, projectSummaryText, quickLogNoticeText, reportFileName, type SummaryProject } from './model/problemReport.ts';
 import './helpDialogs.css';
 
 /** The commands the component uses; the desktop shell's by default. */
@@ -98,10 +98,10 @@ export function ProblemReport({ project, desktop = isDesktopRuntime(), services 
         projectSummary: projectSummaryText(now.project),
         reveal: false,
       });
-      setQuickNotice(reportFileName(path));
+      setQuickNotice(quickLogNoticeText({ path }));
       quickTimer.current = window.setTimeout(() => setQuickNotice(null), QUICK_NOTICE_MS);
     } catch (failure) {
-      setQuickNotice(`沒存成功：${failureMessage(failure)}`);
+      setQuickNotice(quickLogNoticeText({ failure: failureMessage(failure) }));
     }
   }, []);
 
@@ -168,7 +168,7 @@ export function ProblemReport({ project, desktop = isDesktopRuntime(), services 
       {quickNotice !== null && (
         <div className="crash-notice quick-problem-saved" role="status">
           <strong>已記下現在的狀況</strong>
-          <span>存在桌面：{quickNotice}（請先不要重開 App，跟 Claude 說一聲）</span>
+          <span>{quickNotice}</span>
           <div className="crash-notice-actions">
             <button
               type="button"

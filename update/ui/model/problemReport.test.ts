@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { createNewProject } from '../../../project/ui/model/document.ts';
-import { appendErrorLog, errorLogEntry, frontendLogText, projectSummaryText, readErrorLog, reportFileName, type ErrorLogEntry } from './problemReport.ts';
+import {
+  appendErrorLog,
+  errorLogEntry,
+  frontendLogText,
+  projectSummaryText,
+  quickLogNoticeText,
+  readErrorLog,
+  reportFileName,
+  type ErrorLogEntry,
+} from './problemReport.ts';
 
 const at = new Date('2026-12-17T10:00:00.000Z');
 const entry = (message: string, source: 'error' | 'promise' | 'panel' = 'error', version = '0.3.630'): ErrorLogEntry =>
@@ -118,4 +127,18 @@ describe('the project summary', () => {
 
 it('names a report by the part of its path after the last "/"', () => {
   expect(reportFileName('/home/u/Desktop/柯維迅裁_問題回報_20261217-100000.txt')).toBe('柯維迅裁_問題回報_20261217-100000.txt');
+});
+
+describe('the quick log notice', () => {
+  it.each([
+    ['the desktop', { path: '/home/u/桌面/柯維迅裁_問題回報_1.txt' }, '存在 /home/u/桌面：柯維迅裁_問題回報_1.txt（請先不要重開 App，回報問題時把這個檔案一起附上）'],
+    [
+      'the crash log folder of a machine without a desktop',
+      { path: '/home/u/.local/state/柯維迅裁/Logs/柯維迅裁_問題回報_1.txt' },
+      '存在 /home/u/.local/state/柯維迅裁/Logs：柯維迅裁_問題回報_1.txt（請先不要重開 App，回報問題時把這個檔案一起附上）',
+    ],
+    ['a failure', { failure: '磁碟已滿' }, '沒存成功：磁碟已滿'],
+  ])('names %s', (_name, written, want) => {
+    expect(quickLogNoticeText(written)).toBe(want);
+  });
 });

@@ -144,3 +144,18 @@ export function frontendLogText(log: readonly ErrorLogEntry[], version: string, 
 export function reportFileName(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1);
 }
+
+/** The folder of a report path: the part before the last "/" ("/" for a file at the root). */
+export function reportFolder(path: string): string {
+  const slash = path.lastIndexOf('/');
+  return slash <= 0 ? '/' : path.slice(0, slash);
+}
+
+/**
+ * The quick log's notice line: where the report really went (the desktop folder, or the crash log
+ * folder on a machine without one) and what to do with it; a failure names only the failure.
+ */
+export function quickLogNoticeText(written: { readonly path: string } | { readonly failure: string }): string {
+  if ('failure' in written) return `沒存成功：${written.failure}`;
+  return `存在 ${reportFolder(written.path)}：${reportFileName(written.path)}（請先不要重開 App，回報問題時把這個檔案一起附上）`;
+}
