@@ -12,6 +12,7 @@
 #include "platform/system/paths.h"
 #include "preview/effect_plugin_commands.h"
 #include "preview/effect_plugins.h"
+#include "preview/exec_plugin_process.h"
 #include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
 #include "preview/transition_plugin_commands.h"
@@ -100,7 +101,12 @@ RunEventSteps bind_run_event_steps(EditorApp& app) {
   platform::ShellApp& shell = *app.shell;
   RunEventSteps steps;
   steps.forward_run_event = [&shell](const platform::RunEvent& event) { project::forward_run_event(shell, event); };
-  steps.shutdown_frame_decoders = [] { preview::shutdown_all(); };
+  // Exec plug-in processes end with the decoders: one that ignores the end of its input must not
+  // outlive the editor.
+  steps.shutdown_frame_decoders = [] {
+    preview::shutdown_all();
+    preview::stop_all_plugin_processes();
+  };
   steps.stop_render_service = [&app] {
     if (auto* state = app.states.find<project::RenderServiceState>()) project::stop_render_service(*state);
   };
@@ -262,6 +268,22 @@ int run(int argc, char** argv) {
     return FrameResult{{}, std::move(*frame)};
   };
   if (auto frames = bridge->set_frame_handler("run_native_effect_frame", native_effect_frame); !frames) {
+    std::fprintf(stderr, "error while registering commands: %s\n", frames.error().c_str());
+    return kStartupFailureStatus;
+  }
+  auto exec_plugin_frame = [](const CommandCall&,
+                              const FrameRequest& request) -> std::expected<FrameResult, std::string> {
+    auto reply = preview::render_exec_plugin_frame({.plugin_id = request.effect_id,
+                                                    .width = request.width,
+                                                    .height = request.height,
+                                                    .frames = request.frames,
+                                                    .frame_index = request.frame_index,
+                                                    .params = request.params,
+                                                    .pixels = request.pixels});
+    if (!reply) return std::unexpected(reply.error());
+    return FrameResult{{}, {}, std::move(*reply)};
+  };
+  if (auto frames = bridge->set_frame_handler("run_effect_plugin_frame", exec_plugin_frame); !frames) {
     std::fprintf(stderr, "error while registering commands: %s\n", frames.error().c_str());
     return kStartupFailureStatus;
   }

@@ -5,6 +5,7 @@
 #include "platform/system/text.h"
 #include "preview/effect_plugins.h"
 #include "preview/engine_answers.h"
+#include "preview/exec_plugin_process.h"
 
 #include <algorithm>
 
@@ -25,6 +26,10 @@ std::expected<void, std::string> register_effect_plugin_commands(platform::CallH
     return CallAnswer(engine::effects_image_stats_json(engine_text(call.text("path")),
                                                        call.optional_signed_count("maxEdge").value_or(256)));
   };
+  auto exec_list = [](const CommandCall&) -> std::expected<CallAnswer, std::string> {
+    return CallAnswer(list_effect_plugins());
+  };
+  if (auto done = table.set_handler("list_effect_plugins", exec_list); !done) return done;
   if (auto done = table.set_handler("list_native_effect_plugins", list); !done) return done;
   if (auto done = table.set_handler("validate_native_effect_plugin", validate); !done) return done;
   return table.set_handler("native_image_color_stats", stats);
@@ -41,6 +46,19 @@ std::expected<std::vector<std::uint8_t>, std::string> render_native_effect_frame
   if (rendered) return frame;
   const std::string message = platform::utf8_lossy(rendered.error());
   return std::unexpected(message.empty() ? std::string("畫面效果外掛算不出來") : message);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> render_exec_plugin_frame(const ExecFrameRequest& request) {
+  auto executable = exec_for_plugin(request.plugin_id);
+  if (!executable) return std::unexpected(executable.error());
+  return run_frame_blocking({.plugin_id = request.plugin_id,
+                             .executable = *executable,
+                             .params = request.params,
+                             .width = request.width,
+                             .height = request.height,
+                             .frames = request.frames,
+                             .frame_index = request.frame_index,
+                             .pixels = request.pixels});
 }
 
 }  // namespace korvel::preview

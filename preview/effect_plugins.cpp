@@ -2,6 +2,8 @@
 
 #include "engine/effect_entries.h"
 #include "engine/transition_entries.h"
+#include "platform/system/paths.h"
+#include "project/media_tools.h"
 
 #include <cstdlib>
 #include <string>
@@ -80,6 +82,33 @@ void init_effects(const std::optional<fs::path>& resource_dir) {
   const fs::path builtin = builtin_effects_folder(resource_dir);
   const auto user = user_effects_folder();
   engine::effects_set_folders(builtin.string(), user ? user->string() : std::string());
+}
+
+std::vector<fs::path> plugin_roots() {
+  std::vector<fs::path> roots;
+  if (const char* listed = std::getenv("KORVEL_PLUGIN_DIRS")) {
+    const std::string_view text(listed);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      auto end = text.find(':', start);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > start) roots.emplace_back(std::string(text.substr(start, end - start)));
+      start = end + 1;
+    }
+  }
+  if (const fs::path data = platform::app_data_dir(); !data.empty()) roots.push_back(data / "Plugins");
+  if (auto tools = project::media_tools::bundled_tool_dir(); tools && tools->has_parent_path())
+    roots.push_back(tools->parent_path() / "plugins");
+  return roots;
+}
+
+nlohmann::json list_effect_plugins() { return plugin_list_json(scan_plugin_roots(plugin_roots())); }
+
+std::expected<fs::path, std::string> exec_for_plugin(const std::string& plugin_id) {
+  if (auto path = registered_exec(plugin_id)) return *path;
+  (void)scan_plugin_roots(plugin_roots());
+  if (auto path = registered_exec_unchecked(plugin_id)) return *path;
+  return std::unexpected("找不到效果外掛：" + plugin_id);
 }
 
 }  // namespace korvel::preview

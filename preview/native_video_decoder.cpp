@@ -270,7 +270,6 @@ void retire_session(const std::string& key, const DecoderSession& session) {
 
 // ---- the frame cache ----
 
-std::uint64_t rotate_left(std::uint64_t value, int bits) noexcept { return std::rotl(value, bits); }
 
 void append_le(std::vector<std::uint8_t>& bytes, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -445,47 +444,6 @@ std::optional<NativeVideoFrameResult> parse_frame_sidecar(std::string_view text)
 std::uint32_t effective_max_edge(std::optional<std::uint32_t> max_edge) noexcept {
   if (!max_edge) return kFrameCommandDefaultEdge;
   return std::clamp(*max_edge, kGrabberMinEdge, kFrameCommandMaxEdge);
-}
-
-std::uint64_t siphash13(std::span<const std::uint8_t> bytes) noexcept {
-  std::uint64_t v0 = 0x736f6d6570736575ULL;
-  std::uint64_t v1 = 0x646f72616e646f6dULL;
-  std::uint64_t v2 = 0x6c7967656e657261ULL;
-  std::uint64_t v3 = 0x7465646279746573ULL;
-  const auto round = [&] {
-    v0 += v1;
-    v1 = rotate_left(v1, 13);
-    v1 ^= v0;
-    v0 = rotate_left(v0, 32);
-    v2 += v3;
-    v3 = rotate_left(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotate_left(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotate_left(v1, 17);
-    v1 ^= v2;
-    v2 = rotate_left(v2, 32);
-  };
-  const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t at = 0; at < whole; at += 8) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= std::uint64_t{bytes[at + i]} << (8 * i);
-    v3 ^= word;
-    round();
-    v0 ^= word;
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
-  for (std::size_t i = whole; i < bytes.size(); ++i) last |= std::uint64_t{bytes[i]} << (8 * (i - whole));
-  v3 ^= last;
-  round();
-  v0 ^= last;
-  v2 ^= 0xff;
-  round();
-  round();
-  round();
-  return v0 ^ v1 ^ v2 ^ v3;
 }
 
 std::string frame_cache_name(const fs::path& canonical_source, std::string_view asset_id, double seconds,

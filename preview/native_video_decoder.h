@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/siphash.h"
 #include "preview/frame_grabber.h"
 
 #include <nlohmann/json.hpp>
@@ -79,7 +80,7 @@ inline constexpr std::uint32_t kFrameCommandDefaultEdge = 1280;
 // lowercase hexadecimal digits.
 [[nodiscard]] std::string frame_cache_name(const std::filesystem::path& canonical_source, std::string_view asset_id,
                                            double seconds, std::uint32_t max_edge);
-[[nodiscard]] std::uint64_t siphash13(std::span<const std::uint8_t> bytes) noexcept;
+using platform::siphash13;
 
 // The cache root when the page names no project: "korvel-ai-editor-preview" in the user's cache
 // folder, private to the user.

@@ -286,6 +286,16 @@ platform::CommandAnswer CommandBridge::answer_frame(const CommandSpec& spec, con
   return run_job(spec, [&]() -> platform::CommandAnswer {
     auto result = (*found.frame_handler)(call, *frame);
     if (!result) return platform::CommandFailure{std::move(result.error())};
+    if (!result->reply.empty()) {
+      const platform::Bytes& reply = result->reply;
+      const std::uint64_t info_length =
+          reply.size() < 4 ? 0 : (reply[0] | reply[1] << 8 | reply[2] << 16 | std::uint64_t{reply[3]} << 24);
+      if (reply.size() < 4 || reply.size() - 4 < info_length || reply.size() - 4 - info_length != frame->frame_bytes())
+        return platform::CommandFailure{fmt::format("畫面資料長度不符：收到 {} 預期 {}",
+                                                    reply.size() < 4 + info_length ? 0 : reply.size() - 4 - info_length,
+                                                    frame->frame_bytes())};
+      return std::move(result->reply);
+    }
     if (result->frame.size() != frame->frame_bytes())
       return platform::CommandFailure{
           fmt::format("畫面資料長度不符：收到 {} 預期 {}", result->frame.size(), frame->frame_bytes())};

@@ -119,8 +119,6 @@ std::expected<FrameRequest, std::string> check_effect_plugin_frame_headers(const
   if (!side_in_range(frame.width) || !side_in_range(frame.height) || frame.frames < 1 || frame.frames > kMaxFrames ||
       frame.frame_bytes() * frame.frames > kMaxFramePayloadBytes)
     return std::unexpected(size_message());
-  if (frame.frame_index >= frame.frames)
-    return std::unexpected(fmt::format("畫面索引超出範圍：收到 {} 只有 {} 張", frame.frame_index, frame.frames));
   return frame;
 }
 

@@ -30,7 +30,7 @@ struct FrameRequest {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t frames = 1;
-  std::uint32_t frame_index = 0;  // below `frames`
+  std::uint32_t frame_index = 0;  // the source frame number of the first frame, any value
   double time = 0;                // "x-time" (native effects)
   std::string params;             // "x-params", percent-decoded
   std::span<const std::uint8_t> pixels;
@@ -46,6 +46,9 @@ struct FrameRequest {
 struct FrameResult {
   std::string info;
   platform::Bytes frame;
+  // The whole reply already laid out (info length, info, frame), as a plug-in exchange reads it;
+  // when set, `info` and `frame` are unused and the reply is answered without another copy.
+  platform::Bytes reply;
 };
 
 // The frame work behind a raw-frame command; runs on the blocking pool. A thrown exception is

@@ -163,7 +163,6 @@ TEST(FrameRequestTest, RefusesBadPluginFrameRequestsInCheckOrder) {
   cases.push_back({"six frames", plugin_frames(16, 16, 6, 0), "畫面尺寸或張數不合理"});
   // 16384 × 16384 × 4 frames would be 4 GiB: refused by size before the (empty) body is used.
   cases.push_back({"4 GiB of frames", plugin_frames(16384, 16384, 4, 0, 0), "畫面尺寸或張數不合理"});
-  cases.push_back({"index past the frames", plugin_frames(16, 16, 2, 2), "畫面索引超出範圍：收到 2 只有 2 張"});
   cases.push_back({"JSON instead of frames", std::move(json_body), "效果外掛需要二進位畫面資料"});
   cases.push_back({"one byte short", plugin_frames(1920, 1080, 5, 0, hd * 5 - 1),
                    fmt::format("畫面資料長度不符：收到 {} 預期 {}", hd * 5 - 1, hd * 5)});
@@ -173,6 +172,10 @@ TEST(FrameRequestTest, RefusesBadPluginFrameRequestsInCheckOrder) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), c.want);
   }
+  // The frame index is the source frame number, passed on whatever its value.
+  auto far_index = decode_effect_plugin_frame_request(plugin_frames(16, 16, 2, 4'000'000'000U));
+  ASSERT_TRUE(far_index) << far_index.error();
+  EXPECT_EQ(far_index->frame_index, 4'000'000'000U);
   // The largest single frame still passes the size checks.
   auto largest = decode_effect_plugin_frame_request(plugin_frames(16384, 16384, 1, 0, 0));
   ASSERT_FALSE(largest);

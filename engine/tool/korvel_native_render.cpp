@@ -17,6 +17,7 @@
 #include "platform/system/json_text.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/text.h"
+#include "preview/exec_plugin_chain.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -381,6 +382,7 @@ int run(const std::vector<std::string>& args) {
     }
     return 0;
   }
+  if (command == "exec-effects") return korvel::preview::run_exec_effects_command(args);
   if (auto code = run_transition_validate(args)) return *code;
   if (auto code = run_effect_file_commands(args)) return *code;
   set_effect_folders(args);
