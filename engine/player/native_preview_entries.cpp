@@ -154,6 +154,9 @@ bool native_preview_attach(void* web_view, double r, double g, double b) noexcep
       if (widget == nullptr || !GTK_IS_WIDGET(widget) || gtk_widget_get_parent(widget) == nullptr) return false;
       PreviewEntries& s = entries();
       if (s.view && s.view->webView() == widget) return true;
+      // A web view the picture cannot go under is refused before anything changes: no player is
+      // made and the view attached before stays.
+      if (!PreviewView::canAttach(widget)) return false;
       s.view.reset();  // another web view: it draws its own background again; the player stays
       if (!s.player) {
         s.player = std::make_unique<PreviewPlayer>();

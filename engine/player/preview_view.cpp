@@ -122,13 +122,18 @@ struct PreviewView::Impl {
 
 PreviewView::PreviewView(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+bool PreviewView::canAttach(GtkWidget* webView) {
+  if (webView == nullptr || !GTK_IS_WIDGET(webView)) return false;
+  GtkWidget* overlay = gtk_widget_get_parent(webView);
+  if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) return false;
+  GtkWidget* slot = gtk_bin_get_child(GTK_BIN(overlay));
+  return slot != nullptr && GTK_IS_FIXED(slot);
+}
+
 std::unique_ptr<PreviewView> PreviewView::attach(GtkWidget* webView, PreviewPlayer& player, double r, double g,
                                                  double b) {
-  if (webView == nullptr || !GTK_IS_WIDGET(webView)) return nullptr;
-  GtkWidget* overlay = gtk_widget_get_parent(webView);
-  if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) return nullptr;
-  GtkWidget* slot = gtk_bin_get_child(GTK_BIN(overlay));
-  if (slot == nullptr || !GTK_IS_FIXED(slot)) return nullptr;
+  if (!canAttach(webView)) return nullptr;
+  GtkWidget* slot = gtk_bin_get_child(GTK_BIN(gtk_widget_get_parent(webView)));
 
   auto impl = std::make_unique<Impl>();
   impl->player = &player;

@@ -37,6 +37,8 @@ struct PreviewPlacement {
 // takes input. Main thread only.
 class PreviewView {
  public:
+  // Whether the web view sits over a native slot, so that a view can be attached under it.
+  [[nodiscard]] static bool canAttach(GtkWidget* webView);
   // None when the web view does not sit over a native slot (or is gone).
   [[nodiscard]] static std::unique_ptr<PreviewView> attach(GtkWidget* webView, PreviewPlayer& player, double r,
                                                            double g, double b);

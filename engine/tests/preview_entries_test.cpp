@@ -3,6 +3,7 @@
 #include "engine/player/preview_view.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstring>
 
@@ -43,6 +44,36 @@ TEST(NativePreviewEntries, BeforeAttachOnlyTheVolumeIsKept) {
   EXPECT_EQ(playing, 0);
   EXPECT_EQ(korvel_native_preview_sound_output(), 0);
   korvel_free_cstring(nullptr);
+}
+
+// Runs after the test above: the process has no player yet.
+TEST(NativePreviewEntries, RefusedAttachMakesNoPlayerAndKeepsTheAttachedView) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+  const guint draw = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref_sink(box);
+  GtkWidget* lone = gtk_label_new("no slot under me");
+  gtk_container_add(GTK_CONTAINER(box), lone);
+  EXPECT_EQ(korvel_native_preview_attach(lone, 0, 0, 0), 0);
+  char buffer[64];
+  EXPECT_EQ(korvel_native_preview_set_timeline("{}", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "native preview is not attached") << "a refused attach made a player";
+
+  // A page over a native slot attaches; a later refused attach leaves its view in place.
+  GtkWidget* overlay = gtk_overlay_new();
+  g_object_ref_sink(overlay);
+  GtkWidget* slot = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(overlay), slot);
+  GtkWidget* page = gtk_label_new("page");
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), page);
+  ASSERT_EQ(korvel_native_preview_attach(page, 0, 0, 0), 1);
+  EXPECT_TRUE(g_signal_has_handler_pending(slot, draw, 0, FALSE));
+  EXPECT_EQ(korvel_native_preview_attach(lone, 0, 0, 0), 0);
+  EXPECT_TRUE(g_signal_has_handler_pending(slot, draw, 0, FALSE)) << "the refused attach took the view away";
+  korvel_native_preview_detach();
+  EXPECT_FALSE(g_signal_has_handler_pending(slot, draw, 0, FALSE));
+  g_object_unref(overlay);
+  g_object_unref(box);
 }
 
 TEST(PreviewPlacement, VisiblePartOfTheVideoRectangle) {

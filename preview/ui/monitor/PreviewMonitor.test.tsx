@@ -86,6 +86,25 @@ describe('preview monitor', () => {
     await view.unmount();
   });
 
+  it('plays a still picture in the source monitor through its length and stops at its end', async () => {
+    vi.useFakeTimers();
+    const still = { id: 'still', type: 'image', name: 'poster.png', path: '/m/poster.png', durationFrames: 60 };
+    const { state, redraw, section, view } = await monitor({
+      monitorMode: 'source',
+      sourceAsset: { id: 'still', name: 'poster.png', durationFrames: 60 },
+      pageMedia: { sourceAsset: still as never },
+    });
+    await redraw({ playbackRequest: { id: 1, action: 'toggle' } });
+    expect(section().dataset.playing).toBe('true');
+    for (let n = 0; n < 10 && section().dataset.playing === 'true'; n += 1) {
+      await act(async () => void vi.advanceTimersByTime(500));
+      await redraw();
+    }
+    expect(section().dataset.playing).toBe('false');
+    expect(state.sourceFrame).toBe(60);
+    await view.unmount();
+  });
+
   it.each([
     { name: '20 px down and 5 sideways drags the range to the timeline', dx: 5, dy: 20, drags: [true] },
     { name: '10 px down does not', dx: 0, dy: 10, drags: [] },

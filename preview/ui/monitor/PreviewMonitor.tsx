@@ -207,7 +207,9 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   const stageRef = useRef<PageMediaStageHandle>(null);
   const [mediaError, setMediaError] = useState<string | undefined>(undefined);
   const playback = useMonitorPlayback({
-    mediaClock: !!props.pageMedia,
+    // A still picture has no time of its own to follow: the monitor's clock plays it through its
+    // length and stops at the end.
+    mediaClock: !!props.pageMedia && !(source && props.pageMedia.sourceAsset?.type === 'image'),
     onStart: () => stageRef.current?.prime(),
     mode,
     frame,

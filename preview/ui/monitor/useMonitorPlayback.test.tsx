@@ -68,3 +68,34 @@ it('plays backwards on the native player as one seek per frame stepped to, never
   expect(calls.filter((call) => call.startsWith('play'))).toEqual([]);
   await view.unmount();
 });
+
+it('pauses and says why when the native item fails while playing', async () => {
+  vi.useFakeTimers();
+  const { native, calls } = fakeNative();
+  let failed = false;
+  const player: NativePreview = { ...native, clockFrame: () => 12, failure: () => (failed ? '預覽無法畫出這一段畫面，已暫停播放。' : null) };
+  const seen: { playing: boolean; error: string }[] = [];
+  function Harness({ request }: { readonly request?: PlaybackRequest }) {
+    const playback = useMonitorPlayback({
+      mode: 'timeline',
+      frame: 10,
+      duration: 90,
+      fps: 30,
+      canPlay: true,
+      playbackRequest: request,
+      native: player,
+      onFrameChange: () => undefined,
+    });
+    seen.push({ playing: playback.playing, error: playback.error });
+    return null;
+  }
+  const view = await mount(<Harness />);
+  await view.rerender(<Harness request={{ id: 1, action: 'toggle' }} />);
+  await act(async () => void vi.advanceTimersByTime(100));
+  expect(seen.at(-1)).toEqual({ playing: true, error: '' });
+  failed = true;
+  await act(async () => void vi.advanceTimersByTime(100));
+  expect(seen.at(-1)).toEqual({ playing: false, error: '預覽無法畫出這一段畫面，已暫停播放。' });
+  expect(calls.at(-2)).toBe('pause');
+  await view.unmount();
+});

@@ -183,6 +183,13 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
       let next: number;
       if (mode === 'timeline' && player?.ready) {
         const value = player.clockFrame(performance.now());
+        // An item that failed while playing stops the monitor, which says why.
+        const failure = player.failure?.() ?? null;
+        if (failure) {
+          setError(failure);
+          pause();
+          return;
+        }
         if (value === null) return;
         next = Math.min(duration, Math.max(0, Math.floor(value + 0.001)));
         player.notePushed(next);

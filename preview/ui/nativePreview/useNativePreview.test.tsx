@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
 import type { NativePreviewClient, NativePreviewFrameArgs } from './nativePreviewClient';
-import { useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
+import { NATIVE_PLAYBACK_FAILED, useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
 
 interface Project {
   readonly fps: number;
@@ -229,6 +229,26 @@ describe('useNativePreview', () => {
     preview().clockFrame(h.now);
     await flush();
     expect(preview().clockFrame(h.now)).toBeCloseTo(180);
+  });
+
+  it('reports a failure when the item fails while playing, and forgets it at the next play', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    const preview = () => h.preview!;
+    preview().play(0, 1);
+    shell.setState({ seconds: 1, rate: 1, status: 2, control: 2 });
+    preview().clockFrame(h.now);
+    await flush();
+    expect(preview().failure?.()).toBeNull();
+    shell.setState({ seconds: 1.2, rate: 0, status: 3, control: 0 });
+    preview().clockFrame(h.now);
+    await flush();
+    expect(preview().failure?.()).toBe(NATIVE_PLAYBACK_FAILED);
+    expect(preview().error).toBe(NATIVE_PLAYBACK_FAILED);
+    preview().play(0, 1);
+    expect(preview().failure?.()).toBeNull();
   });
 
   it('remembers pushed frames for 3 s, mirrors the volume and refreshes the paused picture after a sleep', async () => {

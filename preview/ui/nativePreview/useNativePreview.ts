@@ -67,7 +67,12 @@ export interface NativePreview {
   seek(frame: number): void;
   /** The last polled state, or none. */
   lastState(): NativePreviewState | null;
+  /** Why the player stopped by itself while playing (its item failed), or none. */
+  failure?(): string | null;
 }
+
+/** Shown when the player's item fails while it plays. */
+export const NATIVE_PLAYBACK_FAILED = '預覽無法畫出這一段畫面，已暫停播放。';
 
 const ignore = () => {};
 
@@ -118,6 +123,8 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   const playingRef = useRef(false);
   // Whether the player has answered that it plays since the last play request.
   const sawPlayingRef = useRef(false);
+  // The item failed while playing: the monitor stops and shows why.
+  const failedRef = useRef(false);
   const lastStateRef = useRef<TimedNativeState | null>(null);
   const stateInFlight = useRef(false);
   const lastClockFrameRef = useRef<number | null>(null);
@@ -312,6 +319,11 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
         if (previous && previous.state.control !== state.control) trace('nativeControl', previous.state.control, state.control, state.seconds);
         lastStateRef.current = { state, at: arrived };
         if (playingRef.current && state.control === 2) sawPlayingRef.current = true;
+        if (playingRef.current && state.status === 3 && !failedRef.current) {
+          failedRef.current = true;
+          setError(NATIVE_PLAYBACK_FAILED);
+          trace('nativeFailed', state.seconds);
+        }
       })
       .catch(ignore)
       .finally(() => {
@@ -347,6 +359,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     (frame: number, rate: number) => {
       playingRef.current = true;
       sawPlayingRef.current = false;
+      failedRef.current = false;
       lastStateRef.current = null;
       lastClockFrameRef.current = frame;
       notePushed(frame);
@@ -374,6 +387,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   }, [trace]);
 
   const lastState = useCallback(() => lastStateRef.current?.state ?? null, []);
+  const failure = useCallback(() => (failedRef.current ? NATIVE_PLAYBACK_FAILED : null), []);
 
   return {
     ready: attached && loaded,
@@ -387,5 +401,6 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     pause,
     seek,
     lastState,
+    failure,
   };
 }
