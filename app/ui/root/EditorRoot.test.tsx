@@ -243,6 +243,17 @@ describe('editor root', () => {
     await view.unmount();
   });
 
+  it('names keys in its status messages as this keyboard names them', async () => {
+    const shell: FakeShell = installFakeShell();
+    const view = await mount(<EditorRoot desktop initialProject={project} autosave={async () => ({})} />);
+    await settle();
+    const status = () => view.container.querySelector('.app-status-line')?.textContent;
+    // File › New Project on an unchanged project: the note names the import and save keys.
+    await act(async () => shell.dispatch('project-new-requested', null));
+    await vi.waitFor(() => expect(status()).toBe('已建立新專案。匯入素材（Ctrl+I）開始剪；第一次存檔（Ctrl+S）時選存放位置。'));
+    await view.unmount();
+  });
+
   it('places the source range with comma and period, opens media bin cards in the source, and runs match frame and freeze frame from F and Shift+F', async () => {
     const cam: Asset = { id: 'cam', type: 'video', name: 'cam.mp4', path: '/m/cam.mp4', fps: 30, durationFrames: 300, audioStreams: 1 };
     const still: Asset = { id: 'still', type: 'image', name: 'still.png', path: '/p/freeze/still.png', fps: 30, durationFrames: 150 };

@@ -5,7 +5,7 @@ import { FloatingWorkspace } from '../workspace/floating/FloatingWorkspace';
 import { PANEL_IDS, type PanelId } from '../workspace/panels';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type ActionContext } from '../../../editing/ui/actions';
-import { actionKeySymbols } from '../../../editing/ui/actions/actionKeys';
+import { actionKeyName } from '../../../editing/ui/actions/actionKeys';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { prepareEditorDocument, type EditorSession } from '../../../editing/ui/editor/editorSession';
@@ -150,11 +150,12 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // The editor session holds the selection, playhead, tools and marks that keys and menus act on; it
   // edits the store. Messages of the editing operations go to the one status line the project actions keep.
   const statusSink = useRef<(tone: 'success' | 'error' | 'loading' | 'idle', message: string) => void>(() => undefined);
-  // The session's messages name the keys of actions as the registry built below holds them.
+  // The session's messages name the keys of actions as the registry built below holds them, read out
+  // as this keyboard names them.
   const session = useEditorSession(
     store,
     (tone, message) => statusSink.current(tone, message),
-    (action) => actionKeySymbols(dispatcher.registry, action),
+    (action) => actionKeyName(dispatcher.registry, action),
   );
   const [exportPanel] = useState(() => createSessionExportStore(session));
   const selectedClipCount = useSessionValue(
@@ -190,7 +191,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     },
     // A double-clicked media bin card shows its asset in the source monitor.
     onOpenInSource: (assetId) => runEditorAction('open_asset_in_source', { assetId }),
-    actionKey: (action) => actionKeySymbols(dispatcher.registry, action),
+    actionKey: (action) => actionKeyName(dispatcher.registry, action),
   });
   statusSink.current = projectRoot.actions.setStatus;
   useCoreNotices((tone, message) => projectRoot.actions.setStatus(tone, message));
