@@ -1,0 +1,220 @@
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
+import { blocksWhen, realPointer } from './timelinePage';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// Retyping a title in the real editor window, as a new user would: a title added with the timeline's
+// key shows "文字"; a double-click on it in the paused program monitor opens a field over it, "海邊日落"
+// is typed into that field through the keyboard and Ctrl+Enter finishes: the monitor and the timeline
+// block show the new words, one Ctrl+Z brings "文字" back, Escape during a second edit changes nothing,
+// and the frame exported at the playhead carries the four characters where the title stands.
+
+const app = editorTest('korvel-app-title-text-');
+
+// A black two-second 640×360 movie on V1 of a 1920×1080 project, so the white title stands out.
+function writeTitleProject(home: string): string {
+  mkdirSync(join(home, 'Videos'), { recursive: true });
+  const movie = join(home, 'Videos', 'night.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=640x360:d=2:r=30', '-pix_fmt', 'yuv420p', movie]);
+  expect(made.status, made.stderr?.toString()).toBe(0);
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const projectPath = join(home, 'Projects', 'night.kvcut');
+  const asset = {
+    id: 'asset_night',
+    type: 'video',
+    name: 'night',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 60,
+    durationSeconds: 2,
+    width: 640,
+    height: 360,
+  };
+  const tracks = [
+    { id: 'v1', type: 'video', name: 'V1 Main Video' },
+    { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+  ];
+  const clip = { id: 'clip_night', assetId: 'asset_night', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'night' };
+  const project = {
+    id: 'project_title',
+    name: 'night',
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+    tracks,
+    assets: [asset],
+    clips: [clip],
+    markers: [],
+  };
+  writeFileSync(projectPath, JSON.stringify(project));
+  return projectPath;
+}
+
+interface TitleState {
+  id: string;
+  monitor: string;
+  block: string;
+  editing: boolean;
+}
+
+// The title clip as the window shows it: the monitor's drawn text, its timeline block and whether the field is open.
+const READ_TITLE = `
+  const block = [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].find((b) => b.dataset.clipId !== 'clip_night');
+  if (!block) return null;
+  const id = block.dataset.clipId;
+  return {
+    id,
+    monitor: document.querySelector('section.program-monitor .page-title-text[data-clip-id="' + id + '"]')?.textContent ?? '',
+    block: block.textContent ?? '',
+    editing: document.activeElement?.getAttribute('aria-label') === '直接編輯文字',
+  };`;
+
+const titleWhen = (editor: EditorSession, test: string, timeoutMs = 20_000) =>
+  waitInPage<TitleState | null>(editor, `const title = (() => { ${READ_TITLE} })(); return title && (${test}) ? title : null;`, [], timeoutMs);
+
+// The page rectangle of the title's drawn words in the monitor, and of the monitor's picture.
+async function titlePlace(editor: EditorSession, id: string) {
+  return inPage<{ x: number; y: number; width: number; height: number; canvas: { x: number; y: number; width: number; height: number } }>(
+    editor,
+    `const text = document.querySelector('section.program-monitor .page-title-text[data-clip-id="' + arguments[0] + '"]');
+     const range = document.createRange();
+     range.selectNodeContents(text);
+     const words = range.getBoundingClientRect();
+     const picture = text.closest('.page-drawn-layers').getBoundingClientRect();
+     return { x: words.left + words.width / 2, y: words.top + words.height / 2, width: words.width, height: words.height,
+       canvas: { x: picture.left, y: picture.top, width: picture.width, height: picture.height } };`,
+    [id],
+  );
+}
+
+async function clickText(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text: string) {
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]));
+     if (!el) return null;
+     el.scrollIntoView({ block: 'nearest' });
+     const box = el.getBoundingClientRect();
+     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+    [selector, text],
+  );
+  expect(point, `${selector} ${text}`).not.toBeNull();
+  move(point!.x, point!.y);
+  app.xdotool('click', '1');
+}
+
+function findFile(folder: string, name: string): string | undefined {
+  for (const entry of readdirSync(folder)) {
+    const path = join(folder, entry);
+    if (entry === name) return path;
+    if (statSync(path).isDirectory()) {
+      const found = findFile(path, name);
+      if (found) return found;
+    }
+  }
+  return undefined;
+}
+
+// The columns of a band of a PNG where a white pixel lies: the first and last, in the picture's pixels.
+function whiteColumns(png: string, band: { top: number; height: number }): { first: number; last: number; width: number } {
+  const size = spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width', '-of', 'csv=p=0', png], { encoding: 'utf8' });
+  const width = Number(size.stdout.trim());
+  const out = spawnSync('ffmpeg', ['-v', 'error', '-i', png, '-vf', `crop=${width}:${band.height}:0:${band.top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  expect(out.status).toBe(0);
+  let first = -1;
+  let last = -1;
+  for (let row = 0; row < band.height; row += 1) {
+    for (let column = 0; column < width; column += 1) {
+      const at = (row * width + column) * 3;
+      if (out.stdout[at] > 200 && out.stdout[at + 1] > 200 && out.stdout[at + 2] > 200) {
+        if (first < 0 || column < first) first = column;
+        if (column > last) last = column;
+      }
+    }
+  }
+  return { first, last, width };
+}
+
+it('retypes a title on the monitor with one undo step, leaves it alone on Escape, and exports the new words', { timeout: 240_000 }, async () => {
+  const projectPath = writeTitleProject(app.box.home);
+  const editor = await app.launch([projectPath]);
+  await blocksWhen(editor, `list.length === 1`, 30_000);
+  const move = await realPointer(app, editor);
+
+  // A new title at the playhead with the timeline's key for adding text: it says "文字" and is selected.
+  app.xdotool('key', 't');
+  const added = await titleWhen(editor, `title.monitor === '文字' && title.block.includes('文字')`);
+  expect(added).not.toBeNull();
+  const id = added!.id;
+
+  // Double-click the words on the paused monitor: the field opens over them, focused.
+  const openEditor = async () => {
+    const place = await titlePlace(editor, id);
+    move(place.x, place.y);
+    app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
+    expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
+  };
+  await openEditor();
+  const field = await inPage<{ font: string; inside: boolean }>(
+    editor,
+    `const field = document.activeElement;
+     const box = field.getBoundingClientRect();
+     const monitor = document.querySelector('section.program-monitor').getBoundingClientRect();
+     return { font: getComputedStyle(field).fontFamily, inside: box.left >= monitor.left && box.right <= monitor.right && box.top >= monitor.top && box.bottom <= monitor.bottom };`,
+  );
+  expect(field.inside).toBe(true);
+
+  // Type the new words over the old ones: the monitor shows the draft while the field is open.
+  app.xdotool('key', 'ctrl+a');
+  app.xdotool('type', '--delay', '60', '海邊日落');
+  expect(await titleWhen(editor, `title.editing && title.monitor === '海邊日落'`)).not.toBeNull();
+  await screenshot(editor, 'title-text-editing.png');
+  app.xdotool('key', 'ctrl+Return');
+  const committed = await titleWhen(editor, `!title.editing && title.monitor === '海邊日落' && title.block.includes('海邊日落')`);
+  expect(committed).not.toBeNull();
+  expect(await inPage(editor, `return document.body.dataset.inlineTextEditing ?? null;`)).toBeNull();
+  await screenshot(editor, 'title-text-committed.png');
+  const place = await titlePlace(editor, id);
+
+  // One Ctrl+Z brings the old words back.
+  app.xdotool('key', 'ctrl+z');
+  expect(await titleWhen(editor, `title.monitor === '文字' && title.block.includes('文字')`)).not.toBeNull();
+
+  // A second edit left with Escape changes nothing, and adds no undo step: redo still brings the new words.
+  await openEditor();
+  app.xdotool('type', '--delay', '40', 'xyz');
+  expect(await titleWhen(editor, `title.monitor === '文字xyz'`)).not.toBeNull();
+  app.xdotool('key', 'Escape');
+  expect(await titleWhen(editor, `!title.editing && title.monitor === '文字' && title.block.includes('文字') && !title.block.includes('xyz')`)).not.toBeNull();
+  app.xdotool('key', 'ctrl+shift+z');
+  expect(await titleWhen(editor, `title.monitor === '海邊日落'`)).not.toBeNull();
+
+  // The frame at the playhead, exported: white words in the title's band, as wide as the four
+  // characters the monitor draws (scaled to the 1920-pixel canvas), centred where the monitor has them.
+  await clickText(editor, move, '.docked-tab[data-panel-id="export-panel"]', '');
+  await waitInPage(editor, `const text = document.querySelector('[data-testid="export-panel"] .export-badge')?.textContent; return text === '可輸出';`, [], 60_000);
+  await clickText(editor, move, '[data-testid="export-panel"] .export-frame', '輸出目前影格');
+  const report = await waitInPage<string | null>(
+    editor,
+    `return document.querySelector('[data-testid="export-panel"] .export-frame-report')?.textContent || null;`,
+    [],
+    120_000,
+  );
+  expect(report).toBe('已輸出 1920×1080 圖片 →frame_000000.png');
+  const png = findFile(app.box.home, 'frame_000000.png');
+  expect(png).toBeDefined();
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  copyFileSync(png!, join(SCREENSHOT_DIR, 'title-text-export.png'));
+  const k = 1920 / place.canvas.width;
+  const centreY = (place.y - place.canvas.y) * k;
+  const columns = whiteColumns(png!, { top: Math.round(centreY - (place.height * k) / 4), height: Math.max(2, Math.round((place.height * k) / 2)) });
+  const exported = columns.last - columns.first;
+  const shown = place.width * k;
+  expect(exported).toBeGreaterThan(shown * 0.75);
+  expect(exported).toBeLessThan(shown * 1.25);
+  expect(Math.abs((columns.first + columns.last) / 2 - (place.x - place.canvas.x) * k)).toBeLessThan(shown * 0.2);
+});
