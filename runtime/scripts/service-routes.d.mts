@@ -8,7 +8,12 @@ export declare const SERVICE_ROUTES: {
   readonly agentAppRunAndWait: '/agent/app/commands/run-and-wait';
   readonly agentAppCommandAck: '/agent/app/commands/:id/ack';
   readonly agentAppCommandRenew: '/agent/app/commands/:id/renew';
+  readonly agentAppCommand: '/agent/app/commands/:id';
   readonly agentProjectImportPaths: '/agent/project/import-paths';
+  readonly agentAssetsCheckPaths: '/agent/assets/check-paths';
+  readonly agentAssetsFindByName: '/agent/assets/find-by-name';
+  readonly agentRenderFull: '/agent/render/full';
+  readonly agentRenderRange: '/agent/render/range';
   readonly aiPlan: '/agent/ai/plan';
   readonly aiProviders: '/agent/ai/providers';
   readonly aiProvidersOpen: '/agent/ai/providers/open';

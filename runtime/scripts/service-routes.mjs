@@ -12,7 +12,12 @@ export const SERVICE_ROUTES = Object.freeze({
   agentAppRunAndWait: '/agent/app/commands/run-and-wait',
   agentAppCommandAck: '/agent/app/commands/:id/ack',
   agentAppCommandRenew: '/agent/app/commands/:id/renew',
+  agentAppCommand: '/agent/app/commands/:id',
   agentProjectImportPaths: '/agent/project/import-paths',
+  agentAssetsCheckPaths: '/agent/assets/check-paths',
+  agentAssetsFindByName: '/agent/assets/find-by-name',
+  agentRenderFull: '/agent/render/full',
+  agentRenderRange: '/agent/render/range',
   // AI requests (answered by a service that has AI providers)
   aiPlan: '/agent/ai/plan',
   aiProviders: '/agent/ai/providers',

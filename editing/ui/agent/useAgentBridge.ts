@@ -10,7 +10,7 @@ import { timeDisplayPreference } from '../../../project/ui/state/useTimeDisplay.
 import type { CommandContext } from './agentCommand.ts';
 import { createAgentBridgeLoop, type AgentBusClient } from './bridgeLoop.ts';
 import { createCommandGuard } from './commandGuard.ts';
-import { createAgentCommandExecutor, type AgentExecutorHost } from './commandExecutor.ts';
+import { createAgentCommandExecutor, type AgentExecutorPageHost } from './commandExecutor.ts';
 import { createContentRevisionCounter } from './contentRevision.ts';
 import { editorControls } from './editorControls.ts';
 
@@ -45,7 +45,7 @@ export function newSessionId(): string {
 }
 
 /** The executor's host over the page: installing, selecting and saving go through the page's own paths. */
-export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecutorHost {
+export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecutorPageHost {
   return {
     current: () => inputs().session.document.getState().document,
     installProject(document) {

@@ -9,6 +9,7 @@ import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOpt
 
 export const AGENT_BRIDGE_TIMEOUT_MESSAGE = 'Agent bridge request timeout.';
 export const DEFAULT_AGENT_TIMEOUT_MS = 4000;
+const ASSET_LOOKUP_TIMEOUT_MS = 30000;
 
 /** The record the bus loop reports; this client adds `projectRevision`, `selectedClip` and the project or `projectUnchanged`. */
 export interface AgentAppState {
@@ -144,6 +145,25 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
   }
 
   const service = (path: string) => `${baseUrl}${path}`;
+
+  /**
+   * A file lookup of the asset commands: its own 30 s limit and no `app=1` (it is no bus request); an
+   * error reply fails with its text.
+   */
+  async function assetLookup(route: string, body: unknown): Promise<unknown> {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), ASSET_LOOKUP_TIMEOUT_MS);
+    try {
+      const response = await doFetch(service(route), { ...jsonPost(body), signal: controller.signal });
+      const reply = await readJsonOrNull(response);
+      if (!response.ok) throw new Error(replyErrorText(reply) ?? '素材路徑查詢失敗。');
+      return reply;
+    } catch (error) {
+      throw isAbortError(error) ? new Error('素材路徑查詢失敗。') : error;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
   const commandPath = (route: string, id: string) => service(routePath(route, { id }));
 
   return {
@@ -322,6 +342,20 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
       const reply = await readJsonOrNull(response);
       if (!response.ok) throw new Error(replyErrorText(reply) ?? 'Agent 匯入素材失敗。');
       return reply;
+    },
+
+    /** Which of the paths name existing files: path → true or false. */
+    async checkAssetPaths(paths: readonly string[]): Promise<Readonly<Record<string, boolean>>> {
+      const reply = await assetLookup(SERVICE_ROUTES.agentAssetsCheckPaths, { paths });
+      const exists = isRecord(reply) && isRecord(reply.exists) ? reply.exists : {};
+      return Object.fromEntries(Object.entries(exists).filter((entry): entry is [string, boolean] => typeof entry[1] === 'boolean'));
+    },
+
+    /** Where in the folder (searched below it) files of those names are: name → path. */
+    async findAssetsByName(folder: string, names: readonly string[]): Promise<Readonly<Record<string, string>>> {
+      const reply = await assetLookup(SERVICE_ROUTES.agentAssetsFindByName, { folder, names });
+      const found = isRecord(reply) && isRecord(reply.found) ? reply.found : {};
+      return Object.fromEntries(Object.entries(found).filter((entry): entry is [string, string] => typeof entry[1] === 'string'));
     },
   };
 }
