@@ -45,7 +45,6 @@ export const defaultClipTextStyle = {
   widthPercent: 82,
 } as const;
 
-
 const TRANSFORM_RANGES: readonly (readonly [string, number, number])[] = [
   ['scale', 0.25, 10],
   ['xPercent', -100, 100],
