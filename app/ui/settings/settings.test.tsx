@@ -12,7 +12,16 @@ import type { FetchFunction } from '../../../pages/ground/bridge/localService.ts
 import { mount, settle } from '../root/testing/mount.tsx';
 import { SettingsDialog } from './components/SettingsDialog.tsx';
 import { StorageSection } from './components/StorageSection.tsx';
-import { cacheSizeText, fillTemplate, interfaceLanguageOf, settingsTabOf, storageSizeText, volumeFromSlider, withTranscriptionProvider } from './settingsModel.ts';
+import {
+  aiConnectionBadge,
+  cacheSizeText,
+  fillTemplate,
+  interfaceLanguageOf,
+  settingsTabOf,
+  storageSizeText,
+  volumeFromSlider,
+  withTranscriptionProvider,
+} from './settingsModel.ts';
 import { TEST_SERVICE_TOKEN } from '../../../runtime/scripts/serviceTestToken.ts';
 import { createStorageClient } from './storageClient.ts';
 
@@ -181,5 +190,40 @@ describe('the storage section', () => {
     await until(() => document.body.textContent?.includes(note) === true);
     if (reply.providers.length > 0) expect(document.body.textContent).toContain('⚠ 找不到 hermes。');
     await mounted.unmount();
+  });
+
+  it('does not say "已連接" beside a provider list it could not read', async () => {
+    localStorage.setItem('korvel.settingsTab.v1', JSON.stringify('ai'));
+    const project = { ...createNewProject(new Date(0)) };
+    const mounted = await mount(
+      <SettingsDialog
+        project={{ ...project, aiConnection: { ...(project.aiConnection as object), status: 'connected' } } as typeof project}
+        setProject={() => undefined}
+        autosaveStatus={{ state: 'idle' }}
+        cacheStatus={{ state: 'loading' }}
+        audioOutputs={{ devices: [], supported: false }}
+        onClose={() => undefined}
+        loadAiProviders={() => Promise.reject(new Error('offline'))}
+      />,
+    );
+    await until(() => document.body.textContent?.includes('⚠ 讀不到 AI 設定（本機服務還沒啟動？）：offline') === true);
+    const section = [...document.body.querySelectorAll('section')].find((entry) => entry.textContent?.includes('AI 連接'));
+    expect(section?.textContent).toContain('錯誤');
+    expect(section?.textContent).not.toContain('已連接');
+    await mounted.unmount();
+  });
+});
+
+describe('the AI connection badge', () => {
+  it.each([
+    ['an available listed provider', { available: true }, 'error', false, '已連接'],
+    ['a listed provider that is missing', { available: false }, 'connected', false, '找不到'],
+    ['a stored connection with a list that has not the provider', undefined, 'connected', false, '已連接'],
+    ['a stored connection when the list could not be read', undefined, 'connected', true, '錯誤'],
+    ['the mock provider when the list could not be read', undefined, 'mock', true, 'Mock'],
+    ['a stored error', undefined, 'error', false, '錯誤'],
+    ['nothing stored', undefined, undefined, true, '未設定'],
+  ])('%s', (_name, chosen, stored, failed, want) => {
+    expect(aiConnectionBadge(chosen, stored, failed)).toBe(want);
   });
 });

@@ -236,3 +236,16 @@ export function volumeFromSlider(value: number): { readonly volume: number; read
   const clamped = Math.max(0, Math.min(100, Math.round(value / 5) * 5));
   return { volume: clamped / 100, muted: clamped === 0 };
 }
+
+/**
+ * The badge of the AI connection section: the chosen provider's availability when the service's list
+ * holds it, otherwise the stored status. A stored "connected" is not shown when the list could not be
+ * read at all: nothing has been connected to then, and the section shows the failure.
+ */
+export function aiConnectionBadge(chosen: { readonly available: boolean } | undefined, storedStatus: unknown, listFailed: boolean): string {
+  if (chosen) return chosen.available ? '已連接' : '找不到';
+  if (storedStatus === 'mock') return 'Mock';
+  if (storedStatus === 'connected') return listFailed ? '錯誤' : '已連接';
+  if (storedStatus === 'error') return '錯誤';
+  return '未設定';
+}

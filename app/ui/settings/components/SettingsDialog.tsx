@@ -12,6 +12,7 @@ import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { isRecord } from '../../../../project/ui/model/records.ts';
 import type { AiConnection, SoftwareSettings } from '../../../../project/ui/model/settings.ts';
 import {
+  aiConnectionBadge,
   aiConnectionPreset,
   cacheSizeText,
   interfaceLanguageOf,
@@ -134,11 +135,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
       : cacheStatus.state === 'error'
         ? '錯誤'
         : `${cacheSizeText(Number(cacheReady?.sizeBytes ?? 0))} / ${cacheSizeText(Number(cacheReady?.maxSizeBytes ?? 0))}`;
-  const aiBadge = chosenProvider
-    ? chosenProvider.available
-      ? '已連接'
-      : '找不到'
-    : (({ mock: 'Mock', connected: '已連接', error: '錯誤' } as Record<string, string>)[connection.status] ?? '未設定');
+  const aiBadge = aiConnectionBadge(chosenProvider, connection.status, providers !== undefined && providers !== null && 'failure' in providers);
 
   const general = (
     <>
