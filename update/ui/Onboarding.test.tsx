@@ -79,6 +79,25 @@ describe('onboarding', () => {
     expect(dialog()).toBeNull();
   });
 
+  it('does not open over a project file the shell hands over after the start, and steps aside for one opened while it shows', async () => {
+    await show();
+    const handedOver: OnboardingProject = { clips: [], assets: [], projectFilePath: '/home/u/影片/空的.kvcut' };
+    await mounted!.rerender(withHelpActions(<Onboarding project={handedOver} onImportMedia={importMedia} runCommand={runCommand} />));
+    await wait(ONBOARDING_DELAY_MS * 2);
+    expect(dialog()).toBeNull();
+
+    await mounted!.unmount();
+    await show();
+    await wait(ONBOARDING_DELAY_MS);
+    expect(dialog()).not.toBeNull();
+    await mounted!.rerender(withHelpActions(<Onboarding project={handedOver} onImportMedia={importMedia} runCommand={runCommand} />));
+    expect(dialog()).toBeNull();
+    expect(localStorage.getItem(ONBOARDING_DONE_KEY)).toBeNull();
+    // Asked for from the Help menu, it stays over an open project file.
+    await menu();
+    expect(dialog()).not.toBeNull();
+  });
+
   it('walks the four steps with the buttons and the step dots', async () => {
     await show();
     await menu();

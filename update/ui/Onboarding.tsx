@@ -33,6 +33,8 @@ export const WELCOME_STEPS = [
 export interface OnboardingProject {
   readonly clips: readonly unknown[];
   readonly assets: readonly unknown[];
+  /** The project's file, when it was opened from one (the shell may hand one over at start). */
+  readonly projectFilePath?: unknown;
 }
 
 export interface OnboardingProps {
@@ -44,6 +46,7 @@ export interface OnboardingProps {
 }
 
 const hasContent = (project: OnboardingProject): boolean => project.clips.length > 0 || project.assets.length > 0;
+const fromFile = (project: OnboardingProject): boolean => typeof project.projectFilePath === 'string' && project.projectFilePath !== '';
 
 export function Onboarding({ project, onImportMedia, runCommand = (command, timeoutMs) => runAgentCommand(command, timeoutMs) }: OnboardingProps) {
   const [open, setOpen] = useState(false);
@@ -57,20 +60,36 @@ export function Onboarding({ project, onImportMedia, runCommand = (command, time
   // Whether the project was empty when the editor mounted this component.
   const emptyAtMount = useRef(!hasContent(project));
 
+  // Whether the guide is open because the editor started, not because the user asked for it.
+  const [openedByItself, setOpenedByItself] = useState(false);
+
   const show = useCallback(() => {
     setStep(0);
     setMessage('');
+    setOpenedByItself(false);
     setOpen(true);
   }, []);
 
   useEffect(() => {
     if (onboardingDone() || !emptyAtMount.current) return;
-    // Finished or skipped elsewhere in the meantime (another window of the editor): stays closed.
     const timer = window.setTimeout(() => {
-      if (!onboardingDone()) show();
+      // Finished or skipped elsewhere in the meantime (another window of the editor), or a project
+      // opened since the start (the shell hands over a file opened from the file manager after the
+      // page is up): stays closed.
+      const now = latest.current.project;
+      if (onboardingDone() || hasContent(now) || fromFile(now)) return;
+      show();
+      setOpenedByItself(true);
     }, ONBOARDING_DELAY_MS);
     return () => window.clearTimeout(timer);
   }, [show]);
+
+  // A project file opened while the guide shows by itself takes the window: the guide steps aside
+  // without being marked done, to come back at the next start with an empty project.
+  const openedFile = fromFile(project);
+  useEffect(() => {
+    if (openedFile && openedByItself) setOpen(false);
+  }, [openedFile, openedByItself]);
 
   // The Help menu's item opens the guide through its action.
   useOfferedUiServices({ openOnboarding: show });
