@@ -10,11 +10,13 @@
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
 #include "platform/system/paths.h"
+#include "platform/text/font_catalog.h"
 #include "preview/effect_plugin_commands.h"
 #include "preview/effect_plugins.h"
 #include "preview/exec_plugin_process.h"
 #include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
+#include "preview/pixel_tracking.h"
 #include "preview/transition_plugin_commands.h"
 #include "project/derived/derived_media_commands.h"
 #include "project/drop_forwarding.h"
@@ -216,6 +218,10 @@ int run(int argc, char** argv) {
   }
   app.context = std::move(*context);
 
+  // The pages draw titles with the fonts the native text finds: every web process reads this.
+  if (auto fonts = platform::install_process_font_config(platform::app_runtime_dir()); !fonts)
+    std::fprintf(stderr, "font configuration: %s\n", fonts.error().c_str());
+
   auto shell = platform::ShellApp::create(shell_config(app.context, app.automation));
   if (!shell) {
     std::fprintf(stderr, "error while building the application: %s\n", shell.error().c_str());
@@ -292,6 +298,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = preview::register_native_video_decoder_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::register_pixel_tracking_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

@@ -5,6 +5,7 @@
 #include "platform/shell/page_scheme.h"
 #include "platform/shell/scheme_request.h"
 #include "platform/shell/web_view_policy.h"
+#include "platform/shell/web_view_settings.h"
 #include "platform/shell/window_click.h"
 #include "platform/shell/window_placement.h"
 #include "platform/shell/worker_pool.h"
@@ -249,12 +250,7 @@ struct ShellApp::Impl {
     webkit_user_content_manager_add_script(scripts, script);
     webkit_user_script_unref(script);
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-    if (std::getenv("KORVEL_WEB_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    WebKitSettings* settings = make_web_view_settings(WebViewRole::window);
     window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                 scripts, "settings", settings, "is-controlled-by-automation",
                                                 config.automation ? TRUE : FALSE, nullptr));

@@ -1,10 +1,13 @@
 #include "platform/text/font_catalog.h"
 
+#include "platform/system/atomic_file.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -182,6 +185,19 @@ std::string process_font_config_text(std::string_view system_config) {
   return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
          "  <include ignore_missing=\"yes\">" +
          escaped + "</include>\n" + rules + "</fontconfig>\n";
+}
+
+std::expected<std::filesystem::path, std::string> install_process_font_config(const std::filesystem::path& folder) {
+  if (const char* set = std::getenv("FONTCONFIG_FILE"); set != nullptr && *set != '\0')
+    return std::filesystem::path(set);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected("failed to create " + folder.string() + ": " + error.message());
+  const auto path = folder / "fonts.conf";
+  if (auto written = write_file_atomically(path, process_font_config_text()); !written)
+    return std::unexpected(written.error());
+  if (setenv("FONTCONFIG_FILE", path.c_str(), 1) != 0) return std::unexpected("failed to set FONTCONFIG_FILE");
+  return path;
 }
 
 }  // namespace korvel::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,5 +83,13 @@ class FontCatalog {
 // followed by the shipped aliases. Written to a file and named by FONTCONFIG_FILE it gives
 // processes that look fonts up themselves (a web view's helper processes) the same fonts.
 [[nodiscard]] std::string process_font_config_text(std::string_view system_config = "/etc/fonts/fonts.conf");
+
+// Writes `process_font_config_text()` crash-safely to `folder`/fonts.conf and names it in
+// FONTCONFIG_FILE for this process and every process it starts after, so pages drawn in a web
+// view find the fonts the native text finds. Call before the first web process starts, from the
+// main thread (it changes the environment). A FONTCONFIG_FILE set by the caller's environment is
+// kept and answered.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> install_process_font_config(
+    const std::filesystem::path& folder);
 
 }  // namespace korvel::platform

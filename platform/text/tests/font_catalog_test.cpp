@@ -4,8 +4,11 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -87,6 +90,26 @@ TEST(FontCatalog, ProcessConfigurationResolvesTheAliasesToo) {
   FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
+}
+
+TEST(ProcessFontConfig, IsWrittenAndNamedForChildProcessesUnlessTheCallerNamedOne) {
+  const char* before = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = before ? before : "";
+  const auto folder = std::filesystem::temp_directory_path() / ("korvel-fonts-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  ::unsetenv("FONTCONFIG_FILE");
+  const auto written = install_process_font_config(folder);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, folder / "fonts.conf");
+  EXPECT_STREQ(std::getenv("FONTCONFIG_FILE"), (folder / "fonts.conf").c_str());
+  EXPECT_EQ(std::filesystem::file_size(*written), process_font_config_text().size());
+  ::setenv("FONTCONFIG_FILE", "/elsewhere/fonts.conf", 1);
+  EXPECT_EQ(install_process_font_config(folder).value_or(""), "/elsewhere/fonts.conf");
+  if (before)
+    ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  else
+    ::unsetenv("FONTCONFIG_FILE");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
