@@ -51,6 +51,21 @@ std::vector<std::string> plugin_folders(const std::string& root) {
   return out;
 }
 
+// The id under which a plug-in whose own id is taken is listed: the id, "#" and its folder name.
+std::string taken_id_mark(const KVEffectPlugin& plugin) {
+  return fmt::format("{}#{}", plugin.pluginId, fs::path(plugin.folder).filename().string());
+}
+
+// A later folder with an id that is already used: listed under its marked id, with the message and
+// without a pipeline.
+void mark_taken_id(KVEffectPlugin& plugin) {
+  const std::string message = fmt::format("id「{}」已經有人用了，請換一個", plugin.pluginId);
+  plugin.error = message;
+  plugin.errors = {message};
+  plugin.pipeline.reset();
+  plugin.pluginId = taken_id_mark(plugin);
+}
+
 // Runs with the scan lock held.
 void scan_under_scan_lock() {
   Registry& r = registry();
@@ -69,13 +84,7 @@ void scan_under_scan_lock() {
     if (!roots[i] || roots[i]->empty()) continue;
     for (const auto& folder : plugin_folders(*roots[i])) {
       PluginPtr plugin = loadEffect(folder, sources[i]);
-      if (table.contains(plugin->pluginId)) {
-        const std::string message = fmt::format("id「{}」已經有人用了，請換一個", plugin->pluginId);
-        plugin->error = message;
-        plugin->errors = {message};
-        plugin->pipeline.reset();
-        plugin->pluginId = fmt::format("{}#{}", plugin->pluginId, fs::path(folder).filename().string());
-      }
+      if (table.contains(plugin->pluginId)) mark_taken_id(*plugin);
       table[plugin->pluginId] = plugin;
       order.push_back(plugin);
     }
@@ -110,6 +119,9 @@ PluginPtr refreshed(const PluginPtr& plugin) {
     return plugin;
   }
   PluginPtr fresh = loadEffect(plugin->folder, plugin->source);
+  // A folder listed under a marked id whose edit keeps the taken id stays marked, so it takes the
+  // old entry's place (and is not loaded again on the next look-up).
+  if (plugin->pluginId != fresh->pluginId && plugin->pluginId == taken_id_mark(*fresh)) mark_taken_id(*fresh);
   if (!fresh->pipeline && fresh->pluginId == plugin->pluginId) {
     fresh->lastGood = plugin->pipeline ? plugin : plugin->lastGood;
   }

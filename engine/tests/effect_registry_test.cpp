@@ -64,6 +64,29 @@ TEST_F(EffectRegistry, LaterFoldersNeverTakeAnIdThatIsUsed) {
   EXPECT_EQ(KVEffectsFind("glow")->folder, builtin + "/a");
 }
 
+// A user folder whose id is taken, edited without changing the id: it keeps its marked id and its
+// message, takes its entry's place, and is not loaded again by the look-ups after the edit.
+TEST_F(EffectRegistry, AnEditedFolderWhoseIdIsTakenStaysMarkedAndLoadsOnce) {
+  write_effect(builtin + "/a", "glow", kRed);
+  write_effect(user + "/mine", "glow", kGreen);
+  KVEffectsSetFolders(builtin, user);
+  ASSERT_EQ(entry_of(KVEffectsList(), "glow#mine")["ok"], 0);
+  write_file(user + "/mine/effect.metal", std::string(kRed) + "// edited\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+  auto edited = KVEffectsFind("glow#mine");
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->pluginId, "glow#mine");
+  EXPECT_EQ(edited->error, "id「glow」已經有人用了，請換一個");
+  EXPECT_FALSE(edited->pipeline);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(KVEffectsFind("glow#mine"), edited) << "loaded again on a look-up after the edit";
+  const json entry = entry_of(KVEffectsList(), "glow#mine");
+  EXPECT_EQ(entry["ok"], 0);
+  EXPECT_EQ(entry["error"], "id「glow」已經有人用了，請換一個");
+  EXPECT_EQ(KVEffectsFind("glow")->folder, builtin + "/a");
+}
+
 TEST_F(EffectRegistry, EditedShadersReloadAndBrokenOnesKeepTheLastGoodVersion) {
   write_effect(user + "/live", "live", kRed);
   KVEffectsSetFolders(std::nullopt, user);
