@@ -8,6 +8,7 @@ import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvi
 import { clipTransformAt, textClipsAtFrame, textStyleAt } from '../../../pages/ui/clipState/index.ts';
 import { mediaUrl, stickerBoxOnCanvas } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
+import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
 import type { MediaDocument } from './programMedia.ts';
 
 /** How far ahead stickers are loaded, in seconds. */
@@ -91,6 +92,10 @@ export interface PageDrawnLayersProps {
   readonly environment: PlaybackEnvironment;
   /** Assets with their files, when `document` is the web layer over the native preview (whose videos are placeholders). */
   readonly fileAssets?: readonly Asset[];
+  /** The address of a title's card rendered to a movie, when the card cache has one; the title then plays from it. */
+  readonly cardMovieOf?: (clip: Clip) => string | undefined;
+  /** The preview's playback rate, which a card movie follows. */
+  readonly playbackRate?: number;
 }
 
 export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
@@ -131,15 +136,33 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
           </div>
         );
       })}
-      {textClipsAtFrame(document, frame).map((clip) => (
-        <div key={clip.id} className="page-title-layer" data-live-drag-clip={clip.id}>
+      {textClipsAtFrame(document, frame).map((clip) => {
+        const live = (
           <div className="page-text-transition">
             <div className="page-title-text" data-clip-id={clip.id} style={titleLayerStyle(clip, frame, canvas, fps)}>
               {typeof clip.text === 'string' ? clip.text : ''}
             </div>
           </div>
-        </div>
-      ))}
+        );
+        const movie = props.cardMovieOf?.(clip);
+        return (
+          <div key={clip.id} className="page-title-layer" data-live-drag-clip={clip.id}>
+            {movie ? (
+              <CachedTextCardVideo
+                src={movie}
+                clipStartFrame={clip.timelineStartFrame}
+                playheadFrame={frame}
+                fps={fps}
+                playing={props.playing}
+                playbackRate={props.playbackRate ?? 1}
+                fallback={live}
+              />
+            ) : (
+              live
+            )}
+          </div>
+        );
+      })}
     </div>
   );
 }

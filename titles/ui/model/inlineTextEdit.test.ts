@@ -36,7 +36,7 @@ describe('inline text edit', () => {
 
   it('writes a layer edit into the layer as its own text', () => {
     const open = editDraftText(beginInlineTextEdit(project(), 'g', { canCommit: true, layerId: 'l1' })!, '新');
-    expect(previewedClip(open, layered).textGraphicLayers).toEqual([
+    expect((previewedClip(open, layered) as typeof layered).textGraphicLayers).toEqual([
       { id: 'l1', contentSource: 'custom', text: '新', style: { fontSize: 40 } },
       layered.textGraphicLayers[1],
     ]);
