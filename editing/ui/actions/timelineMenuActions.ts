@@ -3,6 +3,7 @@
 // as plain values; `onResult`, where given, hears the operation's answer (the drop's message).
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { ClipReplaceRequest, ReplaceTiming } from '../timeline/drops/model/clipReplace.ts';
+import { parseSourcePayload } from '../timeline/drops/model/sourceDrop.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 import type { SourceEditMode } from '../sourceMonitor/model/placement.ts';
 import { numberArg, textArg } from '../../../pages/ground/actions/args.ts';
@@ -62,7 +63,22 @@ export const timelineMenuActions: readonly ActionRecord[] = [
         clientX: numberArg(args, 'clientX', Number.NaN),
         clientY: numberArg(args, 'clientY', Number.NaN),
         altKey: args.altKey === true,
+        fromDrag: args.fromDrag === true,
       }),
+  }),
+  // A pointer drag of source material begins (the timeline shows where it would land) or ends without a release.
+  editorAction({
+    id: 'source_drag_begin',
+    label: '開始拖曳素材',
+    run: (editor, args) => {
+      const payload = parseSourcePayload(args.payload);
+      if (payload) timelineMenuServices(editor).source.handleSourceDragStateChange(true, payload);
+    },
+  }),
+  editorAction({
+    id: 'source_drag_end',
+    label: '結束拖曳素材',
+    run: (editor) => timelineMenuServices(editor).source.handleSourceDragStateChange(false, null),
   }),
   editorAction({
     id: 'source_append',

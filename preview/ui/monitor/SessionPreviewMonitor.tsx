@@ -157,9 +157,11 @@ export function SessionPreviewMonitor({
       onSourceRangeChange={(range) => source.handleSourceRangeChange(range)}
       onSourceDragStateChange={(active) => source.handleSourceDragStateChange(active, active ? sourceRangeDrag(session, 'pointer') : null)}
       onSourceMouseDrop={({ clientX, clientY, altKey }) => {
+        // A drag cancelled on the way (Escape or the right button over the timeline) places nothing.
+        const dragging = source.state.sourceInsertDrag !== null;
         const payload = sourceRangeDrag(session, 'pointer');
         source.handleSourceDragStateChange(false, null);
-        if (payload) runAction('source_release_drop', { payload, clientX, clientY, altKey });
+        if (payload && dragging) runAction('source_release_drop', { payload, clientX, clientY, altKey });
       }}
       onPlaybackStateChange={onPlaybackStateChange}
       onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}

@@ -11,16 +11,38 @@ import { createTimelineFinderDrop, type TimelineFinderDrop } from '../panel/find
 import { linkActionFor } from '../panel/model/selection.ts';
 import type { TimelineContextRequest } from '../panel/types.ts';
 import { TimelineContextMenus, type OpenTimelineMenu } from './TimelineContextMenus.tsx';
+import { timelineMenuServices } from './menuServices.ts';
+import { frameFromPointer } from '../panel/model/geometry.ts';
+import { ReplaceOutlineBox } from '../drops/SourceDragMarks.tsx';
+import { NO_SOURCE_DRAG, sameSourceDragView, sourceDragView, watchSourcePointerDrag, type DragPointerTarget, type SourceDragView } from '../drops/sourcePointerDrag.ts';
 
 export interface TimelineMenus {
   readonly onTimelineContextMenu: (request: TimelineContextRequest) => void;
   readonly overlay: ReactNode;
+  /** What the panel draws of a pointer drag of source material. */
+  readonly sourceDrag: SourceDragView;
   /** The drop geometry the panel fills in: the host's, or one of the session's own when it has none. */
   readonly finderDrop: TimelineFinderDrop;
 }
 
 const LANE = '.timeline-panel .track-lane[data-track-id]';
 const DROP_TARGET_CLASS = 'is-source-drop-target';
+
+/** The frame under a position over the new-track zone while it is drawn, from its lane's extent. */
+function newTrackFrameAt(x: number, y: number): number | undefined {
+  const lane = document.querySelector<HTMLElement>('.timeline-panel .timeline-new-track-zone .track-lane');
+  if (!lane) return undefined;
+  const box = lane.getBoundingClientRect();
+  const zone = lane.closest<HTMLElement>('.timeline-new-track-zone')?.getBoundingClientRect() ?? box;
+  if (!(x >= zone.left && x < zone.right && y >= zone.top && y < zone.bottom) || box.width <= 0) return undefined;
+  const duration = Number(lane.dataset.canvasDurationFrames) || 1;
+  return frameFromPointer(x, box.left, box.width, duration);
+}
+
+/** The block of a clip on the timeline. */
+function clipBlock(clipId: string): HTMLElement | null {
+  return document.querySelector<HTMLElement>(`.timeline-panel .timeline-clip[data-clip-id="${CSS.escape(clipId)}"]`);
+}
 
 function laneAt(target: EventTarget | null): HTMLElement | null {
   return target instanceof Element ? target.closest<HTMLElement>(LANE) : null;
@@ -48,6 +70,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
             .map((element) => element.closest<HTMLElement>('.timeline-panel .timeline-clip[data-clip-id]'))
             .find((block) => block !== null)?.dataset.clipId,
         openReplaceDialog: setReplace,
+        newTrackFrameAt: (x, y) => newTrackFrameAt(x, y),
       }),
     [session, dispatcher],
   );
@@ -57,13 +80,69 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
   // A pointer drag of source material released anywhere in the window reaches the timeline through its action.
   useOfferedUiServices({
     releaseSourceDrop: (release: SourceDropRelease) => {
+      const source = timelineMenuServices(session).source;
+      // A drag cancelled on the way (Escape, the right button) places nothing when it is let go.
+      if (release.fromDrag === true && source.state.sourceInsertDrag === null) return;
       const payload = parseSourcePayload(release.payload);
       const { clientX: x, clientY: y } = release;
+      if (release.fromDrag === true) source.handleSourceDragStateChange(false, null);
       if (!payload || !Number.isFinite(x) || !Number.isFinite(y)) return;
       if (release.altKey && drops.tryReplace(payload, x, y)) return;
       drops.finishSourceDrop(payload, x, y, swap.current);
     },
   });
+
+  // While source material is dragged with the pointer, the timeline shows where it would land, the
+  // new-track zone and the clip an Alt release would replace; Escape or the right button cancel it.
+  const dragged = parseSourcePayload(timelineMenuServices(session).source.state.sourceInsertDrag);
+  const draggedKey = dragged ? JSON.stringify(dragged) : '';
+  const [dragView, setDragView] = useState<SourceDragView>(NO_SOURCE_DRAG);
+  const showDragView = (next: SourceDragView) => setDragView((old) => (sameSourceDragView(old, next) ? old : next));
+  useEffect(() => {
+    if (!dragged) {
+      showDragView(NO_SOURCE_DRAG);
+      return;
+    }
+    const source = timelineMenuServices(session).source;
+    let last: { x: number; y: number; alt: boolean } | undefined;
+    const evaluate = (x: number, y: number, alt: boolean) => {
+      last = { x, y, alt };
+      const project = session.state.document;
+      let target: DragPointerTarget = { kind: 'none' };
+      const replaceTarget = alt ? drops.replaceTargetAt(dragged, x, y) : undefined;
+      const block = replaceTarget ? clipBlock(replaceTarget.clipId) : null;
+      const zoneFrame = newTrackFrameAt(x, y);
+      if (replaceTarget && block) {
+        const box = block.getBoundingClientRect();
+        target = { kind: 'replace', outline: { ...replaceTarget, left: box.left, top: box.top, width: box.width, height: box.height } };
+      } else if (zoneFrame !== undefined) target = { kind: 'new-video-track', frame: zoneFrame };
+      else {
+        const found = finderRef.current.targetAt({ x, y });
+        if (found) {
+          target = { kind: 'track', trackId: found.trackId, frame: found.frame };
+          drops.rememberDropPoint(x, y);
+        }
+      }
+      showDragView(sourceDragView(dragged, project, target, session.view.sourceEditMode, swap.current));
+    };
+    showDragView(sourceDragView(dragged, session.state.document, { kind: 'none' }, session.view.sourceEditMode, swap.current));
+    return watchSourcePointerDrag(window, {
+      evaluate: (x, y, alt, held) => {
+        swap.current = held;
+        evaluate(x, y, alt);
+      },
+      cancel: () => {
+        drops.forgetDropPoint();
+        swap.current = false;
+        source.handleSourceDragStateChange(false, null);
+      },
+      swapChanged: (held) => {
+        swap.current = held;
+        if (last) evaluate(last.x, last.y, last.alt);
+      },
+    });
+    // The watch lasts as long as the same drag; the drops and session are made once.
+  }, [draggedKey, drops, session]);
   useEffect(() => {
     const keys = (event: KeyboardEvent) => (swap.current = event.ctrlKey || event.metaKey);
     const blur = () => (swap.current = false);
@@ -156,6 +235,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
   const overlay = (
     <>
       {menu && <TimelineContextMenus session={session} menu={menu} onClose={() => setMenu(null)} />}
+      {dragView.replace && <ReplaceOutlineBox outline={dragView.replace} />}
       {replace && (
         <ClipReplaceDialog
           request={replace}
@@ -168,5 +248,5 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       )}
     </>
   );
-  return { onTimelineContextMenu, overlay, finderDrop };
+  return { onTimelineContextMenu, overlay, finderDrop, sourceDrag: dragView };
 }

@@ -63,3 +63,29 @@ it('a marquee cancelled by leaving the panel or by a file drag neither selects n
   await act(async () => window.dispatchEvent(mouse('mouseup', 401, 0)));
   expect(editor.state.playheadFrame).not.toBe(7);
 });
+
+it('draws a clip’s colour label, a title’s sound mark, and marks the clip under the playhead while nothing is selected', async () => {
+  const doc = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v2', 'v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo],
+    clips: [
+      { ...videoClip('a', 0, 50), colorLabel: 'green' },
+      { ...videoClip('b', 50, 50) },
+      { ...videoClip('t', 0, 40), trackId: 'v2', text: '標題', textSound: { enabled: true, source: 'builtin', soundId: 'pop' } },
+    ],
+  };
+  const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
+  editor.state.playheadFrame = 60;
+  mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
+  const block = (id: string) => mounted!.container.querySelector<HTMLElement>(`.timeline-clip[data-clip-id="${id}"]`)!;
+  expect(block('a').querySelector('.timeline-clip-color-label')?.getAttribute('data-color-label')).toBe('green');
+  expect(block('b').querySelector('.timeline-clip-color-label')).toBeNull();
+  expect(block('t').querySelector('[aria-label="這張字卡有音效"]')?.getAttribute('title')).toMatch(/^音效：.+（跟著字卡走，匯出會混進聲音）$/u);
+  expect([...mounted.container.querySelectorAll('.timeline-clip.is-playhead-target')].map((element) => element.getAttribute('data-clip-id'))).toEqual(['b']);
+
+  editor.state.selectedClipId = 'a';
+  editor.state.selectedClipIds = ['a'];
+  await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={1} />));
+  expect(mounted.container.querySelectorAll('.timeline-clip.is-playhead-target')).toHaveLength(0);
+});

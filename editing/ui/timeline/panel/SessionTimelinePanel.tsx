@@ -8,6 +8,8 @@ import { ClipStripProvider } from '../strips/ClipStripContext.tsx';
 import { useTimelineMenus } from '../menus/useTimelineMenus.tsx';
 import { useTimelinePointerEdits } from '../drag/useTimelinePointerEdits.tsx';
 import { TimelinePanel } from './TimelinePanel.tsx';
+import { clipsAtFrame } from '../ops/index.ts';
+import type { Clip } from '../ops/types.ts';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineToolbarCallbacks } from './types.ts';
 
 export interface SessionTimelinePanelProps {
@@ -33,6 +35,12 @@ export interface SessionTimelinePanelProps {
     Pick<TimelineToolbarCallbacks, 'onOpenCommandPalette' | 'onAddTextClip' | 'onPremiereSync' | 'onAfterEffectsSync'>;
 }
 
+/** With nothing selected, the clip the playhead-based commands act on: the top clip under the playhead. */
+export function playheadTargetClipId(project: { readonly clips: readonly Clip[] }, playheadFrame: number, selectedClipIds: readonly string[]): string | null {
+  if (selectedClipIds.length > 0) return null;
+  return clipsAtFrame(project, playheadFrame)[0]?.id ?? null;
+}
+
 export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra = {} }: SessionTimelinePanelProps) {
   const { state, view } = session;
   const { dispatch } = useActionDispatcher();
@@ -52,6 +60,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         playheadFrame={state.playheadFrame}
         selectedClipId={state.selectedClipId === '' ? null : state.selectedClipId}
         selectedClipIds={state.selectedClipIds}
+        playheadTargetClipId={playheadTargetClipId(state.document, state.playheadFrame, state.selectedClipIds)}
         followPlayheadEnabled={view.followPlayhead}
         snapEnabled={view.snapEnabled}
         timelineTool={view.tool}
@@ -90,6 +99,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         onOpenAiWorkbench={() => run('ai_workbench')}
         onTimelineContextMenu={menus.onTimelineContextMenu}
         finderDrop={menus.finderDrop}
+        sourceDrag={menus.sourceDrag}
         onOpenTextStudio={(clipId) => run('edit_title_text', { clipId })}
         {...pointerEdits}
         {...extra}

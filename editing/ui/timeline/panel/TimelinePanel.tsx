@@ -36,6 +36,7 @@ import {
 } from './model/selection.ts';
 import { editSnapPoints, snapDropFrame, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
 import type { FinderDropView } from './finderDrop.ts';
+import { NewTrackZone } from '../drops/SourceDragMarks.tsx';
 import { trackStateMessage, type TrackStatePatch } from './model/trackHeader.ts';
 import { trimMonitorFeed } from '../../../../preview/ui/frames/model/trimMonitor.ts';
 import { MasterMeter } from './MasterMeter.tsx';
@@ -325,6 +326,10 @@ export function TimelinePanel(props: TimelinePanelProps) {
   // the lanes (the lane start itself when not scrolled), where a label to its left would be hidden.
   const finderLabelRight =
     finderView.preview !== null && (finderView.preview.frame / Math.max(1, durationFrames)) * (contentWidth - LANE_LEFT) - scrollLeftRef.current < FINDER_LABEL_FLIP_PX;
+  const sourceDrag = props.sourceDrag;
+  const sourcePreviewFrame = sourceDrag?.previews[0]?.frame;
+  const sourceLabelRight =
+    sourcePreviewFrame !== undefined && (sourcePreviewFrame / Math.max(1, durationFrames)) * (contentWidth - LANE_LEFT) - scrollLeftRef.current < FINDER_LABEL_FLIP_PX;
 
   // ---- following the playhead -----------------------------------------------------------------------
 
@@ -785,18 +790,25 @@ export function TimelinePanel(props: TimelinePanelProps) {
                     <span className="timeline-playhead-grip" onMouseDown={startPlayheadDrag} />
                   </div>
                 </div>
+                {measured && sourceDrag?.active === true && sourceDrag.zoneOffered && (
+                  <NewTrackZone frame={sourceDrag.zoneFrame} editMode={sourceDrag.editMode} durationFrames={d} />
+                )}
                 {measured &&
-                  tracks.map((track) => (
-                    <TrackRow
-                      key={track.id}
-                      track={track}
-                      trackClips={grouped.get(track.id) ?? EMPTY}
-                      shared={shared}
-                      finderPreview={finderView.preview?.trackId === track.id ? finderView.preview : null}
-                      finderLabelRight={finderLabelRight}
-                      finderPending={finderView.pending?.trackId === track.id ? finderView.pending : null}
-                    />
-                  ))}
+                  tracks.map((track) => {
+                    const sourcePreview = sourceDrag?.previews.find((preview) => preview.trackId === track.id) ?? null;
+                    return (
+                      <TrackRow
+                        key={track.id}
+                        track={track}
+                        trackClips={grouped.get(track.id) ?? EMPTY}
+                        shared={shared}
+                        finderPreview={finderView.preview?.trackId === track.id ? finderView.preview : null}
+                        finderLabelRight={sourcePreview ? sourceLabelRight : finderLabelRight}
+                        finderPending={finderView.pending?.trackId === track.id ? finderView.pending : null}
+                        sourcePreview={sourcePreview}
+                      />
+                    );
+                  })}
               </div>
             </div>
           </div>

@@ -10,11 +10,14 @@ import { AudioClipFadeBars } from '../strips/AudioClipFadeBars.tsx';
 import { ClipBlockStrips } from '../strips/ClipBlockStrips.tsx';
 import { linkInfoSource } from '../strips/model/badges.ts';
 import type { FinderDropPreview, FinderImportPending } from './finderDrop.ts';
+import type { SourceDragPreview } from '../drops/sourcePointerDrag.ts';
+import { SourceDropPreviewBlock } from '../drops/SourceDragMarks.tsx';
 import type { FrameWindow } from './model/geometry.ts';
 import { drawnTrackClips, rowGaps, trackEditPoints, type EditPoint } from './model/selection.ts';
 import { editSnapPoints, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
 import { trackKindLabel, type TrackStatePatch } from './model/trackHeader.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { hasTextSound, textSoundLabel } from '../../../../pages/ui/textSound/index.ts';
 import { TrackHeader } from './TrackHeader.tsx';
 import type { ClipPart, SelectedRollEditPoint, TimelineTool } from './types.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
@@ -108,8 +111,11 @@ const ClipBlock = memo(function ClipBlock({
   linked,
   linkedAudio,
   syncOffset,
+  soundName,
 }: {
   readonly clip: Clip;
+  /** The name of the clip's text sound, when it has one switched on. */
+  readonly soundName?: string;
   readonly trackType: string;
   readonly asset: Asset | undefined;
   readonly trackLocked: boolean;
@@ -172,10 +178,18 @@ const ClipBlock = memo(function ClipBlock({
         linkedAudio={linkedAudio}
         syncOffset={syncOffset}
       />
+      {typeof clip.colorLabel === 'string' && clip.colorLabel !== '' && (
+        <span className={`timeline-clip-color-label is-${clip.colorLabel}`} data-color-label={clip.colorLabel} aria-hidden="true" />
+      )}
       <span className="timeline-clip-label">
         {label}
         {disabled && <span className="timeline-clip-disabled-suffix">（已停用）</span>}
       </span>
+      {soundName !== undefined && (
+        <span className="timeline-clip-sound-mark" role="img" aria-label="這張字卡有音效" title={`音效：${soundName}（跟著字卡走，匯出會混進聲音）`}>
+          ♪
+        </span>
+      )}
       <span className="timeline-clip-trim is-end" data-trim-edge="trim-end" title="拖：修剪 Out 結尾；多選時一起調整（碰到邊界會停）；Shift＋拖：波紋" />
       {razor && (
         <span
@@ -235,9 +249,19 @@ export interface TrackRowProps {
   /** The drop marker's label goes right of it (near the start of the lane's shown part). */
   readonly finderLabelRight?: boolean;
   readonly finderPending?: FinderImportPending | null;
+  /** Where source material dragged with the pointer would land on this row. */
+  readonly sourcePreview?: SourceDragPreview | null;
 }
 
-export const TrackRow = memo(function TrackRow({ track, trackClips, shared, finderPreview = null, finderLabelRight = false, finderPending = null }: TrackRowProps) {
+export const TrackRow = memo(function TrackRow({
+  track,
+  trackClips,
+  shared,
+  finderPreview = null,
+  finderLabelRight = false,
+  finderPending = null,
+  sourcePreview = null,
+}: TrackRowProps) {
   const mode = useTimeDisplayMode();
   const rowRef = useRef<HTMLDivElement>(null);
   const laneRef = useRef<HTMLDivElement>(null);
@@ -379,6 +403,7 @@ export const TrackRow = memo(function TrackRow({ track, trackClips, shared, find
               razorTool={shared.tool === 'razor'}
               razor={razor?.clipId === clip.id ? razor : null}
               handlers={handlers}
+              soundName={hasTextSound(clip) ? textSoundLabel(clip.textSound, [...shared.assets.values()]) : undefined}
             />
           );
         })}
@@ -395,6 +420,9 @@ export const TrackRow = memo(function TrackRow({ track, trackClips, shared, find
           ))}
         {finderPending && <FinderImportBlock pending={finderPending} shared={shared} />}
         {finderPreview && <FinderDropMarker preview={finderPreview} shared={shared} mode={mode} labelRight={finderLabelRight} />}
+        {sourcePreview && (
+          <SourceDropPreviewBlock preview={sourcePreview} time={formatTimelineTime(sourcePreview.frame, shared.fps, mode)} labelRight={finderLabelRight} />
+        )}
         {editPoints.map((point) => {
           const key = `${track.id}:${point.key}`;
           const selected = shared.selectedRollKey === key;

@@ -1,5 +1,6 @@
 // What the timeline panel is given by its host and what it calls back. The host (the editor) owns the
 // document, the selection, the playhead and the view switches; the panel keeps view and gesture state.
+import type { SourceDragView } from '../drops/sourcePointerDrag.ts';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { Marker } from '../../../../project/ui/model/markers.ts';
@@ -123,6 +124,8 @@ export interface TimelinePanelProps extends TimelineToolbarCallbacks {
   readonly logDiagnostic?: (type: string, text: string) => void;
   /** Files dragged from the file manager: the panel gives it its geometry and draws its preview. */
   readonly finderDrop?: TimelineFinderDrop;
+  /** A pointer drag of source material: where it would land, and whether the new-track zone is offered. */
+  readonly sourceDrag?: SourceDragView;
   /** Right clicks on blocks, empty lanes and headers. */
   readonly onTimelineContextMenu?: (request: TimelineContextRequest) => void;
   /** Draws the hint bar under the tracks in place of the plain one, given the panel's message and whether it is still fresh. */

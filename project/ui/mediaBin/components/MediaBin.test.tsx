@@ -103,7 +103,26 @@ describe('MediaBin', () => {
     expect(drops).toEqual([]);
     await act(async () => pressAndMove(card(view.container, '海邊.mp4'), 3, 4));
     expect(selected).toEqual(['asset_1']);
-    expect(drops).toEqual([{ clientX: 103, clientY: 104, altKey: false, payload: { type: 'source-clip', assetId: 'asset_1', sourceInFrame: 0, sourceOutFrame: 90 } }]);
+    expect(drops).toEqual([
+      { clientX: 103, clientY: 104, altKey: false, fromDrag: true, payload: { type: 'source-clip', assetId: 'asset_1', sourceInFrame: 0, sourceOutFrame: 90 } },
+    ]);
+    await view.unmount();
+  });
+
+  it('forgets a press that ends in pointercancel: a later release drops nothing', async () => {
+    const { view, selected } = await mountBin(clipProject());
+    const drops: unknown[] = [];
+    released = (release) => drops.push(release);
+    await act(async () => {
+      card(view.container, '海邊.mp4').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, clientX: 100, clientY: 100 }));
+      window.dispatchEvent(new PointerEvent('pointermove', { clientX: 120, clientY: 100 }));
+      window.dispatchEvent(new PointerEvent('pointercancel', {}));
+      window.dispatchEvent(new PointerEvent('pointerup', { clientX: 130, clientY: 100 }));
+    });
+    expect([drops, selected]).toEqual([[], []]);
+    // The next press is a press of its own.
+    await act(async () => pressAndMove(card(view.container, '海邊.mp4'), 2, 0));
+    expect([drops, selected]).toEqual([[], ['asset_1']]);
     await view.unmount();
   });
 

@@ -311,14 +311,28 @@ export function MediaBin({
     // The press takes the card's asset into the project first (a library picture, the house navy).
     const assetId = ensure();
     press.current = { assetId, x: event.clientX, y: event.clientY, dragging: false };
+    const payload = { type: 'source-clip', assetId, sourceInFrame: 0, sourceOutFrame: Math.max(1, Math.round(asset.durationFrames)) };
     const move = (moved: PointerEvent) => {
       const current = press.current;
       if (!current || current.dragging || !isDragMove(current, { x: moved.clientX, y: moved.clientY })) return;
       current.dragging = asset.type !== 'subtitle';
+      // The timeline shows where the card would land while it is dragged; Escape there cancels it.
+      if (current.dragging) dispatcher?.dispatch('source_drag_begin', { payload });
     };
-    const up = (released: PointerEvent) => {
+    const stopWatching = () => {
       window.removeEventListener('pointermove', move);
       window.removeEventListener('pointerup', up);
+      window.removeEventListener('pointercancel', cancel);
+    };
+    // The press ends without a release (the window lost the pointer): nothing is placed, nothing is left listening.
+    const cancel = () => {
+      stopWatching();
+      const current = press.current;
+      press.current = null;
+      if (current?.dragging) dispatcher?.dispatch('source_drag_end');
+    };
+    const up = (released: PointerEvent) => {
+      stopWatching();
       const current = press.current;
       press.current = null;
       if (!current) return;
@@ -331,11 +345,11 @@ export function MediaBin({
         if (typeof asset.solidColor === 'string') onApplySolid?.(asset.solidColor);
         return;
       }
-      const payload = { type: 'source-clip', assetId, sourceInFrame: 0, sourceOutFrame: Math.max(1, Math.round(asset.durationFrames)) };
-      dispatcher?.dispatch('source_release_drop', { clientX: released.clientX, clientY: released.clientY, payload, altKey: released.altKey });
+      dispatcher?.dispatch('source_release_drop', { clientX: released.clientX, clientY: released.clientY, payload, altKey: released.altKey, fromDrag: true });
     };
     window.addEventListener('pointermove', move);
     window.addEventListener('pointerup', up);
+    window.addEventListener('pointercancel', cancel);
   };
 
   const activate = (asset: Asset, open: boolean) => {

@@ -14,6 +14,8 @@ export interface SourceDropRelease {
   readonly clientX: number;
   readonly clientY: number;
   readonly altKey: boolean;
+  /** The release ends a drag begun through the editor's source drag: a drag cancelled meanwhile places nothing. */
+  readonly fromDrag?: boolean;
 }
 
 export const DROP_NOT_ON_TIMELINE = '放開位置不在時間軸上：請拖到影片或音訊軌道再放開。';
