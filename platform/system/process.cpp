@@ -238,7 +238,10 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& 
     flags |= G_SUBPROCESS_FLAGS_STDOUT_PIPE;
   else if (!output.stdout_file)
     flags |= G_SUBPROCESS_FLAGS_STDOUT_SILENCE;
-  if (!output.stderr_file) flags |= G_SUBPROCESS_FLAGS_STDERR_SILENCE;
+  if (output.pipe_stderr)
+    flags |= G_SUBPROCESS_FLAGS_STDERR_PIPE;
+  else if (!output.stderr_file)
+    flags |= G_SUBPROCESS_FLAGS_STDERR_SILENCE;
   auto launcher = make_launcher(spec, static_cast<GSubprocessFlags>(flags));
   if (output.end_with_starting_thread) end_with_starting_thread(launcher.get());
   auto open_log = [](const std::filesystem::path& path) {
@@ -250,7 +253,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const ProcessSpec& 
       return std::unexpected(fmt::format("failed to open {}: {}", output.stdout_file->string(), std::strerror(errno)));
     g_subprocess_launcher_take_stdout_fd(launcher.get(), fd);
   }
-  if (output.stderr_file) {
+  if (output.stderr_file && !output.pipe_stderr) {
     const int fd = open_log(*output.stderr_file);
     if (fd < 0)
       return std::unexpected(fmt::format("failed to open {}: {}", output.stderr_file->string(), std::strerror(errno)));
@@ -277,6 +280,10 @@ int ChildProcess::stdin_fd() const noexcept {
 }
 int ChildProcess::stdout_fd() const noexcept {
   return impl_ ? input_fd(g_subprocess_get_stdout_pipe(impl_->process.get())) : -1;
+}
+
+int ChildProcess::stderr_fd() const noexcept {
+  return impl_ ? input_fd(g_subprocess_get_stderr_pipe(impl_->process.get())) : -1;
 }
 
 void ChildProcess::close_stdin() {

@@ -59,6 +59,7 @@ class ChildProcess {
     std::optional<std::filesystem::path> stderr_file;
     bool pipe_stdin = false;
     bool pipe_stdout = false;  // read with `stdout_fd()` instead of a file
+    bool pipe_stderr = false;  // read with `stderr_fd()` instead of a file
     // The system kills the child when the thread that starts it ends, so a child that thread waits
     // for never outlives this process. Only for a child its starting thread waits for: a pool
     // thread that ends would take a long-lived child with it.
@@ -79,9 +80,11 @@ class ChildProcess {
   // Standard input and output as plain descriptors (-1 when not piped). Owned by the handle.
   [[nodiscard]] int stdin_fd() const noexcept;
   [[nodiscard]] int stdout_fd() const noexcept;
+  [[nodiscard]] int stderr_fd() const noexcept;
   void close_stdin();
   // Forces the child to end at once (SIGKILL). A child that has already ended is left alone: its
-  // process id may belong to another process by now.
+  // process id may belong to another process by now. Any thread may call it while the owner reads
+  // the child's output or waits for it.
   void kill();
   // Sends SIGTERM, waits up to `grace`, then SIGKILL; reaps the child.
   void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(1500));
