@@ -116,6 +116,17 @@ describe('expandTextCardStickers', () => {
     }
   });
 
+  it('places a sticker linked to the frame of a title without text by its label, as the title shows it', () => {
+    const linkedToEnd = sticker('c', { positionLink: { target: 'frame', anchor: 'tr' } });
+    const { text: _text, ...labelOnly } = title([linkedToEnd]);
+    const byLabel = expandTextCardStickers(document([labelOnly as Clip]), still).clips.find((clip) => clip.id === 'title__sticker_c')!;
+    const byText = expandTextCardStickers(document([title([linkedToEnd])]), still).clips.find((clip) => clip.id === 'title__sticker_c')!;
+    expect(byLabel.transform).toEqual(byText.transform);
+    const { text: _none, label: _label, ...bare } = title([linkedToEnd]);
+    const empty = expandTextCardStickers(document([bare as Clip]), still).clips.find((clip) => clip.id === 'title__sticker_c')!;
+    expect(empty.transform).not.toEqual(byText.transform);
+  });
+
   it('keys no property that stays constant: an unlinked sticker on a still title gets no keyframes', () => {
     const result = expandTextCardStickers(document([title([unlinked])]), still);
     const clip = result.clips[0];

@@ -95,7 +95,8 @@ function expandSticker(title: Clip, sticker: CardSticker, document: StickerDocum
   const fps = projectFps(document);
   const canvas = canvasSizeForStyleGuide(document.styleGuide);
   const frames = clipPlacedFrames(title);
-  const text = typeof title.text === 'string' ? title.text : '';
+  // The words the title's animation splits: its text, else its label.
+  const text = typeof title.text === 'string' ? title.text : typeof title.label === 'string' ? title.label : '';
   const samples: StickerTransform[] = [];
   for (let offset = 0; offset < frames; offset += 1) {
     const frame = title.timelineStartFrame + offset;

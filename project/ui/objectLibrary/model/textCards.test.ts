@@ -66,6 +66,35 @@ describe('text card on a canvas', () => {
     expect(textCardClipContent(object, blank, portrait, 30).text).toBe(text);
   });
 
+  it.each([
+    ['"builtin"', { source: 'builtin' }],
+    ['no source (built-in by default)', {}],
+  ])('keeps a built-in sound whose record names %s, card to clip and clip to card', (_name, source) => {
+    const stored = { enabled: true, soundId: 'ding', mode: 'perChar', ...source };
+    const withSound = { ...card, clip: { ...card.clip, textSound: stored } };
+    expect(textCardClipContent(object, withSound, portrait, 30).patch.textSound).toEqual({
+      enabled: true,
+      volume: 0.8,
+      mode: 'perChar',
+      offsetSeconds: 0,
+      source: 'builtin',
+      soundId: 'ding',
+    });
+    const clip: Clip = {
+      id: 'c',
+      assetId: 'a',
+      trackId: 'v2',
+      timelineStartFrame: 0,
+      sourceInFrame: 0,
+      sourceOutFrame: 30,
+      label: 'L',
+      text: '你好',
+      source: 'user',
+      textSound: stored,
+    };
+    expect(buildTextCardTemplate(clip, portrait, 30).clip.textSound).toEqual({ enabled: true, source: 'builtin', soundId: 'ding', mode: 'perChar' });
+  });
+
   it('leaves a disabled sound out', () => {
     const quiet = { ...card, clip: { ...card.clip, textSound: { enabled: false, source: 'builtin', soundId: 'pop' } } };
     expect(textCardClipContent(object, quiet, portrait, 30, 'objlib:x@v1#sound').patch).not.toHaveProperty('textSound');

@@ -129,6 +129,11 @@ function retimeCaption(caption: unknown, ratio: number): unknown {
   return { ...caption, timings };
 }
 
+/** Whether a stored text sound is a built-in one: its `source` says so, or it names no source at all. */
+function isBuiltinSound(sound: JsonRecord): boolean {
+  return sound.source === 'builtin' || sound.source === undefined;
+}
+
 /** A card's sound for the clip: a built-in sound, or the object's own sound asset, never a disabled one. */
 function cardSound(stored: unknown, soundAssetId: string | undefined): JsonRecord | undefined {
   const sound = isRecord(stored) ? stored : undefined;
@@ -140,7 +145,7 @@ function cardSound(stored: unknown, soundAssetId: string | undefined): JsonRecor
     offsetSeconds: isFiniteNumber(sound?.offsetSeconds) ? sound.offsetSeconds : 0,
   };
   if (soundAssetId) return { ...settings, source: 'asset', assetId: soundAssetId };
-  if (sound?.source === 'builtin' && typeof sound.soundId === 'string') return { ...settings, source: 'builtin', soundId: sound.soundId };
+  if (sound && isBuiltinSound(sound) && typeof sound.soundId === 'string') return { ...settings, source: 'builtin', soundId: sound.soundId };
   return undefined;
 }
 
@@ -224,10 +229,11 @@ export function buildTextCardTemplate(clip: Clip, canvas: CanvasSize, fps: unkno
   const cardClip: Record<string, unknown> = { text };
   for (const key of CARD_CLIP_KEYS) if (clip[key] !== undefined && clip[key] !== null) cardClip[key] = clip[key];
   const sound = isRecord(clip.textSound) ? clip.textSound : undefined;
-  if (sound && sound.enabled !== false && sound.source === 'builtin') {
-    cardClip.textSound = Object.fromEntries(
-      ['enabled', 'source', 'soundId', 'volume', 'mode', 'offsetSeconds'].filter((key) => sound[key] !== undefined).map((key) => [key, sound[key]]),
-    );
+  if (sound && sound.enabled !== false && isBuiltinSound(sound)) {
+    cardClip.textSound = {
+      ...Object.fromEntries(['enabled', 'soundId', 'volume', 'mode', 'offsetSeconds'].filter((key) => sound[key] !== undefined).map((key) => [key, sound[key]])),
+      source: 'builtin',
+    };
   }
   const stickers = stickersOf(clip)
     .filter((sticker) => sticker.objectKey !== '')
