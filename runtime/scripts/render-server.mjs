@@ -16,6 +16,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
+import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
@@ -106,6 +107,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...renders,
     // Local files for the pages' players, and media probing.
     ...mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') }),
+    // Scene cuts inside a local video, where tracking runs stop.
+    ...sceneCutEndpoints({ HttpError }),
   ];
   endpoints.cancelRenders = renders.cancelAll;
   return endpoints;

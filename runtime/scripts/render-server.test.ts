@@ -264,6 +264,7 @@ describe('local render service stand-in', () => {
   }
   const guarded: GuardCase[] = [
     { name: 'local media', method: 'GET', path: `/media?path=${encodeURIComponent(script)}` },
+    { name: 'the scene cuts of a video', method: 'GET', path: `/media/scene-cuts?path=${encodeURIComponent(script)}&start=0&end=1` },
     { name: 'the queued agent commands', method: 'GET', path: '/agent/app/commands' },
     { name: 'queueing an agent command', method: 'POST', path: '/agent/app/commands', body: '{"type":"save_project"}' },
     { name: 'the render jobs', method: 'GET', path: '/render/jobs' },

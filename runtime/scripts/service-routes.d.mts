@@ -39,6 +39,7 @@ export declare const SERVICE_ROUTES: {
   readonly mediaTtsVoices: '/media/tts/voices';
   readonly mediaTts: '/media/tts';
   readonly mediaReverse: '/media/reverse';
+  readonly mediaSceneCuts: '/media/scene-cuts';
   readonly audioEnvelope: '/audio/envelope';
   readonly effectLuts: '/effects/luts';
   readonly effectLutsImport: '/effects/luts/import';

@@ -46,6 +46,7 @@ export const SERVICE_ROUTES = Object.freeze({
   mediaTtsVoices: '/media/tts/voices',
   mediaTts: '/media/tts',
   mediaReverse: '/media/reverse',
+  mediaSceneCuts: '/media/scene-cuts',
   audioEnvelope: '/audio/envelope',
   effectLuts: '/effects/luts',
   effectLutsImport: '/effects/luts/import',
