@@ -172,5 +172,13 @@ describe('a loaded project', () => {
     expect(odd.text).toBe(42);
     expect(odd.textRuns).toEqual([{ id: 'text_run_1', startOffset: 2, endOffset: 3, style: red }]);
     expect(normalizeDocument(document).clips).toBe(document.clips);
+    // Everything else loads as it does without the bad keys.
+    const clean = normalizeDocument({
+      ...stored,
+      clips: stored.clips.map(({ textRuns: _runs, textChunks: _chunks, enterAnimation: _enter, ...rest }) => rest),
+    });
+    const without = (clip: object) => Object.fromEntries(Object.entries(clip).filter(([key]) => !['textRuns', 'textChunks', 'enterAnimation'].includes(key)));
+    expect(document.clips.map(without)).toEqual(clean.clips.map(without));
+    expect({ ...document, clips: [], updatedAt: 0 }).toEqual({ ...clean, clips: [], updatedAt: 0 });
   });
 });
