@@ -17,7 +17,7 @@ export const previewTransformActions: readonly ActionRecord[] = [
       const { state } = timeline.context;
       const clip = state.document.clips.find((candidate) => candidate.id === request.clipId);
       if (!clip) return;
-      const next = applyPreviewTransform(clip, request);
+      const next = applyPreviewTransform(clip, request, state.document);
       if (next === clip) return;
       const clips = state.document.clips.map((candidate) => (candidate === clip ? next : candidate));
       const selectedIds = state.selectedClipIds.length > 0 ? state.selectedClipIds : [clip.id];

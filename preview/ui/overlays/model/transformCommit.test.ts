@@ -3,7 +3,10 @@ import { editActions } from '../../../../editing/ui/actions/editActions.ts';
 import { previewTransformActions } from '../../../../editing/ui/actions/previewTransformActions.ts';
 import { createActionRegistry } from '../../../../editing/ui/actions/registry.ts';
 import { editorFixture, videoClip } from '../../../../editing/ui/timeline/commands/commandFixture.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { transformAtOffset } from '../../../../project/ui/model/keyframes.ts';
 import { normalizeTextTracking } from '../../../../project/ui/model/textTracking.ts';
+import { trackedClipTransformAt } from '../../../../project/ui/tracking/model/followedTransform.ts';
 import { applyPreviewTransform, readPreviewTransformRequest } from './transformCommit.ts';
 
 // The transform action and undo, as the editor's registry holds them.
@@ -67,6 +70,17 @@ describe('a patch on a clip that follows pixel tracking', () => {
     const next = applyPreviewTransform(tracked, { clipId: 's', frame: 110, patch: { xPercent: 8, scale: 2, rotation: 15 } });
     expect(next.transform).toBe(tracked.transform);
     expect(next.textTracking?.corrections).toEqual([{ frameOffset: 10, xPercent: 3, yPercent: 0, scale: 2, rotationDegrees: 15 }]);
+  });
+
+  it('keeps a dragged correction where the followed transform reads it when the title starts after its target', () => {
+    const target = videoClip('v', 80, 200);
+    const title = { ...tracked, textTracking: { ...tracked.textTracking!, enabled: true } };
+    const document = { clips: [target, title] };
+    const evaluate = (clip: Clip, frame: number) => transformAtOffset(clip, frame - clip.timelineStartFrame);
+    const next = applyPreviewTransform(title, { clipId: 's', frame: 110, patch: { yPercent: 6 } }, document);
+    // 20 frames into the title is 30 frames into its target.
+    expect(next.textTracking?.corrections.map((entry) => entry.frameOffset)).toEqual([30]);
+    expect(trackedClipTransformAt(next, { clips: [target, next] }, 110, evaluate).yPercent).toBeCloseTo(6);
   });
 
   it('moves the transform and every keyframe when the whole track is moved', () => {

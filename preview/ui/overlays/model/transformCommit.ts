@@ -6,6 +6,7 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { MotionKeyframe, PartialTransform } from '../../../../project/ui/model/clipTransform.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import { trackingCorrectionAt, type TrackingCorrection } from '../../../../project/ui/model/textTracking.ts';
+import { targetOffset, trackingTarget, type TrackingDocument } from '../../../../project/ui/tracking/model/followedTransform.ts';
 import { applyTransformPatchAt, transformAtOffset } from '../../../../project/ui/model/keyframes.ts';
 import type { TransformPatch } from './transformGesture.ts';
 
@@ -60,20 +61,23 @@ function patchDelta(clip: Clip, offset: number, patch: TransformPatch): { dx: nu
   };
 }
 
-/** Folds the change into the hand correction at this frame. */
-function correctFrame(clip: Clip, offset: number, patch: TransformPatch): Clip {
+/**
+ * Folds the change into the hand correction at this frame. Corrections are kept by the frame offset
+ * into the followed clip, where the followed transform reads them; `correctionOffset` is that offset.
+ */
+function correctFrame(clip: Clip, offset: number, correctionOffset: number, patch: TransformPatch): Clip {
   const tracking = clip.textTracking;
   if (!tracking) return clip;
   const delta = patchDelta(clip, offset, patch);
-  const at = trackingCorrectionAt(tracking.corrections, offset);
+  const at = trackingCorrectionAt(tracking.corrections, correctionOffset);
   const correction: TrackingCorrection = {
-    frameOffset: offset,
+    frameOffset: correctionOffset,
     xPercent: round4(at.xPercent + delta.dx),
     yPercent: round4(at.yPercent + delta.dy),
     scale: round4(at.scale * delta.ratio),
     rotationDegrees: round4(at.rotationDegrees + delta.turn),
   };
-  const corrections = [...tracking.corrections.filter((entry) => entry.frameOffset !== offset), correction].sort((a, b) => a.frameOffset - b.frameOffset);
+  const corrections = [...tracking.corrections.filter((entry) => entry.frameOffset !== correctionOffset), correction].sort((a, b) => a.frameOffset - b.frameOffset);
   return { ...clip, textTracking: { ...tracking, corrections } };
 }
 
@@ -94,12 +98,14 @@ function moveAll(clip: Clip, offset: number, patch: TransformPatch): Clip {
   return { ...clip, transform: shiftTransform(base, delta), ...(motion ? { motion } : {}) };
 }
 
-/** The clip with the patch written at the request's frame. */
-export function applyPreviewTransform(clip: Clip, request: PreviewTransformRequest): Clip {
+/** The clip with the patch written at the request's frame; `document` holds the clip a title follows. */
+export function applyPreviewTransform(clip: Clip, request: PreviewTransformRequest, document: TrackingDocument = { clips: [] }): Clip {
   const offset = clipOffset(clip, request.frame);
   if (!followsPixelTracking(clip)) return applyTransformPatchAt(clip, offset, { ...request.patch });
   const { opacity, ...geometry } = request.patch;
-  let next = request.trackingChoice === 'moveAll' ? moveAll(clip, offset, geometry) : correctFrame(clip, offset, geometry);
+  const followed = trackingTarget(clip, document);
+  const correctionOffset = followed ? targetOffset(followed.target, request.frame) : offset;
+  let next = request.trackingChoice === 'moveAll' ? moveAll(clip, offset, geometry) : correctFrame(clip, offset, correctionOffset, geometry);
   if (opacity !== undefined) next = applyTransformPatchAt(next, offset, { opacity });
   return next;
 }
