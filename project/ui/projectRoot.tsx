@@ -24,6 +24,8 @@ export interface ProjectRoot {
   /** The project operations of the action registry. */
   readonly services: ProjectActionServices;
   readonly selectedAssetId: string | null;
+  /** Makes an asset the media bin's selected asset (none with null). */
+  readonly selectAsset: (assetId: string | null) => void;
   /** Draws the media bin panel; the same function for the root's whole life. */
   readonly renderMediaBin: () => ReactNode;
   /** Changes whenever what the media bin shows of the root's own state changes (the bin reads the document itself). */
@@ -261,5 +263,5 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
   const renderMediaBin = useCallback(() => latestDraw.current(), []);
   const mediaBinView = useMemo(() => ({}), [selectedAssetId, actions.status, dropActive]);
 
-  return { actions, services, selectedAssetId, renderMediaBin, mediaBinView, overlays };
+  return { actions, services, selectedAssetId, selectAsset: setSelectedAssetId, renderMediaBin, mediaBinView, overlays };
 }

@@ -14,6 +14,7 @@ import { createDocumentStore, documentMirrors, type DocumentStore } from '../../
 import { DocumentStoreProvider, useDocument, useStoreSelector } from '../../../project/ui/state/useDocument';
 import { createSessionExportStore } from '../../../project/ui/export/ExportPanelHost';
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
+import { AiRoundNotice } from '../../../editing/ui/agent/components/AiRoundNotice/AiRoundNotice';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
 import { SettingsDialog, type SettingsDialogProps } from '../settings/components/SettingsDialog';
@@ -196,12 +197,14 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   statusSink.current = projectRoot.actions.setStatus;
   useCoreNotices((tone, message) => projectRoot.actions.setStatus(tone, message));
   // The agent command bus: state reports, and in the desktop shell the queued commands.
-  useAgentBridge({
+  const aiRounds = useAgentBridge({
     desktop,
     session,
     replaceProject: projectRoot.actions.replaceProject,
     saveProject: projectRoot.actions.saveProject,
     selectedAssetId: projectRoot.selectedAssetId,
+    selectAsset: projectRoot.selectAsset,
+    runAction: (id, args) => void runEditorAction(id, args),
   });
 
   // Window title and the project path the shell's title-bar menu reveals.
@@ -383,6 +386,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             {projectRoot.actions.status.message}
           </p>
           <LocalServiceNotice />
+          <AiRoundNotice tracker={aiRounds} subscribeDocument={session.subscribe} />
           {proxies.status !== '' && (
             <p className="app-proxy-status" role="status" aria-live="polite">
               {proxies.status}

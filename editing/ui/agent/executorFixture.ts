@@ -5,8 +5,9 @@ import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
-import { createEditorSession, type EditorSession } from '../editor/editorSession.ts';
+import { createEditorSession, type EditorSession, type EditorSessionServices } from '../editor/editorSession.ts';
 import type { AgentCommand, AgentCommandResult } from './agentCommand.ts';
+import { createAiRoundTracker, type AiRoundTracker } from './aiRounds.ts';
 import { createAgentCommandExecutor, type AgentExecutorServices } from './commandExecutor.ts';
 
 export const FIXTURE_CLOCK_MS = 1_700_000_000_000;
@@ -51,17 +52,26 @@ export function fixtureDocument(): ProjectDocument {
 
 export interface ExecutorFixture {
   readonly session: EditorSession;
+  /** The AI-round tracker around the executor, as the bridge loop wraps every command. */
+  readonly rounds: AiRoundTracker;
+  /** Runs a command through the executor alone. */
   run(command: Record<string, unknown>): Promise<AgentCommandResult>;
+  /** Runs a command through the round tracker, as the bus does. */
+  send(command: Record<string, unknown>): Promise<AgentCommandResult>;
   tick(ms: number): void;
   document(): ProjectDocument;
   /** Tasks the session put off (playback requests after a delay). */
   runLater(): void;
 }
 
-export function executorFixture(document: ProjectDocument = fixtureDocument(), services: AgentExecutorServices = {}): ExecutorFixture {
+export function executorFixture(
+  document: ProjectDocument = fixtureDocument(),
+  services: AgentExecutorServices = {},
+  sessionServices: Partial<EditorSessionServices> = {},
+): ExecutorFixture {
   let clock = FIXTURE_CLOCK_MS;
   const pending: (() => void)[] = [];
-  const session = createEditorSession(document, { now: () => clock, later: (task) => void pending.push(task) });
+  const session = createEditorSession(document, { now: () => clock, later: (task) => void pending.push(task), ...sessionServices });
   let selectedAsset: string | null = null;
   const executor = createAgentCommandExecutor({
     session,
@@ -82,9 +92,13 @@ export function executorFixture(document: ProjectDocument = fixtureDocument(), s
     },
     saveProject: async () => ({ kind: 'cancelled' }),
   });
+  const rounds = createAiRoundTracker(session, () => clock);
+  const run = (command: Record<string, unknown>) => executor.applyAgentAppCommand({ id: 'cmd', ...command } as AgentCommand);
   return {
     session,
-    run: (command) => executor.applyAgentAppCommand({ id: 'cmd', ...command } as AgentCommand),
+    rounds,
+    run,
+    send: (command) => rounds.trackAgentCommand({ id: 'cmd', ...command } as AgentCommand, (wrapped) => executor.applyAgentAppCommand(wrapped)),
     tick: (ms) => void (clock += ms),
     document: () => session.state.document,
     runLater: () => pending.splice(0).forEach((task) => task()),

@@ -78,7 +78,7 @@ export function textOf(value: unknown): string | undefined {
 
 /** The editor's action records, for hosts that hand the executor no dispatcher of their own. */
 let registry: ActionRegistry | undefined;
-function fallbackRegistry(): ActionRegistry {
+export function fallbackRegistry(): ActionRegistry {
   registry ??= createActionRegistry([...editActions, ...transportActions, ...markActions, ...toolActions, ...selectionActions]);
   return registry;
 }

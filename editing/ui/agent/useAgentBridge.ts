@@ -1,6 +1,6 @@
 // The editor page's side of the agent command bus: builds the executor over the page's project,
 // session and project actions, and runs the bridge loop while the editor is mounted.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { agentBridge, type AgentAppState } from '../../../pages/ground/bridge/agentBridge.ts';
 import type { SaveOutcome } from '../../../project/ui/actions/projectActions.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
@@ -10,7 +10,11 @@ import { timeDisplayPreference } from '../../../project/ui/state/useTimeDisplay.
 import type { CommandContext } from './agentCommand.ts';
 import { createAgentBridgeLoop, type AgentBusClient } from './bridgeLoop.ts';
 import { createCommandGuard } from './commandGuard.ts';
-import { createAgentCommandExecutor, type AgentExecutorPageHost } from './commandExecutor.ts';
+import { derivePlaybackState } from '../../../project/ui/model/monitorState.ts';
+import { pageAgentServices } from './agentServices.ts';
+import { createAiRoundTracker, type AiRoundTracker } from './aiRounds.ts';
+import { createAgentCommandExecutor, type AgentExecutorPageHost, type AgentExecutorServices } from './commandExecutor.ts';
+import { videoPluginsSummary } from './videoPluginCommands.ts';
 import { createContentRevisionCounter } from './contentRevision.ts';
 import { editorControls } from './editorControls.ts';
 
@@ -24,8 +28,14 @@ export interface AgentBridgeInputs {
   readonly saveProject: () => Promise<SaveOutcome>;
   /** The asset chosen in the media bin. */
   readonly selectedAssetId: string | null;
+  /** Makes an asset the media bin's selected asset. */
+  readonly selectAsset?: (assetId: string | null) => void;
+  /** Runs a registry action through the page's dispatcher. */
+  readonly runAction?: (id: string, args?: Readonly<Record<string, unknown>>) => void;
   /** The bus client; the page's own by default. */
   readonly client?: AgentBusClient;
+  /** File and service calls of the executor; the page's own by default. */
+  readonly services?: AgentExecutorServices;
 }
 
 /** A random UUID; made from random bytes where the page's origin offers no `randomUUID`. */
@@ -72,13 +82,29 @@ export function agentExecutorHost(inputs: () => AgentBridgeInputs): AgentExecuto
       session.timeline.context.services.changed?.();
     },
     saveProject: () => inputs().saveProject(),
+    setSelectedAsset: (assetId) => inputs().selectAsset?.(assetId),
+    runAction: (id, args) => {
+      const run = inputs().runAction;
+      if (run) run(id, args);
+      else throw new Error(`no action dispatcher for ${id}`);
+    },
+    get session() {
+      return inputs().session;
+    },
+    get services() {
+      return inputs().services ?? pageAgentServices;
+    },
   };
 }
 
-/** Runs the bus loop while the component using it is mounted. */
-export function useAgentBridge(inputs: AgentBridgeInputs): void {
+/**
+ * Runs the bus loop while the component using it is mounted; answers the AI-round tracker that wraps
+ * every command, for the round notice.
+ */
+export function useAgentBridge(inputs: AgentBridgeInputs): AiRoundTracker {
   const latest = useRef(inputs);
   latest.current = inputs;
+  const [tracker] = useState(() => createAiRoundTracker(inputs.session, () => inputs.session.timeline.context.now()));
 
   useEffect(() => {
     const read = () => latest.current;
@@ -96,7 +122,7 @@ export function useAgentBridge(inputs: AgentBridgeInputs): void {
       return {
         project: state.document,
         timeDisplayMode: timeDisplayPreference().mode(),
-        videoPlugins: null,
+        videoPlugins: videoPluginsSummary(desktop),
         ...(desktop ? { commandContext: readContext() } : {}),
         selectedClipId: state.selectedClipId || null,
         selectedClipIds: state.selectedClipIds,
@@ -105,7 +131,11 @@ export function useAgentBridge(inputs: AgentBridgeInputs): void {
         timelineRange: view.marks,
         timelinePlaybackRange: view.playbackRange ?? null,
         timelinePixelsPerSecond: view.pixelsPerSecond,
-        playback: { isPlaying: view.isPlaying, playbackRate: view.playbackRate },
+        playback: derivePlaybackState(state.document, { isPlaying: view.isPlaying, playbackRate: view.playbackRate }, state.playheadFrame, {
+          mode: view.monitorMode,
+          assetId: source.sourceAssetId ?? undefined,
+          frame: source.sourceFrame,
+        }),
         audioMeter: view.audioMeter ?? null,
         runtime: desktop ? 'desktop' : 'browser',
         monitorMode: view.monitorMode,
@@ -126,9 +156,11 @@ export function useAgentBridge(inputs: AgentBridgeInputs): void {
       readState,
       readContext,
       apply: (command) => executor.applyAgentAppCommand(command),
+      wrapper: () => tracker.trackAgentCommand,
       pageStatus: () => ({ visibility: document.visibilityState, focused: document.hasFocus() }),
     });
     loop.start();
     return () => loop.stop();
-  }, []);
+  }, [tracker]);
+  return tracker;
 }

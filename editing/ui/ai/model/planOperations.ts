@@ -283,7 +283,7 @@ function generated(kind: 'text' | 'image' | 'music'): Operation {
     const { draft: withTrack, track } = trackFor(draft, op.trackId);
     const start = frame(op.timelineStartFrame, 'timelineStartFrame');
     const length = positiveFrame(op.durationFrames, 'durationFrames');
-    const effectiveKind = kind === 'text' ? 'text' : track.id === 'a1' || track.id === 'a2' ? 'music' : kind === 'music' ? 'music' : 'image';
+    const effectiveKind = kind === 'text' ? 'text' : track.id === 'a1' || track.id === 'a2' ? 'music' : 'image';
     const label = typeof op.label === 'string' && op.label.trim() !== '' ? op.label.trim() : (text?.slice(0, 24) ?? 'AI text overlay');
     const assetId = context.newId(`asset_${effectiveKind}`);
     const asset: Asset = {

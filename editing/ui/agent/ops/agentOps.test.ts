@@ -1,0 +1,98 @@
+// The strict reading of agent requests: ranges refused rather than clamped (a few style offsets
+// excepted), empty patches refused, conflicting range fields refused, keyframe rows merged by offset.
+import { describe, expect, it } from 'vitest';
+import { fixtureDocument } from '../executorFixture.ts';
+import { applyClipPatch, parseClipPatch } from './clipPatch.ts';
+import { parseRippleRanges, setClipKeyframes, snapMovesToEditPoints } from './requests.ts';
+import { parseClipProperties, resolveSourceRange } from './sourceRange.ts';
+
+describe('clip patches', () => {
+  it.each([
+    [{ transform: { scale: 12 } }, 'transform.scale 必須在 0.25 到 10 之間。'],
+    [{ transform: {} }, 'patch 沒有可套用的欄位。'],
+    [{ text: '  ' }, 'text 不能是空白。'],
+    [{ transform: { opacity: 'x' } }, 'transform.opacity 必須是數字。'],
+    [{ audio: { channelMode: 'mono' } }, '不支援的聲道填軌模式：mono'],
+    [{ textStyle: { strokes: [{ width: 500 }] } }, 'textStyle.strokes[0].width 必須在 0 到 300 之間。'],
+    [{ textStyle: { fontWeight: '500' } }, '不支援的字重：500'],
+    [{ trackMatte: { sourceClipId: 'c1', channel: 'rgb' } }, 'trackMatte.channel 必須是 alpha 或 luma。'],
+    [{ transition: { type: 'nope', durationFrames: 'x' } }, "transition 必須是 { type: 'dissolve' | 'dipToBlack' | 'dipToWhite', durationFrames: number } 或 null。"],
+  ])('%j is refused', (patch, message) => {
+    expect(() => parseClipPatch(patch)).toThrow(message);
+  });
+
+  it('clamps stroke offsets instead of refusing them, and a text names a clip without a label', () => {
+    const patch = parseClipPatch({ text: 'Hello', textStyle: { strokes: [{ offsetX: 500, width: 3 }] } });
+    expect((patch.textStyle as { strokes: { offsetX: number }[] }).strokes[0].offsetX).toBe(200);
+    const clip = applyClipPatch(fixtureDocument().clips[4], patch);
+    expect(clip.label).toBe('Hello');
+    expect(applyClipPatch(clip, { trackMatte: null, speed: 2 })).not.toHaveProperty('trackMatte');
+  });
+});
+
+describe('source ranges and properties', () => {
+  it('refuses conflicting fields with the request prefix', () => {
+    expect(() => parseClipProperties({ sourceOutFrame: 50, durationFrames: 10 })).toThrow('properties: durationFrames 不能和 sourceOutFrame 或 trimEndFrame 同時設定。');
+    expect(() => parseClipProperties({})).toThrow('properties 沒有可套用的欄位。');
+    expect(() => parseClipProperties({ blendMode: 'glow' })).toThrow(/^不支援的混合模式：glow（可用：normal、screen/);
+  });
+
+  it.each([
+    [{ durationFrames: 20 }, { sourceInFrame: 30, sourceOutFrame: 50 }],
+    [
+      { sourceInFrame: 10, trimEndFrame: 5 },
+      { sourceInFrame: 10, sourceOutFrame: 95 },
+    ],
+    [{}, { sourceInFrame: 30, sourceOutFrame: 60 }],
+  ])('%j resolves against a 100-frame asset', (fields, want) => {
+    expect(resolveSourceRange(100, fields, 'p', { sourceInFrame: 30, sourceOutFrame: 60 })).toEqual(want);
+  });
+
+  it('refuses a range past the asset or of no length', () => {
+    expect(() => resolveSourceRange(100, { sourceOutFrame: 120 }, 'insert_source_at')).toThrow('insert_source_at: sourceOutFrame 超過素材長度 100。');
+    expect(() => resolveSourceRange(100, { sourceInFrame: 100 }, 'p')).toThrow('p: source range 必須有正長度。');
+  });
+});
+
+describe('keyframes, ranges and snapping', () => {
+  it('keeps the last row of one offset, and an empty list clears only the property', () => {
+    const document = fixtureDocument();
+    const c1 = document.clips[0];
+    const withOpacity = setClipKeyframes(
+      document,
+      c1,
+      'opacity',
+      [
+        [0, 0.5],
+        [0, 1],
+        [10, 0.2],
+      ],
+      7,
+    );
+    expect(withOpacity.motion?.map((keyframe) => [keyframe.frameOffset, keyframe.transform?.opacity])).toEqual([
+      [0, 1],
+      [10, 0.2],
+    ]);
+    const withScale = setClipKeyframes(document, withOpacity, 'scale', [[10, 2, 4]], 8);
+    const cleared = setClipKeyframes(document, withScale, 'opacity', [], 9);
+    expect(cleared.motion?.map((keyframe) => [keyframe.frameOffset, keyframe.transform])).toEqual([[10, { scale: 3 }]]);
+    expect(() => setClipKeyframes(document, c1, 'scale', [[0, 2, 'linear']], 1)).toThrow('keyframes[0].scale 必須是數字。');
+    expect(() => setClipKeyframes(document, document.clips[1], 'opacity', [[0, 1]], 1)).toThrow('transform patch requires a visual clip: c1a');
+  });
+
+  it('reads ranges as pairs or records', () => {
+    expect(parseRippleRanges([[1.4, 9.6], { startFrame: -5, endFrame: 3 }])).toEqual([
+      { startFrame: 1, endFrame: 10 },
+      { startFrame: 0, endFrame: 3 },
+    ]);
+    expect(() => parseRippleRanges([])).toThrow('ripple_delete_ranges 需要至少一個 range。');
+    expect(() => parseRippleRanges([['a', 3]])).toThrow('ripple_delete_ranges range 0 不是有效 frame。');
+  });
+
+  it('snaps a move within the threshold only', () => {
+    const { clips } = fixtureDocument();
+    const snapped = (threshold: number) => snapMovesToEditPoints(clips, [{ clipId: 't1', toFrame: 97 }], 0, threshold)[0].toFrame;
+    expect(snapped(5)).toBe(100);
+    expect(snapped(2)).toBe(97);
+  });
+});
