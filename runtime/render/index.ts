@@ -7,3 +7,5 @@ export { slicePlan } from './slicePlan.ts';
 export type { Verification, VerificationCheck } from './verifyOutput.ts';
 export type { ExportFormat } from './exportFormats.ts';
 export type { ExportOptions, ExportTarget } from './exportJob.ts';
+export { GlyphhostSession, TEXT_RENDER_PAGE_URL } from './glyphhostClient.ts';
+export { cardMovieArgs, renderCardMovie, type CardMovieRequest } from './textCardMovies.ts';

@@ -33,6 +33,8 @@ export interface ExportRequest extends ExportRequestFields {
   /** A fresh folder for the job's intermediate files; the service removes it afterwards. */
   readonly workDir: string;
   readonly tools: RenderTools;
+  /** A ready cached text card for a content key, when the service holds one. */
+  readonly readyTextCard?: (key: string) => string | undefined;
 }
 
 export interface ExportResult {
@@ -159,7 +161,10 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
 
   // Titles and the plan.
   const titles = choice.video ? titleClipsIn(job.document.clips, job.startFrame, job.endFrame, clipEndFrame) : [];
-  const cards = await renderTitleCards(titles, job.canvas, job.fps, join(request.workDir, 'titles'), tools, signal);
+  const cards = await renderTitleCards(titles, job.canvas, job.fps, join(request.workDir, 'titles'), tools, signal, {
+    project: job.document,
+    ...(request.readyTextCard ? { readyCard: request.readyTextCard } : {}),
+  });
   const plan = exportPlanOf(job, cards);
   const sounds = soundsOf(job, plan);
   const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !isMediaFile(path));

@@ -1,6 +1,6 @@
-// Titles of an export: each text clip becomes one transparent card picture at the canvas size, drawn
-// by the overlay tool from the clip's text style at its first frame and its text runs. The plan
-// writer then places the cards like any other picture.
+// Titles of an export: each text clip becomes one transparent card movie at the canvas size, drawn
+// frame by frame by the text-render page (or, without a display, once by the overlay tool from its
+// style at its first frame). The plan writer then places the cards like any other picture.
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Clip } from '../../project/ui/model/clip.ts';
@@ -8,6 +8,8 @@ import { clipTimelineFrames } from '../../project/ui/model/clipTiming.ts';
 import { isRecord } from '../../project/ui/model/records.ts';
 import { textStyleAt } from '../../pages/ui/clipState/index.ts';
 import { runTool } from './childProcess.ts';
+import { GlyphhostSession } from './glyphhostClient.ts';
+import { renderCardMovie } from './textCardMovies.ts';
 import { stillMovieArgs } from './stillImages.ts';
 import type { RenderTools } from './tools.ts';
 
@@ -125,10 +127,30 @@ export function titleClipsIn(clips: readonly Clip[], startFrame: number, endFram
   );
 }
 
+/** What an export knows beyond the clips: the project the text-render page draws from, and cached cards. */
+export interface TitleCardSources {
+  /** The project the clips belong to; with it, titles are drawn frame by frame by the text-render page. */
+  readonly project?: unknown;
+  /** A ready cached card movie for a content key, if the render service holds one. */
+  readonly readyCard?: (key: string) => string | undefined;
+}
+
+function cardKeyOf(clip: Clip): string | undefined {
+  const cache = clip.textCardCache;
+  return isRecord(cache) && typeof cache.key === 'string' && cache.key !== '' ? cache.key : undefined;
+}
+
+function failedCard(clip: Clip, error: unknown): Error {
+  const label = typeof clip.label === 'string' && clip.label !== '' ? clip.label : clip.id;
+  return new Error(`字卡「${label}」畫不出來：${error instanceof Error ? error.message : String(error)}`, { cause: error });
+}
+
 /**
- * Draws the card of every title clip into the folder and wraps it in a movie of one frame a
- * second, as long as the clip (the engine reads a lane's media as movies; a still picture would
- * end after its first frame); answers clip id → card movie.
+ * Answers clip id → card movie for every title clip. A cached card whose key matches is used as it
+ * is; the others are drawn frame by frame by the text-render page in glyphhost (the same drawing
+ * as the editor's preview, motion included) into PNG-in-MOV movies at the project frame rate.
+ * Where glyphhost cannot start (no display), each card is drawn once by the overlay tool at its
+ * first frame and wrapped in a movie of one frame a second, as long as the clip.
  */
 export async function renderTitleCards(
   clips: readonly Clip[],
@@ -137,24 +159,60 @@ export async function renderTitleCards(
   folder: string,
   tools: RenderTools,
   signal: AbortSignal,
+  sources: TitleCardSources = {},
 ): Promise<Record<string, string>> {
   const files: Record<string, string> = {};
   if (clips.length === 0) return files;
   await mkdir(folder, { recursive: true });
-  for (const [index, clip] of clips.entries()) {
-    const card = join(folder, `title-${index}.png`);
-    const configPath = join(folder, `title-${index}.json`);
-    await writeFile(configPath, JSON.stringify(overlayConfigFor(clip, canvas, card)));
-    const movie = join(folder, `title-${index}.mov`);
+  const missing: Clip[] = [];
+  for (const clip of clips) {
+    const key = cardKeyOf(clip);
+    const ready = key ? sources.readyCard?.(key) : undefined;
+    if (ready) files[clip.id] = ready;
+    else missing.push(clip);
+  }
+  if (missing.length === 0) return files;
+  let session: GlyphhostSession | undefined;
+  if (sources.project !== undefined && tools.glyphhost) {
     try {
-      await runTool(tools.overlayforge, [configPath], { signal });
-      await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
-    } catch (error) {
-      if (error instanceof Error && error.name === 'AbortError') throw error;
-      const label = typeof clip.label === 'string' && clip.label !== '' ? clip.label : clip.id;
-      throw new Error(`字卡「${label}」畫不出來：${error instanceof Error ? error.message : String(error)}`, { cause: error });
+      session = await GlyphhostSession.start(tools.glyphhost);
+      await session.project(sources.project);
+    } catch {
+      session?.close();
+      session = undefined;
     }
-    files[clip.id] = movie;
+  }
+  try {
+    for (const [index, clip] of missing.entries()) {
+      const movie = join(folder, `title-${index}.mov`);
+      try {
+        if (session) {
+          files[clip.id] = await renderCardMovie(session, {
+            clipId: clip.id,
+            frames: clipTimelineFrames(clip),
+            width: Math.max(2, Math.round(canvas.width)),
+            height: Math.max(2, Math.round(canvas.height)),
+            fps: Math.max(1, fps),
+            framesFolder: join(folder, `title-${index}`),
+            moviePath: movie,
+            ffmpeg: tools.ffmpeg,
+            signal,
+          });
+          continue;
+        }
+        const card = join(folder, `title-${index}.png`);
+        const configPath = join(folder, `title-${index}.json`);
+        await writeFile(configPath, JSON.stringify(overlayConfigFor(clip, canvas, card)));
+        await runTool(tools.overlayforge, [configPath], { signal });
+        await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
+        files[clip.id] = movie;
+      } catch (error) {
+        if (error instanceof Error && error.name === 'AbortError') throw error;
+        throw failedCard(clip, error);
+      }
+    }
+  } finally {
+    session?.close();
   }
   return files;
 }

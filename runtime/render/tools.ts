@@ -7,6 +7,8 @@ import { delimiter, isAbsolute, join, resolve } from 'node:path';
 export interface RenderTools {
   readonly nativeRender: string;
   readonly overlayforge: string;
+  /** The text-card host; optional so callers that only draw still titles need not name it. */
+  readonly glyphhost?: string;
   readonly ffmpeg: string;
   readonly ffprobe: string;
 }
@@ -45,11 +47,12 @@ function locate(name: string, variable: string | undefined, buildPlaces: readonl
   return onPath(name, env) ?? name;
 }
 
-/** The programs of an export, from the environment (KORVEL_NATIVE_RENDER, KORVEL_OVERLAYFORGE, KORVEL_BUILD_DIR, PATH). */
+/** The programs of an export, from the environment (KORVEL_NATIVE_RENDER, KORVEL_OVERLAYFORGE, KORVEL_GLYPHHOST, KORVEL_BUILD_DIR, PATH). */
 export function findRenderTools(env: Env = process.env): RenderTools {
   return {
     nativeRender: locate('korvel-native-render', 'KORVEL_NATIVE_RENDER', ['engine/korvel-native-render', 'korvel-native-render', 'bin/korvel-native-render'], env),
     overlayforge: locate('overlayforge', 'KORVEL_OVERLAYFORGE', ['tools/overlayforge/overlayforge', 'overlayforge', 'bin/overlayforge'], env),
+    glyphhost: locate('glyphhost', 'KORVEL_GLYPHHOST', ['tools/glyphhost/glyphhost', 'glyphhost', 'bin/glyphhost'], env),
     ffmpeg: locate('ffmpeg', undefined, [], env),
     ffprobe: locate('ffprobe', undefined, [], env),
   };

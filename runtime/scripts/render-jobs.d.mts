@@ -20,4 +20,5 @@ export function renderEndpoints(options: {
   workRoot: string;
   activeWorkDirs?: Set<string>;
   log?: (line: string) => void;
+  readyTextCard?: (key: string) => string | undefined;
 }): RenderEndpoint[];

@@ -69,7 +69,8 @@ const isAbsent = (value) => value === undefined || value === null;
 /**
  * The render endpoints. `loadEngine` answers the export engine (tests pass their own); `outputRoot`
  * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job;
- * `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills.
+ * `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills;
+ * `readyTextCard` answers the ready cached card movie of a text-card key, if any.
  */
 export function renderEndpoints({
   HttpError,
@@ -79,6 +80,7 @@ export function renderEndpoints({
   workRoot,
   activeWorkDirs = new Set(),
   log = () => {},
+  readyTextCard = () => undefined,
 }) {
   const jobs = new Map();
   const queue = [];
@@ -278,6 +280,7 @@ export function renderEndpoints({
           outputPath: job.outputPath,
           workDir,
           tools,
+          readyTextCard,
         },
         {
           onProgress: (percent) => {

@@ -21,6 +21,7 @@ import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
+import { textCardCacheEndpoints } from './text-card-cache.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -64,10 +65,14 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   const writeLog = (text) => log(logLine(text));
   // Scratch folders of running renders, which cleaning the temporary folder must leave alone.
   const activeWorkDirs = new Set();
+  const engineLoader = loadEngine ?? (engine ? async () => engine : loadBundledEngine);
+  // Cached text cards, which exports use when ready.
+  const textCards = textCardCacheEndpoints({ HttpError, loadEngine: engineLoader, env, log: writeLog });
   const renders = renderEndpoints({
     HttpError,
     env,
-    loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine),
+    loadEngine: engineLoader,
+    readyTextCard: textCards.readyPath,
     ...(outputRoot ? { outputRoot } : {}),
     workRoot: path.join(dataRoot, 'temp'),
     activeWorkDirs,
@@ -109,6 +114,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
+    ...textCards,
   ];
   endpoints.cancelRenders = renders.cancelAll;
   return endpoints;

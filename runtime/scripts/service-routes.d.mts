@@ -51,6 +51,8 @@ export declare const SERVICE_ROUTES: {
   readonly resources: '/resources';
   readonly resourceAction: '/resources/:id/:action';
   readonly objectLibrary: '/object-library';
+  readonly textCardCacheSync: '/text-card-cache/sync';
+  readonly textCardCacheStatus: '/text-card-cache/status';
 };
 
 export declare const DEV_SERVER_PORT: number;

@@ -60,6 +60,9 @@ export const SERVICE_ROUTES = Object.freeze({
   resourceAction: '/resources/:id/:action',
   // Object library
   objectLibrary: '/object-library',
+  // Cached text cards
+  textCardCacheSync: '/text-card-cache/sync',
+  textCardCacheStatus: '/text-card-cache/status',
 });
 
 /** The port of the pages' development server (on 127.0.0.1), whose pages the service accepts. */
