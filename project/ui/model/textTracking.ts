@@ -92,14 +92,22 @@ function onePerFrame<T extends { readonly frameOffset: number }>(entries: readon
   return [...byFrame.values()].sort((a, b) => a.frameOffset - b.frameOffset);
 }
 
+/** A tracked box kept inside the frame: width and height 4..80 (24), the centre so the box fits (50). */
+export function normalizeTrackingRegion(stored: unknown): TrackingRegion {
+  return normalizeRegion(stored);
+}
+
+/** Stored samples within their limits, one per frame offset (the later wins on equal confidence), sorted. */
+export function normalizeTrackingSamples(stored: unknown): readonly TrackingPoint[] {
+  const points = (Array.isArray(stored) ? stored : []).filter(isRecord).map(normalizePoint);
+  return onePerFrame(points, (existing, candidate) => candidate.confidence >= existing.confidence);
+}
+
 export function normalizeTextTracking(stored: unknown): TextTracking {
   const tracking = isRecord(stored) ? stored : {};
   const targetClipId = typeof tracking.targetClipId === 'string' ? tracking.targetClipId.trim() : '';
   const followPerspective = tracking.followPerspective === true;
-  const points = onePerFrame(
-    (Array.isArray(tracking.points) ? tracking.points : []).filter(isRecord).map(normalizePoint),
-    (existing, candidate) => candidate.confidence >= existing.confidence,
-  );
+  const points = normalizeTrackingSamples(tracking.points);
   const corrections = onePerFrame((Array.isArray(tracking.corrections) ? tracking.corrections : []).filter(isRecord).map(normalizeCorrection), () => true);
   const normal: TextTracking = {
     ...tracking,

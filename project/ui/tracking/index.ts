@@ -39,3 +39,27 @@ export {
 // The corner editor itself (components/CornerPinEditor.tsx) is imported by path: this index stays
 // free of React so the render preparation can use it outside the pages.
 export { CORNER_DRAG_MAX, CORNER_DRAG_MIN, CORNER_LABELS, moveCorner, pointerPercent } from './model/cornerDrag.ts';
+export {
+  clampClipFrame,
+  clampOwnerRange,
+  cornerPinBounds,
+  intersectSegments,
+  mergeTrackingRun,
+  perspectiveMatrixCss,
+  planTrackingSegments,
+  rebaseTrackingSamples,
+  regionAtFrame,
+  segmentSourceRange,
+  sourceFrameAt,
+  sourceSecondsAtOffset,
+  splitSegmentsAtCuts,
+  timelineOffsetAtSeconds,
+  TRACKING_MODES,
+  type TrackingCuts,
+  type TrackingDirection,
+  type TrackingDomains,
+  type TrackingMode,
+  type TrackingSegment,
+  type TrackingSource,
+  type TrackingStop,
+} from './model/trackingPlan.ts';
