@@ -1,12 +1,19 @@
 // The content key of a cached text card: a hash of the card's size, the project's frame rate and
-// canvas, and the clip record without the fields that do not change its pictures (id, placement on
-// the timeline, label, sound, transitions). Equal keys mean equal cards, so the render service can
+// canvas, the renderer's version, and the clip record without the fields that do not change its
+// pictures (placement on the timeline, label, sound, transitions). The id counts only where it
+// seeds the picture (gold dust, twinkling); fonts that cannot be drawn are named in the key. Equal keys mean equal cards, so the render service can
 // reuse the frames it rendered before.
 import { canvasSizeForStyleGuide, type CanvasSize, type StyleGuideCanvas } from '../../../project/ui/model/canvas.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipTimelineFrames } from '../../../project/ui/model/clipTiming.ts';
+import { isRecord } from '../../../project/ui/model/records.ts';
 
 export const TEXT_CARD_KEY_VERSION = 16;
+/**
+ * The version of the drawing behind a card: raised whenever the renderer draws the same clip
+ * differently, so cards drawn by an older renderer are not reused.
+ */
+export const TEXT_CARD_RENDERER_VERSION = 1;
 /** The longest side of a cached card, in pixels. */
 export const MAX_TEXT_CARD_SIDE = 1920;
 
@@ -85,6 +92,49 @@ export function textHash53(text: string, seed = 0): number {
   return 4294967296 * (h2 & 2097151) + (h1 >>> 0);
 }
 
+/** Whether a font family can be drawn now; the cards of a clip drawn without a font are keyed apart. */
+export type FontAvailable = (family: string) => boolean;
+
+function loopIsTwinkle(value: unknown): boolean {
+  return isRecord(value) && value.enabled === true && value.type === 'twinkle';
+}
+
+function styleHasGoldDust(style: unknown): boolean {
+  return isRecord(style) && isRecord(style.goldDust) && style.goldDust.enabled === true;
+}
+
+const recordsOf = (value: unknown): Record<string, unknown>[] => (Array.isArray(value) ? value.filter(isRecord) : []);
+
+/**
+ * Whether the clip's pictures depend on its id: gold dust and twinkling are seeded by it, so two
+ * clips with equal records but different ids draw different pictures.
+ */
+export function cardUsesSeed(clip: Clip): boolean {
+  const layers = recordsOf(clip.textGraphicLayers);
+  const chunks = recordsOf(clip.textChunks);
+  return (
+    styleHasGoldDust(clip.textStyle) ||
+    loopIsTwinkle(clip.loopAnimation) ||
+    layers.some((layer) => styleHasGoldDust(layer.style) || loopIsTwinkle(layer.loopAnimation)) ||
+    chunks.some((chunk) => loopIsTwinkle(chunk.loopAnimation))
+  );
+}
+
+/** The font families a clip's styles name (first family of each list), for the availability check. */
+export function cardFontFamilies(clip: Clip): string[] {
+  const styles = [clip.textStyle, ...recordsOf(clip.textGraphicLayers).map((layer) => layer.style), ...recordsOf(clip.textRuns).map((run) => run.style)];
+  const families = new Set<string>();
+  for (const style of styles) {
+    if (!isRecord(style) || typeof style.fontFamily !== 'string') continue;
+    const first = style.fontFamily
+      .split(',')[0]
+      .trim()
+      .replace(/^["']|["']$/g, '');
+    if (first !== '') families.add(first);
+  }
+  return [...families].sort();
+}
+
 function keyedClip(clip: Clip): Record<string, unknown> {
   const kept: Record<string, unknown> = {};
   for (const key of Object.keys(clip)) if (!VOLATILE_CLIP_KEYS.has(key)) kept[key] = clip[key];
@@ -92,10 +142,14 @@ function keyedClip(clip: Clip): Record<string, unknown> {
 }
 
 /** What a card key hashes; exported for the tests that check which edits change it. */
-export function textCardKeyPayload(project: TextCardKeyProject, clip: Clip): Record<string, unknown> {
+export function textCardKeyPayload(project: TextCardKeyProject, clip: Clip, fontAvailable?: FontAvailable): Record<string, unknown> {
   const size = textCardSize(project);
+  const missingFonts = fontAvailable ? cardFontFamilies(clip).filter((family) => !fontAvailable(family)) : [];
   return {
     v: TEXT_CARD_KEY_VERSION,
+    renderer: TEXT_CARD_RENDERER_VERSION,
+    ...(cardUsesSeed(clip) ? { seed: clip.id } : {}),
+    ...(missingFonts.length > 0 ? { missingFonts } : {}),
     fps: project.fps,
     canvas: { width: size.canvas.width, height: size.canvas.height },
     width: size.width,
@@ -105,7 +159,7 @@ export function textCardKeyPayload(project: TextCardKeyProject, clip: Clip): Rec
   };
 }
 
-export function textCardKey(project: TextCardKeyProject, clip: Clip): TextCardKey {
-  const text = stableKeyJson(textCardKeyPayload(project, clip));
+export function textCardKey(project: TextCardKeyProject, clip: Clip, fontAvailable?: FontAvailable): TextCardKey {
+  const text = stableKeyJson(textCardKeyPayload(project, clip, fontAvailable));
   return `tc${TEXT_CARD_KEY_VERSION}-${textHash53(text, 1).toString(36)}-${textHash53(text, 7).toString(36)}`;
 }

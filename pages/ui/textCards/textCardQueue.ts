@@ -5,7 +5,7 @@ import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipTimelineFrames } from '../../../project/ui/model/clipTiming.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { textCardEligibility, type TextCardProject } from './textCardEligibility.ts';
-import { textCardKey, textCardSize, type TextCardKey } from './textCardKey.ts';
+import { textCardKey, textCardSize, type FontAvailable, type TextCardKey } from './textCardKey.ts';
 
 /** One card offered for rendering. */
 export interface TextCardCacheItem {
@@ -34,7 +34,7 @@ function distance(clip: Clip, frames: number, playhead: number): number {
   return 2 * (playhead - end) + 1;
 }
 
-export function textCardQueue(project: TextCardProject, playhead: number): readonly TextCardCacheItem[] {
+export function textCardQueue(project: TextCardProject, playhead: number, fontAvailable?: FontAvailable): readonly TextCardCacheItem[] {
   const size = textCardSize(project);
   const ranked: { readonly rank: number; readonly item: TextCardCacheItem }[] = [];
   for (const clip of project.clips) {
@@ -46,7 +46,7 @@ export function textCardQueue(project: TextCardProject, playhead: number): reado
       rank,
       item: {
         clipId: clip.id,
-        key: textCardKey(project, clip),
+        key: textCardKey(project, clip, fontAvailable),
         width: size.width,
         height: size.height,
         fullWidth: size.canvas.width,

@@ -237,3 +237,30 @@ describe('textCardQueue', () => {
     expect(textCardQueue(project([b, off, a]), 0).map((item) => item.clipId)).toEqual(['b', 'a']);
   });
 });
+
+describe('text card key: what the picture depends on beyond the record', () => {
+  const sparkle = { goldDust: { enabled: true, amount: 40, opacity: 1, spread: 1 } };
+
+  it('keys the id of clips whose gold dust or twinkle it seeds, and only those', () => {
+    const doc = project([]);
+    const plainA = title('a', 0, 30);
+    const plainB = title('b', 0, 30);
+    expect(textCardKey(doc, plainA)).toBe(textCardKey(doc, plainB));
+    const dustA = title('a', 0, 30, { textStyle: sparkle } as Partial<Clip>);
+    const dustB = title('b', 0, 30, { textStyle: sparkle } as Partial<Clip>);
+    expect(textCardKey(doc, dustA)).not.toBe(textCardKey(doc, dustB));
+    const twinkle = { loopAnimation: { enabled: true, type: 'twinkle' } };
+    expect(textCardKey(doc, title('a', 0, 30, twinkle))).not.toBe(textCardKey(doc, title('b', 0, 30, twinkle)));
+    // Moving a seeded clip keeps its key.
+    expect(textCardKey(doc, { ...dustA, timelineStartFrame: 90 })).toBe(textCardKey(doc, dustA));
+  });
+
+  it('keys the fonts a card could not draw, so a card made without its font is not reused once it is there', () => {
+    const doc = project([]);
+    const clip = title('a', 0, 30, { textStyle: { fontFamily: '"jf-openhuninn-2.1", PingFang TC, sans-serif' } } as Partial<Clip>);
+    const installed = textCardKey(doc, clip, () => true);
+    const missing = textCardKey(doc, clip, (family) => family !== 'jf-openhuninn-2.1');
+    expect(missing).not.toBe(installed);
+    expect(installed).toBe(textCardKey(doc, clip));
+  });
+});
