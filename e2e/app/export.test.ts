@@ -171,3 +171,35 @@ it('exports the timeline for social media with an extra 9:16 file and a still of
   copyFileSync(join(folder, 'frame_000000.png'), join(SCREENSHOT_DIR, 'export-frame_000000.png'));
   await screenshot(editor, 'export-panel-frame.png');
 });
+
+// The still frame does not need the monitor: with the 預覽 panel closed from its tab, 輸出目前影格
+// still writes the PNG and releases the button.
+it('exports the frame at the playhead with the 預覽 panel closed', { timeout: 180_000 }, async () => {
+  const projectPath = writeExportProject(app.box.home);
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]') !== null && document.querySelector('[data-testid="export-panel"]') !== null;`);
+  const move = await realPointer(app, editor);
+
+  await clickElement(editor, move, '.docked-tab[data-panel-id="program-monitor"] .docked-tab-close');
+  await waitInPage(
+    editor,
+    `return document.querySelector('.docked-tab[data-panel-id="program-monitor"]') === null && document.querySelector('[data-testid="program-viewer-canvas"]') === null;`,
+  );
+
+  await clickElement(editor, move, '.docked-tab[data-panel-id="export-panel"]');
+  await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"] .export-badge')?.textContent === '可輸出';`, [], 60_000);
+  const folder = await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-destination').textContent;`);
+  await clickElement(editor, move, '[data-testid="export-panel"] .export-frame', '輸出目前影格');
+  const report = await waitInPage<string | null>(
+    editor,
+    `return document.querySelector('[data-testid="export-panel"] .export-frame-report')?.textContent || null;`,
+    [],
+    120_000,
+  );
+  await screenshot(editor, 'export-frame-without-preview.png');
+  // The service names the file: frame_000000.png, or "frame_000000 2.png" beside an earlier one.
+  const written = /^已輸出 1920×1080 圖片 →(frame_000000(?: \d+)?\.png)$/.exec(report ?? '');
+  expect(written, report ?? '').not.toBeNull();
+  expect(await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-frame').textContent;`)).toBe('輸出目前影格');
+  expect(probe(join(folder, written![1]))).toMatchObject({ width: 1920, height: 1080, codec: 'png' });
+});

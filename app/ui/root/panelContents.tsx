@@ -8,7 +8,7 @@ import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
-import { ProgramMonitorWithFrameExport } from '../../../preview/ui/monitor/ProgramMonitorWithFrameExport';
+import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
@@ -49,7 +49,7 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
   return (
-    <ProgramMonitorWithFrameExport
+    <SessionPreviewMonitor
       session={editor}
       revision={revision}
       runAction={runAction ?? (() => undefined)}
@@ -66,7 +66,7 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
         fps={editor.state.document.fps}
         projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
-    </ProgramMonitorWithFrameExport>
+    </SessionPreviewMonitor>
   );
 }
 

@@ -9,8 +9,6 @@ import type { LayoutPresetOption } from '../../../app/ui/workspace/panels';
 import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
-import type { FrameExportReport, FrameExportRequest } from '../../../project/ui/export/model/frameExport';
-import { useProgramFrameExport } from '../../../project/ui/export/useProgramFrameExport';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
 import { PreviewOverlays } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
@@ -38,10 +36,6 @@ export interface SessionPreviewMonitorProps {
   readonly planOptions?: Partial<NativePlanOptions>;
   readonly viewerLayers?: ReactNode;
   readonly children?: ReactNode;
-  /** A still-frame export asked for by the export panel: the program frame at the playhead. */
-  readonly frameExportRequest?: FrameExportRequest;
-  /** The outcome of each frame export, once per request. */
-  readonly onFrameExported?: (report: FrameExportReport) => void;
 }
 
 /** The preview plan of the project, as the native player reads it. */
@@ -63,19 +57,8 @@ export const TRANSPORT_ACTIONS: Readonly<Record<TransportAction, readonly [strin
   'source-end': ['source_append'],
 };
 
-export function SessionPreviewMonitor({
-  session,
-  runAction,
-  layout,
-  writePlan = writeNativePlan,
-  planOptions,
-  viewerLayers,
-  children,
-  frameExportRequest,
-  onFrameExported,
-}: SessionPreviewMonitorProps) {
+export function SessionPreviewMonitor({ session, runAction, layout, writePlan = writeNativePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
   const { document, playheadFrame } = session.state;
-  useProgramFrameExport(document, playheadFrame, frameExportRequest, onFrameExported);
   const { view } = session;
   const source = timelineMenuServices(session).source;
   const asset = sourceAsset(session);

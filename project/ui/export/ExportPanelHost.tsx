@@ -1,6 +1,7 @@
 // The export panel in its workspace panel: it reads the project, the selection and the In/Out marks
 // from the editor session, stores answered render jobs in the project without an undo entry (a job
-// is no edit), and passes still-frame requests to the preview monitor through the frame channel.
+// is no edit), and renders still frames at the session's playhead through the render service, whether
+// or not the preview panel is shown; their reports go to the frame channel.
 import { useSyncExternalStore } from 'react';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { chooseExportDirectory, revealInFinder } from '../../../pages/ground/bridge/commands/projectCommands.ts';
@@ -8,8 +9,9 @@ import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime.ts
 import { upsertRenderJob } from '../model/document.ts';
 import type { JsonRecord } from '../model/records.ts';
 import { ExportPanel } from './components/ExportPanel/ExportPanel.tsx';
-import { lastFrameExportReport, requestFrameExport, useFrameExportReport } from './frameExportChannel.ts';
-import { renderServiceClient } from './renderServiceClient.ts';
+import { lastFrameExportReport, reportFrameExport, useFrameExportReport } from './frameExportChannel.ts';
+import { exportProgramFrame, type FrameExportRequest, type RenderStill } from './model/frameExport.ts';
+import { renderServiceClient, renderServiceStill } from './renderServiceClient.ts';
 import { createExportPanelStore, type ExportCommands, type ExportPanelStore } from './state/exportPanelStore.ts';
 
 const desktopCommands: ExportCommands = {
@@ -24,15 +26,21 @@ export function storeRenderJob(session: EditorSession, job: JsonRecord): void {
   context.replaceDocument(upsertRenderJob(context.state.document, job));
 }
 
+/** Renders the program frame at the session's playhead for the request and reports the outcome once. */
+export function exportSessionFrame(session: EditorSession, request: FrameExportRequest, renderStill: RenderStill = renderServiceStill): Promise<void> {
+  const { document, playheadFrame } = session.state;
+  return exportProgramFrame(document, playheadFrame, request, renderStill).then(reportFrameExport);
+}
+
 /** The page's export panel store over the editor session, the render service and the native commands. */
-export function createSessionExportStore(session: EditorSession): ExportPanelStore {
+export function createSessionExportStore(session: EditorSession, renderStill: RenderStill = renderServiceStill): ExportPanelStore {
   const { state, view } = session;
   return createExportPanelStore({
     project: () => state.document,
     selection: () => ({ selectedClipId: state.selectedClipId || null, selectedClipIds: state.selectedClipIds }),
     marks: () => ({ inFrame: view.marks.inFrame, outFrame: view.marks.outFrame }),
     storeJob: (job) => storeRenderJob(session, job),
-    requestFrameExport,
+    requestFrameExport: (request) => void exportSessionFrame(session, request, renderStill),
     lastFrameExport: lastFrameExportReport,
     client: renderServiceClient,
     commands: desktopCommands,

@@ -159,7 +159,7 @@ export function canExportFrame(store: ExportPanelStore): boolean {
   return viewNow(store).canExportFrame;
 }
 
-/** Asks the preview monitor for the frame at the playhead, saved in the shown destination. */
+/** Exports the program frame at the playhead into the shown destination. */
 export function exportFrame(store: ExportPanelStore): void {
   const view = viewNow(store);
   if (!view.canExportFrame) return;

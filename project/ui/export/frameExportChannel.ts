@@ -1,44 +1,27 @@
-// The page-wide link between the export panel and the preview monitor for still-frame exports: the
-// panel posts a request, the monitor takes it, renders the frame and posts its report back. The two
-// live in different workspace panels, so they meet here rather than through props.
+// The page-wide report of the last still-frame export: the export renders the frame and posts its
+// report here, and the export panel (drawn again when it is shown) reads it from here, so a panel
+// hidden or shown again in the meantime still sees how the export ended.
 import { useSyncExternalStore } from 'react';
-import type { FrameExportReport, FrameExportRequest } from './model/frameExport.ts';
+import type { FrameExportReport } from './model/frameExport.ts';
 
-interface ChannelState {
-  readonly request: FrameExportRequest | undefined;
-  readonly report: FrameExportReport | undefined;
-}
-
-let state: ChannelState = { request: undefined, report: undefined };
+let report: FrameExportReport | undefined;
 const listeners = new Set<() => void>();
-
-function update(next: ChannelState): void {
-  state = next;
-  for (const listener of listeners) listener();
-}
 
 function subscribe(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);
 }
 
-export function requestFrameExport(request: FrameExportRequest): void {
-  update({ ...state, request });
-}
-
-export function reportFrameExport(report: FrameExportReport): void {
-  update({ ...state, report });
-}
-
-export function useFrameExportRequest(): FrameExportRequest | undefined {
-  return useSyncExternalStore(subscribe, () => state.request);
+export function reportFrameExport(next: FrameExportReport): void {
+  report = next;
+  for (const listener of listeners) listener();
 }
 
 /** The last report, read when an action runs. */
 export function lastFrameExportReport(): FrameExportReport | undefined {
-  return state.report;
+  return report;
 }
 
 export function useFrameExportReport(): FrameExportReport | undefined {
-  return useSyncExternalStore(subscribe, () => state.report);
+  return useSyncExternalStore(subscribe, () => report);
 }

@@ -52,7 +52,7 @@ export interface ExportPanelSources {
   marks(): { readonly inFrame: number | null; readonly outFrame: number | null };
   /** Stores an answered job in the project's `renderJobs` (merged by id). */
   storeJob(job: JsonRecord): void;
-  /** Asks the preview monitor to export the frame at the playhead. */
+  /** Exports the program frame at the playhead (rendered by the service) and reports it to the frame channel. */
   requestFrameExport(request: FrameExportRequest): void;
   lastFrameExport(): FrameExportReport | undefined;
   readonly client: ExportRenderClient;
