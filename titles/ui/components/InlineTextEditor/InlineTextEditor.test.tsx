@@ -40,7 +40,8 @@ describe('InlineTextEditor', () => {
     expect(field.selectionStart).toBe(6);
     expect(field.getAttribute('aria-label')).toBe('直接編輯文字');
     expect(mounted.container.querySelector('[role="group"]')?.getAttribute('aria-label')).toBe('預覽直接改字');
-    expect(mounted.container.textContent).toContain('Enter 換行 · ⌘Enter 完成 · Esc 取消');
+    expect(mounted.container.textContent).toContain('Enter 換行 · Ctrl+Enter 完成 · Esc 取消');
+    expect(field.style.textAlign).toBe('left');
     expect(document.body.dataset.inlineTextEditing).toBe('1');
     await mounted.unmount();
     expect(document.body.dataset.inlineTextEditing).toBeUndefined();

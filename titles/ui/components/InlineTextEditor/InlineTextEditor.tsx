@@ -2,6 +2,8 @@
 // font and alignment, that retypes the clip as the user types. The host previews each draft, writes
 // the commit as one edit, and closes the editor; Escape leaves the project as it was.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactElement } from 'react';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { isRecord } from '../../../../project/ui/model/records.ts';
 import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
 import { replaceClipText } from '../../model/clipTextEdits.ts';
 import { inlineEditorPlacement, inlineEditorRows, type Box, type EditableClip } from '../../model/inlineTextEdit.ts';
@@ -19,6 +21,15 @@ export interface InlineTextEditorProps<C extends EditableClip> {
 
 const SMALLEST_FONT = 14;
 const LARGEST_FONT = 72;
+
+/** The hint of the editor's keys, with this keyboard's name for the primary modifier. */
+const KEY_HINT = shortcutText('Enter 換行 · ⌘Enter 完成 · Esc 取消');
+
+/** The alignment the title's style gives, else left. */
+function alignmentOf(style: unknown): 'left' | 'center' | 'right' {
+  const align = isRecord(style) ? (style.align ?? style.textAlign) : undefined;
+  return align === 'center' || align === 'right' ? align : 'left';
+}
 
 function textOf(clip: EditableClip): string {
   return typeof clip.text === 'string' ? clip.text : '';
@@ -118,7 +129,7 @@ export function InlineTextEditor<C extends EditableClip>({ clip, box, canvas, on
           rows={inlineEditorRows(text)}
           value={text}
           spellCheck={false}
-          style={{ fontFamily: style.fontFamily, textAlign: style.align ?? 'left', fontSize }}
+          style={{ fontFamily: style.fontFamily, textAlign: alignmentOf(clip.textStyle), fontSize }}
           onChange={(event) => {
             const kind = (event.nativeEvent as InputEvent).inputType;
             change(event.target.value, kind === 'historyUndo' || kind === 'historyRedo');
@@ -137,7 +148,7 @@ export function InlineTextEditor<C extends EditableClip>({ clip, box, canvas, on
           }}
         />
         <div className="inline-text-editor-bar">
-          <span className="inline-text-editor-hint">Enter 換行 · ⌘Enter 完成 · Esc 取消</span>
+          <span className="inline-text-editor-hint">{KEY_HINT}</span>
           <button type="button" className="inline-text-editor-cancel" onClick={() => finish(false)}>
             取消
           </button>
