@@ -46,6 +46,9 @@ export interface MonitorProject {
   readonly styleGuide?: { readonly solidBackground?: unknown };
 }
 
+/** Said while the native player finds no sound output. */
+export const NO_SOUND_OUTPUT_NOTE = '找不到聲音輸出裝置：預覽會播放畫面，但沒有聲音。';
+
 export interface MonitorSourceAsset {
   readonly id: string;
   readonly name: string;
@@ -560,6 +563,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
           {errorText}
         </p>
       )}
+      {!source && wanted && native.ready && native.soundless && <p className="monitor-note">{NO_SOUND_OUTPUT_NOTE}</p>}
       {props.children}
     </section>
   );

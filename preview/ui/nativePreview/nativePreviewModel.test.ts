@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  coveredBy,
   DEFAULT_NATIVE_BACKGROUND,
   frameKey,
   pageBackgroundColour,
@@ -113,4 +114,17 @@ describe('rectangle key and plan summary', () => {
       playable: true,
     });
   });
+});
+
+describe('layers over the picture', () => {
+  const picture = { left: 100, top: 100, width: 640, height: 360 };
+  it.each([
+    { name: 'a dialog over the middle', cover: { left: 300, top: 50, width: 400, height: 300 }, want: true },
+    { name: 'a menu touching the corner by a pixel', cover: { left: 739, top: 459, width: 100, height: 100 }, want: true },
+    { name: 'a menu beside it', cover: { left: 740, top: 100, width: 100, height: 100 }, want: false },
+    { name: 'a list above it', cover: { left: 100, top: 0, width: 640, height: 100 }, want: false },
+  ])('$name', ({ cover, want }) => {
+    expect(coveredBy(picture, [cover])).toBe(want);
+  });
+  it('is not covered by nothing', () => expect(coveredBy(picture, [])).toBe(false));
 });

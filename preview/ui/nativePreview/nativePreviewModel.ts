@@ -103,6 +103,21 @@ export function frameKey(canvas: PageRect | null, clip: PageRect | null, visible
   return `${numbers.map((value) => (value ?? 0).toFixed(1)).join(',')},${visible}`;
 }
 
+/**
+ * Page layers that lie over everything else: dialogs, menus and pop-up lists. The native picture
+ * is under the page, so one of them over the picture hides it rather than let it show through.
+ */
+export const COVERING_LAYERS = 'dialog[open], [role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]';
+
+/** Whether any of the rectangles overlaps the picture's by at least a pixel each way. */
+export function coveredBy(picture: PageRect, covers: readonly PageRect[]): boolean {
+  return covers.some((cover) => {
+    const width = Math.min(picture.left + picture.width, cover.left + cover.width) - Math.max(picture.left, cover.left);
+    const height = Math.min(picture.top + picture.height, cover.top + cover.height) - Math.max(picture.top, cover.top);
+    return width >= 1 && height >= 1;
+  });
+}
+
 /** Frames the clock reported to the monitor in the last 3 s (at most 400, the oldest go first). */
 export class RecentPushes {
   private entries: { frame: number; at: number }[] = [];

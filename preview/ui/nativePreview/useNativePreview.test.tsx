@@ -251,6 +251,43 @@ describe('useNativePreview', () => {
     expect(preview().failure?.()).toBeNull();
   });
 
+  it('hides the picture while a dialog of the page lies over it', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    await flush(20);
+    const lastVisible = () => (shell.named('setFrame').at(-1) as NativePreviewFrameArgs).visible;
+    expect(lastVisible()).toBe(true);
+    const dialog = document.createElement('div');
+    dialog.setAttribute('role', 'dialog');
+    dialog.getBoundingClientRect = () => ({ left: 200, top: 100, width: 300, height: 200, x: 200, y: 100, right: 500, bottom: 300, toJSON: () => ({}) });
+    document.body.appendChild(dialog);
+    await flush(20);
+    expect(lastVisible()).toBe(false);
+    dialog.remove();
+    await flush(20);
+    expect(lastVisible()).toBe(true);
+  });
+
+  it('says the player plays without sound once it reports no sound output', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    h.preview!.play(0, 1);
+    for (const [sound, soundless] of [
+      ['pending', false],
+      ['none', true],
+      ['server', false],
+    ] as const) {
+      shell.setState({ seconds: 1, rate: 1, status: 2, control: 2, sound });
+      h.preview!.clockFrame(h.now);
+      await flush();
+      expect(h.preview!.soundless).toBe(soundless);
+    }
+  });
+
   it('remembers pushed frames for 3 s, mirrors the volume and refreshes the paused picture after a sleep', async () => {
     const shell = fakeClient();
     const h = harness();

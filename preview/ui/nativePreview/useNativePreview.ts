@@ -7,6 +7,8 @@ import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import { desktopNativePreviewClient, type NativePreviewClient } from './nativePreviewClient';
 import {
+  COVERING_LAYERS,
+  coveredBy,
   DRIFT_TRACE_SECONDS,
   frameKey,
   pageBackgroundColour,
@@ -69,6 +71,8 @@ export interface NativePreview {
   lastState(): NativePreviewState | null;
   /** Why the player stopped by itself while playing (its item failed), or none. */
   failure?(): string | null;
+  /** The player found no sound output: it plays its picture without sound. */
+  readonly soundless?: boolean;
 }
 
 /** Shown when the player's item fails while it plays. */
@@ -92,6 +96,16 @@ function clipContainerOf(canvas: HTMLElement): HTMLElement | null {
   return null;
 }
 
+// The rectangles of the page's dialogs, menus and pop-up lists that are shown.
+function coveringRects(): PageRect[] {
+  const rects: PageRect[] = [];
+  for (const element of document.querySelectorAll(COVERING_LAYERS)) {
+    const rect = rectOf(element);
+    if (rect && rect.width > 0 && rect.height > 0) rects.push(rect);
+  }
+  return rects;
+}
+
 function rectOf(element: Element | null): PageRect | null {
   if (!element) return null;
   const rect = element.getBoundingClientRect();
@@ -106,6 +120,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   const [attached, setAttached] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const [error, setError] = useState('');
+  const [soundless, setSoundless] = useState(false);
 
   // The latest inputs for callbacks that outlive a render.
   const latest = useRef(inputs);
@@ -238,7 +253,8 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
       const current = latest.current.getCanvas();
       const canvasRect = rectOf(current);
       const clipRect = rectOf(latest.current.getViewport() ?? clipContainer);
-      const visible = loaded && canvasRect !== null && canvasRect.width > 1 && canvasRect.height > 1;
+      // A dialog, menu or pop-up over the picture hides it: the picture never shows through the page.
+      const visible = loaded && canvasRect !== null && canvasRect.width > 1 && canvasRect.height > 1 && !coveredBy(canvasRect, coveringRects());
       const key = frameKey(canvasRect, clipRect, visible);
       if (key !== lastKey) {
         lastKey = key;
@@ -318,6 +334,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
         }
         if (previous && previous.state.control !== state.control) trace('nativeControl', previous.state.control, state.control, state.seconds);
         lastStateRef.current = { state, at: arrived };
+        if (state.sound === 'none' || state.sound === 'server') setSoundless(state.sound === 'none');
         if (playingRef.current && state.control === 2) sawPlayingRef.current = true;
         if (playingRef.current && state.status === 3 && !failedRef.current) {
           failedRef.current = true;
@@ -402,5 +419,6 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     seek,
     lastState,
     failure,
+    soundless,
   };
 }
