@@ -2,9 +2,13 @@
 // queue JSON commands here, the editor page fetches them, runs them and acknowledges each outcome.
 // The page also publishes its state every second, which agents read back as a project summary.
 //
-// Queued commands are handed out under a lease: a command handed to the page is not handed out again
-// until its lease lapses (the page renews it while the command runs), so a page that dies mid-command
-// does not lose it. Outcomes are kept (a bounded number) so a repeated acknowledgement still answers.
+// Queued commands are handed out under a lease to the page session that polls with `app=1`: a command
+// is not handed out again until its lease lapses (the page renews it while the command runs), and then
+// only to the same page, which remembers its outcome. A page that reloaded mid-command is a new
+// session: the command it held fails with a clear outcome instead of running a second time on a page
+// that knows nothing of it. A poll without `app=1` only lists the queue. Outcomes are kept (a bounded
+// number), so a repeated acknowledgement, or a command sent again with the id of one that finished,
+// answers the first outcome.
 // The log gets a command's type and id, never its body or a project document.
 
 import { randomUUID } from 'node:crypto';
@@ -19,6 +23,9 @@ const DEFAULT_WAIT_MS = 30000;
 const PROJECT_WAIT_MS = 2500;
 const MAX_WAIT_MS = 10 * 60 * 1000;
 const MAX_ID_LENGTH = 200;
+
+export const LEASE_LOST_CODE = 'page_reloaded';
+export const LEASE_LOST_MESSAGE = '編輯器在執行這筆指令時重新載入，指令沒有完成，也不會在新的頁面上執行。請重新讀取狀態後再送出。';
 
 const isRecord = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
@@ -106,7 +113,12 @@ export function agentBusEndpoints({
       ids.add(id);
     }
     for (const command of prepared) {
-      queue.set(command.id, { command, leaseUntil: 0 });
+      // A retry of a finished command keeps its first outcome: it is not run again.
+      if (outcomes.has(command.id) || withdrawn.has(command.id)) {
+        log(`agent command repeated ${command.type} ${command.id}`);
+        continue;
+      }
+      queue.set(command.id, { command, leaseUntil: 0, leasedBy: undefined });
       log(`agent command queued ${command.type} ${command.id}`);
     }
     return prepared.map((command) => command.id);
@@ -116,6 +128,24 @@ export function agentBusEndpoints({
     outcomes.delete(id);
     outcomes.set(id, outcome);
     while (outcomes.size > MAX_KEPT_OUTCOMES) outcomes.delete(outcomes.keys().next().value);
+  };
+
+  /** Ends a queued command with an outcome the service itself gives, and wakes its callers. */
+  const finishQueued = (id, outcome, log) => {
+    const entry = queue.get(id);
+    queue.delete(id);
+    keepOutcome(id, outcome);
+    log(`agent command failed ${entry?.command.type ?? ''} ${id}`);
+    for (const wake of [...(waiters.get(id) ?? [])]) wake(outcome);
+  };
+
+  /** Where a command stands: queued, running (leased), completed, failed or withdrawn. */
+  const statusOfCommand = (id) => {
+    const entry = queue.get(id);
+    if (entry !== undefined) return { id, type: entry.command.type, status: entry.leaseUntil > now() ? 'running' : 'queued' };
+    if (outcomes.has(id)) return resultOf(id, outcomes.get(id));
+    if (withdrawn.has(id)) return { id, status: 'withdrawn' };
+    throw new HttpError(404, `no such command: ${id}`);
   };
 
   const waitFor = (id, timeoutMs) =>
@@ -184,15 +214,24 @@ export function agentBusEndpoints({
       },
     },
     {
-      // The page's poll: every command whose lease is free or lapsed, leased to the caller now.
+      // The page's poll (`app=1`): every command whose lease is free or lapsed, leased to the polling
+      // page session now. A lapsed lease of another session (the page reloaded) fails its command.
+      // Without `app=1` the queue is only listed, nothing leased.
       method: 'GET',
       path: SERVICE_ROUTES.agentAppCommands,
-      handle: () => {
+      handle: ({ url, log }) => {
+        if (url?.searchParams.get('app') !== '1') return { ok: true, commands: [...queue.values()].map((entry) => entry.command) };
+        const session = url.searchParams.get('session') || pageSession || null;
         const at = now();
         const commands = [];
-        for (const entry of queue.values()) {
+        for (const [id, entry] of [...queue.entries()]) {
           if (entry.leaseUntil > at) continue;
+          if (entry.leasedBy != null && session != null && entry.leasedBy !== session) {
+            finishQueued(id, { ok: false, code: LEASE_LOST_CODE, message: LEASE_LOST_MESSAGE }, log);
+            continue;
+          }
           entry.leaseUntil = at + leaseMs;
+          entry.leasedBy = session;
           commands.push(entry.command);
         }
         return { ok: true, commands };
@@ -213,10 +252,11 @@ export function agentBusEndpoints({
       path: SERVICE_ROUTES.agentAppRunAndWait,
       handle: async ({ body, log }) => {
         if (!isRecord(body)) throw new HttpError(400, 'run-and-wait needs {command, timeoutMs}');
+        if (isRecord(body.command) && withdrawn.has(body.command.id)) throw new HttpError(409, `command ${body.command.id} was withdrawn: its caller stopped waiting`);
         const wanted = Number(body.timeoutMs ?? DEFAULT_WAIT_MS);
         const timeoutMs = Number.isFinite(wanted) && wanted > 0 ? Math.min(wanted, MAX_WAIT_MS) : DEFAULT_WAIT_MS;
         const [id] = enqueue([body.command], log);
-        const outcome = await waitFor(id, timeoutMs);
+        const outcome = outcomes.has(id) ? outcomes.get(id) : await waitFor(id, timeoutMs);
         if (outcome === undefined) {
           // The caller is told it failed, so the command is withdrawn, whether or not a page took
           // it: a page that went away mid-command must not have it handed out again to run later.
@@ -229,6 +269,12 @@ export function agentBusEndpoints({
         }
         return { ok: true, results: [resultOf(id, outcome)] };
       },
+    },
+    {
+      // Where one command stands, for agents that queued it without waiting.
+      method: 'GET',
+      path: SERVICE_ROUTES.agentAppCommand,
+      handle: ({ params }) => ({ ok: true, ...statusOfCommand(params.id) }),
     },
     {
       method: 'POST',

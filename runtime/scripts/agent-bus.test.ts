@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { agentBusEndpoints, type AgentBusEndpoint } from './agent-bus.mjs';
+import { agentBusEndpoints, LEASE_LOST_CODE, LEASE_LOST_MESSAGE, type AgentBusEndpoint } from './agent-bus.mjs';
 
 class HttpError extends Error {
   constructor(
@@ -21,13 +21,15 @@ function setUp(options: { maxQueued?: number } = {}) {
   endpoints = agentBusEndpoints({ HttpError, now: () => clock, newId: () => `gen-${(counter += 1)}`, ...options });
 }
 
-function call(method: string, route: string, body?: unknown, params?: Record<string, string>): unknown {
+function call(method: string, route: string, body?: unknown, params?: Record<string, string>, query = ''): unknown {
   const endpoint = endpoints.find((e) => e.method === method && e.path === route);
   if (!endpoint) throw new Error(`no endpoint ${method} ${route}`);
-  return endpoint.handle({ body, params, log: (line) => void logged.push(line) });
+  return endpoint.handle({ body, params, url: new URL(`http://127.0.0.1${route}${query}`), log: (line) => void logged.push(line) });
 }
 
-const poll = () => (call('GET', '/agent/app/commands') as { commands: { id: string; type: string }[] }).commands;
+/** The page's poll: `app=1` leases, to the page session named (else the one that last reported). */
+const poll = (session?: string) =>
+  (call('GET', '/agent/app/commands', undefined, undefined, `?app=1${session ? `&session=${session}` : ''}`) as { commands: { id: string; type: string }[] }).commands;
 const ack = (id: string, outcome: unknown) => call('POST', '/agent/app/commands/:id/ack', outcome, { id });
 
 function statusOf(run: () => unknown): number | undefined {
@@ -104,6 +106,44 @@ describe('leases', () => {
     expect(ack('c1', { ok: true, message: '已復原。' })).toEqual({ ok: true, id: 'c1' });
     expect(poll()).toEqual([]);
     expect(statusOf(() => call('POST', '/agent/app/commands/:id/renew', undefined, { id: 'c1' }))).toBe(404);
+  });
+});
+
+describe('leases across page reloads, listing and retries', () => {
+  it('hands a lapsed lease back only to the page that held it; after a reload the command fails clearly', async () => {
+    call('POST', '/agent/app/commands', { id: 'k1', type: 'split_clip' });
+    const waiting = call('POST', '/agent/app/commands/run-and-wait', { command: { id: 'k2', type: 'remove_clips' }, timeoutMs: 60_000 }) as Promise<unknown>;
+    expect(poll('page-a').map((c) => c.id)).toEqual(['k1', 'k2']);
+    clock += 20_000; // the lease lapsed while page A still runs k1
+    expect(poll('page-a').map((c) => c.id)).toEqual(['k1', 'k2']);
+    clock += 20_000; // page A reloaded: its new session must not run what the old page held
+    expect(poll('page-b')).toEqual([]);
+    const failed = call('GET', '/agent/app/commands/:id', undefined, { id: 'k1' });
+    expect(failed).toMatchObject({ id: 'k1', status: 'failed', result: { ok: false, code: LEASE_LOST_CODE, message: LEASE_LOST_MESSAGE } });
+    await expect(waiting).resolves.toMatchObject({ results: [{ id: 'k2', status: 'failed', result: { code: LEASE_LOST_CODE } }] });
+    // A command queued after the reload goes to the new page as usual.
+    call('POST', '/agent/app/commands', { id: 'k3', type: 'undo' });
+    expect(poll('page-b').map((c) => c.id)).toEqual(['k3']);
+  });
+
+  it("lists the queue without leasing it when the poll is not the page's", () => {
+    call('POST', '/agent/app/commands', [{ id: 'l1', type: 'undo' }]);
+    const listed = call('GET', '/agent/app/commands') as { commands: { id: string }[] };
+    expect(listed.commands.map((c) => c.id)).toEqual(['l1']);
+    expect(call('GET', '/agent/app/commands/:id', undefined, { id: 'l1' })).toMatchObject({ status: 'queued', type: 'undo' });
+    expect(poll().map((c) => c.id)).toEqual(['l1']);
+    expect(call('GET', '/agent/app/commands/:id', undefined, { id: 'l1' })).toMatchObject({ status: 'running' });
+    expect(statusOf(() => call('GET', '/agent/app/commands/:id', undefined, { id: 'nobody' }))).toBe(404);
+  });
+
+  it('answers a retry with the same id from the first outcome without running it again', async () => {
+    call('POST', '/agent/app/commands', { id: 'r1', type: 'split_clip' });
+    poll();
+    ack('r1', { ok: true, message: '已在 frame 40 切開 clip：c1。' });
+    expect(call('POST', '/agent/app/commands', { id: 'r1', type: 'split_clip' })).toEqual({ ok: true, ids: ['r1'] });
+    expect(poll()).toEqual([]);
+    const again = await (call('POST', '/agent/app/commands/run-and-wait', { command: { id: 'r1', type: 'split_clip' }, timeoutMs: 1000 }) as Promise<unknown>);
+    expect(again).toEqual({ ok: true, results: [{ id: 'r1', status: 'completed', result: { ok: true, message: '已在 frame 40 切開 clip：c1。' } }] });
   });
 });
 

@@ -2,6 +2,7 @@
 export function contentTypeFor(file: string): string;
 export function byteRange(header: string | undefined, size: number): { start: number; end: number } | 'unsatisfiable' | undefined;
 export const MAX_FRAME_RATE: number;
+export const IMAGE_EXTENSIONS: ReadonlySet<string>;
 export function assetFieldsFromProbe(file: string, reply: unknown, fps: number, stderr?: string): Record<string, unknown>;
 /** One route of the media endpoint table, as the service's router calls it. */
 export interface MediaEndpoint {

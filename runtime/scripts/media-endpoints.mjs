@@ -41,7 +41,7 @@ const CONTENT_TYPES = {
   '.cube': 'text/plain; charset=utf-8',
 };
 
-const IMAGE_EXTENSIONS = new Set(['.png', '.jpg', '.jpeg', '.webp', '.heic', '.tif', '.tiff', '.bmp']);
+export const IMAGE_EXTENSIONS = new Set(['.png', '.jpg', '.jpeg', '.webp', '.heic', '.tif', '.tiff', '.bmp']);
 const IMAGE_SECONDS = 5;
 // The highest frame rate a movie may claim; a file that says more cannot be placed on a timeline.
 export const MAX_FRAME_RATE = 1000;

@@ -17,6 +17,7 @@ import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
+import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
@@ -78,6 +79,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     activeWorkDirs,
     log: writeLog,
   });
+  const media = mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') });
   const endpoints = [
     {
       method: 'GET',
@@ -85,7 +87,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
       handle: () => ({
         ok: true,
         service: 'korvel-render-service',
-        agentControl: false,
+        agentControl: true,
         parentPid: parentPid() ?? null,
         endpoints: endpoints.map((e) => `${e.method} ${e.path}`),
       }),
@@ -111,7 +113,13 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     // Renders: status, jobs, still frames.
     ...renders,
     // Local files for the pages' players, and media probing.
-    ...mediaEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache', 'media') }),
+    ...media,
+    // Agent imports (probed as /media/probe is), asset file checks and relinking by name.
+    ...agentProjectEndpoints({ HttpError, probe: (body) => media.find((e) => e.method === 'POST' && e.path === SERVICE_ROUTES.mediaProbe).handle({ body }) }),
+    // The agent's names for the full and range renders: the same jobs.
+    ...renders
+      .filter((e) => e.method === 'POST' && (e.path === SERVICE_ROUTES.renderFull || e.path === SERVICE_ROUTES.renderRange))
+      .map((e) => ({ ...e, path: e.path === SERVICE_ROUTES.renderFull ? SERVICE_ROUTES.agentRenderFull : SERVICE_ROUTES.agentRenderRange })),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
     ...textCards,

@@ -117,10 +117,10 @@ describe('local render service stand-in', () => {
     {
       name: 'an endpoint not built yet',
       method: 'GET',
-      path: '/agent/render/full?app=1',
+      path: '/agent/ai/providers?app=1',
       headers: { Origin: 'korvel://localhost' },
       status: 404,
-      error: 'endpoint not available yet: GET /agent/render/full',
+      error: 'endpoint not available yet: GET /agent/ai/providers',
       allowOrigin: 'korvel://localhost',
     },
     {
@@ -183,7 +183,8 @@ describe('local render service stand-in', () => {
       expect(reply.headers['access-control-allow-origin']).toBe('korvel://localhost');
       const status = JSON.parse(reply.body);
       expect(status.ok).toBe(true);
-      expect(status.agentControl).toBe(false);
+      // The command bus runs in this service, so agents may drive the editor through it.
+      expect(status.agentControl).toBe(true);
       expect(status.endpoints).toContain('GET /agent/status');
     }
   });

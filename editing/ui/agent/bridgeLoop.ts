@@ -104,7 +104,7 @@ export function createAgentBridgeLoop(options: AgentBridgeLoopOptions): AgentBri
       event('agent-tick-start', undefined, { visibility, focused });
       await publish();
       if (!desktop) return;
-      const commands = await client.fetchAgentAppCommands();
+      const commands = await client.fetchAgentAppCommands(options.readContext().runtimeSessionId);
       event('agent-commands-read', undefined, { count: commands.length });
       for (const raw of commands) {
         if (stopped) break;

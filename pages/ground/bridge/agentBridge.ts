@@ -210,8 +210,13 @@ export function createAgentBridge(options: AgentBridgeOptions = {}) {
       }
     },
 
-    async fetchAgentAppCommands(): Promise<unknown[]> {
-      const reply = await okJson(await request(service(SERVICE_ROUTES.agentAppCommands)), 'Agent app commands 讀取失敗。');
+    /**
+     * Leases the queued commands to this page session: a command leased here is handed out again only
+     * to the same session, so one that a reloaded page held fails instead of running twice.
+     */
+    async fetchAgentAppCommands(runtimeSessionId?: string): Promise<unknown[]> {
+      const query = runtimeSessionId ? `?session=${encodeURIComponent(runtimeSessionId)}` : '';
+      const reply = await okJson(await request(service(`${SERVICE_ROUTES.agentAppCommands}${query}`)), 'Agent app commands 讀取失敗。');
       return isRecord(reply) && Array.isArray(reply.commands) ? reply.commands : [];
     },
 
