@@ -89,3 +89,29 @@ it('draws a clip’s colour label, a title’s sound mark, and marks the clip un
   await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={1} />));
   expect(mounted.container.querySelectorAll('.timeline-clip.is-playhead-target')).toHaveLength(0);
 });
+
+it('the chosen cut’s hint leaves the bar 5 s after it was shown, also while playback draws the panel again and again', async () => {
+  const doc = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo],
+    clips: [videoClip('a', 0, 50), videoClip('b', 50, 50)],
+  };
+  const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
+  vi.useFakeTimers();
+  try {
+    mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
+    await act(async () => mounted!.container.querySelector<HTMLButtonElement>('.timeline-roll')!.click());
+    await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={1} />));
+    const hint = () => mounted!.container.querySelector('.timeline-hint-message')?.textContent ?? null;
+    expect(hint()).toMatch(/的剪接點/u);
+    for (let frame = 2; frame <= 60; frame += 1) {
+      editor.state.playheadFrame = frame;
+      await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={frame} />));
+      await act(async () => vi.advanceTimersByTime(100));
+    }
+    expect(hint()).toBeNull();
+  } finally {
+    vi.useRealTimers();
+  }
+});

@@ -537,10 +537,16 @@ export function TimelinePanel(props: TimelinePanelProps) {
     window.addEventListener('pointerdown', press, true);
     return () => window.removeEventListener('pointerdown', press, true);
   }, [selectedPoint]);
+  // The host may hand the same point over as a new object on every drawing (many a second while
+  // playing): the message is shown again only when the point itself or the clip list changes, so it
+  // still leaves the bar 5 s after it was shown.
+  const selectedPointKey = selectedPoint ? `${selectedPoint.trackId}:${selectedPoint.key}:${selectedPoint.leftClipId}:${selectedPoint.rightClipId}` : null;
+  const selectedPointRef = useRef(selectedPoint);
+  selectedPointRef.current = selectedPoint;
   useEffect(() => {
-    if (selectedPoint) showEditPointMessage(selectedPoint, clips);
-    // Shown again when the host's point or the clip list changes; not when only the mode does.
-  }, [selectedPoint, clips]);
+    if (selectedPointRef.current) showEditPointMessage(selectedPointRef.current, clips);
+    // Not when only the time display mode changes.
+  }, [selectedPointKey, clips]);
 
   // Rows are drawn once the viewport is measured, so a long timeline never draws every block before
   // the first window is known; until the stored window catches up it is computed here.

@@ -53,6 +53,18 @@ it('sets the zoom at once when the pointer moves away or the stretch passes its 
   expect(transforms()).toEqual(['', '', '', '']);
 });
 
+it('keeps the first burst when the pointer moves mid-burst before the host has drawn it', () => {
+  // The host sets its zoom on its next drawing, not while the wheel event runs.
+  commit.mockImplementation(() => undefined);
+  const wheel = preview();
+  wheel.step(1.5, 300, clampZoom);
+  wheel.step(1.2, 400, clampZoom);
+  vi.advanceTimersByTime(WHEEL_REST_MS);
+  expect(commit.mock.calls.map(([next]) => Number(next.toFixed(6)))).toEqual([144, 172.8]);
+  // The second burst stretches what is drawn (zoom 96) to its zoom.
+  expect(commit.mock.calls[1][1]).toBe(40);
+});
+
 it('does nothing at the zoom limit and leaves nothing stretched when disposed', () => {
   zoom = 240;
   const wheel = preview();

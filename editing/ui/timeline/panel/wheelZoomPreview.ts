@@ -45,6 +45,9 @@ export interface WheelZoomPreview {
 export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHost): WheelZoomPreview {
   let burst: Burst | null = null;
   let rest: ReturnType<typeof setTimeout> | undefined;
+  // The zoom a burst set, until the host draws it: a burst that follows at once (the pointer moved
+  // mid-burst) goes on from it instead of the zoom still drawn, so the first burst is kept.
+  let committed: { readonly zoom: number; readonly drawnZoom: number } | null = null;
 
   const unstretch = (layers: readonly HTMLElement[]) => {
     for (const layer of layers) {
@@ -59,6 +62,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
     if (!done) return;
     burst = null;
     unstretch(done.layers);
+    committed = { zoom: done.zoom, drawnZoom: host.zoom() };
     host.commit(done.zoom, done.anchorFrame);
   };
 
@@ -66,9 +70,11 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
     step(factor, clientX, clampZoom) {
       if (burst && Math.abs(clientX - burst.clientX) > ANCHOR_SLOP_PX) flush();
       if (!burst) {
-        const zoom = host.zoom();
+        const drawn = host.zoom();
+        const zoom = committed !== null && committed.drawnZoom === drawn ? committed.zoom : drawn;
+        committed = null;
         const layers = [...container.querySelectorAll<HTMLElement>(STRETCHED)];
-        burst = { anchorFrame: host.frameAt(clientX), clientX, basePixelsPerFrame: host.pixelsPerFrame(zoom), layers, zoom };
+        burst = { anchorFrame: host.frameAt(clientX), clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, zoom };
         // Each layer stretches around the pointer's place on it; every place is read before any is
         // written, so the reads cost one layout at most.
         const lefts = layers.map((layer) => layer.getBoundingClientRect().left);
