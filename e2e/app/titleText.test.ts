@@ -9,7 +9,8 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // Retyping a title in the real editor window, as a new user would: a title added with the timeline's
 // key shows "文字"; a double-click on it in the paused program monitor opens a field over it, "海邊日落"
 // is typed into that field through the keyboard and Ctrl+Enter finishes: the monitor and the timeline
-// block show the new words, one Ctrl+Z brings "文字" back, Escape during a second edit changes nothing,
+// block show the new words, one Ctrl+Z brings "文字" back, Escape during a second edit (opened from the
+// title's timeline block) changes nothing,
 // and the frame exported at the playhead carries the four characters where the title stands.
 
 const app = editorTest('korvel-app-title-text-');
@@ -184,8 +185,17 @@ it('retypes a title on the monitor with one undo step, leaves it alone on Escape
   app.xdotool('key', 'ctrl+z');
   expect(await titleWhen(editor, `title.monitor === '文字' && title.block.includes('文字')`)).not.toBeNull();
 
-  // A second edit left with Escape changes nothing, and adds no undo step: redo still brings the new words.
-  await openEditor();
+  // A second edit, opened from the title's block on the timeline, left with Escape: it changes
+  // nothing and adds no undo step, so redo still brings the new words.
+  const block = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.timeline-panel .timeline-clip[data-clip-id="' + arguments[0] + '"]').getBoundingClientRect();
+     return { x: box.left + Math.min(40, box.width / 2), y: box.top + box.height / 2 };`,
+    [id],
+  );
+  move(block.x, block.y);
+  app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
+  expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
   app.xdotool('type', '--delay', '40', 'xyz');
   expect(await titleWhen(editor, `title.monitor === '文字xyz'`)).not.toBeNull();
   app.xdotool('key', 'Escape');
