@@ -10,6 +10,7 @@ import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
 import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
+import { TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
@@ -66,6 +67,7 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
         fps={editor.state.document.fps}
         projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
       />
+      <TextCardCacheNotice document={editor.state.document} playheadFrame={editor.state.playheadFrame} onSave={() => runAction?.('project_save')} />
     </SessionPreviewMonitor>
   );
 }
