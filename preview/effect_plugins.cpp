@@ -2,7 +2,6 @@
 
 #include "engine/effect_entries.h"
 #include "engine/transition_entries.h"
-#include "platform/system/paths.h"
 #include "project/media_tools.h"
 
 #include <cstdlib>
@@ -84,23 +83,7 @@ void init_effects(const std::optional<fs::path>& resource_dir) {
   engine::effects_set_folders(builtin.string(), user ? user->string() : std::string());
 }
 
-std::vector<fs::path> plugin_roots() {
-  std::vector<fs::path> roots;
-  if (const char* listed = std::getenv("KORVEL_PLUGIN_DIRS")) {
-    const std::string_view text(listed);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      auto end = text.find(':', start);
-      if (end == std::string_view::npos) end = text.size();
-      if (end > start) roots.emplace_back(std::string(text.substr(start, end - start)));
-      start = end + 1;
-    }
-  }
-  if (const fs::path data = platform::app_data_dir(); !data.empty()) roots.push_back(data / "Plugins");
-  if (auto tools = project::media_tools::bundled_tool_dir(); tools && tools->has_parent_path())
-    roots.push_back(tools->parent_path() / "plugins");
-  return roots;
-}
+std::vector<fs::path> plugin_roots() { return project::media_tools::exec_plugin_roots(); }
 
 nlohmann::json list_effect_plugins() { return plugin_list_json(scan_plugin_roots(plugin_roots())); }
 

@@ -184,7 +184,33 @@ std::expected<std::uint64_t, std::string> run_exec_plugin_chain(const ChainOptio
   return chain.written;
 }
 
+namespace {
+
+std::vector<std::filesystem::path> listed_plugin_dirs() {
+  std::vector<std::filesystem::path> roots;
+  if (const char* listed = std::getenv("KORVEL_PLUGIN_DIRS")) {
+    std::string_view text(listed);
+    while (!text.empty()) {
+      const auto end = text.find(':');
+      if (end != 0) roots.emplace_back(std::string(text.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  }
+  return roots;
+}
+
+}  // namespace
+
 int run_exec_effects_command(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "exec-plugins") {
+    std::vector<std::filesystem::path> roots;
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2)
+      if (args[i] == "--plugin-dir") roots.emplace_back(args[i + 1]);
+    for (auto& root : listed_plugin_dirs()) roots.push_back(std::move(root));
+    std::puts(plugin_list_json(scan_plugin_roots(roots)).dump().c_str());
+    return 0;
+  }
   ChainOptions options;
   auto number = [](const std::string& text) -> std::optional<std::uint32_t> {
     std::uint32_t value = 0;
@@ -230,15 +256,7 @@ int run_exec_effects_command(const std::vector<std::string>& args) {
         stderr);
     return 2;
   }
-  if (const char* listed = std::getenv("KORVEL_PLUGIN_DIRS")) {
-    std::string_view text(listed);
-    while (!text.empty()) {
-      const auto end = text.find(':');
-      if (end != 0) options.roots.emplace_back(std::string(text.substr(0, end)));
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-    }
-  }
+  for (auto& root : listed_plugin_dirs()) options.roots.push_back(std::move(root));
   auto done = run_exec_plugin_chain(options, 0, 1);
   if (!done) {
     std::fprintf(stderr, "exec-effects failed: %s\n", done.error().c_str());

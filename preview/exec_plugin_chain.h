@@ -40,6 +40,7 @@ struct ChainOptions {
 // [--plugin-dir DIR]...`: raw RGBA frames on standard input through the effects ([{pluginId, params}])
 // to standard output. Plug-in roots: the named folders, then KORVEL_PLUGIN_DIRS. Prints
 // "exec-effects failed: <message>" and answers 1 on failure, 2 for a bad command line.
+// `exec-plugins [--plugin-dir DIR]...` prints the scanned plug-in list (JSON) of the same roots.
 [[nodiscard]] int run_exec_effects_command(const std::vector<std::string>& args);
 
 }  // namespace korvel::preview

@@ -63,6 +63,24 @@ std::optional<fs::path> bundled_tool_dir() {
   return std::nullopt;
 }
 
+std::vector<fs::path> exec_plugin_roots() {
+  std::vector<fs::path> roots;
+  if (auto listed = environment("KORVEL_PLUGIN_DIRS")) {
+    const std::string& text = *listed;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      auto end = text.find(':', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) roots.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (const fs::path data = platform::app_data_dir(); !data.empty()) roots.push_back(data / "Plugins");
+  if (auto tools = bundled_tool_dir(); tools && tools->has_parent_path())
+    roots.push_back(tools->parent_path() / "plugins");
+  return roots;
+}
+
 const std::vector<fs::path>& system_tool_dirs() {
   static const std::vector<fs::path> kDirs = {"/usr/bin", "/usr/local/bin"};
   return kDirs;

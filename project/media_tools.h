@@ -26,6 +26,11 @@ enum class MediaTool { ffmpeg, ffprobe };
 // existing folder), else <executable>/../../Resources/runtime/bin when that folder exists.
 [[nodiscard]] std::optional<std::filesystem::path> bundled_tool_dir();
 
+// The exec effect plug-in roots in scan order: every non-empty entry of KORVEL_PLUGIN_DIRS (split at
+// ":"), the data folder's "Plugins", then "plugins" beside the tool folder when that folder exists.
+// None is tested for existence. The editor scans them and hands them to the render service.
+[[nodiscard]] std::vector<std::filesystem::path> exec_plugin_roots();
+
 // The fixed folders searched after the tool folder and before PATH: the package manager's
 // (/usr/bin), then the administrator's (/usr/local/bin). Tests pass their own.
 [[nodiscard]] const std::vector<std::filesystem::path>& system_tool_dirs();

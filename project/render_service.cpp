@@ -301,6 +301,13 @@ std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_
   };
   if (options.port != RenderServiceOptions{}.port) spec.env["KORVEL_RENDER_SERVER_PORT"] = std::to_string(options.port);
   if (!options.native_render.empty()) spec.env["KORVEL_NATIVE_RENDER"] = options.native_render.string();
+  // The exec plug-in roots of the editor, for the plug-in previews and exports.
+  std::string plugin_dirs;
+  for (const auto& root : media_tools::exec_plugin_roots()) {
+    if (root.string().find(':') != std::string::npos) continue;  // a list entry cannot hold one
+    plugin_dirs += (plugin_dirs.empty() ? "" : ":") + root.string();
+  }
+  spec.env["KORVEL_PLUGIN_DIRS"] = plugin_dirs;
   if (!options.overlayforge.empty()) spec.env["KORVEL_OVERLAYFORGE"] = options.overlayforge.string();
   auto child = platform::ChildProcess::spawn(spec, {.stdout_file = log, .stderr_file = log});
   if (!child) return std::unexpected(fmt::format("failed to start render service: {}", child.error()));

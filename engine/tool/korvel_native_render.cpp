@@ -382,7 +382,7 @@ int run(const std::vector<std::string>& args) {
     }
     return 0;
   }
-  if (command == "exec-effects") return korvel::preview::run_exec_effects_command(args);
+  if (command == "exec-effects" || command == "exec-plugins") return korvel::preview::run_exec_effects_command(args);
   if (auto code = run_transition_validate(args)) return *code;
   if (auto code = run_effect_file_commands(args)) return *code;
   set_effect_folders(args);

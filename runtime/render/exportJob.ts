@@ -10,6 +10,7 @@ import { isRecord } from '../../project/ui/model/records.ts';
 import type { Track } from '../../project/ui/model/tracks.ts';
 import { clipTransformAt } from '../../pages/ui/clipState/index.ts';
 import { buildNativePreviewPlan, type NativePreviewPlan, type PlanDocument } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
+import type { PreviewPlanOptions } from '../../preview/ui/plan/planOptions.ts';
 import { assetMediaPath, planFrameRate } from '../../preview/ui/plan/planValues.ts';
 import { encodeChoice, gifSize, isExportFormat, type EncodeChoice, type ExportFormat, type HdrTransfer } from './exportFormats.ts';
 import { slicePlan } from './slicePlan.ts';
@@ -186,10 +187,15 @@ export function missingMedia(job: ExportJob, exists: (path: string) => boolean):
 
 /**
  * The composition plan of the export's range at the output size: written by the preview's plan
- * writer at full size (or the GIF's size), then cut to the range. Without `matchPreview` the
+ * writer at full size (or the GIF's size), then cut to the range, reading the pre-rendered chunks
+ * of clips with exec plug-ins (`pluginEffects`). Without `matchPreview` the
  * viewing simulation of the preview is left out, so the file is plain Rec.709.
  */
-export function exportPlanOf(job: ExportJob, textCardFiles: { readonly [clipId: string]: string }): NativePreviewPlan {
+export function exportPlanOf(
+  job: ExportJob,
+  textCardFiles: { readonly [clipId: string]: string },
+  pluginEffects: Pick<PreviewPlanOptions, 'effectPlugins' | 'pluginPreviewFiles'> = {},
+): NativePreviewPlan {
   const size = job.outputSize ?? job.canvas;
   const fps = job.fps;
   const plan = buildNativePreviewPlan(job.document as unknown as PlanDocument, job.endFrame, {
@@ -198,6 +204,7 @@ export function exportPlanOf(job: ExportJob, textCardFiles: { readonly [clipId: 
     maxRenderDimension: Math.max(size.width, size.height),
     resolveTransform: (clip, frame) => clipTransformAt(clip, frame, { fps }),
     textCardFiles,
+    ...pluginEffects,
   });
   const sliced = slicePlan(plan, job.startFrame / fps, job.endFrame / fps);
   if (job.matchPreview) return sliced;

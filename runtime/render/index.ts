@@ -9,3 +9,4 @@ export type { ExportFormat } from './exportFormats.ts';
 export type { ExportOptions, ExportTarget } from './exportJob.ts';
 export { GlyphhostSession, TEXT_RENDER_PAGE_URL } from './glyphhostClient.ts';
 export { cardMovieArgs, renderCardMovie, type CardMovieRequest } from './textCardMovies.ts';
+export { listExecPlugins, renderPluginChunk, type PluginChunkRequest } from './pluginPreview.ts';

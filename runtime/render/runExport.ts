@@ -22,6 +22,7 @@ import {
   type ExportJob,
   type ExportRequestFields,
 } from './exportJob.ts';
+import { renderExportPluginEffects } from './exportPluginPreviews.ts';
 import { encodeSlicedPicture, engineWarnings } from './slicedPicture.ts';
 import { imagesAsMovies } from './stillImages.ts';
 import { renderTitleCards, titleClipsIn } from './titleCards.ts';
@@ -165,7 +166,13 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     project: job.document,
     ...(request.readyTextCard ? { readyCard: request.readyTextCard } : {}),
   });
-  const plan = exportPlanOf(job, cards);
+  const pluginEffects = choice.video
+    ? await renderExportPluginEffects(job.document, clipsInRange(job), request.workDir, tools, signal).catch((error: unknown) => {
+        if (isAbortError(error)) throw error;
+        throw new ExportError(error instanceof Error ? error.message : String(error), { cause: error });
+      })
+    : undefined;
+  const plan = exportPlanOf(job, cards, pluginEffects);
   const sounds = soundsOf(job, plan);
   const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !isMediaFile(path));
   if (choice.hasAudio && lostSounds.length > 0) throw new ExportError(`找不到字卡音效檔：${lostSounds.join('、')}`);

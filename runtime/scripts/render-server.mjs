@@ -21,6 +21,7 @@ import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
+import { pluginPreviewEndpoints } from './plugin-preview-cache.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 import { textCardCacheEndpoints } from './text-card-cache.mjs';
 
@@ -120,6 +121,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...renders
       .filter((e) => e.method === 'POST' && (e.path === SERVICE_ROUTES.renderFull || e.path === SERVICE_ROUTES.renderRange))
       .map((e) => ({ ...e, path: e.path === SERVICE_ROUTES.renderFull ? SERVICE_ROUTES.agentRenderFull : SERVICE_ROUTES.agentRenderRange })),
+    // Exec plug-in effects rendered ahead of time, and the colour lookup tables.
+    ...pluginPreviewEndpoints({ HttpError, loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine), env, log: writeLog }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
     ...textCards,

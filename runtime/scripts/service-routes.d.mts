@@ -43,6 +43,8 @@ export declare const SERVICE_ROUTES: {
   readonly audioEnvelope: '/audio/envelope';
   readonly effectLuts: '/effects/luts';
   readonly effectLutsImport: '/effects/luts/import';
+  readonly pluginPreviewSync: '/plugin-preview-cache/sync';
+  readonly pluginPreviewStatus: '/plugin-preview-cache/status';
   readonly storageLocations: '/storage/locations';
   readonly storageLocationsSet: '/storage/locations/set';
   readonly storageClearCache: '/storage/locations/clear-cache';

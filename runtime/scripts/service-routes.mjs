@@ -50,6 +50,9 @@ export const SERVICE_ROUTES = Object.freeze({
   audioEnvelope: '/audio/envelope',
   effectLuts: '/effects/luts',
   effectLutsImport: '/effects/luts/import',
+  // Exec plug-in effects rendered ahead of time
+  pluginPreviewSync: '/plugin-preview-cache/sync',
+  pluginPreviewStatus: '/plugin-preview-cache/status',
   // Storage locations and downloadable resources
   storageLocations: '/storage/locations',
   storageLocationsSet: '/storage/locations/set',

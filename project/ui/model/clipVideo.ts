@@ -205,7 +205,7 @@ function normalizePluginParams(stored: unknown): { [name: string]: PluginParamVa
   return reuseRecord(stored, params);
 }
 
-function normalizePluginEffect(stored: JsonRecord): PluginEffect | undefined {
+function normalizePluginEffectRecord(stored: JsonRecord): PluginEffect | undefined {
   const pluginId = nonBlankText(stored.pluginId);
   if (pluginId === undefined) return undefined;
   return {
@@ -304,7 +304,7 @@ export function normalizeVideoEffect(stored: unknown): VideoEffect | undefined {
       normal = normalizeCurves(stored);
       break;
     case 'plugin':
-      normal = normalizePluginEffect(stored);
+      normal = normalizePluginEffectRecord(stored);
       break;
     case 'effect':
       normal = normalizeNativeEffect(stored);
@@ -332,4 +332,38 @@ export function normalizeClipVideo(stored: unknown): ClipVideoSettings | undefin
   if (blendMode === 'normal') delete normal.blendMode;
   else normal.blendMode = blendMode;
   return reuseRecord(stored, normal as ClipVideoSettings);
+}
+
+/** A loaded `plugin` effect: dropped without a plug-in id; id "plugin-" + plug-in id when blank. */
+export function normalizePluginEffect(value: unknown): PluginEffect | undefined {
+  return isRecord(value) && value.type === 'plugin' ? normalizePluginEffectRecord(value) : undefined;
+}
+
+export const isPluginEffect = (effect: VideoEffect): effect is PluginEffect => effect.type === 'plugin';
+
+export function findPluginEffect(effects: readonly VideoEffect[], pluginId: string): PluginEffect | undefined {
+  return effects.find((effect): effect is PluginEffect => isPluginEffect(effect) && effect.pluginId === pluginId);
+}
+
+export function enabledPluginEffects(effects: readonly VideoEffect[]): readonly PluginEffect[] {
+  return effects.filter((effect): effect is PluginEffect => isPluginEffect(effect) && effect.enabled);
+}
+
+/**
+ * The effects with `effect` in place of the `plugin` effect of the same plug-in, else added at the
+ * end (or first, for plug-ins that must see the unprocessed picture).
+ */
+export function upsertPluginEffect(effects: readonly VideoEffect[], effect: PluginEffect, first = false): readonly VideoEffect[] {
+  const at = effects.findIndex((existing) => isPluginEffect(existing) && existing.pluginId === effect.pluginId);
+  if (at >= 0) return effects.map((existing, index) => (index === at ? effect : existing));
+  return first ? [effect, ...effects] : [...effects, effect];
+}
+
+/** The clip with these video effects; no effects removes the list, and the video record when nothing else is left in it. */
+export function setClipVideoEffects<C extends { readonly video?: ClipVideoSettings }>(clip: C, effects: readonly VideoEffect[]): C {
+  const { effects: _old, ...rest } = clip.video ?? { effects: [] };
+  if (effects.length > 0) return { ...clip, video: { ...rest, effects } };
+  if (Object.keys(rest).length > 0) return { ...clip, video: rest as ClipVideoSettings };
+  const { video: _video, ...withoutVideo } = clip;
+  return withoutVideo as C;
 }

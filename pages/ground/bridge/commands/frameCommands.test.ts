@@ -29,12 +29,18 @@ describe('parsePluginFrameReply', () => {
     expect(reply.pixels.length).toBe(4);
   });
 
-  it.each<[string, ArrayBuffer]>([
-    ['shorter than the header', new Uint8Array([1, 0]).buffer],
-    ['an info length past the end', new Uint8Array([200, 0, 0, 0, 65]).buffer],
-    ['an info length near 2^32', new Uint8Array([255, 255, 255, 255]).buffer],
-  ])('refuses a reply %s', (_name, reply) => {
-    expect(() => parsePluginFrameReply(reply)).toThrow(/plugin frame reply/);
+  it.each<[string, ArrayBuffer, string]>([
+    ['shorter than the header', new Uint8Array([1, 0, 0]).buffer, '外掛回應不完整：缺少資料標頭。'],
+    ['an info length past the end', new Uint8Array([200, 0, 0, 0, 65]).buffer, '外掛回應畫面長度不符，無法顯示。'],
+    ['an info length near 2^32', new Uint8Array([255, 255, 255, 255]).buffer, '外掛回應說明超出協定大小。'],
+  ])('refuses a reply %s', (_name, reply, message) => {
+    expect(() => parsePluginFrameReply(reply)).toThrow(message);
+  });
+
+  it('holds a frame of the given size to exactly its bytes', () => {
+    const frame = Array.from({ length: 16 * 16 * 4 }, () => 5);
+    expect(parsePluginFrameReply(frameReply('', frame), 16, 16).info).toBe('');
+    expect(() => parsePluginFrameReply(frameReply('', frame.slice(1)), 16, 16)).toThrow('外掛回應畫面長度不符，無法顯示。');
   });
 });
 
@@ -65,7 +71,7 @@ describe('frame commands', () => {
   });
 
   it('an exec plug-in call sends frame count and index', async () => {
-    const shell = installFakeShell(() => frameReply('done', [1, 2, 3, 4]));
+    const shell = installFakeShell(() => frameReply('done', Array.from(pixels)));
     const reply = await runEffectPluginFrame({
       pluginId: 'com.example.blur',
       width: 16,

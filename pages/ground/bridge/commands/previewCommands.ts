@@ -152,15 +152,20 @@ export interface PluginFrameReply {
   readonly pixels: Uint8Array;
 }
 
+/** The longest remark a plug-in may send with a frame. */
+export const MAX_PLUGIN_INFO_BYTES = 1_048_576;
+
 /**
  * Reads a frame reply: a 32-bit little-endian info length N, N bytes of UTF-8 info text, then the
- * frame's bytes. A reply too short for its own info length is refused.
+ * frame's bytes — exactly width × height × 4 of them when the frame's size is given.
  */
-export function parsePluginFrameReply(reply: ArrayBuffer): PluginFrameReply {
-  if (reply.byteLength < 4) throw 'plugin frame reply is shorter than its 4-byte header';
+export function parsePluginFrameReply(reply: ArrayBuffer, width?: number, height?: number): PluginFrameReply {
+  if (reply.byteLength < 4) throw '外掛回應不完整：缺少資料標頭。';
   const infoLength = new DataView(reply).getUint32(0, true);
-  if (infoLength > reply.byteLength - 4) {
-    throw `plugin frame reply is too short: info length ${infoLength}, ${reply.byteLength - 4} bytes after the header`;
+  if (infoLength > MAX_PLUGIN_INFO_BYTES) throw '外掛回應說明超出協定大小。';
+  const frameBytes = width !== undefined && height !== undefined ? width * height * 4 : undefined;
+  if (infoLength > reply.byteLength - 4 || (frameBytes !== undefined && reply.byteLength !== 4 + infoLength + frameBytes)) {
+    throw '外掛回應畫面長度不符，無法顯示。';
   }
   const info = new TextDecoder('utf-8').decode(new Uint8Array(reply, 4, infoLength));
   return { info, pixels: new Uint8Array(reply, 4 + infoLength) };
@@ -199,7 +204,7 @@ async function frameCommand(
   }
   const reply = await invokeCommand(command, request.bytes, { headers });
   if (!(reply instanceof ArrayBuffer)) throw `${command} answered no frame bytes`;
-  return parsePluginFrameReply(reply);
+  return parsePluginFrameReply(reply, request.width, request.height);
 }
 
 /** One RGBA frame through a native shader effect at `time` seconds. */

@@ -5,6 +5,7 @@ import { useMemo, useRef, type ReactNode } from 'react';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { curvesLookupTable, curvesSignature, enabledCurvesEffect } from '../../plan/curves.ts';
 import { bridgeFrameRunner } from '../frameRunner.ts';
+import { execPluginLookup, useExecPlugins } from '../../plugins/execPluginRegistry.ts';
 import { buildEffectStages, type EffectStage, type PluginFrameRunner, type PluginRegistryEntry } from '../model/effectStages.ts';
 import { CurvePreviewCanvas } from './CurvePreviewCanvas.tsx';
 import { PluginEffectLayer } from './PluginEffectLayer.tsx';
@@ -20,7 +21,7 @@ export interface ProgramVideoEffectLayerProps {
   readonly sourceFps?: number;
   /** The native preview draws the effects: the layer leaves them out. */
   readonly nativeEffectsActive?: boolean;
-  /** The available exec plug-ins by manifest id. */
+  /** The available exec plug-ins by manifest id; the page's plug-in registry when not given. */
   readonly pluginRegistry?: (pluginId: string) => PluginRegistryEntry | undefined;
   /** Changes when the plug-in registry rescans, so stages are rebuilt. */
   readonly registryRevision?: number;
@@ -28,8 +29,6 @@ export interface ProgramVideoEffectLayerProps {
   readonly runFrame?: PluginFrameRunner;
   readonly className?: string;
 }
-
-const noPlugins = (): undefined => undefined;
 
 function reframeMode(clip: Clip | undefined): unknown {
   const reframe = clip?.reframe;
@@ -39,7 +38,9 @@ function reframeMode(clip: Clip | undefined): unknown {
 export function ProgramVideoEffectLayer(props: ProgramVideoEffectLayerProps) {
   const { clip, maximumDimension = 1280, fps = 30, nativeEffectsActive = false } = props;
   const layer = useRef<HTMLDivElement | null>(null);
-  const registry = props.pluginRegistry ?? noPlugins;
+  const scanned = useExecPlugins();
+  const pageRegistry = useMemo(() => execPluginLookup(scanned), [scanned]);
+  const registry = props.pluginRegistry ?? pageRegistry;
   const effects = clip?.video?.effects;
   const registryRevision = props.registryRevision ?? 0;
 

@@ -10,6 +10,21 @@ export interface ExecPluginParam {
   readonly max?: number;
   readonly options?: readonly string[];
   readonly default?: unknown;
+  /** Shown only while every named parameter holds one of its allowed values. */
+  readonly showWhen?: { readonly [key: string]: readonly unknown[] };
+}
+
+export interface ExecPluginPreset {
+  readonly name: string;
+  readonly values: { readonly [key: string]: unknown };
+}
+
+/** An analysis plug-in first analyses the whole source. */
+export interface ExecPluginAnalysis {
+  readonly schema: number;
+  readonly mode: string;
+  readonly maxDimension: number;
+  readonly fps: number;
 }
 
 export interface ExecPluginNeighbors {
@@ -29,6 +44,11 @@ export interface ExecPluginManifest {
   readonly groups: readonly string[];
   readonly params: readonly ExecPluginParam[];
   readonly neighbors?: ExecPluginNeighbors;
+  readonly exec?: string;
+  readonly vendor?: string;
+  readonly presets?: readonly ExecPluginPreset[];
+  readonly defaultPreset?: string;
+  readonly analysis?: ExecPluginAnalysis;
 }
 
 export type ExecParamValue = number | boolean | readonly number[];
