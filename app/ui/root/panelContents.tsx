@@ -12,6 +12,7 @@ import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPrevie
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
 import { panelTitle, type PanelId } from '../workspace/panels';
+import { TrackingInspector } from './TrackingInspector';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
 // What a panel's content can draw on from the root.
@@ -97,7 +98,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
   'program-monitor': (context) => <ProgramMonitorContent {...context} />,
   'plugin-panel': () => <PlaceholderPanel id="plugin-panel" />,
-  'inspector-panel': () => <PlaceholderPanel id="inspector-panel" />,
+  'inspector-panel': ({ editor }) => (
+    <PlaceholderPanel id="inspector-panel">
+      <TrackingInspector session={editor} />
+    </PlaceholderPanel>
+  ),
   'text-style-panel': () => <PlaceholderPanel id="text-style-panel" />,
   'text-motion-panel': () => (
     <PlaceholderPanel id="text-motion-panel">
