@@ -115,3 +115,21 @@ it('the chosen cut’s hint leaves the bar 5 s after it was shown, also while pl
     vi.useRealTimers();
   }
 });
+
+it('draws a transition on its cut, over the frames it plays', async () => {
+  const doc = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo],
+    clips: [videoClip('a', 0, 50), { ...videoClip('b', 50, 50), transition: { type: 'dissolve', durationFrames: 20 } }],
+  };
+  const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
+  mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
+  const bars = [...mounted.container.querySelectorAll<HTMLElement>('.track-lane[data-track-id="v1"] .timeline-transition-bar')];
+  expect(bars.map((bar) => [bar.dataset.clipId, bar.textContent])).toEqual([['b', '交叉淡化']]);
+  const start = Number(bars[0]!.dataset.startFrame);
+  const length = Number(bars[0]!.dataset.durationFrames);
+  // The window covers the cut at frame 50.
+  expect(start <= 50 && start + length >= 50 && length === 20).toBe(true);
+  expect(bars[0]!.title).toMatch(/^交叉淡化・0\.67 秒/u);
+});

@@ -37,6 +37,7 @@ import {
 import { editSnapPoints, snapDropFrame, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
 import type { FinderDropView } from './finderDrop.ts';
 import { NewTrackZone } from '../drops/SourceDragMarks.tsx';
+import { assetMediaFrames, resolveTransitions, type TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
 import { trackStateMessage, type TrackStatePatch } from './model/trackHeader.ts';
 import { trimMonitorFeed } from '../../../../preview/ui/frames/model/trimMonitor.ts';
 import { MasterMeter } from './MasterMeter.tsx';
@@ -102,6 +103,16 @@ export function TimelinePanel(props: TimelinePanelProps) {
   const tracks = useMemo(() => sortTracks(project.tracks), [project.tracks]);
   const grouped = useMemo(() => clipsByTrackId(clips), [clips]);
   const assets = useMemo(() => new Map(project.assets.map((asset) => [asset.id, asset])), [project.assets]);
+  // Every transition where it plays, by the track that draws it.
+  const transitionsByTrack = useMemo(() => {
+    const byTrack = new Map<string, TransitionPlacement[]>();
+    const placements = resolveTransitions(
+      { fps, clips: clips as readonly Clip[], tracks: project.tracks, assets: project.assets },
+      { mediaFramesOf: (clip) => assetMediaFrames(assets.get(clip.assetId), fps) },
+    );
+    for (const placement of placements) byTrack.set(placement.trackId, [...(byTrack.get(placement.trackId) ?? []), placement]);
+    return byTrack;
+  }, [clips, project.tracks, project.assets, assets, fps]);
   const selectedIds = useMemo(() => new Set(selectedClipIds), [selectedClipIds]);
   const markerFrames = useMemo(() => markers.map((marker) => marker.frame), [markers]);
   const geometry = useRef({ zoom, durationFrames, contentWidth, viewportWidth, sequenceEnd, fps });
@@ -812,6 +823,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
                         finderLabelRight={sourcePreview ? sourceLabelRight : finderLabelRight}
                         finderPending={finderView.pending?.trackId === track.id ? finderView.pending : null}
                         sourcePreview={sourcePreview}
+                        transitions={transitionsByTrack.get(track.id)}
                       />
                     );
                   })}

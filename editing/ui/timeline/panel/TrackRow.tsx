@@ -12,6 +12,10 @@ import { linkInfoSource } from '../strips/model/badges.ts';
 import type { FinderDropPreview, FinderImportPending } from './finderDrop.ts';
 import type { SourceDragPreview } from '../drops/sourcePointerDrag.ts';
 import { SourceDropPreviewBlock } from '../drops/SourceDragMarks.tsx';
+import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
+import { TransitionBars } from '../transitions/TransitionBars.tsx';
+
+const NO_TRANSITIONS: readonly TransitionPlacement[] = [];
 import type { FrameWindow } from './model/geometry.ts';
 import { drawnTrackClips, rowGaps, trackEditPoints, type EditPoint } from './model/selection.ts';
 import { editSnapPoints, snapFrame, snapThresholdFrames, SNAP_THRESHOLD_PX } from './model/snapping.ts';
@@ -251,6 +255,8 @@ export interface TrackRowProps {
   readonly finderPending?: FinderImportPending | null;
   /** Where source material dragged with the pointer would land on this row. */
   readonly sourcePreview?: SourceDragPreview | null;
+  /** The transitions that play on this row. */
+  readonly transitions?: readonly TransitionPlacement[];
 }
 
 export const TrackRow = memo(function TrackRow({
@@ -261,6 +267,7 @@ export const TrackRow = memo(function TrackRow({
   finderLabelRight = false,
   finderPending = null,
   sourcePreview = null,
+  transitions = NO_TRANSITIONS,
 }: TrackRowProps) {
   const mode = useTimeDisplayMode();
   const rowRef = useRef<HTMLDivElement>(null);
@@ -418,6 +425,7 @@ export const TrackRow = memo(function TrackRow({
               locked={locked}
             />
           ))}
+        {transitions.length > 0 && <TransitionBars placements={transitions} fps={shared.fps} />}
         {finderPending && <FinderImportBlock pending={finderPending} shared={shared} />}
         {finderPreview && <FinderDropMarker preview={finderPreview} shared={shared} mode={mode} labelRight={finderLabelRight} />}
         {sourcePreview && (
