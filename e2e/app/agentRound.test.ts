@@ -1,0 +1,143 @@
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { busClient, cutAndRestore } from '../../runtime/examples/agent-cut-and-restore.mjs';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { serviceTokenOf } from './webdriver.mjs';
+
+// An outside agent on the real editor: the example script reads the service's secret, cuts a clip
+// and removes its right half through the bus, and takes the round back with undo_ai_round; the
+// timeline and the AI round notice show each step.
+
+const app = editorTest('korvel-agent-round-');
+const SERVICE = 'http://127.0.0.1:5174';
+
+const CLIPS = `return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((clip) => clip.getAttribute('data-clip-id')).sort();`;
+const NOTICE = `return document.querySelector('[data-testid="ai-round-notice"] strong')?.textContent ?? '';`;
+
+function tinyMovie(): string {
+  const file = join(mkdtempSync(join(tmpdir(), 'korvel-agent-media-')), 'interview.mp4');
+  const run = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc2=size=320x180:rate=30:duration=4',
+    '-f',
+    'lavfi',
+    '-i',
+    'sine=frequency=440:duration=4',
+    '-c:v',
+    'libx264',
+    '-pix_fmt',
+    'yuv420p',
+    '-c:a',
+    'aac',
+    '-shortest',
+    file,
+  ]);
+  if (run.status !== 0) throw new Error(`ffmpeg failed: ${run.stderr}`);
+  return file;
+}
+
+describe('an outside agent on the editor', () => {
+  it('cuts and removes through the bus, shows the round, and restores it; without the secret nothing is queued', async () => {
+    const editor = await app.launch();
+    const token = serviceTokenOf(app.box.env);
+    expect(token).toBeTruthy();
+    const bus = busClient({ baseUrl: SERVICE, token: token! });
+    const movie = tinyMovie();
+    const project = {
+      id: 'project_agent_round',
+      name: 'Agent round',
+      fps: 30,
+      tracks: [
+        { id: 'v1', type: 'video', name: 'V1 Main Video' },
+        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+      ],
+      assets: [
+        {
+          id: 'asset_movie',
+          type: 'video',
+          name: 'interview.mp4',
+          path: movie,
+          sourcePath: movie,
+          fps: 30,
+          durationFrames: 120,
+          width: 320,
+          height: 180,
+          audioStreams: [{ index: 1 }],
+        },
+      ],
+      clips: [
+        {
+          id: 'clip_v',
+          assetId: 'asset_movie',
+          trackId: 'v1',
+          linkGroupId: 'g1',
+          timelineStartFrame: 0,
+          sourceInFrame: 0,
+          sourceOutFrame: 120,
+          label: 'interview',
+          source: 'user',
+        },
+        {
+          id: 'clip_a',
+          assetId: 'asset_movie',
+          trackId: 'a1',
+          linkGroupId: 'g1',
+          timelineStartFrame: 0,
+          sourceInFrame: 0,
+          sourceOutFrame: 120,
+          label: 'interview audio',
+          source: 'user',
+        },
+      ],
+    };
+    const loaded = await bus.runAndWait({ type: 'set_project', project }, 30_000);
+    expect(loaded.results[0]).toMatchObject({ status: 'completed', result: { message: '已載入專案：Agent round' } });
+    expect(await waitInPage<string[] | null>(editor, `${CLIPS.replace('return ', 'const ids = ')} return ids.length === 2 ? ids : null;`, [], 20_000)).toEqual([
+      'clip_a',
+      'clip_v',
+    ]);
+    await screenshot(editor, 'agent-round-before.png');
+
+    const seen: string[] = [];
+    const result = await cutAndRestore({
+      baseUrl: SERVICE,
+      token: token!,
+      onStep: async (step) => {
+        seen.push(step);
+        if (step === 'removed') {
+          expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toBe('AI 剛改了 2 處');
+          expect((await waitInPage<string[]>(editor, CLIPS, [], 5_000)).length).toBe(2);
+          await screenshot(editor, 'agent-round-cut.png');
+        }
+      },
+    });
+    expect(seen).toEqual(['summary', 'split', 'removed', 'restored']);
+    expect(result.split.message).toBe('已在 frame 60 切開 clip：clip_v。');
+    expect(result.removed.message).toBe('已移除 2 個 clips。');
+    expect(result.restored?.message).toMatch(/^已復原 AI 這一輪的 2 個修改（按 .+ 可以再改回來）。$/);
+
+    // The timeline is back to the two whole clips and the notice is gone.
+    expect(
+      await waitInPage<string[] | null>(editor, `${CLIPS.replace('return ', 'const ids = ')} return ids.join() === 'clip_a,clip_v' ? ids : null;`, [], 10_000),
+    ).toEqual(['clip_a', 'clip_v']);
+    expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="ai-round-notice"]') === null;`, [], 5_000)).toBe(true);
+    await screenshot(editor, 'agent-round-restored.png');
+
+    // The same request without the secret is refused, and nothing was queued.
+    const bare = await fetch(`${SERVICE}/agent/app/commands/run-and-wait`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ command: { type: 'undo_ai_round' } }),
+    });
+    expect(bare.status).toBe(401);
+    const queued = await fetch(`${SERVICE}/agent/app/commands`, { headers: { Authorization: `Bearer ${token}` } });
+    expect(((await queued.json()) as { commands: unknown[] }).commands).toEqual([]);
+  });
+});
