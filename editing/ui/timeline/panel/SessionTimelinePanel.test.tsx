@@ -9,6 +9,8 @@ import { createEditorActionRegistry } from '../../../../app/ui/root/editorAction
 import { createEditorSession } from '../../editor/editorSession';
 import { fixtureVideo, videoClip } from '../commands/commandFixture';
 import { SessionTimelinePanel } from './SessionTimelinePanel';
+import { TOOLBAR_VISIBILITY_KEY } from './model/toolbarItems';
+import { operationLogEntries } from '../../../../pages/ui/operationLog/operationLog';
 
 let mounted: Mounted | undefined;
 // happy-dom lays nothing out: give every box the width of a real timeline so blocks are drawn.
@@ -132,4 +134,19 @@ it('draws a transition on its cut, over the frames it plays', async () => {
   // The window covers the cut at frame 50.
   expect(start <= 50 && start + length >= 50 && length === 20).toBe(true);
   expect(bars[0]!.title).toMatch(/^交叉淡化・0\.67 秒/u);
+});
+
+it('the toolbar’s 文字 T adds a text clip at the playhead, and the drawn range and zoom go to the page’s log', async () => {
+  localStorage.setItem(TOOLBAR_VISIBILITY_KEY, JSON.stringify({ addText: true }));
+  const doc = { ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map((id) => newTrack(id)), assets: [fixtureVideo], clips: [videoClip('a', 0, 50)] };
+  const editor = createEditorSession(doc, { now: () => 1, later: (task) => task() });
+  editor.state.playheadFrame = 12;
+  mounted = await mount(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={0} />));
+  const button = [...mounted.container.querySelectorAll<HTMLButtonElement>('.timeline-toolbar button')].find((entry) => entry.textContent?.startsWith('文字'));
+  await act(async () => button!.click());
+  const text = editor.state.document.clips.find((clip) => typeof clip.text === 'string');
+  expect(text?.timelineStartFrame).toBe(12);
+  const logged = operationLogEntries().map((entry) => entry.type);
+  expect(logged).toEqual(expect.arrayContaining(['時間軸畫的範圍', '時間軸縮放']));
+  localStorage.clear();
 });

@@ -9,6 +9,7 @@ import { useTimelineMenus } from '../menus/useTimelineMenus.tsx';
 import { useTimelinePointerEdits } from '../drag/useTimelinePointerEdits.tsx';
 import { TimelinePanel } from './TimelinePanel.tsx';
 import { clipsAtFrame } from '../ops/index.ts';
+import { recordOperation } from '../../../../pages/ui/operationLog/operationLog.ts';
 import type { Clip } from '../ops/types.ts';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineToolbarCallbacks } from './types.ts';
 
@@ -97,6 +98,8 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         onSnapEnabledChange={(enabled) => run('timeline_set_snap', { enabled })}
         onFollowPlayheadEnabledChange={(enabled) => run('timeline_set_follow', { enabled })}
         onOpenAiWorkbench={() => run('ai_workbench')}
+        onAddTextClip={() => run('add_text')}
+        logDiagnostic={(type, text) => recordOperation(type, text)}
         onTimelineContextMenu={menus.onTimelineContextMenu}
         finderDrop={menus.finderDrop}
         sourceDrag={menus.sourceDrag}
