@@ -113,7 +113,20 @@ it('a media bin card dragged over V1 shows where it would land, and Escape cance
   // The same drag without Escape still places the clip.
   dragTo();
   app.xdotool('mouseup', '1');
-  expect((await blocksWhen(editor, 'list.length === 2'))?.map((block) => block.track).sort()).toEqual(['a1', 'v1']);
+  const first = await blocksWhen(editor, 'list.length === 2');
+  expect(first?.map((block) => block.track).sort()).toEqual(['a1', 'v1']);
+
+  // Let go a few pixels past that clip's end: the new clip starts where it ends.
+  const end = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.timeline-panel .track-lane[data-track-id="v1"] .timeline-clip').getBoundingClientRect(); return { x: box.right + 4, y: box.top + box.height / 2 };`,
+  );
+  move(card.x, card.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 10; step += 1) move(card.x + ((end.x - card.x) * step) / 10, card.y + ((end.y - card.y) * step) / 10);
+  app.xdotool('mouseup', '1');
+  const pictures = (await blocksWhen(editor, 'list.length === 4'))!.filter((block) => block.track === 'v1').sort((a, b) => a.start - b.start);
+  expect(pictures[1]!.start).toBe(pictures[0]!.end);
 });
 
 it('a colour chosen in a clip’s menu shows on its block', async () => {
