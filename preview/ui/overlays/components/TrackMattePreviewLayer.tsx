@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
+import { createMatteCompositor } from '../matteCompositor.ts';
 import { applyTrackMatte, matteTextLayout, matteWorkSize, type ActiveTrackMatte } from '../model/trackMatte.ts';
 import type { CanvasSize } from '../model/transformGesture.ts';
 
@@ -117,6 +118,9 @@ export function TrackMattePreviewLayer(props: TrackMattePreviewLayerProps) {
     if (!canvas) return undefined;
     const targetCanvas = document.createElement('canvas');
     const sourceCanvas = document.createElement('canvas');
+    // The composite runs on the graphics card where WebGL works, else on the CPU below.
+    const gpuCanvas = document.createElement('canvas');
+    const gpu = createMatteCompositor(gpuCanvas);
     let request = 0;
     const tick = () => {
       request = requestAnimationFrame(tick);
@@ -133,6 +137,17 @@ export function TrackMattePreviewLayer(props: TrackMattePreviewLayerProps) {
       try {
         drawLayer(target, now.target, latest.current.assets.get(now.target.assetId), media.current.target, transformOf(now.target), work);
         drawLayer(source, now.source, latest.current.assets.get(now.source.assetId), media.current.source, transformOf(now.source), work);
+        const options = {
+          channel: now.matte.channel,
+          inverted: now.matte.inverted === true,
+          showSource: now.matte.showSource === true,
+          sourceAboveTarget: now.sourceAbove,
+        };
+        if (gpu?.render(targetCanvas, sourceCanvas, work.width, work.height, options)) {
+          out.clearRect(0, 0, work.width, work.height);
+          out.drawImage(gpuCanvas, 0, 0);
+          return;
+        }
         const targetPixels = target.getImageData(0, 0, work.width, work.height);
         const sourcePixels = source.getImageData(0, 0, work.width, work.height);
         applyTrackMatte(targetPixels.data, sourcePixels.data, now.matte.channel, now.matte.inverted === true);

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
-import { activeTrackMatteAt, applyTrackMatte, matteTextLayout, matteWorkSize } from './trackMatte.ts';
+import { activeTrackMatteAt, applyTrackMatte, formsMatteCycle, matteTextLayout, matteWorkSize, previewMattePair, trackMatteStatus } from './trackMatte.ts';
 
 const clip = (id: string, trackId: string, extra: Partial<Clip> = {}): Clip => ({
   id,
@@ -15,17 +16,42 @@ const clip = (id: string, trackId: string, extra: Partial<Clip> = {}): Clip => (
   ...extra,
 });
 
+const videoAsset = { id: 'asset_v', type: 'video', name: 'v', path: '/v.mp4' } as Asset;
+
 describe('the track-matte composite', () => {
   it('finds the active matte under the playhead whose source exists', () => {
     const tracks = ['v3', 'v2', 'v1'].map(newTrack);
     const target = clip('t', 'v1', { trackMatte: { sourceClipId: 'm', enabled: true, channel: 'alpha' } });
-    const document = { tracks, assets: [], clips: [target, clip('m', 'v2')] };
+    const document = { tracks, assets: [videoAsset], clips: [target, clip('m', 'v2')] };
     expect(activeTrackMatteAt(document, 10)).toMatchObject({ target: { id: 't' }, source: { id: 'm' }, sourceAbove: true });
     expect(activeTrackMatteAt(document, 30)).toBeUndefined();
     expect(activeTrackMatteAt({ ...document, clips: [target] }, 10)).toBeUndefined();
     expect(
       activeTrackMatteAt({ ...document, clips: [{ ...target, trackMatte: { sourceClipId: 'm', enabled: false, channel: 'alpha' } }, clip('m', 'v2')] }, 10),
     ).toBeUndefined();
+  });
+
+  it('reports the state of a matte, cycles first of the clip-level faults', () => {
+    const tracks = ['v3', 'v2', 'v1'].map(newTrack);
+    const matte = (source: string) => ({ sourceClipId: source, enabled: true, channel: 'alpha' as const });
+    const a = clip('a', 'v1', { trackMatte: matte('b') });
+    const b = clip('b', 'v2', { trackMatte: matte('a') });
+    const document = { tracks, assets: [videoAsset], clips: [a, b] };
+    expect(trackMatteStatus(document, a)).toBe('cycle');
+    expect(formsMatteCycle(document, 'a', 'a')).toBe(true);
+    expect(formsMatteCycle({ ...document, clips: [a, clip('b', 'v2')] }, 'a', 'b')).toBe(false);
+    const muted = tracks.map((track) => (track.id === 'v2' ? { ...track, muted: true } : track));
+    expect(trackMatteStatus({ ...document, tracks: muted, clips: [a, clip('b', 'v2')] }, a)).toBe('source-track-muted');
+    expect(trackMatteStatus({ ...document, clips: [a, clip('b', 'v2', { timelineStartFrame: 100 })] }, a)).toBe('no-overlap');
+  });
+
+  it('finds no matte pair for the preview under an untracked clip, and the picture below as background', () => {
+    const tracks = ['v3', 'v2', 'v1'].map(newTrack);
+    const target = clip('t', 'v2', { trackMatte: { sourceClipId: 'm', enabled: true, channel: 'luma' } });
+    const clips = [target, clip('m', 'v3'), clip('bg', 'v1')];
+    expect(previewMattePair({ tracks, assets: [videoAsset], clips }, 10)).toEqual({ targetClipId: 't', sourceClipId: 'm', backgroundClipId: 'bg' });
+    const covered = [clip('t', 'v1', { trackMatte: { sourceClipId: 'm', enabled: true, channel: 'luma' } }), clip('m', 'v2'), clip('top', 'v3')];
+    expect(previewMattePair({ tracks, assets: [videoAsset], clips: covered }, 10)).toBeUndefined();
   });
 
   it.each([

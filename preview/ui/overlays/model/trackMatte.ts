@@ -4,7 +4,8 @@
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { TrackMatte } from '../../../../project/ui/model/clipParts.ts';
-import { isTrackPlaying, trackOrderIndex, type Track } from '../../../../project/ui/model/tracks.ts';
+import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
+import { isTrackPlaying, trackOrderIndex, trackTypeOf, type Track } from '../../../../project/ui/model/tracks.ts';
 import { clipShownAt } from './clipBoxes.ts';
 import type { CanvasSize } from './transformGesture.ts';
 
@@ -22,18 +23,117 @@ interface MatteDocument {
   readonly tracks: readonly Track[];
 }
 
-/** The topmost clip under the playhead with an enabled track matte whose source clip exists. */
-export function activeTrackMatteAt(document: MatteDocument, frame: number): ActiveTrackMatte | undefined {
-  const shownTracks = new Set(document.tracks.filter((track) => isTrackPlaying(track, document.tracks)).map((track) => track.id));
-  const candidates = document.clips
-    .filter((clip) => clip.trackMatte?.enabled === true && clip.disabled !== true && shownTracks.has(clip.trackId) && clipShownAt(clip, frame))
-    .sort((a, b) => trackOrderIndex(a.trackId) - trackOrderIndex(b.trackId));
-  for (const target of candidates) {
-    const matte = target.trackMatte as TrackMatte;
-    const source = document.clips.find((clip) => clip.id === matte.sourceClipId && clip.id !== target.id);
-    if (source) return { target, source, matte, sourceAbove: trackOrderIndex(source.trackId) < trackOrderIndex(target.trackId) };
+export type TrackMatteStatus = 'ready' | 'disabled' | 'missing-source' | 'source-not-visual' | 'source-track-muted' | 'no-overlap' | 'cycle';
+
+export const TRACK_MATTE_STATUS_LABELS: Readonly<Record<TrackMatteStatus, string>> = {
+  ready: '可用',
+  disabled: '已關閉',
+  'missing-source': '來源片段不存在',
+  'source-not-visual': '來源不是畫面片段',
+  'source-track-muted': '來源軌道已靜音／隱藏',
+  'no-overlap': '來源與目標時間沒有重疊',
+  cycle: '來源形成循環參照',
+};
+
+export function trackMatteStatusLabel(status: TrackMatteStatus): string {
+  return TRACK_MATTE_STATUS_LABELS[status];
+}
+
+/** A clip that draws a picture: on a picture or text track, a title or a video, image, subtitle or non-music generated asset. */
+export function isVisualClip(document: MatteDocument, clip: Clip): boolean {
+  const trackType = trackTypeOf(document.tracks, clip.trackId);
+  if (trackType !== 'video' && trackType !== 'text') return false;
+  if (isTitleClip(clip)) return true;
+  const asset = document.assets.find((candidate) => candidate.id === clip.assetId);
+  if (!asset) return false;
+  if (asset.type === 'generated') return asset.generatedKind !== 'music';
+  return asset.type === 'video' || asset.type === 'image' || asset.type === 'subtitle';
+}
+
+export function clipsOverlap(a: Clip, b: Clip): boolean {
+  return a.timelineStartFrame < b.timelineStartFrame + clipPlacedFrames(b) && b.timelineStartFrame < a.timelineStartFrame + clipPlacedFrames(a);
+}
+
+/**
+ * Whether using `sourceId` as the matte of `targetId` closes a loop: the chain of enabled mattes from
+ * the source comes back to a clip it has passed (the target included).
+ */
+export function formsMatteCycle(document: MatteDocument, targetId: string, sourceId: string): boolean {
+  if (targetId === '' || targetId === sourceId) return true;
+  const seen = new Set([targetId]);
+  let current: string | undefined = sourceId;
+  while (current !== undefined) {
+    if (seen.has(current)) return true;
+    seen.add(current);
+    const clip = document.clips.find((candidate) => candidate.id === current);
+    current = clip?.trackMatte?.enabled === true ? clip.trackMatte.sourceClipId : undefined;
+  }
+  return false;
+}
+
+export function trackMatteStatus(document: MatteDocument, clip: Clip): TrackMatteStatus {
+  const matte = clip.trackMatte;
+  if (!matte?.enabled) return 'disabled';
+  const source = document.clips.find((candidate) => candidate.id === matte.sourceClipId);
+  if (!source) return 'missing-source';
+  if (!isVisualClip(document, source)) return 'source-not-visual';
+  const track = document.tracks.find((candidate) => candidate.id === source.trackId);
+  if (track && !isTrackPlaying(track, document.tracks)) return 'source-track-muted';
+  if (formsMatteCycle(document, clip.id, source.id)) return 'cycle';
+  return clipsOverlap(clip, source) ? 'ready' : 'no-overlap';
+}
+
+/** Whether a clip is drawn as a picture of its own: no clip uses it as a matte, or one that does shows it. */
+export function isMatteSourceVisible(document: MatteDocument, clipId: string): boolean {
+  const users = document.clips.filter((clip) => clip.trackMatte?.enabled === true && clip.trackMatte.sourceClipId === clipId);
+  return users.length === 0 || users.some((clip) => clip.trackMatte?.showSource === true);
+}
+
+/** The matte and source of a clip whose matte is ready and whose source is shown at the frame. */
+export function readyMatteAt(document: MatteDocument, clip: Clip, frame: number): { settings: TrackMatte; source: Clip } | undefined {
+  if (trackMatteStatus(document, clip) !== 'ready') return undefined;
+  const settings = clip.trackMatte as TrackMatte;
+  const source = document.clips.find((candidate) => candidate.id === settings.sourceClipId);
+  return source && clipShownAt(source, frame) ? { settings, source } : undefined;
+}
+
+export interface MattePair {
+  readonly targetClipId: string;
+  readonly sourceClipId: string;
+  readonly backgroundClipId?: string;
+}
+
+/**
+ * The one matte the preview can composite at a frame: the topmost ready matte with no other picture
+ * above it (a clip drawn on its own, not a title or subtitle), and the first such picture below it.
+ */
+export function previewMattePair(document: MatteDocument, frame: number): MattePair | undefined {
+  const playing = new Set(document.tracks.filter((track) => isTrackPlaying(track, document.tracks)).map((track) => track.id));
+  const shown = document.clips
+    .filter((clip) => clip.disabled !== true && playing.has(clip.trackId) && clipShownAt(clip, frame) && isVisualClip(document, clip))
+    .sort((a, b) => trackOrderIndex(a.trackId) - trackOrderIndex(b.trackId) || b.timelineStartFrame - a.timelineStartFrame);
+  const isPicture = (clip: Clip) =>
+    !isTitleClip(clip) && document.assets.find((asset) => asset.id === clip.assetId)?.type !== 'subtitle' && isMatteSourceVisible(document, clip.id);
+  for (const target of shown) {
+    const ready = readyMatteAt(document, target, frame);
+    if (!ready) continue;
+    const rank = trackOrderIndex(target.trackId);
+    const others = shown.filter((clip) => clip.id !== target.id && clip.id !== ready.source.id && isPicture(clip));
+    if (others.some((clip) => trackOrderIndex(clip.trackId) < rank)) continue;
+    const background = others.find((clip) => trackOrderIndex(clip.trackId) > rank);
+    return { targetClipId: target.id, sourceClipId: ready.source.id, ...(background ? { backgroundClipId: background.id } : {}) };
   }
   return undefined;
+}
+
+/** The matte the preview composites at the frame, with its clips. */
+export function activeTrackMatteAt(document: MatteDocument, frame: number): ActiveTrackMatte | undefined {
+  const pair = previewMattePair(document, frame);
+  if (!pair) return undefined;
+  const target = document.clips.find((clip) => clip.id === pair.targetClipId);
+  const source = document.clips.find((clip) => clip.id === pair.sourceClipId);
+  if (!target?.trackMatte || !source) return undefined;
+  return { target, source, matte: target.trackMatte, sourceAbove: trackOrderIndex(source.trackId) < trackOrderIndex(target.trackId) };
 }
 
 /** The work canvas: the project canvas scaled so its longer side is at most max(320, maximum), never enlarged. */
