@@ -11,6 +11,7 @@
 #include "engine/transition_render.h"
 #include "platform/system/paths.h"
 #include "platform/text/font_catalog.h"
+#include "preview/audio_plugins.h"
 #include "preview/effect_plugin_commands.h"
 #include "preview/effect_plugins.h"
 #include "preview/exec_plugin_process.h"
@@ -255,6 +256,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = preview::register_native_preview_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::register_audio_plugin_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
