@@ -50,6 +50,7 @@ import {
 } from './editPointDrags.ts';
 import { newTrackZone, scrollContainer, trackAtY } from './panelGeometry.ts';
 import { clipChangeLines } from './readout.ts';
+import { longestGap, monitorClipId, rollHeadline, trimHeadline } from './trimMonitorHeadline.ts';
 
 export const DRAG_CANCELLED = '已取消拖曳。';
 const AUTO_SCROLL_EDGE_PX = 40;
@@ -143,8 +144,11 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
     };
   }, []);
 
-  const publishMonitor = (clips: readonly Clip[], clipId: string, monitor: TrimMonitorMode, headline: string) =>
-    trimMonitorFeed.set(trimMonitorState(clips, clipId, monitor, headline));
+  // The trim monitor shows the linked picture of a dragged sound clip, and across a ripple's gap.
+  const publishMonitor = (clips: readonly Clip[], clipId: string, monitor: TrimMonitorMode, headline: string, ghosts: readonly GhostRange[] = []) => {
+    const tracks = latest.current.session.state.document.tracks;
+    trimMonitorFeed.set(trimMonitorState(clips, monitorClipId(clips, tracks, clipId), monitor, headline, longestGap(ghosts)));
+  };
 
   /** Recomputes the drag in progress at the last pointer position and shows it. */
   const update = useCallback(() => {
@@ -188,7 +192,13 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
           snapTarget: result.changed ? (result.snapTarget ?? null) : null,
           readout: lines.length > 0 ? { x, y, lines } : null,
         });
-        publishMonitor(result.changed ? result.clips : drag.originalClips, drag.clipId, drag.mode === 'trim-start' ? 'start' : 'end', '波紋修剪');
+        publishMonitor(
+          result.changed ? result.clips : drag.originalClips,
+          drag.clipId,
+          drag.mode === 'trim-start' ? 'start' : 'end',
+          trimHeadline(drag.mode === 'trim-start' ? '修剪開頭' : '修剪結尾', lines),
+          result.rippleGhosts ?? [],
+        );
         return;
       }
       const duplicateIds = result.editKind === 'duplicate' && result.changed ? Object.values(drag.duplicateClipIdsByOriginalId) : [];
@@ -222,7 +232,13 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
         snapTarget: result.changed ? (result.snapTarget ?? null) : null,
         readout: lines.length > 0 ? { x, y, lines } : null,
       });
-      if (drag.mode !== 'move') publishMonitor(changedClips, drag.clipId, drag.mode === 'trim-start' ? 'start' : 'end', '修剪');
+      if (drag.mode !== 'move')
+        publishMonitor(
+          changedClips,
+          drag.clipId,
+          drag.mode === 'trim-start' ? 'start' : 'end',
+          trimHeadline(drag.mode === 'trim-start' ? '修剪開頭' : '修剪結尾', lines),
+        );
       return;
     }
     if (current.kind === 'tool') {
@@ -238,9 +254,10 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
         snapTarget: result.changed && result.snappedFrame !== null ? { frame: result.snappedFrame, kind: result.snappedFrame === playhead ? 'playhead' : 'clip' } : null,
         readout: result.changed ? { x, y, lines: [description] } : null,
       });
-      setMessage(result.changed ? description : editReasonMessage(result.reason, drag.originalClips));
+      const message = result.changed ? description : editReasonMessage(result.reason, drag.originalClips);
+      setMessage(message);
       const monitor: TrimMonitorMode = drag.tool === 'slip' || drag.tool === 'slide' ? drag.tool : drag.edge === 'start' ? 'start' : 'end';
-      publishMonitor(result.changed ? result.clips : drag.originalClips, drag.clipId, monitor, trimToolMessage(drag.tool).split('：')[0]);
+      publishMonitor(result.changed ? result.clips : drag.originalClips, drag.clipId, monitor, message || '拖動剪接點', preview?.ghosts ?? []);
       return;
     }
     if (current.kind === 'roll') {
@@ -248,8 +265,9 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
       const result = applyRollEditDrag(drag, rollEditDragDelta(drag, x));
       const left = clipChangeLines(drag.originalClips, result.clips, drag.point.leftClipId, fps, drag.point.leftClipId, timeMode);
       const line = left.length > 1 ? left[1] : left[0];
-      setView({ ...base, previewClips: result.changed ? result.clips : drag.originalClips, readout: result.changed && line ? { x, y, lines: ['剪接點', line] } : null });
-      publishMonitor(result.changed ? result.clips : drag.originalClips, drag.point.leftClipId, 'end', '滾動剪接點');
+      const readout = result.changed && line ? ['剪接點', line] : [];
+      setView({ ...base, previewClips: result.changed ? result.clips : drag.originalClips, readout: readout.length > 0 ? { x, y, lines: readout } : null });
+      publishMonitor(result.changed ? result.clips : drag.originalClips, drag.point.leftClipId, 'end', rollHeadline(readout));
       return;
     }
     const { drag } = current;
@@ -258,7 +276,8 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
     setMessage(result.changed ? '' : editReasonMessage(result.reason, drag.originalClips));
     const lines = result.changed ? clipChangeLines(drag.originalClips, result.clips, clipId, fps, clipId, timeMode) : [];
     setView({ ...base, previewClips: result.changed ? result.clips : drag.originalClips, readout: lines.length > 0 ? { x, y, lines } : null });
-    publishMonitor(result.changed ? result.clips : drag.originalClips, clipId, sideTrimEdge(drag.edge), '單邊修剪');
+    const edge = sideTrimEdge(drag.edge);
+    publishMonitor(result.changed ? result.clips : drag.originalClips, clipId, edge, trimHeadline(edge === 'end' ? '修剪結尾' : '修剪開頭', lines));
   }, [env, setMessage]);
 
   const clear = useCallback(() => {
