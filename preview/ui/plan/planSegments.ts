@@ -6,7 +6,9 @@ import type { Clip } from '../../../project/ui/model/clip.ts';
 import { normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import { DEFAULT_TRANSFORM, type ClipTransform } from '../../../project/ui/model/clipTransform.ts';
 import type { NativeEffect } from '../../../project/ui/model/clipVideo.ts';
-import { isFiniteNumber } from '../../../project/ui/model/records.ts';
+import { isFiniteNumber, isRecord } from '../../../project/ui/model/records.ts';
+import { defaultStickerPlacement } from '../../../project/ui/objectLibrary/model/libraryObjects.ts';
+import { trackedClipTransformAt } from '../../../project/ui/tracking/model/followedTransform.ts';
 import type { ResolvedTransitionSettings, TransitionClipKind, TransitionPlacement, TransitionWindow } from '../../../project/ui/model/transitionPairing.ts';
 import { assetMediaFrames, transitionClipLength } from '../../../project/ui/model/transitionPairing.ts';
 import { curvesSamples, enabledCurvesEffect } from './curves.ts';
@@ -277,16 +279,25 @@ export interface CanvasSize {
   readonly height: number;
 }
 
-/** A sticker's transform at a frame: the resolved one, else its stored one, else the default placement. */
+/**
+ * A sticker's transform at a frame: its own (resolved, else stored; the library's default placement
+ * when it has neither a stored transform nor transform keyframes), moved by the clip it follows.
+ */
 export function stickerTransformAt(
   clip: Clip,
-  _asset: Asset | undefined,
-  _project: unknown,
+  asset: Asset | undefined,
+  project: unknown,
   frame: number,
-  _canvas: CanvasSize,
+  canvas: CanvasSize,
   resolve?: TransformResolver,
 ): ClipTransform {
-  return resolve?.(clip, frame) ?? clip.transform ?? DEFAULT_TRANSFORM;
+  const placed = !clip.transform && !clip.motion?.some((keyframe) => keyframe.transform !== undefined);
+  const own = (subject: Clip, at: number): ClipTransform => {
+    if (subject.id === clip.id && placed && asset) return { ...defaultStickerPlacement(asset, canvas) };
+    return resolve?.(subject, at) ?? subject.transform ?? DEFAULT_TRANSFORM;
+  };
+  const clips = isRecord(project) && Array.isArray(project.clips) ? (project.clips as readonly Clip[]) : [];
+  return trackedClipTransformAt(clip, { clips }, frame, own);
 }
 
 /** A sticker's plan row converted to the row of its full picture fitted into the canvas. */
