@@ -5,6 +5,7 @@ import type { EditorSession } from '../editor/editorSession.ts';
 import type { ClipReplaceRequest, ReplaceTiming } from '../timeline/drops/model/clipReplace.ts';
 import { parseSourcePayload } from '../timeline/drops/model/sourceDrop.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
+import { takeClipScreenshot } from '../timeline/menus/clipScreenshot.ts';
 import type { SourceEditMode } from '../sourceMonitor/model/placement.ts';
 import { numberArg, textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
@@ -180,6 +181,16 @@ export const timelineMenuActions: readonly ActionRecord[] = [
     id: 'clip_menu_color',
     label: '顏色標籤',
     run: (editor, args) => timelineMenuServices(editor).clipMenu.handleClipMenuColor(textArg(args, 'clipId') ?? '', textArg(args, 'color') ?? null),
+  }),
+  editorAction({
+    id: 'clip_menu_screenshot',
+    label: '截圖',
+    run: (editor, args) => {
+      const clipId = textArg(args, 'clipId');
+      if (clipId === undefined) return;
+      const mode = args.mode === 'source' ? 'source' : 'program';
+      void takeClipScreenshot(editor, { clipId, frame: numberArg(args, 'frame', editor.state.playheadFrame), mode });
+    },
   }),
   editorAction({
     id: 'ripple_delete_gap',

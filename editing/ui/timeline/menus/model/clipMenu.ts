@@ -47,6 +47,8 @@ export interface ClipMenuOffers {
   readonly openInSource?: boolean;
   readonly freezeFrame?: boolean;
   readonly reveal?: boolean;
+  /** Screenshots of the frame under the menu, through the local service's still render. */
+  readonly screenshot?: boolean;
 }
 
 export interface ClipMenuInput {
@@ -113,7 +115,13 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
   const path = assetFilePath(asset);
   if (offers.reveal && path !== undefined) labels.push({ kind: 'reveal', clipId: clip.id, path });
 
-  return [first, clipGroup, labels].filter((group) => group.length > 0);
+  const shots: ClipMenuEntry[] = [];
+  if (offers.screenshot) {
+    shots.push(item('shot-program', '截圖（含字卡和效果）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'program' }));
+    if (type === 'video' || type === 'image') shots.push(item('shot-source', '截圖（只有原始素材）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'source' }));
+  }
+
+  return [first, clipGroup, labels, shots].filter((group) => group.length > 0);
 }
 
 /** Whether a speed button shows the clip's speed (within 0.001). */
