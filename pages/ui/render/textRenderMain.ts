@@ -1,4 +1,5 @@
 // Entry of the text-render page: draws cards for a host that photographs them (glyphhost).
+import { placePerspectiveOrigins } from '../textCards/perspectiveOrigins.ts';
 import { waitForGrainImages, waitForTextureImages } from '../textPaint/textureImages.ts';
 import { createTextRenderPage } from './textRenderPage.ts';
 
@@ -14,6 +15,7 @@ const MAX_SETTLE_FRAMES = 30;
 async function settle(root: HTMLElement): Promise<void> {
   await document.fonts.ready;
   await Promise.all([waitForTextureImages(), waitForGrainImages()]);
+  placePerspectiveOrigins(root);
   const shape = () =>
     [...root.querySelectorAll<HTMLElement>('.subtitle-text-stack')]
       .map((stack) => {

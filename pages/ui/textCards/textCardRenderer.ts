@@ -10,6 +10,7 @@ import { withRendererDefaults } from '../clipState/rendererDefaults.ts';
 import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle } from '../textLayout/index.ts';
 import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
 import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
+import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
 import { hiddenSvg } from '../textPaint/lightWipe.ts';
@@ -106,6 +107,8 @@ function hasOwnMotion(chunk: TextChunk): boolean {
 interface Derived {
   readonly s: number;
   readonly style: TextStyle;
+  /** The style in design pixels, before the preview scale. */
+  readonly designStyle: TextStyle;
   readonly placed: LayoutStyle;
   readonly breaks: readonly number[];
   readonly motion: TextMotionState;
@@ -113,6 +116,8 @@ interface Derived {
   readonly advanced: AdvancedText;
   readonly outside: number;
   readonly anchorWidthPercent?: number;
+  /** The design size of a callout frame's box, when the callout draws a frame. */
+  readonly calloutBox?: { readonly width: number; readonly height: number };
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -125,17 +130,32 @@ function derive(props: TextOverlayProps): Derived {
   let anchorWidthPercent: number | undefined;
   const anchored = typeof design.anchorX === 'string' && design.anchorX !== 'center';
   const orphans = isRecord(design.captionLayout) && design.captionLayout.enabled === true && design.captionLayout.avoidOrphans === true;
-  if (anchored || orphans) {
+  const framed = design.callout.enabled && design.callout.frame !== undefined && design.backgroundBox.enabled;
+  let calloutBox: { width: number; height: number } | undefined;
+  if (framed || anchored || orphans) {
     const layout = measureTextBox(placed, { canvas: props.canvasSize, text: props.text, textRuns: props.clip.textRuns });
     breaks = layout.breakOffsets;
-    if (anchored) anchorWidthPercent = (layout.width / Math.max(1, props.canvasSize.width)) * 100;
+    if (framed) calloutBox = { width: layout.width, height: layout.height };
+    else if (anchored) anchorWidthPercent = (layout.width / Math.max(1, props.canvasSize.width)) * 100;
   }
   const motion = textMotionAt(props.clip, props.playheadFrame, props.text, props.fps, breaks);
   const shownCount = Array.from(motion.text).length;
   const reveal = shownCount < Array.from(props.text).length ? shownCount : undefined;
   const style = scaleStyleForPreview(placedStyle, s);
   const outside = Math.max(0, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => (stroke.position === 'inside' ? 0 : stroke.width)));
-  return { s, style, placed, breaks, motion, reveal, advanced: normalizeAdvancedText(props.clip.advancedText), outside, anchorWidthPercent };
+  return {
+    s,
+    style,
+    designStyle: placedStyle,
+    placed,
+    breaks,
+    motion,
+    reveal,
+    advanced: normalizeAdvancedText(props.clip.advancedText),
+    outside,
+    anchorWidthPercent,
+    calloutBox,
+  };
 }
 
 function fontCss(style: TextStyle, boxed: boolean): CssProperties {
@@ -281,7 +301,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       layers.push({
         tag: 'span',
         key: 'ordered-extrusion',
-        attrs: { 'data-layer': 'ordered-extrusion' },
+        attrs: { 'data-layer': 'ordered-extrusion', 'data-vanish-x': vx, 'data-vanish-y': vy },
         style: { display: 'grid', 'grid-area': '1 / 1', 'z-index': index, position: 'relative' },
         children: copies,
       });
@@ -347,10 +367,26 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   const tilt = tiltTransform(d.advanced);
   const motionTransform = d.motion.transform ? scaleCssPixels(d.motion.transform, s) : undefined;
   const boxTransform = [motionTransform, tilt].filter((part): part is string => Boolean(part)).join(' ');
-  const box = el('div', { class: 'subtitle-preview-box' }, [stack], {
+  const frameBox = d.calloutBox ? { width: d.calloutBox.width * s, height: d.calloutBox.height * s } : undefined;
+  const frame = d.calloutBox ? CalloutFrame(d.designStyle.callout, d.designStyle.backgroundBox, d.calloutBox, s) : undefined;
+  const tail = !frameBox && style.callout.enabled && style.backgroundBox.enabled ? CalloutTail(style.callout, style.backgroundBox) : undefined;
+  const boxChildren: PaintChild[] = [...(frame ? [frame] : []), ...(tail ? [tail] : []), stack];
+  const box = el('div', { class: 'subtitle-preview-box' }, boxChildren, {
     display: 'inline-block',
     position: 'relative',
     ...(style.backgroundBox.enabled ? backgroundBoxCss(style.backgroundBox, style.callout) : {}),
+    ...(frameBox
+      ? {
+          display: 'flex',
+          'align-items': 'center',
+          'justify-content': 'center',
+          'flex-shrink': 0,
+          width: `${fixed(frameBox.width, 3)}px`,
+          height: `${fixed(frameBox.height, 3)}px`,
+          background: 'transparent',
+          border: 'none',
+        }
+      : {}),
     ...(d.motion.filter ? { filter: scaleCssPixels(d.motion.filter, s) } : {}),
     ...(boxTransform ? { transform: boxTransform } : {}),
     ...(d.advanced.extrusionEnabled && (Math.abs(d.advanced.tiltX) > 0.01 || Math.abs(d.advanced.tiltY) > 0.01) ? { 'transform-style': 'preserve-3d' } : {}),

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,6 +211,92 @@ TEST(GlyphhostRun, EndsWithStatusThreeWhenThePageProcessDies) {
   ASSERT_TRUE(crash);
   EXPECT_EQ(*crash, (json{{"id", nullptr}, {"ok", false}, {"error", "web content process terminated"}}));
   EXPECT_EQ(host.wait_exit(), 3);
+  fs::remove_all(dir);
+}
+
+// Ten cards that exercise the renderer's layers, photographed at 640 × 360 into the test output
+// folder (build/test-output/glyphhost) so they can be looked at.
+const char* kCards = R"([
+  {"id":"glow","text":"暈光 Glow","textStyle":{"glow":{"enabled":true,"color":"#ff3366","blur":40,"opacity":1,"intensity":2}}},
+  {"id":"callout","text":"對話框","textStyle":{"color":"#1a1a2e","backgroundBox":{"enabled":true,"color":"#fffdf5","opacity":1,"borderRadius":24,"paddingX":40,"paddingY":20,"borderWidth":6,"borderColor":"#1a1a2e"},"callout":{"enabled":true,"shape":"speech","direction":"bottom","position":30,"width":46,"height":38,"frame":{"cornerRadius":30}}}},
+  {"id":"oblique","text":"立體厚字","advancedText":{"extrusionEnabled":true,"extrusionDepth":24,"extrusionAngle":55,"extrusionColors":["#E3A135","#65371A"]}},
+  {"id":"perspective","text":"透視","advancedText":{"extrusionEnabled":true,"extrusionMode":"perspective","extrusionPerspectiveDepth":600,"extrusionVanishY":20,"extrusionColor":"#3B1D00"}},
+  {"id":"bevel","text":"浮雕","textStyle":{"color":"#FFD758","bevel":{"enabled":true,"engine":"profile","profile":"round","width":8,"depth":4}}},
+  {"id":"typewriter","text":"打字機效果","offset":12,"enterAnimation":{"enabled":true,"type":"typewriter","duration":1,"easing":"linear"}},
+  {"id":"chunks","text":"分段動畫","offset":6,"textChunks":[{"id":"a","startOffset":0,"endOffset":2,"enterAnimation":{"enabled":true,"type":"popIn","duration":0.5}},{"id":"b","startOffset":2,"endOffset":4,"y":-40}]},
+  {"id":"curve","text":"彎彎的字","advancedText":{"curve":100}},
+  {"id":"tilt","text":"傾斜","advancedText":{"tiltX":20,"tiltY":-25,"extrusionEnabled":true,"extrusionDepth":12}},
+  {"id":"gradient","text":"漸層描邊","textStyle":{"gradient":{"enabled":true,"colors":["#fff5b3","#eaa334"],"angle":180},"strokes":[{"id":"in","width":6,"color":"#70431a"},{"id":"out","width":14,"color":"#ffffff","order":1}]}}
+])";
+
+TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
+  const char* build = std::getenv("KORVEL_BUILD_DIR");
+  const auto out = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output" / "glyphhost";
+  fs::create_directories(out);
+  const auto dir = scratch("cards");
+  json clips = json::array();
+  for (auto card : json::parse(kCards)) {
+    json clip = {{"id", card["id"]},   {"assetId", ""},        {"trackId", "v2"},     {"timelineStartFrame", 0},
+                 {"sourceInFrame", 0}, {"sourceOutFrame", 60}, {"label", card["id"]}, {"text", card["text"]}};
+    json style = {{"fontSize", 220},
+                  {"yPercent", 50},
+                  {"color", "#ffffff"},
+                  {"fontFamily", "Noto Sans CJK TC, sans-serif"},
+                  {"fontWeight", "900"},
+                  {"strokes", json::array()},
+                  {"shadows", json::array()},
+                  {"shadow", {{"enabled", false}}},
+                  {"backgroundColor", "transparent"},
+                  {"backgroundBox", {{"enabled", false}}}};
+    if (card.contains("textStyle")) style.update(card["textStyle"]);
+    clip["textStyle"] = style;
+    for (const char* key : {"advancedText", "enterAnimation", "textChunks"})
+      if (card.contains(key)) clip[key] = card[key];
+    clips.push_back(clip);
+  }
+  json project = {{"fps", 30},
+                  {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", {{"width", 1920}, {"height", 1080}}}}},
+                  {"clips", clips}};
+  Glyphhost host(dir);
+  ASSERT_TRUE(host.next());
+  host.send_request(json{{"id", 1}, {"type", "load"}, {"url", "korvel://localhost/text-render.html"}});
+  ASSERT_EQ((*host.next())["ok"], true);
+  host.send_request(
+      json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
+  ASSERT_EQ((*host.next())["ok"], true);
+  int id = 10;
+  for (const auto& card : json::parse(kCards)) {
+    const std::string name = card["id"];
+    SCOPED_TRACE(name);
+    const auto file = out / (name + ".png");
+    json raw = {{"type", "frame"}, {"clipId", name}, {"frameOffset", card.value("offset", 30)},
+                {"width", 640},    {"height", 360},  {"allLayers", true}};
+    host.send_request(json{{"id", id++},
+                           {"type", "frame"},
+                           {"raw", raw.dump()},
+                           {"width", 640},
+                           {"height", 360},
+                           {"outputPath", file.string()}});
+    const auto reply = host.next();
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["ok"], true) << reply->dump();
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 640);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 360);
+    const auto* pixels = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    auto alpha = [&](int x, int y) { return pixels[y * stride + x * 4 + 3]; };
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 0}, std::pair{0, 359}, std::pair{639, 359}})
+      EXPECT_EQ(alpha(x, y), 0);
+    int drawn = 0;
+    for (int y = 0; y < 360; y += 2)
+      for (int x = 0; x < 640; x += 2) drawn += alpha(x, y) > 128 ? 1 : 0;
+    EXPECT_GT(drawn, 200);
+    cairo_surface_destroy(png);
+  }
+  host.send_request(json{{"id", 3}, {"type", "quit"}});
+  EXPECT_TRUE(host.next());
   fs::remove_all(dir);
 }
 
