@@ -160,3 +160,69 @@ describe('agent bridge loop', () => {
     expect(bus.events.every((event) => event.runtime === 'browser')).toBe(true);
   });
 });
+
+describe('a page that reloads in the middle of a command', () => {
+  it('does not get the command again on the new page: it fails with a clear outcome', async () => {
+    const { agentBusEndpoints, LEASE_LOST_CODE } = await import('../../../runtime/scripts/agent-bus.mjs');
+    const { createAgentBridge } = await import('../../../pages/ground/bridge/agentBridge.ts');
+    class HttpError extends Error {
+      constructor(
+        readonly status: number,
+        message: string,
+      ) {
+        super(message);
+      }
+    }
+    // The service's own bus handlers behind a fetch, on the fake clock.
+    const endpoints = agentBusEndpoints({ HttpError, now: () => Date.now() });
+    const fetch = async (input: string, init: RequestInit = {}) => {
+      const url = new URL(input);
+      const method = init.method ?? 'GET';
+      const route = endpoints.find((candidate) => candidate.method === method && new RegExp(`^${candidate.path.replace(/:[a-z]+/g, '[^/]+')}$`).test(url.pathname));
+      if (!route) return new Response('{}', { status: 404 });
+      const id = decodeURIComponent(url.pathname.split('/')[4] ?? '');
+      const answer = await route.handle({ body: typeof init.body === 'string' ? JSON.parse(init.body) : null, url, params: { id }, log: () => undefined });
+      return new Response(JSON.stringify(answer), { status: 200 });
+    };
+    // A reloaded page's scripts are gone: nothing it started (lease renewals included) reaches the service.
+    const gone = new Set<string>();
+    const page = (session: string, apply: (command: AgentCommand) => Promise<AgentCommandResult>) => {
+      const pageFetch = async (input: string, init?: RequestInit) => {
+        if (gone.has(session)) throw new TypeError('Load failed');
+        return fetch(input, init);
+      };
+      const client = createAgentBridge({ baseUrl: 'http://127.0.0.1:5174', fetch: pageFetch, token: 'loop-secret-0123456789abcdefghijklmnopq' });
+      return createAgentBridgeLoop({
+        desktop: true,
+        client,
+        guard: createCommandGuard(),
+        readState: () => ({
+          project: { id: 'p', clips: [] },
+          playheadFrame: 0,
+          commandContext: { runtime: 'desktop', runtimeSessionId: session, projectId: 'p', projectRevision: 1 },
+        }),
+        readContext: () => ({ runtime: 'desktop', runtimeSessionId: session, projectId: 'p', projectRevision: 1 }),
+        apply,
+      });
+    };
+
+    const run = endpoints.find((e) => e.path === '/agent/app/commands/run-and-wait')!;
+    const waiting = run.handle({ body: { command: { id: 'cut-1', type: 'split_clip' }, timeoutMs: 120_000 }, log: () => undefined }) as Promise<unknown>;
+    // The old page takes the command and hangs in it; then the page reloads (the old loop stops).
+    const oldApply = vi.fn(() => new Promise<AgentCommandResult>(() => undefined));
+    const oldPage = page('old', oldApply);
+    oldPage.start();
+    await vi.advanceTimersByTimeAsync(700);
+    expect(oldApply).toHaveBeenCalledTimes(1);
+    oldPage.stop();
+    gone.add('old');
+
+    const newApply = vi.fn(async () => ({ message: 'ran on the new page' }));
+    const newPage = page('new', newApply);
+    newPage.start();
+    await vi.advanceTimersByTimeAsync(20_000); // well past the old lease
+    newPage.stop();
+    expect(newApply).not.toHaveBeenCalled();
+    await expect(waiting).resolves.toMatchObject({ results: [{ id: 'cut-1', status: 'failed', result: { ok: false, code: LEASE_LOST_CODE } }] });
+  });
+});

@@ -17,6 +17,7 @@ import { diagnosticCommands } from './diagnosticCommands.ts';
 import { createExecutorScope, type CommandTable } from './executorScope.ts';
 import { navigationCommands } from './navigationCommands.ts';
 import { projectCommands } from './projectCommands.ts';
+import { createProjectEpoch, type ProjectEpoch } from './projectSwitchGuard.ts';
 import { summarizeProject } from './projectSummary.ts';
 import { renderCommands } from './renderCommands.ts';
 import { validateTimeline } from './timelineValidation.ts';
@@ -95,6 +96,8 @@ export interface AgentExecutorHost {
 export interface AgentCommandExecutor {
   applyAgentAppCommand(command: AgentCommand): Promise<AgentCommandResult>;
   replaceProjectFromAgent(document: unknown): ProjectDocument;
+  /** The page's project epoch, replaced with every whole project the executor installs. */
+  readonly epoch: ProjectEpoch;
 }
 
 /** Every command type the executor answers, family by family (`undo_ai_round` is the round tracker's). */
@@ -113,10 +116,13 @@ export const COMMAND_FAMILIES: readonly CommandTable[] = [
 export type AgentExecutorPageHost = Omit<AgentExecutorHost, 'replaceProjectFromAgent'>;
 
 export function createAgentCommandExecutor(base: AgentExecutorPageHost): AgentCommandExecutor {
+  const epoch = createProjectEpoch();
   const replaceProjectFromAgent = (document: unknown): ProjectDocument => {
     const normalized = normalizeProjectDocument(document);
     const check = validateTimeline(normalized);
     if (!check.valid) throw new AgentCommandError(check.reason || INVALID_TIMELINE_MESSAGE);
+    // Long jobs that started on the project before see the switch.
+    epoch.replace();
     const installed = base.installProject(normalized);
     // The first clip with its linked partners is selected, and its asset in the media bin (else the
     // first asset); an empty timeline selects nothing.
@@ -150,6 +156,7 @@ export function createAgentCommandExecutor(base: AgentExecutorPageHost): AgentCo
 
   return {
     replaceProjectFromAgent,
+    epoch,
     async applyAgentAppCommand(command) {
       if (command.type === 'set_project') return setProject(command);
       if (command.type === 'save_project') return saveProject();

@@ -181,6 +181,14 @@ const rows: readonly Row[] = [
   { command: { type: 'remove_clips', clipIds: ['c1'], reviewPlayback: false }, reply: '已移除 2 個 clips（包含 1 個 linked clips）。' },
   { command: { type: 'remove_clips', clipIds: [] }, reply: 'remove_clips 需要至少一個 clipId。', fails: true },
   {
+    command: { type: 'remove_clips', clipIds: ['c2'] },
+    reply: '已移除 2 個 clips（包含 1 個 linked clips）。',
+    check: (f, data) => {
+      expect(data).toMatchObject({ reviewPlayback: { frame: 100, startFrame: 77, stopFrame: 160 } });
+      expect(f.session.view.playAroundStop).toBe(160);
+    },
+  },
+  {
     command: { type: 'ripple_delete_selected', clipIds: ['c1'] },
     reply: '已 ripple delete 1 個 clips 的範圍：0 - 100。',
     check: (f) => expect(starts(f, 'v1')).toEqual(['0-100']),
@@ -304,6 +312,12 @@ const rows: readonly Row[] = [
   { command: { type: 'load_project_file', path: '/p/Loaded.kvcut' }, reply: '已開啟專案：Loaded' },
   { command: { type: 'set_project' }, reply: 'set_project 需要完整的 project 文件。', fails: true },
   { command: { type: 'import_media_paths', paths: ['/a.mp4', '/missing.mp4'] }, reply: '已導入 1 個素材路徑，1 個路徑略過。' },
+  {
+    command: { type: 'import_media_paths', paths: ['/a.mp4'] },
+    reply: '已導入 1 個素材路徑。',
+    // The service answered fewer warnings than the project had: nothing was skipped, never a negative count.
+    setup: (f) => void (f.session.state.document = { ...f.document(), importWarnings: [{ path: '/x' }, { path: '/y' }] }),
+  },
   { command: { type: 'list_assets' }, reply: '共 3 個素材，其中 1 個檔案找不到（offline）。' },
   { command: { type: 'relink_assets', folder: '/found' }, reply: '已重新連結 1 個素材。', check: (f) => expect(f.document().assets[1].path).toBe('/found/broll.mp4') },
   { command: { type: 'save_project' }, reply: 'Agent save_project 需要既有 projectFilePath，避免跳出人工另存視窗。', fails: true },

@@ -8,6 +8,7 @@ import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { createEditorSession, type EditorSession, type EditorSessionServices } from '../editor/editorSession.ts';
 import type { AgentCommand, AgentCommandResult } from './agentCommand.ts';
 import { createAiRoundTracker, type AiRoundTracker } from './aiRounds.ts';
+import type { ProjectEpoch } from './projectSwitchGuard.ts';
 import { createAgentCommandExecutor, type AgentExecutorServices } from './commandExecutor.ts';
 
 export const FIXTURE_CLOCK_MS = 1_700_000_000_000;
@@ -60,6 +61,8 @@ export interface ExecutorFixture {
   send(command: Record<string, unknown>): Promise<AgentCommandResult>;
   tick(ms: number): void;
   document(): ProjectDocument;
+  /** The executor's project epoch. */
+  readonly epoch: ProjectEpoch;
   /** Tasks the session put off (playback requests after a delay). */
   runLater(): void;
 }
@@ -97,6 +100,7 @@ export function executorFixture(
   return {
     session,
     rounds,
+    epoch: executor.epoch,
     run,
     send: (command) => rounds.trackAgentCommand({ id: 'cmd', ...command } as AgentCommand, (wrapped) => executor.applyAgentAppCommand(wrapped)),
     tick: (ms) => void (clock += ms),

@@ -2,7 +2,7 @@
 // (text-pack guard, history entry, selection, install), the plain history push, review playback and
 // the shared reply helpers. Families are tables of command type → handler over this scope.
 import type { Clip } from '../../../project/ui/model/clip.ts';
-import { clipEndFrame, sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
+import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import { completeColorStandard } from '../../../project/ui/model/colorStandard.ts';
 import { stampUpdatedAt, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isKnownTrackId, lockedTrackMessage, touchesLockedTrack } from '../timeline/ops/index.ts';
@@ -47,6 +47,20 @@ export interface ExecutorScope {
   assertUnchanged(before: ProjectDocument): void;
   /** Runs a registry action by id with its arguments. */
   runAction(id: string, args?: Readonly<Record<string, unknown>>): void;
+}
+
+/**
+ * Review playback after an agent edit at `frame`: nothing when the command turns it off (undefined);
+ * else the editor plays from the pre-roll before the frame to the post-roll after it (0.75 s and 2 s by
+ * default) and stops there. An empty range plays nothing, says so in the status line and answers null.
+ */
+export function maybeStartAgentReviewPlayback(session: EditorSession, command: AgentCommand, frame: number): ReviewPlayback | null | undefined {
+  if (command.reviewPlayback === false) return undefined;
+  const fps = session.state.document.fps > 0 ? session.state.document.fps : 30;
+  const pre = typeof command.reviewPreRollFrames === 'number' ? command.reviewPreRollFrames : Math.round(0.75 * fps);
+  const post = typeof command.reviewPostRollFrames === 'number' ? command.reviewPostRollFrames : Math.round(2 * fps);
+  const played = session.transport.handlePlayAroundCut(frame, pre, post);
+  return played ? { frame, startFrame: played.startFrame, stopFrame: played.stopFrame } : null;
 }
 
 /** A frame field: a finite number, rounded and at least 0; the fallback otherwise. */
@@ -134,22 +148,10 @@ export function createExecutorScope(host: AgentExecutorHost, session: EditorSess
       throw new AgentCommandError(lockedTrackMessage(project, tracks));
     },
     review(command, frame, endFrame) {
-      if (command.reviewPlayback === false) {
-        if (endFrame !== undefined) session.transport.handleTimelinePlayheadChange(endFrame);
-        return undefined;
-      }
-      const fps = document().fps > 0 ? document().fps : 30;
-      const pre = typeof command.reviewPreRollFrames === 'number' ? command.reviewPreRollFrames : Math.round(0.75 * fps);
-      const post = typeof command.reviewPostRollFrames === 'number' ? command.reviewPostRollFrames : Math.round(2 * fps);
-      const end = sequenceEndFrame(document().clips);
-      const startFrame = Math.max(0, frame - Math.max(0, Math.round(pre)));
-      const stopFrame = Math.min(end, frame + Math.max(1, Math.round(post)));
-      if (stopFrame <= startFrame) {
-        context.report('error', '沒有可播放的剪點預覽範圍。');
-        return null;
-      }
-      const played = session.transport.handlePlayAroundCut(frame, frame - startFrame, stopFrame - frame);
-      return played ? { frame, startFrame: played.startFrame, stopFrame: played.stopFrame } : { frame, startFrame, stopFrame };
+      const played = maybeStartAgentReviewPlayback(session, command, frame);
+      // Without review the placing commands leave the playhead at the end of what they placed.
+      if (played === undefined && endFrame !== undefined) session.transport.handleTimelinePlayheadChange(endFrame);
+      return played;
     },
     assertUnchanged(before) {
       if (document() !== before) throw new AgentCommandError(PROJECT_CHANGED_MESSAGE, PROJECT_CHANGED_CODE);
