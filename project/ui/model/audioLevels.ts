@@ -1,5 +1,6 @@
 // Sound arithmetic of the pages: clip volume and fades, the gain at a frame, pan, the meter scale,
 // the preview noise filter, processing requests for the render service and time texts.
+import { audioPluginGainDb, cachedAudioPlugins, denoiseActive, fxFilterChain, stemsActive, type AudioPluginInstance } from '../audio/audioPlugins.ts';
 import { keyedValueAt } from './keyedValues.ts';
 import type { Clip } from './clip.ts';
 import { clipTimelineFrames } from './clipTiming.ts';
@@ -61,7 +62,7 @@ export function fadeFactor(clip: Clip, frame: number): number {
  * Audio settings at a timeline frame: defaults under the clip's audio, keyed values interpolated,
  * volume times the fade factor and the audio plug-ins' gain (their summed level in dB at the frame).
  */
-export function audioSettingsAt(clip: Clip, timelineFrame: number, pluginLevelDb: (clip: Clip, clipFrame: number) => number = () => 0): AudioDefaults {
+export function audioSettingsAt(clip: Clip, timelineFrame: number, pluginLevelDb: (clip: Clip, clipFrame: number) => number = clipPluginLevelDb): AudioDefaults {
   const frame = timelineFrame - clip.timelineStartFrame;
   const settings: Record<string, unknown> = { ...AUDIO_DEFAULTS, ...audioOf(clip) };
   const keyframes = clip.motion ?? [];
@@ -73,6 +74,11 @@ export function audioSettingsAt(clip: Clip, timelineFrame: number, pluginLevelDb
   const volume = isFiniteNumber(settings.volume) ? settings.volume : 1;
   settings.volume = volume * fadeFactor(clip, frame) * 10 ** (pluginLevelDb(clip, frame) / 20);
   return settings as AudioDefaults;
+}
+
+/** The summed level of a clip's enabled sound plug-ins (levelling, ducking) at a clip frame. */
+export function clipPluginLevelDb(clip: Clip, clipFrame: number): number {
+  return audioPluginGainDb(audioOf(clip).plugins, clipFrame, clip);
 }
 
 /** Left and right gains of a pan −1..1: the far side is turned down. */
@@ -144,18 +150,8 @@ export function noiseReductionFilter(audio: unknown, sampleRate: number): NoiseF
   };
 }
 
-function enabledPlugin(audio: JsonRecord, id: string): JsonRecord | undefined {
-  const plugins = Array.isArray(audio.plugins) ? audio.plugins : [];
-  const found = plugins.find((plugin) => isRecord(plugin) && plugin.id === id && plugin.version === 1 && plugin.enabled === true);
-  return isRecord(found) ? found : undefined;
-}
-
-function positive(value: unknown): boolean {
-  return isFiniteNumber(value) && value > 0;
-}
-
-function nonZero(value: unknown): boolean {
-  return isFiniteNumber(value) && value !== 0;
+function enabledPlugin(audio: JsonRecord, id: string): AudioPluginInstance | undefined {
+  return cachedAudioPlugins(audio.plugins).find((plugin) => plugin.id === id && plugin.enabled);
 }
 
 export interface AudioProcessingRequest {
@@ -171,20 +167,20 @@ export function audioProcessingRequest(path: string, audioSettings: unknown): Au
   const audio = isRecord(audioSettings) ? audioSettings : {};
   const config: Record<string, unknown> = { version: 1 };
   const voice = enabledPlugin(audio, 'korvel.audio.voice')?.voice;
-  if (isRecord(voice) && positive(voice.amount) && positive(voice.mix)) config.voice = voice;
+  if (voice && voice.amount > 0 && voice.mix > 0) config.voice = voice;
   else {
     const effects = Array.isArray(audio.effects) ? audio.effects : [];
     const legacy = effects.find((effect) => isRecord(effect) && effect.type === 'noise_reduction' && effect.enabled === true);
     if (isRecord(legacy)) config.legacyAmount = isFiniteNumber(legacy.amount) ? clamp(legacy.amount, 0, 100) : 45;
   }
   const tone = enabledPlugin(audio, 'korvel.audio.tone')?.tone;
-  if (isRecord(tone) && (nonZero(tone.low) || nonZero(tone.mid) || nonZero(tone.high) || positive(tone.compress))) config.tone = tone;
+  if (tone && (tone.low !== 0 || tone.mid !== 0 || tone.high !== 0 || tone.compress > 0)) config.tone = tone;
   const fx = enabledPlugin(audio, 'korvel.audio.fx')?.fx;
-  if (isRecord(fx) && typeof fx.kind === 'string' && fx.kind !== '') config.fx = fx;
+  if (fx && fxFilterChain(fx).length > 0) config.fx = fx;
   const stems = enabledPlugin(audio, 'korvel.audio.stems')?.stems;
-  if (isRecord(stems) && isFiniteNumber(stems.vocalsDb) && isFiniteNumber(stems.musicDb)) config.stems = stems;
+  if (stems && stemsActive(stems)) config.stems = stems;
   const denoise = enabledPlugin(audio, 'korvel.audio.denoise')?.denoise;
-  if (isRecord(denoise) && positive(denoise.amount)) config.denoise = denoise;
+  if (denoise && denoiseActive(denoise)) config.denoise = denoise;
   return Object.keys(config).length > 1 ? { path, config } : undefined;
 }
 
