@@ -1,7 +1,6 @@
 // The in-page menu model: the editor's commands as menus of items, each item an action of the one
 // registry. Outside the desktop shell it is drawn as a menu bar; inside it feeds the command palette.
 import type { ActionArgs, ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
-import { SRT_IMPORT_NOTICE } from '../../../editing/ui/actions/projectFileActions.ts';
 import { PANELS } from '../workspace/panels.ts';
 
 export interface EditorMenuItem {
@@ -70,7 +69,6 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
 
 /** Why the items of features this editor does not have cannot run; the palette shows the reason. */
 export const UNAVAILABLE = {
-  srt: SRT_IMPORT_NOTICE,
   jianying: '這一版還不能匯入剪映專案。',
   transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
   reframe: '這一版還沒有重新構圖。',
@@ -98,7 +96,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         ],
         [
           item('project_import_media', 'Import Media...', '匯入素材…', undefined, { args: { copyFiles: true } }),
-          item(undefined, 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file', unavailable: UNAVAILABLE.srt }),
+          item('import_srt', 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file' }),
           item(undefined, '匯入剪映專案…', undefined, undefined, { unavailable: UNAVAILABLE.jianying }),
           item(undefined, 'Transcribe Selected Asset', '聽打選取的素材', undefined, { unavailable: UNAVAILABLE.transcribe }),
         ],

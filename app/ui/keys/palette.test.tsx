@@ -81,7 +81,7 @@ describe('the command palette search', () => {
     expect(stuck).toEqual(['復原', '重做', '貼上']);
     const unavailable = paletteEntries(buildEditorMenus(registry, context)).filter((entry) => entry.item.unavailable);
     expect(unavailable.every((entry) => entry.disabled)).toBe(true);
-    expect(unavailable.map((entry) => entry.labelZh)).toContain('匯入 SRT 字幕…');
+    expect(unavailable.map((entry) => entry.labelZh)).toContain('聽打選取的素材');
   });
 
   it('writes shortcuts in symbols', () => {

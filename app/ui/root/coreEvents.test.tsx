@@ -95,6 +95,8 @@ function answerCore(call: { command: string }) {
   if (call.command === 'local_service_token') return { token: SECRET };
   if (call.command === 'take_pending_project_open_files') return [];
   if (call.command === 'analyze_pixel_tracking' || call.command === 'analyze_reframe_subjects') return new Promise((resolve) => (pending.resolve = resolve));
+  if (call.command === 'import_srt_file')
+    return { name: 'trip.srt', path: '/m/trip.srt', text: '1\n00:00:00,500 --> 00:00:01,000\n出發\n\n2\n00:00:01,000 --> 00:00:02,000\n到了' };
   if (call.command === 'list_ai_gen_libraries') return { activeLibraryId: '', libraries: [], assets: [] };
   return null;
 }
@@ -185,8 +187,8 @@ describe('the core events', () => {
   it.each([
     ['recent-project-missing', '/p/gone.kvcut', 'error', '找不到最近使用專案，已從清單移除：/p/gone.kvcut'],
     ['recent-projects-cleared', null, 'success', '已清除最近使用專案。'],
-    ['project-import-srt-requested', null, 'error', '這一版還不能匯入 SRT 字幕。'],
-    ['plugins-open-requested', null, 'error', '外掛區：這一版還不能在這裡列出、套用或管理外掛；專案或 plan 裡已有的外掛效果照常算圖。'],
+    ['project-import-srt-requested', null, 'success', '已導入 2 段字幕到 V2。'],
+    ['plugins-open-requested', null, 'success', '外掛區：選一段影片片段就能在這裡加上、調整效果外掛；外掛轉場、聲音外掛和外掛管理這一版還不能在這裡用。'],
   ])('%s reports on the status line', async (name, payload, tone, message) => {
     const editor = await mountEditor();
     await act(async () => editor.shell.dispatch(name, payload));

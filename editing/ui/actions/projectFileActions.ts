@@ -3,11 +3,10 @@
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from './types.ts';
+import { importSrtFromDialog } from '../editor/srtImport.ts';
+import { importSrtFile } from '../../../pages/ground/bridge/commands/projectCommands.ts';
 
 const projectAction = serviceAction('project');
-
-/** What File › 匯入 SRT 字幕… says while this editor cannot read subtitle files. */
-export const SRT_IMPORT_NOTICE = '這一版還不能匯入 SRT 字幕。';
 
 export const projectFileActions: readonly ActionRecord[] = [
   projectAction({
@@ -60,7 +59,9 @@ export const projectFileActions: readonly ActionRecord[] = [
     label: '匯入 SRT 字幕',
     menu: [{ event: 'project-import-srt-requested' }],
     enabled: (context) => context.editor !== undefined,
-    perform: (context) => context.editor?.timeline.context.report('error', SRT_IMPORT_NOTICE),
+    perform: (context) => {
+      if (context.editor) void importSrtFromDialog(context.editor, importSrtFile);
+    },
   },
   projectAction({ id: 'project_recovery', label: '開啟復原版本', menu: [{ event: 'project-recovery-requested' }], run: (project) => project.openRecoveryDialog() }),
 ];
