@@ -188,6 +188,9 @@ struct PreviewPlayer::Impl {
   int pictureWidth = 0;
   int pictureHeight = 0;
   PreviewPlaybackStats stats;
+  // How long composing a frame for playback takes (a running average, seconds): the producer aims
+  // that far ahead of the clock, so a frame is ready when it is due rather than after.
+  double composeSeconds = 0;
   std::function<void()> frameReady;
 
   // Sound: the generation changes at every jump of the clock, so the sound thread starts again there.
@@ -257,7 +260,8 @@ struct PreviewPlayer::Impl {
     job.height = pictureHeight;
     if (clock.running()) {
       const double position = clock.position(now);
-      const auto due = static_cast<std::int64_t>(std::floor(position * fps + 1e-6));
+      const double lead = std::min(composeSeconds * std::abs(clock.rate()), 0.5);
+      const auto due = static_cast<std::int64_t>(std::floor((position + lead) * fps + 1e-6));
       if (nextIndex < due) {
         // Frames the producer did not reach in time are never shown.
         if (nextIndex >= 0) stats.dropped += static_cast<std::uint64_t>(due - nextIndex);
@@ -268,8 +272,9 @@ struct PreviewPlayer::Impl {
         lookAgain = now + std::chrono::milliseconds(10);
         return std::nullopt;
       }
-      // Frames the screen let pass (hidden, or slower than the clock) are dropped.
-      while (!ready.empty() && ready.front().time < position - 1.0 / fps) {
+      // Frames the screen let pass (hidden, or slower than the clock) are dropped once a later one
+      // is due as well; the latest frame due stays for the screen, however late it came.
+      while (ready.size() >= 2 && ready[1].time <= position + 0.0005) {
         ready.pop_front();
         ++stats.dropped;
       }
@@ -316,6 +321,7 @@ struct PreviewPlayer::Impl {
         continue;
       }
       if (job->still) stillWanted = false;
+      const auto started = Clock::now();
       lock.unlock();
       if (sourceComposition != job->composition || sourceVideo != job->video) {
         source.reset();
@@ -336,6 +342,10 @@ struct PreviewPlayer::Impl {
       }
       lock.lock();
       ++stats.composed;
+      if (!job->still) {
+        const double took = std::chrono::duration<double>(Clock::now() - started).count();
+        composeSeconds = composeSeconds == 0 ? took : composeSeconds * 0.8 + took * 0.2;
+      }
       if (job->generation != generation) continue;  // made for a state that has gone
       if (!image) {
         // The item cannot be drawn: it fails and stops, as a player does with an item it cannot decode.

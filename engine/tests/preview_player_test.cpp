@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace korvel::engine {
 namespace {
@@ -238,6 +240,34 @@ TEST_F(PreviewPlayerTest, SeekingBackAfterPlayingShowsTheAskedFrame) {
   }
   EXPECT_LT(difference / (still->width() * still->height()), 0.01)
       << "the picture of that frame, not of the one paused on";
+}
+
+// Frames that take longer to compose than they stay due: the screen still gets a steady run of
+// them, each the latest one due, instead of none while every late frame is thrown away.
+TEST_F(PreviewPlayerTest, ComposingSlowerThanTheClockStillShowsTheFramesDue) {
+  const testing::TempFolder folder;
+  const std::string clip = testing::make_clip(folder, "large.mp4", 8.0, 640, 360, 30);
+  Json plan = clip_plan(clip, 8, "slow");
+  plan["fps"] = 30;
+  plan["renderWidth"] = 640;
+  plan["renderHeight"] = 360;
+  PreviewPlayer player(silent());
+  ASSERT_TRUE(player.setTimeline(plan.dump()));
+  ASSERT_TRUE(next_frame(player));
+  // At 16× a frame is due every 2 ms, less than composing one takes.
+  player.play(0, 16);
+  std::vector<std::int64_t> shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until && player.state().control != PreviewControl::paused) {
+    if (auto frame = player.frameToShow()) {
+      EXPECT_LE(frame->time, player.state().seconds + 0.001) << "a frame shown before it is due";
+      shown.push_back(frame->index);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(shown.size(), 3u) << "composed " << player.stats().composed << " dropped " << player.stats().dropped
+                              << " at " << player.state().seconds;
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
 
 TEST_F(PreviewPlayerTest, PlayingPastTheEndPausesThere) {

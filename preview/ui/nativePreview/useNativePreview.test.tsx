@@ -251,6 +251,20 @@ describe('useNativePreview', () => {
     expect(preview().failure?.()).toBeNull();
   });
 
+  it('places the picture even when the view gives no animation frames', async () => {
+    vi.stubGlobal('requestAnimationFrame', () => 0);
+    try {
+      const shell = fakeClient();
+      const h = harness();
+      mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+      await flush(150);
+      await flush(150);
+      expect(shell.named('setFrame').at(-1)).toMatchObject({ x: 10, y: 20, width: 640, height: 360, visible: true });
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('hides the picture while a dialog of the page lies over it', async () => {
     const shell = fakeClient();
     const h = harness();

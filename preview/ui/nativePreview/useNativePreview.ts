@@ -80,6 +80,9 @@ export const NATIVE_PLAYBACK_FAILED = '預覽無法畫出這一段畫面，已�
 
 const ignore = () => {};
 
+/** How often the picture's place is checked when no animation frame comes. */
+const FOLLOW_FALLBACK_MS = 100;
+
 // Inline background styles the picture needs gone, remembered to be put back.
 interface SavedStyle {
   readonly element: HTMLElement;
@@ -275,7 +278,14 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
       frame = requestAnimationFrame(follow);
     };
     frame = requestAnimationFrame(follow);
+    // The web view may hold animation frames back (a busy or hidden view, a driven session); the
+    // picture's place is then still kept on a timer.
+    const fallback = setInterval(() => {
+      cancelAnimationFrame(frame);
+      follow();
+    }, FOLLOW_FALLBACK_MS);
     return () => {
+      clearInterval(fallback);
       cancelAnimationFrame(frame);
       canvas?.classList.remove('native-preview-active');
       for (const { element, property, value, priority } of saved.reverse()) {

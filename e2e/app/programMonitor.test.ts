@@ -1,0 +1,204 @@
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { cpus } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { editorTest, SCREENSHOT_DIR, waitInPage, type Area } from './editorTest';
+import { makeTestMovie, realPointer } from './timelinePage';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// The program monitor of a loaded project in the real window, as a user sees it on the X screen
+// (the page's own snapshot never holds the native picture): Space plays and the picture moves, a
+// drag of the playhead strip moves it while paused, a dialog opened over the monitor hides it, and
+// without a sound output the monitor says the preview plays without sound. All of it on a display
+// without a compositing manager and on one with one, and while the machine is busy.
+
+const app = editorTest('korvel-program-monitor-');
+
+const NO_SOUND = '找不到聲音輸出裝置：預覽會播放畫面，但沒有聲音。';
+
+// Helpers started by a test (a compositing manager, processes keeping the machine busy), ended after it.
+const helpers: ChildProcess[] = [];
+afterEach(() => {
+  for (const child of helpers.splice(0)) child.kill('SIGKILL');
+});
+
+function writeProject(): string {
+  const movie = makeTestMovie(app.box.home, 'monitor', '320x180', 10);
+  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
+  const projectPath = join(app.box.home, 'Projects', 'monitor.kvcut');
+  const asset = {
+    id: 'asset_monitor',
+    type: 'video',
+    name: 'monitor',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 300,
+    durationSeconds: 10,
+    audioStreams: 1,
+  };
+  const clip = (id: string, trackId: string) => ({
+    id,
+    assetId: asset.id,
+    trackId,
+    timelineStartFrame: 0,
+    sourceInFrame: 0,
+    sourceOutFrame: 300,
+    label: id,
+    source: 'user',
+  });
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id: 'project_program_monitor',
+      name: 'monitor',
+      fps: 30,
+      tracks: [
+        { id: 'v1', type: 'video', name: 'V1 Main Video' },
+        { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+      ],
+      assets: [asset],
+      clips: [clip('clip_v', 'v1'), clip('clip_a', 'a1')],
+      markers: [],
+    }),
+  );
+  return projectPath;
+}
+
+// A screen rectangle as grey bytes, also kept as a PNG for a person to look at.
+function grab(area: Area, name: string): Buffer {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  const display = app.box.env.DISPLAY ?? ':0';
+  const args = ['-v', 'error', '-f', 'x11grab', '-video_size', `${area.width}x${area.height}`, '-i', `${display}+${area.x},${area.y}`, '-frames:v', '1'];
+  const png = spawnSync('ffmpeg', [...args, '-y', join(SCREENSHOT_DIR, name)], { env: app.box.env, timeout: 30_000 });
+  if (png.status !== 0) throw new Error(`grabbing the screen failed: ${png.stderr?.toString()}`);
+  const grey = spawnSync('ffmpeg', ['-v', 'error', '-i', join(SCREENSHOT_DIR, name), '-f', 'rawvideo', '-pix_fmt', 'gray', '-'], {
+    maxBuffer: 64 << 20,
+    timeout: 30_000,
+  });
+  if (grey.status !== 0) throw new Error(`reading the grab failed: ${grey.stderr?.toString()}`);
+  return grey.stdout;
+}
+
+// How far the grey levels spread: a flat fill is near 0, a picture well above 20.
+function spread(a: Buffer): number {
+  let sum = 0;
+  for (const value of a) sum += value;
+  const mean = sum / a.length;
+  let squares = 0;
+  for (const value of a) squares += (value - mean) ** 2;
+  return Math.sqrt(squares / a.length);
+}
+
+function meanDifference(a: Buffer, b: Buffer): number {
+  let sum = 0;
+  for (let i = 0; i < a.length; i += 1) sum += Math.abs(a[i] - b[i]);
+  return sum / a.length;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// The screen area of a page element, inset by `inset` pixels.
+async function screenArea(editor: EditorSession, selector: string, offset: { x: number; y: number }, inset = 4): Promise<Area> {
+  const box = await inPage<{ left: number; top: number; width: number; height: number }>(
+    editor,
+    `const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { left: b.left, top: b.top, width: b.width, height: b.height };`,
+  );
+  return {
+    x: Math.round(box.left + offset.x + inset),
+    y: Math.round(box.top + offset.y + inset),
+    width: Math.floor(box.width - 2 * inset) & ~1,
+    height: Math.floor(box.height - 2 * inset) & ~1,
+  };
+}
+
+async function checkMonitor(label: string) {
+  const editor = await app.launch([writeProject()]);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor')?.dataset.nativeReady === 'true';`, [], 30_000)).toBe(true);
+  const move = await realPointer(app, editor);
+  const offset = await inPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const canvas = await screenArea(editor, 'section.program-monitor .program-viewer-canvas', offset);
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  await sleep(500);
+
+  // Space plays: two grabs a second apart differ, and the player's time moves on.
+  app.xdotool('key', 'space');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'true';`)).toBe(true);
+  await sleep(700);
+  const first = grab(canvas, `monitor-${label}-playing-1.png`);
+  await sleep(1000);
+  const second = grab(canvas, `monitor-${label}-playing-2.png`);
+  expect(spread(first), 'a picture in the monitor while playing').toBeGreaterThan(20);
+  expect(spread(second), 'a picture in the monitor while playing').toBeGreaterThan(20);
+  expect(meanDifference(first, second)).toBeGreaterThan(4);
+
+  // Without a sound output the monitor says so.
+  expect(await waitInPage<string | null>(editor, `return document.querySelector('section.program-monitor .monitor-note')?.textContent ?? null;`)).toBe(NO_SOUND);
+
+  // A dialog over the playing monitor hides the picture: what shows there does not move.
+  app.xdotool('key', 'ctrl+k');
+  expect(await waitInPage<boolean>(editor, `return Boolean(document.querySelector('.command-palette'));`)).toBe(true);
+  await sleep(300);
+  const palette = await screenArea(editor, '.command-palette', offset, 8);
+  const over = { x: Math.max(palette.x, canvas.x), y: Math.max(palette.y, canvas.y) };
+  const covered = {
+    ...over,
+    width: (Math.min(palette.x + palette.width, canvas.x + canvas.width) - over.x) & ~1,
+    height: (Math.min(palette.y + palette.height, canvas.y + canvas.height) - over.y) & ~1,
+  };
+  expect(covered.width).toBeGreaterThan(20);
+  expect(covered.height).toBeGreaterThan(20);
+  // The dialog may take a moment to reach the screen; from then on the area stays still.
+  let previous = grab(covered, `monitor-${label}-under-dialog-0.png`);
+  let still = false;
+  for (let tries = 1; tries <= 12 && !still; tries += 1) {
+    await sleep(400);
+    const next = grab(covered, `monitor-${label}-under-dialog-${tries % 2}.png`);
+    still = meanDifference(previous, next) < 1;
+    previous = next;
+  }
+  expect(still, 'the playing picture shows through the dialog').toBe(true);
+  app.xdotool('key', 'Escape');
+  expect(await waitInPage<boolean>(editor, `return !document.querySelector('.command-palette');`)).toBe(true);
+
+  // Paused, a drag along the playhead strip moves the picture while the button is held.
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'space');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'false';`)).toBe(true);
+  app.xdotool('key', 'Home');
+  await sleep(800);
+  const before = grab(canvas, `monitor-${label}-scrub-0.png`);
+  const strip = await inPage<{ left: number; width: number; y: number }>(
+    editor,
+    `const b = document.querySelector('section.program-monitor .monitor-scrub').getBoundingClientRect(); return { left: b.left, width: b.width, y: b.top + b.height / 2 };`,
+  );
+  move(strip.left + 6, strip.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) {
+    move(strip.left + 6 + (strip.width * 0.6 * step) / 8, strip.y);
+    await sleep(60);
+  }
+  await sleep(800);
+  const during = grab(canvas, `monitor-${label}-scrub-1.png`);
+  app.xdotool('mouseup', '1');
+  expect(meanDifference(before, during)).toBeGreaterThan(4);
+}
+
+describe('the program monitor in the real window', () => {
+  it('moves, scrubs and stays under a dialog on a display without a compositing manager', async () => {
+    await checkMonitor('plain');
+  });
+
+  it('does the same under a compositing manager while the machine is busy', async () => {
+    const compositor = spawn('xcompmgr', [], { env: app.box.env, stdio: 'ignore' });
+    helpers.push(compositor);
+    // Every processor kept busy for the length of the test.
+    for (let n = 0; n < Math.max(2, cpus().length); n += 1) {
+      helpers.push(spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+    }
+    await sleep(500);
+    expect(compositor.exitCode).toBeNull();
+    await checkMonitor('composited-busy');
+  });
+});
