@@ -3,7 +3,16 @@ import { placePerspectiveOrigins } from '../textCards/perspectiveOrigins.ts';
 import { waitForGrainImages, waitForTextureImages } from '../textPaint/textureImages.ts';
 import { createTextRenderPage } from './textRenderPage.ts';
 
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+// An off-screen view may get animation frames only now and then: whichever comes first, the next
+// animation frame or a frame's time, counts as the next frame.
+const nextFrame = () =>
+  new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, 16);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
 
 /** The longest a card waits for its layout to stop changing, in animation frames. */
 const MAX_SETTLE_FRAMES = 30;
