@@ -2,6 +2,7 @@
 // anchor frame, the five directions, progress with a stop, and what the last run did.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { prepareNativeVideoFrame } from '../../../../pages/ground/bridge/commands/previewCommands.ts';
+import { localServiceToken } from '../../../../pages/ground/bridge/localService.ts';
 import { playableUrl } from '../../model/mediaPaths.ts';
 import { formatTimecode } from '../../model/timeDisplay.ts';
 import { normalizeTrackingRegion, type TrackingPoint, type TrackingRegion } from '../../model/textTracking.ts';
@@ -207,7 +208,7 @@ export function PixelTrackingControls(props: PixelTrackingControlsProps) {
     if ((mode === 'forwardFrame' || mode === 'forward') && anchor >= range.endFrameOffset) return true;
     return mode === 'bidirectional' && range.endFrameOffset === range.startFrameOffset;
   };
-  const stillUrl = still ? playableUrl(still, {}) : undefined;
+  const stillUrl = still ? playableUrl(still, { serviceToken: localServiceToken() }) : undefined;
 
   return (
     <div className="pixel-tracking-controls">

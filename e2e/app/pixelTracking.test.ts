@@ -1,0 +1,165 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
+import { realPointer } from './timelinePage';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// A title follows a patch moving through a clip, set up as a user would in the real editor: the
+// title is selected, the inspector's tracking follows the clip below, "像素自動追蹤" is chosen, the
+// patch is framed on the still and "向前追蹤" runs with progress; two seconds later the tracked box
+// sits where the patch has moved.
+
+const app = editorTest('korvel-app-pixel-tracking-');
+
+// 3 s at 30 fps, 640 × 360: a gray noise patch of 120 × 90 on dark gray, its centre moving from
+// (160, 165) by 60 px a second to the right and 20 px a second down.
+function writeTrackingProject(home: string): string {
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const movie = join(home, 'moving-patch.mp4');
+  const made = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-y',
+    '-f',
+    'lavfi',
+    '-i',
+    'color=c=0x404040:s=640x360:r=30:d=3',
+    '-f',
+    'lavfi',
+    '-i',
+    'color=c=gray:s=120x90:r=30:d=3,noise=alls=90:allf=u,boxblur=1',
+    '-filter_complex',
+    "[1:v]format=gray,format=yuv420p,loop=loop=-1:size=1:start=0[p];[0:v][p]overlay=x='100+60*t':y='120+20*t':shortest=1,format=yuv420p",
+    '-c:v',
+    'libx264',
+    '-preset',
+    'veryfast',
+    movie,
+  ]);
+  expect(made.status, made.stderr?.toString()).toBe(0);
+  const projectPath = join(home, 'Projects', 'tracked.kvcut');
+  const project = {
+    id: 'project_tracked',
+    name: 'tracked',
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+    tracks: [
+      { id: 'v1', type: 'video', name: 'V1 Main Video' },
+      { id: 'v2', type: 'video', name: 'V2' },
+    ],
+    assets: [
+      {
+        id: 'asset_patch',
+        type: 'video',
+        name: 'patch',
+        path: movie,
+        sourcePath: movie,
+        storage: 'referenced',
+        fps: 30,
+        durationFrames: 90,
+        durationSeconds: 3,
+        width: 640,
+        height: 360,
+      },
+      { id: 'asset_title', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/tracked', fps: 30, durationFrames: 90 },
+    ],
+    clips: [
+      { id: 'clip_patch', assetId: 'asset_patch', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'patch' },
+      {
+        id: 'clip_title',
+        assetId: 'asset_title',
+        trackId: 'v2',
+        timelineStartFrame: 0,
+        sourceInFrame: 0,
+        sourceOutFrame: 90,
+        label: '標籤',
+        text: '標籤',
+        textStyle: {
+          fontSize: 80,
+          color: '#ffff00',
+          xPercent: 50,
+          yPercent: 50,
+          backgroundBox: { enabled: true, color: '#ff0000', opacity: 1, paddingX: 30, paddingY: 16, borderRadius: 0 },
+        },
+      },
+    ],
+    markers: [],
+  };
+  writeFileSync(projectPath, JSON.stringify(project));
+  return projectPath;
+}
+
+interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+async function centreOf(editor: EditorSession, selector: string, text?: string): Promise<{ x: number; y: number }> {
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
+     if (!found || found.disabled) return null;
+     found.scrollIntoView({ block: 'center' });
+     const box = found.getBoundingClientRect();
+     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
+    [selector, text ?? null],
+    60_000,
+  );
+  return point!;
+}
+
+it('tracks a moving patch for a title, run from the inspector in the real window', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeTrackingProject(app.box.home)]);
+  await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const click = async (selector: string, text?: string) => {
+    const at = await centreOf(editor, selector, text);
+    move(at.x, at.y);
+    app.xdotool('click', '1');
+  };
+
+  // The title on the timeline, then the inspector's tracking: follow the clip below, pixel tracking.
+  await click('.timeline-clip[data-clip-id="clip_title"]');
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="inspector-panel"]');
+  await click('.text-tracking-panel button', '跟隨下面的影片：');
+  await click('.text-tracking-panel .tracking-modes button', '像素自動追蹤');
+
+  // Frame the patch where it is on the first frame: a press on the still puts the box there.
+  const still = await waitInPage<Rect | null>(
+    editor,
+    `const el = document.querySelector('[data-testid="tracking-region-editor"]'); if (!el) return null; el.scrollIntoView({ block: 'center' });
+     const r = el.getBoundingClientRect(); return r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;`,
+  );
+  move(still!.x + still!.width * 0.25, still!.y + still!.height * (165 / 360));
+  app.xdotool('click', '1');
+  const field = (label: string) =>
+    `return Number([...document.querySelectorAll('.text-tracking-panel .tracking-field')].find((f) => f.textContent.startsWith('${label}'))?.querySelector('input')?.value);`;
+  await waitInPage(editor, `${field('中心 X').replace('return ', 'const x = ')}; return Math.abs(x - 25) < 1;`);
+  const framed = { x: await inPage<number>(editor, field('中心 X')), y: await inPage<number>(editor, field('中心 Y')) };
+
+  // "向前追蹤": progress shows while the core works, then the run reports what it stored.
+  await inPage(
+    editor,
+    `window.__sawProgress = false; new MutationObserver(() => { if (document.querySelector('.tracking-progress')) window.__sawProgress = true; }).observe(document.body, { subtree: true, childList: true }); return true;`,
+  );
+  await click('.tracking-direction', '向前追蹤');
+  const message = await waitInPage<string | null>(editor, `return document.querySelector('.tracking-message')?.textContent || null;`, [], 120_000);
+  writeFileSync(join(SCREENSHOT_DIR, 'pixel-tracking-inspector.png'), await editor.screenshot());
+  expect(message).toMatch(/^已向前追蹤，更新 \d+ 個分析點，平均可信度 \d+%/);
+  expect(await inPage<boolean>(editor, `return window.__sawProgress;`)).toBe(true);
+  const stored = await inPage<string>(editor, `return [...document.querySelectorAll('.text-tracking-panel .tracking-note')].map((n) => n.textContent).join('|');`);
+  expect(Number(/目前保存 (\d+) 個可插值追蹤點。/.exec(stored)?.[1] ?? 0)).toBeGreaterThanOrEqual(20);
+
+  // At frame 60 the inspector's box has moved with the patch: 120 px right and 40 px down of 640 × 360.
+  await click('.timeline-ruler-tick[data-frame="60"]');
+  await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]').dataset.playhead === '60';`);
+  await waitInPage(editor, `${field('中心 X').replace('return ', 'const x = ')}; return x > 30;`);
+  writeFileSync(join(SCREENSHOT_DIR, 'pixel-tracking-frame-60.png'), await editor.screenshot());
+  expect(Math.abs((await inPage<number>(editor, field('中心 X'))) - framed.x - (120 / 640) * 100)).toBeLessThan(1.5);
+  expect(Math.abs((await inPage<number>(editor, field('中心 Y'))) - framed.y - (40 / 360) * 100)).toBeLessThan(1.5);
+});
