@@ -222,21 +222,17 @@ export function mergeTrackingRun(
 const cssNumber = (value: number): string => (Math.abs(value) < 1e-12 ? '0' : String(Math.round(value * 1e12) / 1e12));
 
 /**
- * The CSS matrix3d that maps a plane from the source quad to the destination quad (percent of a
- * width × height box, origin at its top-left), or nothing when no such projection exists.
+ * The plane projection (h1..h8, the ninth fixed at 1) that maps the source quad onto the destination
+ * quad, both in percent of a width × height box and solved in its pixels; nothing when a pivot of
+ * the elimination is below 1e-10.
  */
-export function perspectiveMatrixCss(
-  transform: { readonly source: CornerQuad; readonly destination: CornerQuad } | undefined,
-  width: number,
-  height: number,
-): string | undefined {
-  if (!transform || !(width > 0) || !(height > 0)) return undefined;
+export function solveHomography(source: CornerQuad, destination: CornerQuad, width: number, height: number): number[] | undefined {
   const rows: number[][] = [];
   for (const name of CORNER_NAMES) {
-    const x = (transform.source[name].xPercent / 100) * width;
-    const y = (transform.source[name].yPercent / 100) * height;
-    const u = (transform.destination[name].xPercent / 100) * width;
-    const v = (transform.destination[name].yPercent / 100) * height;
+    const x = (source[name].xPercent / 100) * width;
+    const y = (source[name].yPercent / 100) * height;
+    const u = (destination[name].xPercent / 100) * width;
+    const v = (destination[name].yPercent / 100) * height;
     rows.push([x, y, 1, 0, 0, 0, -u * x, -u * y, u], [0, 0, 0, x, y, 1, -v * x, -v * y, v]);
   }
   for (let k = 0; k < 8; k += 1) {
@@ -252,7 +248,22 @@ export function perspectiveMatrixCss(
       for (let c = k; c < 9; c += 1) rows[r][c] -= factor * rows[k][c];
     }
   }
-  const [a, b, c, d, e, f, g, h] = rows.map((row) => row[8]);
+  return rows.map((row) => row[8]);
+}
+
+/**
+ * The CSS matrix3d that maps a plane from the source quad to the destination quad (percent of a
+ * width × height box, origin at its top-left), or nothing when no such projection exists.
+ */
+export function perspectiveMatrixCss(
+  transform: { readonly source: CornerQuad; readonly destination: CornerQuad } | undefined,
+  width: number,
+  height: number,
+): string | undefined {
+  if (!transform || !(width > 0) || !(height > 0)) return undefined;
+  const solved = solveHomography(transform.source, transform.destination, width, height);
+  if (!solved) return undefined;
+  const [a, b, c, d, e, f, g, h] = solved;
   const values = [a, d, 0, g, b, e, 0, h, 0, 0, 1, 0, c, f, 0, 1];
   if (!values.every(Number.isFinite)) return undefined;
   // A projection that folds the plane onto a line (three corners on one line) draws nothing.
