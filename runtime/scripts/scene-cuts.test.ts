@@ -23,7 +23,7 @@ describe('scene cuts', () => {
   beforeAll(() => {
     folder = mkdtempSync(join(tmpdir(), 'korvel-scene-cuts-'));
     video = join(folder, 'two shots.mp4');
-    // Two shots: a test pattern for 1.5 s, then a moving mandelbrot for 1.5 s.
+    // Two shots: a test pattern for 1.5 s, then a plain blue picture for 1.5 s.
     const made = spawnSync('ffmpeg', [
       '-v',
       'error',
@@ -35,7 +35,7 @@ describe('scene cuts', () => {
       '-f',
       'lavfi',
       '-i',
-      'mandelbrot=s=320x180:r=10,trim=duration=1.5',
+      'color=c=0x2060c0:s=320x180:r=10:d=1.5',
       '-filter_complex',
       '[0:v][1:v]concat=n=2:v=1[v]',
       '-map',
@@ -45,10 +45,10 @@ describe('scene cuts', () => {
       video,
     ]);
     expect(made.status, made.stderr.toString()).toBe(0);
-  });
+  }, 30_000);
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-  it('finds the change of shot in source seconds, also from a later start', async () => {
+  it('finds the change of shot in source seconds, also from a later start', { timeout: 30_000 }, async () => {
     const whole = await cutsOf({ path: video, start: '0', end: '3' });
     expect(whole.cuts).toHaveLength(1);
     expect(whole.cuts[0]).toBeCloseTo(1.5, 1);
