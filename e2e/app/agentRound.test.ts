@@ -4,8 +4,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { busClient, cutAndRestore } from '../../runtime/examples/agent-cut-and-restore.mjs';
-import { editorTest, screenshot, waitInPage } from './editorTest';
-import { serviceTokenOf } from './webdriver.mjs';
+import { editorTest, screenshot, waitInPage, type EditorTest } from './editorTest';
+import { realPointer } from './timelinePage';
+import { inPage, serviceTokenOf, type EditorSession } from './webdriver.mjs';
 
 // An outside agent on the real editor: the example script reads the service's secret, cuts a clip
 // and removes its right half through the bus, and takes the round back with undo_ai_round; the
@@ -14,8 +15,36 @@ import { serviceTokenOf } from './webdriver.mjs';
 const app = editorTest('korvel-agent-round-');
 const SERVICE = 'http://127.0.0.1:5174';
 
-const CLIPS = `return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((clip) => clip.getAttribute('data-clip-id')).sort();`;
+const CLIP_IDS = `[...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((clip) => clip.getAttribute('data-clip-id')).sort()`;
+const CLIPS = `return ${CLIP_IDS};`;
 const NOTICE = `return document.querySelector('[data-testid="ai-round-notice"] strong')?.textContent ?? '';`;
+
+// Clicks the button of the AI round notice that reads `text`, with the real pointer.
+async function clickNoticeButton(app: EditorTest, editor: EditorSession, move: (x: number, y: number) => void, text: string): Promise<void> {
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const button = [...document.querySelectorAll('[data-testid="ai-round-notice"] button')].find((b) => b.textContent === args[0]);
+     const box = button?.getBoundingClientRect();
+     return box && box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
+    [text],
+    10_000,
+  );
+  expect(point).not.toBeNull();
+  move(point!.x, point!.y);
+  app.xdotool('click', '1');
+}
+
+// The summary of this editor once it has published its project.
+async function waitForSummary(bus: ReturnType<typeof busClient>, session: string) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return await bus.summary(session);
+    } catch (error) {
+      if (attempt > 50) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+}
 
 function tinyMovie(): string {
   const file = join(mkdtempSync(join(tmpdir(), 'korvel-agent-media-')), 'interview.mp4');
@@ -97,18 +126,19 @@ describe('an outside agent on the editor', () => {
         },
       ],
     };
-    const loaded = await bus.runAndWait({ type: 'set_project', project }, 30_000);
+    // Other editors may share the service: every command goes to this one through its context.
+    const session = await waitInPage<string | null>(editor, `return document.documentElement.dataset.agentSession ?? null;`);
+    const before = await waitForSummary(bus, session!);
+    const loaded = await bus.runAndWait({ type: 'set_project', project, target: before.commandContext }, 30_000);
     expect(loaded.results[0]).toMatchObject({ status: 'completed', result: { message: '已載入專案：Agent round' } });
-    expect(await waitInPage<string[] | null>(editor, `${CLIPS.replace('return ', 'const ids = ')} return ids.length === 2 ? ids : null;`, [], 20_000)).toEqual([
-      'clip_a',
-      'clip_v',
-    ]);
+    expect(await waitInPage<string[] | null>(editor, `const ids = ${CLIP_IDS}; return ids.length === 2 ? ids : null;`, [], 20_000)).toEqual(['clip_a', 'clip_v']);
     await screenshot(editor, 'agent-round-before.png');
 
     const seen: string[] = [];
     const result = await cutAndRestore({
       baseUrl: SERVICE,
       token: token!,
+      session: session!,
       onStep: async (step) => {
         seen.push(step);
         if (step === 'removed') {
@@ -124,11 +154,38 @@ describe('an outside agent on the editor', () => {
     expect(result.restored?.message).toMatch(/^已復原 AI 這一輪的 2 個修改（按 .+ 可以再改回來）。$/);
 
     // The timeline is back to the two whole clips and the notice is gone.
-    expect(
-      await waitInPage<string[] | null>(editor, `${CLIPS.replace('return ', 'const ids = ')} return ids.join() === 'clip_a,clip_v' ? ids : null;`, [], 10_000),
-    ).toEqual(['clip_a', 'clip_v']);
+    expect(await waitInPage<string[] | null>(editor, `const ids = ${CLIP_IDS}; return ids.join() === 'clip_a,clip_v' ? ids : null;`, [], 10_000)).toEqual([
+      'clip_a',
+      'clip_v',
+    ]);
     expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="ai-round-notice"]') === null;`, [], 5_000)).toBe(true);
     await screenshot(editor, 'agent-round-restored.png');
+
+    // A second round, then the user trims by hand: the notice asks before it takes both back.
+    await cutAndRestore({ baseUrl: SERVICE, token: token!, session: session!, undo: false });
+    expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toBe('AI 剛改了 2 處');
+    const move = await realPointer(app, editor);
+    // Focus the page with a click on the notice's text (the selection stays), then delete the selected clip.
+    const text = await inPage<{ x: number; y: number }>(
+      editor,
+      `const box = document.querySelector('[data-testid="ai-round-notice"] strong').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+    );
+    move(text.x, text.y);
+    app.xdotool('click', '1');
+    app.xdotool('key', 'BackSpace');
+    expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="ai-round-notice"]') !== null && (${CLIP_IDS}).length === 1;`, [], 5_000)).toBe(
+      true,
+    );
+    await clickNoticeButton(app, editor, move, '復原這一輪');
+    expect(await waitInPage<string>(editor, `return document.querySelector('[data-testid="ai-round-notice"] small')?.textContent ?? '';`, [], 5_000)).toBe(
+      '你之後也改過時間軸，會一起退回到 AI 改之前',
+    );
+    await screenshot(editor, 'agent-round-confirm.png');
+    await clickNoticeButton(app, editor, move, '確定退回');
+    expect(await waitInPage<string[] | null>(editor, `const ids = ${CLIP_IDS}; return ids.join() === 'clip_a,clip_v' ? ids : null;`, [], 10_000)).toEqual([
+      'clip_a',
+      'clip_v',
+    ]);
 
     // The same request without the secret is refused, and nothing was queued.
     const bare = await fetch(`${SERVICE}/agent/app/commands/run-and-wait`, {

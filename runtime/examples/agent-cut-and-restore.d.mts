@@ -8,7 +8,7 @@ export interface Outcome {
 export function serviceTokenFile(env?: NodeJS.ProcessEnv): string;
 export function readServiceToken(env?: NodeJS.ProcessEnv): string;
 export function busClient(options: { baseUrl?: string; token: string }): {
-  summary(): Promise<any>;
+  summary(session?: string): Promise<any>;
   queue(command: Record<string, unknown>): Promise<{ ok: true; ids: string[] }>;
   status(id: string): Promise<any>;
   runAndWait(command: Record<string, unknown>, timeoutMs?: number): Promise<{ ok: true; results: { id: string; status: string; result: Outcome }[] }>;
@@ -17,6 +17,7 @@ export function busClient(options: { baseUrl?: string; token: string }): {
 export function cutAndRestore(options: {
   baseUrl?: string;
   token: string;
+  session?: string;
   undo?: boolean;
   onStep?: (step: string, detail: any) => Promise<void>;
 }): Promise<{ split: Outcome; removed: Outcome; restored?: Outcome }>;

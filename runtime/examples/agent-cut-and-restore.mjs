@@ -6,6 +6,7 @@
 //
 //   node runtime/examples/agent-cut-and-restore.mjs            # the whole run
 //   node runtime/examples/agent-cut-and-restore.mjs --no-undo  # leave the cut in place
+//   node runtime/examples/agent-cut-and-restore.mjs --session <runtimeSessionId>  # one of several editors
 //
 // Environment: KORVEL_SERVICE_URL (default http://127.0.0.1:5174), XDG_RUNTIME_DIR as the editor has it.
 
@@ -39,7 +40,8 @@ export function busClient({ baseUrl = 'http://127.0.0.1:5174', token }) {
     return reply;
   }
   return {
-    summary: () => call('GET', '/agent/app/summary?runtime=desktop'),
+    /** The editor's state: the one that reported last, or the page session named. */
+    summary: (session) => call('GET', `/agent/app/summary?runtime=desktop${session ? `&session=${encodeURIComponent(session)}` : ''}`),
     queue: (command) => call('POST', '/agent/app/commands', command),
     status: (id) => call('GET', `/agent/app/commands/${encodeURIComponent(id)}`),
     runAndWait: (command, timeoutMs = 30_000) => call('POST', '/agent/app/commands/run-and-wait', { command, timeoutMs }),
@@ -62,9 +64,11 @@ const stamp = () => `${Date.now().toString(36)}${Math.random().toString(36).slic
  * The run: cut, remove, restore. `onStep(name, detail)` is called after each step (the app test
  * takes its screenshots there); `undo` false leaves the cut in place.
  */
-export async function cutAndRestore({ baseUrl, token, undo = true, onStep = async () => {} } = {}) {
+export async function cutAndRestore({ baseUrl, token, session, undo = true, onStep = async () => {} } = {}) {
   const bus = busClient({ baseUrl, token });
-  const first = await bus.summary();
+  // Commands carry the editor's context as their target: with several editors open they go to this
+  // one, and it refuses them if its project changed since the summary was read.
+  const first = await bus.summary(session);
   const clip = first.project.clips.filter((c) => c.trackId === 'v1').sort((a, b) => a.timelineStartFrame - b.timelineStartFrame)[0];
   if (!clip) throw new Error('there is no clip on V1 to cut');
   const atFrame = clip.timelineStartFrame + Math.floor((clip.sourceOutFrame - clip.sourceInFrame) / 2);
@@ -77,7 +81,7 @@ export async function cutAndRestore({ baseUrl, token, undo = true, onStep = asyn
   if (!split.ok) throw new Error(`split_clip failed: ${split.message}`);
   await onStep('split', split);
 
-  const second = await bus.summary();
+  const second = await bus.summary(session);
   const removeId = `remove_${stamp()}`;
   await bus.queue({ id: removeId, type: 'remove_clips', clipIds: split.data.rightClipIds, target: second.commandContext, reviewPlayback: false });
   const removed = await bus.outcome(removeId);
@@ -85,7 +89,8 @@ export async function cutAndRestore({ baseUrl, token, undo = true, onStep = asyn
   await onStep('removed', removed);
 
   if (!undo) return { split, removed };
-  const restored = await bus.runAndWait({ id: `undo_${stamp()}`, type: 'undo_ai_round' });
+  const third = await bus.summary(session);
+  const restored = await bus.runAndWait({ id: `undo_${stamp()}`, type: 'undo_ai_round', target: third.commandContext });
   const [result] = restored.results;
   if (result.status !== 'completed') throw new Error(`undo_ai_round failed: ${result.result.message}`);
   await onStep('restored', result.result);
@@ -99,6 +104,7 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
     baseUrl,
     token,
     undo: !process.argv.includes('--no-undo'),
+    session: process.argv.includes('--session') ? process.argv[process.argv.indexOf('--session') + 1] : undefined,
     onStep: async (name, detail) => console.log(`${name}: ${detail.message ?? JSON.stringify(detail)}`),
   }).then(
     async () => {

@@ -23,6 +23,9 @@ const DEFAULT_WAIT_MS = 30000;
 const PROJECT_WAIT_MS = 2500;
 const MAX_WAIT_MS = 10 * 60 * 1000;
 const MAX_ID_LENGTH = 200;
+// Page sessions kept, and how long a page counts as open after its last report (pages report every second).
+const MAX_PAGES = 16;
+const LIVE_PAGE_MS = 5000;
 
 export const LEASE_LOST_CODE = 'page_reloaded';
 export const LEASE_LOST_MESSAGE = '編輯器在執行這筆指令時重新載入，指令沒有完成，也不會在新的頁面上執行。請重新讀取狀態後再送出。';
@@ -78,16 +81,32 @@ export function agentBusEndpoints({
   // Commands withdrawn after their caller stopped waiting (bounded like the outcomes): a late
   // acknowledgement of one is refused instead of answering a caller who was told it failed.
   const withdrawn = new Set();
-  let latestState = null;
-  let latestProject = null;
-  // The page's revision of the project last received: a report with another revision and no
-  // project means the page has moved on (another project, an edit), so the service asks for it.
-  let latestProjectRevision = null;
-  let pageSession = null;
+  // What each page session published (several editors of one user may share the service): its
+  // state, its project (null while the service waits for it) and the page's revision of the project
+  // last received; a report with another revision and no project means the page has moved on (another
+  // project, an edit), so the service asks for it. Summaries name a session or read the latest reporter.
+  const pages = new Map();
+  let currentSession = null;
+  const pageOf = (key) => {
+    let page = pages.get(key);
+    if (page === undefined) {
+      page = { state: null, project: null, projectRevision: null, seenAt: 0 };
+      pages.set(key, page);
+      // Pages of reloads past come and go: keep the newest few.
+      while (pages.size > MAX_PAGES) pages.delete(pages.keys().next().value);
+    }
+    return page;
+  };
   // Summaries waiting for the project the service asked the page for.
   const projectWaiters = new Set();
   const projectArrived = () => {
     for (const wake of [...projectWaiters]) wake();
+  };
+  /** The page session a command is planned for, while that page still reports; else none. */
+  const addressee = (command) => {
+    const wanted = isRecord(command.target) && typeof command.target.runtimeSessionId === 'string' ? command.target.runtimeSessionId : null;
+    const page = wanted === null ? undefined : pages.get(wanted);
+    return page !== undefined && now() - page.seenAt <= LIVE_PAGE_MS ? wanted : null;
   };
 
   const validCommand = (command) => {
@@ -171,46 +190,53 @@ export function agentBusEndpoints({
       path: SERVICE_ROUTES.agentAppState,
       handle: ({ body }) => {
         if (!isRecord(body)) throw new HttpError(400, 'the app state must be an object');
-        const session = isRecord(body.commandContext) && typeof body.commandContext.runtimeSessionId === 'string' ? body.commandContext.runtimeSessionId : null;
+        const session = isRecord(body.commandContext) && typeof body.commandContext.runtimeSessionId === 'string' ? body.commandContext.runtimeSessionId : '';
         // A new page session starts without a project until it sends one.
-        if (session !== null && session !== pageSession) {
-          pageSession = session;
-          latestProject = null;
-        }
+        const page = pageOf(session);
         const revision = Number.isFinite(body.projectRevision) ? body.projectRevision : null;
         if (isRecord(body.project)) {
-          latestProject = body.project;
-          latestProjectRevision = revision;
+          page.project = body.project;
+          page.projectRevision = revision;
           projectArrived();
-        } else if (revision !== null && revision !== latestProjectRevision) {
-          latestProject = null;
+        } else if (revision !== null && revision !== page.projectRevision) {
+          page.project = null;
         }
         const { project: _project, projectUnchanged: _unchanged, ...rest } = body;
-        latestState = rest;
-        return { ok: true, needProject: latestProject === null };
+        page.state = rest;
+        page.seenAt = now();
+        currentSession = session;
+        return { ok: true, needProject: page.project === null };
       },
     },
     {
       method: 'GET',
       path: SERVICE_ROUTES.agentAppSummary,
-      handle: async () => {
+      handle: async ({ url }) => {
+        const key = url?.searchParams.get('session') ?? currentSession;
+        const page = () => (key === null ? undefined : pages.get(key));
         // The page has moved on to a project it has not sent yet: wait for its next report.
-        if (latestState !== null && latestProject === null) {
+        if (page()?.state && page()?.project === null) {
           await new Promise((resolve) => {
             const wake = () => {
+              if (page()?.project === null && Date.now() < deadline) return;
               clearTimeout(timer);
               projectWaiters.delete(wake);
               resolve();
             };
-            const timer = setTimeout(wake, projectWaitMs);
+            const deadline = Date.now() + projectWaitMs;
+            const timer = setTimeout(() => {
+              projectWaiters.delete(wake);
+              resolve();
+            }, projectWaitMs);
             projectWaiters.add(wake);
           });
         }
-        if (latestState === null || latestProject === null) {
+        const found = page();
+        if (!found?.state || !found.project) {
           throw new HttpError(404, 'the editor has not published a project yet; open the editor and try again');
         }
-        const { selectedClip: _selectedClip, ...state } = latestState;
-        return { ok: true, ...state, project: summarizeProject(latestProject) };
+        const { selectedClip: _selectedClip, ...state } = found.state;
+        return { ok: true, ...state, project: summarizeProject(found.project) };
       },
     },
     {
@@ -221,11 +247,14 @@ export function agentBusEndpoints({
       path: SERVICE_ROUTES.agentAppCommands,
       handle: ({ url, log }) => {
         if (url?.searchParams.get('app') !== '1') return { ok: true, commands: [...queue.values()].map((entry) => entry.command) };
-        const session = url.searchParams.get('session') || pageSession || null;
+        const session = url.searchParams.get('session') || currentSession || null;
         const at = now();
         const commands = [];
         for (const [id, entry] of [...queue.entries()]) {
           if (entry.leaseUntil > at) continue;
+          // A command planned against another live editor waits for that editor.
+          const wanted = addressee(entry.command);
+          if (wanted !== null && session !== null && wanted !== session) continue;
           if (entry.leasedBy != null && session != null && entry.leasedBy !== session) {
             finishQueued(id, { ok: false, code: LEASE_LOST_CODE, message: LEASE_LOST_MESSAGE }, log);
             continue;

@@ -72,8 +72,17 @@ describe('the service secret in front of the bus', () => {
     expect(taken.id).toBe('two-1');
     await pageA.ackAgentAppCommand('two-1', { ok: true, message: '已全選 0 個 clips。' });
     await expect(first).resolves.toMatchObject({ status: 'completed' });
-    const second = agent.runAgentCommand({ id: 'two-2', type: 'clear_selection' }, 10_000);
+    // A command planned against editor B (its commandContext as target) goes to B, though A polls first.
+    const summaryB = (await (await fetch(`${baseUrl}${SERVICE_ROUTES.agentAppSummary}?session=b`, { headers: authorized })).json()) as {
+      commandContext: unknown;
+      project: { id: string };
+    };
+    expect(summaryB.project.id).toBe('project_b');
+    const second = agent.runAgentCommand({ id: 'two-2', type: 'clear_selection', target: summaryB.commandContext }, 10_000);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(await pageA.fetchAgentAppCommands('a')).toEqual([]);
     const [next] = (await pageB.fetchAgentAppCommands('b')) as { id: string }[];
+    expect(next.id).toBe('two-2');
     await pageB.ackAgentAppCommand(next.id, { ok: true, message: '已取消選取 clips。' });
     await expect(second).resolves.toMatchObject({ id: 'two-2', status: 'completed' });
   });

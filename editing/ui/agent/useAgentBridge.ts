@@ -109,6 +109,9 @@ export function useAgentBridge(inputs: AgentBridgeInputs): AiRoundTracker {
   useEffect(() => {
     const read = () => latest.current;
     const runtimeSessionId = newSessionId();
+    // The page names its bus session on its root element, so a person or a test can tell which of
+    // several open editors a summary (`?session=`) or a command's target is about.
+    document.documentElement.dataset.agentSession = runtimeSessionId;
     const revisions = createContentRevisionCounter();
     const executor = createAgentCommandExecutor(agentExecutorHost(read));
     const readContext = (): CommandContext => {
