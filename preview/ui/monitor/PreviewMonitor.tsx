@@ -12,7 +12,7 @@ import { formatTimecode } from '../../../project/ui/model/timeDisplay';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';
 import type { Asset } from '../../../project/ui/model/assets';
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio';
-import { PREVIEW_QUALITY_PROFILES } from '../../../pages/ui/playback/previewQuality';
+import { PREVIEW_QUALITY_PROFILES, previewQualityProfile } from '../../../pages/ui/playback/previewQuality';
 import { useNativePreview, type NativePlanOptions, type NativePlanWriter } from '../nativePreview/useNativePreview';
 import {
   fitLabel,
@@ -177,7 +177,14 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     !!props.writePlan &&
     nativePreviewWanted({ nativePreviewEngine: settings.nativePreviewEngine, sceneOnly: !!props.sceneOnly, mode, documentFullscreen: documentInFullscreen });
   const planOptions = useMemo<NativePlanOptions>(
-    () => ({ canvasWidth, canvasHeight, maxRenderDimension: maxRenderDimension(settings.previewQuality), ...props.planOptions }),
+    // The picture plays from the videos' proxies where the quality prefers them.
+    () => ({
+      canvasWidth,
+      canvasHeight,
+      maxRenderDimension: maxRenderDimension(settings.previewQuality),
+      previewQuality: previewQualityProfile(settings.previewQuality).value,
+      ...props.planOptions,
+    }),
     [canvasWidth, canvasHeight, settings.previewQuality, props.planOptions],
   );
   const writePlan = props.writePlan;

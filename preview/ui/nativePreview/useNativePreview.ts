@@ -178,14 +178,26 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   }, [active, trace]);
 
   // The plan, written again only when what it is made of changes.
-  const { canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins } = planOptions;
+  const { canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins, previewQuality } = planOptions;
   const written = useMemo(() => {
     if (!active) return null;
     const current = latest.current;
     const plan: unknown = current.writePlan(project, durationFrames, current.planOptions);
     return { plan, text: JSON.stringify(plan) };
     // The resolvers are read when writing but do not ask for a new plan.
-  }, [active, durationFrames, project, canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins]);
+  }, [
+    active,
+    durationFrames,
+    project,
+    canvasWidth,
+    canvasHeight,
+    maxRenderDimension,
+    audioProcessedFiles,
+    textCardFiles,
+    pluginPreviewFiles,
+    effectPlugins,
+    previewQuality,
+  ]);
   // A plan equal to the last one in text is not sent again; the object sent is the one written.
   const planText = written?.text ?? null;
   const writtenPlan = useRef<unknown>(null);

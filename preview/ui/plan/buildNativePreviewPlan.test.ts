@@ -47,6 +47,22 @@ const OPTIONS: PreviewPlanOptions = {
 };
 
 describe('buildNativePreviewPlan', () => {
+  it.each([
+    { name: 'an export (no quality) reads the own file', quality: undefined, want: '/m/a.mp4' },
+    { name: 'the monitor at 好 plays the proxy', quality: 'good', want: '/p/a-proxy.mp4' },
+    { name: 'the monitor at 低 plays the proxy', quality: 'low', want: '/p/a-proxy.mp4' },
+    { name: 'the monitor at 很好 plays the own file', quality: 'high', want: '/m/a.mp4' },
+  ])('video files: $name', ({ quality, want }) => {
+    const proxied = video('a', { videoProxyPath: '/p/a-proxy.mp4' });
+    const plan = buildNativePreviewPlan(doc([clip('c', 'a', 'v1', 0, 30)], [proxied]), 30, { ...OPTIONS, previewQuality: quality });
+    expect(plan.lanes[0].segments[0].path).toBe(want);
+  });
+
+  it('plays the own file when the video has no proxy, whatever the quality', () => {
+    const plan = buildNativePreviewPlan(doc([clip('c', 'a', 'v1', 0, 30)], [video('a')]), 30, { ...OPTIONS, previewQuality: 'low' });
+    expect(plan.lanes[0].segments[0].path).toBe('/m/a.mp4');
+  });
+
   it('starts a clip placed before frame 0 at the timeline start, later in its source', () => {
     const plan = buildNativePreviewPlan(doc([clip('c', 'a', 'v1', -10, 40)], [video('a')]), 60, OPTIONS);
     expect(plan.lanes[0].segments[0]).toMatchObject({ sourceStart: 10 / 30, timelineStart: 0, duration: 30 / 30, speed: 1, transformStartFrame: 0 });

@@ -26,6 +26,7 @@ import {
 } from './planSegments.ts';
 import {
   assetMediaPath,
+  assetVideoPath,
   dec4,
   identityRows,
   nearest,
@@ -270,7 +271,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       };
       return { segments: [segment], opaque: false };
     }
-    const path = asset?.type === 'video' ? assetMediaPath(asset, root) : undefined;
+    const path = asset?.type === 'video' ? assetVideoPath(asset, root, options.previewQuality) : undefined;
     if (!asset || path === undefined || b <= a) return { segments: [], opaque: false };
 
     const sticker = isStickerAsset(asset);

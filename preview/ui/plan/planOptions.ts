@@ -42,4 +42,9 @@ export interface PreviewPlanOptions {
   readonly pluginPreviewFiles?: { readonly [clipId: string]: PluginPreviewFile | undefined };
   /** Plug-in id → its registry entry. */
   readonly effectPlugins?: { readonly [pluginId: string]: EffectPluginInfo | undefined };
+  /**
+   * The monitor's preview quality: videos with a proxy play from it when the quality prefers
+   * proxies. Without it (an export) every video is read from its own file.
+   */
+  readonly previewQuality?: unknown;
 }

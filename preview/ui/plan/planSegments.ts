@@ -14,7 +14,7 @@ import { assetMediaFrames, transitionClipLength } from '../../../project/ui/mode
 import { curvesSamples, enabledCurvesEffect } from './curves.ts';
 import type { PluginPreviewChunk, PluginPreviewFile, PreviewPlanOptions, TransformResolver } from './planOptions.ts';
 import {
-  assetMediaPath,
+  assetVideoPath,
   dec4,
   dec6,
   identityRows,
@@ -118,7 +118,7 @@ export function transitionVideoSegments(
   options: PreviewPlanOptions & { readonly resolveTransform: TransformResolver },
   projectRoot: unknown,
 ): readonly PlanSegment[] {
-  const path = assetMediaPath(asset, projectRoot);
+  const path = assetVideoPath(asset, projectRoot, options.previewQuality);
   if (path === undefined) return [];
   const holdSeconds = 0.9 / Math.max(1, isFiniteNumber(asset?.fps) && asset.fps > 0 ? asset.fps : 60);
   const transforms = rowsOver(clip, t, n, options.resolveTransform);

@@ -5,6 +5,7 @@ import type { Clip } from '../../../project/ui/model/clip.ts';
 import { normalizeClipSpeed } from '../../../project/ui/model/clipTiming.ts';
 import type { ClipTransform } from '../../../project/ui/model/clipTransform.ts';
 import { isFiniteNumber } from '../../../project/ui/model/records.ts';
+import { choosePreviewSource } from '../../../pages/ui/playback/previewQuality.ts';
 
 function roundTo(value: number, scale: number): number {
   return Math.round(value * scale) / scale || 0;
@@ -124,6 +125,17 @@ function resolvesLocally(text: string, projectRoot: unknown): string | undefined
  * The file a plan reads for an asset: the first of `path` and `sourcePath` that resolves to an
  * absolute local path (web addresses and relative paths without a root do not count).
  */
+/**
+ * The picture file of a video for a plan: its proxy when a preview quality is given that prefers
+ * proxies and the proxy resolves, else its own file. Exports give no quality.
+ */
+export function assetVideoPath(asset: Asset | undefined, projectRoot: unknown, previewQuality: unknown): string | undefined {
+  const original = assetMediaPath(asset, projectRoot);
+  if (previewQuality === undefined || !asset) return original;
+  const proxy = typeof asset.videoProxyPath === 'string' && asset.videoProxyPath !== '' ? assetMediaPath({ path: asset.videoProxyPath }, projectRoot) : undefined;
+  return choosePreviewSource(original, proxy, previewQuality);
+}
+
 export function assetMediaPath(asset: Pick<Asset, 'path' | 'sourcePath'> | undefined, projectRoot: unknown): string | undefined {
   if (!asset) return undefined;
   for (const candidate of [asset.path, asset.sourcePath]) {
