@@ -10,3 +10,5 @@ export type { ExportOptions, ExportTarget } from './exportJob.ts';
 export { GlyphhostSession, TEXT_RENDER_PAGE_URL } from './glyphhostClient.ts';
 export { cardMovieArgs, renderCardMovie, type CardMovieRequest } from './textCardMovies.ts';
 export { listExecPlugins, renderPluginChunk, type PluginChunkRequest } from './pluginPreview.ts';
+export { projectMixOf, type ProjectMix } from './projectMix.ts';
+export { fxFilterChain } from '../../project/ui/audio/audioPlugins.ts';

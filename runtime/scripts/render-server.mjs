@@ -15,6 +15,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
+import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
@@ -125,6 +126,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...pluginPreviewEndpoints({ HttpError, loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine), env, log: writeLog }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
+    // Sound processing of the audio studio, the mix check, beats; video enhance answers why it cannot run.
+    ...audioStudioEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache'), loadEngine: engineLoader }),
     ...textCards,
   ];
   endpoints.cancelRenders = renders.cancelAll;

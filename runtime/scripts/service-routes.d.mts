@@ -53,6 +53,15 @@ export declare const SERVICE_ROUTES: {
   readonly resources: '/resources';
   readonly resourceAction: '/resources/:id/:action';
   readonly objectLibrary: '/object-library';
+  readonly audioStudioProcess: '/audio-studio/process';
+  readonly audioStudioCheck: '/audio-studio/check';
+  readonly audioStudioJob: '/audio-studio/jobs/:id';
+  readonly audioStudioJobCancel: '/audio-studio/jobs/:id/cancel';
+  readonly beatDetection: '/beat-detection';
+  readonly enhanceProbe: '/enhance/probe';
+  readonly enhanceStart: '/enhance/start';
+  readonly enhanceJob: '/enhance/jobs/:id';
+  readonly enhanceJobCancel: '/enhance/jobs/:id/cancel';
   readonly textCardCacheSync: '/text-card-cache/sync';
   readonly textCardCacheStatus: '/text-card-cache/status';
 };

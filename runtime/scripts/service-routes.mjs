@@ -63,6 +63,16 @@ export const SERVICE_ROUTES = Object.freeze({
   resourceAction: '/resources/:id/:action',
   // Object library
   objectLibrary: '/object-library',
+  // Sound processing, beats and video enhance
+  audioStudioProcess: '/audio-studio/process',
+  audioStudioCheck: '/audio-studio/check',
+  audioStudioJob: '/audio-studio/jobs/:id',
+  audioStudioJobCancel: '/audio-studio/jobs/:id/cancel',
+  beatDetection: '/beat-detection',
+  enhanceProbe: '/enhance/probe',
+  enhanceStart: '/enhance/start',
+  enhanceJob: '/enhance/jobs/:id',
+  enhanceJobCancel: '/enhance/jobs/:id/cancel',
   // Cached text cards
   textCardCacheSync: '/text-card-cache/sync',
   textCardCacheStatus: '/text-card-cache/status',

@@ -127,12 +127,21 @@ export const RESOURCE_GROUPS = [
     descriptionEn: 'Speech recognition models for transcripts and captions.',
   },
   { id: 'audio', name: '聲音處理模型', nameEn: 'Audio processing models', description: '人聲分離與降噪。', descriptionEn: 'Vocal separation and denoise.' },
+  { id: 'beats', name: '節拍偵測', nameEn: 'Beat detection', description: '找出音樂的節拍。', descriptionEn: 'Finds the beats of music.' },
+  { id: 'enhance', name: '畫質增強模型', nameEn: 'Video enhance model', description: '放大並修復影片畫質。', descriptionEn: 'Upscales and restores video.' },
 ];
 
 const RESOURCES = [
   { id: 'whisper-small', group: 'transcription', name: 'Whisper small', nameEn: 'Whisper small', bytes: 487_601_967, licence: 'MIT' },
-  { id: 'vocal-separation', group: 'audio', name: '人聲分離', nameEn: 'Vocal separation', bytes: 171_000_000, licence: 'MIT' },
-  { id: 'denoise', group: 'audio', name: '降噪', nameEn: 'Denoise', bytes: 35_000_000, licence: 'BSD-3-Clause' },
+  { id: 'spleeter-vocals', group: 'audio', name: '人聲分離（人聲）', nameEn: 'Vocal separation (vocals)', bytes: 85_500_000, licence: 'MIT' },
+  { id: 'spleeter-accompaniment', group: 'audio', name: '人聲分離（伴奏）', nameEn: 'Vocal separation (accompaniment)', bytes: 85_500_000, licence: 'MIT' },
+  { id: 'dfn3-enc', group: 'audio', name: '說話降噪（編碼）', nameEn: 'Speech denoise (encoder)', bytes: 15_000_000, licence: 'MIT OR Apache-2.0' },
+  { id: 'dfn3-erb-dec', group: 'audio', name: '說話降噪（頻帶解碼）', nameEn: 'Speech denoise (ERB decoder)', bytes: 10_000_000, licence: 'MIT OR Apache-2.0' },
+  { id: 'dfn3-df-dec', group: 'audio', name: '說話降噪（濾波解碼）', nameEn: 'Speech denoise (DF decoder)', bytes: 10_000_000, licence: 'MIT OR Apache-2.0' },
+  // The beat tracker here is aubio, a Debian package installed with the app: nothing to download.
+  { id: 'beat-this-model', group: 'beats', name: '節拍偵測（aubio）', nameEn: 'Beat tracker (aubio)', bytes: 0, licence: 'GPL-3.0-or-later', builtIn: true },
+  { id: 'beat-this-filterbank', group: 'beats', name: '節拍偵測頻帶（aubio）', nameEn: 'Beat filterbank (aubio)', bytes: 0, licence: 'GPL-3.0-or-later', builtIn: true },
+  { id: 'realesrgan-general-x4v3', group: 'enhance', name: '畫質增強 x4', nameEn: 'Enhance x4', bytes: 4_900_000, licence: 'BSD-3-Clause' },
 ];
 
 const NO_SOURCE = '這個環境沒有這個資源的下載來源；請把檔案放進存放位置的同名資料夾。';
@@ -202,7 +211,8 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
   function resourceList() {
     const stored = readJson(resourcesFile, {});
     const directory = locationOf('models').path;
-    const resources = RESOURCES.map((resource) => {
+    const resources = RESOURCES.map(({ builtIn, ...resource }) => {
+      if (builtIn) return { ...resource, source: '內建', receivedBytes: 0, status: 'installed' };
       const folder = path.join(directory, resource.id);
       const installed = isDirectory(folder) && fs.readdirSync(folder).length > 0;
       const state = stored[resource.id] ?? {};
@@ -313,6 +323,7 @@ export function storageEndpoints({ HttpError, dataRoot = serviceDataRoot(), env 
       handle: ({ params }) => {
         const resource = RESOURCES.find((entry) => entry.id === params.id);
         if (!resource) throw new HttpError(404, `unknown resource: ${params.id}`);
+        if (resource.builtIn) return resourceList();
         const folder = path.join(locationOf('models').path, resource.id);
         if (params.action === 'download') setResourceState(resource.id, { status: 'failed', error: NO_SOURCE });
         else if (params.action === 'cancel') setResourceState(resource.id, undefined);

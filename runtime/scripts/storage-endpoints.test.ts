@@ -169,14 +169,15 @@ describe('a location that holds the user’s own files', () => {
 describe('resources', () => {
   it('lists resources as missing, reports a download it cannot make as failed, and removes installed files', () => {
     const list = call('GET', '/resources') as { resources: { id: string; status: string; error?: string }[]; directory: string };
-    expect(list.resources.every((r) => r.status === 'missing')).toBe(true);
-    const failed = call('POST', '/resources/:id/:action', null, { id: 'denoise', action: 'download' }) as typeof list;
-    expect(failed.resources.find((r) => r.id === 'denoise')).toMatchObject({ status: 'failed', error: expect.stringContaining('沒有這個資源的下載來源') });
-    write(path.join(list.directory, 'denoise', 'model.onnx'), 64);
-    expect((call('GET', '/resources') as typeof list).resources.find((r) => r.id === 'denoise')?.status).toBe('installed');
-    const removed = call('POST', '/resources/:id/:action', null, { id: 'denoise', action: 'remove' }) as typeof list;
-    expect(removed.resources.find((r) => r.id === 'denoise')?.status).toBe('missing');
-    expect(fs.existsSync(path.join(list.directory, 'denoise'))).toBe(false);
+    // The beat tracker is built in; every other resource starts missing.
+    expect(list.resources.filter((r) => r.status !== 'missing').map((r) => r.id)).toEqual(['beat-this-model', 'beat-this-filterbank']);
+    const failed = call('POST', '/resources/:id/:action', null, { id: 'dfn3-enc', action: 'download' }) as typeof list;
+    expect(failed.resources.find((r) => r.id === 'dfn3-enc')).toMatchObject({ status: 'failed', error: expect.stringContaining('沒有這個資源的下載來源') });
+    write(path.join(list.directory, 'dfn3-enc', 'model.onnx'), 64);
+    expect((call('GET', '/resources') as typeof list).resources.find((r) => r.id === 'dfn3-enc')?.status).toBe('installed');
+    const removed = call('POST', '/resources/:id/:action', null, { id: 'dfn3-enc', action: 'remove' }) as typeof list;
+    expect(removed.resources.find((r) => r.id === 'dfn3-enc')?.status).toBe('missing');
+    expect(fs.existsSync(path.join(list.directory, 'dfn3-enc'))).toBe(false);
     expect(() => call('POST', '/resources/:id/:action', null, { id: '../etc', action: 'remove' })).toThrow('unknown resource');
   });
 });
