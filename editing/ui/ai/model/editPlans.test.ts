@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureDocument } from '../../agent/executorFixture.ts';
 import { applyEditPlan, PLAN_FAILED_VALIDATION, summarizeEditPlan, validateEditPlan, type EditPlan } from './editPlans.ts';
+import { describeOperation } from './planDescriptions.ts';
 
 const plan = (operations: readonly unknown[]): EditPlan => ({ id: 'ai_plan_1', provider: 'mock', createdAt: '2026-12-18T00:00:00.000Z', operations });
 
@@ -66,5 +67,18 @@ describe('application', () => {
   it('summarises by kind in first-appearance order', () => {
     expect(summarizeEditPlan(plan([]))).toBe('沒有產生任何剪輯操作。');
     expect(summarizeEditPlan(plan([{ op: 'add_marker' }, { op: 'delete_clip' }, { op: 'add_marker' }]))).toBe('新增 marker 2 / 刪除 clip 1');
+  });
+});
+
+describe('operation descriptions', () => {
+  it.each([
+    [{ op: 'set_text_style', clipId: 't1', textStyle: { fontSize: 80, color: '#ff0000', shadow: {} } }, '文字 「標題」：調整字級80px、字色#ff0000、陰影'],
+    [{ op: 'set_text_motion', clipId: 't1', enterAnimation: { type: 'fadeIn' }, exitAnimation: null }, '文字 「標題」：動作 出現淡入 → 尾巴移除'],
+    [{ op: 'add_marker', frame: 95, label: '重點', note: '換鏡頭' }, '在 00:00:03:05 加標記「重點」：換鏡頭'],
+    [{ op: 'move_clip', clipId: 'c2', trackId: 'v2', timelineStartFrame: 30 }, '移動 「c2」 到 V2 00:00:01:00'],
+    [{ op: 'set_transform', clipId: 'c1', transform: { scale: 1.5, rotation: 10 } }, '畫面 「c1」：縮放 1.5x、旋轉 10°'],
+    [{ op: 'export_clip', clipId: 'c1' }, 'export_clip'],
+  ])('%j reads "%s"', (operation, text) => {
+    expect(describeOperation(fixtureDocument(), operation)).toBe(text);
   });
 });
