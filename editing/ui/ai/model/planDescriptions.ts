@@ -2,7 +2,6 @@
 // HH:MM:SS:FF at the project's rate, the fields a style change touches and the motion it sets.
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { isRecord, type JsonRecord } from '../../../../project/ui/model/records.ts';
-import { PLAN_OPERATION_LABELS } from './planOperations.ts';
 
 const ANIMATION_NAMES: Readonly<Record<string, string>> = {
   fadeIn: '淡入',
