@@ -76,6 +76,15 @@ describe('the text tracking panel', () => {
     expect(mounted.container.textContent).toContain('已前進一格，更新 2 個分析點，平均可信度 80%');
   });
 
+  it('adds a hand correction at the current frame, kept apart from the samples', async () => {
+    const changes: (TextTracking | undefined)[] = [];
+    const value = normalizeTextTracking({ targetClipId: 'v', enabled: true, mode: 'pixel', points: [{ frameOffset: 0, confidence: 1 }] });
+    mounted = await mount(<TextTrackingPanel targets={[target]} playheadFrame={12} projectFps={30} value={value} onChange={(next) => changes.push(next)} />);
+    await act(async () => button(mounted!.container, '＋ 目前影格校正點').click());
+    expect(changes.at(-1)?.corrections).toEqual([{ frameOffset: 12, xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0 }]);
+    expect(changes.at(-1)?.points).toEqual(value.points);
+  });
+
   it('removes the record with 解除追蹤', async () => {
     const changes: (TextTracking | undefined)[] = [];
     const value = normalizeTextTracking({ targetClipId: 'v', enabled: true });

@@ -5,6 +5,7 @@ import { normalizeTextTracking, type TextTracking } from '../../model/textTracki
 import type { TrackingDomains } from '../model/trackingPlan.ts';
 import type { TrackingTargetCandidate } from '../model/trackingTargets.ts';
 import { PixelTrackingControls, type PixelTrackingChange } from './PixelTrackingControls.tsx';
+import { TrackingCorrectionPanel } from './TrackingCorrectionPanel.tsx';
 import { TrackingQualityReview } from './TrackingQualityReview.tsx';
 
 export interface TextTrackingPanelProps {
@@ -97,6 +98,14 @@ export function TextTrackingPanel(props: TextTrackingPanelProps) {
                 startAtOwnerStart={props.startAtOwnerStart}
               />
               <p className="tracking-note">{`目前保存 ${record.points.length} 個可插值追蹤點。`}</p>
+              <TrackingCorrectionPanel
+                points={record.points}
+                corrections={record.corrections}
+                currentFrameOffset={currentFrameOffset}
+                projectFps={projectFps}
+                perspective={record.followPerspective}
+                onChange={(corrections) => write({ corrections })}
+              />
               {record.points.length > 0 ? (
                 <TrackingQualityReview
                   currentFrameOffset={currentFrameOffset}
