@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { blocksWhen, makeTestMovie, realPointer } from './timelinePage';
-import { inPage, type EditorSession } from './webdriver.mjs';
+import { inPage } from './webdriver.mjs';
 
 // The timeline's wiring in the real editor window, as a new user would use it: Ctrl+E sends the
 // whole timeline to the render service and its card in 輸出 ends 完成; a media bin card dragged over
@@ -51,15 +51,20 @@ function writeProject(home: string, withClip: boolean): string {
   return projectPath;
 }
 
-const statusLine = (editor: EditorSession, want: string) =>
-  waitInPage<string | null>(editor, `const text = document.querySelector('.app-status-line')?.textContent ?? ''; return text === args[0] ? text : null;`, [want], 30_000);
-
 it('Ctrl+E sends the whole timeline to export, and its card in 輸出 reaches 完成', { timeout: 300_000 }, async () => {
   const editor = await app.launch([writeProject(app.box.home, true)]);
   await waitInPage(editor, `return document.querySelector('.timeline-panel .timeline-clip[data-clip-id="clip_wiring"]') !== null;`);
   await realPointer(app, editor);
+  const before = await inPage<string>(editor, `return document.querySelector('.app-status-line')?.textContent ?? '';`);
   app.xdotool('key', 'ctrl+e');
-  expect(await statusLine(editor, '已送出完整時間軸輸出。')).toBe('已送出完整時間軸輸出。');
+  // The first request may wait for the local service to finish starting.
+  const said = await waitInPage<string | null>(
+    editor,
+    `const text = document.querySelector('.app-status-line')?.textContent ?? ''; return text !== '' && text !== args[0] ? text : null;`,
+    [before],
+    120_000,
+  );
+  expect(said).toBe('已送出完整時間軸輸出。');
   const card = await waitInPage<{ status: string; label: string; path: string } | null>(
     editor,
     `const card = document.querySelector('[data-testid="export-panel"] .export-job');
