@@ -1,5 +1,5 @@
-// The inspector's tracking section for the selected title or sticker: the clip it follows and its
-// pixel tracking, committed to the timeline as one undo step per change.
+// The inspector's tracking section for the selected clip: for a title or sticker the clip it follows
+// and its pixel tracking, for a picture its track matte; each change is one undo step.
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionValue } from '../../../editing/ui/editor/useEditorSession';
 import { isStickerAsset } from '../../../project/ui/model/assets';
@@ -9,6 +9,8 @@ import { omitKeys } from '../../../project/ui/model/records';
 import type { TextTracking } from '../../../project/ui/model/textTracking';
 import { TextTrackingPanel } from '../../../project/ui/tracking/components/TextTrackingPanel';
 import { trackingTargetsFor } from '../../../project/ui/tracking/model/trackingTargets';
+import { TrackMattePanel } from '../../../preview/ui/overlays/components/TrackMattePanel';
+import { isVisualClip } from '../../../preview/ui/overlays/model/trackMatte';
 
 export function TrackingInspector({ session }: { readonly session: EditorSession }) {
   const document = useSessionValue(session, (current) => current.state.document);
@@ -16,30 +18,37 @@ export function TrackingInspector({ session }: { readonly session: EditorSession
   const playheadFrame = useSessionValue(session, (current) => current.state.playheadFrame);
   const clip = document.clips.find((candidate) => candidate.id === selectedId);
   const asset = clip ? document.assets.find((candidate) => candidate.id === clip.assetId) : undefined;
-  if (!clip || !(isTitleClip(clip) || isStickerAsset(asset))) {
-    return <p className="panel-empty-hint">選取文字或貼紙片段後，這裡可以讓它跟隨畫面中的物件。</p>;
-  }
+  if (!clip) return <p className="panel-empty-hint">選取時間軸的片段後，這裡可以設定追蹤與軌道遮罩。</p>;
+  const visual = isVisualClip(document, clip);
+  const follows = isTitleClip(clip) || isStickerAsset(asset);
   const targets = trackingTargetsFor(document, clip.id);
   const fps = typeof document.fps === 'number' && document.fps > 0 ? document.fps : 30;
 
-  function store(value: TextTracking | undefined): void {
+  function commit(change: (current: Clip) => Clip): void {
     const current = session.state.document.clips.find((candidate) => candidate.id === selectedId);
     if (!current) return;
-    const next: Clip = value ? { ...current, textTracking: value } : omitKeys(current, ['textTracking']);
+    const next = change(current);
+    if (next === current) return;
     const clips = session.state.document.clips.map((candidate) => (candidate === current ? next : candidate));
     session.timeline.commitTimelineClips(clips, current.id, [current.id]);
   }
+  const store = (value: TextTracking | undefined) => commit((current) => (value ? { ...current, textTracking: value } : omitKeys(current, ['textTracking'])));
 
   return (
-    <TextTrackingPanel
-      targets={targets}
-      playheadFrame={playheadFrame}
-      projectFps={fps}
-      value={clip.textTracking}
-      onChange={store}
-      onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
-      ownerSpan={{ startFrame: clip.timelineStartFrame, durationFrames: clipPlacedFrames(clip) }}
-      suggestedTargetId={targets.find((target) => target.supportsPixelTracking && target.timelineStartFrame <= clip.timelineStartFrame)?.id}
-    />
+    <>
+      {follows ? (
+        <TextTrackingPanel
+          targets={targets}
+          playheadFrame={playheadFrame}
+          projectFps={fps}
+          value={clip.textTracking}
+          onChange={store}
+          onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+          ownerSpan={{ startFrame: clip.timelineStartFrame, durationFrames: clipPlacedFrames(clip) }}
+          suggestedTargetId={targets.find((target) => target.supportsPixelTracking && target.timelineStartFrame <= clip.timelineStartFrame)?.id}
+        />
+      ) : null}
+      {visual ? <TrackMattePanel clip={clip} project={document} onUpdateClip={(next) => commit(() => next)} /> : null}
+    </>
   );
 }

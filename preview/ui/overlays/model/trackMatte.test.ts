@@ -2,7 +2,17 @@ import { describe, expect, it } from 'vitest';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
-import { activeTrackMatteAt, applyTrackMatte, formsMatteCycle, matteTextLayout, matteWorkSize, previewMattePair, trackMatteStatus } from './trackMatte.ts';
+import {
+  activeTrackMatteAt,
+  applyTrackMatte,
+  formsMatteCycle,
+  matteSourceCandidates,
+  matteTextLayout,
+  matteWorkSize,
+  previewMattePair,
+  setTrackMatteSource,
+  trackMatteStatus,
+} from './trackMatte.ts';
 
 const clip = (id: string, trackId: string, extra: Partial<Clip> = {}): Clip => ({
   id,
@@ -52,6 +62,24 @@ describe('the track-matte composite', () => {
     expect(previewMattePair({ tracks, assets: [videoAsset], clips }, 10)).toEqual({ targetClipId: 't', sourceClipId: 'm', backgroundClipId: 'bg' });
     const covered = [clip('t', 'v1', { trackMatte: { sourceClipId: 'm', enabled: true, channel: 'luma' } }), clip('m', 'v2'), clip('top', 'v3')];
     expect(previewMattePair({ tracks, assets: [videoAsset], clips: covered }, 10)).toBeUndefined();
+  });
+
+  it('offers the other pictures as sources, overlapping ones first and none that closes a loop', () => {
+    const tracks = ['v3', 'v2', 'v1'].map(newTrack);
+    const target = clip('t', 'v1');
+    const clips = [
+      target,
+      clip('late', 'v3', { timelineStartFrame: 100 }),
+      clip('m', 'v2'),
+      clip('loop', 'v3', { trackMatte: { sourceClipId: 't', enabled: true, channel: 'alpha' } }),
+    ];
+    expect(matteSourceCandidates({ tracks, assets: [videoAsset], clips }, 't').map((c) => [c.clipId, c.overlapsTarget])).toEqual([
+      ['m', true],
+      ['late', false],
+    ]);
+    const withMatte = setTrackMatteSource(target, 'm');
+    expect(withMatte.trackMatte).toEqual({ enabled: true, sourceClipId: 'm', channel: 'alpha', inverted: false, showSource: false });
+    expect(setTrackMatteSource(withMatte, '').trackMatte).toBeUndefined();
   });
 
   it.each([

@@ -193,3 +193,50 @@ export function matteTextLayout(clip: Clip, work: CanvasSize, measure: (text: st
   }
   return { fontSize, lines: lines.slice(0, MAX_TEXT_LINES), centerX: work.width * 0.5, centerY: work.height * 0.78, lineHeight: fontSize * 1.2 };
 }
+
+export interface MatteSourceCandidate {
+  readonly clipId: string;
+  readonly clipLabel: string;
+  readonly trackId: string;
+  readonly trackLabel: string;
+  readonly overlapsTarget: boolean;
+}
+
+/** The clips that may serve as the matte of a clip: other pictures that would close no loop, overlapping ones first. */
+export function matteSourceCandidates(document: MatteDocument, targetClipId: string): readonly MatteSourceCandidate[] {
+  const target = document.clips.find((clip) => clip.id === targetClipId);
+  const candidates = document.clips.filter((clip) => clip.id !== targetClipId && isVisualClip(document, clip) && !formsMatteCycle(document, targetClipId, clip.id));
+  return candidates
+    .map((clip) => {
+      const track = document.tracks.find((candidate) => candidate.id === clip.trackId);
+      const name = typeof track?.name === 'string' && track.name.trim() !== '' ? track.name : clip.trackId.toUpperCase();
+      return {
+        clip,
+        entry: {
+          clipId: clip.id,
+          clipLabel: clip.label || clip.id,
+          trackId: clip.trackId,
+          trackLabel: name,
+          overlapsTarget: target ? clipsOverlap(target, clip) : false,
+        },
+      };
+    })
+    .sort(
+      (a, b) =>
+        Number(b.entry.overlapsTarget) - Number(a.entry.overlapsTarget) ||
+        trackOrderIndex(a.clip.trackId) - trackOrderIndex(b.clip.trackId) ||
+        a.clip.timelineStartFrame - b.clip.timelineStartFrame,
+    )
+    .map(({ entry }) => entry);
+}
+
+/** The clip with `sourceClipId` as its matte source; an empty id removes the matte. */
+export function setTrackMatteSource(clip: Clip, sourceClipId: string): Clip {
+  if (sourceClipId === '') {
+    if (!clip.trackMatte) return clip;
+    const { trackMatte: _removed, ...rest } = clip;
+    return rest as Clip;
+  }
+  const base: TrackMatte = clip.trackMatte ?? { enabled: true, sourceClipId: '', channel: 'alpha', inverted: false, showSource: false };
+  return { ...clip, trackMatte: { ...base, enabled: true, sourceClipId } };
+}
