@@ -61,6 +61,8 @@ const services: AgentExecutorServices = {
 
 interface Row {
   readonly command: JsonRecord;
+  /** Sent through the AI-round tracker, as the bus does (undo_ai_round is answered there). */
+  readonly viaRounds?: boolean;
   readonly reply: string | RegExp;
   readonly fails?: boolean;
   readonly setup?: (fixture: ExecutorFixture) => void | Promise<unknown>;
@@ -392,6 +394,14 @@ const rows: readonly Row[] = [
   { command: { type: 'set_debug_css', css: '' }, reply: '已拿掉診斷用 CSS。' },
   { command: { type: 'get_layout_debug' }, reply: '版面診斷。' },
   { command: { type: 'set_timeline_tool' }, reply: '未知的 Agent command。', fails: true },
+  { command: { type: 'undo_ai_round' }, viaRounds: true, reply: '目前沒有 AI 這一輪的修改可以復原。' },
+  {
+    command: { type: 'undo_ai_round' },
+    viaRounds: true,
+    reply: /^已復原 AI 這一輪的 1 個修改（按 .+ 可以再改回來）。$/,
+    setup: (f) => f.send({ type: 'split_clip', clipId: 'c1', atFrame: 40 }),
+    check: (f) => expect(starts(f, 'v1')).toEqual(['0-100', '100-200']),
+  },
 ];
 
 describe('the agent command vocabulary', () => {
@@ -411,13 +421,13 @@ describe('the agent command vocabulary', () => {
     const document = fixture.document();
     const history = fixture.session.state.history;
     if (row.fails) {
-      const failure = fixture.run(row.command);
+      const failure = row.viaRounds ? fixture.send(row.command) : fixture.run(row.command);
       await expect(failure).rejects.toThrow(row.reply);
       expect(fixture.document()).toBe(document);
       expect(fixture.session.state.history).toBe(history);
       return;
     }
-    const result = await fixture.run(row.command);
+    const result = await (row.viaRounds ? fixture.send(row.command) : fixture.run(row.command));
     if (typeof row.reply === 'string') expect(result.message).toBe(row.reply);
     else expect(result.message).toMatch(row.reply);
     row.check?.(fixture, result.data);
