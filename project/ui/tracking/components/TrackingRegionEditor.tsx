@@ -94,7 +94,19 @@ export function TrackingRegionEditor({ value, stillUrl, disabled, cornerPin, onC
   const top = value.centerYPercent - value.heightPercent / 2;
   return (
     <div ref={frameRef} className={`tracking-region-editor${disabled ? ' is-disabled' : ''}`} onPointerDown={pressBackground} data-testid="tracking-region-editor">
-      {stillUrl ? <img className="tracking-region-still" src={stillUrl} alt="" draggable={false} /> : null}
+      {stillUrl ? (
+        <img
+          key={stillUrl}
+          className="tracking-region-still"
+          src={stillUrl}
+          alt=""
+          draggable={false}
+          onError={(event) => {
+            // A still that cannot be loaded leaves the plain background, not a broken picture.
+            event.currentTarget.style.visibility = 'hidden';
+          }}
+        />
+      ) : null}
       <span className="tracking-region-guide is-vertical" />
       <span className="tracking-region-guide is-horizontal" />
       {cornerPin ? (
