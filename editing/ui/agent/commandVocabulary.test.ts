@@ -121,6 +121,7 @@ const rows: readonly Row[] = [
   { command: { type: 'jump_to_previous_edit' }, reply: '沒有上一個剪輯點。' },
   { command: { type: 'match_frame', frame: 150 }, reply: '已 Match Frame：interview.mp4 frame 250' },
   { command: { type: 'match_frame', frame: 250 }, reply: 'frame 250 沒有可 Match Frame 的素材。', fails: true },
+  { command: { type: 'match_frame', clipId: 'c2', frame: 900 }, reply: '已 Match Frame：interview.mp4 frame 299' },
   // Playback
   { command: { type: 'play' }, reply: '已送出播放指令。' },
   { command: { type: 'pause' }, reply: '已送出暫停指令。' },

@@ -1,6 +1,7 @@
 // Agent commands that move the editor's attention: selection, playhead and edit points, playback,
 // the timeline view, Timeline In/Out, markers and undo. They run the editor's own actions and
 // handlers, so an agent's navigation looks to the user exactly like their own.
+import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import type { Marker, MarkerColor } from '../../../project/ui/model/markers.ts';
 import { makeMarker } from '../../../project/ui/model/markers.ts';
 import { markedRange } from '../timeline/marks/timelineMarks.ts';
@@ -140,10 +141,10 @@ export const navigationCommands: CommandTable = {
     const project = scope.document();
     const frame = frameOf(command.frame, scope.session.state.playheadFrame);
     const named = project.clips.find((clip) => clip.id === command.clipId);
-    const match = named
-      ? matchFrameAt({ ...project, clips: [named] }, Math.min(Math.max(frame, named.timelineStartFrame), Number.MAX_SAFE_INTEGER))
+    // A named clip is matched at the frame brought into its own timeline range.
+    const found = named
+      ? matchFrameAt({ ...project, clips: [named] }, Math.min(Math.max(frame, named.timelineStartFrame), clipEndFrame(named) - 1))
       : matchFrameAt(project, frame, trackIdsOf(command.trackIds));
-    const found = match ?? (named ? matchFrameAt({ ...project, clips: [named] }, named.timelineStartFrame) : undefined);
     if (!found) throw new AgentCommandError(`frame ${frame} 沒有可 Match Frame 的素材。`);
     select(scope, linkedClipIds(project, found.clip.id));
     timelineMenuServices(scope.session).source.setSourceSelection(found.asset, {

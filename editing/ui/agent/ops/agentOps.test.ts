@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureDocument } from '../executorFixture.ts';
 import { applyClipPatch, parseClipPatch } from './clipPatch.ts';
+import { addTextClip } from './placements.ts';
 import { parseRippleRanges, setClipKeyframes, snapMovesToEditPoints } from './requests.ts';
 import { parseClipProperties, resolveSourceRange } from './sourceRange.ts';
 
@@ -94,5 +95,18 @@ describe('keyframes, ranges and snapping', () => {
     const snapped = (threshold: number) => snapMovesToEditPoints(clips, [{ clipId: 't1', toFrame: 97 }], 0, threshold)[0].toFrame;
     expect(snapped(5)).toBe(100);
     expect(snapped(2)).toBe(97);
+  });
+});
+
+describe('text clips', () => {
+  it('goes to the next free picture track when the default one is busy, else to a new video track', () => {
+    const document = fixtureDocument();
+    // v1 is the default text track here, and busy at 0–90; v2 is free there.
+    expect(addTextClip(document, { text: 'Hello' }, 1).clip).toMatchObject({ trackId: 'v2', label: 'Hello', sourceOutFrame: 90 });
+    const busy = { ...document, clips: [...document.clips, { ...document.clips[4], id: 't0', timelineStartFrame: 0 }] };
+    const made = addTextClip(busy, { text: 'Hi', label: '  ' }, 1);
+    expect(made.clip.trackId).toBe('v3');
+    expect(made.project.tracks.map((track) => track.id)).toContain('v3');
+    expect(() => addTextClip(document, { text: 'x', trackId: 'a1' }, 1)).toThrow('文字 clip 不能放在音訊軌。');
   });
 });
