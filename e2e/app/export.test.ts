@@ -3,7 +3,7 @@ import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
-import { makeTestMovie, realPointer } from './timelinePage';
+import { clickShown, makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The export panel in the real editor window, used as a new user would: a project with a generated
@@ -66,20 +66,8 @@ const READ_JOBS = `
   }));`;
 
 // Clicks an element of the page with the real pointer.
-async function clickElement(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
-  const point = await waitInPage<{ x: number; y: number } | null>(
-    editor,
-    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
-     if (!found || found.disabled) return null;
-     found.scrollIntoView({ block: 'center' });
-     const box = found.getBoundingClientRect();
-     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
-    [selector, text ?? null],
-    60_000,
-  );
-  expect(point).not.toBeNull();
-  move(point!.x, point!.y);
-  app.xdotool('click', '1');
+function clickElement(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
+  return clickShown(app, editor, move, selector, text);
 }
 
 function probe(path: string): { width: number; height: number; rate: string; duration: number; codec: string } {

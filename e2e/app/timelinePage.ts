@@ -100,6 +100,26 @@ export async function realPointer(app: EditorTest, editor: EditorSession): Promi
   return (x, y) => app.xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
 }
 
+/**
+ * Clicks, with the real pointer, the first element of `selector` (holding `text` when given) once it
+ * is shown and enabled, scrolled into view.
+ */
+export async function clickShown(app: EditorTest, editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
+     if (!found || found.disabled) return null;
+     found.scrollIntoView({ block: 'center' });
+     const box = found.getBoundingClientRect();
+     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
+    [selector, text ?? null],
+    60_000,
+  );
+  expect(point).not.toBeNull();
+  move(point!.x, point!.y);
+  app.xdotool('click', '1');
+}
+
 // A file-manager drag of `file` over a track lane, 200 px past its visible start: where it is let go
 // (page point and the lane's frame there) and the page script that sends one of its drag events, as
 // the web view hands a file manager's drag over (the file as a URI list).

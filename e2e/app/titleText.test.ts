@@ -68,7 +68,7 @@ const READ_TITLE = `
   const id = block.dataset.clipId;
   return {
     id,
-    monitor: document.querySelector('section.program-monitor .page-title-text[data-clip-id="' + id + '"]')?.textContent ?? '',
+    monitor: document.querySelector('section.program-monitor .page-title-card[data-clip-id="' + id + '"] .subtitle-text-fill')?.textContent ?? '',
     block: block.textContent ?? '',
     editing: document.activeElement?.getAttribute('aria-label') === '直接編輯文字',
   };`;
@@ -80,7 +80,7 @@ const titleWhen = (editor: EditorSession, test: string, timeoutMs = 20_000) =>
 async function titlePlace(editor: EditorSession, id: string) {
   return inPage<{ x: number; y: number; width: number; height: number; canvas: { x: number; y: number; width: number; height: number } }>(
     editor,
-    `const text = document.querySelector('section.program-monitor .page-title-text[data-clip-id="' + arguments[0] + '"]');
+    `const text = document.querySelector('section.program-monitor .page-title-card[data-clip-id="' + arguments[0] + '"] .subtitle-text-fill');
      const range = document.createRange();
      range.selectNodeContents(text);
      const words = range.getBoundingClientRect();

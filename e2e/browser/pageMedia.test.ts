@@ -346,7 +346,7 @@ describe('page media', () => {
       Array.from(document.querySelectorAll<HTMLImageElement>('img.page-sticker')).every((image) => image.complete && image.naturalWidth > 0),
     );
     const drawn = await page.evaluate(() => ({
-      title: document.querySelector('.page-title-text')?.textContent,
+      title: document.querySelector('.page-title-card .subtitle-text-fill')?.textContent,
       stickers: Array.from(document.querySelectorAll<HTMLImageElement>('img.page-sticker'), (image) => ({
         id: image.dataset.clipId,
         visibility: image.style.visibility,
@@ -386,7 +386,7 @@ describe('page media', () => {
     await page.waitForSelector('canvas.curve-preview-canvas.visible', { timeout: 20_000 });
     // One screenshot of the stage (a second one in headless Chromium can drop the paused WebGL picture).
     const stage = (await page.locator('.page-media-stage').boundingBox()) as { x: number; y: number; width: number; height: number };
-    const title = (await page.locator('.page-title-text').boundingBox()) as { x: number; y: number; width: number; height: number };
+    const title = (await page.locator('.page-title-card .subtitle-text-fill').boundingBox()) as { x: number; y: number; width: number; height: number };
     const shot = await shotPixels(page, stage, 'curves-under-title.png');
     const at = (x: number, y: number) => (Math.floor(y) * shot.width + Math.floor(x)) * 4;
     // The red picture through a curve that takes red to nothing: the middle of the monitor is dark.

@@ -83,7 +83,8 @@ export async function renderStillFrame(
   if (missing.length > 0) throw new ExportError(`找不到素材檔案：${missing.map(([name, path]) => `${name}（${path}）`).join('、')}`);
   await mkdir(workDir, { recursive: true });
   const titles = titleClipsIn(document.clips, frame, frame + 1, clipEndFrame);
-  const cards = await renderTitleCards(titles, canvas, fps, join(workDir, 'titles'), tools, signal);
+  // Titles are drawn as the editor's monitor draws them (the text-render page), at this frame only.
+  const cards = await renderTitleCards(titles, canvas, fps, join(workDir, 'titles'), tools, signal, { project: document, atFrame: frame });
   const pictures = await imagesAsMovies(document, clipsInRange({ ...job, startFrame: frame, endFrame: frame + 1 }), fps, workDir, tools, signal);
   const plan = exportPlanOf({ ...job, document: pictures }, cards);
   const planPath = join(workDir, `still-${randomBytes(4).toString('hex')}.plan.json`);

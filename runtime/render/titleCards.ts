@@ -133,6 +133,11 @@ export interface TitleCardSources {
   readonly project?: unknown;
   /** A ready cached card movie for a content key, if the render service holds one. */
   readonly readyCard?: (key: string) => string | undefined;
+  /**
+   * The one timeline frame a still needs: the text-render page then draws only that frame of each
+   * card, held for the clip's length, instead of every frame of the clip.
+   */
+  readonly atFrame?: number;
 }
 
 function cardKeyOf(clip: Clip): string | undefined {
@@ -148,7 +153,8 @@ function failedCard(clip: Clip, error: unknown): Error {
 /**
  * Answers clip id → card movie for every title clip. A cached card whose key matches is used as it
  * is; the others are drawn frame by frame by the text-render page in glyphhost (the same drawing
- * as the editor's preview, motion included) into PNG-in-MOV movies at the project frame rate.
+ * as the editor's preview, motion included) into PNG-in-MOV movies at the project frame rate, or,
+ * for a still, at its one frame only.
  * Where glyphhost cannot start (no display), each card is drawn once by the overlay tool at its
  * first frame and wrapped in a movie of one frame a second, as long as the clip.
  */
@@ -186,6 +192,14 @@ export async function renderTitleCards(
     for (const [index, clip] of missing.entries()) {
       const movie = join(folder, `title-${index}.mov`);
       try {
+        if (session && sources.atFrame !== undefined) {
+          const card = join(folder, `title-${index}.png`);
+          const offset = Math.min(Math.max(0, Math.round(sources.atFrame - clip.timelineStartFrame)), Math.max(0, clipTimelineFrames(clip) - 1));
+          await session.frame(clip.id, offset, Math.max(2, Math.round(canvas.width)), Math.max(2, Math.round(canvas.height)), card);
+          await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
+          files[clip.id] = movie;
+          continue;
+        }
         if (session) {
           files[clip.id] = await renderCardMovie(session, {
             clipId: clip.id,

@@ -3,6 +3,7 @@ import { afterEach, expect, it } from 'vitest';
 import { mount } from '../../../app/ui/root/testing/mount';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import { PageDrawnLayers } from './PageDrawnLayers.tsx';
 
 afterEach(() => {
@@ -26,5 +27,7 @@ it('plays a title from its card movie when the cache has one, with the live titl
   );
   const layers = [...mounted.container.querySelectorAll('.page-title-layer')];
   expect(layers.map((layer) => layer.querySelector('video')?.getAttribute('src') ?? null)).toEqual(['http://127.0.0.1:5174/card-a.mov', null]);
-  expect(layers.map((layer) => layer.querySelector('.page-title-text')?.textContent)).toEqual(['字a', '字b']);
+  expect(layers.map((layer) => layer.querySelector('.page-title-card .subtitle-text-fill')?.textContent)).toEqual(['字a', '字b']);
+  // Each title's layer carries the tag the monitor's transform box moves live while it is dragged.
+  expect(layers.map((layer) => layer.getAttribute(LIVE_DRAG_ATTRIBUTE))).toEqual(['a', 'b']);
 });

@@ -1,14 +1,21 @@
-// Titles and stickers the page draws over the picture: a simple text layer from each title clip's
-// text and style, and sticker pictures and videos; stickers starting soon are made, hidden, so their
-// media is loaded before they appear.
-import { useEffect, useRef, type CSSProperties, type ReactElement } from 'react';
+// Titles and stickers the page draws over the picture: each title clip drawn by the text card
+// renderer, the drawing the export's text-render page makes of it (so a title shows in the monitor at
+// the place and with the box it exports with), and sticker pictures and videos; stickers starting
+// soon are made, hidden, so their media is loaded before they appear. Each clip's layer covers the
+// whole canvas and carries the clip's live-drag tag, so a transform gesture in the monitor moves it
+// while the pointer moves.
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactElement, type RefObject } from 'react';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
 import { clipTransformAt, textClipsAtFrame, textStyleAt } from '../../../pages/ui/clipState/index.ts';
 import { mediaUrl, stickerBoxOnCanvas } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
+import { expandGraphicLayers } from '../../../pages/ui/textCards/graphicLayers.ts';
+import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer.ts';
+import { toMarkup } from '../../../pages/ui/textPaint/markup.ts';
 import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
+import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import type { MediaDocument } from './programMedia.ts';
 
 /** How far ahead stickers are loaded, in seconds. */
@@ -23,39 +30,44 @@ function pct(value: number): string {
   return `${value}%`;
 }
 
-/** The text of a title clip drawn with its style: font, colour, stroke, shadow, box, position and transform. */
-export function titleLayerStyle(clip: Clip, frame: number, canvas: CanvasSize, fps: number): CSSProperties {
-  const style = textStyleAt(clip, frame);
-  const transform = clipTransformAt(clip, frame, { fps });
-  const stroke = style.strokes.find((entry) => entry.enabled);
-  const shadow = style.shadow.enabled ? `${style.shadow.x}px ${style.shadow.y}px ${style.shadow.blur}px ${style.shadow.color}` : undefined;
-  const box = style.backgroundBox.enabled ? style.backgroundBox : undefined;
-  const heightShare = (value: number) => `calc(${value / canvas.height} * 100cqh)`;
-  return {
-    left: pct(style.xPercent + transform.xPercent),
-    top: pct(style.yPercent + transform.yPercent),
-    width: pct(style.widthPercent),
-    transform: `translate(-50%, -50%) rotate(${transform.rotation}deg) scale(${transform.scale})`,
-    opacity: style.opacity * transform.opacity,
-    fontFamily: style.fontFamily,
-    fontSize: heightShare(style.fontSize),
-    fontWeight: style.fontWeight,
-    fontStyle: style.fontStyle,
-    color: style.color,
-    textAlign: style.align,
-    letterSpacing: heightShare(style.letterSpacing),
-    lineHeight: style.lineHeight,
-    WebkitTextStroke: stroke ? `${heightShare(stroke.width)} ${stroke.color}` : undefined,
-    paintOrder: 'stroke fill',
-    textShadow: shadow,
-    ...(box
-      ? {
-          background: `color-mix(in srgb, ${box.color} ${Math.round(box.opacity * 100)}%, transparent)`,
-          borderRadius: heightShare(box.borderRadius),
-          padding: `${heightShare(box.paddingY)} ${heightShare(box.paddingX)}`,
-        }
-      : {}),
-  };
+/**
+ * The markup of a title clip at a frame, drawn by the text card renderer at `shownWidth` pixels for the
+ * canvas width (the canvas's own width before the layer is laid out): the text-render page's drawing
+ * of the same clip, graphic layers included.
+ */
+export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: number, shownWidth: number): string {
+  const previewScale = shownWidth > 0 && canvas.width > 0 ? shownWidth / canvas.width : 1;
+  return expandGraphicLayers(clip)
+    .map((layer) =>
+      toMarkup(
+        textOverlayElement({
+          canvasSize: canvas,
+          clip: layer,
+          fps,
+          playheadFrame: frame,
+          previewScale,
+          style: textStyleAt(layer, frame),
+          text: typeof layer.text === 'string' ? layer.text : typeof layer.label === 'string' ? layer.label : '',
+          transform: clipTransformAt(layer, frame, { fps }),
+        }),
+      ),
+    )
+    .join('');
+}
+
+/** The width the element is laid out at, following resizes; 0 before the first layout. */
+function useShownWidth(ref: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return undefined;
+    setWidth(element.clientWidth);
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref]);
+  return width;
 }
 
 function StickerVideo(props: {
@@ -105,8 +117,11 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   const files = new Map((props.fileAssets ?? []).map((asset) => [asset.id, asset]));
   const root = typeof document.projectRootPath === 'string' ? document.projectRootPath : undefined;
   const stickers = stickerOverlaysAt(document, frame, Math.round(STICKER_LOOKAHEAD_SECONDS * fps));
+  const layersRef = useRef<HTMLDivElement>(null);
+  const shownWidth = useShownWidth(layersRef);
+  const liveDrag = (clipId: string) => ({ [LIVE_DRAG_ATTRIBUTE]: clipId });
   return (
-    <div className="page-drawn-layers">
+    <div className="page-drawn-layers" ref={layersRef}>
       {stickers.map(({ clip, active }) => {
         const asset = assets.get(clip.assetId);
         if (!asset || !isPageDrawnSticker(asset)) return null;
@@ -127,7 +142,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         };
         const seconds = framesToSeconds(frame - clip.timelineStartFrame, fps);
         return (
-          <div key={clip.id} className={active ? 'page-sticker-layer' : 'page-sticker-layer page-sticker-preload'} data-live-drag-clip={clip.id}>
+          <div key={clip.id} className={active ? 'page-sticker-layer' : 'page-sticker-layer page-sticker-preload'} {...liveDrag(clip.id)}>
             {fileAsset.type === 'video' ? (
               <StickerVideo src={src} playing={props.playing} seconds={seconds} active={active} style={style} clipId={clip.id} />
             ) : (
@@ -137,16 +152,18 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         );
       })}
       {textClipsAtFrame(document, frame).map((clip) => {
+        // The renderer's markup is built from the clip's records with every text escaped and every
+        // style value checked, the same markup the export's text-render page photographs.
         const live = (
-          <div className="page-text-transition">
-            <div className="page-title-text" data-clip-id={clip.id} style={titleLayerStyle(clip, frame, canvas, fps)}>
-              {typeof clip.text === 'string' ? clip.text : ''}
-            </div>
-          </div>
+          <div
+            className="page-text-transition page-title-card"
+            data-clip-id={clip.id}
+            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth) }}
+          />
         );
         const movie = props.cardMovieOf?.(clip);
         return (
-          <div key={clip.id} className="page-title-layer" data-live-drag-clip={clip.id}>
+          <div key={clip.id} className="page-title-layer" {...liveDrag(clip.id)}>
             {movie ? (
               <CachedTextCardVideo
                 src={movie}

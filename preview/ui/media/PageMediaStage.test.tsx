@@ -58,7 +58,7 @@ describe('page media stage', () => {
     // The video carries its own sound; the music plays beside it and the next sound clip waits parked.
     expect(srcs(container, 'audio.page-media-secondary')).toEqual(['http://media.test/m/music.wav']);
     expect(srcs(container, 'audio.page-media-next-audio')).toEqual(['http://media.test/m/voice.wav']);
-    expect(container.querySelector('.page-title-text')?.textContent).toBe('開場');
+    expect(container.querySelector('.page-title-card .subtitle-text-fill')?.textContent).toBe('開場');
     expect(srcs(container, 'video.page-sticker-video')).toEqual(['http://media.test/m/wave.mov']);
   });
 
@@ -74,7 +74,7 @@ describe('page media stage', () => {
     const { container } = await mount(<PageMediaStage {...props} nativePreviewReady />);
     expect(srcs(container, 'video.page-media-video')).toEqual([null, null]);
     expect(container.querySelectorAll('audio')).toHaveLength(0);
-    expect(container.querySelector('.page-title-text')?.textContent).toBe('開場');
+    expect(container.querySelector('.page-title-card .subtitle-text-fill')?.textContent).toBe('開場');
     expect(srcs(container, 'video.page-sticker-video')).toEqual(['http://media.test/m/wave.mov']);
     expect((container.querySelector('.page-media-stage') as HTMLElement).dataset.pageMedia).toBe('off');
   });
@@ -84,7 +84,7 @@ describe('page media stage', () => {
     const { container } = await mount(<PageMediaStage {...props} mode="source" sourceAsset={music} sourceFrame={0} />);
     expect(srcs(container, 'audio.page-media-sound')).toEqual(['http://media.test/m/music.wav']);
     expect(srcs(container, 'video.page-media-video')).toEqual([null, null]);
-    expect(container.querySelector('.page-title-text')).toBeNull();
+    expect(container.querySelector('.page-title-card .subtitle-text-fill')).toBeNull();
   });
 
   it('prepares the next clip first frame decoded by the core and covers the cut with it while playing', async () => {
