@@ -14,6 +14,9 @@ import { ObjectHitLayer } from './ObjectHitLayer.tsx';
 import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
 import { TrackMattePreviewLayer } from './TrackMattePreviewLayer.tsx';
 import { TransformOverlay } from './TransformOverlay.tsx';
+import { useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher.tsx';
+import { CornerPinEditor } from '../../../../project/ui/tracking/components/CornerPinEditor.tsx';
+import { trackedPerspective } from '../../../../project/ui/tracking/model/followedTransform.ts';
 import './PreviewOverlays.css';
 
 // The box edits the keyframed transform (without the clip's enter, exit and loop animation), so a
@@ -30,6 +33,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
   const transformOf = useCallback((clip: Clip) => transformAt(clip, frame), [transformAt, frame]);
   const styleOf = useCallback((clip: Clip) => textStyleAt(clip, frame), [frame]);
   const getSurface = useCallback(() => surface.current, []);
+  const dispatcher = useOptionalActionDispatcher();
 
   if (mode !== 'timeline') return null;
   const annotating = props.annotating === true;
@@ -47,7 +51,9 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
     !regionShown &&
     props.trackingDestinationShown !== true &&
     transformableAt(selectedClip, selectedAsset, frame);
-  const showBox = boxAllowed && !(guidesHidden && !objectAdjustment);
+  // A title pinned in perspective to a tracked plane is adjusted by its four corners instead.
+  const pin = selectedClip && paused && !annotating && props.inlineEditing !== true ? trackedPerspective(selectedClip, project, frame) : undefined;
+  const showBox = boxAllowed && !pin && !(guidesHidden && !objectAdjustment);
   const snap = props.magneticSnap && (!guidesHidden || objectAdjustment);
   const matte = props.nativeDrawsMatte ? undefined : activeTrackMatteAt(project, frame);
 
@@ -109,6 +115,14 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
           onPreviewPatch={props.onPreviewPatch}
           onOpenTextEditor={props.onOpenTextEditor}
           chooseTrackedPatch={props.chooseTrackedPatch}
+        />
+      )}
+      {pin && selectedClip && dispatcher && (
+        <CornerPinEditor
+          key={`pin-${selectedClip.id}`}
+          quad={pin.destination}
+          onChange={() => undefined}
+          onCommit={(quad) => dispatcher.dispatch('preview_corner_pin_clip', { clipId: selectedClip.id, frame, quad })}
         />
       )}
       {regionShown && effectRegion && regionPicture && (

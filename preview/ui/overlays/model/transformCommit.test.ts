@@ -54,6 +54,33 @@ describe('the monitor transform action', () => {
   });
 });
 
+describe('a dragged corner of a title pinned in perspective', () => {
+  it('is stored as the corner offset at the frame of the followed clip, as one undo step', () => {
+    const pin = {
+      topLeft: { xPercent: 40, yPercent: 40 },
+      topRight: { xPercent: 60, yPercent: 40 },
+      bottomRight: { xPercent: 60, yPercent: 60 },
+      bottomLeft: { xPercent: 40, yPercent: 60 },
+    };
+    const textTracking = normalizeTextTracking({
+      targetClipId: 'v',
+      enabled: true,
+      mode: 'pixel',
+      followPerspective: true,
+      region: { centerXPercent: 50, centerYPercent: 50, widthPercent: 20, heightPercent: 20 },
+      points: [{ frameOffset: 0, xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0, confidence: 1, cornerPin: pin }],
+    });
+    const editor = editorFixture([videoClip('v', 0, 100), videoClip('t', 20, 50, { trackId: 'v2', textTracking })]);
+    const context = { timeline: editor.commands };
+    const quad = { ...pin, topLeft: { xPercent: 35, yPercent: 42 } };
+    expect(registry.dispatch('preview_corner_pin_clip', context, { clipId: 't', frame: 30, quad }).status).toBe('done');
+    const [correction] = editor.clip('t')?.textTracking?.corrections ?? [];
+    expect(correction).toMatchObject({ frameOffset: 30, cornerPinOffset: { topLeft: { xPercent: -5, yPercent: 2 }, bottomRight: { xPercent: 0, yPercent: 0 } } });
+    registry.dispatch('undo', context);
+    expect(editor.clip('t')?.textTracking?.corrections).toEqual([]);
+  });
+});
+
 describe('a patch on a clip that follows pixel tracking', () => {
   const tracked = videoClip('s', 100, 50, {
     trackId: 'v2',
