@@ -213,8 +213,10 @@ export const navigationCommands: CommandTable = {
   fit_timeline(command, scope) {
     const selection = command.mode === 'selection';
     const before = scope.session.view.pixelsPerSecond;
-    const fitted = scope.session.transport.requestTimelineFit(selection ? 'selection' : 'all');
-    const mode = fitted.mode === 'selection' ? { mode: 'selection', clipIds: fitted.clipIds } : { mode: 'all' };
+    // The view keys' own actions fit; the reply says what the fit covered.
+    const chosen = existingClipIds(scope.document(), scope.session.state.selectedClipIds);
+    scope.runAction(selection ? 'fit_selection' : 'fit_all');
+    const mode = selection && chosen.length > 0 ? { mode: 'selection', clipIds: chosen } : { mode: 'all' };
     return { message: selection ? '已縮放到選取 clips。' : '已縮放到整條時間軸。', data: { ...mode, pixelsPerSecond: before } };
   },
   set_timeline_snap(command, scope) {
@@ -295,7 +297,15 @@ export const navigationCommands: CommandTable = {
 };
 
 function stepGroup(scope: ExecutorScope, direction: 1 | -1, rawTrackIds: unknown): AgentCommandResult {
-  const ids = scope.session.selection.handleSelectAdjacentClip(direction, trackIdsOf(rawTrackIds));
+  const trackIds = trackIdsOf(rawTrackIds);
+  let ids: readonly string[] | undefined;
+  if (trackIds === undefined) {
+    // Tab and Shift+Tab's own action; it answers nothing, so the selection tells whether it moved.
+    const before = scope.session.state.selectedClipIds;
+    scope.runAction('select_adjacent_clip', { direction });
+    const after = scope.session.state.selectedClipIds;
+    ids = after !== before && after.length > 0 ? after : undefined;
+  } else ids = scope.session.selection.handleSelectAdjacentClip(direction, trackIds);
   if (!ids || ids.length === 0) throw new AgentCommandError(direction > 0 ? '沒有下一個 clip。' : '沒有上一個 clip。');
   const starts = scope
     .document()
