@@ -6,6 +6,7 @@ import { EventSubscriptions, listenEvent } from '../../../pages/ground/bridge/in
 import type { ActionDispatcher } from '../../../editing/ui/actions/index.ts';
 import { CommandPalette } from './components/CommandPalette.tsx';
 import { InPageMenuBar } from './components/InPageMenuBar.tsx';
+import { importSrtFileObject } from '../../../editing/ui/editor/srtImport.ts';
 import { ShortcutSheet } from './components/ShortcutSheet.tsx';
 import { runMenuKeyAction } from './keyActions.ts';
 import { createEditorKeyListener, createMarkOnReleaseListener, createPaletteToggleListener } from './keyLayers.ts';
@@ -72,7 +73,12 @@ export function useEditorKeyboard(dispatcher: ActionDispatcher, desktop: boolean
     sheetOpen,
     ...surfaces,
     renderMenuBar(visiblePanels) {
-      return desktop ? null : <InPageMenuBar menus={buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels)} />;
+      // Outside the desktop shell, Import SRT takes a file the page's own chooser hands over.
+      const onSrtFile = (file: File) => {
+        const editor = dispatcher.context().editor;
+        if (editor) void importSrtFileObject(editor, file);
+      };
+      return desktop ? null : <InPageMenuBar menus={buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels)} onSrtFile={onSrtFile} />;
     },
     renderOverlays(visiblePanels) {
       const menus = paletteOpen ? buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels) : [];

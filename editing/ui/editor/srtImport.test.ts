@@ -3,7 +3,7 @@ import { createNewProject } from '../../../project/ui/model/document.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
 import { makeClip } from '../timeline/ops/fixtures.ts';
 import { createEditorSession } from './editorSession.ts';
-import { importSrtFromDialog, importSrtText } from './srtImport.ts';
+import { importSrtFileObject, importSrtFromDialog, importSrtText } from './srtImport.ts';
 
 const SRT = '1\n00:00:01,000 --> 00:00:02,000\n出發\n\n2\n00:00:02,000 --> 00:00:03,500\n到了\n';
 

@@ -130,3 +130,15 @@ export async function importSrtFromDialog(session: EditorSession, pick: PickSrtF
     context.report('error', message.trim() !== '' ? message : 'SRT 導入失敗。');
   }
 }
+
+/** A subtitle file the page was handed (the in-page menu's file chooser): read, then imported. */
+export async function importSrtFileObject(session: EditorSession, file: { readonly name: string; text(): Promise<string> }): Promise<void> {
+  const { context } = session.timeline;
+  context.report('loading', `正在導入 SRT：${file.name}`);
+  try {
+    importSrtText(session, await file.text(), file.name);
+  } catch (reason) {
+    const message = reason instanceof Error ? reason.message : '';
+    context.report('error', message.trim() !== '' ? message : 'SRT 導入失敗。');
+  }
+}
