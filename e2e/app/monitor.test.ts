@@ -3,6 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
+import { grabScreenArea as grabScreen, meanDifference, spread } from './screenPixels';
 import { blocksWhen, makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
@@ -81,34 +82,7 @@ function cropPng(png: Buffer, area: { x: number; y: number; width: number; heigh
 }
 
 // An area of the X screen as raw RGB, also kept as a PNG for a person to look at.
-function grabScreenArea(area: { x: number; y: number; width: number; height: number }, name: string): Buffer {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  const file = join(SCREENSHOT_DIR, name);
-  const grab = spawnSync('import', ['-window', 'root', '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage', file], {
-    env: app.box.env,
-    timeout: 60_000,
-  });
-  expect(grab.status, grab.stderr?.toString()).toBe(0);
-  const out = spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
-  expect(out.status).toBe(0);
-  return out.stdout;
-}
-
-function spread(a: Buffer): number {
-  let sum = 0;
-  for (const value of a) sum += value;
-  const mean = sum / Math.max(1, a.length);
-  let squares = 0;
-  for (const value of a) squares += (value - mean) ** 2;
-  return Math.sqrt(squares / Math.max(1, a.length));
-}
-
-function meanDifference(a: Buffer, b: Buffer): number {
-  let sum = 0;
-  const length = Math.min(a.length, b.length);
-  for (let i = 0; i < length; i += 1) sum += Math.abs(a[i] - b[i]);
-  return sum / Math.max(1, length);
-}
+const grabScreenArea = (area: { x: number; y: number; width: number; height: number }, name: string) => grabScreen(app.box.env, area, name);
 
 it('shows a medium with its In/Out in the source, plays the program with Space and shuttles with J/K/L', async () => {
   const projectPath = writeMonitorProject(app.box.home);

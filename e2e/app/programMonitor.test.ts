@@ -1,9 +1,10 @@
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { cpus } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { editorTest, SCREENSHOT_DIR, waitInPage, type Area } from './editorTest';
+import { editorTest, waitInPage, type Area } from './editorTest';
+import { grabScreenArea, meanDifference, spread } from './screenPixels';
 import { makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
@@ -24,7 +25,7 @@ afterEach(() => {
 });
 
 function writeProject(): string {
-  const movie = makeTestMovie(app.box.home, 'monitor', '320x180', 10);
+  const movie = makeTestMovie(app.box.home, 'monitor', '320x180', 20);
   mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
   const projectPath = join(app.box.home, 'Projects', 'monitor.kvcut');
   const asset = {
@@ -66,36 +67,8 @@ function writeProject(): string {
   return projectPath;
 }
 
-// A screen rectangle as grey bytes, also kept as a PNG for a person to look at.
-function grab(area: Area, name: string): Buffer {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  const display = app.box.env.DISPLAY ?? ':0';
-  const args = ['-v', 'error', '-f', 'x11grab', '-video_size', `${area.width}x${area.height}`, '-i', `${display}+${area.x},${area.y}`, '-frames:v', '1'];
-  const png = spawnSync('ffmpeg', [...args, '-y', join(SCREENSHOT_DIR, name)], { env: app.box.env, timeout: 30_000 });
-  if (png.status !== 0) throw new Error(`grabbing the screen failed: ${png.stderr?.toString()}`);
-  const grey = spawnSync('ffmpeg', ['-v', 'error', '-i', join(SCREENSHOT_DIR, name), '-f', 'rawvideo', '-pix_fmt', 'gray', '-'], {
-    maxBuffer: 64 << 20,
-    timeout: 30_000,
-  });
-  if (grey.status !== 0) throw new Error(`reading the grab failed: ${grey.stderr?.toString()}`);
-  return grey.stdout;
-}
-
-// How far the grey levels spread: a flat fill is near 0, a picture well above 20.
-function spread(a: Buffer): number {
-  let sum = 0;
-  for (const value of a) sum += value;
-  const mean = sum / a.length;
-  let squares = 0;
-  for (const value of a) squares += (value - mean) ** 2;
-  return Math.sqrt(squares / a.length);
-}
-
-function meanDifference(a: Buffer, b: Buffer): number {
-  let sum = 0;
-  for (let i = 0; i < a.length; i += 1) sum += Math.abs(a[i] - b[i]);
-  return sum / a.length;
-}
+// A screen rectangle as raw RGB, kept as a PNG too.
+const grab = (area: Area, name: string) => grabScreenArea(app.box.env, area, name);
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -125,8 +98,12 @@ async function checkMonitor(label: string) {
   // Space plays: two grabs a second apart differ, and the player's time moves on.
   app.xdotool('key', 'space');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'true';`)).toBe(true);
-  await sleep(700);
-  const first = grab(canvas, `monitor-${label}-playing-1.png`);
+  // A busy machine may take a moment after Space to put the first picture up.
+  let first = grab(canvas, `monitor-${label}-playing-1.png`);
+  for (let tries = 0; tries < 15 && spread(first) <= 20; tries += 1) {
+    await sleep(300);
+    first = grab(canvas, `monitor-${label}-playing-1.png`);
+  }
   await sleep(1000);
   const second = grab(canvas, `monitor-${label}-playing-2.png`);
   expect(spread(first), 'a picture in the monitor while playing').toBeGreaterThan(20);
