@@ -35,8 +35,8 @@ function writeProject(): string {
     path: movie,
     sourcePath: movie,
     storage: 'referenced',
-    durationFrames: 300,
-    durationSeconds: 10,
+    durationFrames: 600,
+    durationSeconds: 20,
     audioStreams: 1,
   };
   const clip = (id: string, trackId: string) => ({
@@ -45,7 +45,7 @@ function writeProject(): string {
     trackId,
     timelineStartFrame: 0,
     sourceInFrame: 0,
-    sourceOutFrame: 300,
+    sourceOutFrame: 600,
     label: id,
     source: 'user',
   });
