@@ -9,7 +9,7 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // A title follows a patch moving through a clip, set up as a user would in the real editor: the
 // title is selected, the inspector's tracking follows the clip below, "像素自動追蹤" is chosen, the
 // patch is framed on the still and "向前追蹤" runs with progress; two seconds later the tracked box
-// sits where the patch has moved.
+// sits where the patch has moved, and the monitor shows the title moved as far.
 
 const app = editorTest('korvel-app-pixel-tracking-');
 
@@ -98,6 +98,38 @@ interface Rect {
   height: number;
 }
 
+function rgbOf(png: Buffer): { width: number; height: number; data: Buffer } {
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  const run = spawnSync('ffmpeg', ['-v', 'error', '-i', 'pipe:0', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { input: png, maxBuffer: 64 * 1024 * 1024 });
+  expect(run.status, run.stderr?.toString()).toBe(0);
+  return { width, height, data: run.stdout };
+}
+
+/** The centre of the title's red box inside `area`, as fractions of the area; none without red. */
+function redCentre(picture: { width: number; height: number; data: Buffer }, area: Rect): { cx: number; cy: number } | null {
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (let y = Math.max(0, Math.round(area.y)); y < Math.min(picture.height, Math.round(area.y + area.height)); y += 1) {
+    for (let x = Math.max(0, Math.round(area.x)); x < Math.min(picture.width, Math.round(area.x + area.width)); x += 1) {
+      const at = (y * picture.width + x) * 3;
+      if (picture.data[at] > 190 && picture.data[at + 1] < 70 && picture.data[at + 2] < 70) {
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  if (right < left) return null;
+  return { cx: ((left + right + 1) / 2 - area.x) / area.width, cy: ((top + bottom + 1) / 2 - area.y) / area.height };
+}
+
+const CANVAS_RECT = `const box = document.querySelector('[data-testid="program-viewer-canvas"]').getBoundingClientRect();
+  return { x: box.left, y: box.top, width: box.width, height: box.height };`;
+
 async function centreOf(editor: EditorSession, selector: string, text?: string): Promise<{ x: number; y: number }> {
   const point = await waitInPage<{ x: number; y: number } | null>(
     editor,
@@ -162,4 +194,22 @@ it('tracks a moving patch for a title, run from the inspector in the real window
   writeFileSync(join(SCREENSHOT_DIR, 'pixel-tracking-frame-60.png'), await editor.screenshot());
   expect(Math.abs((await inPage<number>(editor, field('中心 X'))) - framed.x - (120 / 640) * 100)).toBeLessThan(1.5);
   expect(Math.abs((await inPage<number>(editor, field('中心 Y'))) - framed.y - (40 / 360) * 100)).toBeLessThan(1.5);
+
+  // Deselected, the monitor at frame 0 and at frame 60 shows the title moved as far as the patch.
+  app.xdotool('key', 'Escape');
+  await waitInPage(editor, `return document.querySelector('.preview-transform-overlay') === null;`);
+  const canvas = await inPage<Rect>(editor, CANVAS_RECT);
+  const monitorAt = async (name: string) => {
+    await new Promise((done) => setTimeout(done, 500));
+    const shot = await editor.screenshot();
+    writeFileSync(join(SCREENSHOT_DIR, name), shot);
+    return redCentre(rgbOf(shot), canvas);
+  };
+  const later = await monitorAt('pixel-tracking-monitor-60.png');
+  app.xdotool('key', 'Home');
+  await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]').dataset.playhead === '0';`);
+  const first = await monitorAt('pixel-tracking-monitor-0.png');
+  expect(first && later).toBeTruthy();
+  expect(Math.abs(later!.cx - first!.cx - 120 / 640)).toBeLessThan(0.02);
+  expect(Math.abs(later!.cy - first!.cy - 40 / 360)).toBeLessThan(0.03);
 });

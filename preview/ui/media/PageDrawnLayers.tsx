@@ -16,6 +16,7 @@ import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer
 import { toMarkup } from '../../../pages/ui/textPaint/markup.ts';
 import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
+import { trackedClipTransformAt, type TrackingDocument } from '../../../project/ui/tracking/model/followedTransform.ts';
 import type { MediaDocument } from './programMedia.ts';
 
 /** How far ahead stickers are loaded, in seconds. */
@@ -35,7 +36,10 @@ function pct(value: number): string {
  * canvas width (the canvas's own width before the layer is laid out): the text-render page's drawing
  * of the same clip, graphic layers included.
  */
-export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: number, shownWidth: number): string {
+export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: number, shownWidth: number, followed?: TrackingDocument): string {
+  // A title that follows another clip moves with it (its transform, or the path tracked in it).
+  const transformOf = (layer: Clip) =>
+    followed ? trackedClipTransformAt(layer, followed, frame, (subject, at) => clipTransformAt(subject, at, { fps })) : clipTransformAt(layer, frame, { fps });
   const previewScale = shownWidth > 0 && canvas.width > 0 ? shownWidth / canvas.width : 1;
   return expandGraphicLayers(clip)
     .map((layer) =>
@@ -48,7 +52,7 @@ export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: 
           previewScale,
           style: textStyleAt(layer, frame),
           text: typeof layer.text === 'string' ? layer.text : typeof layer.label === 'string' ? layer.label : '',
-          transform: clipTransformAt(layer, frame, { fps }),
+          transform: transformOf(layer),
         }),
       ),
     )
@@ -158,7 +162,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
           <div
             className="page-text-transition page-title-card"
             data-clip-id={clip.id}
-            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth) }}
+            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document) }}
           />
         );
         const movie = props.cardMovieOf?.(clip);
