@@ -13,6 +13,7 @@ import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.t
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
+import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
@@ -26,6 +27,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...previewTransformActions,
   ...titleTextActions,
   ...audioHandleActions,
+  ...audioStudioActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

@@ -9,6 +9,7 @@ import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverla
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
 import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
+import { AudioStudioHost } from './AudioStudioHost';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
 import { panelTitle, type PanelId } from '../workspace/panels';
@@ -97,7 +98,11 @@ function MarkerIndexContent({ editor }: PanelContext) {
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
   'program-monitor': (context) => <ProgramMonitorContent {...context} />,
-  'plugin-panel': () => <PlaceholderPanel id="plugin-panel" />,
+  'plugin-panel': ({ editor, runAction }) => (
+    <PlaceholderPanel id="plugin-panel">
+      <AudioStudioHost editor={editor} runAction={runAction} />
+    </PlaceholderPanel>
+  ),
   'inspector-panel': ({ editor }) => (
     <PlaceholderPanel id="inspector-panel">
       <TrackingInspector session={editor} />

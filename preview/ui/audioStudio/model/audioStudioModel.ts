@@ -1,0 +1,145 @@
+// The audio studio's pure part: its tools, the tone presets, the targets of an analysis and the
+// preview of the plug-ins a finished analysis gives, recomputed from the latest document.
+import {
+  audioAnalysisKey,
+  audioSourceClips,
+  duckPluginFromRanges,
+  levelPluginFromAnalysis,
+  speechRangesFromAnalysis,
+  type AudioAnalysis,
+  type SoundClipEntry,
+} from '../../../../project/ui/audio/audioLeveling.ts';
+import type { AudioPluginId, AudioPluginInstance, ToneSettings } from '../../../../project/ui/audio/audioPlugins.ts';
+import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+
+export type AudioStudioTool = 'level' | 'duck' | 'voice' | 'tone' | 'fx' | 'stems' | 'denoise';
+export type AudioStudioScope = 'clip' | 'selected' | 'track';
+
+export const AUDIO_STUDIO_TOOLS: readonly { readonly tool: AudioStudioTool; readonly label: string; readonly pluginId: AudioPluginId }[] = [
+  { tool: 'level', label: '音量一致', pluginId: 'korvel.audio.level' },
+  { tool: 'duck', label: '配樂退後', pluginId: 'korvel.audio.duck' },
+  { tool: 'voice', label: '人聲清楚', pluginId: 'korvel.audio.voice' },
+  { tool: 'tone', label: '等化／壓縮', pluginId: 'korvel.audio.tone' },
+  { tool: 'fx', label: '聲音效果', pluginId: 'korvel.audio.fx' },
+  { tool: 'stems', label: '人聲分離', pluginId: 'korvel.audio.stems' },
+  { tool: 'denoise', label: '說話降噪', pluginId: 'korvel.audio.denoise' },
+];
+
+/** The tool that edits a plug-in id; none for other ids. */
+export function audioStudioToolFor(pluginId: string): AudioStudioTool | undefined {
+  return AUDIO_STUDIO_TOOLS.find((entry) => entry.pluginId === pluginId)?.tool;
+}
+
+export const TONE_PRESETS: readonly { readonly id: string; readonly label: string; readonly tone: ToneSettings }[] = [
+  { id: 'flat', label: '原音', tone: { low: 0, mid: 0, high: 0, compress: 0 } },
+  { id: 'warm', label: '人聲溫暖', tone: { low: 3, mid: -1, high: 0, compress: 35 } },
+  { id: 'bright', label: '人聲清亮', tone: { low: -2, mid: 2, high: 3, compress: 35 } },
+  { id: 'radio', label: 'Podcast 廣播感', tone: { low: 2, mid: 1, high: 2, compress: 65 } },
+  { id: 'muffled', label: '去悶', tone: { low: -3, mid: 0, high: 4, compress: 0 } },
+];
+
+/** A number field's range. */
+export interface FieldRange {
+  readonly label: string;
+  readonly min: number;
+  readonly max: number;
+  readonly step: number;
+}
+export const FIELD_TARGET: FieldRange = { label: '目標平均音量（dBFS）', min: -40, max: -8, step: 1 };
+export const FIELD_DEPTH: FieldRange = { label: '降低音量（dB）', min: 0, max: 40, step: 1 };
+export const FIELD_ATTACK: FieldRange = { label: '提前降低（秒）', min: 0.02, max: 3, step: 0.05 };
+export const FIELD_RELEASE: FieldRange = { label: '恢復時間（秒）', min: 0.05, max: 5, step: 0.05 };
+export const FIELD_THRESHOLD: FieldRange = { label: '有聲門檻（dBFS）', min: -70, max: -10, step: 1 };
+
+/** The value a field's text gives on leaving it: the last value for empty text, else the number clamped. */
+export function committedFieldValue(text: string, last: number, range: FieldRange): number {
+  if (text.trim() === '') return last;
+  const value = Number(text);
+  if (!Number.isFinite(value)) return last;
+  return Math.min(range.max, Math.max(range.min, value));
+}
+
+export interface LevelSettings {
+  readonly targetDb: number;
+  readonly depthDb: number;
+  readonly attackSeconds: number;
+  readonly releaseSeconds: number;
+  readonly thresholdDb: number;
+}
+export const DEFAULT_LEVEL_SETTINGS: LevelSettings = { targetDb: -20, depthDb: 12, attackSeconds: 0.15, releaseSeconds: 0.6, thresholdDb: -38 };
+
+type StudioDocument = Pick<ProjectDocument, 'id' | 'fps' | 'clips' | 'tracks' | 'assets' | 'projectRootPath'>;
+
+/** The sound clips a run works on: on unlocked tracks, matching the scope. */
+export function analysisTargets(document: StudioDocument, current: SoundClipEntry, scope: AudioStudioScope, selectedIds: readonly string[]): readonly SoundClipEntry[] {
+  return audioSourceClips(document).filter(({ clip, track }) => {
+    if (track.locked === true) return false;
+    if (scope === 'selected') return selectedIds.includes(clip.id);
+    if (scope === 'track') return clip.trackId === current.clip.trackId;
+    return clip.id === current.clip.id;
+  });
+}
+
+/** The tracks that may hold the speech ducking listens to: other, unmuted tracks with sound clips. */
+export function speechTrackCandidates(document: StudioDocument, current: SoundClipEntry): readonly string[] {
+  const sounds = audioSourceClips(document);
+  return document.tracks
+    .filter((track) => track.id !== current.clip.trackId && track.muted !== true && sounds.some(({ clip }) => clip.trackId === track.id))
+    .map((track) => track.id);
+}
+
+/** A finished analysis, kept until it is applied or anything it depended on changes. */
+export interface StudioAnalysisResult {
+  readonly key: string;
+  readonly tool: 'level' | 'duck';
+  readonly targetIds: readonly string[];
+  readonly dependencyIds: readonly string[];
+  readonly analysed: readonly { readonly clipId: string; readonly analysis: AudioAnalysis }[];
+  readonly speechTrackId: string;
+}
+
+/** Whether a result still holds for the document: its clips all exist and nothing they depend on changed. */
+export function resultIsValid(document: StudioDocument, result: StudioAnalysisResult): boolean {
+  const clips = result.dependencyIds.map((id) => document.clips.find((clip) => clip.id === id));
+  if (clips.some((clip) => clip === undefined)) return false;
+  return audioAnalysisKey(document, clips as NonNullable<(typeof clips)[number]>[]) === result.key;
+}
+
+export interface PreviewEntry {
+  readonly clipId: string;
+  readonly label: string;
+  readonly plugin: AudioPluginInstance;
+  readonly text: string;
+}
+
+/** The plug-in each target clip would get from the result with the current settings. */
+export function previewPlugins(document: StudioDocument, result: StudioAnalysisResult, settings: LevelSettings): readonly PreviewEntry[] {
+  const entries: PreviewEntry[] = [];
+  const clipOf = (id: string) => document.clips.find((clip) => clip.id === id);
+  if (result.tool === 'level') {
+    for (const { clipId, analysis } of result.analysed) {
+      const clip = clipOf(clipId);
+      const plugin = levelPluginFromAnalysis(analysis, result.key, settings.targetDb);
+      if (!clip || 'error' in plugin) continue;
+      entries.push({ clipId, label: clip.label, plugin, text: `${plugin.gainDb >= 0 ? '+' : ''}${plugin.gainDb.toFixed(1)} dB` });
+    }
+    return entries;
+  }
+  const ranges = result.analysed.flatMap(({ clipId, analysis }) => {
+    const clip = clipOf(clipId);
+    return clip ? speechRangesFromAnalysis(analysis, clip, document.fps, settings.thresholdDb) : [];
+  });
+  for (const id of result.targetIds) {
+    const clip = clipOf(id);
+    if (!clip) continue;
+    const plugin = duckPluginFromRanges(ranges, clip, document.fps, settings.depthDb, settings.attackSeconds, settings.releaseSeconds, result.key, result.speechTrackId);
+    entries.push({ clipId: id, label: clip.label, plugin, text: `${plugin.points.length} 個音量控制點` });
+  }
+  return entries;
+}
+
+/** "分析完成，尚未套用。" with the count of clips whose analysis found no usable sound. */
+export function analysisDoneText(result: StudioAnalysisResult): string {
+  const silent = result.analysed.filter(({ analysis }) => analysis.activeRmsDb === null).length;
+  return `分析完成，尚未套用。${silent > 0 ? ` ${silent} 段沒有可用的有聲內容。` : ''}`;
+}
