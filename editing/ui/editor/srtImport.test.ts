@@ -49,4 +49,12 @@ describe('SRT import', () => {
     );
     expect([editor.state.statusTone, editor.state.statusMessage]).toEqual(['error', '導入 SRT 需要桌面版。']);
   });
+
+  it('reads a file the page’s own chooser hands over', async () => {
+    const editor = session();
+    await importSrtFileObject(editor, { name: 'trip.srt', text: async () => SRT });
+    expect(editor.state.statusMessage).toBe('已導入 2 段字幕到 V1。');
+    await importSrtFileObject(editor, { name: 'bad.srt', text: () => Promise.reject(new Error('')) });
+    expect([editor.state.statusTone, editor.state.statusMessage]).toEqual(['error', 'SRT 導入失敗。']);
+  });
 });
