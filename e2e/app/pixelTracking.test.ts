@@ -15,7 +15,7 @@ const app = editorTest('korvel-app-pixel-tracking-');
 
 // 3 s at 30 fps, 640 × 360: a gray noise patch of 120 × 90 on dark gray, its centre moving from
 // (160, 165) by 60 px a second to the right and 20 px a second down.
-function writeTrackingProject(home: string): string {
+function writeTrackingProject(home: string, textTracking?: Record<string, unknown>): string {
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const movie = join(home, 'moving-patch.mp4');
   const made = spawnSync('ffmpeg', [
@@ -83,6 +83,7 @@ function writeTrackingProject(home: string): string {
           yPercent: 50,
           backgroundBox: { enabled: true, color: '#ff0000', opacity: 1, paddingX: 30, paddingY: 16, borderRadius: 0 },
         },
+        ...(textTracking ? { textTracking } : {}),
       },
     ],
     markers: [],
@@ -212,4 +213,53 @@ it('tracks a moving patch for a title, run from the inspector in the real window
   expect(first && later).toBeTruthy();
   expect(Math.abs(later!.cx - first!.cx - 120 / 640)).toBeLessThan(0.02);
   expect(Math.abs(later!.cy - first!.cy - 40 / 360)).toBeLessThan(0.03);
+});
+
+it('drags a corner of a title pinned in perspective on the monitor, and one undo takes it back', { timeout: 240_000 }, async () => {
+  const pin = {
+    topLeft: { xPercent: 40, yPercent: 40 },
+    topRight: { xPercent: 60, yPercent: 40 },
+    bottomRight: { xPercent: 60, yPercent: 60 },
+    bottomLeft: { xPercent: 40, yPercent: 60 },
+  };
+  const tracking = {
+    targetClipId: 'clip_patch',
+    enabled: true,
+    mode: 'pixel',
+    followPerspective: true,
+    region: { centerXPercent: 50, centerYPercent: 50, widthPercent: 20, heightPercent: 20 },
+    points: [{ frameOffset: 0, xPercent: 0, yPercent: 0, scale: 1, rotationDegrees: 0, confidence: 1, cornerPin: pin }],
+  };
+  const editor = await app.launch([writeTrackingProject(app.box.home, tracking)]);
+  await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const title = await centreOf(editor, '.timeline-clip[data-clip-id="clip_title"]');
+  move(title.x, title.y);
+  app.xdotool('click', '1');
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) {
+    const at = await centreOf(editor, '.docked-tab[data-panel-id="inspector-panel"]');
+    move(at.x, at.y);
+    app.xdotool('click', '1');
+  }
+  const field = (label: string) =>
+    `return Number([...document.querySelectorAll('.text-tracking-panel .tracking-field')].find((f) => f.textContent.startsWith('${label}'))?.querySelector('input')?.value);`;
+  expect(await waitInPage<number>(editor, field('左上 X').replace('return ', 'const v = ') + '; return Number.isFinite(v) ? v + 1000 : null;')).toBe(1000);
+
+  // The top-left handle over the monitor, dragged left and down with the real pointer.
+  const handle = await centreOf(editor, '.corner-pin-handle[data-corner="topLeft"]');
+  move(handle.x, handle.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) move(handle.x - step * 4, handle.y + step * 2);
+  app.xdotool('mouseup', '1');
+  const dragged = await waitInPage<number | null>(editor, field('左上 X').replace('return ', 'const v = ') + '; return v < 0 ? v : null;');
+  writeFileSync(join(SCREENSHOT_DIR, 'pixel-tracking-corner-drag.png'), await editor.screenshot());
+  expect(dragged).toBeLessThan(-1);
+  expect(await inPage<number>(editor, field('左上 Y'))).toBeGreaterThan(0.5);
+
+  // One undo puts the corner back.
+  const canvasArea = await centreOf(editor, '[data-testid="program-viewer-canvas"]');
+  move(canvasArea.x, canvasArea.y + 200);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<number | null>(editor, field('左上 X').replace('return ', 'const v = ') + '; return v === 0 ? 1 : null;')).toBe(1);
 });

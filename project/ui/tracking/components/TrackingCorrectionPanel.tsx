@@ -51,7 +51,6 @@ export function TrackingCorrectionPanel({ corrections, currentFrameOffset, proje
           <legend>目前影格四角校正</legend>
           {CORNER_NAMES.map((name) => (
             <div key={name} className="tracking-fields">
-              <span>{CORNER_TEXT[name]}</span>
               {field(`${CORNER_TEXT[name]} X`, quad[name].xPercent, -100, 100, 0.1, (v) =>
                 edit({ cornerPinOffset: { ...quad, [name]: { ...quad[name], xPercent: v } } }),
               )}
