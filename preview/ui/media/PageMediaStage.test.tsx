@@ -62,6 +62,28 @@ describe('page media stage', () => {
     expect(srcs(container, 'video.page-sticker-video')).toEqual(['http://media.test/m/wave.mov']);
   });
 
+  it.each([
+    ['a dissolve', 'dissolve', 1],
+    ['a dip to black', 'dipToBlack', 0.5],
+  ])('draws %s into the next clip in the frames before the cut, the incoming picture fading in', async (_name, type, outgoing) => {
+    const walk = project.clips.find((clip) => clip.id === 'walk_v')!;
+    const withTransition = {
+      ...project,
+      clips: project.clips.map((clip) => (clip === walk ? { ...clip, transition: { type, durationFrames: 20, alignment: 'center' } } : clip)),
+    } as PageMediaProject;
+    const mounted = await mount(<PageMediaStage {...props} project={withTransition} frame={55} />);
+    const layer = mounted.container.querySelector<HTMLElement>('.transition-preview-layer');
+    expect(layer?.dataset.transitionType).toBe(type);
+    expect(Number(layer?.style.opacity)).toBeCloseTo(0.5, 5);
+    expect(layer?.querySelector('video.transition-preview-video')?.getAttribute('src')).toBe('http://media.test/m/walk.mp4');
+    expect(Number(mounted.container.querySelector<HTMLElement>('video.timeline-video-active')?.style.opacity || 1)).toBeCloseTo(outgoing, 5);
+    // Outside the transition's frames, and at the cut, nothing is drawn.
+    await mounted.rerender(<PageMediaStage {...props} project={withTransition} frame={40} />);
+    expect(mounted.container.querySelector('.transition-preview-layer')).toBeNull();
+    await mounted.rerender(<PageMediaStage {...props} project={withTransition} frame={61} />);
+    expect(mounted.container.querySelector('.transition-preview-layer')).toBeNull();
+  });
+
   it('swaps slots at the cut instead of loading the next file again', async () => {
     const mounted = await mount(<PageMediaStage {...props} />);
     const before = mounted.container.querySelector('video.timeline-video-preload');

@@ -12,6 +12,9 @@ import { createPreviewAudioGraph, type PreviewAudioGraph } from '../../../projec
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
 import { ProgramVideoEffectLayer } from '../renderers/components/ProgramVideoEffectLayer.tsx';
+import { TransitionPreviewLayer } from '../renderers/components/TransitionPreviewLayer.tsx';
+import { INACTIVE_TRANSITION, transitionLayerLook, transitionPreviewAt } from '../renderers/model/transitionPreview.ts';
+import { clipTransformAt } from '../../../pages/ui/clipState/index.ts';
 import { mediaUrl, solidBackgroundColor, solidClipColor, isStillImageAsset, placeholderColor, assetMediaUrl } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { createAudioEnvelopeCache, type AudioEnvelopeCache } from './audioEnvelopes.ts';
 import { PageDrawnLayers } from './PageDrawnLayers.tsx';
@@ -108,6 +111,20 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
 
   const urlOf = (file: MediaFile | undefined) => (file ? mediaUrl(file.path, root, environment) : undefined);
   const videoUrl = urlOf(media.video);
+
+  // A video transition into the next clip, drawn by the page while it plays the program itself: the
+  // incoming clip's picture (the preloaded next video) fades in over the last frames before the cut.
+  const fps = project.fps > 0 ? project.fps : 30;
+  const outgoing = !sourceMode && pageMedia ? media.backgroundClip : undefined;
+  const transition = useMemo(() => {
+    if (!outgoing) return INACTIVE_TRANSITION;
+    const lengthOf = (assetId: string | undefined) => project.assets.find((asset) => asset.id === assetId)?.durationFrames;
+    const state = transitionPreviewAt(project.clips, outgoing, props.frame, fps);
+    if (!state.active || !state.incomingClip) return state;
+    return transitionPreviewAt(project.clips, outgoing, props.frame, fps, { previous: lengthOf(outgoing.assetId), incoming: lengthOf(state.incomingClip.assetId) });
+  }, [outgoing, project.clips, project.assets, props.frame, fps]);
+  const incomingUrl = transition.incomingClip && media.nextVideo?.clip.id === transition.incomingClip.id ? urlOf(media.nextVideo.file) : undefined;
+  const outgoingOpacity = transition.active ? transitionLayerLook(transition).outgoingOpacity : 1;
   const nextUrl = !sourceMode && media.nextVideo && isAdjacent(media.backgroundClip, media.nextVideo.clip) ? urlOf(media.nextVideo.file) : undefined;
 
   const [slots, setSlots] = useState<VideoSlots>(EMPTY_SLOTS);
@@ -174,7 +191,7 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
     >
       <ProgramVideoEffectLayer
         clip={!sourceMode && pageMedia ? media.backgroundClip : undefined}
-        fps={project.fps > 0 ? project.fps : 30}
+        fps={fps}
         maximumDimension={previewQualityProfile(props.previewQuality).maxDimension}
       >
         {pageMedia && stillColor && <div className="page-media-still page-media-solid" style={{ background: stillColor }} />}
@@ -190,6 +207,7 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
             preload="auto"
             playsInline
             muted={slot !== slots.active}
+            style={slot === slots.active && outgoingOpacity < 1 ? { opacity: outgoingOpacity } : undefined}
             hidden={!pageMedia || !slots.src[slot] || (slot === slots.active && !videoUrl)}
             onError={(event) => playback.onVideoError(slot, event.currentTarget)}
             onLoadedData={() => playback.onVideoSettled(slot)}
@@ -199,6 +217,15 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
           />
         ))}
       </ProgramVideoEffectLayer>
+      {transition.active && transition.incomingClip && (
+        <TransitionPreviewLayer
+          state={transition}
+          src={incomingUrl}
+          fps={fps}
+          transform={clipTransformAt(transition.incomingClip, props.frame, { fps })}
+          effectLayer={{ maximumDimension: previewQualityProfile(props.previewQuality).maxDimension }}
+        />
+      )}
       <canvas ref={playback.holdCanvasRef} className="video-frame-hold" hidden />
       <img ref={playback.holdImageRef} className="video-frame-hold video-frame-hold-decoded" alt="" draggable={false} hidden />
       {playback.snapshotUrl && <img className="page-media-snapshot" src={playback.snapshotUrl} alt="" draggable={false} />}
