@@ -17,9 +17,18 @@ export interface PreviewMaximizeStore {
   subscribe(listener: () => void): () => void;
 }
 
-/** The switch over a storage; every change stores "1" or "0". It starts off. */
+/** The stored choice: on only when the storage holds "1". */
+function storedChoice(storage: Storage | undefined): boolean {
+  try {
+    return storage?.getItem(PREVIEW_MAXIMIZED_KEY) === '1';
+  } catch {
+    return false;
+  }
+}
+
+/** The switch over a storage; every change stores "1" or "0". It starts as the storage last kept it. */
 export function createPreviewMaximizeStore(storage: Storage | undefined): PreviewMaximizeStore {
-  let on = false;
+  let on = storedChoice(storage);
   const listeners = new Set<() => void>();
   const set = (next: boolean) => {
     if (next === on) return;
