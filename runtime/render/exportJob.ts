@@ -194,7 +194,7 @@ export function missingMedia(job: ExportJob, exists: (path: string) => boolean):
 export function exportPlanOf(
   job: ExportJob,
   textCardFiles: { readonly [clipId: string]: string },
-  pluginEffects: Pick<PreviewPlanOptions, 'effectPlugins' | 'pluginPreviewFiles'> = {},
+  pluginEffects: Pick<PreviewPlanOptions, 'effectPlugins' | 'pluginPreviewFiles' | 'audioProcessedFiles'> = {},
 ): NativePreviewPlan {
   const size = job.outputSize ?? job.canvas;
   const fps = job.fps;

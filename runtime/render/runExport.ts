@@ -6,6 +6,8 @@ import { randomBytes } from 'node:crypto';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
 import { basename, dirname, join } from 'node:path';
 import { clipEndFrame } from '../../project/ui/model/clipTiming.ts';
+import { audioProcessingRequest, groupAudioRequests, type AudioProcessingRequest } from '../../project/ui/model/audioLevels.ts';
+import { assetFilePath } from '../../project/ui/model/mediaPaths.ts';
 import { placeWithoutReplacing } from '../scripts/output-paths.mjs';
 import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
@@ -36,6 +38,8 @@ export interface ExportRequest extends ExportRequestFields {
   readonly tools: RenderTools;
   /** A ready cached text card for a content key, when the service holds one. */
   readonly readyTextCard?: (key: string) => string | undefined;
+  /** Makes the processed sound a clip's sound plug-ins ask for and answers its file. */
+  readonly processAudio?: (request: AudioProcessingRequest, signal: AbortSignal) => Promise<string>;
 }
 
 export interface ExportResult {
@@ -58,6 +62,36 @@ function progressReporter(onProgress: (percent: number) => void): (fraction: num
     last = percent;
     onProgress(percent);
   };
+}
+
+/**
+ * The processed sound of every exported clip whose sound plug-ins (voice clean-up, tone, effects…)
+ * change it, by clip id: identical requests are made once. Without a processor such a clip cannot
+ * sound as the editor plays it, so the export stops with the reason.
+ */
+async function processedSounds(job: ExportJob, processAudio: ExportRequest['processAudio'], signal: AbortSignal): Promise<Record<string, string>> {
+  const requests = [];
+  for (const clip of clipsInRange(job)) {
+    const asset = job.document.assets.find((candidate) => candidate.id === clip.assetId);
+    const path = asset ? assetFilePath(asset, job.document.projectRootPath) : undefined;
+    const request = path ? audioProcessingRequest(path, clip.audio) : undefined;
+    if (request) requests.push({ clipId: clip.id, request });
+  }
+  const files: Record<string, string> = {};
+  if (requests.length === 0) return files;
+  if (!processAudio) throw new ExportError('這個輸出環境無法處理片段的聲音外掛。');
+  for (const { request, clipIds } of groupAudioRequests(requests).values()) {
+    throwIfAborted(signal);
+    let file: string;
+    try {
+      file = await processAudio(request, signal);
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      throw new ExportError(error instanceof Error ? error.message : String(error), { cause: error });
+    }
+    for (const clipId of clipIds) files[clipId] = file;
+  }
+  return files;
 }
 
 /** Sound files that have at least one audio stream, asked once per file. */
@@ -172,7 +206,8 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
         throw new ExportError(error instanceof Error ? error.message : String(error), { cause: error });
       })
     : undefined;
-  const plan = exportPlanOf(job, cards, pluginEffects);
+  const audioProcessedFiles = choice.hasAudio ? await processedSounds(job, request.processAudio, signal) : {};
+  const plan = exportPlanOf(job, cards, { ...pluginEffects, audioProcessedFiles });
   const sounds = soundsOf(job, plan);
   const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !isMediaFile(path));
   if (choice.hasAudio && lostSounds.length > 0) throw new ExportError(`找不到字卡音效檔：${lostSounds.join('、')}`);

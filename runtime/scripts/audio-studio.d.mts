@@ -19,4 +19,4 @@ export function audioStudioEndpoints(options: {
   cacheRoot: string;
   loadEngine: () => Promise<unknown>;
   tools?: { ffmpeg: string; aubio: string };
-}): AudioStudioEndpoint[];
+}): AudioStudioEndpoint[] & { processAudio(request: { path: string; config: unknown }, signal?: AbortSignal): Promise<string> };

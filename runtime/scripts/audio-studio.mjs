@@ -396,7 +396,7 @@ export function audioStudioEndpoints({ HttpError, cacheRoot, loadEngine, tools =
     throw new HttpError(503, ENHANCE_UNAVAILABLE);
   };
 
-  return [
+  const endpoints = [
     {
       method: 'POST',
       path: SERVICE_ROUTES.audioStudioProcess,
@@ -430,4 +430,13 @@ export function audioStudioEndpoints({ HttpError, cacheRoot, loadEngine, tools =
     { method: 'GET', path: SERVICE_ROUTES.enhanceJob, handle: unavailable },
     { method: 'POST', path: SERVICE_ROUTES.enhanceJobCancel, handle: unavailable },
   ];
+  // Exports make the processed sound of their clips here too: the file, cached as the studio's.
+  endpoints.processAudio = async (request, signal) => {
+    const stopWith = (child) => {
+      if (signal?.aborted) child.kill('SIGKILL');
+      else signal?.addEventListener('abort', () => child.kill('SIGKILL'), { once: true });
+    };
+    return (await processFile(request, stopWith)).path;
+  };
+  return endpoints;
 }

@@ -70,7 +70,8 @@ const isAbsent = (value) => value === undefined || value === null;
  * The render endpoints. `loadEngine` answers the export engine (tests pass their own); `outputRoot`
  * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job;
  * `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills;
- * `readyTextCard` answers the ready cached card movie of a text-card key, if any.
+ * `readyTextCard` answers the ready cached card movie of a text-card key, if any; `processAudio` makes
+ * the processed sound of a clip for the export.
  */
 export function renderEndpoints({
   HttpError,
@@ -81,6 +82,7 @@ export function renderEndpoints({
   activeWorkDirs = new Set(),
   log = () => {},
   readyTextCard = () => undefined,
+  processAudio,
 }) {
   const jobs = new Map();
   const queue = [];
@@ -281,6 +283,7 @@ export function renderEndpoints({
           workDir,
           tools,
           readyTextCard,
+          ...(processAudio ? { processAudio } : {}),
         },
         {
           onProgress: (percent) => {

@@ -71,7 +71,10 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   const engineLoader = loadEngine ?? (engine ? async () => engine : loadBundledEngine);
   // Cached text cards, which exports use when ready.
   const textCards = textCardCacheEndpoints({ HttpError, loadEngine: engineLoader, env, log: writeLog });
+  // Sound processing of the audio studio, the mix check, beats; video enhance answers why it cannot run.
+  const audioStudio = audioStudioEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache'), loadEngine: engineLoader });
   const renders = renderEndpoints({
+    processAudio: audioStudio.processAudio,
     HttpError,
     env,
     loadEngine: engineLoader,
@@ -126,8 +129,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...pluginPreviewEndpoints({ HttpError, loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine), env, log: writeLog }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
-    // Sound processing of the audio studio, the mix check, beats; video enhance answers why it cannot run.
-    ...audioStudioEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache'), loadEngine: engineLoader }),
+    ...audioStudio,
     ...textCards,
   ];
   endpoints.cancelRenders = renders.cancelAll;
