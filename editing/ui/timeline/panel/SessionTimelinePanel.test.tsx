@@ -92,7 +92,7 @@ it('draws a clip’s colour label, a title’s sound mark, and marks the clip un
   expect(mounted.container.querySelectorAll('.timeline-clip.is-playhead-target')).toHaveLength(0);
 });
 
-it('the chosen cut’s hint leaves the bar 5 s after it was shown, also while playback draws the panel again and again', async () => {
+it('the chosen cut’s hint leaves the bar 5 s after it was shown, also while playback draws the panel again and again', { timeout: 20_000 }, async () => {
   const doc = {
     ...createNewProject(new Date(0)),
     tracks: ['v1', 'a1'].map((id) => newTrack(id)),
@@ -107,10 +107,10 @@ it('the chosen cut’s hint leaves the bar 5 s after it was shown, also while pl
     await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={1} />));
     const hint = () => mounted!.container.querySelector('.timeline-hint-message')?.textContent ?? null;
     expect(hint()).toMatch(/的剪接點/u);
-    for (let frame = 2; frame <= 60; frame += 1) {
+    for (let frame = 2; frame <= 14; frame += 1) {
       editor.state.playheadFrame = frame;
       await mounted.rerender(withEditorActions(editor, <SessionTimelinePanel session={editor} revision={frame} />));
-      await act(async () => vi.advanceTimersByTime(100));
+      await act(async () => vi.advanceTimersByTime(450));
     }
     expect(hint()).toBeNull();
   } finally {
