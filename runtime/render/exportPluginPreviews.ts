@@ -6,7 +6,13 @@ import { join } from 'node:path';
 import type { Clip } from '../../project/ui/model/clip.ts';
 import { enabledPluginEffects } from '../../project/ui/model/clipVideo.ts';
 import type { EffectPluginInfo, PluginPreviewFile } from '../../preview/ui/plan/planOptions.ts';
-import { pluginPreviewCacheItems, summarizePluginPreviewChunks, type CacheDocument, type PluginPreviewEntry } from '../../preview/ui/plugins/model/pluginPreviewCache.ts';
+import {
+  execPluginsById,
+  pluginPreviewCacheItems,
+  summarizePluginPreviewChunks,
+  type CacheDocument,
+  type PluginPreviewEntry,
+} from '../../preview/ui/plugins/model/pluginPreviewCache.ts';
 import { SKIN_PLUGIN_ID } from '../../preview/ui/plan/planSegments.ts';
 import { listExecPlugins, renderPluginChunk } from './pluginPreview.ts';
 import type { RenderTools } from './tools.ts';
@@ -36,11 +42,7 @@ export async function renderExportPluginEffects(
 ): Promise<ExportPluginEffects | undefined> {
   if (!needsExecPlugins(clips)) return undefined;
   const listed = await listExecPlugins(tools, signal);
-  const effectPlugins: Record<string, EffectPluginInfo> = {};
-  for (const item of listed) {
-    const id = (item.manifest as { id?: unknown } | null)?.id;
-    if (typeof id === 'string' && !(id in effectPlugins)) effectPlugins[id] = item;
-  }
+  const effectPlugins = execPluginsById(listed);
   const inRange = new Set(clips.map((clip) => clip.id));
   const items = pluginPreviewCacheItems({ ...document, clips }, 0, listed).filter((item) => inRange.has(item.clipId.replace(/#chunk\d+$/, '')));
   const folder = join(workDir, 'plugin-effects');

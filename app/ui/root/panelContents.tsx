@@ -10,6 +10,9 @@ import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore';
 import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
 import { AudioStudioHost } from './AudioStudioHost';
+import { EffectPluginsPanel } from '../../../preview/ui/plugins/components/EffectPluginsPanel';
+import { useExecPlugins } from '../../../preview/ui/plugins/execPluginRegistry';
+import { useExecPluginPlanOptions } from '../../../preview/ui/plugins/usePluginPreviewCache';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
 import { panelTitle, type PanelId } from '../workspace/panels';
@@ -51,10 +54,13 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 
 function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
+  // Exec plug-in effects: the scanned plug-ins and the clips' pre-rendered chunks for the plan.
+  const planOptions = useExecPluginPlanOptions(editor.state.document, editor.state.playheadFrame, useExecPlugins());
   return (
     <SessionPreviewMonitor
       session={editor}
       revision={revision}
+      planOptions={planOptions}
       runAction={runAction ?? (() => undefined)}
       layout={{
         options: workspace.presetOptions,
@@ -72,6 +78,15 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
       <TextCardCacheNotice document={editor.state.document} playheadFrame={editor.state.playheadFrame} onSave={() => runAction?.('project_save')} />
     </SessionPreviewMonitor>
   );
+}
+
+// The effect plug-ins of the selected clip, in the plug-in panel until its workspace is built.
+function EffectPluginsContent({ editor, runAction }: PanelContext) {
+  const clipId = useSessionValue(editor, (session) => session.state.selectedClipId);
+  const clips = useSessionValue(editor, (session) => session.state.document.clips);
+  const tracks = useSessionValue(editor, (session) => session.state.document.tracks);
+  const clip = clips.find((candidate) => candidate.id === clipId);
+  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} />;
 }
 
 function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
@@ -98,9 +113,10 @@ function MarkerIndexContent({ editor }: PanelContext) {
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
   'program-monitor': (context) => <ProgramMonitorContent {...context} />,
-  'plugin-panel': ({ editor, runAction }) => (
+  'plugin-panel': (context) => (
     <PlaceholderPanel id="plugin-panel">
-      <AudioStudioHost editor={editor} runAction={runAction} />
+      <EffectPluginsContent {...context} />
+      <AudioStudioHost editor={context.editor} runAction={context.runAction} />
     </PlaceholderPanel>
   ),
   'inspector-panel': ({ editor }) => (

@@ -6,13 +6,13 @@ import type { ActionContext, ActionRecord, WorkspaceActionServices } from './typ
 
 const workspaceAction = serviceAction('workspace');
 
-/** What the plug-in panel says it cannot do yet, on the status line. */
-export const PLUGIN_PANEL_NOTICE = '外掛區：這一版還不能在這裡列出、套用或管理外掛；專案或 plan 裡已有的外掛效果照常算圖。';
+/** What the plug-in panel offers and what it cannot do yet, on the status line. */
+export const PLUGIN_PANEL_NOTICE = '外掛區：選一段影片片段就能在這裡加上、調整效果外掛；外掛轉場、聲音外掛和外掛管理這一版還不能在這裡用。';
 
-/** Shows the plug-in panel and says on the status line what it cannot do. */
+/** Shows the plug-in panel and says on the status line what it offers. */
 function showPluginPanel(context: ActionContext, notice: string): void {
   context.workspace?.showPanel('plugin-panel');
-  context.editor?.timeline.context.report('error', notice);
+  context.editor?.timeline.context.report('success', notice);
 }
 
 /** The 外掛 menu's items: the plug-in panel is shown, and the status line says what it offers. */

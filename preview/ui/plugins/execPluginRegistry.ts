@@ -9,6 +9,7 @@ import type { EffectPluginInfo } from '../plan/planOptions.ts';
 import { validateExecPluginManifest } from '../renderers/model/execPluginManifest.ts';
 import type { ExecPluginManifest } from '../renderers/model/execPluginParams.ts';
 import type { PluginRegistryEntry } from '../renderers/model/effectStages.ts';
+import { execPluginsById } from './model/pluginPreviewCache.ts';
 
 export type ExecPluginRegistryState = 'unsupported' | 'pending' | 'scanning' | 'ready' | 'error';
 
@@ -112,16 +113,6 @@ export function useExecPlugins(): readonly EffectPluginInfo[] {
     void loadExecPlugins();
   }, []);
   return items;
-}
-
-/** The items by manifest id, the first item per id. */
-export function execPluginsById(items: readonly EffectPluginInfo[]): { readonly [pluginId: string]: EffectPluginInfo } {
-  const byId: Record<string, EffectPluginInfo> = {};
-  for (const item of items) {
-    const id = (item.manifest as { id?: unknown } | null)?.id;
-    if (typeof id === 'string' && !(id in byId)) byId[id] = item;
-  }
-  return byId;
 }
 
 /** The stage builder's view of the registry: a plug-in's checked manifest and whether it runs here. */

@@ -7,6 +7,7 @@ import type { ActionArgs } from '../../actions/types.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { TimelineHintBar } from '../hints/TimelineHintBar.tsx';
 import type { TimelinePanelProps } from '../panel/types.ts';
+import { usePluginPreviewToast } from '../../../../preview/ui/plugins/pluginPreviewStatus.ts';
 import { DragOverlay } from './DragOverlay.tsx';
 import { useTimelineDrags } from './useTimelineDrags.ts';
 
@@ -22,8 +23,10 @@ export function useTimelinePointerEdits(session: EditorSession): Partial<Timelin
   const drags = useTimelineDrags(session, dispatch, showMessage);
   const { view } = drags;
   const document = session.state.document;
+  // The background work of the preview (plug-in effects rendered ahead) shows in the hint bar.
+  const backgroundStatus = usePluginPreviewToast();
   const renderHintBar = (message: string, fresh: boolean): ReactNode => (
-    <TimelineHintBar session={session} message={message} messageFresh={fresh} dragging={view.dragging} />
+    <TimelineHintBar session={session} message={message} messageFresh={fresh} dragging={view.dragging} backgroundStatus={backgroundStatus} />
   );
   return {
     ...(view.previewClips ? { project: { ...document, clips: view.previewClips } } : {}),

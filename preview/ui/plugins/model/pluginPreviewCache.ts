@@ -77,14 +77,20 @@ function analysisOrderError(effects: readonly VideoEffect[], plugins: { readonly
   return misplaced ? ANALYSIS_ORDER_ERROR : undefined;
 }
 
+/** The scanned plug-ins by manifest id, the first item per id. */
+export function execPluginsById(items: readonly EffectPluginInfo[]): { readonly [pluginId: string]: EffectPluginInfo } {
+  const byId: Record<string, EffectPluginInfo> = {};
+  for (const item of items) {
+    const id = (item.manifest as { id?: unknown } | null)?.id;
+    if (typeof id === 'string' && !(id in byId)) byId[id] = item;
+  }
+  return byId;
+}
+
 /** The chunks to render, nearest the playhead first (chunks behind it count double). */
 export function pluginPreviewCacheItems(project: CacheDocument, playheadFrame: number, execPlugins: readonly EffectPluginInfo[]): readonly PluginPreviewCacheItem[] {
   const s = Math.max(1, positive(project.fps) ? project.fps : 30);
-  const plugins: Record<string, EffectPluginInfo> = {};
-  for (const info of execPlugins) {
-    const id = (info.manifest as { id?: unknown } | null)?.id;
-    if (typeof id === 'string' && !(id in plugins)) plugins[id] = info;
-  }
+  const plugins = execPluginsById(execPlugins);
   const videoTracks = new Set(project.tracks.filter((track) => track.type === 'video').map((track) => track.id));
   const timelineTransfer = (project.colorStandard as { transfer?: unknown } | undefined)?.transfer;
   const chunks: { item: PluginPreviewCacheItem; distance: number }[] = [];
@@ -194,6 +200,7 @@ export interface BackgroundToast {
 
 export function pluginPreviewToast(statuses: { readonly [clipId: string]: PluginPreviewStatus }): BackgroundToast | null {
   const entries = Object.values(statuses).flatMap((status) => status.chunks);
+  if (entries.length === 0) return null;
   const pending = entries.filter((entry) => entry.status === 'queued' || entry.status === 'running');
   if (pending.length > 0) {
     const mean = entries.reduce((sum, entry) => sum + (entry.status === 'ready' ? 1 : Math.min(1, Math.max(0, Number(entry.progress) || 0))), 0) / entries.length;
