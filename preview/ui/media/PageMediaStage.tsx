@@ -81,6 +81,8 @@ export interface PageMediaStageHandle {
   prime(): void;
   /** The visible video element, for snapshots and frame export. */
   videoElement(): HTMLVideoElement | null;
+  /** The clip and asset the stage shows now (empty texts for none). */
+  shownMedia(): { readonly clipId: string; readonly assetId: string };
   /** A still of the current frame (WebP data address) when one can be taken. */
   snapshot(): string | undefined;
 }
@@ -175,7 +177,18 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
     handleLoadError,
   });
 
-  useImperativeHandle(ref, () => ({ prime: playback.prime, videoElement: playback.activeVideo, snapshot: playback.snapshot }), [playback]);
+  const shownClipId = sourceMode ? '' : (media.backgroundClip?.id ?? '');
+  const shownAssetId = sourceMode ? (props.sourceAsset?.id ?? '') : (media.backgroundClip?.assetId ?? '');
+  useImperativeHandle(
+    ref,
+    () => ({
+      prime: playback.prime,
+      videoElement: playback.activeVideo,
+      snapshot: playback.snapshot,
+      shownMedia: () => ({ clipId: shownClipId, assetId: shownAssetId }),
+    }),
+    [playback, shownClipId, shownAssetId],
+  );
 
   const background = solidBackgroundColor(project.styleGuide);
   const stillAsset = !sourceMode && pageMedia && media.backgroundAsset && media.backgroundAsset.type !== 'video' ? media.backgroundAsset : undefined;

@@ -36,7 +36,7 @@ import {
 } from './monitorModel';
 import { usePreviewMaximize } from './previewMaximize';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
-import { useMonitorPlayback, type MonitorPlaybackState } from './useMonitorPlayback';
+import { NO_MEDIA_REPORT, useMonitorPlayback, type MonitorMediaReport, type MonitorPlaybackState } from './useMonitorPlayback';
 import { WorkspaceLayoutPopover } from './WorkspaceLayoutPopover';
 import './PreviewMonitor.css';
 
@@ -124,6 +124,32 @@ function desktopWindow() {
   } catch {
     return undefined;
   }
+}
+
+/** What the monitor's media shows and plays now, for its reported playback state. */
+export function describeMonitorMedia(
+  stage: Pick<PageMediaStageHandle, 'videoElement' | 'shownMedia'> | null,
+  settings: { readonly volume?: unknown; readonly muted?: unknown },
+  nativePlaying: boolean,
+): MonitorMediaReport {
+  const element = stage?.videoElement() ?? null;
+  const shown = stage?.shownMedia();
+  const volume = typeof settings.volume === 'number' ? settings.volume : 1;
+  const muted = settings.muted === true;
+  return {
+    ...NO_MEDIA_REPORT,
+    previewClipId: shown?.clipId ?? '',
+    previewAssetId: shown?.assetId ?? '',
+    mediaVolume: element ? element.volume : volume,
+    mediaMuted: element ? element.muted : muted,
+    mediaPaused: element ? element.paused : true,
+    mediaReadyState: element?.readyState ?? 0,
+    mediaCurrentTime: element?.currentTime ?? 0,
+    effectiveMediaVolume: muted ? 0 : volume,
+    visualMediaTime: element?.currentTime ?? 0,
+    visualMediaPaused: element ? element.paused : true,
+    clockSync: nativePlaying ? 'native' : element ? 'media' : 'clock',
+  };
 }
 
 export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorProps<P>) {
@@ -231,6 +257,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     native: wanted ? native : null,
     onFrameChange,
     onPlaybackStateChange: props.onPlaybackStateChange,
+    describeMedia: () => describeMonitorMedia(stageRef.current, settings, wanted && native.ready),
     trace,
   });
 

@@ -4,7 +4,8 @@ import { afterEach, expect, it, vi } from 'vitest';
 import { mount } from '../../../app/ui/root/testing/mount';
 import type { NativePreview } from '../nativePreview/useNativePreview';
 import type { PlaybackRequest } from './monitorModel';
-import { useMonitorPlayback } from './useMonitorPlayback';
+import { describeMonitorMedia } from './PreviewMonitor';
+import { useMonitorPlayback, type MonitorPlaybackState } from './useMonitorPlayback';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -97,5 +98,61 @@ it('pauses and says why when the native item fails while playing', async () => {
   await act(async () => void vi.advanceTimersByTime(100));
   expect(seen.at(-1)).toEqual({ playing: false, error: '預覽無法畫出這一段畫面，已暫停播放。' });
   expect(calls.at(-2)).toBe('pause');
+  await view.unmount();
+});
+
+it('reports the eighteen keys of its playback state, with what the media shows', async () => {
+  const reports: MonitorPlaybackState[] = [];
+  const video = { volume: 0.5, muted: false, paused: true, readyState: 4, currentTime: 1.25 } as HTMLVideoElement;
+  const stage = { videoElement: () => video, shownMedia: () => ({ clipId: 'clip_a', assetId: 'asset_a' }) };
+  function Harness() {
+    useMonitorPlayback({
+      mode: 'timeline',
+      frame: 37,
+      duration: 90,
+      fps: 30,
+      canPlay: true,
+      playbackRequest: undefined,
+      native: null,
+      describeMedia: () => describeMonitorMedia(stage, { volume: 0.8, muted: false }, false),
+      onFrameChange: () => undefined,
+      onPlaybackStateChange: (state) => reports.push(state),
+    });
+    return null;
+  }
+  const view = await mount(<Harness />);
+  const last = reports.at(-1)!;
+  expect(Object.keys(last).sort()).toEqual(
+    [
+      'isPlaying',
+      'canPlayMedia',
+      'activeFrame',
+      'activeDurationFrames',
+      'playbackRate',
+      'previewClipId',
+      'previewAssetId',
+      'playbackError',
+      'mediaVolume',
+      'mediaMuted',
+      'mediaPaused',
+      'mediaReadyState',
+      'mediaCurrentTime',
+      'effectiveMediaVolume',
+      'outputDeviceId',
+      'visualMediaTime',
+      'visualMediaPaused',
+      'clockSync',
+    ].sort(),
+  );
+  expect(last).toMatchObject({
+    activeFrame: 37,
+    previewClipId: 'clip_a',
+    previewAssetId: 'asset_a',
+    mediaVolume: 0.5,
+    mediaReadyState: 4,
+    mediaCurrentTime: 1.25,
+    effectiveMediaVolume: 0.8,
+    clockSync: 'media',
+  });
   await view.unmount();
 });

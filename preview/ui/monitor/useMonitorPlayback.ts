@@ -17,7 +17,39 @@ import {
   type PlaybackRequest,
 } from './monitorModel';
 
-export interface MonitorPlaybackState {
+/** What the monitor's media shows and plays at the moment of a report. */
+export interface MonitorMediaReport {
+  readonly previewClipId: string;
+  readonly previewAssetId: string;
+  readonly mediaVolume: number;
+  readonly mediaMuted: boolean;
+  readonly mediaPaused: boolean;
+  readonly mediaReadyState: number;
+  readonly mediaCurrentTime: number;
+  readonly effectiveMediaVolume: number;
+  readonly outputDeviceId: string;
+  readonly visualMediaTime: number;
+  readonly visualMediaPaused: boolean;
+  readonly clockSync: string;
+}
+
+/** The media report of a monitor that has none to show (nothing under the playhead, or no elements). */
+export const NO_MEDIA_REPORT: MonitorMediaReport = {
+  previewClipId: '',
+  previewAssetId: '',
+  mediaVolume: 1,
+  mediaMuted: false,
+  mediaPaused: true,
+  mediaReadyState: 0,
+  mediaCurrentTime: 0,
+  effectiveMediaVolume: 1,
+  outputDeviceId: '',
+  visualMediaTime: 0,
+  visualMediaPaused: true,
+  clockSync: '',
+};
+
+export interface MonitorPlaybackState extends MonitorMediaReport {
   readonly isPlaying: boolean;
   readonly canPlayMedia: boolean;
   readonly activeFrame: number;
@@ -33,6 +65,8 @@ export interface MonitorPlaybackInputs {
   readonly fps: number;
   readonly canPlay: boolean;
   readonly playbackRequest: PlaybackRequest | undefined;
+  /** What the media shows and plays now, for the reported state; none reported when absent. */
+  readonly describeMedia?: () => MonitorMediaReport;
   /** Playing driven from outside: true starts, false pauses. */
   readonly externalPlayback?: boolean;
   /** The native player, when the program is handed to it. */
@@ -212,7 +246,8 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
 
   // Every change of the reported state.
   const { onPlaybackStateChange } = inputs;
-  const reported = {
+  const reported: MonitorPlaybackState = {
+    ...(inputs.describeMedia?.() ?? NO_MEDIA_REPORT),
     isPlaying: playing,
     canPlayMedia: inputs.canPlay,
     activeFrame: Math.round(inputs.frame),
