@@ -1,4 +1,5 @@
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
@@ -86,7 +87,38 @@ it('renders the titles of a saved project beside it', async () => {
   const movies = readdirSync(join(folder, '片頭_Render')).filter((name) => name.endsWith('.mov'));
   expect(movies.sort()).toEqual(ready!.items.map((item) => `${item.key}.mov`).sort());
   for (const item of ready!.items) expect(existsSync(item.path!)).toBe(true);
-});
+
+  // Export: the fading title fades in, and a frame after the fade shows the card as cached.
+  const project = JSON.parse(readFileSync(projectPath, 'utf8')) as { clips: unknown[] };
+  const token = serviceTokenOf(app.box.env)!;
+  const started = await fetch(`${SERVICE}/render/full`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ project: { ...project, clips: project.clips.slice(0, 1) }, format: 'mp4', fileName: 'fade-export' }),
+  });
+  expect(started.ok).toBe(true);
+  const job = (await started.json()) as { id: string };
+  let finished: { status: string; outputPath: string; error?: string } | undefined;
+  for (const deadline = Date.now() + 150_000; Date.now() < deadline; await new Promise((resolve) => setTimeout(resolve, 500))) {
+    const reply = (await (await fetch(`${SERVICE}/render/jobs/${job.id}`, { headers: { Authorization: `Bearer ${token}` } })).json()) as typeof finished;
+    if (reply && (reply.status === 'succeeded' || reply.status === 'failed')) {
+      finished = reply;
+      break;
+    }
+  }
+  expect(finished?.status, finished?.error).toBe('succeeded');
+  const frameOf = (file: string, index: number) =>
+    spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select=eq(n\\,${index}),format=gray`, '-frames:v', '1', '-f', 'rawvideo', '-'], { maxBuffer: 1 << 26 })
+      .stdout;
+  const mean = (pixels: Buffer) => pixels.reduce((sum, value) => sum + value, 0) / Math.max(1, pixels.length);
+  const exported = [0, 5, 10, 14].map((index) => mean(frameOf(finished!.outputPath, index)));
+  expect(exported[0]).toBeLessThan(2);
+  expect(exported[1]).toBeGreaterThan(exported[0]);
+  expect(exported[2]).toBeGreaterThan(exported[1]);
+  // The fading title's card (offered first: it is under the playhead) over black, frame 14 (after
+  // the fade), against the exported frame 14.
+  expect(Math.abs(mean(frameOf(ready!.items[0].path!, 14)) - exported[3])).toBeLessThan(2);
+}, 300_000);
 
 it('says that the cards of an unsaved project with a video sit in the temporary area', async () => {
   const movie = makeTestMovie(app.box.home, 'street', '320x180', 2);
