@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
-import { grabScreenArea as grabScreen, meanDifference, spread } from './screenPixels';
+import { grabScreenArea as grabScreen, meanDifference, spread } from './screenGrab';
 import { blocksWhen, makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 

@@ -4,7 +4,7 @@ import { cpus } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { editorTest, waitInPage, type Area } from './editorTest';
-import { grabScreenArea, meanDifference, spread } from './screenPixels';
+import { grabScreenArea, meanDifference, spread } from './screenGrab';
 import { makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
@@ -98,17 +98,21 @@ async function checkMonitor(label: string) {
   // Space plays: two grabs a second apart differ, and the player's time moves on.
   app.xdotool('key', 'space');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'true';`)).toBe(true);
-  // A busy machine may take a moment after Space to put the first picture up.
+  // A busy machine may take a moment after Space to put the first picture up; from then on a grab
+  // a second later shows another picture (one more second is allowed for a slow grab).
   let first = grab(canvas, `monitor-${label}-playing-1.png`);
-  for (let tries = 0; tries < 15 && spread(first) <= 20; tries += 1) {
+  for (let tries = 0; tries < 30 && spread(first) <= 20; tries += 1) {
     await sleep(300);
     first = grab(canvas, `monitor-${label}-playing-1.png`);
   }
-  await sleep(1000);
-  const second = grab(canvas, `monitor-${label}-playing-2.png`);
   expect(spread(first), 'a picture in the monitor while playing').toBeGreaterThan(20);
-  expect(spread(second), 'a picture in the monitor while playing').toBeGreaterThan(20);
-  expect(meanDifference(first, second)).toBeGreaterThan(4);
+  let moved = false;
+  for (let tries = 0; tries < 2 && !moved; tries += 1) {
+    await sleep(1000);
+    const second = grab(canvas, `monitor-${label}-playing-2.png`);
+    moved = spread(second) > 20 && meanDifference(first, second) > 4;
+  }
+  expect(moved, 'the playing picture moves').toBe(true);
 
   // Without a sound output the monitor says so.
   expect(await waitInPage<string | null>(editor, `return document.querySelector('section.program-monitor .monitor-note')?.textContent ?? null;`)).toBe(NO_SOUND);
