@@ -3,7 +3,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
-import { realPointer } from './timelinePage';
+import { redBox, rgbOf, type Rect } from './screenPixels';
+import { clickShown, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // A title follows a patch moving through a clip, set up as a user would in the real editor: the
@@ -92,42 +93,6 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
   return projectPath;
 }
 
-interface Rect {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-function rgbOf(png: Buffer): { width: number; height: number; data: Buffer } {
-  const width = png.readUInt32BE(16);
-  const height = png.readUInt32BE(20);
-  const run = spawnSync('ffmpeg', ['-v', 'error', '-i', 'pipe:0', '-f', 'rawvideo', '-pix_fmt', 'rgb24', 'pipe:1'], { input: png, maxBuffer: 64 * 1024 * 1024 });
-  expect(run.status, run.stderr?.toString()).toBe(0);
-  return { width, height, data: run.stdout };
-}
-
-/** The centre of the title's red box inside `area`, as fractions of the area; none without red. */
-function redCentre(picture: { width: number; height: number; data: Buffer }, area: Rect): { cx: number; cy: number } | null {
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  for (let y = Math.max(0, Math.round(area.y)); y < Math.min(picture.height, Math.round(area.y + area.height)); y += 1) {
-    for (let x = Math.max(0, Math.round(area.x)); x < Math.min(picture.width, Math.round(area.x + area.width)); x += 1) {
-      const at = (y * picture.width + x) * 3;
-      if (picture.data[at] > 190 && picture.data[at + 1] < 70 && picture.data[at + 2] < 70) {
-        left = Math.min(left, x);
-        right = Math.max(right, x);
-        top = Math.min(top, y);
-        bottom = Math.max(bottom, y);
-      }
-    }
-  }
-  if (right < left) return null;
-  return { cx: ((left + right + 1) / 2 - area.x) / area.width, cy: ((top + bottom + 1) / 2 - area.y) / area.height };
-}
-
 const CANVAS_RECT = `const box = document.querySelector('[data-testid="program-viewer-canvas"]').getBoundingClientRect();
   return { x: box.left, y: box.top, width: box.width, height: box.height };`;
 
@@ -149,11 +114,7 @@ it('tracks a moving patch for a title, run from the inspector in the real window
   const editor = await app.launch([writeTrackingProject(app.box.home)]);
   await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
   const move = await realPointer(app, editor);
-  const click = async (selector: string, text?: string) => {
-    const at = await centreOf(editor, selector, text);
-    move(at.x, at.y);
-    app.xdotool('click', '1');
-  };
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
 
   // The title on the timeline, then the inspector's tracking: follow the clip below, pixel tracking.
   await click('.timeline-clip[data-clip-id="clip_title"]');
@@ -204,7 +165,7 @@ it('tracks a moving patch for a title, run from the inspector in the real window
     await new Promise((done) => setTimeout(done, 500));
     const shot = await editor.screenshot();
     writeFileSync(join(SCREENSHOT_DIR, name), shot);
-    return redCentre(rgbOf(shot), canvas);
+    return redBox(rgbOf(shot), canvas);
   };
   const later = await monitorAt('pixel-tracking-monitor-60.png');
   app.xdotool('key', 'Home');
