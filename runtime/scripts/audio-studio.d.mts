@@ -1,6 +1,5 @@
 // Types of the sound processing module, for the tests.
 export const CANCELLED: string;
-export const NOTHING_TO_MEASURE: string;
 export const STEMS_UNAVAILABLE: string;
 export const DENOISE_UNAVAILABLE: string;
 export const ENHANCE_UNAVAILABLE: string;

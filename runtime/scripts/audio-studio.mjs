@@ -20,7 +20,6 @@ import { localFile } from './media-endpoints.mjs';
 import { SERVICE_ROUTES } from './service-routes.mjs';
 
 export const CANCELLED = '已取消聲音處理。';
-export const NOTHING_TO_MEASURE = '無可量測聲音';
 export const STEMS_UNAVAILABLE = '人聲分離需要模型 spleeter-vocals 與 spleeter-accompaniment，這台電腦沒有可用的模型，無法處理。';
 export const DENOISE_UNAVAILABLE = '說話降噪需要模型 dfn3-enc、dfn3-erb-dec 與 dfn3-df-dec，這台電腦沒有可用的模型，無法處理。';
 export const ENHANCE_UNAVAILABLE = '畫質增強需要模型 realesrgan-general-x4v3，這台電腦沒有可用的模型，無法處理。';
@@ -290,7 +289,8 @@ export function audioStudioEndpoints({ HttpError, cacheRoot, loadEngine, tools =
     const engine = await loadEngine();
     const processed = body.processedFiles && typeof body.processedFiles === 'object' ? body.processedFiles : {};
     const mix = engine.projectMixOf(project, processed);
-    if (mix.clipCount === 0 || !(mix.durationSeconds > 0)) throw new Error(NOTHING_TO_MEASURE);
+    const empty = { integratedLufs: null, truePeakDbtp: null, loudnessRangeLu: null, clipCount: mix.clipCount, durationSeconds: mix.durationSeconds };
+    if (mix.clipCount === 0 || !(mix.durationSeconds > 0)) return empty;
     for (let index = 1; index < mix.inputArgs.length; index += 1) {
       if (mix.inputArgs[index - 1] === '-i') sourceFile(String(mix.inputArgs[index]).replace(/^file:/, ''));
     }
@@ -310,7 +310,8 @@ export function audioStudioEndpoints({ HttpError, cacheRoot, loadEngine, tools =
     const result = await run(tools.ffmpeg, args, { onChild: watch });
     if (result.code !== 0) throw new Error(`混音量測失敗：${lastLine(result.stderr)}`);
     const summary = parseEbur128Summary(result.stderr);
-    if (summary.integrated === null || summary.integrated <= -70) throw new Error(NOTHING_TO_MEASURE);
+    // Below the meter's absolute gate (−70 LUFS) there is no signal to speak of.
+    if (summary.integrated === null || summary.integrated <= -70) return empty;
     return {
       integratedLufs: summary.integrated,
       truePeakDbtp: summary.truePeak,

@@ -3,15 +3,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  CANCELLED,
-  NOTHING_TO_MEASURE,
-  STEMS_UNAVAILABLE,
-  ENHANCE_UNAVAILABLE,
-  audioStudioEndpoints,
-  parseEbur128Summary,
-  type AudioStudioEndpoint,
-} from './audio-studio.mjs';
+import { CANCELLED, STEMS_UNAVAILABLE, ENHANCE_UNAVAILABLE, audioStudioEndpoints, parseEbur128Summary, type AudioStudioEndpoint } from './audio-studio.mjs';
 import { SERVICE_ROUTES } from './service-routes.mjs';
 
 class HttpError extends Error {
@@ -197,9 +189,9 @@ describe('the mix check', () => {
     expect(Math.abs(Number(done.result?.truePeakDbtp) - Number(reference.truePeak))).toBeLessThanOrEqual(0.1);
   }, 30_000);
 
-  it('says there is nothing to measure in silence', async () => {
+  it('answers no figures for silence', async () => {
     const job = (await call(SERVICE_ROUTES.audioStudioCheck, 'POST', { project: project([{ id: 'c1', assetId: 'silence', trackId: 'a1', start: 0 }]) })) as Job;
-    expect(await finished(job)).toMatchObject({ status: 'failed', error: NOTHING_TO_MEASURE });
+    expect(await finished(job)).toMatchObject({ status: 'completed', result: { integratedLufs: null, truePeakDbtp: null, loudnessRangeLu: null, clipCount: 1 } });
   }, 30_000);
 });
 

@@ -49,6 +49,7 @@ import {
   type LevelSettings,
   type StudioAnalysisResult,
 } from '../../model/audioStudioModel.ts';
+import { MixLoudnessCheck } from './MixLoudnessCheck.tsx';
 
 export interface AudioStudioProps {
   readonly clipId: string | undefined;
@@ -226,6 +227,7 @@ export function AudioStudioPanel({ clipId, selectedClipIds, project, getProject,
           {status}
         </p>
       ) : null}
+      <MixLoudnessCheck project={project} />
     </section>
   );
 }
