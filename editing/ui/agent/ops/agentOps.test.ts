@@ -29,6 +29,41 @@ describe('clip patches', () => {
     expect(clip.label).toBe('Hello');
     expect(applyClipPatch(clip, { trackMatte: null, speed: 2 })).not.toHaveProperty('trackMatte');
   });
+
+  // Each row: the style given, the key read back, and what the shared text-style rules make of it
+  // (unknown keys such as "junk" never reach the document).
+  it.each([
+    ['callout', { callout: { enabled: true, shape: 'cloud-ish', position: 500 } }, { shape: 'speech', position: 90 }],
+    ['decorations', { decorations: 'nope' }, []],
+    ['goldDust', { goldDust: { amount: 900, color: 'red' } }, { amount: 100, color: '#ffd36a', enabled: true }],
+    ['paintOrder', { paintOrder: ['fill', 'fill', '', 'stroke_1', 7] }, ['fill', 'stroke_1']],
+    ['glyphShape', { fontSize: 40, glyphShape: { widthPercent: 100, heightPercent: 100 } }, undefined],
+    ['mediaFill', { mediaFill: { offsetXPercent: 500, fit: 'zoom', junk: 1 } }, { offsetXPercent: 100, fit: 'cover' }],
+    ['lighting', { lighting: {} }, { enabled: true }],
+    ['glow', { glow: { enabled: true, colors: ['#ff0000', '#00ff00'], stops: [80, 10], junk: 1 } }, { color: '#00FF00', stops: [80, 10] }],
+    ['glow', { glow: { colorEnd: ' #123456 ' } }, { colorEnd: '#123456', color: '#ffffff', opacity: 0.5 }],
+    [
+      'strokes',
+      { strokes: [{ hollow: true, followFill: true, gradient: { colors: ['#fff', '#000'] }, junk: 1 }] },
+      [{ hollow: true, followFill: true, gradient: { colors: ['#fff', '#000'] } }],
+    ],
+    ['shadow', { shadow: { intensity: 3 } }, { intensity: 3, y: 3 }],
+    ['gradient', { gradient: { colors: ['#fff', '#000'], type: 'radial', centerX: 20, stops: [0, 100] } }, { type: 'radial', centerX: 20, stops: [0, 100] }],
+  ])('%s is read by the shared text-style rules', (key, textStyle, want) => {
+    const style = parseClipPatch({ textStyle }).textStyle as Record<string, unknown>;
+    if (want === undefined) expect(style[key]).toBeUndefined();
+    else expect(style[key]).toMatchObject(want);
+    expect(JSON.stringify(style)).not.toContain('junk');
+  });
+
+  it('reads text graphic layers by their own rules and refuses a list with none left', () => {
+    const patch = parseClipPatch({ textGraphicLayers: [{ id: 'a b', name: 'Top', text: 'Hi' }, 'x'] });
+    const layers = patch.textGraphicLayers as { id: string; style: { fontSize: number } }[];
+    expect(layers.map((layer) => layer.id)).toEqual(['a-b']);
+    expect(layers[0].style.fontSize).toBe(200);
+    expect(() => parseClipPatch({ textGraphicLayers: ['x', 3] })).toThrow('textGraphicLayers 必須包含至少一個有效文字層，或使用 null 清除。');
+    expect(parseClipPatch({ textGraphicLayers: null }).textGraphicLayers).toBeNull();
+  });
 });
 
 describe('source ranges and properties', () => {

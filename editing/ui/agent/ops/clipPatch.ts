@@ -5,6 +5,18 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { normalizeClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { DEFAULT_TRANSFORM } from '../../../../project/ui/model/clipTransform.ts';
 import { clamp, isRecord, type JsonRecord } from '../../../../project/ui/model/records.ts';
+import { normalizeTextCallout, normalizeTextDecorations } from '../../../../project/ui/model/text/callout.ts';
+import { normalizeMediaFill } from '../../../../project/ui/model/text/mediaFill.ts';
+import {
+  normalizeTextGlyphShape,
+  normalizeTextGoldDust,
+  normalizeTextGradient,
+  normalizeTextLighting,
+  normalizeTextTexture,
+  sanitizePaintOrder,
+} from '../../../../project/ui/model/text/paintLayers.ts';
+import { normalizeTextStyle, type TextStyle } from '../../../../project/ui/model/text/textStyle.ts';
+import { normalizeGraphicLayers } from '../../../../pages/ui/textCards/graphicLayers.ts';
 import { AgentCommandError } from '../agentCommand.ts';
 import { flag, member, numberIn, optionalNumberIn, recordOf, requiredText } from './fieldRules.ts';
 
@@ -95,7 +107,15 @@ function clampedExtra(value: unknown, neutral: number, min: number, max: number)
   return typeof value === 'number' && Number.isFinite(value) && value !== neutral ? clamp(value, min, max) : undefined;
 }
 
-function parseStrokes(raw: unknown): readonly JsonRecord[] {
+/** Only the keys of `record` that hold a value. */
+function picked(record: object, keys: readonly string[]): JsonRecord {
+  const source = record as JsonRecord;
+  const out: Record<string, unknown> = {};
+  for (const key of keys) if (source[key] !== undefined) out[key] = source[key];
+  return out;
+}
+
+function parseStrokes(raw: unknown, shared: TextStyle): readonly JsonRecord[] {
   if (!Array.isArray(raw)) throw new AgentCommandError('textStyle.strokes 必須是陣列。');
   return raw.slice(0, 8).map((entry, index) => {
     const stroke = recordOf(entry);
@@ -105,7 +125,6 @@ function parseStrokes(raw: unknown): readonly JsonRecord[] {
     const offsetY = clampedExtra(stroke.offsetY, 0, -200, 200);
     const scale = clampedExtra(stroke.scale, 1, 0.5, 2);
     return {
-      ...stroke,
       id: typeof stroke.id === 'string' && stroke.id.trim() !== '' ? stroke.id.trim() : `stroke_${index + 1}`,
       enabled: flag(stroke.enabled, true),
       color: typeof stroke.color === 'string' && stroke.color.trim() !== '' ? stroke.color.trim() : '#000000',
@@ -116,6 +135,7 @@ function parseStrokes(raw: unknown): readonly JsonRecord[] {
       offsetX,
       offsetY,
       scale,
+      ...picked(shared.strokes[index], ['gradient', 'texture', 'followFill', 'hollow']),
     };
   });
 }
@@ -127,13 +147,13 @@ function parseShadow(raw: unknown, name: string): JsonRecord {
   const x = shadow.x ?? shadow.offsetX;
   const y = shadow.y ?? shadow.offsetY;
   return {
-    ...shadow,
     enabled: flag(shadow.enabled, false),
     color: textOr(shadow.color, '#000000'),
     blur: shadow.blur === undefined ? 6 : numberIn(shadow.blur, `${name}.blur`, 0, 80),
     opacity: shadow.opacity === undefined ? 0.45 : numberIn(shadow.opacity, `${name}.opacity`, 0, 1),
     x: x === undefined ? 0 : numberIn(x, `${name}.x`, -100, 100),
     y: y === undefined ? 3 : numberIn(y, `${name}.y`, -100, 100),
+    ...picked(normalizeTextStyle({ shadow }).shadow, ['intensity']),
   };
 }
 
@@ -165,12 +185,13 @@ function parseGradient(raw: unknown): JsonRecord {
   if (!isRecord(raw)) throw new AgentCommandError('textStyle.gradient 必須是物件。');
   const colors = (Array.isArray(raw.colors) ? raw.colors : []).slice(0, 8).filter((color): color is string => typeof color === 'string' && color.trim() !== '');
   if (colors.length < 2) throw new AgentCommandError('textStyle.gradient.colors 至少需要 2 個顏色。');
+  const shared = normalizeTextGradient({ ...raw, colors }, 'fill');
   return {
-    ...raw,
     enabled: raw.enabled === true,
     colors,
     angle: raw.angle === undefined ? 0 : numberIn(raw.angle, 'textStyle.gradient.angle', 0, 360),
-    flow: raw.flow === 'perChar' ? 'perChar' : undefined,
+    ...(raw.flow === 'perChar' ? { flow: 'perChar' } : {}),
+    ...(shared ? picked(shared, ['stops', 'type', 'centerX', 'centerY']) : {}),
   };
 }
 
@@ -191,8 +212,15 @@ const TEXT_STYLE_RANGES: readonly (readonly [string, number, number])[] = [
   ['widthPercent', 20, 100],
 ];
 
-/** Style parts kept as given for the document's text-style normaliser. */
-const PASSED_STYLE_PARTS = ['callout', 'mediaFill', 'goldDust', 'texture', 'glyphShape', 'paintOrder'] as const;
+/** Style parts that the shared text-style rules normalise; a part they answer nothing for is dropped. */
+const SHARED_STYLE_PARTS: readonly (readonly [string, (value: unknown) => unknown])[] = [
+  ['callout', normalizeTextCallout],
+  ['mediaFill', normalizeMediaFill],
+  ['goldDust', (value) => (isRecord(value) ? normalizeTextGoldDust(value) : undefined)],
+  ['texture', (value) => (isRecord(value) ? normalizeTextTexture(value) : undefined)],
+  ['glyphShape', normalizeTextGlyphShape],
+  ['paintOrder', sanitizePaintOrder],
+];
 
 export function parseTextStylePatch(raw: unknown): JsonRecord | undefined {
   const source = recordOf(raw);
@@ -208,14 +236,19 @@ export function parseTextStylePatch(raw: unknown): JsonRecord | undefined {
   if (source.fontStyle !== undefined) out.fontStyle = member(source.fontStyle, ['normal', 'italic'] as const, (v) => `不支援的字體樣式：${v}`);
   if (source.align !== undefined) out.align = member(source.align, ['left', 'center', 'right'] as const, (v) => `不支援的對齊：${v}`);
   if (source.anchorX !== undefined) out.anchorX = member(source.anchorX, ['left', 'center', 'right'] as const, (v) => `不支援的文字起算點：${v}`);
-  if (source.strokes !== undefined) out.strokes = parseStrokes(source.strokes);
+  const shared = normalizeTextStyle(source);
+  if (source.strokes !== undefined) out.strokes = parseStrokes(source.strokes, shared);
   if (source.glow !== undefined) {
     out.glow = parseObjectPart(source.glow, 'glow', [
       ['intensity', 0, 10, 1],
       ['blur', 0, 1000, 8],
       ['opacity', 0, 1, 0.5],
     ]);
-    out.glow = { ...(out.glow as JsonRecord), color: textOr((out.glow as JsonRecord).color, '#ffffff') };
+    // A valid colour list decides the colour (the one at its lowest stop); else an end colour may join.
+    const glow = normalizeTextStyle({ glow: source.glow }).glow;
+    const listed = picked(glow, ['colors', 'stops', 'colorEnd']);
+    const { intensity, blur, opacity, enabled } = out.glow as JsonRecord;
+    out.glow = { enabled, color: listed.colors ? glow.color : textOr(recordOf(source.glow).color, '#ffffff'), ...listed, intensity, blur, opacity };
   }
   if (source.shadow !== undefined) out.shadow = parseShadow(source.shadow, 'textStyle.shadow');
   if (source.shadows !== undefined) {
@@ -248,14 +281,17 @@ export function parseTextStylePatch(raw: unknown): JsonRecord | undefined {
       ['y', -100, 100, 0],
     ]);
   }
-  if (source.decorations !== undefined) out.decorations = Array.isArray(source.decorations) ? source.decorations : [];
-  if (source.lighting !== undefined) out.lighting = { enabled: true, ...recordOf(source.lighting) };
+  if (source.decorations !== undefined) out.decorations = normalizeTextDecorations(source.decorations) ?? [];
+  if (source.lighting !== undefined) out.lighting = normalizeTextLighting({ enabled: true, ...recordOf(source.lighting) });
   if (source.hiddenEffects !== undefined) {
     const list = source.hiddenEffects;
     const valid = Array.isArray(list) && list.length <= 32 && list.every((entry) => typeof entry === 'string' && entry.length >= 1 && entry.length <= 80);
     out.hiddenEffects = valid ? list : [];
   }
-  for (const key of PASSED_STYLE_PARTS) if (source[key] !== undefined) out[key] = source[key];
+  for (const [key, normalize] of SHARED_STYLE_PARTS) {
+    const value = source[key] === undefined ? undefined : normalize(source[key]);
+    if (value !== undefined) out[key] = value;
+  }
   return Object.keys(out).length > 0 ? out : undefined;
 }
 
@@ -283,7 +319,7 @@ export function parseClipPatchFields(raw: JsonRecord): JsonRecord {
   if (raw.textGraphicLayers !== undefined) {
     if (raw.textGraphicLayers === null) patch.textGraphicLayers = null;
     else {
-      const layers = Array.isArray(raw.textGraphicLayers) ? raw.textGraphicLayers.filter(isRecord) : [];
+      const layers = normalizeGraphicLayers(raw.textGraphicLayers, undefined) ?? [];
       if (layers.length === 0) throw new AgentCommandError('textGraphicLayers 必須包含至少一個有效文字層，或使用 null 清除。');
       patch.textGraphicLayers = layers;
     }
