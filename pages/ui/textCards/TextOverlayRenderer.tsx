@@ -1,0 +1,16 @@
+// The text card renderer as a component: the card's element description drawn as markup into a
+// host element that fills the canvas area, with the perspective sides placed after layout. The
+// markup is built with escaped text and checked style values only.
+import { useLayoutEffect, useMemo, useRef } from 'react';
+import { toMarkup } from '../textPaint/markup.ts';
+import { placePerspectiveOrigins } from './perspectiveOrigins.ts';
+import { textOverlayElement, type TextOverlayProps } from './textCardRenderer.ts';
+
+export function TextOverlayRenderer(props: TextOverlayProps) {
+  const markup = useMemo(() => toMarkup(textOverlayElement(props)), [props]);
+  const host = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (host.current) placePerspectiveOrigins(host.current);
+  }, [markup]);
+  return <div ref={host} className="text-overlay-host" style={{ position: 'absolute', inset: 0 }} dangerouslySetInnerHTML={{ __html: markup }} />;
+}
