@@ -1,6 +1,6 @@
 // The settings dialog's pure parts: its tabs and the stored tab, size texts, the storage section's
 // texts, the AI connection presets and the transcription choices.
-import type { AiConnection } from '../../../project/ui/model/settings.ts';
+import { transcriptionModelOptions, type AiConnection, type TranscriptionModelOption } from '../../../project/ui/model/settings.ts';
 
 export const SETTINGS_TABS = ['general', 'shortcuts', 'ai', 'resources', 'advanced'] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];
@@ -193,35 +193,13 @@ export function aiConnectionPreset(providerId: string): AiConnection {
 export interface TranscriptionChoice {
   readonly id: string;
   readonly label: string;
-  readonly models: readonly { readonly value: string; readonly label: string; readonly hint: string }[];
+  readonly models: readonly TranscriptionModelOption[];
 }
 
 export const TRANSCRIPTION_CHOICES: readonly TranscriptionChoice[] = [
-  {
-    id: 'local_whisper',
-    label: '本機 Whisper',
-    models: [
-      ['tiny', '最快，適合快速草稿。'],
-      ['base', '速度優先的本機 Whisper 模型。'],
-      ['small', '預設 Whisper 模型，速度與準確度折衷。'],
-      ['medium', '比 small 準，速度較慢。'],
-      ['large-v3', 'Whisper 高準確模型。'],
-      ['large-v3-turbo', 'Whisper large 系列的較快版本。'],
-    ].map(([value, hint]) => ({ value, label: value, hint })),
-  },
-  {
-    id: 'sensevoice_small',
-    label: 'SenseVoiceSmall（本機）',
-    models: [{ value: 'int8', label: 'SenseVoiceSmall INT8（CPU）', hint: '本機中／英／日／韓／粵語辨識；官方未列台語支援。歌唱、逐字入出點仍需人工校正。' }],
-  },
-  {
-    id: 'qwen3_asr_tool',
-    label: '阿里巴巴 Qwen3-ASR 工具',
-    models: [
-      { value: '1', label: 'Qwen3-ASR-1.7B (MLX)', hint: '準確度優先，Apple Silicon 本機 MLX 執行；SRT 輸出會自動啟用時間戳。' },
-      { value: '2', label: 'Qwen3-ASR-0.6B (MLX)', hint: '速度優先，適合先跑草稿；同樣輸出 SRT 時間戳。' },
-    ],
-  },
+  { id: 'local_whisper', label: '本機 Whisper', models: transcriptionModelOptions('local_whisper') },
+  { id: 'sensevoice_small', label: 'SenseVoiceSmall（本機）', models: transcriptionModelOptions('sensevoice_small') },
+  { id: 'qwen3_asr_tool', label: '阿里巴巴 Qwen3-ASR 工具', models: transcriptionModelOptions('qwen3_asr_tool') },
 ];
 
 /** A transcription group switched to another provider: the preset's fields dropped, for the normaliser to fill. */

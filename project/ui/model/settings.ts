@@ -52,6 +52,42 @@ const TRANSCRIPTION_PROVIDERS: { readonly [id: string]: TranscriptionProvider } 
   },
 };
 
+/** A transcription provider's defaults, or nothing for an id that names none. */
+export function transcriptionProviderDefaults(providerId: string): TranscriptionProvider | undefined {
+  return Object.hasOwn(TRANSCRIPTION_PROVIDERS, providerId) ? TRANSCRIPTION_PROVIDERS[providerId] : undefined;
+}
+
+export interface TranscriptionModelOption {
+  readonly value: string;
+  readonly label: string;
+  readonly hint: string;
+}
+
+const WHISPER_MODEL_OPTIONS: readonly TranscriptionModelOption[] = [
+  ['tiny', '最快，適合快速草稿。'],
+  ['base', '速度優先的本機 Whisper 模型。'],
+  ['small', '預設 Whisper 模型，速度與準確度折衷。'],
+  ['medium', '比 small 準，速度較慢。'],
+  ['large-v3', 'Whisper 高準確模型。'],
+  ['large-v3-turbo', 'Whisper large 系列的較快版本。'],
+].map(([value, hint]) => ({ value, label: value, hint }));
+
+const SENSEVOICE_MODEL_OPTIONS: readonly TranscriptionModelOption[] = [
+  { value: 'int8', label: 'SenseVoiceSmall INT8（CPU）', hint: '本機中／英／日／韓／粵語辨識；官方未列台語支援。歌唱、逐字入出點仍需人工校正。' },
+];
+
+const QWEN_ASR_MODEL_OPTIONS: readonly TranscriptionModelOption[] = [
+  { value: '1', label: 'Qwen3-ASR-1.7B (MLX)', hint: '準確度優先，Apple Silicon 本機 MLX 執行；SRT 輸出會自動啟用時間戳。' },
+  { value: '2', label: 'Qwen3-ASR-0.6B (MLX)', hint: '速度優先，適合先跑草稿；同樣輸出 SRT 時間戳。' },
+];
+
+/** The models a transcription provider offers; any id that is not a known tool gets local Whisper's. */
+export function transcriptionModelOptions(providerId: string): readonly TranscriptionModelOption[] {
+  if (providerId === 'sensevoice_small') return SENSEVOICE_MODEL_OPTIONS;
+  if (providerId === 'qwen3_asr_tool') return QWEN_ASR_MODEL_OPTIONS;
+  return WHISPER_MODEL_OPTIONS;
+}
+
 const PREVIEW_QUALITIES = ['very_high', 'high', 'good', 'medium', 'low'] as const;
 
 export interface AiGuidancePreset {

@@ -6,6 +6,8 @@ import { applyClipPatch, parseClipPatch } from './clipPatch.ts';
 import { addTextClip } from './placements.ts';
 import { parseRippleRanges, setClipKeyframes, snapMovesToEditPoints } from './requests.ts';
 import { parseClipProperties, resolveSourceRange } from './sourceRange.ts';
+import { normalizeAgentAiConnection, normalizeTranscriptionSettings } from './settingsRecords.ts';
+import { transcriptionModelOptions } from '../../../../project/ui/model/settings.ts';
 
 describe('clip patches', () => {
   it.each([
@@ -143,5 +145,31 @@ describe('text clips', () => {
     expect(made.clip.trackId).toBe('v3');
     expect(made.project.tracks.map((track) => track.id)).toContain('v3');
     expect(() => addTextClip(document, { text: 'x', trackId: 'a1' }, 1)).toThrow('文字 clip 不能放在音訊軌。');
+  });
+});
+
+describe('settings records', () => {
+  it.each([
+    ['sensevoice_small', ['int8']],
+    ['qwen3_asr_tool', ['1', '2']],
+    ['local_whisper', ['tiny', 'base', 'small', 'medium', 'large-v3', 'large-v3-turbo']],
+    ['anything', ['tiny', 'base', 'small', 'medium', 'large-v3', 'large-v3-turbo']],
+  ])('%s offers its own models', (providerId, values) => {
+    const options = transcriptionModelOptions(providerId);
+    expect(options.map((option) => option.value)).toEqual(values);
+    for (const option of options) expect(option.label.trim() && option.hint.trim()).toBeTruthy();
+  });
+
+  it('takes the provider defaults and refuses ids that only an object prototype knows', () => {
+    expect(normalizeTranscriptionSettings({ providerId: 'qwen3_asr_tool', model: ' 2 ', toolPath: '/bin/sh' })).toEqual({
+      providerId: 'qwen3_asr_tool',
+      providerName: '阿里巴巴 Qwen3-ASR 工具',
+      model: '2',
+      language: 'zh',
+    });
+    for (const providerId of ['constructor', 'toString', '__proto__']) {
+      expect(() => normalizeTranscriptionSettings({ providerId })).toThrow('聽打 provider 只支援 local_whisper、qwen3_asr_tool、sensevoice_small。');
+      expect(() => normalizeAgentAiConnection({ providerId }, 0)).toThrow('AI provider 只支援 codex、claude、hermes、mock、openai、local。');
+    }
   });
 });

@@ -1,6 +1,6 @@
 // The settings records agent commands write: the AI connection and the transcription provider.
 import { isRecord, type JsonRecord } from '../../../../project/ui/model/records.ts';
-import type { AiConnection } from '../../../../project/ui/model/settings.ts';
+import { transcriptionProviderDefaults, type AiConnection } from '../../../../project/ui/model/settings.ts';
 import { AgentCommandError } from '../agentCommand.ts';
 import { trimmedOrNothing } from './fieldRules.ts';
 
@@ -16,7 +16,7 @@ const AI_PROVIDERS: Readonly<Record<string, { readonly name: string; readonly st
 /** The AI connection record a request names. */
 export function normalizeAgentAiConnection(request: JsonRecord, now: number): AiConnection {
   const providerId = typeof request.providerId === 'string' ? request.providerId : '';
-  const provider = AI_PROVIDERS[providerId];
+  const provider = Object.hasOwn(AI_PROVIDERS, providerId) ? AI_PROVIDERS[providerId] : undefined;
   if (!provider) throw new AgentCommandError('AI provider 只支援 codex、claude、hermes、mock、openai、local。');
   const model = trimmedOrNothing(request.model) ?? provider.model;
   const endpoint = trimmedOrNothing(request.endpoint);
@@ -25,12 +25,6 @@ export function normalizeAgentAiConnection(request: JsonRecord, now: number): Ai
   return { ...base, status: endpoint ? 'connected' : 'not_configured', endpoint: endpoint ?? 'http://127.0.0.1:11434' };
 }
 
-const TRANSCRIPTION_PROVIDERS: Readonly<Record<string, { readonly name: string; readonly model: string; readonly language: string }>> = {
-  local_whisper: { name: '本機 Whisper', model: 'small', language: 'zh' },
-  qwen3_asr_tool: { name: '阿里巴巴 Qwen3-ASR 工具', model: '1', language: 'zh' },
-  sensevoice_small: { name: 'SenseVoiceSmall（本機）', model: 'int8', language: 'auto' },
-};
-
 /**
  * The transcription settings a request names. The tool and interpreter paths are the provider's
  * own: a command from the bus cannot point the editor at a program of its choosing.
@@ -38,11 +32,11 @@ const TRANSCRIPTION_PROVIDERS: Readonly<Record<string, { readonly name: string; 
 export function normalizeTranscriptionSettings(request: unknown): JsonRecord {
   const source = isRecord(request) ? request : {};
   const providerId = typeof source.providerId === 'string' ? source.providerId : '';
-  const provider = TRANSCRIPTION_PROVIDERS[providerId];
+  const provider = transcriptionProviderDefaults(providerId);
   if (!provider) throw new AgentCommandError('聽打 provider 只支援 local_whisper、qwen3_asr_tool、sensevoice_small。');
   return {
     providerId,
-    providerName: provider.name,
+    providerName: provider.providerName,
     model: trimmedOrNothing(source.model) ?? provider.model,
     language: trimmedOrNothing(source.language) ?? provider.language,
   };
