@@ -3,6 +3,7 @@
 #include "preview/exec_plugin_process.h"
 #include "preview/exec_plugin_registry.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +258,8 @@ int run_exec_effects_command(const std::vector<std::string>& args) {
     return 2;
   }
   for (auto& root : listed_plugin_dirs()) options.roots.push_back(std::move(root));
+  // Frames are megabytes: larger pipes on both ends (when they are pipes) save most of the switches.
+  for (const int fd : {0, 1}) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   auto done = run_exec_plugin_chain(options, 0, 1);
   if (!done) {
     std::fprintf(stderr, "exec-effects failed: %s\n", done.error().c_str());

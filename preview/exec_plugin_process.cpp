@@ -27,6 +27,7 @@ constexpr std::array<std::uint8_t, 4> kMagic{'B', 'T', 'F', 'X'};
 constexpr std::size_t kRequestHeaderBytes = 24;
 constexpr std::size_t kResponseHeaderBytes = 20;
 constexpr const char* kTimeout = "外掛 I/O 逾時";
+constexpr int kPipeBytes = 1 << 20;
 
 // One running plug-in: the program it was started from and its two pipe ends (owned by `child`).
 struct PluginProcess {
@@ -197,6 +198,8 @@ std::expected<PluginProcess, std::string> start_plugin(const fs::path& executabl
     return std::unexpected(std::string("外掛沒有輸出通道"));
   }
   for (const int fd : {process.child.stdin_fd(), process.child.stdout_fd()}) {
+    // Larger pipes move a frame in a few steps instead of one per 64 KiB; the system may refuse.
+    (void)::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
       const std::string cause = system_error(errno);

@@ -2,7 +2,8 @@
 // it under several names): "invert" inverts colour, "hang" never answers, "badmagic-once" answers a
 // wrong magic the first time any copy of it runs (a marker file beside it remembers), "status3"
 // refuses every request, "longinfo" and "maxinfo" answer an info text just over and at the limit,
-// "wrongsize" answers another size, "die" ends after reading the header, "fds" names its open
+// "wrongsize" answers another size, "die" ends after reading the header, "passthrough" answers the
+// frame unchanged (benchmarks), "fds" names its open
 // descriptors in the info, "stubborn" ignores the end of its input. The info of "invert" and
 // "status3" carries the process id.
 #include <dirent.h>
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "wrongsize") {
       answer("BTFX", 0, width + 1, height, "", &pixels);
+      continue;
+    }
+    if (mode == "passthrough") {
+      answer("BTFX", 0, width, height, "", &pixels);
       continue;
     }
     for (std::size_t i = 0; i < pixels.size(); i += 4)
