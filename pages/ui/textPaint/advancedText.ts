@@ -28,7 +28,7 @@ export const CAMERA_DISTANCE_FACTOR = 1.39;
 
 export const EXTRUSION_MODES = [
   { id: 'oblique', label: '斜向', hint: '整排字往同一個角度長出側面' },
-  { id: 'perspective', label: '往中間收（透視）', hint: '像 AE 3D 攝影機：側面往消失點延伸、越往後越小' },
+  { id: 'perspective', label: '往中間收（透視）', hint: '像 3D 攝影機：側面往消失點延伸、越往後越小' },
 ] as const;
 
 const HEX6 = /^#[0-9a-fA-F]{6}$/;
