@@ -31,3 +31,20 @@ it('plays a title from its card movie when the cache has one, with the live titl
   // Each title's layer carries the tag the monitor's transform box moves live while it is dragged.
   expect(layers.map((layer) => layer.getAttribute(LIVE_DRAG_ATTRIBUTE))).toEqual(['a', 'b']);
 });
+
+it('draws a title through its transition: half faded midway into its dissolve, untouched after it', async () => {
+  const fading = { ...title('a'), transition: { type: 'dissolve', durationFrames: 10 } } as Clip;
+  const document = { fps: 30, tracks: [newTrack('v1')], clips: [fading], assets: [] };
+  const opacityAt = async (frame: number) => {
+    const mounted = await mount(
+      <PageDrawnLayers document={document} frame={frame} playing={false} canvas={{ width: 1920, height: 1080 }} environment={{ desktop: false } as never} />,
+    );
+    const wrapper = mounted.container.querySelector<HTMLElement>('.page-title-layer > .text-transition-wrapper');
+    expect(wrapper?.querySelector('.subtitle-text-fill')?.textContent).toBe('字a');
+    const opacity = wrapper?.style.opacity ?? 'missing';
+    await mounted.unmount();
+    return opacity;
+  };
+  expect(Number(await opacityAt(5))).toBeCloseTo(0.5, 2);
+  expect(await opacityAt(30)).toBe('1');
+});

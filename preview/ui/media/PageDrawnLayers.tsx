@@ -4,7 +4,7 @@
 // soon are made, hidden, so their media is loaded before they appear. Each clip's layer covers the
 // whole canvas and carries the clip's live-drag tag, so a transform gesture in the monitor moves it
 // while the pointer moves.
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactElement, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactElement, type RefObject } from 'react';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
@@ -16,6 +16,8 @@ import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer
 import { toMarkup } from '../../../pages/ui/textPaint/markup.ts';
 import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
+import { TextTransitionWrapper } from '../overlays/components/TextTransitionWrapper.tsx';
+import { textTransitionUnits } from '../overlays/model/textTransitions.ts';
 import { trackedClipTransformAt, type TrackingDocument } from '../../../project/ui/tracking/model/followedTransform.ts';
 import type { MediaDocument } from './programMedia.ts';
 
@@ -124,6 +126,8 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   const layersRef = useRef<HTMLDivElement>(null);
   const shownWidth = useShownWidth(layersRef);
   const liveDrag = (clipId: string) => ({ [LIVE_DRAG_ATTRIBUTE]: clipId });
+  // The in and out transitions of the titles, which the page draws over each title it shows.
+  const transitionUnits = useMemo(() => textTransitionUnits(document), [document]);
   return (
     <div className="page-drawn-layers" ref={layersRef}>
       {stickers.map(({ clip, active }) => {
@@ -168,19 +172,21 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         const movie = props.cardMovieOf?.(clip);
         return (
           <div key={clip.id} className="page-title-layer" {...liveDrag(clip.id)}>
-            {movie ? (
-              <CachedTextCardVideo
-                src={movie}
-                clipStartFrame={clip.timelineStartFrame}
-                playheadFrame={frame}
-                fps={fps}
-                playing={props.playing}
-                playbackRate={props.playbackRate ?? 1}
-                fallback={live}
-              />
-            ) : (
-              live
-            )}
+            <TextTransitionWrapper clipId={clip.id} units={transitionUnits} frame={frame} canvasWidth={shownWidth > 0 ? shownWidth : undefined}>
+              {movie ? (
+                <CachedTextCardVideo
+                  src={movie}
+                  clipStartFrame={clip.timelineStartFrame}
+                  playheadFrame={frame}
+                  fps={fps}
+                  playing={props.playing}
+                  playbackRate={props.playbackRate ?? 1}
+                  fallback={live}
+                />
+              ) : (
+                live
+              )}
+            </TextTransitionWrapper>
           </div>
         );
       })}
