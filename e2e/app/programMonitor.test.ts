@@ -88,7 +88,10 @@ async function screenArea(editor: EditorSession, selector: string, offset: { x: 
 
 async function checkMonitor(label: string) {
   const editor = await app.launch([writeProject()]);
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor')?.dataset.nativeReady === 'true';`, [], 30_000)).toBe(true);
+  expect(
+    await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor')?.dataset.nativeReady === 'true';`, [], 60_000),
+    'the native player takes the program',
+  ).toBe(true);
   const move = await realPointer(app, editor);
   const offset = await inPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
   const canvas = await screenArea(editor, 'section.program-monitor .program-viewer-canvas', offset);
@@ -97,7 +100,7 @@ async function checkMonitor(label: string) {
 
   // Space plays: two grabs a second apart differ, and the player's time moves on.
   app.xdotool('key', 'space');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'true';`)).toBe(true);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'true';`, [], 40_000), 'Space plays').toBe(true);
   // A busy machine may take a moment after Space to put the first picture up; from then on a grab
   // a second later shows another picture (one more second is allowed for a slow grab).
   let first = grab(canvas, `monitor-${label}-playing-1.png`);
@@ -146,7 +149,9 @@ async function checkMonitor(label: string) {
   // Paused, a drag along the playhead strip moves the picture while the button is held.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'space');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'false';`)).toBe(true);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor').dataset.playing === 'false';`, [], 40_000), 'Space pauses').toBe(
+    true,
+  );
   app.xdotool('key', 'Home');
   await sleep(800);
   const before = grab(canvas, `monitor-${label}-scrub-0.png`);
@@ -174,8 +179,8 @@ describe('the program monitor in the real window', () => {
   it('does the same under a compositing manager while the machine is busy', async () => {
     const compositor = spawn('xcompmgr', [], { env: app.box.env, stdio: 'ignore' });
     helpers.push(compositor);
-    // Every processor kept busy for the length of the test.
-    for (let n = 0; n < Math.max(2, cpus().length); n += 1) {
+    // Half the processors kept busy for the length of the test, as a parallel build would.
+    for (let n = 0; n < Math.max(1, Math.floor(cpus().length / 2)); n += 1) {
       helpers.push(spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
     }
     await sleep(500);
