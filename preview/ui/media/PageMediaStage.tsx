@@ -89,6 +89,12 @@ export interface PageMediaStageHandle {
 
 const DESKTOP_ENVIRONMENT: PlaybackEnvironment = { localFileUrl: (path) => fileUrlForPath(path) };
 
+/** The address the page plays an asset's own file from (not its proxy), for layers drawn beside the stage. */
+export function pageAssetUrl(asset: Asset, document: Pick<MediaDocument, 'projectRootPath'>, environment: PlaybackEnvironment = DESKTOP_ENVIRONMENT): string | undefined {
+  const root = typeof document.projectRootPath === 'string' && document.projectRootPath !== '' ? document.projectRootPath : undefined;
+  return assetMediaUrl(asset, root, environment);
+}
+
 const NO_MEDIA: ProgramMedia = { soundInVideo: false, secondary: [] };
 
 export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStageProps>(function PageMediaStage(props, ref): ReactElement {

@@ -10,6 +10,7 @@ import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
+import { pageAssetUrl } from '../media/PageMediaStage';
 import { PreviewOverlays } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
@@ -95,6 +96,8 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       objectAdjustment={objectAdjustment}
       canvasWidth={canvas.width}
       canvasHeight={canvas.height}
+      playbackRate={view.playbackRate}
+      mediaUrl={(matteAsset) => pageAssetUrl(matteAsset, titleEdit.document)}
       onSelectClip={(clipId) => session.selection.handleSelectClip(clipId)}
       inlineEditing={titleEdit.editing}
       onOpenTextEditor={(clipId) => runAction('edit_title_text', { clipId })}

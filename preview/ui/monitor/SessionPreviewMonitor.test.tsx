@@ -1,0 +1,46 @@
+// @vitest-environment happy-dom
+import { afterEach, expect, it } from 'vitest';
+import { mount, type Mounted } from '../../../app/ui/root/testing/mount';
+import { withEditorActions } from '../../../app/ui/root/testing/withEditorActions';
+import type { Asset } from '../../../project/ui/model/assets';
+import { createNewProject } from '../../../project/ui/model/document';
+import { newTrack } from '../../../project/ui/model/tracks';
+import { createEditorSession } from '../../../editing/ui/editor/editorSession';
+import { fixtureVideo, videoClip } from '../../../editing/ui/timeline/commands/commandFixture';
+import { SessionPreviewMonitor } from './SessionPreviewMonitor';
+
+let mounted: Mounted | undefined;
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+
+const matteImage: Asset = { id: 'asset_m', type: 'image', name: 'm', path: '/m.png' } as Asset;
+
+it('gives the track-matte composite the media of both its clips: the target video and the matte picture', async () => {
+  const document = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v2', 'v1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo, matteImage],
+    clips: [
+      videoClip('target', 0, 60, { trackMatte: { enabled: true, sourceClipId: 'matte', channel: 'alpha', inverted: false, showSource: false } }),
+      videoClip('matte', 0, 60, { trackId: 'v2', assetId: 'asset_m' }),
+    ],
+  };
+  const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+  mounted = await mount(withEditorActions(editor, <SessionPreviewMonitor session={editor} revision={0} runAction={() => undefined} />));
+  const layer = mounted.container.querySelector('.track-matte-preview-layer');
+  expect(layer).not.toBeNull();
+  const sources = [...layer!.querySelectorAll('[data-matte-clip]')].map((element) => [
+    element.getAttribute('data-matte-clip'),
+    element.tagName,
+    element.getAttribute('src'),
+  ]);
+  expect(sources).toHaveLength(2);
+  expect(sources.map(([clip, tag]) => [clip, tag])).toEqual([
+    ['target', 'VIDEO'],
+    ['matte', 'IMG'],
+  ]);
+  // Each plays from the service's media address of its own file.
+  expect(sources.map(([, , src]) => src)).toEqual([expect.stringMatching(/\/media\?path=%2Fv\.mp4$/), expect.stringMatching(/\/media\?path=%2Fm\.png$/)]);
+});
