@@ -5,7 +5,8 @@
 // markup of a card is therefore also its signature.
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
-import { normalizeTextStyle, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
+import { normalizeTextRuns, type TextRun, type TextRunStyle } from '../../../project/ui/model/text/textRuns.ts';
+import { normalizeTextStyle, type TextStroke, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { withRendererDefaults } from '../clipState/rendererDefaults.ts';
 import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle } from '../textLayout/index.ts';
 import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
@@ -29,7 +30,7 @@ import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
 import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
 import { PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
-import { backgroundBoxCss, colorTextWithOpacity } from './cardPaint.ts';
+import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
 
 export interface CanvasSize {
   readonly width: number;
@@ -118,6 +119,8 @@ interface Derived {
   readonly anchorWidthPercent?: number;
   /** The design size of a callout frame's box, when the callout draws a frame. */
   readonly calloutBox?: { readonly width: number; readonly height: number };
+  /** The clip's styled runs inside the text. */
+  readonly runs: readonly TextRun[];
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -155,6 +158,7 @@ function derive(props: TextOverlayProps): Derived {
     outside,
     anchorWidthPercent,
     calloutBox,
+    runs: normalizeTextRuns(props.text, props.clip.textRuns) ?? [],
   };
 }
 
@@ -209,11 +213,96 @@ function needsCharSpans(d: Derived): boolean {
   return Math.abs(d.advanced.curve) > 0.01 || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
 }
 
-/** The text of one layer: spans per character where anything differs per character, grouped by chunks. */
-function layerText(props: TextOverlayProps, d: Derived, chunks: readonly TextChunk[]): PaintChild[] {
+/** Which layer a text is drawn for: runs paint the fill, strokes and texture differently. */
+export type LayerKind = { readonly kind: 'fill' | 'texture' | 'shape' } | { readonly kind: 'stroke'; readonly stroke: TextStroke };
+
+/** How one run's own stroke changes a stroke layer: hidden, repainted, or left as the style draws it. */
+function runStrokeCss(stroke: TextStroke, run: TextRunStyle, s: number): CssProperties {
+  if (!run.strokes) return {};
+  const own = run.strokes.find((entry) => entry.id === stroke.id);
+  if (!own || !own.enabled || own.width <= 0 || own.opacity <= 0)
+    return { color: 'transparent', '-webkit-text-stroke-color': 'transparent', '-webkit-text-fill-color': 'transparent' };
+  if (own.color === stroke.color && own.width * s === stroke.width && own.opacity === stroke.opacity) return {};
+  const color = colorTextWithOpacity(own.color, own.opacity / Math.max(0.001, stroke.opacity));
+  const width = own.width * s;
+  return stroke.position === 'inside'
+    ? { '-webkit-text-stroke': `${fixed(width, 3)}px ${color}` }
+    : { color, '-webkit-text-fill-color': color, '-webkit-text-stroke': `${fixed(width * 2, 3)}px ${color}` };
+}
+
+/** The look of a styled run's span in one layer: its font, place and background, and its own paint for the layer's kind. */
+export function runSpanCss(run: TextRunStyle, style: TextStyle, s: number, layerKind: LayerKind): CssProperties {
+  const css: Record<string, string | number> = {};
+  if (run.fontFamily !== undefined) css['font-family'] = run.fontFamily;
+  if (run.fontSize !== undefined) css['font-size'] = `${fixed(run.fontSize * s, 3)}px`;
+  if (run.fontStyle !== undefined) css['font-style'] = run.fontStyle;
+  if (run.fontWeight !== undefined) css['font-weight'] = run.fontWeight;
+  if (run.letterSpacing !== undefined) css['letter-spacing'] = `${fixed(run.letterSpacing * s, 3)}px`;
+  if (run.lineHeight !== undefined) css['line-height'] = run.lineHeight;
+  if (run.baselineOffset !== undefined && run.baselineOffset !== 0) {
+    css.position = 'relative';
+    css.top = `${fixed(-run.baselineOffset * s, 3)}px`;
+  }
+  const background = isVisibleBackground(run.backgroundColor);
+  if (background) {
+    css.padding = '0 0.12em';
+    css['border-radius'] = '0.18em';
+    css['box-decoration-break'] = 'clone';
+    css['-webkit-box-decoration-break'] = 'clone';
+  }
+  if (run.opacity !== undefined && Math.abs(run.opacity - style.opacity) > 0.001) {
+    css.opacity = fixed(style.opacity === 0 ? run.opacity : run.opacity / style.opacity, 4);
+  }
+  if (layerKind.kind === 'fill') {
+    if (background && run.backgroundColor) css['background-color'] = run.backgroundColor;
+    if (run.color !== undefined && run.color !== style.color) {
+      css.color = run.color;
+      css['-webkit-text-fill-color'] = run.color;
+      css['background-image'] = 'none';
+    }
+  } else if (layerKind.kind === 'stroke') {
+    Object.assign(css, runStrokeCss(layerKind.stroke, run, s));
+  }
+  return css;
+}
+
+interface StyledRun {
+  readonly start: number;
+  readonly end: number;
+  readonly ids: readonly string[];
+  readonly style: TextRunStyle;
+}
+
+/** The text cut where the set of covering runs changes; later runs win key by key. */
+export function styledRuns(text: string, runs: readonly TextRun[]): StyledRun[] {
+  if (runs.length === 0) return [];
+  const cuts = [...new Set([0, text.length, ...runs.flatMap((run) => [run.startOffset, run.endOffset])])]
+    .filter((cut) => cut >= 0 && cut <= text.length)
+    .sort((a, b) => a - b);
+  const out: StyledRun[] = [];
+  for (let index = 1; index < cuts.length; index += 1) {
+    const [start, end] = [cuts[index - 1], cuts[index]];
+    const covering = runs.filter((run) => run.startOffset <= start && end <= run.endOffset);
+    out.push({ start, end, ids: covering.map((run) => run.id), style: Object.assign({}, ...covering.map((run) => run.style)) as TextRunStyle });
+  }
+  return out;
+}
+
+/** The text of one layer: spans per character where anything differs per character, one span per styled run, grouped by chunks. */
+function layerText(props: TextOverlayProps, d: Derived, chunks: readonly TextChunk[], layerKind: LayerKind = { kind: 'shape' }): PaintChild[] {
   const spans = needsCharSpans(d) ? charSpans(props.text, d) : undefined;
-  const piece = (start: number, end: number): PaintChild[] =>
+  const plain = (start: number, end: number): PaintChild[] =>
     spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
+  const runs = styledRuns(props.text, d.runs);
+  const piece = (start: number, end: number): PaintChild[] =>
+    runs.length === 0
+      ? plain(start, end)
+      : runs.flatMap((run) => {
+          const [a, b] = [Math.max(start, run.start), Math.min(end, run.end)];
+          if (b <= a) return [];
+          if (run.ids.length === 0) return plain(a, b);
+          return [el('span', { 'data-text-run-ids': run.ids.join(' ') }, plain(a, b), runSpanCss(run.style, d.style, d.s, layerKind))];
+        });
   if (chunks.length === 0) return piece(0, props.text.length);
   const cuts = [...new Set([0, props.text.length, ...chunks.flatMap((chunk) => [chunk.startOffset, chunk.endOffset])])].sort((a, b) => a - b);
   const out: PaintChild[] = [];
@@ -258,7 +347,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   const font = fontCss(style, boxed);
   const order = buildPaintOrderMap(style);
   const chunks = textChunksOf(props.clip, props.text);
-  const text = () => layerText(props, d, chunks);
+  const text = (layerKind?: LayerKind) => layerText(props, d, chunks, layerKind);
   const defs: PaintElement[] = [];
   const layers: PaintElement[] = [];
   const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(props.text).length, outsideStrokeWidth: d.outside };
@@ -322,7 +411,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         layer(
           key,
           index,
-          text(),
+          text({ kind: 'stroke', stroke }),
           {
             ...font,
             ...layerStyle,
@@ -353,7 +442,13 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   }
   const gradient = isGradientUsable(style.gradient) ? textClipStyle(gradientCss(style.gradient)) : { color: style.color };
   layers.push(
-    layer('fill', order.get('fill') ?? 1, text(), { ...font, ...gradient, opacity: fillLayerOpacity(style) }, { class: 'subtitle-text-fill selectable-subtitle-text' }),
+    layer(
+      'fill',
+      order.get('fill') ?? 1,
+      text({ kind: 'fill' }),
+      { ...font, ...gradient, opacity: fillLayerOpacity(style) },
+      { class: 'subtitle-text-fill selectable-subtitle-text' },
+    ),
   );
 
   const opacity = style.opacity * d.motion.opacity;

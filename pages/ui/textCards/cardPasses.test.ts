@@ -1,0 +1,86 @@
+import { describe, expect, it } from 'vitest';
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import type { PaintChild, PaintElement } from '../textPaint/markup.ts';
+import { textOverlayElement, type TextOverlayProps } from './textCardRenderer.ts';
+
+const clip = (extra: Record<string, unknown> = {}): Clip =>
+  ({
+    id: 'clip_1',
+    assetId: '',
+    trackId: 'v2',
+    timelineStartFrame: 0,
+    sourceInFrame: 0,
+    sourceOutFrame: 60,
+    label: 't',
+    source: 'user',
+    text: 'abcdef',
+    ...extra,
+  }) as unknown as Clip;
+
+function card(extra: Partial<TextOverlayProps> & { clipExtra?: Record<string, unknown> } = {}): PaintElement {
+  const { clipExtra, ...rest } = extra;
+  return textOverlayElement({
+    canvasSize: { width: 1920, height: 1080 },
+    clip: clip(clipExtra),
+    fps: 30,
+    playheadFrame: 10,
+    previewScale: 0.5,
+    style: { color: '#ffffff', opacity: 1, strokes: [{ id: 's1', enabled: true, color: '#000000', width: 4, opacity: 1, order: 0 }], shadows: [] },
+    text: 'abcdef',
+    ...rest,
+  });
+}
+
+function all(node: PaintChild, out: PaintElement[] = []): PaintElement[] {
+  if (typeof node === 'string') return out;
+  out.push(node);
+  for (const child of node.children ?? []) all(child, out);
+  return out;
+}
+
+const layerOf = (root: PaintElement, key: string): PaintElement => {
+  const found = all(root).find((node) => node.key === key);
+  if (!found) throw new Error(`no layer ${key}`);
+  return found;
+};
+const textOf = (node: PaintChild): string => (typeof node === 'string' ? node : (node.children ?? []).map(textOf).join(''));
+const runSpans = (layer: PaintElement) => all(layer).filter((node) => node.attrs?.['data-text-run-ids'] !== undefined);
+
+describe('styled runs in the layers', () => {
+  const runs = [
+    { id: 'bold', startOffset: 1, endOffset: 4, style: { fontWeight: 700, color: '#ff0000', backgroundColor: '#00000000', fontSize: 80, opacity: 0.5 } },
+    { id: 'hl', startOffset: 3, endOffset: 5, style: { backgroundColor: '#ffff00', strokes: [] } },
+  ];
+
+  it('cuts the fill into one span per styled run with the run font, colour, background and opacity', () => {
+    const fill = layerOf(card({ clipExtra: { textRuns: runs } }), 'fill');
+    expect(textOf(fill)).toBe('abcdef');
+    const spans = runSpans(fill);
+    expect(spans.map((span) => [span.attrs?.['data-text-run-ids'], textOf(span)])).toEqual([
+      ['bold', 'bc'],
+      ['bold hl', 'd'],
+      ['hl', 'e'],
+    ]);
+    expect(spans[0].style).toMatchObject({ 'font-weight': '700', 'font-size': '40px', color: '#ff0000', '-webkit-text-fill-color': '#ff0000', opacity: '0.5' });
+    // A fully transparent background paints nothing and gets no padding.
+    expect(spans[0].style?.['background-color']).toBeUndefined();
+    expect(spans[0].style?.padding).toBeUndefined();
+    expect(spans[2].style).toMatchObject({ 'background-color': '#ffff00', padding: '0 0.12em', 'box-decoration-break': 'clone' });
+  });
+
+  it('hides a stroke in a run whose own strokes leave it out, and repaints it where the run changes it', () => {
+    const hidden = layerOf(card({ clipExtra: { textRuns: runs } }), 'stroke:s1');
+    const hl = runSpans(hidden).filter((span) => String(span.attrs?.['data-text-run-ids']).includes('hl'));
+    expect(hl.map((span) => span.style?.['-webkit-text-stroke-color'])).toEqual(['transparent', 'transparent']);
+    // The stroke layer does not take the run's fill colour.
+    expect(runSpans(hidden)[0].style?.color).toBeUndefined();
+    const thick = [{ id: 'r', startOffset: 0, endOffset: 2, style: { strokes: [{ id: 's1', enabled: true, color: '#0000ff', width: 10, opacity: 1, order: 0 }] } }];
+    const repainted = runSpans(layerOf(card({ clipExtra: { textRuns: thick } }), 'stroke:s1'))[0];
+    expect(repainted.style).toMatchObject({ '-webkit-text-stroke': '10px #0000ffff', color: '#0000ffff' });
+  });
+
+  it('draws no run spans without runs', () => {
+    expect(runSpans(layerOf(card(), 'fill'))).toEqual([]);
+    expect(textOf(layerOf(card(), 'fill'))).toBe('abcdef');
+  });
+});
