@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '../../../app/ui/root/testing/mount';
 import type { PlaybackRequest, TransportAction } from './monitorModel';
 import { PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
+import type { MonitorPlaybackState } from './useMonitorPlayback';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -103,6 +104,31 @@ describe('preview monitor', () => {
     expect(section().dataset.playing).toBe('false');
     expect(state.sourceFrame).toBe(60);
     await view.unmount();
+  });
+
+  it('routes the page sound to the output device chosen in the settings and reports that device', async () => {
+    const routed: string[] = [];
+    const proto = HTMLMediaElement.prototype as unknown as { setSinkId?: (id: string) => Promise<void> };
+    const before = proto.setSinkId;
+    proto.setSinkId = async (id: string) => void routed.push(id);
+    const states: MonitorPlaybackState[] = [];
+    const clip = { id: 'pier', type: 'video', name: 'pier.mp4', path: '/m/pier.mp4', durationFrames: 90 };
+    try {
+      const { view } = await monitor({
+        monitorMode: 'source',
+        sourceAsset: { id: 'pier', name: 'pier.mp4', durationFrames: 90 },
+        pageMedia: { sourceAsset: clip as never },
+        playbackSettings: { outputDeviceId: 'usb-headset', videoDecodeStrategy: 'webcodecs_worker', macosGpuDecodeEnabled: true },
+        onPlaybackStateChange: (state) => states.push(state),
+      });
+      await act(async () => undefined);
+      expect(routed.length).toBeGreaterThan(0);
+      expect(new Set(routed)).toEqual(new Set(['usb-headset']));
+      expect(states.at(-1)?.outputDeviceId).toBe('usb-headset');
+      await view.unmount();
+    } finally {
+      proto.setSinkId = before;
+    }
   });
 
   it.each([

@@ -55,6 +55,25 @@ export interface MonitorSourceAsset {
   readonly durationFrames: number;
 }
 
+/** The playback settings the monitor follows. */
+export interface MonitorPlaybackSettings {
+  readonly nativePreviewEngine?: unknown;
+  readonly previewQuality?: unknown;
+  readonly volume?: unknown;
+  readonly muted?: unknown;
+  /** "webcodecs_worker" encodes paused stills in the decode worker; "native_media_element" on a canvas. */
+  readonly videoDecodeStrategy?: unknown;
+  /** Prepares a decoded still of the next clip's first frame to cover the cut. */
+  readonly macosGpuDecodeEnabled?: unknown;
+  /** The sound output device; empty for the system's default. */
+  readonly outputDeviceId?: unknown;
+}
+
+/** The chosen sound output device, or nothing for the system's default. */
+export function chosenOutputDevice(settings: MonitorPlaybackSettings): string | undefined {
+  return typeof settings.outputDeviceId === 'string' && settings.outputDeviceId !== '' ? settings.outputDeviceId : undefined;
+}
+
 export interface PreviewMonitorProps<P extends MonitorProject> {
   readonly monitorMode: MonitorMode;
   readonly project: P;
@@ -64,7 +83,7 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   /** The program's length: the end of its last clip. */
   readonly durationFrames: number;
   readonly playbackRequest?: PlaybackRequest;
-  readonly playbackSettings?: { readonly nativePreviewEngine?: unknown; readonly previewQuality?: unknown; readonly volume?: unknown; readonly muted?: unknown };
+  readonly playbackSettings?: MonitorPlaybackSettings;
   readonly externalPlayback?: boolean;
   readonly sceneOnly?: boolean;
   readonly guidesHidden?: boolean;
@@ -129,7 +148,7 @@ function desktopWindow() {
 /** What the monitor's media shows and plays now, for its reported playback state. */
 export function describeMonitorMedia(
   stage: Pick<PageMediaStageHandle, 'videoElement' | 'shownMedia'> | null,
-  settings: { readonly volume?: unknown; readonly muted?: unknown },
+  settings: MonitorPlaybackSettings,
   nativePlaying: boolean,
 ): MonitorMediaReport {
   const element = stage?.videoElement() ?? null;
@@ -149,6 +168,7 @@ export function describeMonitorMedia(
     visualMediaTime: element?.currentTime ?? 0,
     visualMediaPaused: element ? element.paused : true,
     clockSync: nativePlaying ? 'native' : element ? 'media' : 'clock',
+    outputDeviceId: chosenOutputDevice(settings) ?? '',
   };
 }
 
@@ -488,6 +508,9 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
               volume={typeof settings.volume === 'number' ? settings.volume : 1}
               muted={settings.muted === true}
               nativePreviewReady={wanted && native.ready}
+              nativeFramesEnabled={settings.macosGpuDecodeEnabled === true}
+              decodeWorkerEnabled={settings.videoDecodeStrategy === 'webcodecs_worker'}
+              outputDeviceId={chosenOutputDevice(settings)}
               onClockFrame={(value) => {
                 if (!source && playback.playing) props.onPlayheadChange(value);
               }}
