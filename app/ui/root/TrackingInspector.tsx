@@ -2,11 +2,14 @@
 // and its pixel tracking, for a picture its track matte; each change is one undo step.
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionValue } from '../../../editing/ui/editor/useEditorSession';
+import { matteAtFrame } from '../../../pages/ui/clipState/matteAtFrame';
 import { isStickerAsset } from '../../../project/ui/model/assets';
 import { isTitleClip, type Clip } from '../../../project/ui/model/clip';
 import { clipPlacedFrames } from '../../../project/ui/model/clipTiming';
 import { omitKeys } from '../../../project/ui/model/records';
+import { normalizeMediaFill, type TextMediaFill } from '../../../project/ui/model/text/mediaFill';
 import type { TextTracking } from '../../../project/ui/model/textTracking';
+import { MediaMattePanel } from '../../../project/ui/tracking/components/MediaMattePanel';
 import { TextTrackingPanel } from '../../../project/ui/tracking/components/TextTrackingPanel';
 import { trackingTargetsFor } from '../../../project/ui/tracking/model/trackingTargets';
 import { TrackMattePanel } from '../../../preview/ui/overlays/components/TrackMattePanel';
@@ -32,6 +35,8 @@ export function TrackingInspector({ session }: { readonly session: EditorSession
     const clips = session.state.document.clips.map((candidate) => (candidate === current ? next : candidate));
     session.timeline.commitTimelineClips(clips, current.id, [current.id]);
   }
+  const storeFill = (fill: TextMediaFill) =>
+    commit((current) => (current.textStyle ? { ...current, textStyle: { ...current.textStyle, mediaFill: normalizeMediaFill(fill) } } : current));
   const store = (value: TextTracking | undefined) => commit((current) => (value ? { ...current, textTracking: value } : omitKeys(current, ['textTracking'])));
 
   return (
@@ -46,6 +51,20 @@ export function TrackingInspector({ session }: { readonly session: EditorSession
           onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
           ownerSpan={{ startFrame: clip.timelineStartFrame, durationFrames: clipPlacedFrames(clip) }}
           suggestedTargetId={targets.find((target) => target.supportsPixelTracking && target.timelineStartFrame <= clip.timelineStartFrame)?.id}
+        />
+      ) : null}
+      {isTitleClip(clip) && clip.textStyle ? (
+        <MediaMattePanel
+          assets={document.assets}
+          clip={clip}
+          onUpdateClip={(next) => commit(() => next)}
+          playheadFrame={playheadFrame}
+          projectFps={fps}
+          projectRootPath={typeof document.projectRootPath === 'string' ? document.projectRootPath : ''}
+          onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+          value={clip.textStyle.mediaFill}
+          onChange={storeFill}
+          matteAtFrame={matteAtFrame}
         />
       ) : null}
       {visual ? <TrackMattePanel clip={clip} project={document} onUpdateClip={(next) => commit(() => next)} /> : null}
