@@ -84,3 +84,25 @@ describe('styled runs in the layers', () => {
     expect(textOf(layerOf(card(), 'fill'))).toBe('abcdef');
   });
 });
+
+describe('dynamic caption looks', () => {
+  it('lays the word mode runs over the text: the rest dimmed, the spoken word lit', () => {
+    const root = card({ text: 'abc d', clipExtra: { text: 'abc d', dynamicCaption: { mode: 'word', inactiveOpacity: 0.4 } }, playheadFrame: 15 });
+    const spans = runSpans(layerOf(root, 'fill'));
+    const lit = spans.find((span) => String(span.attrs?.['data-text-run-ids']).includes('dynamic_caption_active'));
+    expect(lit && textOf(lit)).toBe('abc');
+    const dim = spans.find((span) => span.attrs?.['data-text-run-ids'] === 'dynamic_caption_inactive');
+    expect(dim?.style?.opacity).toBe('0.4');
+  });
+
+  it('sweeps the karaoke colour through the fill only, character by character', () => {
+    const caption = { mode: 'karaoke', colorMode: 'custom', highlightColor: '#ffcc00', unreadColor: '#ffffff', readColor: '#00ff00' };
+    const root = card({ clipExtra: { dynamicCaption: caption }, playheadFrame: 30 });
+    const chars = (key: string) => all(layerOf(root, key)).filter((node) => node.attrs?.['data-text-offset'] !== undefined);
+    const fill = chars('fill');
+    expect(fill).toHaveLength(6);
+    expect(fill[0].style).toMatchObject({ '-webkit-text-fill-color': 'transparent', 'background-clip': 'text' });
+    expect(String(fill[0].style?.['background-image'])).toContain('linear-gradient(90deg');
+    expect(chars('stroke:s1').some((node) => node.style?.['background-image'] !== undefined)).toBe(false);
+  });
+});

@@ -4,6 +4,8 @@
 // exported card is the picture the editor shows. Everything is derived from the properties; the
 // markup of a card is therefore also its signature.
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { clipTimelineFrames } from '../../../project/ui/model/clipTiming.ts';
+import { dynamicCaptionRuns, karaokeCharStyle, type KaraokeCharStyle } from '../dynamicCaptions/index.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { normalizeTextRuns, type TextRun, type TextRunStyle } from '../../../project/ui/model/text/textRuns.ts';
 import { normalizeTextStyle, type TextStroke, type TextStyle } from '../../../project/ui/model/text/textStyle.ts';
@@ -119,8 +121,10 @@ interface Derived {
   readonly anchorWidthPercent?: number;
   /** The design size of a callout frame's box, when the callout draws a frame. */
   readonly calloutBox?: { readonly width: number; readonly height: number };
-  /** The clip's styled runs inside the text. */
+  /** The clip's styled runs inside the text, with the dynamic caption's runs at the frame after them. */
   readonly runs: readonly TextRun[];
+  /** The karaoke or reveal look of each character at the frame, with and without the colour sweep. */
+  readonly karaoke?: { readonly fill: KaraokeCharStyle; readonly other: KaraokeCharStyle };
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -158,8 +162,28 @@ function derive(props: TextOverlayProps): Derived {
     outside,
     anchorWidthPercent,
     calloutBox,
-    runs: normalizeTextRuns(props.text, props.clip.textRuns) ?? [],
+    ...dynamicCaptionParts(props, design.fontSize),
   };
+}
+
+/** The dynamic caption's runs and character looks at the frame. */
+function dynamicCaptionParts(props: TextOverlayProps, fontSize: number): Pick<Derived, 'runs' | 'karaoke'> {
+  const offset = props.playheadFrame - props.clip.timelineStartFrame;
+  const length = Math.max(1, clipTimelineFrames(props.clip));
+  const caption = props.clip.dynamicCaption;
+  const stored = Array.isArray(props.clip.textRuns) ? props.clip.textRuns : [];
+  const captionRuns = caption === undefined ? [] : dynamicCaptionRuns(props.text, caption, Math.max(0, Math.round(offset)), length, fontSize);
+  const runs = normalizeTextRuns(props.text, [...stored, ...captionRuns]) ?? [];
+  const fill = caption === undefined ? undefined : karaokeCharStyle(props.text, caption, offset, length, true, props.fps);
+  const other = caption === undefined ? undefined : karaokeCharStyle(props.text, caption, offset, length, false, props.fps);
+  return { runs, ...(fill && other ? { karaoke: { fill, other } } : {}) };
+}
+
+const cssName = (key: string): string => key.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`);
+
+/** A character look written for a component (camel-case keys) as CSS declarations. */
+function cssDeclarations(css: { readonly [key: string]: string | number | undefined }): CssProperties {
+  return Object.fromEntries(Object.entries(css).map(([key, value]) => [cssName(key), value]));
 }
 
 function fontCss(style: TextStyle, boxed: boolean): CssProperties {
@@ -176,7 +200,7 @@ function fontCss(style: TextStyle, boxed: boolean): CssProperties {
 }
 
 /** The characters of a text, one span each (after a line break where one falls), placed on the arc and styled by the motion. */
-function charSpans(text: string, d: Derived, charStyle?: (index: number, char: string) => CssProperties | undefined): { offset: number; nodes: PaintChild[] }[] {
+function charSpans(text: string, d: Derived, charStyle?: (offset: number, char: string) => CssProperties | undefined): { offset: number; nodes: PaintChild[] }[] {
   const chars = Array.from(text);
   const count = chars.length;
   const out: { offset: number; nodes: PaintChild[] }[] = [];
@@ -200,7 +224,7 @@ function charSpans(text: string, d: Derived, charStyle?: (index: number, char: s
     }
     if (moved) style.display = 'inline-block';
     if (transforms.length > 0) style.transform = transforms.join(' ');
-    Object.assign(style, charStyle?.(index, char));
+    Object.assign(style, charStyle?.(offset, char));
     const classes = `selectable-subtitle-char${moved ? ' curved-text-char' : ''}`;
     nodes.push(el('span', { class: classes, 'data-text-offset': offset }, [char], Object.keys(style).length > 0 ? style : undefined));
     out.push({ offset, nodes });
@@ -210,7 +234,7 @@ function charSpans(text: string, d: Derived, charStyle?: (index: number, char: s
 }
 
 function needsCharSpans(d: Derived): boolean {
-  return Math.abs(d.advanced.curve) > 0.01 || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
+  return Math.abs(d.advanced.curve) > 0.01 || d.karaoke !== undefined || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
 }
 
 /** Which layer a text is drawn for: runs paint the fill, strokes and texture differently. */
@@ -290,7 +314,8 @@ export function styledRuns(text: string, runs: readonly TextRun[]): StyledRun[] 
 
 /** The text of one layer: spans per character where anything differs per character, one span per styled run, grouped by chunks. */
 function layerText(props: TextOverlayProps, d: Derived, chunks: readonly TextChunk[], layerKind: LayerKind = { kind: 'shape' }): PaintChild[] {
-  const spans = needsCharSpans(d) ? charSpans(props.text, d) : undefined;
+  const karaoke = d.karaoke && (layerKind.kind === 'fill' ? d.karaoke.fill : d.karaoke.other);
+  const spans = needsCharSpans(d) ? charSpans(props.text, d, karaoke && ((offset, char) => cssDeclarations(karaoke(offset, char, {})))) : undefined;
   const plain = (start: number, end: number): PaintChild[] =>
     spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
   const runs = styledRuns(props.text, d.runs);
