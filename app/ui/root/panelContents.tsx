@@ -68,6 +68,7 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
         onApply: workspace.applyPreset,
         onSave: workspace.savePreset,
         onDelete: workspace.deletePreset,
+        fillAvailableSpace: workspace.docked,
       }}
     >
       <TrimMonitorOverlay

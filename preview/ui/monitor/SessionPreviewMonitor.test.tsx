@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, expect, it } from 'vitest';
+import { afterEach, expect, it, vi } from 'vitest';
 import { mount, type Mounted } from '../../../app/ui/root/testing/mount';
 import { withEditorActions } from '../../../app/ui/root/testing/withEditorActions';
 import type { Asset } from '../../../project/ui/model/assets';
@@ -43,4 +43,28 @@ it('gives the track-matte composite the media of both its clips: the target vide
   ]);
   // Each plays from the service's media address of its own file.
   expect(sources.map(([, , src]) => src)).toEqual([expect.stringMatching(/\/media\?path=%2Fv\.mp4$/), expect.stringMatching(/\/media\?path=%2Fm\.png$/)]);
+});
+
+it('fills the available space when the docked workspace asks: the picture is fitted into the whole viewer', async () => {
+  // happy-dom lays nothing out: the viewer reports the room a docked panel gives it.
+  const width = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+  const height = vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(900);
+  try {
+    const editor = createEditorSession(
+      { ...createNewProject(new Date(0)), tracks: [newTrack('v1')], assets: [fixtureVideo], clips: [videoClip('a', 0, 30)] },
+      {
+        now: () => 1,
+        later: (task) => task(),
+      },
+    );
+    const layout = { options: [], activeId: null, onApply: () => undefined, onSave: () => true, onDelete: () => undefined, fillAvailableSpace: true };
+    mounted = await mount(withEditorActions(editor, <SessionPreviewMonitor session={editor} revision={0} runAction={() => undefined} layout={layout} />));
+    expect(mounted.container.querySelector('section.program-monitor')?.classList.contains('fill-available')).toBe(true);
+    const canvas = mounted.container.querySelector<HTMLElement>('[data-testid="program-viewer-canvas"]')!;
+    // A 16:9 canvas in a 1000 × 900 viewer: as wide as the viewer, its height by the aspect ratio.
+    expect([canvas.style.width, canvas.style.height]).toEqual(['1000px', '563px']);
+  } finally {
+    width.mockRestore();
+    height.mockRestore();
+  }
 });

@@ -32,6 +32,8 @@ export interface SessionPreviewMonitorProps {
     readonly onApply: (id: string) => void;
     readonly onSave: (name: string) => boolean;
     readonly onDelete: (id: string) => void;
+    /** The docked workspace asks the monitor to take all the room its panel has. */
+    readonly fillAvailableSpace?: boolean;
   };
   readonly writePlan?: NativePlanWriter<ProjectDocument>;
   readonly planOptions?: Partial<NativePlanOptions>;
@@ -123,6 +125,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       sourceOutFrame={source.state.sourceOutFrame}
       isSourceInsertDragActive={source.state.sourceInsertDrag !== null && source.state.sourceInsertDrag.interaction !== 'pointer'}
       layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
+      fillAvailableSpace={layout?.fillAvailableSpace}
       writePlan={writePlan}
       planOptions={planOptions}
       viewerLayers={
