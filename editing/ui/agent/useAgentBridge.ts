@@ -14,6 +14,7 @@ import { derivePlaybackState } from '../../../project/ui/model/monitorState.ts';
 import { pageAgentServices } from './agentServices.ts';
 import { createAiRoundTracker, type AiRoundTracker } from './aiRounds.ts';
 import { createAgentCommandExecutor, type AgentExecutorPageHost, type AgentExecutorServices } from './commandExecutor.ts';
+import { newSessionId } from './randomId.ts';
 import { videoPluginsSummary } from './videoPluginCommands.ts';
 import { createContentRevisionCounter } from './contentRevision.ts';
 import { editorControls } from './editorControls.ts';
@@ -36,22 +37,6 @@ export interface AgentBridgeInputs {
   readonly client?: AgentBusClient;
   /** File and service calls of the executor; the page's own by default. */
   readonly services?: AgentExecutorServices;
-}
-
-/** A random UUID; made from random bytes where the page's origin offers no `randomUUID`. */
-export function newSessionId(): string {
-  if (typeof crypto.randomUUID === 'function') {
-    try {
-      return crypto.randomUUID();
-    } catch {
-      // Not offered on this origin: made below.
-    }
-  }
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = (bytes[6] & 0x0f) | 0x40;
-  bytes[8] = (bytes[8] & 0x3f) | 0x80;
-  const hex = [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
 /** The executor's host over the page: installing, selecting and saving go through the page's own paths. */
@@ -125,7 +110,7 @@ export function useAgentBridge(inputs: AgentBridgeInputs): AiRoundTracker {
       return {
         project: state.document,
         timeDisplayMode: timeDisplayPreference().mode(),
-        videoPlugins: videoPluginsSummary(desktop),
+        videoPlugins: videoPluginsSummary(),
         ...(desktop ? { commandContext: readContext() } : {}),
         selectedClipId: state.selectedClipId || null,
         selectedClipIds: state.selectedClipIds,

@@ -1,8 +1,17 @@
-// Agent commands for the exec video plug-ins on clips. The plug-in registry is not part of this
-// editor yet: commands that need it (apply, update, enable, rescan) fail as an unready registry
-// does, while removing, reordering and disabling an instance already on a clip work without it.
+// Agent commands for the exec video plug-ins on clips. Applying, adjusting and enabling rescan the
+// page's plug-in registry first and need it ready, and check each plug-in's manifest, revision and
+// parameters; removing, reordering and disabling an instance already on a clip work without it.
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { isRecord, type JsonRecord } from '../../../project/ui/model/records.ts';
+import { execPluginRegistryStatus, rescanExecPlugins, type ExecPluginRegistryStatus } from '../../../preview/ui/plugins/execPluginRegistry.ts';
+import {
+  execPluginPresetParams,
+  initialExecPluginParams,
+  validateExecPluginManifest,
+  validateExecPluginParams,
+} from '../../../preview/ui/renderers/model/execPluginManifest.ts';
+import { normalizeExecPluginParams, type ExecPluginManifest } from '../../../preview/ui/renderers/model/execPluginParams.ts';
+import { newSessionId } from './randomId.ts';
 import { AgentCommandError, type AgentCommand, type AgentCommandResult } from './agentCommand.ts';
 import type { CommandTable, ExecutorScope } from './executorScope.ts';
 
@@ -17,9 +26,42 @@ export const PLUGIN_TYPES = [
 
 export const REGISTRY_NOT_READY = '外掛登錄尚未就緒。';
 
-/** The registry summary the bridge publishes as `videoPlugins`: there is no registry to scan. */
-export function videoPluginsSummary(desktop: boolean) {
-  return { status: desktop ? 'pending' : 'unsupported', scannedAt: null, error: null, items: [] as const };
+/** The page's plug-in registry as these commands use it: its state, and a rescan that waits. */
+export interface VideoPluginRegistry {
+  status(): ExecPluginRegistryStatus;
+  rescan(): Promise<unknown>;
+}
+
+const pageRegistry: VideoPluginRegistry = { status: execPluginRegistryStatus, rescan: rescanExecPlugins };
+
+const SUMMARY_STATES = ['unsupported', 'scanning', 'error', 'ready', 'pending'];
+const MANIFEST_KEYS = ['schema', 'id', 'name', 'nameEn', 'version', 'vendor', 'kind', 'groups', 'params', 'presets', 'defaultPreset', 'neighbors', 'analysis'] as const;
+
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/** The registry summary the bridge publishes as `videoPlugins`. */
+export function videoPluginsSummary(registry: ExecPluginRegistryStatus = execPluginRegistryStatus()) {
+  const status = SUMMARY_STATES.includes(registry.status) ? registry.status : 'pending';
+  return {
+    status,
+    scannedAt: textOrNull(registry.scannedAt),
+    error: textOrNull(registry.error),
+    items: registry.items.map((item) => {
+      const manifest = isRecord(item.manifest) ? item.manifest : {};
+      const { valid, errors } = validateExecPluginManifest(item.manifest);
+      const revision = typeof item.revision === 'string' && item.revision !== '' ? item.revision : undefined;
+      const copied: Record<string, unknown> = {};
+      if (valid) for (const key of MANIFEST_KEYS) if (manifest[key] !== undefined) copied[key] = structuredClone(manifest[key]);
+      return {
+        id: textOrNull(manifest.id),
+        name: textOrNull(manifest.name),
+        available: status === 'ready' && item.available && valid && revision !== undefined,
+        ...(revision === undefined ? {} : { revision }),
+        ...(valid ? { manifest: copied } : {}),
+        error: item.error ?? (valid ? null : errors.map((error) => `${error.path}: ${error.message}`).join('；')),
+      };
+    }),
+  };
 }
 
 const invalid = (message: string) => new AgentCommandError(message, 'invalid_plugin_command');
@@ -83,57 +125,150 @@ function instanceIndex(clip: Clip, effectId: unknown): number {
   return matches[0].index;
 }
 
+function disableInstance(command: AgentCommand, scope: ExecutorScope): AgentCommandResult {
+  validateCommand(command);
+  const clip = instanceClip(scope, command);
+  const index = instanceIndex(clip, command.effectId);
+  return commitInstance(
+    scope,
+    clip,
+    effectsOf(clip).map((effect, at) => (at === index ? { ...effect, enabled: false } : effect)),
+  );
+}
+
 function commitInstance(scope: ExecutorScope, clip: Clip, effects: readonly JsonRecord[]): AgentCommandResult {
+  return commitClips(scope, [{ clip, effects }]);
+}
+
+/** Rescans and waits; fails unless the registry is then ready. */
+async function readyRegistry(registry: VideoPluginRegistry): Promise<ExecPluginRegistryStatus> {
+  await registry.rescan();
+  const status = registry.status();
+  if (status.status !== 'ready') throw coded('plugin_registry_unavailable', status.error ?? REGISTRY_NOT_READY);
+  return status;
+}
+
+/** The checked manifest of an available plug-in, or nothing. */
+function availableManifest(status: ExecPluginRegistryStatus, pluginId: unknown): ExecPluginManifest | undefined {
+  const item = status.items.find((candidate) => isRecord(candidate.manifest) && candidate.manifest.id === pluginId);
+  if (!item || !item.available || !validateExecPluginManifest(item.manifest).valid) return undefined;
+  return item.manifest as ExecPluginManifest;
+}
+
+const isPluginOf = (pluginId: unknown) => (effect: JsonRecord) => effect.type === 'plugin' && effect.pluginId === pluginId;
+
+/** Adds (apply) or adjusts (update) one instance of the plug-in on every listed clip. */
+async function applyOrUpdate(registry: VideoPluginRegistry, command: AgentCommand, scope: ExecutorScope): Promise<AgentCommandResult> {
+  // A malformed command is refused before the registry is rescanned for it.
+  validateCommand(command);
+  const before = scope.document();
+  const status = await readyRegistry(registry);
+  scope.assertUnchanged(before);
   const project = scope.document();
-  const next = withEffects(clip, effects);
-  const changed = JSON.stringify(next) !== JSON.stringify(clip);
+  const clipIds = command.clipIds as readonly string[];
+  const clips = clipIds.map((clipId) => instanceClip(scope, { ...command, clipId }));
+  const manifest = availableManifest(status, command.pluginId);
+  if (!manifest) throw coded('plugin_unavailable', `外掛無法使用：${String(command.pluginId)}`);
+  const item = status.items.find((candidate) => candidate.manifest === manifest);
+  if (manifest.version !== command.pluginVersion || item?.revision !== command.pluginRevision)
+    throw coded('plugin_revision_conflict', '外掛已更新，請重新查詢規格後操作。');
+  const given = isRecord(command.params) ? command.params : {};
+  const checked = validateExecPluginParams(manifest, given);
+  if (!checked.valid) throw coded('invalid_plugin_params', checked.errors.map((error) => `${error.path}: ${error.message}`).join('；'));
+  const preset = typeof command.preset === 'string' ? command.preset : undefined;
+  if (preset !== undefined && !manifest.presets?.some((candidate) => candidate.name === preset)) throw coded('plugin_preset_not_found', `找不到外掛預設：${preset}`);
+  const apply = command.type === 'apply_video_plugin';
+  const next = clips.map((clip) => {
+    const asset = project.assets.find((candidate) => candidate.id === clip.assetId);
+    const track = project.tracks.find((candidate) => candidate.id === clip.trackId);
+    const hasText = typeof clip.text === 'string' && clip.text !== '';
+    if (hasText || asset?.type !== 'video' || track?.type !== 'video') throw coded('plugin_clip_ineligible', `片段不能套用影像外掛：${clip.id}`);
+    const effects = effectsOf(clip);
+    const existing = effects.filter(isPluginOf(command.pluginId));
+    if (existing.length > 1) throw coded('plugin_instance_ambiguous', `片段含多個相同外掛：${clip.id}`);
+    if (apply && existing.length === 1) throw coded('plugin_already_applied', `片段已套用此外掛，請使用 update_video_plugin：${clip.id}`);
+    if (!apply && existing.length === 0) throw coded('plugin_not_applied', `片段尚未套用此外掛：${clip.id}`);
+    const old = existing[0] ?? {
+      id: `plugin-${manifest.id}-${newSessionId()}`,
+      type: 'plugin',
+      pluginId: manifest.id,
+      enabled: true,
+      params: initialExecPluginParams(manifest),
+    };
+    const oldParams = isRecord(old.params) ? old.params : {};
+    const withPreset = preset === undefined ? oldParams : (execPluginPresetParams(manifest, oldParams, preset) ?? oldParams);
+    const instance = {
+      ...old,
+      enabled: typeof command.enabled === 'boolean' ? command.enabled : old.enabled,
+      params: normalizeExecPluginParams(manifest, { ...withPreset, ...given }),
+    };
+    if (existing.length === 1) return { clip, effects: effects.map((effect) => (effect === existing[0] ? instance : effect)) };
+    return { clip, effects: manifest.analysis ? [instance, ...effects] : [...effects, instance] };
+  });
+  return commitClips(scope, next);
+}
+
+/** Commits every clip's new effect list as one undo step when any of them changed. */
+function commitClips(scope: ExecutorScope, next: readonly { readonly clip: Clip; readonly effects: readonly JsonRecord[] }[]): AgentCommandResult {
+  const project = scope.document();
+  const updated = new Map(next.map(({ clip, effects }) => [clip.id, withEffects(clip, effects)]));
+  const changed = next.some(({ clip }) => JSON.stringify(updated.get(clip.id)) !== JSON.stringify(clip));
   if (changed) {
-    const clips = project.clips.map((candidate) => (candidate.id === clip.id ? next : candidate));
+    const clips = project.clips.map((candidate) => updated.get(candidate.id) ?? candidate);
     scope.commitAgentClips(project, clips, scope.session.state.selectedClipId || undefined, scope.session.state.selectedClipIds);
   }
   return {
     message: changed ? '已更新片段外掛，可復原。' : '外掛設定沒有變更。',
-    data: { changed, clips: [{ clipId: clip.id, effects: effectsOf(changed ? next : clip) }] },
+    data: { changed, clips: next.map(({ clip }) => ({ clipId: clip.id, effects: effectsOf(changed ? (updated.get(clip.id) as Clip) : clip) })) },
   };
 }
 
-function registryUnavailable(command: AgentCommand): AgentCommandResult {
-  validateCommand(command);
-  throw coded('plugin_registry_unavailable', REGISTRY_NOT_READY);
+export function createVideoPluginCommands(registry: VideoPluginRegistry = pageRegistry): CommandTable {
+  return {
+    async refresh_video_plugins(command) {
+      validateCommand(command);
+      const status = await readyRegistry(registry);
+      return { message: '外掛清單已重新掃描。', data: videoPluginsSummary(status) };
+    },
+    apply_video_plugin: (command, scope) => applyOrUpdate(registry, command, scope),
+    update_video_plugin: (command, scope) => applyOrUpdate(registry, command, scope),
+    async set_video_plugin_enabled(command, scope) {
+      validateCommand(command);
+      if (command.enabled === true) {
+        const before = scope.document();
+        const status = await readyRegistry(registry);
+        scope.assertUnchanged(before);
+        const clip = instanceClip(scope, command);
+        const index = instanceIndex(clip, command.effectId);
+        if (!availableManifest(status, effectsOf(clip)[index].pluginId)) throw coded('plugin_unavailable', '外掛無法使用，不能啟用；可以停用或移除。');
+        return commitInstance(
+          scope,
+          clip,
+          effectsOf(clip).map((effect, at) => (at === index ? { ...effect, enabled: true } : effect)),
+        );
+      }
+      return disableInstance(command, scope);
+    },
+    remove_video_plugin(command, scope) {
+      validateCommand(command);
+      const clip = instanceClip(scope, command);
+      const index = instanceIndex(clip, command.effectId);
+      return commitInstance(
+        scope,
+        clip,
+        effectsOf(clip).filter((_, at) => at !== index),
+      );
+    },
+    move_video_plugin(command, scope) {
+      validateCommand(command);
+      const clip = instanceClip(scope, command);
+      const index = instanceIndex(clip, command.effectId);
+      const effects = [...effectsOf(clip)];
+      const target = index + (command.direction as number);
+      if (target >= 0 && target < effects.length) [effects[index], effects[target]] = [effects[target], effects[index]];
+      return commitInstance(scope, clip, effects);
+    },
+  };
 }
 
-export const videoPluginCommands: CommandTable = {
-  refresh_video_plugins: registryUnavailable,
-  apply_video_plugin: registryUnavailable,
-  update_video_plugin: registryUnavailable,
-  set_video_plugin_enabled(command, scope) {
-    validateCommand(command);
-    if (command.enabled === true) throw coded('plugin_registry_unavailable', REGISTRY_NOT_READY);
-    const clip = instanceClip(scope, command);
-    const index = instanceIndex(clip, command.effectId);
-    return commitInstance(
-      scope,
-      clip,
-      effectsOf(clip).map((effect, at) => (at === index ? { ...effect, enabled: false } : effect)),
-    );
-  },
-  remove_video_plugin(command, scope) {
-    validateCommand(command);
-    const clip = instanceClip(scope, command);
-    const index = instanceIndex(clip, command.effectId);
-    return commitInstance(
-      scope,
-      clip,
-      effectsOf(clip).filter((_, at) => at !== index),
-    );
-  },
-  move_video_plugin(command, scope) {
-    validateCommand(command);
-    const clip = instanceClip(scope, command);
-    const index = instanceIndex(clip, command.effectId);
-    const effects = [...effectsOf(clip)];
-    const target = index + (command.direction as number);
-    if (target >= 0 && target < effects.length) [effects[index], effects[target]] = [effects[target], effects[index]];
-    return commitInstance(scope, clip, effects);
-  },
-};
+export const videoPluginCommands: CommandTable = createVideoPluginCommands();
