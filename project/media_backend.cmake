@@ -7,6 +7,7 @@ list(APPEND KORVEL_PROJECT_SOURCES
   media_import.cpp
   media_probe.cpp
   media_tools.cpp
+  voiceover_recording.cpp
 )
 list(APPEND KORVEL_PROJECT_LIBS PkgConfig::KORVEL_GDK_PIXBUF korvel_platform_shell)
 
@@ -18,6 +19,7 @@ korvel_test(media_backend_test LABEL project
     tests/media_probe_test.cpp
     tests/media_thumbnails_test.cpp
     tests/media_tools_test.cpp
+    tests/voiceover_recording_test.cpp
   LIBS korvel_project)
 
 # App tests drop files onto the editor with this stand-in for the file manager: a real

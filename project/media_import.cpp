@@ -168,11 +168,20 @@ std::string next_asset_id(std::uint64_t seconds, std::uint64_t& next_n,
   return id;
 }
 
+std::expected<fs::path, std::string> import_project_root(const ProjectFolders& folders, const Json& document) {
+  auto decided = import_root(folders, document);
+  if (!decided) return std::unexpected(decided.error());
+  return decided->root;
+}
+
+double import_frame_rate(const Json& document) {
+  return document.is_object() && document.contains("fps") && document["fps"].is_number() ? document["fps"].get<double>()
+                                                                                         : kDefaultFps;
+}
+
 std::expected<Json, std::string> import_media_into_project(const ProjectFolders& folders, Json document,
                                                            bool copy_files, const std::vector<fs::path>& paths) {
-  const double fps = document.is_object() && document.contains("fps") && document["fps"].is_number()
-                         ? document["fps"].get<double>()
-                         : kDefaultFps;
+  const double fps = import_frame_rate(document);
   auto decided = import_root(folders, document);
   if (!decided) return std::unexpected(decided.error());
   const fs::path& root = decided->root;

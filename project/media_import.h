@@ -34,6 +34,14 @@ namespace korvel::project {
 [[nodiscard]] std::string next_asset_id(std::uint64_t seconds, std::uint64_t& next_n,
                                         const std::function<bool(const std::string&)>& taken);
 
+// The folder an import of the document works in (its project file's folder, else
+// `projectRootPath`, else the unsaved-project folder of its id), and the frame rate it probes at
+// (the document's `fps`, else 30). "failed to resolve project folder" for a project file without
+// a parent.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> import_project_root(const ProjectFolders& folders,
+                                                                                    const nlohmann::json& document);
+[[nodiscard]] double import_frame_rate(const nlohmann::json& document);
+
 // Imports `paths` into the document's project (its project file's folder, else `projectRootPath`,
 // else the unsaved-project folder of its id) and answers the document with the new assets appended
 // and the path keys stamped. A document with a project file is saved to it before answering; its
