@@ -3,6 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { grabScreenArea } from './screenGrab';
 import { realPointer } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
@@ -92,4 +93,25 @@ it('shows a dissolve half-way in the paused monitor with the native player off',
   expect(layer!.time).toBeLessThan(0.01);
   expect(decodeURIComponent(layer!.outgoing)).toContain('red.mp4');
   expect(await inPage<string>(editor, `return document.querySelector('.transport-current-time')?.textContent ?? '';`)).toBe('1.83秒');
+
+  // On the X screen the middle of the monitor shows the mix: as much red as blue, neither clip alone.
+  const area = await inPage<{ x: number; y: number; width: number; height: number }>(
+    editor,
+    `const b = document.querySelector('[data-testid="program-viewer-canvas"]').getBoundingClientRect();
+     const o = window.__pageOffset;
+     return { x: Math.round(o.x + b.left + b.width / 4), y: Math.round(o.y + b.top + b.height / 4), width: Math.floor(b.width / 2) & ~1, height: Math.floor(b.height / 2) & ~1 };`,
+  );
+  const pixels = grabScreenArea(app.box.env, area, 'monitor-dissolve-half-way-screen.png');
+  const mean = [0, 1, 2].map((channel) => {
+    let sum = 0;
+    for (let at = channel; at < pixels.length; at += 3) sum += pixels[at];
+    return sum / (pixels.length / 3);
+  });
+  const [red, green, blue] = mean;
+  expect(red, `mean RGB ${mean.map(Math.round).join(', ')}`).toBeGreaterThan(80);
+  expect(red).toBeLessThan(175);
+  expect(blue).toBeGreaterThan(80);
+  expect(blue).toBeLessThan(175);
+  expect(Math.abs(red - blue)).toBeLessThan(50);
+  expect(green).toBeLessThan(40);
 });
