@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { clipMotionToRecipe, isPopStyleId, isValidRecipe, pruneStalePresets, recipeMotionToClip, stableJson, textRunsFromRules } from './styleRecipes.ts';
+import type { Clip } from '../../../project/ui/model/clip.ts';
+import {
+  clipMotionToRecipe,
+  isPopStyleId,
+  isValidRecipe,
+  normalizeRecipe,
+  pruneStalePresets,
+  recipeFromClip,
+  recipeMotionToClip,
+  stableJson,
+  textRunsFromRules,
+} from './styleRecipes.ts';
 
 const recipe = (extra: object = {}) => ({
   schemaVersion: 1,
@@ -55,5 +66,49 @@ describe('style recipes', () => {
     expect(pruneStalePresets(library, new Set(['korvel4k_genre_kept'])).textStyles.map((preset) => preset.id)).toEqual(['korvel4k_genre_kept', 'mine']);
     const clean = { textStyles: [{ id: 'mine' }] };
     expect(pruneStalePresets(clean, new Set())).toBe(clean);
+  });
+
+  it('normalises a valid recipe and keeps an invalid one verbatim', () => {
+    expect(normalizeRecipe('x')).toBeUndefined();
+    const future = recipe({ schemaVersion: 2, extra: { keep: true } });
+    const kept = normalizeRecipe(future);
+    expect(kept).toEqual(future);
+    expect(kept).not.toBe(future);
+    const normal = normalizeRecipe(
+      recipe({
+        sound: { enabled: true, offsetFrames: 600 },
+        textRunRules: [
+          { kind: 'odd', text: '哈', style: { color: '#ff0000', bogus: 1 } },
+          { id: 'x', kind: 'prefix', text: '' },
+        ],
+        layoutVariants: { portrait: { designCanvas: { width: 1080, height: 1920 }, style: { fontSize: 90 } } },
+      }),
+    );
+    expect(normal?.sound).toMatchObject({ enabled: true, offsetFrames: 150 });
+    expect(normal?.textRunRules).toEqual([{ id: 'rule_0', kind: 'literal', text: '哈', style: { color: '#ff0000' } }]);
+    expect((normal?.layoutVariants as { portrait: { style: object } }).portrait.style).toEqual({ fontSize: 90 });
+    expect(normalizeRecipe(recipe({ layoutVariants: { portrait: { designCanvas: { width: 0, height: 1920 } } } }))?.layoutVariants).toEqual({});
+    expect(normalizeRecipe(normal)).toEqual(normal);
+  });
+
+  it('builds a recipe from a clip: motion in frames, runs as literal rules, its font as the dependency', () => {
+    const clip = {
+      id: 'c',
+      label: '標題',
+      text: '好吃好吃',
+      enterAnimation: { enabled: true, type: 'fadeIn', duration: 0.5 },
+      textSound: { enabled: true, soundId: 'ding', offsetSeconds: 0.2 },
+      textRuns: [{ id: 'r', startOffset: 0, endOffset: 2, style: { color: '#ff0000' } }],
+      textStyle: { fontFamily: 'Noto Sans TC', fontWeight: '900' },
+    } as unknown as Clip;
+    const built = recipeFromClip(clip, '我的樣式', 25);
+    expect(isValidRecipe(built)).toBe(true);
+    expect(built?.authorFps).toBe(25);
+    expect((built?.motion as { enter: object }).enter).toMatchObject({ enabled: true, type: 'fadeIn', durationFrames: 13 });
+    expect(built?.sound).toMatchObject({ enabled: true, soundId: 'ding', offsetFrames: 5 });
+    expect(built?.textRunRules).toEqual([{ id: 'rule_0', kind: 'literal', text: '好吃', style: { color: '#ff0000' } }]);
+    expect(built?.dependencies).toEqual({ fonts: [{ family: 'Noto Sans TC', weight: '900', source: '使用者現有字型', license: '使用者保留原字型授權' }] });
+    const bare = recipeFromClip({ id: 'b', label: 'x', text: 'x' } as unknown as Clip, 'x');
+    expect(bare?.sound).toMatchObject({ enabled: false, soundId: 'pop', volume: 0 });
   });
 });

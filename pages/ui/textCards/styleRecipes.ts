@@ -4,6 +4,11 @@
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 import { normalizeEnterAnimation, normalizeExitAnimation, normalizeLoopAnimation } from '../../../project/ui/model/text/textAnimation.ts';
+import { clipRangeText, normalizeRunStyle, normalizeTextRuns } from '../../../project/ui/model/text/textRuns.ts';
+import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
+import { normalizeDynamicCaption } from '../dynamicCaptions/dynamicCaption.ts';
+import { normalizeTextSound } from '../textSound/textSound.ts';
+import { normalizeGraphicLayers } from './graphicLayers.ts';
 
 const MAX_FRAMES = 36000;
 const isWhole = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 0;
@@ -82,7 +87,7 @@ function animationFrames(stored: Record<string, unknown>, fps: number): Record<s
 }
 
 /** The clip's animations as recipe motion in frames at `fps`. */
-export function clipMotionToRecipe(clip: Pick<Clip, 'enterAnimation' | 'exitAnimation' | 'loopAnimation'>, fps = 30) {
+export function clipMotionToRecipe(clip: { readonly enterAnimation?: unknown; readonly exitAnimation?: unknown; readonly loopAnimation?: unknown }, fps = 30) {
   const rate = fpsOr30(fps);
   const enter = normalizeEnterAnimation(clip.enterAnimation) as unknown as Record<string, unknown>;
   const exit = normalizeExitAnimation(clip.exitAnimation) as unknown as Record<string, unknown>;
@@ -153,4 +158,108 @@ export function pruneStalePresets<T extends PresetLibrary>(library: T, builtIns:
   const motions = library.textMotions ?? [];
   if (!styles.some(stale) && !motions.some(stale)) return library;
   return { ...library, textStyles: styles.filter((preset) => !stale(preset)), textMotions: motions.filter((preset) => !stale(preset)) };
+}
+
+const MAX_RULES = 64;
+
+/** The keys of the normalised record that the stored one had. */
+function onlyKeysPresent(normalised: object, stored: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(normalised)) if (key in stored) out[key] = value;
+  return out;
+}
+
+function normalizeRule(stored: unknown, index: number): TextRunRule | undefined {
+  if (!isRecord(stored) || typeof stored.text !== 'string' || stored.text.length < 1 || stored.text.length > 256) return undefined;
+  const kind = stored.kind === 'prefix' || stored.kind === 'linePrefix' ? stored.kind : 'literal';
+  const style = isRecord(stored.style) ? onlyKeysPresent(normalizeRunStyle(stored.style), stored.style) : {};
+  return { id: typeof stored.id === 'string' && stored.id !== '' ? stored.id : `rule_${index}`, kind, text: stored.text, style };
+}
+
+/** A sound with its offset in frames, clamped as a text sound's seconds are. */
+function soundInFrames(stored: unknown, fps: number): Record<string, unknown> {
+  const record = isRecord(stored) ? stored : {};
+  const frames = typeof record.offsetFrames === 'number' && Number.isFinite(record.offsetFrames) ? record.offsetFrames : 0;
+  const { offsetSeconds, ...sound } = normalizeTextSound({ ...record, offsetSeconds: frames / fps }) ?? { enabled: false };
+  return { ...sound, offsetFrames: Math.round((offsetSeconds ?? 0) * fps) };
+}
+
+/** A layer of a recipe: its independent motion kept in frames at the recipe's rate. */
+function recipeLayer(layer: Record<string, unknown>, stored: unknown, fps: number): Record<string, unknown> {
+  const { enterAnimation, exitAnimation, loopAnimation, ...rest } = layer;
+  if (layer.motionMode !== 'independent') return rest;
+  const motion = isRecord(stored) && isRecord(stored.motion) ? recipeMotionToClip(stored.motion, fps, fps) : { enterAnimation, exitAnimation, loopAnimation };
+  return { ...rest, motion: clipMotionToRecipe(motion, fps) };
+}
+
+function recipeLayers(list: unknown, fps: number): Record<string, unknown>[] {
+  const stored = Array.isArray(list) ? list.filter(isRecord) : [];
+  const layers = normalizeGraphicLayers(stored, {}) ?? [];
+  return layers.map((layer, index) => recipeLayer(layer as unknown as Record<string, unknown>, stored[index], fps));
+}
+
+function portraitVariant(stored: unknown, fps: number): Record<string, unknown> | undefined {
+  if (!isRecord(stored) || !isRecord(stored.designCanvas)) return undefined;
+  const { width, height } = stored.designCanvas;
+  if (!(typeof width === 'number' && width > 0 && typeof height === 'number' && height > 0)) return undefined;
+  const style = isRecord(stored.style) ? onlyKeysPresent(normalizeTextStyle(stored.style), stored.style) : {};
+  return { designCanvas: { width, height }, style, graphicLayers: recipeLayers(stored.graphicLayers, fps) };
+}
+
+/**
+ * A stored recipe in its normal form; nothing for a non-object. A recipe that is not valid is handed
+ * back as an untouched copy, so a newer format survives a round trip through this version.
+ */
+export function normalizeRecipe(value: unknown): Record<string, unknown> | undefined {
+  if (!isRecord(value)) return undefined;
+  if (!isValidRecipe(value)) return structuredClone(value);
+  const fps = value.authorFps as number;
+  const motion = value.motion as Record<string, unknown>;
+  const { timings, timedText, timingSource, ...caption } = normalizeDynamicCaption('', value.dynamicCaption) as unknown as Record<string, unknown>;
+  const rules = (value.textRunRules as unknown[])
+    .slice(0, MAX_RULES)
+    .map((rule, index) => normalizeRule(rule, index))
+    .filter((rule) => rule !== undefined);
+  const variants = value.layoutVariants as Record<string, unknown>;
+  const portrait = portraitVariant(variants.portrait, fps);
+  const fonts = ((value.dependencies as Record<string, unknown>).fonts as unknown[]).filter(isRecord).map((font) => structuredClone(font));
+  return {
+    schemaVersion: 1,
+    authorFps: fps,
+    motion: clipMotionToRecipe(recipeMotionToClip(motion, fps, fps), fps),
+    sound: soundInFrames(value.sound, fps),
+    dynamicCaption: caption,
+    graphicLayers: recipeLayers(value.graphicLayers, fps),
+    stickers: structuredClone(value.stickers as unknown[]),
+    textRunRules: rules,
+    layoutVariants: portrait ? { portrait } : {},
+    dependencies: { fonts },
+  };
+}
+
+/** A recipe that carries a clip's motion, sound, captions, layers, stickers and styled runs at `fps` (the label names the preset, not the recipe). */
+export function recipeFromClip(clip: Clip, _label: string, fps = 30): Record<string, unknown> | undefined {
+  const rate = fpsOr30(fps);
+  const text = clipRangeText(clip);
+  const style = normalizeTextStyle(clip.textStyle);
+  const stored = normalizeTextSound(clip.textSound) ?? { enabled: false, source: 'builtin', soundId: 'pop', volume: 0, mode: 'start' };
+  const { offsetSeconds, ...sound } = stored;
+  const layers = (normalizeGraphicLayers(clip.textGraphicLayers, clip.textStyle) ?? []).map((layer) =>
+    recipeLayer(layer as unknown as Record<string, unknown>, undefined, rate),
+  );
+  const runs = normalizeTextRuns(text, clip.textRuns) ?? [];
+  return normalizeRecipe({
+    schemaVersion: 1,
+    authorFps: rate,
+    motion: clipMotionToRecipe({ enterAnimation: clip.enterAnimation, exitAnimation: clip.exitAnimation, loopAnimation: clip.loopAnimation }, rate),
+    sound: { ...sound, offsetFrames: Math.round((offsetSeconds ?? 0) * rate) },
+    dynamicCaption: normalizeDynamicCaption(text, clip.dynamicCaption),
+    graphicLayers: layers,
+    stickers: Array.isArray(clip.textCardStickers) ? structuredClone(clip.textCardStickers) : [],
+    textRunRules: runs.map((run, index) => ({ id: `rule_${index}`, kind: 'literal', text: text.slice(run.startOffset, run.endOffset), style: run.style })),
+    layoutVariants: {},
+    dependencies: {
+      fonts: [{ family: style.fontFamily || 'PingFang TC', weight: style.fontWeight || '600', source: '使用者現有字型', license: '使用者保留原字型授權' }],
+    },
+  });
 }
