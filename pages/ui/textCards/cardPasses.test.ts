@@ -106,3 +106,39 @@ describe('dynamic caption looks', () => {
     expect(chars('stroke:s1').some((node) => node.style?.['background-image'] !== undefined)).toBe(false);
   });
 });
+
+describe('lighting', () => {
+  const lit = (lighting: Record<string, unknown>, extra: Record<string, unknown> = {}) =>
+    card({
+      style: {
+        color: '#ffffff',
+        strokes: [{ id: 's1', enabled: true, color: '#000000', width: 4, opacity: 1, order: 0 }],
+        shadows: [],
+        lighting: { enabled: true, onFace: false, onBorder: false, onSides: false, onBevel: false, width: 6, ...lighting },
+      },
+      clipExtra: extra,
+    });
+  const filterIds = (root: PaintElement) =>
+    all(root)
+      .filter((node) => node.tag === 'filter')
+      .map((node) => String(node.attrs?.id));
+  const filterOf = (root: PaintElement, key: string) => /url\(#([^)]+)\)/.exec(String(layerOf(root, key).style?.filter))?.[1];
+
+  it('lights the face with a layer above the fill whose filter is defined once', () => {
+    const root = lit({ onFace: true });
+    const face = layerOf(root, 'light-face');
+    expect(Number(face.style?.['z-index'])).toBe(Number(layerOf(root, 'fill').style?.['z-index']) + 1);
+    expect(face.style?.color).toBe('#000000');
+    expect(filterIds(root)).toContain(filterOf(root, 'light-face'));
+  });
+
+  it('lights strokes and extruded sides only when asked, each through a defined filter', () => {
+    const root = lit({ onBorder: true, onSides: true }, { advancedText: { extrusionEnabled: true, extrusionDepth: 8 } });
+    expect(filterIds(root)).toContain(filterOf(root, 'stroke:s1'));
+    expect(filterIds(root)).toContain(filterOf(root, 'ordered-extrusion'));
+    expect(all(root).some((node) => node.key === 'light-face')).toBe(false);
+    const off = lit({ enabled: false, onFace: true, onBorder: true });
+    expect(all(off).some((node) => node.key === 'light-face')).toBe(false);
+    expect(layerOf(off, 'stroke:s1').style?.filter).toBeUndefined();
+  });
+});

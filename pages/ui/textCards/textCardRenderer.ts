@@ -16,6 +16,7 @@ import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspect
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
+import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
 import { hiddenSvg } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
 import {
@@ -378,6 +379,12 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(props.text).length, outsideStrokeWidth: d.outside };
   const shape = { ...font, color: '#000000', '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px #000000` };
 
+  const lighting = isLightingActive(style.lighting) ? style.lighting : undefined;
+  const faceLight = lighting?.onFace ? faceLightingParams(lighting) : undefined;
+  const sidesLight = lighting?.onSides && d.advanced.extrusionEnabled ? sidesLightingParams(lighting, d.advanced.extrusionDepth, s) : undefined;
+  const borderLight = (stroke: TextStroke) => (lighting?.onBorder ? borderLightingParams(lighting, stroke.width) : undefined);
+  const lightFilter = (params: ReturnType<typeof faceLightingParams> | undefined): CssProperties => (params ? { filter: `url(#${lightingFilterId(params)})` } : {});
+  defs.push(...LightingFilters([faceLight, sidesLight, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => borderLight(stroke))]));
   if (style.glow.enabled && style.glow.opacity > 0 && style.glow.blur > 0) {
     const spec = glowFilterSpec(style.glow, metrics);
     defs.push(...GlowFilters([spec]));
@@ -416,11 +423,11 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         tag: 'span',
         key: 'ordered-extrusion',
         attrs: { 'data-layer': 'ordered-extrusion', 'data-vanish-x': vx, 'data-vanish-y': vy },
-        style: { display: 'grid', 'grid-area': '1 / 1', 'z-index': index, position: 'relative' },
+        style: { display: 'grid', 'grid-area': '1 / 1', 'z-index': index, position: 'relative', ...lightFilter(sidesLight) },
         children: copies,
       });
     } else {
-      layers.push(layer('ordered-extrusion', index, text(), { ...sideFont, 'text-shadow': obliqueExtrusionShadow(d.advanced, s) }));
+      layers.push(layer('ordered-extrusion', index, text(), { ...sideFont, 'text-shadow': obliqueExtrusionShadow(d.advanced, s), ...lightFilter(sidesLight) }));
     }
   }
   for (const { stroke, layerStyle } of orderedStrokeLayers(style.strokes)) {
@@ -444,6 +451,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
             '-webkit-text-stroke': `${fixed(width, 3)}px ${color}`,
             'stroke-linejoin': 'round',
             opacity: stroke.opacity,
+            ...lightFilter(borderLight(stroke)),
           },
           data,
         ),
@@ -458,7 +466,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
           textStyle: font,
           fontSize: style.fontSize,
           lineHeight: style.lineHeight,
-          wrapperStyle: { ...layerStyle, 'grid-area': '1 / 1', 'z-index': index, opacity: stroke.opacity },
+          wrapperStyle: { ...layerStyle, 'grid-area': '1 / 1', 'z-index': index, opacity: stroke.opacity, ...lightFilter(borderLight(stroke)) },
           data,
         }),
         key,
@@ -475,6 +483,16 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       { class: 'subtitle-text-fill selectable-subtitle-text' },
     ),
   );
+  if (faceLight)
+    layers.push(
+      layer(
+        'light-face',
+        (order.get('fill') ?? 1) + 1,
+        text(),
+        { ...font, color: '#000000', ...lightFilter(faceLight), opacity: 1 },
+        { class: 'subtitle-text-stroke', 'aria-hidden': 'true' },
+      ),
+    );
 
   const opacity = style.opacity * d.motion.opacity;
   const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, layers, {
