@@ -451,5 +451,18 @@ TEST_F(PixelTrackingTest, RequestKeysAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(parse_pixel_tracking_request(without).error(), "missing field `trackScale`");
 }
 
+// Two jobs under one request id (a page that reuses an id for its next run while the first ends):
+// the older job ending keeps the newer one stoppable, and a stop reaches only the newer job.
+TEST(PixelTrackingCancellation, AnEndingJobLeavesANewerJobUnderTheSameIdStoppable) {
+  const CancelFlag older = register_cancellation("shared-id");
+  const CancelFlag newer = register_cancellation("shared-id");
+  remove_cancellation("shared-id", older);
+  EXPECT_TRUE(cancel_pixel_tracking("shared-id"));
+  EXPECT_TRUE(newer->load());
+  EXPECT_FALSE(older->load());
+  remove_cancellation("shared-id", newer);
+  EXPECT_FALSE(cancel_pixel_tracking("shared-id"));
+}
+
 }  // namespace
 }  // namespace korvel::preview
