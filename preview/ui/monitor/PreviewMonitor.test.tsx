@@ -1,13 +1,16 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { mount } from '../../../app/ui/root/testing/mount';
+import { mount, settle } from '../../../app/ui/root/testing/mount';
+import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
+import { normalizeProjectDocument } from '../../../project/ui/model/document';
 import type { PlaybackRequest, TransportAction } from './monitorModel';
 import { PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
   document.body.innerHTML = '';
 });
 
@@ -103,6 +106,36 @@ describe('preview monitor', () => {
     }
     expect(section().dataset.playing).toBe('false');
     expect(state.sourceFrame).toBe(60);
+    await view.unmount();
+  });
+
+  it.each([
+    { name: 'prepares the first frame of the next clip for the cut when the setting is on', enabled: true, prepared: ['/m/walk.mp4'] },
+    { name: 'prepares none when it is off', enabled: false, prepared: [] },
+  ])('next-clip still: $name', async ({ enabled, prepared }) => {
+    const shell = installFakeShell(() => ({ outputPath: '/proj/cache/native-video-frames/0.jpg', width: 1280, height: 720 }));
+    const program = normalizeProjectDocument({
+      id: 'p',
+      fps: 30,
+      projectRootPath: '/proj',
+      tracks: [{ id: 'v1' }],
+      assets: [
+        { id: 'cam', type: 'video', path: '/m/cam.mp4', durationFrames: 600 },
+        { id: 'walk', type: 'video', path: '/m/walk.mp4', durationFrames: 600 },
+      ],
+      clips: [
+        { id: 'cam_v', assetId: 'cam', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+        { id: 'walk_v', assetId: 'walk', trackId: 'v1', timelineStartFrame: 60, sourceInFrame: 0, sourceOutFrame: 60 },
+      ],
+    });
+    const { view } = await monitor({
+      project: program as never,
+      durationFrames: 120,
+      pageMedia: {},
+      playbackSettings: { macosGpuDecodeEnabled: enabled, previewQuality: 'medium' },
+    });
+    await settle();
+    expect(shell.calls.filter((call) => call.command === 'prepare_native_video_frame').map((call) => (call.args as { sourcePath: string }).sourcePath)).toEqual(prepared);
     await view.unmount();
   });
 
