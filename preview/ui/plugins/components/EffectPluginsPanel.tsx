@@ -4,6 +4,7 @@ import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { Track } from '../../../../project/ui/model/tracks.ts';
 import { rescanExecPlugins, useExecPlugins } from '../execPluginRegistry.ts';
 import { ExecPluginEffectPanel } from './ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
+import { NativeEffectsList } from './NativeEffectsList/NativeEffectsList.tsx';
 
 export interface EffectPluginsPanelProps {
   readonly clip: Clip | undefined;
@@ -34,6 +35,7 @@ export function EffectPluginsPanel({ clip, tracks, onUpdateClip }: EffectPlugins
           .filter((info) => typeof (info.manifest as { id?: unknown } | null)?.id === 'string')
           .map((info) => <ExecPluginEffectPanel key={info.dir} info={info} clip={clip} onUpdateClip={onUpdateClip} />)
       )}
+      {usable && <NativeEffectsList clip={clip} locked={track?.locked === true} onUpdateClip={onUpdateClip} />}
     </div>
   );
 }
