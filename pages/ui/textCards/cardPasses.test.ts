@@ -142,3 +142,30 @@ describe('lighting', () => {
     expect(layerOf(off, 'stroke:s1').style?.filter).toBeUndefined();
   });
 });
+
+describe('inner shadow', () => {
+  const styled = (innerShadow: Record<string, unknown>) =>
+    card({ style: { color: '#ffffff', strokes: [{ id: 's1', enabled: true, color: '#000000', width: 4, opacity: 1, order: 0 }], shadows: [], innerShadow } });
+
+  it('draws over a copy of its target layer, one index above it, through a defined filter', () => {
+    for (const [target, host] of [
+      [undefined, 'fill'],
+      ['stroke:s1', 'stroke:s1'],
+      ['stroke:gone', 'fill'],
+    ] as const) {
+      const root = styled({ enabled: true, blur: 8, opacity: 0.5, ...(target ? { target } : {}) });
+      const group = layerOf(root, 'surface-innerShadow');
+      expect(group.attrs?.class).toBe('subtitle-text-surface-group');
+      expect(Number(group.style?.['z-index'])).toBe(Number(layerOf(root, host).style?.['z-index']) + 1);
+      expect((group.children?.[0] as PaintElement).attrs?.['data-layer']).toBe(host);
+      const id = /url\(#([^)]+)\)/.exec(String(group.style?.filter))?.[1];
+      expect(all(root).some((node) => node.tag === 'filter' && node.attrs?.id === id)).toBe(true);
+    }
+  });
+
+  it('draws nothing when off or fully transparent', () => {
+    for (const innerShadow of [{ enabled: false }, { enabled: true, opacity: 0 }]) {
+      expect(all(styled(innerShadow)).some((node) => node.key === 'surface-innerShadow')).toBe(false);
+    }
+  });
+});

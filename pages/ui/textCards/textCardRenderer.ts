@@ -33,6 +33,7 @@ import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
 import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
 import { PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
+import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceTarget } from '../textPaint/surfaces.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
 
 export interface CanvasSize {
@@ -494,8 +495,19 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       ),
     );
 
+  const inner = style.innerShadow?.enabled && style.innerShadow.opacity > 0 ? innerShadowSurfaceSpec(style.innerShadow, metrics) : undefined;
+  if (inner) {
+    defs.push(...SurfaceFilters([inner]));
+    layers.push({
+      tag: 'span',
+      key: 'surface-innerShadow',
+      attrs: { 'data-surface-target': surfaceTarget(style, 'innerShadow', d.advanced.extrusionEnabled) },
+      style: { filter: `url(#${surfaceFilterId(inner)})` },
+    });
+  }
+
   const opacity = style.opacity * d.motion.opacity;
-  const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, layers, {
+  const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, SurfaceGroups(layers), {
     display: 'inline-grid',
     position: 'relative',
     'text-align': style.align,
