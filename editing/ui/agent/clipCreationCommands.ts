@@ -1,5 +1,6 @@
 // Agent commands that bring material onto the timeline (source ranges, asset entries, text clips,
 // copies, freeze frames), swap a clip's media and change clip properties and keyframes.
+import { ProjectChangedError } from '../../../project/ui/actions/projectSwitchGuard.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import { stampUpdatedAt } from '../../../project/ui/model/document.ts';
@@ -274,6 +275,8 @@ export const clipCreationCommands: CommandTable = {
     try {
       made = await timelineMenuServices(scope.session).insertFreezeFrame(clipId, frame, { throwOnError: true });
     } catch (error) {
+      // A project switched or edited while the frame was taken keeps its code and data for the agent.
+      if (error instanceof ProjectChangedError) throw error;
       throw new AgentCommandError(errorText(error, '無法建立靜止畫格（播放頭位置沒有影片，或取出畫格失敗）。'));
     }
     if (!made) throw new AgentCommandError('無法建立靜止畫格（播放頭位置沒有影片，或取出畫格失敗）。');

@@ -3,10 +3,14 @@
 // its result asks whether the project was switched (a new epoch or another project id) or edited (a
 // different document object) meanwhile. Either refusal carries the project-changed code.
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
-import { AgentCommandError, PROJECT_CHANGED_CODE } from './agentCommand.ts';
+import {
+  createProjectSwitchGuard as createSharedGuard,
+  PROJECT_EDITED_MESSAGE,
+  PROJECT_REPLACED_MESSAGE,
+  type ProjectSwitchGuard,
+} from '../../../project/ui/actions/projectSwitchGuard.ts';
 
-export const PROJECT_SWITCHED_MESSAGE = '工作期間已切換或重新開啟專案，結果未套用到目前專案。';
-export const PROJECT_EDITED_MESSAGE = '工作期間專案已有新修改，結果未覆蓋目前內容。請重新讀取狀態。';
+export { PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE as PROJECT_SWITCHED_MESSAGE };
 
 /** One token object per page, replaced whenever a whole project is installed. */
 export interface ProjectEpoch {
@@ -25,24 +29,9 @@ export function createProjectEpoch(): ProjectEpoch {
   };
 }
 
-export interface ProjectSwitchGuard {
-  /** Fails when the project was switched or reopened since the guard was made. */
-  assertSession(data?: unknown): void;
-  /** Also fails when the document is no longer the one at the start. */
-  assertSnapshot(data?: unknown): void;
-}
+export type { ProjectSwitchGuard };
 
+/** The guard of a long agent job: the page's project epoch is its session token. */
 export function createProjectSwitchGuard(epoch: ProjectEpoch, document: () => ProjectDocument): ProjectSwitchGuard {
-  const token = epoch.current();
-  const started = document();
-  const assertSession = (data?: unknown): void => {
-    if (epoch.current() !== token || document().id !== started.id) throw new AgentCommandError(PROJECT_SWITCHED_MESSAGE, PROJECT_CHANGED_CODE, data);
-  };
-  return {
-    assertSession,
-    assertSnapshot(data) {
-      assertSession(data);
-      if (document() !== started) throw new AgentCommandError(PROJECT_EDITED_MESSAGE, PROJECT_CHANGED_CODE, data);
-    },
-  };
+  return createSharedGuard(epoch.current, document);
 }

@@ -7,6 +7,7 @@ import { isFiniteNumber, isRecord, nonBlankText } from '../model/records';
 import { assetsForDroppedPaths, placeDroppedAssets, type DropEditMode, type DropTarget, type PlaceClip } from '../drops/timelinePlacement';
 import { legacyProjectMovedMessage, projectSavedMessage, saveProject } from './saveChoice';
 import { confirmSavePrompt, type SavePromptRequest } from './savePrompt';
+import { createProjectSwitchGuard, guardHolds, type ProjectSwitchGuard } from './projectSwitchGuard';
 
 export type ImportStatus = 'idle' | 'loading' | 'success' | 'error';
 
@@ -84,14 +85,7 @@ export function newProjectMessage(actionKey: (action: string) => string): string
 }
 export const SAVE_RACE_MESSAGE = '存檔期間有新的修改；較早版本已寫入磁碟，目前畫面仍保留新修改。請再儲存一次。';
 export const SAVE_AS_RACE_MESSAGE = '另存期間有新的修改；副本已建立，目前畫面仍保留新修改。請再儲存一次。';
-export const PROJECT_CHANGED_CODE = 'project_changed_during_command';
-export const PROJECT_REPLACED_MESSAGE = '工作期間已切換或重新開啟專案，結果未套用到目前專案。';
-export const PROJECT_EDITED_MESSAGE = '工作期間專案已有新修改，結果未覆蓋目前內容。請重新讀取狀態。';
-
-/** The failure of a guard: the project was replaced or changed while an action waited. */
-export class ProjectChangedError extends Error {
-  readonly code = PROJECT_CHANGED_CODE;
-}
+export { PROJECT_CHANGED_CODE, PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE, ProjectChangedError } from './projectSwitchGuard';
 
 function filePathOf(project: unknown): string | undefined {
   return isRecord(project) ? nonBlankText(project.projectFilePath) : undefined;
@@ -116,31 +110,9 @@ function failureText(error: unknown, fallback: string): string {
   return message.trim() ? message : fallback;
 }
 
-/** A snapshot of the project at the start of a long action. */
-interface ProjectGuard {
-  /** The project was neither replaced nor given another id meanwhile. */
-  identityHolds(): boolean;
-  /** Nothing about the project changed meanwhile. */
-  snapshotHolds(): boolean;
-  /** Throws `ProjectChangedError` unless the identity holds. */
-  checkIdentity(): void;
-  /** Throws `ProjectChangedError` unless the snapshot holds. */
-  checkSnapshot(): void;
-}
-
-function takeGuard(host: ProjectActionHost): ProjectGuard {
-  const project = host.current();
-  const replacements = host.replacementCount();
-  const identityHolds = () => host.replacementCount() === replacements && host.current().id === project.id;
-  const snapshotHolds = () => identityHolds() && host.current() === project;
-  const checkIdentity = () => {
-    if (!identityHolds()) throw new ProjectChangedError(PROJECT_REPLACED_MESSAGE);
-  };
-  const checkSnapshot = () => {
-    checkIdentity();
-    if (!snapshotHolds()) throw new ProjectChangedError(PROJECT_EDITED_MESSAGE);
-  };
-  return { identityHolds, snapshotHolds, checkIdentity, checkSnapshot };
+/** The switch guard of an action that waits: the replacement count is the page's session token. */
+function takeGuard(host: ProjectActionHost): ProjectSwitchGuard {
+  return createProjectSwitchGuard(host.replacementCount, host.current);
 }
 
 function hasContent(project: ProjectDocument): boolean {
@@ -265,7 +237,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
         host.setStatus('idle', '');
         return { kind: 'cancelled' };
       }
-      if (!guard.snapshotHolds()) {
+      if (!guardHolds(() => guard.assertSnapshot())) {
         host.setStatus('error', saveAs ? SAVE_AS_RACE_MESSAGE : SAVE_RACE_MESSAGE);
         return { kind: 'raced' };
       }
@@ -287,7 +259,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     const guard = takeGuard(host);
     try {
       const answered = await call(host.current());
-      guard.checkIdentity();
+      guard.assertSession();
       const { project, added } = mergeImportedAssets(host.current(), answered);
       if (project !== host.current()) host.updateProject(project);
       const first = added[0];
@@ -342,7 +314,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       host.setStatus('loading', '正在檢查復原版本...');
       try {
         const version = await commands.loadProjectRecoveryVersion({ projectPath, versionPath });
-        guard.checkSnapshot();
+        guard.assertSnapshot();
         const opened = host.replaceProject(version);
         host.setStatus('success', `已開啟「${opened.name || UNTITLED_PROJECT_NAME}」。原專案檔仍在原位；請檢查後用「另存專案」保存副本。`);
         return true;
@@ -361,7 +333,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
       const guard = takeGuard(host);
       try {
         const answered = await commands.importMediaPaths({ project: host.current(), paths, copyFiles: false });
-        guard.checkIdentity();
+        guard.assertSession();
         const { project } = mergeImportedAssets(host.current(), answered);
         if (project !== host.current()) host.updateProject(project);
         const result = placeDroppedAssets(assetsForDroppedPaths(paths, project.assets), target, editMode, timeline.placeClip);

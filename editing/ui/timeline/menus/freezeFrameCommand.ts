@@ -2,7 +2,8 @@
 // a video clip into the project's media folder, the still is imported by reference and inserted for
 // two seconds. The project may change while the core works; the result is then not applied.
 import { isRecord } from '../../../../project/ui/model/records.ts';
-import { mergeImportedAssets, PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE } from '../../../../project/ui/actions/projectActions.ts';
+import { mergeImportedAssets } from '../../../../project/ui/actions/projectActions.ts';
+import { createProjectSwitchGuard, ProjectChangedError } from '../../../../project/ui/actions/projectSwitchGuard.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { editReasonMessage } from '../ops/index.ts';
@@ -46,10 +47,12 @@ export function createFreezeFrameCommand(session: EditorSession, commands: Freez
     options: { readonly throwOnError?: boolean } = {},
   ): Promise<FreezeFrameAnswer | undefined> {
     const started = editor.document;
-    const guard = () => {
-      if (editor.document.id !== started.id) throw new FreezeRefusal(PROJECT_REPLACED_MESSAGE);
-      if (editor.document !== started) throw new FreezeRefusal(PROJECT_EDITED_MESSAGE);
-    };
+    // The editor holds no session token of its own: another project id counts as a switch.
+    const switchGuard = createProjectSwitchGuard(
+      () => undefined,
+      () => editor.document,
+    );
+    const guard = () => switchGuard.assertSnapshot();
     try {
       const at = Math.max(0, Math.round(typeof frame === 'number' && Number.isFinite(frame) ? frame : editor.playheadFrame));
       const named = clipId === undefined ? undefined : started.clips.find((clip) => clip.id === clipId);
@@ -94,7 +97,7 @@ export function createFreezeFrameCommand(session: EditorSession, commands: Freez
     } catch (error) {
       if (options.throwOnError) throw error;
       const detail = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-      context.refuse(error instanceof FreezeRefusal ? detail : `建立靜止畫格失敗：${detail || '未知原因'}`);
+      context.refuse(error instanceof FreezeRefusal || error instanceof ProjectChangedError ? detail : `建立靜止畫格失敗：${detail || '未知原因'}`);
       return undefined;
     }
   };
