@@ -117,7 +117,8 @@ describe('page media stage', () => {
     }));
     const mounted = await mount(<PageMediaStage {...props} nativeFramesEnabled previewQuality="medium" />);
     await settle();
-    expect(shell.calls).toEqual([
+    // The stage also asks for the plug-in list once; only the frame requests matter here.
+    expect(shell.calls.filter((call) => call.command !== 'list_effect_plugins')).toEqual([
       { command: 'prepare_native_video_frame', args: { sourcePath: '/m/walk.mp4', projectRootPath: '/proj', assetId: 'walk', sourceSeconds: 0, maxEdge: 1280 } },
     ]);
     await mounted.rerender(<PageMediaStage {...props} nativeFramesEnabled previewQuality="medium" playing frame={59} />);
