@@ -18,6 +18,7 @@ describe('clip patches', () => {
     [{ audio: { channelMode: 'mono' } }, '不支援的聲道填軌模式：mono'],
     [{ textStyle: { strokes: [{ width: 500 }] } }, 'textStyle.strokes[0].width 必須在 0 到 300 之間。'],
     [{ textStyle: { fontWeight: '500' } }, '不支援的字重：500'],
+    [{ textStyle: { bevel: { shininess: 0 } } }, 'textStyle.bevel.shininess 必須在 1 到 128 之間。'],
     [{ trackMatte: { sourceClipId: 'c1', channel: 'rgb' } }, 'trackMatte.channel 必須是 alpha 或 luma。'],
     [{ transition: { type: 'nope', durationFrames: 'x' } }, "transition 必須是 { type: 'dissolve' | 'dipToBlack' | 'dipToWhite', durationFrames: number } 或 null。"],
   ])('%j is refused', (patch, message) => {
@@ -51,6 +52,12 @@ describe('clip patches', () => {
     ],
     ['shadow', { shadow: { intensity: 3 } }, { intensity: 3, y: 3 }],
     ['gradient', { gradient: { colors: ['#fff', '#000'], type: 'radial', centerX: 20, stops: [0, 100] } }, { type: 'radial', centerX: 20, stops: [0, 100] }],
+    [
+      'bevel',
+      { bevel: { style: 'weird', profile: 'cove', technique: 'chisel', shininess: 64, target: 'fill', junk: 1 } },
+      { enabled: false, depth: 2, highlightColor: '#ffffff', profile: 'cove', technique: 'chisel', shininess: 64, target: 'fill' },
+    ],
+    ['innerShadow', { innerShadow: { enabled: true, junk: 1 } }, { enabled: true, color: '#000000', blur: 8 }],
   ])('%s is read by the shared text-style rules', (key, textStyle, want) => {
     const style = parseClipPatch({ textStyle }).textStyle as Record<string, unknown>;
     if (want === undefined) expect(style[key]).toBeUndefined();

@@ -197,8 +197,41 @@ function parseGradient(raw: unknown): JsonRecord {
 
 function parseObjectPart(raw: unknown, name: string, ranges: readonly (readonly [string, number, number, number])[]): JsonRecord {
   if (!isRecord(raw)) throw new AgentCommandError(`textStyle.${name} 必須是物件。`);
-  const out: Record<string, unknown> = { ...raw, enabled: raw.enabled === true };
+  const out: Record<string, unknown> = { enabled: raw.enabled === true };
   for (const [key, min, max, fallback] of ranges) out[key] = raw[key] === undefined ? fallback : numberIn(raw[key], `textStyle.${name}.${key}`, min, max);
+  return out;
+}
+
+/** The layer a bevel or inner shadow targets: the first 80 characters of a non-empty text. */
+const styleTarget = (value: unknown): JsonRecord => (typeof value === 'string' && value.trim() !== '' ? { target: value.slice(0, 80) } : {});
+
+const BEVEL_OPTIONAL_RANGES: readonly (readonly [string, number, number])[] = [
+  ['width', 0, 100],
+  ['strength', 0, 300],
+  ['altitude', 0, 90],
+  ['highlightOpacity', 0, 1],
+  ['shadowOpacity', 0, 1],
+  ['shininess', 1, 128],
+  ['specular', 0, 3],
+];
+
+/** A bevel's colours, target and the look choices kept only at their known values. */
+function parseBevelExtras(raw: JsonRecord): JsonRecord {
+  const out: Record<string, unknown> = {
+    highlightColor: textOr(raw.highlightColor, '#ffffff'),
+    shadowColor: textOr(raw.shadowColor, '#000000'),
+    ...styleTarget(raw.target),
+  };
+  if (raw.style === 'outer' || raw.style === 'emboss' || raw.style === 'pillow') out.style = raw.style;
+  if (raw.direction === 'down') out.direction = 'down';
+  if (raw.technique === 'chisel') out.technique = 'chisel';
+  for (const [key, min, max] of BEVEL_OPTIONAL_RANGES) {
+    const value = optionalNumberIn(raw[key], `textStyle.bevel.${key}`, min, max);
+    if (value !== undefined) out[key] = value;
+  }
+  if (raw.useGlobalLight === true) out.useGlobalLight = true;
+  if (raw.engine === 'profile') out.engine = 'profile';
+  if (typeof raw.profile === 'string' && ['round', 'chamfer', 'step', 'groove', 'inflate', 'cove'].includes(raw.profile)) out.profile = raw.profile;
   return out;
 }
 
@@ -266,20 +299,28 @@ export function parseTextStylePatch(raw: unknown): JsonRecord | undefined {
   if (source.backgroundBox !== undefined) out.backgroundBox = parseBackgroundBox(source.backgroundBox);
   if (source.gradient !== undefined) out.gradient = parseGradient(source.gradient);
   if (source.bevel !== undefined) {
-    out.bevel = parseObjectPart(source.bevel, 'bevel', [
-      ['depth', 0, 20, 2],
-      ['size', 0, 40, 2],
-      ['angle', 0, 360, 45],
-      ['opacity', 0, 1, 0.6],
-    ]);
+    out.bevel = {
+      ...parseObjectPart(source.bevel, 'bevel', [
+        ['depth', 0, 20, 2],
+        ['size', 0, 40, 2],
+        ['angle', 0, 360, 45],
+        ['opacity', 0, 1, 0.6],
+      ]),
+      ...parseBevelExtras(recordOf(source.bevel)),
+    };
   }
   if (source.innerShadow !== undefined) {
-    out.innerShadow = parseObjectPart(source.innerShadow, 'innerShadow', [
-      ['blur', 0, 80, 8],
-      ['opacity', 0, 1, 0.5],
-      ['x', -100, 100, 0],
-      ['y', -100, 100, 0],
-    ]);
+    const innerShadow = recordOf(source.innerShadow);
+    out.innerShadow = {
+      ...parseObjectPart(source.innerShadow, 'innerShadow', [
+        ['blur', 0, 80, 8],
+        ['opacity', 0, 1, 0.5],
+        ['x', -100, 100, 0],
+        ['y', -100, 100, 0],
+      ]),
+      color: textOr(innerShadow.color, '#000000'),
+      ...styleTarget(innerShadow.target),
+    };
   }
   if (source.decorations !== undefined) out.decorations = normalizeTextDecorations(source.decorations) ?? [];
   if (source.lighting !== undefined) out.lighting = normalizeTextLighting({ enabled: true, ...recordOf(source.lighting) });
