@@ -169,3 +169,21 @@ describe('inner shadow', () => {
     }
   });
 });
+
+describe('texture', () => {
+  const textured = (texture: Record<string, unknown>, hiddenEffects: string[] = []) =>
+    card({ style: { color: '#ffffff', strokes: [], shadows: [], texture: { enabled: true, opacity: 1, ...texture }, hiddenEffects } });
+
+  it('paints stripes over the fill in a layer of the fill index, clipped to the text', () => {
+    const root = textured({ kind: 'stripes', width: 10, gap: 30, color: '#ff0000' });
+    const layer = layerOf(root, 'texture');
+    expect(layer.attrs?.class).toBe('subtitle-text-stroke subtitle-text-texture');
+    expect(layer.style?.['z-index']).toBe(layerOf(root, 'fill').style?.['z-index']);
+    expect(String(layer.style?.['background-image'])).toContain('linear-gradient');
+    expect(textOf(layer)).toBe('abcdef');
+  });
+
+  it('draws no texture layer while the fill is hidden', () => {
+    expect(all(textured({ kind: 'stripes' }, ['fill'])).some((node) => node.key === 'texture')).toBe(false);
+  });
+});

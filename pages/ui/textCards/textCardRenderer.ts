@@ -20,6 +20,7 @@ import { borderLightingParams, faceLightingParams, isLightingActive, LightingFil
 import { hiddenSvg } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
 import {
+  drawsFillTexture,
   fillLayerOpacity,
   gradientCss,
   isGradientUsable,
@@ -33,6 +34,7 @@ import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
 import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
 import { PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
+import { textureLayerStyle } from '../textPaint/textureLayer.ts';
 import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceTarget } from '../textPaint/surfaces.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
 
@@ -63,6 +65,8 @@ export interface TextOverlayProps {
   /** The clip transform at the frame. */
   readonly transform?: { readonly xPercent?: number; readonly yPercent?: number; readonly rotation?: number; readonly scale?: number; readonly opacity?: number };
   readonly chunkPass?: ChunkPass;
+  /** The text stack's size as the page measured it, in display pixels. */
+  readonly measuredSize?: { readonly width: number; readonly height: number };
 }
 
 interface TextChunk {
@@ -315,9 +319,22 @@ export function styledRuns(text: string, runs: readonly TextRun[]): StyledRun[] 
 }
 
 /** The text of one layer: spans per character where anything differs per character, one span per styled run, grouped by chunks. */
-function layerText(props: TextOverlayProps, d: Derived, chunks: readonly TextChunk[], layerKind: LayerKind = { kind: 'shape' }): PaintChild[] {
+function layerText(
+  props: TextOverlayProps,
+  d: Derived,
+  chunks: readonly TextChunk[],
+  layerKind: LayerKind = { kind: 'shape' },
+  charPaint?: (char: string, style: CssProperties) => CssProperties | undefined,
+): PaintChild[] {
   const karaoke = d.karaoke && (layerKind.kind === 'fill' ? d.karaoke.fill : d.karaoke.other);
-  const spans = needsCharSpans(d) ? charSpans(props.text, d, karaoke && ((offset, char) => cssDeclarations(karaoke(offset, char, {})))) : undefined;
+  const charStyle =
+    karaoke || charPaint
+      ? (offset: number, char: string): CssProperties => {
+          const base = karaoke ? cssDeclarations(karaoke(offset, char, {})) : {};
+          return charPaint?.(char, base) ?? base;
+        }
+      : undefined;
+  const spans = needsCharSpans(d) || charPaint ? charSpans(props.text, d, charStyle) : undefined;
   const plain = (start: number, end: number): PaintChild[] =>
     spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
   const runs = styledRuns(props.text, d.runs);
@@ -374,7 +391,8 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   const font = fontCss(style, boxed);
   const order = buildPaintOrderMap(style);
   const chunks = textChunksOf(props.clip, props.text);
-  const text = (layerKind?: LayerKind) => layerText(props, d, chunks, layerKind);
+  const text = (layerKind?: LayerKind, charPaint?: (char: string, style: CssProperties) => CssProperties | undefined) =>
+    layerText(props, d, chunks, layerKind, charPaint);
   const defs: PaintElement[] = [];
   const layers: PaintElement[] = [];
   const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(props.text).length, outsideStrokeWidth: d.outside };
@@ -484,6 +502,29 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       { class: 'subtitle-text-fill selectable-subtitle-text' },
     ),
   );
+  if (drawsFillTexture(style)) {
+    const count = Math.max(1, Array.from(props.text).length);
+    const lineHeight = typeof style.lineHeight === 'number' ? style.lineHeight : 1.18;
+    const texture = textureLayerStyle(style.texture, {
+      fontPx: style.fontSize,
+      lineHeight,
+      // Until the page measures the stack, the texture is sized to the text's likely extent.
+      layerSize: props.measuredSize ?? { width: style.fontSize * count * 0.7, height: style.fontSize * Math.max(0.8, lineHeight) },
+      inlineBlockChars: Math.abs(d.advanced.curve) > 0.01 || d.motion.charState !== undefined,
+    });
+    layers.push(
+      layer(
+        'texture',
+        order.get('fill') ?? 1,
+        text({ kind: 'texture' }, (char, charCss) => texture.charStyle(char, charCss)),
+        { ...font, ...texture.layerStyle },
+        {
+          class: 'subtitle-text-stroke subtitle-text-texture',
+          'aria-hidden': 'true',
+        },
+      ),
+    );
+  }
   if (faceLight)
     layers.push(
       layer(
