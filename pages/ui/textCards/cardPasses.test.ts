@@ -187,3 +187,27 @@ describe('texture', () => {
     expect(all(textured({ kind: 'stripes' }, ['fill'])).some((node) => node.key === 'texture')).toBe(false);
   });
 });
+
+describe('gold dust', () => {
+  const dusty = (clipExtra: Record<string, unknown>, goldDust: Record<string, unknown> = { enabled: true, amount: 60 }) =>
+    card({ clipExtra, playheadFrame: 45, style: { color: '#ffffff', strokes: [], shadows: [], goldDust } });
+  const dust = (root: PaintElement) => all(root).find((node) => node.attrs?.class === 'subtitle-gold-dust');
+  const circles = (root: PaintElement) => JSON.stringify(dust(root)?.children);
+
+  it('sparkles in the plane, seeded by the clip, or by the title a layer belongs to', () => {
+    const one = dusty({ id: 'a' });
+    expect(dust(one)?.children?.length).toBeGreaterThan(3);
+    expect((dust(one)?.children?.[0] as PaintElement).attrs?.fill).toBe('#ffd36a');
+    expect(circles(dusty({ id: 'a' }))).toBe(circles(one));
+    expect(circles(dusty({ id: 'b' }))).not.toBe(circles(one));
+    expect(circles(dusty({ id: 'a::layer', textRenderParentId: 'a' }))).toBe(circles(one));
+  });
+
+  it('is not drawn when off, and never by a chunk pass', () => {
+    expect(dust(dusty({ id: 'a' }, { enabled: false }))).toBeUndefined();
+    const chunked = dusty({ id: 'a', textChunks: [{ id: 'c1', startOffset: 0, endOffset: 2, enterAnimation: { enabled: true, type: 'fade' } }] });
+    const passes = all(chunked).filter((node) => node.attrs?.class === 'subtitle-perspective-plane');
+    expect(passes).toHaveLength(2);
+    expect(passes.map((pass) => all(pass).some((node) => node.attrs?.class === 'subtitle-gold-dust'))).toEqual([true, false]);
+  });
+});

@@ -15,6 +15,7 @@ import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.t
 import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
+import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
 import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
 import { hiddenSvg } from '../textPaint/lightWipe.ts';
@@ -594,13 +595,52 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     'justify-content': placement.justifyContent ?? 'center',
     ...(props.transform?.opacity !== undefined && props.transform.opacity < 1 ? { opacity: props.transform.opacity } : {}),
   });
+  const dust = goldDustLayer(props, d.designStyle, s);
   const passAttrs: Record<string, string> =
     props.chunkPass?.kind === 'chunk' ? { 'data-text-chunk-pass': props.chunkPass.chunkId } : { 'data-text-clip-id': props.clip.id };
-  return el('div', { class: 'subtitle-perspective-plane', ...passAttrs }, [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), preview], {
-    position: 'absolute',
-    inset: '0',
-    ...(props.chunkPass?.kind === 'chunk' ? { 'pointer-events': 'none' } : {}),
-  });
+  return el(
+    'div',
+    { class: 'subtitle-perspective-plane', ...passAttrs },
+    [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), ...(dust ? [dust] : []), preview],
+    {
+      position: 'absolute',
+      inset: '0',
+      ...(props.chunkPass?.kind === 'chunk' ? { 'pointer-events': 'none' } : {}),
+    },
+  );
+}
+
+/**
+ * The gold dust around a title at a frame: a plane-sized picture of its particles, placed around the
+ * text box. The seed is the clip's (or, for a layer of a title, its parent's) so equal clips sparkle alike.
+ */
+export function goldDustLayer(props: TextOverlayProps, placed: TextStyle, s: number): PaintElement | undefined {
+  const goldDust = placed.goldDust;
+  if (!goldDust?.enabled) return undefined;
+  const box = measureTextBox(placed as unknown as LayoutStyle, { canvas: props.canvasSize, text: props.text, textRuns: props.clip.textRuns });
+  const elapsed = (props.playheadFrame - props.clip.timelineStartFrame) / Math.max(1, props.fps);
+  const parent = typeof props.clip.textRenderParentId === 'string' && props.clip.textRenderParentId !== '' ? props.clip.textRenderParentId : props.clip.id;
+  const particles = goldDustParticles(goldDust, goldDustSeed(parent), box, placed.fontSize, elapsed);
+  if (particles.length === 0) return undefined;
+  const cx = (box.xPercent / 100) * props.canvasSize.width;
+  const cy = (box.yPercent / 100) * props.canvasSize.height;
+  const width = props.canvasSize.width * s;
+  const height = props.canvasSize.height * s;
+  return el(
+    'svg',
+    { class: 'subtitle-gold-dust', 'aria-hidden': 'true', width: fixed(width, 3), height: fixed(height, 3), viewBox: `0 0 ${fixed(width, 3)} ${fixed(height, 3)}` },
+    particles.map((particle) =>
+      el('circle', {
+        cx: fixed((cx + particle.u * box.width) * s, 2),
+        cy: fixed((cy + particle.v * box.height) * s, 2),
+        r: fixed(Math.max(0.1, particle.r * s), 2),
+        fill: goldDust.color,
+        'fill-opacity': fixed(particle.opacity, 3),
+        ...(particle.glint ? { 'data-glint': '1' } : {}),
+      }),
+    ),
+    { position: 'absolute', inset: '0', overflow: 'visible', 'pointer-events': 'none' },
+  );
 }
 
 function uniqueFilters(defs: readonly PaintElement[]): PaintElement[] {
