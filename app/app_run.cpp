@@ -6,6 +6,7 @@
 #include "app/quit_guard.h"
 #include "app/run_events.h"
 #include "app/shell_commands.h"
+#include "app/voiceover_command.h"
 #include "engine/effect_render.h"
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
@@ -248,6 +249,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = project::register_media_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = register_voiceover_command(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

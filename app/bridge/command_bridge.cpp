@@ -162,6 +162,11 @@ platform::CommandAnswer run_job(const CommandSpec& spec, Work&& work) {
   }
 }
 
+// The two raw-body commands whose bodies are frames, checked and answered around a frame handler.
+bool is_frame_command(std::string_view name) {
+  return name == "run_effect_plugin_frame" || name == "run_native_effect_frame";
+}
+
 std::string not_available_message(std::string_view name) { return fmt::format("指令 {} 尚未提供", name); }
 
 }  // namespace
@@ -208,7 +213,7 @@ CommandBridge::CommandBridge(platform::ShellApp* shell, ManagedStates* states)
 std::expected<void, std::string> CommandBridge::set_handler(std::string_view name, BridgeHandler handler) {
   const CommandSpec* spec = find_command(name);
   if (!spec) return std::unexpected(fmt::format("command {} is not in the command table", name));
-  if (spec->raw_body) return std::unexpected(fmt::format("command {} takes a frame handler", name));
+  if (is_frame_command(spec->name)) return std::unexpected(fmt::format("command {} takes a frame handler", name));
   if (!handler) return std::unexpected(fmt::format("command {} needs a handler", name));
   std::unique_lock lock(mutex_);
   auto& slot = slots_[command_index(*spec)];
@@ -219,12 +224,25 @@ std::expected<void, std::string> CommandBridge::set_handler(std::string_view nam
 
 std::expected<void, std::string> CommandBridge::set_frame_handler(std::string_view name, FrameHandler handler) {
   const CommandSpec* spec = find_command(name);
-  if (!spec || !spec->raw_body) return std::unexpected(fmt::format("command {} is not a raw-frame command", name));
+  if (!spec || !is_frame_command(spec->name))
+    return std::unexpected(fmt::format("command {} is not a raw-frame command", name));
   if (!handler) return std::unexpected(fmt::format("command {} needs a handler", name));
   std::unique_lock lock(mutex_);
   auto& slot = slots_[command_index(*spec)];
   if (slot.frame_handler) return std::unexpected(fmt::format("command {} already has a handler", name));
   slot.frame_handler = std::make_shared<const FrameHandler>(std::move(handler));
+  return {};
+}
+
+std::expected<void, std::string> CommandBridge::set_body_check(std::string_view name, platform::BodyCheck check) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec || !spec->raw_body || is_frame_command(spec->name))
+    return std::unexpected(fmt::format("command {} takes no body check", name));
+  if (!check) return std::unexpected(fmt::format("command {} needs a body check", name));
+  std::unique_lock lock(mutex_);
+  auto& slot = slots_[command_index(*spec)];
+  if (slot.body_check) return std::unexpected(fmt::format("command {} already has a body check", name));
+  slot.body_check = std::make_shared<const platform::BodyCheck>(std::move(check));
   return {};
 }
 
@@ -251,8 +269,12 @@ std::expected<void, std::string> CommandBridge::register_commands(platform::Comm
     if (spec.raw_body) {
       // Headers and sizes are checked before the shell reads a frame body, so a request that
       // declares an absurd size is refused without its body ever being held in memory.
-      auto checked =
-          registry.set_body_check(spec.name, [](const platform::CommandRequest& request) -> std::optional<std::string> {
+      auto checked = registry.set_body_check(
+          spec.name, [this, &spec](const platform::CommandRequest& request) -> std::optional<std::string> {
+            if (!is_frame_command(spec.name)) {
+              Slot found = slot(command_index(spec));
+              return found.body_check ? (*found.body_check)(request) : std::nullopt;
+            }
             auto frame = request.name == "run_effect_plugin_frame" ? check_effect_plugin_frame_headers(request)
                                                                    : check_native_effect_frame_headers(request);
             if (frame) return std::nullopt;
@@ -268,7 +290,7 @@ platform::CommandAnswer CommandBridge::answer(const platform::CommandRequest& re
   const CommandSpec* spec = find_command(request.name);
   if (!spec) return platform::CommandFailure{fmt::format("command {} not found", request.name)};
   Slot found = slot(command_index(*spec));
-  if (spec->raw_body) return answer_frame(*spec, request, found);
+  if (is_frame_command(spec->name)) return answer_frame(*spec, request, found);
 
   auto call = decode_command_call(*spec, request, shell_, states_);
   if (!call) return platform::CommandFailure{std::move(call.error())};

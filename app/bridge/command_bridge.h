@@ -58,6 +58,9 @@ class CommandBridge : public platform::CallHandlerTable {
   [[nodiscard]] std::expected<void, std::string> set_handler(std::string_view name, BridgeHandler handler) override;
   // Sets the frame work of `run_effect_plugin_frame` or `run_native_effect_frame`.
   [[nodiscard]] std::expected<void, std::string> set_frame_handler(std::string_view name, FrameHandler handler);
+  // Sets the header check of a raw-body command other than the frame commands: it runs before the
+  // shell reads the body, so a body declared too large is refused without being held.
+  [[nodiscard]] std::expected<void, std::string> set_body_check(std::string_view name, platform::BodyCheck check);
   [[nodiscard]] bool has_handler(std::string_view name) const;
 
   // Registers the 103 names on `registry`, each on its table thread.
@@ -71,6 +74,7 @@ class CommandBridge : public platform::CallHandlerTable {
   struct Slot {
     std::shared_ptr<const BridgeHandler> handler;
     std::shared_ptr<const FrameHandler> frame_handler;
+    std::shared_ptr<const platform::BodyCheck> body_check;
   };
   [[nodiscard]] Slot slot(std::size_t index) const;
   [[nodiscard]] platform::CommandAnswer answer_frame(const CommandSpec& spec, const platform::CommandRequest& request,

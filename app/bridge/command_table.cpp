@@ -22,11 +22,6 @@ constexpr ArgumentSpec kSourcePath[] = {{"sourcePath", K::text}};
 constexpr ArgumentSpec kImportFiles[] = {{"project", K::json_document}, {"copyFiles", K::flag}};
 constexpr ArgumentSpec kImportPaths[] = {
     {"project", K::json_document}, {"paths", K::text_list}, {"copyFiles", K::flag}};
-constexpr ArgumentSpec kVoiceover[] = {{"project", K::json_document},
-                                       {"recordingData", K::byte_array},
-                                       {"mimeType", K::text},
-                                       {"inputDeviceId", K::text},
-                                       {"inputDeviceLabel", K::optional_text}};
 constexpr ArgumentSpec kVideoProxy[] = {
     {"assetId", K::text}, {"sourcePath", K::text}, {"projectRootPath", K::text}, {"projectFps", K::number}};
 constexpr ArgumentSpec kFilmstrip[] = {{"project", K::json_document},
@@ -151,7 +146,8 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     interface_command(kProjectGroup, "probe_keyframe_interval", inj::none, kSourcePath),
     interface_command(kProjectGroup, "import_media_files", inj::app, kImportFiles),
     pool_command(kProjectGroup, "import_media_paths", inj::app, kImportPaths, "媒體匯入背景工作失敗：{}"),
-    interface_command(kProjectGroup, "save_voiceover_recording", inj::app, kVoiceover),
+    // The recording travels as the request body, behind the document; the other arguments in headers.
+    CommandSpec{"save_voiceover_recording", kProjectGroup, kNone, R::interface, inj::app, TaskFailure::none, {}, true},
     pool_command(kProjectGroup, "create_video_proxy", inj::none, kVideoProxy, "影片代理檔背景工作失敗：{}"),
     pool_command(kProjectGroup, "generate_filmstrip", inj::app, kFilmstrip, "filmstrip background task failed: {}"),
     pool_command(kProjectGroup, "extract_freeze_frame", inj::none, kFreezeFrame, "靜止畫格背景工作失敗：{}"),

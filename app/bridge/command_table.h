@@ -64,7 +64,7 @@ struct CommandSpec {
   unsigned injected;
   TaskFailure failure = TaskFailure::none;
   std::string_view task_failure = {};  // a format with one "{}"
-  bool raw_body = false;               // arguments travel in request headers, frames in the body
+  bool raw_body = false;               // arguments travel in request headers, bytes in the body
 };
 
 // The 103 commands, grouped by owner in table order.

@@ -111,7 +111,7 @@ describe('inside the desktop shell', () => {
     expect(shell.calls).toEqual([{ command, args: JSON.parse(JSON.stringify(args)) }]);
   });
 
-  it('the voice-over wrapper passes the caller object on with the recording as numbers', async () => {
+  it('the voice-over wrapper sends the document then the recording as raw bytes, the rest in headers', async () => {
     const shell = installFakeShell(() => ({ asset: { id: 'asset_voiceover_1' } }));
     const reply = await saveVoiceoverRecording({
       project,
@@ -121,7 +121,17 @@ describe('inside the desktop shell', () => {
       inputDeviceLabel: 'USB Mic',
     });
     expect(reply).toEqual({ asset: { id: 'asset_voiceover_1' } });
-    expect(shell.calls[0].args).toMatchObject({ recordingData: [26, 69, 223], mimeType: 'audio/webm', inputDeviceId: 'mic-2', inputDeviceLabel: 'USB Mic' });
+    const documentText = JSON.stringify(project);
+    const body = shell.calls[0].args as Uint8Array;
+    expect(new TextDecoder().decode(body.subarray(0, body.length - 3))).toBe(documentText);
+    expect(Array.from(body.subarray(body.length - 3))).toEqual([26, 69, 223]);
+    expect(shell.calls[0].headers).toEqual({
+      'x-project-bytes': String(new TextEncoder().encode(documentText).length),
+      'x-recording-bytes': '3',
+      'x-mime-type': 'audio%2Fwebm',
+      'x-input-device-id': 'mic-2',
+      'x-input-device-label': 'USB%20Mic',
+    });
   });
 
   it('answers pass through and a failing command rejects with its message string unchanged', async () => {

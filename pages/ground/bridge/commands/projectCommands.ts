@@ -87,7 +87,7 @@ export function importMediaPaths(args: { readonly project: ProjectDocument; read
 
 export interface VoiceoverRecordingArgs {
   readonly project: ProjectDocument;
-  /** The recording's bytes; sent as a list of numbers 0..255. */
+  /** The recording's bytes; sent as the request body behind the document's JSON text. */
   readonly recordingData: ByteSource;
   readonly mimeType: string;
   readonly inputDeviceId: string;
@@ -95,9 +95,28 @@ export interface VoiceoverRecordingArgs {
   readonly [key: string]: unknown;
 }
 
-/** Passes the caller's object on as it is, with the recording's bytes as the list of numbers the command reads. */
+/**
+ * Sends the recording as raw bytes: the body is the document's JSON text followed by the recording,
+ * their sizes and the other arguments (percent-encoded) in headers, so the core can refuse an
+ * oversized recording before it reads the body.
+ */
 export function saveVoiceoverRecording(args: VoiceoverRecordingArgs): Promise<JsonRecord> {
-  return desktopOnly('旁白錄音儲存', () => invokeCommand('save_voiceover_recording', { ...args, recordingData: toByteList(args.recordingData) }));
+  return desktopOnly('旁白錄音儲存', () => {
+    const documentBytes = new TextEncoder().encode(JSON.stringify(args.project));
+    const source = args.recordingData;
+    const recording = source instanceof Uint8Array ? source : source instanceof ArrayBuffer ? new Uint8Array(source) : Uint8Array.from(source);
+    const body = new Uint8Array(documentBytes.length + recording.length);
+    body.set(documentBytes, 0);
+    body.set(recording, documentBytes.length);
+    const headers: Record<string, string> = {
+      'x-project-bytes': String(documentBytes.length),
+      'x-recording-bytes': String(recording.length),
+      'x-mime-type': encodeURIComponent(args.mimeType),
+      'x-input-device-id': encodeURIComponent(args.inputDeviceId),
+    };
+    if (typeof args.inputDeviceLabel === 'string') headers['x-input-device-label'] = encodeURIComponent(args.inputDeviceLabel);
+    return invokeCommand('save_voiceover_recording', body, { headers });
+  });
 }
 
 export function createVideoProxy(args: {
