@@ -82,13 +82,47 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return webkit_context_menu_get_n_items(menu) == 0;
 }
 
+// Capture is granted to the program's own page only, and only for sound: the voice-over recorder
+// needs the microphone and the list of inputs; a camera, the screen or any other permission is
+// refused, as is any request from a page that is not ours.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  const auto* navigation = static_cast<const Navigation*>(data);
+  const char* current = webkit_web_view_get_uri(view);
+  bool grant = false;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    grant = capture_permitted(current ? current : "", navigation->origin,
+                              webkit_user_media_permission_is_for_audio_device(media),
+                              webkit_user_media_permission_is_for_video_device(media) ||
+                                  webkit_user_media_permission_is_for_display_device(media));
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    grant = capture_permitted(current ? current : "", navigation->origin, true, false);
+  }
+  if (grant) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
+bool capture_permitted(std::string_view page_uri, std::string_view origin, bool audio, bool picture) {
+  const bool own =
+      page_uri == origin || (page_uri.starts_with(origin) && page_uri.substr(origin.size()).starts_with("/"));
+  return own && audio && !picture;
+}
+
 void apply_web_view_policy(WebKitWebView* view, std::string origin, WorkerPool& pool) {
+  const std::string origin_copy = origin;
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(&on_decide_policy), new Navigation{std::move(origin), &pool},
       +[](gpointer data, GClosure*) { delete static_cast<Navigation*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "context-menu", G_CALLBACK(&on_context_menu), nullptr);
+  g_signal_connect_data(
+      view, "permission-request", G_CALLBACK(&on_permission_request), new Navigation{origin_copy, &pool},
+      +[](gpointer data, GClosure*) { delete static_cast<Navigation*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace korvel::platform

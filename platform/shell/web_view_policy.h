@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -15,5 +16,9 @@ class WorkerPool;
 // page would throw away the open project's unsaved state. `pool` must outlive the view.
 // Interface thread only.
 void apply_web_view_policy(WebKitWebView* view, std::string origin, WorkerPool& pool);
+
+// Whether a capture request of the page at `page_uri` is granted: only the program's own page
+// (under `origin`), only sound (`audio`), never a camera or the screen (`picture`).
+[[nodiscard]] bool capture_permitted(std::string_view page_uri, std::string_view origin, bool audio, bool picture);
 
 }  // namespace korvel::platform

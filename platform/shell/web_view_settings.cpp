@@ -3,8 +3,24 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace korvel::platform {
+namespace {
+
+// A WebKit feature by its identifier (the caller unreferences it), or null.
+WebKitFeature* find_feature(std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  WebKitFeature* found = nullptr;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature)) found = webkit_feature_ref(feature);
+  }
+  webkit_feature_list_unref(features);
+  return found;
+}
+
+}  // namespace
 
 WebKitSettings* make_web_view_settings(WebViewRole role) {
   WebKitSettings* settings = webkit_settings_new();
@@ -15,6 +31,16 @@ WebKitSettings* make_web_view_settings(WebViewRole role) {
   if (role == WebViewRole::window) {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    // The voice-over recorder records from the microphone (granted by the view's permission policy).
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    // KORVEL_MOCK_CAPTURE_DEVICES=1 replaces the real inputs by WebKit's generated ones, so app
+    // tests record from a microphone on machines without one.
+    if (const char* mock = std::getenv("KORVEL_MOCK_CAPTURE_DEVICES"); mock && std::string_view(mock) == "1") {
+      if (WebKitFeature* feature = find_feature("MockCaptureDevicesEnabled")) {
+        webkit_settings_set_feature_enabled(settings, feature, TRUE);
+        webkit_feature_unref(feature);
+      }
+    }
   }
   if (std::getenv("KORVEL_WEB_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   return settings;
