@@ -211,3 +211,25 @@ describe('gold dust', () => {
     expect(passes.map((pass) => all(pass).some((node) => node.attrs?.class === 'subtitle-gold-dust'))).toEqual([true, false]);
   });
 });
+
+describe('decorations', () => {
+  it('draws enabled decorations in the plane over the canvas, before the text', () => {
+    const decorations = [
+      { id: 'u', kind: 'underline', enabled: true },
+      { id: 'off', kind: 'circle', enabled: false },
+    ];
+    const root = card({ style: { color: '#ffffff', strokes: [], shadows: [], decorations } });
+    const plane = all(root).find((node) => node.attrs?.class === 'subtitle-perspective-plane')!;
+    const layer = plane.children?.find((child) => typeof child !== 'string' && child.attrs?.['data-text-decorations'] !== undefined) as PaintElement;
+    expect(layer.attrs?.viewBox).toBe('0 0 1920 1080');
+    expect(
+      all(layer)
+        .map((node) => node.attrs?.['data-decoration-id'])
+        .filter(Boolean),
+    ).toEqual(['u']);
+    expect(plane.children?.indexOf(layer)).toBeLessThan(plane.children!.findIndex((child) => typeof child !== 'string' && child.attrs?.class === 'subtitle-preview'));
+    expect(
+      all(card({ style: { decorations: [{ id: 'off', kind: 'circle', enabled: false }] } })).some((node) => node.attrs?.['data-text-decorations'] !== undefined),
+    ).toBe(false);
+  });
+});

@@ -15,6 +15,7 @@ import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.t
 import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
+import { DecorationLayer } from '../textPaint/decorations.ts';
 import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
 import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
@@ -596,12 +597,32 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     ...(props.transform?.opacity !== undefined && props.transform.opacity < 1 ? { opacity: props.transform.opacity } : {}),
   });
   const dust = goldDustLayer(props, d.designStyle, s);
+  const decorations = (d.designStyle.decorations ?? []).some((decoration) => decoration.enabled)
+    ? DecorationLayer(
+        d.designStyle.decorations ?? [],
+        {
+          canvas: props.canvasSize,
+          style: d.designStyle as unknown as { readonly [key: string]: unknown },
+          text: props.text,
+          textRuns: props.clip.textRuns,
+          transform: {
+            xPercent: props.transform?.xPercent ?? 0,
+            yPercent: props.transform?.yPercent ?? 0,
+            scale: props.transform?.scale ?? 1,
+            rotation: props.transform?.rotation ?? 0,
+            opacity: props.transform?.opacity ?? 1,
+          },
+          motion: { transform: d.motion.transform, opacity: d.motion.opacity },
+        },
+        { playheadFrame: props.playheadFrame, clipStartFrame: props.clip.timelineStartFrame, fps: props.fps },
+      )
+    : undefined;
   const passAttrs: Record<string, string> =
     props.chunkPass?.kind === 'chunk' ? { 'data-text-chunk-pass': props.chunkPass.chunkId } : { 'data-text-clip-id': props.clip.id };
   return el(
     'div',
     { class: 'subtitle-perspective-plane', ...passAttrs },
-    [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), ...(dust ? [dust] : []), preview],
+    [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), ...(decorations ? [decorations] : []), ...(dust ? [dust] : []), preview],
     {
       position: 'absolute',
       inset: '0',
