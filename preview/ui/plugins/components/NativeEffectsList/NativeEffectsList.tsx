@@ -5,6 +5,15 @@ import { useEffect, useState } from 'react';
 import { listNativeEffectPlugins } from '../../../../../pages/ground/bridge/commands/previewCommands.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { setClipVideoEffects, type NativeEffect, type VideoEffect } from '../../../../../project/ui/model/clipVideo.ts';
+import {
+  readPair,
+  resolvedParamValues,
+  storedParamValues,
+  type EffectManifest,
+  type EffectParam,
+  type EffectParamValue,
+} from '../../../../../project/ui/model/effectParams.ts';
+import { ColourPadControl, ColourWheelControl } from '../NativeEffectControls/ColourPairControls.tsx';
 
 export interface NativePluginEntry {
   readonly id: string;
@@ -12,7 +21,18 @@ export interface NativePluginEntry {
   readonly version?: number;
   readonly ok: boolean;
   readonly error?: string;
+  readonly params: readonly EffectParam[];
 }
+
+type PairParam = EffectParam & {
+  readonly label?: string;
+  readonly xLabel?: string;
+  readonly yLabel?: string;
+  readonly xLabels?: readonly [string, string];
+  readonly yLabels?: readonly [string, string];
+  readonly xColors?: readonly [string, string];
+  readonly yColors?: readonly [string, string];
+};
 
 export interface NativeEffectsListProps {
   readonly clip: Clip;
@@ -34,6 +54,7 @@ function readEntries(reply: unknown): NativePluginEntry[] {
         ...(typeof entry.version === 'number' ? { version: entry.version } : {}),
         ok: entry.ok === true,
         ...(typeof entry.error === 'string' ? { error: entry.error } : {}),
+        params: Array.isArray(entry.params) ? entry.params.filter((param) => typeof (param as { key?: unknown } | null)?.key === 'string') : [],
       },
     ];
   });
@@ -64,6 +85,44 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
     write(at < 0 ? [...effects, effect] : effects.map((existing, index) => (index === at ? effect : existing)));
   };
   const setEnabled = (id: string, enabled: boolean) => write(effects.map((effect) => (isNative(effect) && effect.id === id ? { ...effect, enabled } : effect)));
+  const setParam = (entry: NativePluginEntry, effect: NativeEffect, key: string, value: EffectParamValue) => {
+    const manifest: EffectManifest = { id: entry.id, params: entry.params };
+    const params = storedParamValues(manifest, { ...resolvedParamValues(manifest, effect.params), [key]: value });
+    const version = entry.version ?? effect.version;
+    write(
+      effects.map((existing) => (isNative(existing) && existing.id === effect.id ? { ...existing, params, ...(version === undefined ? {} : { version }) } : existing)),
+    );
+  };
+  const pairControls = (effect: NativeEffect) => {
+    const entry = entries.find((candidate) => candidate.id === effect.id);
+    if (!entry) return null;
+    const values = resolvedParamValues({ id: entry.id, params: entry.params }, effect.params);
+    return (entry.params as readonly PairParam[])
+      .filter((param) => param.type === 'wheel' || param.type === 'pad')
+      .map((param) => {
+        const value = readPair(values[param.key]) ?? [0, 0];
+        const fallback = readPair(param.default) ?? [0, 0];
+        const onChange = (pair: [number, number]) => setParam(entry, effect, param.key, pair);
+        const label = param.label ?? param.key;
+        return param.type === 'wheel' ? (
+          <ColourWheelControl key={param.key} label={label} value={value} defaultValue={fallback} onChange={onChange} />
+        ) : (
+          <ColourPadControl
+            key={param.key}
+            label={label}
+            value={value}
+            defaultValue={fallback}
+            onChange={onChange}
+            xLabel={param.xLabel}
+            yLabel={param.yLabel}
+            xLabels={param.xLabels}
+            yLabels={param.yLabels}
+            xColors={param.xColors}
+            yColors={param.yColors}
+          />
+        );
+      });
+  };
   const remove = (id: string) => write(effects.filter((effect) => !(isNative(effect) && effect.id === id)));
 
   return (
@@ -90,6 +149,7 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
                 <button type="button" title="移除這個效果" disabled={locked} onClick={() => remove(effect.id)}>
                   移除
                 </button>
+                {!locked && <div className="applied-effect-body">{pairControls(effect)}</div>}
               </li>
             );
           })}

@@ -1,0 +1,79 @@
+// The effect panels' colour controls in Chromium: a real pointer and real keys on the colour wheel
+// and the two-axis pad, checking the pairs they write.
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type Browser } from './harness';
+import { bundleScene } from './sceneBundle';
+
+let browser: Browser | undefined;
+let script = '';
+
+beforeAll(async () => {
+  script = await bundleScene('./effectPanelsScene.ts', 'korvelEffectScene');
+  browser = await launchBrowser();
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+type Pair = readonly [number, number];
+type Scene = { korvelEffectScene: { mountControls(wheel: Pair, pad: Pair): void; changes: { kind: string; pair: Pair }[] } };
+
+async function scene(wheel: Pair, pad: Pair): Promise<Page> {
+  const page = await browser!.context.newPage();
+  await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+  await page.addStyleTag({ path: fileURLToPath(new URL('../../preview/ui/plugins/components/effectPlugins.css', import.meta.url)) });
+  // The bundled React reads process.env.NODE_ENV, which a blank page lacks.
+  await page.addScriptTag({ content: 'globalThis.process = { env: { NODE_ENV: "development" } };' });
+  await page.addScriptTag({ content: script });
+  await page.evaluate(([w, p]) => (globalThis as unknown as Scene).korvelEffectScene.mountControls(w, p), [wheel, pad] as const);
+  await page.locator('#pad [role="slider"]').waitFor({ timeout: 10_000 });
+  return page;
+}
+
+const lastPair = (page: Page, kind: string) =>
+  page.evaluate((which) => (globalThis as unknown as Scene).korvelEffectScene.changes.filter((change) => change.kind === which).at(-1)?.pair, kind);
+
+async function centreOf(page: Page, selector: string) {
+  const box = (await page.locator(selector).boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, half: box.width / 2 };
+}
+
+describe('colour pair controls', () => {
+  it('a wheel dragged far outside its disc stays on the rim, and a double click returns to the default', async () => {
+    const page = await scene([0, 0], [0, 0]);
+    const wheel = await centreOf(page, '#wheel [role="slider"]');
+    await page.mouse.move(wheel.x, wheel.y);
+    await page.mouse.down();
+    // Three radii right and four up: the pair [3, 4], scaled back onto the unit circle.
+    await page.mouse.move(wheel.x + 3 * wheel.half, wheel.y - 4 * wheel.half, { steps: 5 });
+    await page.mouse.up();
+    expect(await lastPair(page, 'wheel')).toEqual([0.6, 0.8]);
+    expect(await page.locator('#wheel .colour-pair-readout').textContent()).toBe('色相 53° · 強度 100%');
+    await page.locator('#wheel [role="slider"]').dblclick();
+    expect(await lastPair(page, 'wheel')).toEqual([0, 0]);
+    expect(await page.locator('#wheel .colour-pair-readout').textContent()).toBe('不染色');
+    await page.close();
+  });
+
+  it('a pad stops at −1 and 1 when dragged and when nudged with Shift and the arrows', async () => {
+    const page = await scene([0, 0], [0.98, 0]);
+    const pad = page.locator('#pad [role="slider"]');
+    await pad.focus();
+    await page.keyboard.press('Shift+ArrowRight');
+    expect(await lastPair(page, 'pad')).toEqual([1, 0]);
+    await page.keyboard.press('ArrowUp');
+    expect(await lastPair(page, 'pad')).toEqual([1, 0.02]);
+    expect(await page.locator('#pad .colour-pair-readout').textContent()).toBe('色溫 +100% · 色調 +2%');
+    const centre = await centreOf(page, '#pad [role="slider"]');
+    await page.mouse.move(centre.x, centre.y);
+    await page.mouse.down();
+    expect(await lastPair(page, 'pad')).toEqual([0, 0]);
+    await page.mouse.move(centre.x - 5 * centre.half, centre.y + 5 * centre.half, { steps: 4 });
+    await page.mouse.up();
+    expect(await lastPair(page, 'pad')).toEqual([-1, -1]);
+    await page.close();
+  });
+});
