@@ -233,3 +233,19 @@ describe('decorations', () => {
     ).toBe(false);
   });
 });
+
+describe('light wipe', () => {
+  const wiping = (playheadFrame: number) =>
+    card({ playheadFrame, clipExtra: { enterAnimation: { enabled: true, easing: 'linear', type: 'lightWipeIn', duration: 1, intensity: 50 } } });
+  const stack = (root: PaintElement) => all(root).find((node) => String(node.attrs?.class).startsWith('subtitle-text-stack'))!;
+
+  it('sweeps the whole text through a filter defined in the plane while the wipe runs, and drops it after', () => {
+    const root = wiping(15);
+    const id = /url\(#([^)]+)\)/.exec(String(stack(root).style?.filter))?.[1];
+    expect(id).toBeTruthy();
+    expect(all(root).some((node) => node.tag === 'filter' && node.attrs?.id === id)).toBe(true);
+    const done = wiping(45);
+    expect(stack(done).style?.filter).toBeUndefined();
+    expect(all(done).some((node) => String(node.attrs?.id).includes('-wipe-'))).toBe(false);
+  });
+});

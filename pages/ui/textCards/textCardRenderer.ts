@@ -19,7 +19,7 @@ import { DecorationLayer } from '../textPaint/decorations.ts';
 import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
 import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
-import { hiddenSvg } from '../textPaint/lightWipe.ts';
+import { hiddenSvg, LightWipeFilters, lightWipeFilterUrl, type LightWipeState } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
 import {
   drawsFillTexture,
@@ -131,6 +131,8 @@ interface Derived {
   readonly calloutBox?: { readonly width: number; readonly height: number };
   /** The clip's styled runs inside the text, with the dynamic caption's runs at the frame after them. */
   readonly runs: readonly TextRun[];
+  /** Names the pass's light-wipe filters. */
+  readonly wipePrefix: string;
   /** The karaoke or reveal look of each character at the frame, with and without the colour sweep. */
   readonly karaoke?: { readonly fill: KaraokeCharStyle; readonly other: KaraokeCharStyle };
 }
@@ -171,6 +173,7 @@ function derive(props: TextOverlayProps): Derived {
     anchorWidthPercent,
     calloutBox,
     ...dynamicCaptionParts(props, design.fontSize),
+    wipePrefix: hashedId('wipe', `${props.clip.id}|${props.chunkPass?.kind === 'chunk' ? props.chunkPass.chunkId : ''}`),
   };
 }
 
@@ -228,7 +231,9 @@ function charSpans(text: string, d: Derived, charStyle?: (offset: number, char: 
       if (state.hidden) style.visibility = 'hidden';
       if (state.opacity < 1) style.opacity = fixed(state.opacity, 4);
       if (state.transform) transforms.push(scaleCssPixels(state.transform, d.s));
-      if (state.filter) style.filter = scaleCssPixels(state.filter, d.s);
+      const wipe = state.wipe && lightWipeFilterUrl(d.wipePrefix, state.wipe);
+      const filters = [state.filter ? scaleCssPixels(state.filter, d.s) : undefined, wipe].filter((part): part is string => Boolean(part));
+      if (filters.length > 0) style.filter = filters.join(' ');
     }
     if (moved) style.display = 'inline-block';
     if (transforms.length > 0) style.transform = transforms.join(' ');
@@ -556,6 +561,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     'text-align': style.align,
     ...(boxed ? { width: '100%' } : {}),
     ...(opacity < 0.999 ? { opacity: fixed(opacity, 4) } : {}),
+    ...(d.motion.wipe && lightWipeFilterUrl(d.wipePrefix, d.motion.wipe) ? { filter: lightWipeFilterUrl(d.wipePrefix, d.motion.wipe) } : {}),
   });
   const tilt = tiltTransform(d.advanced);
   const motionTransform = d.motion.transform ? scaleCssPixels(d.motion.transform, s) : undefined;
@@ -597,6 +603,14 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     ...(props.transform?.opacity !== undefined && props.transform.opacity < 1 ? { opacity: props.transform.opacity } : {}),
   });
   const dust = goldDustLayer(props, d.designStyle, s);
+  const wipeStates: LightWipeState[] = [
+    ...(d.motion.wipe ? [d.motion.wipe] : []),
+    ...Array.from(props.text).flatMap((_char, index) => {
+      const wipe = d.motion.charState?.(index)?.wipe;
+      return wipe ? [wipe] : [];
+    }),
+  ];
+  const wipeDefs = LightWipeFilters(d.wipePrefix, wipeStates);
   const decorations = (d.designStyle.decorations ?? []).some((decoration) => decoration.enabled)
     ? DecorationLayer(
         d.designStyle.decorations ?? [],
@@ -622,7 +636,13 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   return el(
     'div',
     { class: 'subtitle-perspective-plane', ...passAttrs },
-    [...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []), ...(decorations ? [decorations] : []), ...(dust ? [dust] : []), preview],
+    [
+      ...(wipeDefs ? [wipeDefs] : []),
+      ...(defs.length > 0 ? [hiddenSvg(uniqueFilters(defs))] : []),
+      ...(decorations ? [decorations] : []),
+      ...(dust ? [dust] : []),
+      preview,
+    ],
     {
       position: 'absolute',
       inset: '0',
