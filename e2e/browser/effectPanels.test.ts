@@ -3,7 +3,7 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type Browser } from './harness';
+import { BROWSER_SERVICE_TOKEN, launchBrowser, type Browser } from './harness';
 import { bundleScene } from './sceneBundle';
 
 let browser: Browser | undefined;
@@ -19,15 +19,26 @@ afterAll(async () => {
 });
 
 type Pair = readonly [number, number];
-type Scene = { korvelEffectScene: { mountControls(wheel: Pair, pad: Pair): void; changes: { kind: string; pair: Pair }[] } };
+type Scene = {
+  korvelEffectScene: {
+    mountControls(wheel: Pair, pad: Pair): void;
+    mountLutPicker(files: readonly string[], token: string): void;
+    changes: { kind: string; pair: Pair; name?: string }[];
+  };
+};
 
-async function scene(wheel: Pair, pad: Pair): Promise<Page> {
+async function blankPage(): Promise<Page> {
   const page = await browser!.context.newPage();
   await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
   await page.addStyleTag({ path: fileURLToPath(new URL('../../preview/ui/plugins/components/effectPlugins.css', import.meta.url)) });
   // The bundled React reads process.env.NODE_ENV, which a blank page lacks.
   await page.addScriptTag({ content: 'globalThis.process = { env: { NODE_ENV: "development" } };' });
   await page.addScriptTag({ content: script });
+  return page;
+}
+
+async function scene(wheel: Pair, pad: Pair): Promise<Page> {
+  const page = await blankPage();
   await page.evaluate(([w, p]) => (globalThis as unknown as Scene).korvelEffectScene.mountControls(w, p), [wheel, pad] as const);
   await page.locator('#pad [role="slider"]').waitFor({ timeout: 10_000 });
   return page;
@@ -74,6 +85,39 @@ describe('colour pair controls', () => {
     await page.mouse.move(centre.x - 5 * centre.half, centre.y + 5 * centre.half, { steps: 4 });
     await page.mouse.up();
     expect(await lastPair(page, 'pad')).toEqual([-1, -1]);
+    await page.close();
+  });
+});
+
+describe('LUT picker', () => {
+  it('imports two cubes through the render service and uses the last one', async () => {
+    const page = await blankPage();
+    const listed = ['film.cube'];
+    const imports: unknown[] = [];
+    await page.route('http://127.0.0.1:5174/effects/**', async (route) => {
+      const request = route.request();
+      const headers = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*', 'Access-Control-Allow-Methods': 'GET, POST, OPTIONS' };
+      if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers });
+      expect(await request.headerValue('authorization')).toBe(`Bearer ${BROWSER_SERVICE_TOKEN}`);
+      if (new URL(request.url()).pathname === '/effects/luts/import') {
+        const body = request.postDataJSON() as { cubePath: string };
+        imports.push(body.cubePath);
+        const name = body.cubePath.split('/').at(-1)!;
+        listed.push(name);
+        return route.fulfill({ status: 200, headers, contentType: 'application/json', body: JSON.stringify({ name }) });
+      }
+      return route.fulfill({ status: 200, headers, contentType: 'application/json', body: JSON.stringify({ luts: listed }) });
+    });
+    await page.evaluate(([token]) => (globalThis as unknown as Scene).korvelEffectScene.mountLutPicker(['/tmp/a/Warm.cube', '/tmp/b/Cool.CUBE'], token), [
+      BROWSER_SERVICE_TOKEN,
+    ] as const);
+    await page.locator('#lut option', { hasText: 'film' }).waitFor({ state: 'attached', timeout: 10_000 });
+    await page.locator('#lut button').click();
+    await page.locator('#lut .lut-picker-status').waitFor({ timeout: 10_000 });
+    expect(await page.locator('#lut .lut-picker-status').textContent()).toBe('已匯入 2 個 LUT，目前用「Cool.CUBE」');
+    expect(imports).toEqual(['/tmp/a/Warm.cube', '/tmp/b/Cool.CUBE']);
+    expect(await page.locator('#lut select').inputValue()).toBe('Cool.CUBE');
+    expect(await page.locator('#lut option').allTextContents()).toEqual(['不套用', 'film', 'Warm', 'Cool']);
     await page.close();
   });
 });

@@ -13,7 +13,8 @@ import {
   type EffectParam,
   type EffectParamValue,
 } from '../../../../../project/ui/model/effectParams.ts';
-import { ColourPadControl, ColourWheelControl } from '../NativeEffectControls/ColourPairControls.tsx';
+import { ColourPadControl, ColourWheelControl, type ColourPadControlProps } from '../NativeEffectControls/ColourPairControls.tsx';
+import { LutPicker } from '../NativeEffectControls/LutPicker.tsx';
 
 export interface NativePluginEntry {
   readonly id: string;
@@ -24,15 +25,7 @@ export interface NativePluginEntry {
   readonly params: readonly EffectParam[];
 }
 
-type PairParam = EffectParam & {
-  readonly label?: string;
-  readonly xLabel?: string;
-  readonly yLabel?: string;
-  readonly xLabels?: readonly [string, string];
-  readonly yLabels?: readonly [string, string];
-  readonly xColors?: readonly [string, string];
-  readonly yColors?: readonly [string, string];
-};
+type PairParam = EffectParam & { readonly label?: string } & Partial<Pick<ColourPadControlProps, 'xLabel' | 'yLabel' | 'xLabels' | 'yLabels' | 'xColors' | 'yColors'>>;
 
 export interface NativeEffectsListProps {
   readonly clip: Clip;
@@ -98,8 +91,19 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
     if (!entry) return null;
     const values = resolvedParamValues({ id: entry.id, params: entry.params }, effect.params);
     return (entry.params as readonly PairParam[])
-      .filter((param) => param.type === 'wheel' || param.type === 'pad')
+      .filter((param) => param.type === 'wheel' || param.type === 'pad' || param.type === 'lut')
       .map((param) => {
+        if (param.type === 'lut') {
+          const current = values[param.key];
+          return (
+            <LutPicker
+              key={param.key}
+              label={param.label ?? param.key}
+              value={typeof current === 'string' ? current : ''}
+              onChange={(name) => setParam(entry, effect, param.key, name)}
+            />
+          );
+        }
         const value = readPair(values[param.key]) ?? [0, 0];
         const fallback = readPair(param.default) ?? [0, 0];
         const onChange = (pair: [number, number]) => setParam(entry, effect, param.key, pair);
