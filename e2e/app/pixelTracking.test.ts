@@ -16,7 +16,7 @@ const app = editorTest('korvel-app-pixel-tracking-');
 
 // 3 s at 30 fps, 640 × 360: a gray noise patch of 120 × 90 on dark gray, its centre moving from
 // (160, 165) by 60 px a second to the right and 20 px a second down.
-function writeTrackingProject(home: string, textTracking?: Record<string, unknown>): string {
+function writeTrackingProject(home: string, textTracking?: Record<string, unknown>, mediaFill?: Record<string, unknown>): string {
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const movie = join(home, 'moving-patch.mp4');
   const made = spawnSync('ffmpeg', [
@@ -83,6 +83,7 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
           xPercent: 50,
           yPercent: 50,
           backgroundBox: { enabled: true, color: '#ff0000', opacity: 1, paddingX: 30, paddingY: 16, borderRadius: 0 },
+          ...(mediaFill ? { mediaFill } : {}),
         },
         ...(textTracking ? { textTracking } : {}),
       },
@@ -223,4 +224,38 @@ it('drags a corner of a title pinned in perspective on the monitor, and one undo
   move(canvasArea.x, canvasArea.y + 200);
   app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<number | null>(editor, field('左上 X').replace('return ', 'const v = ') + '; return v === 0 ? 1 : null;')).toBe(1);
+});
+
+it("tracks the video of a title's media matte from the inspector, written back as matte keyframes", { timeout: 240_000 }, async () => {
+  const fill = {
+    enabled: true,
+    assetId: 'asset_patch',
+    matte: { kind: 'shape', shape: 'rectangle', xPercent: 25, yPercent: 46, widthPercent: 20, heightPercent: 25 },
+  };
+  const editor = await app.launch([writeTrackingProject(app.box.home, undefined, fill)]);
+  await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
+  await click('.timeline-clip[data-clip-id="clip_title"]');
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="inspector-panel"]');
+
+  // The media matte panel names the fill, and its auto-tracking steps one frame forward on the fill's video.
+  await click('.media-matte-panel > summary', '媒體遮罩');
+  expect(await inPage<string>(editor, `return document.querySelector('.media-matte-panel > summary').textContent;`)).toBe('媒體遮罩 影片 · 矩形遮罩');
+  // The inspector may still be settling its scroll after the first panel opened: click until it is open.
+  for (let tries = 0; tries < 3 && !(await inPage<boolean>(editor, `return document.querySelector('.matte-auto-tracking').open;`)); tries += 1) {
+    await click('.matte-auto-tracking > summary', '遮罩自動追蹤');
+    await new Promise((done) => setTimeout(done, 300));
+  }
+  await click('.matte-auto-tracking button', '前進一格');
+  const notes = await waitInPage<string | null>(
+    editor,
+    `const text = document.querySelector('.media-matte-panel').textContent; return text.includes('追蹤已寫入遮罩關鍵影格') ? text : null;`,
+    [],
+    120_000,
+  );
+  writeFileSync(join(SCREENSHOT_DIR, 'media-matte-tracking.png'), await editor.screenshot());
+  expect(notes).toContain('遮罩關鍵點 2');
+  expect(notes).toContain('遮罩自動追蹤 2 個分析點');
 });
