@@ -249,3 +249,17 @@ describe('light wipe', () => {
     expect(all(done).some((node) => String(node.attrs?.id).includes('-wipe-'))).toBe(false);
   });
 });
+
+describe('hollow strokes', () => {
+  it('cuts the glyphs out of a hollow stroke on straight still text as one knockout layer', () => {
+    const root = card({
+      style: { color: '#ffffff', shadows: [], strokes: [{ id: 's1', enabled: true, color: '#ff0000', width: 6, opacity: 1, order: 0, hollow: true }] },
+    });
+    const knockout = layerOf(root, 'stroke:s1');
+    expect(knockout.attrs?.class).toBe('subtitle-text-stroke subtitle-text-knockout');
+    expect(knockout.style?.padding).toBe(`${Math.ceil(3 * 2 + 8)}px`);
+    expect(all(knockout).some((node) => node.attrs?.['data-layer'] === 'stroke:s1' && node !== knockout)).toBe(true);
+    const solid = card({ style: { color: '#ffffff', shadows: [], strokes: [{ id: 's1', enabled: true, color: '#ff0000', width: 6, opacity: 1, order: 0 }] } });
+    expect(layerOf(solid, 'stroke:s1').attrs?.class).toBeUndefined();
+  });
+});

@@ -35,7 +35,7 @@ import {
 import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
 import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
-import { PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
+import { KnockoutStrokeLayer, PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
 import { textureLayerStyle } from '../textPaint/textureLayer.ts';
 import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceTarget } from '../textPaint/surfaces.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
@@ -465,22 +465,38 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     if (isPlainPaint(paint)) {
       const color = colorTextWithOpacity(paint.color, 1);
       const inside = stroke.position === 'inside';
+      const strokeLayer = layer(
+        key,
+        index,
+        text({ kind: 'stroke', stroke }),
+        {
+          ...font,
+          ...layerStyle,
+          color: inside ? 'transparent' : color,
+          '-webkit-text-stroke': `${fixed(width, 3)}px ${color}`,
+          'stroke-linejoin': 'round',
+          opacity: stroke.opacity,
+          ...lightFilter(borderLight(stroke)),
+        },
+        data,
+      );
+      // A hollow stroke on straight, still text has the glyph shapes cut out of it as a whole.
+      const wholeKnockout = stroke.hollow === true && Math.abs(d.advanced.curve) <= 0.01 && d.motion.charState === undefined;
       layers.push(
-        layer(
-          key,
-          index,
-          text({ kind: 'stroke', stroke }),
-          {
-            ...font,
-            ...layerStyle,
-            color: inside ? 'transparent' : color,
-            '-webkit-text-stroke': `${fixed(width, 3)}px ${color}`,
-            'stroke-linejoin': 'round',
-            opacity: stroke.opacity,
-            ...lightFilter(borderLight(stroke)),
-          },
-          data,
-        ),
+        wholeKnockout
+          ? {
+              ...KnockoutStrokeLayer({
+                bleed: stroke.width * 2 + 8,
+                holeWidth: 0,
+                text: props.text,
+                textStyle: font,
+                strokeLayer: { ...strokeLayer, style: { ...strokeLayer.style, 'z-index': 'auto' } },
+                wrapperStyle: { 'z-index': index },
+              }),
+              key,
+              attrs: { class: 'subtitle-text-stroke subtitle-text-knockout', 'data-layer': key, ...data },
+            }
+          : strokeLayer,
       );
     } else {
       layers.push({
