@@ -12,6 +12,11 @@ describe('preset tables', () => {
     expect(table[0].id).toBe('korvel4k_pop_scene_impact_comic');
     expect(table[12]).toMatchObject({ id: 'korvel4k_pop_variety_white_black', name: 'POP·綜藝白黑邊', sampleText: '真的假的' });
     expect(popStyleById('korvel4k_pop_scene_impact_slash')?.advancedText).toMatchObject({ extrusionEnabled: true, extrusionDepth: 27, extrusionColor: '#E3A135' });
+    expect(normalizeTextStyle(popStyleById('korvel4k_pop_scene_suspense_quiet')?.style)).toMatchObject({
+      gradient: { colors: ['#FF8A8C', '#F94962', '#B72C4F'] },
+      bevel: { depth: 1.3, shadowColor: '#701D3E' },
+      lighting: { onFace: false, onSides: true, onBevel: true, shadeColor: '#3C1024' },
+    });
     const yellow = normalizeTextStyle(popStyleById('korvel4k_pop_variety_yellow')?.style);
     expect(yellow.strokes.map((stroke) => [stroke.id, stroke.color, stroke.width])).toEqual([
       ['pop_stroke_1', '#111111', 12],

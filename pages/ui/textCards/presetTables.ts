@@ -81,6 +81,57 @@ const SCENES: readonly SceneRow[] = [
   ['caption_warm', '字幕・溫和對話', '先吃飯，再說吧。', 'PingFang TC', 94, '600', '#FFF5DA', 1, ['#20201E', 2], ['#14191F', 5, 0, 2, 0.5], undefined],
 ];
 
+const sceneGradient = (colors: readonly string[], stops: readonly number[]) => ({ enabled: true, type: 'linear', angle: 180, colors, stops });
+const sceneBevel = (depth: number, highlightColor: string, shadowColor: string) => ({
+  enabled: true,
+  depth,
+  size: 1.5,
+  angle: 315,
+  opacity: 0.7,
+  highlightColor,
+  shadowColor,
+});
+const sceneLighting = (on: string, intensity: number, roughness: number, width: number, depth: number, ambient: number, shadeColor: string) => ({
+  enabled: true,
+  onFace: on.includes('face'),
+  onSides: on.includes('sides'),
+  onBevel: on.includes('bevel'),
+  onBorder: false,
+  angle: 315,
+  height: 40,
+  intensity,
+  roughness,
+  width,
+  depth,
+  ambient,
+  highlightColor: '#FFFFFF',
+  shadeColor,
+});
+
+// The raised looks: gradient face, bevel and lighting.
+const SCENE_SURFACES: Readonly<Record<string, Record<string, unknown>>> = {
+  impact_slash: {
+    gradient: sceneGradient(['#FFF5B3', '#FFD85B', '#FFF4BC', '#EAA334'], [0, 42, 49, 100]),
+    bevel: sceneBevel(2, '#FFFAD9', '#9E5E18'),
+    lighting: sceneLighting('face sides bevel', 1.1, 32, 3, 18, 0.17, '#87491A'),
+  },
+  soft_pastel: {
+    gradient: sceneGradient(['#FFE5EF', '#FFB4D0', '#F381AF'], [0, 46, 100]),
+    bevel: sceneBevel(2.5, '#FFF8FC', '#D76598'),
+    lighting: sceneLighting('face sides bevel', 0.85, 70, 4, 14, 0.12, '#BC4B7C'),
+  },
+  suspense_quiet: {
+    gradient: sceneGradient(['#FF8A8C', '#F94962', '#B72C4F'], [0, 52, 100]),
+    bevel: sceneBevel(1.3, '#FF9C9E', '#701D3E'),
+    lighting: sceneLighting('sides bevel', 0.55, 80, 3, 25, 0.32, '#3C1024'),
+  },
+  vlog_travel: {
+    gradient: sceneGradient(['#FFF9E8', '#EAD6B5', '#FDF1D7', '#D3B483'], [0, 44, 50, 100]),
+    bevel: sceneBevel(2, '#FFFCEC', '#90764F'),
+    lighting: sceneLighting('face bevel', 0.9, 55, 2.5, 13, 0.13, '#8A704C'),
+  },
+};
+
 function sceneEntry([series, name, sampleText, fontFamily, fontSize, fontWeight, color, letterSpacing, stroke, shadow, extrusion]: SceneRow): PopStyle {
   const style = {
     fontFamily,
@@ -95,6 +146,7 @@ function sceneEntry([series, name, sampleText, fontFamily, fontSize, fontWeight,
     strokes: stroke ? [{ id: 'edge', enabled: true, color: stroke[0], width: stroke[1], opacity: 1, order: 0, position: 'outside' }] : [],
     shadow: shadow ? shadowOf(shadow[0], shadow[1], shadow[4], shadow[2], shadow[3]) : shadowOf('#000000', 7, 0.3, 0, 5),
     glow: { enabled: false, color: '#ffffff', blur: 0, opacity: 0, intensity: 1 },
+    ...SCENE_SURFACES[series],
   };
   const advancedText = extrusion
     ? {
