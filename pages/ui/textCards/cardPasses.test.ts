@@ -163,6 +163,17 @@ describe('inner shadow', () => {
     }
   });
 
+  it('lies on the extruded sides when aimed at them and the text is extruded', () => {
+    const root = card({
+      style: { color: '#ffffff', strokes: [], shadows: [], innerShadow: { enabled: true, blur: 8, opacity: 0.5, target: 'extrusion' } },
+      clipExtra: { advancedText: { extrusionEnabled: true, extrusionDepth: 8 } },
+    });
+    const group = layerOf(root, 'surface-innerShadow');
+    expect(group.attrs?.['data-surface-target']).toBe('extrusion');
+    expect(Number(group.style?.['z-index'])).toBe(Number(layerOf(root, 'ordered-extrusion').style?.['z-index']) + 1);
+    expect((group.children?.[0] as PaintElement).attrs?.['data-layer']).toBe('ordered-extrusion');
+  });
+
   it('draws nothing when off or fully transparent', () => {
     for (const innerShadow of [{ enabled: false }, { enabled: true, opacity: 0 }]) {
       expect(all(styled(innerShadow)).some((node) => node.key === 'surface-innerShadow')).toBe(false);

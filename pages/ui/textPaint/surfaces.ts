@@ -69,9 +69,10 @@ export function surfaceTarget(style: TargetStyle, kind: 'bevel' | 'innerShadow',
   return 'fill';
 }
 
-/** Key of the host layer of a surface target. */
+/** Key of the host layer of a surface target (the card draws the extruded sides as its ordered extrusion layer). */
 export function surfaceHostKey(target: string): string {
-  return target.startsWith('stroke:') || target === 'extrusion' ? target : 'fill';
+  if (target === 'extrusion') return 'ordered-extrusion';
+  return target.startsWith('stroke:') ? target : 'fill';
 }
 
 /** Targets the user may attach a surface effect to. */
