@@ -270,7 +270,6 @@ void retire_session(const std::string& key, const DecoderSession& session) {
 
 // ---- the frame cache ----
 
-
 void append_le(std::vector<std::uint8_t>& bytes, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }

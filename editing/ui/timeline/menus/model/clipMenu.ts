@@ -118,7 +118,8 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
   const shots: ClipMenuEntry[] = [];
   if (offers.screenshot) {
     shots.push(item('shot-program', '截圖（含字卡和效果）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'program' }));
-    if (type === 'video' || type === 'image') shots.push(item('shot-source', '截圖（只有原始素材）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'source' }));
+    if (type === 'video' || type === 'image')
+      shots.push(item('shot-source', '截圖（只有原始素材）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'source' }));
   }
 
   return [first, clipGroup, labels, shots].filter((group) => group.length > 0);
