@@ -54,6 +54,7 @@ beforeEach(() => {
     openProblemReport: vi.fn(),
     writeQuickProblemLog: vi.fn(),
     releaseSourceDrop: vi.fn(),
+    recordVoiceover: vi.fn(),
     toggleMediaBinAutoTag: vi.fn(),
     addMediaBinAiPictures: vi.fn(),
     openMediaBinSolidCreator: vi.fn(),

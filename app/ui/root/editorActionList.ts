@@ -17,6 +17,7 @@ import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioA
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
+import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
@@ -28,6 +29,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...titleTextActions,
   ...audioHandleActions,
   ...audioStudioActions,
+  ...voiceoverActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

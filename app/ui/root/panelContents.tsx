@@ -4,6 +4,7 @@ import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
+import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
@@ -92,7 +93,17 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
 
 function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
   const revision = useSessionRevision(editor);
-  return <SessionTimelinePanel session={editor} revision={revision} extra={{ onOpenCommandPalette: openCommandPalette, finderDrop }} />;
+  const voiceover = useVoiceoverRecorder(editor);
+  return (
+    <>
+      <SessionTimelinePanel
+        session={editor}
+        revision={revision}
+        extra={{ onOpenCommandPalette: openCommandPalette, finderDrop, voiceoverRecordingTrackId: voiceover.recordingTrackId }}
+      />
+      {voiceover.dialog}
+    </>
+  );
 }
 
 function MarkerIndexContent({ editor }: PanelContext) {

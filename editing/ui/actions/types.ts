@@ -72,6 +72,8 @@ export interface EditorUiServices {
   writeQuickProblemLog?(): void;
   /** The timeline's handling of source material released over the window, offered while the timeline is drawn. */
   releaseSourceDrop?(release: SourceDropRelease): void;
+  /** The voice-over recorder's record button for an audio track, offered while the timeline is drawn. */
+  recordVoiceover?(trackId: string): void;
   /** The media bin's own operations, offered while the bin is drawn. */
   toggleMediaBinAutoTag?(): void;
   addMediaBinAiPictures?(): void;

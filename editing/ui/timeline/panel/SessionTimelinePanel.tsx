@@ -29,6 +29,7 @@ export interface SessionTimelinePanelProps {
       | 'onOpenTextStudio'
       | 'onOpenSequence'
       | 'onVoiceoverRecord'
+      | 'voiceoverRecordingTrackId'
       | 'logDiagnostic'
       | 'finderDrop'
     >
@@ -104,6 +105,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         finderDrop={menus.finderDrop}
         sourceDrag={menus.sourceDrag}
         onOpenTextStudio={(clipId) => run('edit_title_text', { clipId })}
+        onVoiceoverRecord={(trackId) => run('voiceover_record', { trackId })}
         {...pointerEdits}
         {...extra}
       />

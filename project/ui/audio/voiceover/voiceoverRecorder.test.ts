@@ -2,7 +2,14 @@ import { describe, expect, it, vi } from 'vitest';
 import { createNewProject, type ProjectDocument } from '../../model/document.ts';
 import type { Asset } from '../../model/assets.ts';
 import type { Clip } from '../../../../editing/ui/timeline/ops/types.ts';
-import { VOICEOVER_DEVICE_STORAGE_KEY, createVoiceoverRecorder, type VoiceoverRecorderServices, type VoiceoverSaveReply } from './voiceoverRecorder.ts';
+import {
+  VOICEOVER_DEVICE_STORAGE_KEY,
+  createVoiceoverRecorder,
+  type VoiceoverDevice,
+  type VoiceoverRecorderServices,
+  type VoiceoverSaveReply,
+} from './voiceoverRecorder.ts';
+import { chooseInput } from './VoiceoverRecorderHost.tsx';
 
 class FakeRecorder {
   static instances: FakeRecorder[] = [];
@@ -206,5 +213,22 @@ describe('voice-over recorder', () => {
     expect(h.recorder.rememberedDevice()).toEqual({ deviceId: 's', label: 'Stored' });
     h.setDoc({ ...h.doc(), softwareSettings: { ...h.doc().softwareSettings, voiceover: { inputDeviceId: 'd', inputDeviceLabel: 'Doc' } } });
     expect(h.recorder.rememberedDevice()).toEqual({ deviceId: 'd', label: 'Doc' });
+  });
+});
+
+describe('microphone choice', () => {
+  it('keeps the current input, else finds the remembered label under a new id, else takes the first', () => {
+    const inputs = [
+      { deviceId: 'built-in', label: 'Built-in' },
+      { deviceId: 'usb-new-id', label: 'USB Mic' },
+    ];
+    const cases: [VoiceoverDevice | null, string][] = [
+      [{ deviceId: 'usb-new-id', label: 'other' }, 'usb-new-id'],
+      [{ deviceId: 'usb-old-id', label: 'USB Mic' }, 'usb-new-id'],
+      [{ deviceId: 'gone', label: 'Gone' }, 'built-in'],
+      [null, 'built-in'],
+    ];
+    for (const [current, expected] of cases) expect(chooseInput(inputs, current)).toBe(expected);
+    expect(chooseInput([], null)).toBe('');
   });
 });
