@@ -72,7 +72,7 @@ function VoiceoverDialog({ recorder, trackId }: { readonly recorder: VoiceoverRe
     }
     void (async () => {
       try {
-        const probe = await capture.getUserMedia({ audio: true, video: false });
+        const probe = await capture.getUserMedia({ audio: true });
         for (const track of probe.getTracks()) track.stop();
         const listed = (await capture.enumerateDevices())
           .filter((device) => device.kind === 'audioinput')

@@ -194,7 +194,6 @@ export function createVoiceoverRecorder(services: VoiceoverRecorderServices): Vo
           noiseSuppression: false,
           autoGainControl: false,
         },
-        video: false,
       });
       const chosen = chooseVoiceoverMimeType(Recorder);
       let recorder: RecorderLike;
