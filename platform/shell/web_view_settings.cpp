@@ -39,6 +39,9 @@ WebKitSettings* make_web_view_settings(WebViewRole role) {
       if (WebKitFeature* feature = find_feature("MockCaptureDevicesEnabled")) {
         webkit_settings_set_feature_enabled(settings, feature, TRUE);
         webkit_feature_unref(feature);
+      } else {
+        // This WebKit lists no such feature; its settings switch turns the generated inputs on.
+        webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
       }
     }
   }
