@@ -228,7 +228,7 @@ describe('update notice, problem report and onboarding in a browser', () => {
     await page.keyboard.press('Control+Shift+KeyP');
     const notice = page.locator('.quick-problem-saved');
     await notice.waitFor();
-    expect(await notice.textContent()).toContain('存在桌面：柯維迅裁_問題回報_20261217-193000.txt');
+    expect(await notice.textContent()).toContain('存在 /home/user/Desktop：柯維迅裁_問題回報_20261217-193000.txt（請先不要重開 App，回報問題時把這個檔案一起附上）');
     await page.screenshot({ path: join(SHOTS, 'quick-log.png') });
     expect((await calls(page, 'create_problem_report')).at(-1)).toMatchObject({ reveal: false });
     await page.close();
