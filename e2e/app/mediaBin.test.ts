@@ -231,6 +231,14 @@ it('searches, tags, sorts, saves a copy, and opens an earlier version from the r
   await inPage(editor, `document.querySelector('.media-bin-organise-menu button[title="5 星"]').click(); document.activeElement.blur(); return true;`);
   app.xdotool('key', 'ctrl+s');
   await waitInPage<boolean>(editor, `const line = document.querySelector('.app-status-line'); return line && line.textContent === '已儲存專案：' + args[0];`, [copyPath]);
+  // An edit left unsaved: replacing the project now asks first (a saved project is set aside without a question).
+  await inPage(
+    editor,
+    `const card = [...document.querySelectorAll('.media-bin .asset-card[data-asset-id]')].find((c) => c.querySelector('.asset-name').textContent === 'market.mp4');
+     card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 120, clientY: 200 }));
+     return true;`,
+  );
+  await inPage(editor, `document.querySelector('.media-bin-organise-menu button[title="4 星"]').click(); document.activeElement.blur(); return true;`);
 
   // The recovery dialog lists the version kept before the second save; opening it asks first.
   app.clickAt(await probeArea(editor, 'file_menu'));

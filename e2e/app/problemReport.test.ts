@@ -54,7 +54,7 @@ describe('problem reports in the app', () => {
 
     app.xdotool('key', 'ctrl+shift+p');
     const notice = await waitInPage<string | null>(editor, `return document.querySelector('.quick-problem-saved')?.textContent ?? null;`, [], 20_000);
-    expect(notice).toMatch(/存在桌面：柯維迅裁_問題回報_.+\.txt/);
+    expect(notice).toMatch(/存在 .+\/Desktop：柯維迅裁_問題回報_.+\.txt（請先不要重開 App，回報問題時把這個檔案一起附上）/);
     await screenshot(editor, 'quick-problem-log.png');
     const [quick] = reports(desktop);
     const quickText = readFileSync(join(desktop, quick), 'utf8');
