@@ -447,12 +447,15 @@ export function useTimelineDrags(session: EditorSession, dispatch: (id: string, 
   }, [update, release, cancel]);
   useEffect(() => () => stopListening.current?.(), []);
 
+  // A frame later, unless an inline text edit opened meanwhile (a double-click on a title's block
+  // opens one): its field keeps the keys.
   const focusBlock = (clipId: string) =>
-    requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      if (document.body.dataset.inlineTextEditing) return;
       panel()
         ?.querySelector<HTMLElement>(`.timeline-clip[data-clip-id="${CSS.escape(clipId)}"]`)
-        ?.focus({ preventScroll: true }),
-    );
+        ?.focus({ preventScroll: true });
+    });
 
   const select = (ids: readonly string[]) => {
     const { selection } = latest.current.session;
