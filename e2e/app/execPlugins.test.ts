@@ -3,7 +3,7 @@ import { chmodSync, copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage, type Area } from './editorTest';
-import { realPointer } from './timelinePage';
+import { clickShown, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // Exec effect plug-ins in the real window, as a new user would meet them: a plug-in installed in
@@ -159,22 +159,6 @@ async function openMenuItem(editor: EditorSession, menuId: string, itemId: strin
   throw new Error(`the menu item ${itemId} never showed`);
 }
 
-async function clickElement(editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
-  const point = await waitInPage<{ x: number; y: number } | null>(
-    editor,
-    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
-     if (!found || found.disabled) return null;
-     found.scrollIntoView({ block: 'center' });
-     const box = found.getBoundingClientRect();
-     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
-    [selector, text ?? null],
-    120_000,
-  );
-  expect(point).not.toBeNull();
-  move(point!.x, point!.y);
-  app.xdotool('click', '1');
-}
-
 it('a clip with an inverting plug-in previews and exports inverted, and the skin plug-in is offered', { timeout: 480_000 }, async () => {
   installPlugin();
   const { projectPath, movie } = writeProject();
@@ -223,9 +207,9 @@ it('a clip with an inverting plug-in previews and exports inverted, and the skin
   expect(Math.abs(shown - negative), `monitor grey ${shown}, negative ${negative}, original ${original}`).toBeLessThan(Math.abs(shown - original) / 3);
 
   // An export from the export panel is the negative too.
-  await clickElement(editor, move, '.docked-tab[data-panel-id="export-panel"]');
+  await clickShown(app, editor, move, '.docked-tab[data-panel-id="export-panel"]', undefined, 120_000);
   await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"] .export-badge')?.textContent === '可輸出';`, [], 60_000);
-  await clickElement(editor, move, '[data-testid="export-panel"] .export-start', '開始輸出');
+  await clickShown(app, editor, move, '[data-testid="export-panel"] .export-start', '開始輸出', 120_000);
   const exported = await waitInPage<string | null>(
     editor,
     `const card = document.querySelector('[data-testid="export-panel"] .export-job');
@@ -241,7 +225,7 @@ it('a clip with an inverting plug-in previews and exports inverted, and the skin
   spawnSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', path, '-frames:v', '1', '-y', join(SCREENSHOT_DIR, 'exec-plugin-export-frame.png')]);
 
   // The user selects the clip and opens 外掛 › 開啟外掛區: the clip's plug-in is on, the skin plug-in ready to add.
-  await clickElement(editor, move, '.timeline-clip[data-clip-id="clip_dark"]');
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_dark"]', undefined, 120_000);
   await openMenuItem(editor, 'plugins_menu', 'plugins_open');
   const panel = await waitInPage<{ invert: string; skin: boolean } | null>(
     editor,

@@ -4,8 +4,8 @@ import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
 import { redBox, rgbOf, type Rect } from './screenPixels';
-import { clickShown, realPointer } from './timelinePage';
-import { inPage, type EditorSession } from './webdriver.mjs';
+import { clickShown, realPointer, shownCentre } from './timelinePage';
+import { inPage } from './webdriver.mjs';
 
 // A title follows a patch moving through a clip, set up as a user would in the real editor: the
 // title is selected, the inspector's tracking follows the clip below, "像素自動追蹤" is chosen, the
@@ -97,20 +97,6 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
 const CANVAS_RECT = `const box = document.querySelector('[data-testid="program-viewer-canvas"]').getBoundingClientRect();
   return { x: box.left, y: box.top, width: box.width, height: box.height };`;
 
-async function centreOf(editor: EditorSession, selector: string, text?: string): Promise<{ x: number; y: number }> {
-  const point = await waitInPage<{ x: number; y: number } | null>(
-    editor,
-    `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
-     if (!found || found.disabled) return null;
-     found.scrollIntoView({ block: 'center' });
-     const box = found.getBoundingClientRect();
-     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
-    [selector, text ?? null],
-    60_000,
-  );
-  return point!;
-}
-
 it('tracks a moving patch for a title, run from the inspector in the real window', { timeout: 240_000 }, async () => {
   const editor = await app.launch([writeTrackingProject(app.box.home)]);
   await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
@@ -195,12 +181,12 @@ it('drags a corner of a title pinned in perspective on the monitor, and one undo
   const editor = await app.launch([writeTrackingProject(app.box.home, tracking)]);
   await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
   const move = await realPointer(app, editor);
-  const title = await centreOf(editor, '.timeline-clip[data-clip-id="clip_title"]');
+  const title = await shownCentre(editor, '.timeline-clip[data-clip-id="clip_title"]');
   move(title.x, title.y);
   app.xdotool('click', '1');
   const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
   if (tab) {
-    const at = await centreOf(editor, '.docked-tab[data-panel-id="inspector-panel"]');
+    const at = await shownCentre(editor, '.docked-tab[data-panel-id="inspector-panel"]');
     move(at.x, at.y);
     app.xdotool('click', '1');
   }
@@ -209,7 +195,7 @@ it('drags a corner of a title pinned in perspective on the monitor, and one undo
   expect(await waitInPage<number>(editor, field('左上 X').replace('return ', 'const v = ') + '; return Number.isFinite(v) ? v + 1000 : null;')).toBe(1000);
 
   // The top-left handle over the monitor, dragged left and down with the real pointer.
-  const handle = await centreOf(editor, '.corner-pin-handle[data-corner="topLeft"]');
+  const handle = await shownCentre(editor, '.corner-pin-handle[data-corner="topLeft"]');
   move(handle.x, handle.y);
   app.xdotool('mousedown', '1');
   for (let step = 1; step <= 8; step += 1) move(handle.x - step * 4, handle.y + step * 2);
@@ -220,7 +206,7 @@ it('drags a corner of a title pinned in perspective on the monitor, and one undo
   expect(await inPage<number>(editor, field('左上 Y'))).toBeGreaterThan(0.5);
 
   // One undo puts the corner back.
-  const canvasArea = await centreOf(editor, '[data-testid="program-viewer-canvas"]');
+  const canvasArea = await shownCentre(editor, '[data-testid="program-viewer-canvas"]');
   move(canvasArea.x, canvasArea.y + 200);
   app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<number | null>(editor, field('左上 X').replace('return ', 'const v = ') + '; return v === 0 ? 1 : null;')).toBe(1);

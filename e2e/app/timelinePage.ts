@@ -101,10 +101,10 @@ export async function realPointer(app: EditorTest, editor: EditorSession): Promi
 }
 
 /**
- * Clicks, with the real pointer, the first element of `selector` (holding `text` when given) once it
+ * The page point at the centre of the first element of `selector` (holding `text` when given) once it
  * is shown and enabled, scrolled into view.
  */
-export async function clickShown(app: EditorTest, editor: EditorSession, move: (x: number, y: number) => void, selector: string, text?: string): Promise<void> {
+export async function shownCentre(editor: EditorSession, selector: string, text?: string, timeoutMs = 60_000): Promise<{ x: number; y: number }> {
   const point = await waitInPage<{ x: number; y: number } | null>(
     editor,
     `const found = [...document.querySelectorAll(args[0])].find((el) => args[1] === null || el.textContent.includes(args[1]));
@@ -113,10 +113,23 @@ export async function clickShown(app: EditorTest, editor: EditorSession, move: (
      const box = found.getBoundingClientRect();
      return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
     [selector, text ?? null],
-    60_000,
+    timeoutMs,
   );
   expect(point).not.toBeNull();
-  move(point!.x, point!.y);
+  return point!;
+}
+
+/** Clicks, with the real pointer, the element `shownCentre` finds. */
+export async function clickShown(
+  app: EditorTest,
+  editor: EditorSession,
+  move: (x: number, y: number) => void,
+  selector: string,
+  text?: string,
+  timeoutMs = 60_000,
+): Promise<void> {
+  const point = await shownCentre(editor, selector, text, timeoutMs);
+  move(point.x, point.y);
   app.xdotool('click', '1');
 }
 
