@@ -102,7 +102,8 @@ export async function realPointer(app: EditorTest, editor: EditorSession): Promi
 
 /**
  * The page point at the centre of the first element of `selector` (holding `text` when given) once it
- * is shown and enabled, scrolled into view.
+ * is shown and enabled, scrolled into view, on top at that point and where it stood at the previous
+ * look (a panel still laying out after a section opened moves what a click would land on).
  */
 export async function shownCentre(editor: EditorSession, selector: string, text?: string, timeoutMs = 60_000): Promise<{ x: number; y: number }> {
   const point = await waitInPage<{ x: number; y: number } | null>(
@@ -111,7 +112,13 @@ export async function shownCentre(editor: EditorSession, selector: string, text?
      if (!found || found.disabled) return null;
      found.scrollIntoView({ block: 'center' });
      const box = found.getBoundingClientRect();
-     return box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;`,
+     if (box.width <= 0) return null;
+     const point = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+     const hit = document.elementFromPoint(point.x, point.y);
+     const last = window.__shownCentreLast;
+     window.__shownCentreLast = point;
+     const onTop = hit !== null && (hit === found || found.contains(hit));
+     return onTop && last && last.x === point.x && last.y === point.y ? point : null;`,
     [selector, text ?? null],
     timeoutMs,
   );
