@@ -9,7 +9,7 @@ import {
   type AudioAnalysis,
   type SoundClipEntry,
 } from '../../../../project/ui/audio/audioLeveling.ts';
-import type { AudioPluginId, AudioPluginInstance, ToneSettings } from '../../../../project/ui/audio/audioPlugins.ts';
+import { denoiseSummary, fxSummary, stemsSummary, type AudioPluginId, type AudioPluginInstance, type ToneSettings } from '../../../../project/ui/audio/audioPlugins.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 
 export type AudioStudioTool = 'level' | 'duck' | 'voice' | 'tone' | 'fx' | 'stems' | 'denoise';
@@ -142,4 +142,69 @@ export function previewPlugins(document: StudioDocument, result: StudioAnalysisR
 export function analysisDoneText(result: StudioAnalysisResult): string {
   const silent = result.analysed.filter(({ analysis }) => analysis.activeRmsDb === null).length;
   return `分析完成，尚未套用。${silent > 0 ? ` ${silent} 段沒有可用的有聲內容。` : ''}`;
+}
+
+/** A signed level with one decimal: "+3.0", "-12.5". */
+const signedDb = (db: number, decimals = 1) => `${db >= 0 ? '+' : ''}${db.toFixed(decimals)}`;
+
+/** The line under a stored plug-in's name in the applied list. */
+export function appliedPluginSummary(plugin: AudioPluginInstance): string {
+  switch (plugin.id) {
+    case 'korvel.audio.level':
+      return `${plugin.gainDb.toFixed(1)} dB`;
+    case 'korvel.audio.tone': {
+      const tone = plugin.tone ?? { low: 0, mid: 0, high: 0, compress: 0 };
+      const bands = `低音 ${signedDb(tone.low)} · 中音 ${signedDb(tone.mid)} · 高音 ${signedDb(tone.high)} dB`;
+      return tone.compress !== 0 ? `${bands} · 壓縮 ${tone.compress}%` : bands;
+    }
+    case 'korvel.audio.fx':
+      return fxSummary(plugin.fx);
+    case 'korvel.audio.stems':
+      return stemsSummary(plugin.stems);
+    case 'korvel.audio.denoise':
+      return denoiseSummary(plugin.denoise);
+    case 'korvel.audio.voice': {
+      const voice = plugin.voice ?? { profile: 'indoor', amount: 40, mix: 1 };
+      return `${voice.profile === 'outdoor' ? '戶外 Vlog' : '室內對話'} · 清理 ${voice.amount}% · 處理聲 ${Math.round(voice.mix * 100)}%`;
+    }
+    case 'korvel.audio.duck':
+      return '已儲存避讓曲線；人聲時間改動後請重新分析。';
+  }
+}
+
+/** The drawing of the ducking curve editor: 600×180 with 18-unit margins. */
+export const DUCK_EDITOR = { width: 600, height: 180, margin: 18, plotWidth: 564, plotHeight: 144 } as const;
+
+/** The editor's scales for a clip of `length` frames whose deepest point is `deepestDb` (≤ 0). */
+export function duckEditorScale(length: number, deepestDb: number): { readonly frames: number; readonly depth: number } {
+  return { frames: Math.max(1, length), depth: Math.max(18, -Math.min(0, deepestDb)) };
+}
+
+/** Where a clip frame and level sit in the editor's drawing. */
+export function duckEditorPosition(frame: number, db: number, scale: { readonly frames: number; readonly depth: number }): { readonly x: number; readonly y: number } {
+  return {
+    x: DUCK_EDITOR.margin + (frame / scale.frames) * DUCK_EDITOR.plotWidth,
+    y: DUCK_EDITOR.margin - (db / scale.depth) * DUCK_EDITOR.plotHeight,
+  };
+}
+
+/** The clip frame and level under a point of the editor's drawing (the inverse of `duckEditorPosition`). */
+export function duckEditorValue(x: number, y: number, scale: { readonly frames: number; readonly depth: number }): { readonly frame: number; readonly db: number } {
+  return {
+    frame: ((x - DUCK_EDITOR.margin) / DUCK_EDITOR.plotWidth) * scale.frames,
+    db: -((y - DUCK_EDITOR.margin) / DUCK_EDITOR.plotHeight) * scale.depth,
+  };
+}
+
+/** The 300×90 sketch of a previewed ducking curve: full volume at y 12, the depth at y 76. */
+export function duckSketchPoints(polyline: readonly (readonly [number, number])[], length: number, depthDb: number): string {
+  const frames = Math.max(1, length);
+  const depth = Math.max(1e-6, Math.abs(depthDb));
+  return polyline
+    .map(([frame, db]) => {
+      const x = (Math.min(frames, Math.max(0, frame)) / frames) * 300;
+      const y = 12 + Math.min(1, Math.max(0, -db / depth)) * 64;
+      return `${x.toFixed(1)},${y.toFixed(1)}`;
+    })
+    .join(' ');
 }

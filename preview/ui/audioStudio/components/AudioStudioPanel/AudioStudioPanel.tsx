@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { localServiceToken } from '../../../../../pages/ground/bridge/localService.ts';
 import { analyzeClipAudio, downloadResource, listResources, processClipAudio, type ResourceEntry } from '../../../../../project/ui/audio/audioJobs.ts';
-import { audioAnalysisKey, audioSourceClips, chooseDuckReferenceTrack, type SoundClipEntry } from '../../../../../project/ui/audio/audioLeveling.ts';
+import { audioAnalysisKey, audioSourceClips, chooseDuckReferenceTrack, duckCurvePolyline, type SoundClipEntry } from '../../../../../project/ui/audio/audioLeveling.ts';
 import {
   AUDIO_FX_CATALOGUE,
   AUDIO_FX_GROUPS,
@@ -26,6 +26,7 @@ import {
   type FxSettings,
 } from '../../../../../project/ui/audio/audioPlugins.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { clipTimelineFrames } from '../../../../../project/ui/model/clipTiming.ts';
 import type { ProjectDocument } from '../../../../../project/ui/model/document.ts';
 import { playableUrl } from '../../../../../project/ui/model/mediaPaths.ts';
 import {
@@ -40,6 +41,7 @@ import {
   analysisDoneText,
   analysisTargets,
   committedFieldValue,
+  duckSketchPoints,
   previewPlugins,
   resultIsValid,
   speechTrackCandidates,
@@ -49,6 +51,7 @@ import {
   type LevelSettings,
   type StudioAnalysisResult,
 } from '../../model/audioStudioModel.ts';
+import { AppliedPluginsList } from './AppliedPluginsList.tsx';
 import { MixLoudnessCheck } from './MixLoudnessCheck.tsx';
 
 export interface AudioStudioProps {
@@ -227,6 +230,19 @@ export function AudioStudioPanel({ clipId, selectedClipIds, project, getProject,
           {status}
         </p>
       ) : null}
+      <AppliedPluginsList
+        clip={current.clip}
+        fps={project.fps}
+        locked={locked}
+        onStore={(change) => {
+          const latest = getProject();
+          const clip = latest.clips.find((entry) => entry.id === current.clip.id);
+          if (!clip || latest.tracks.find((track) => track.id === clip.trackId)?.locked === true) return;
+          onUpdateClips([change(clip)], (applied) => {
+            if (!applied) setStatus('未能套用，原設定保留。');
+          });
+        }}
+      />
       <MixLoudnessCheck project={project} />
     </section>
   );
@@ -396,12 +412,23 @@ function LevelTool({
               </li>
             ))}
           </ul>
+          {tool === 'duck' ? <DuckSketch entry={preview.find((entry) => entry.clipId === current.clip.id)} clip={current.clip} depthDb={settings.depthDb} /> : null}
           <button type="button" disabled={locked} onClick={apply}>
             套用調整
           </button>
         </div>
       ) : null}
     </div>
+  );
+}
+
+/** A 300×90 sketch of the ducking curve a result would give the clip in focus. */
+function DuckSketch({ entry, clip, depthDb }: { readonly entry: { readonly plugin: AudioPluginInstance } | undefined; readonly clip: Clip; readonly depthDb: number }) {
+  if (!entry) return null;
+  return (
+    <svg className="audio-studio-sketch" viewBox="0 0 300 90" width={300} height={90} role="img" aria-label="避讓曲線預覽">
+      <polyline points={duckSketchPoints(duckCurvePolyline(entry.plugin, clip), clipTimelineFrames(clip), depthDb)} />
+    </svg>
   );
 }
 
