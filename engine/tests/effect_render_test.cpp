@@ -3,6 +3,7 @@
 #include "engine/effect_entries.h"
 #include "engine/effect_plugin.h"
 #include "engine/korvel_native.h"
+#include "engine/layer_render.h"
 #include "engine/tests/effect_test_support.h"
 #include "engine/tests/engine_fixtures.h"
 #include "platform/image/image_file.h"
@@ -234,6 +235,39 @@ TEST(EffectEntries, ImageStats) {
   EXPECT_NEAR(small["nA"].get<double>(), 0.0, 1e-3);
   EXPECT_NEAR(small["nB"].get<double>(), 0.0, 1e-3);
   EXPECT_EQ(stats(temp / "grey.png", 4096)["width"], 600);
+}
+
+// The built-in mosaic: the region's centre is on −1..1 with y up, so [−0.5, 0.5] is the middle of
+// the top-left quarter; a region track moves it to where the tracked point is at the effect time.
+TEST(EffectRender, MosaicCoversItsRegionOnlyAndFollowsItsTrack) {
+  REQUIRE_GL();
+  const char* source = std::getenv("KORVEL_SOURCE_DIR");
+  auto plugin =
+      loadEffect(std::string(source != nullptr ? source : ".") + "/engine/plugins/effects/korvel.mosaic", "builtin");
+  ASSERT_TRUE(plugin->pipeline) << plugin->error.value_or("");
+  // A picture of one-pixel stripes: a mosaic cell shows one colour where the stripes alternate.
+  auto input = platform::Image::create(200, 100).value();
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) input.at(x, y) = x % 2 == 0 ? platform::Rgba{1, 1, 1, 1} : platform::Rgba{0, 0, 0, 1};
+  // Whether the row of pixels around (x, y) lost its stripes.
+  auto flattened = [](const platform::Image& image, int x, int y) {
+    return std::abs(image.at(x, y).r - image.at(x + 1, y).r) < 0.01F;
+  };
+  PlanEffect effect;
+  effect.target = "korvel.mosaic";
+  effect.params = {{"center", {-0.5, 0.5}}, {"regionWidth", 40}, {"regionHeight", 40}, {"shape", "rect"}, {"cell", 5}};
+  auto still = render_effect_pass(*plugin, input, effect_params_at(effect, 0), 0);
+  ASSERT_TRUE(still.has_value()) << still.error();
+  EXPECT_TRUE(flattened(*still, 50, 25)) << "middle of the top-left quarter";
+  EXPECT_FALSE(flattened(*still, 50, 75)) << "bottom-left quarter";
+  EXPECT_FALSE(flattened(*still, 150, 25)) << "top-right quarter";
+
+  // The track holds the centre at the top-left until 1 s, then at the bottom-right from 2 s.
+  effect.track = PlanEffectTrack{"center", {1, 2}, {-0.5, 0.5}, {0.5, -0.5}};
+  auto later = render_effect_pass(*plugin, input, effect_params_at(effect, 3), 3);
+  ASSERT_TRUE(later.has_value()) << later.error();
+  EXPECT_TRUE(flattened(*later, 150, 75)) << "bottom-right quarter";
+  EXPECT_FALSE(flattened(*later, 50, 25)) << "top-left quarter";
 }
 
 }  // namespace

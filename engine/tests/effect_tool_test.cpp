@@ -69,12 +69,15 @@ TEST_F(EffectToolTest, CommandsPrintTheirAnswers) {
   const auto list = run_tool(with_roots({"effects-list"}), home);
   ASSERT_EQ(list.exit_code, 0) << list.stderr_text;
   const json entries = json::parse(list.stdout_text);
-  ASSERT_EQ(entries.size(), 3U) << list.stdout_text;
+  // The built-in effects come first, then the user's.
+  ASSERT_EQ(entries.size(), 4U) << list.stdout_text;
   EXPECT_EQ(entries[0]["id"], "korvel.match");
   EXPECT_EQ(entries[0]["ok"], 1) << entries[0].value("error", "");
-  EXPECT_EQ(entries[1]["id"], "invert");
-  EXPECT_EQ(entries[2]["id"], "korvel.match#taken");
-  EXPECT_EQ(entries[2]["ok"], 0);
+  EXPECT_EQ(entries[1]["id"], "korvel.mosaic");
+  EXPECT_EQ(entries[1]["ok"], 1) << entries[1].value("error", "");
+  EXPECT_EQ(entries[2]["id"], "invert");
+  EXPECT_EQ(entries[3]["id"], "korvel.match#taken");
+  EXPECT_EQ(entries[3]["ok"], 0);
 
   const auto selftest = run_tool(with_roots({"effect-rgba-selftest", "invert"}), home);
   EXPECT_EQ(selftest.exit_code, 0);
@@ -272,7 +275,7 @@ TEST_F(EffectToolTest, WithoutOpenGLEffectsAreListedAsBrokenAndRendersNameThem) 
   const std::string home = folder_.path().string();
   const auto list = run_tool(with_roots({"effects-list"}), home, no_gl);
   ASSERT_EQ(list.exit_code, 0) << list.stderr_text;
-  const json invert = json::parse(list.stdout_text)[1];
+  const json invert = json::parse(list.stdout_text)[2];
   EXPECT_EQ(invert["id"], "invert");
   EXPECT_EQ(invert["ok"], 0);
   EXPECT_EQ(invert["error"], "這台電腦沒有 OpenGL");
