@@ -28,6 +28,7 @@ import { PANEL_CONTENTS, type PanelContent, type PanelContext } from './panelCon
 import { PANEL_FRAMES, type PanelResetState } from './panelFrames';
 import { repairSelection } from './selection';
 import { useAudioOutputs } from './useAudioOutputs';
+import { usePluginMenuList } from './usePluginMenuList';
 import { useAutosave } from './useAutosave';
 import { useCacheStatus } from './useCacheStatus';
 import { useCoreNotices } from './useCoreNotices';
@@ -243,6 +244,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // Heavy videos added to the project get a proxy for the preview, one at a time in the background.
   const proxies = useAutomaticProxies(store, desktop);
   const audioOutputs = useAudioOutputs();
+  // The native 外掛 menu lists the plug-ins the pages know.
+  usePluginMenuList(desktop);
   // Each playback run reports how smoothly the page drew it to the diagnostics channel.
   const playing = useSessionValue(session, (current) => current.view.isPlaying);
   usePlaybackProbe(playing);

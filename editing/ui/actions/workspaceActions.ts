@@ -2,6 +2,8 @@
 import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
+import { audioMenuRequest } from '../../../preview/ui/audioStudio/model/pluginMenuEntries.ts';
+import { openPluginWorkspace } from '../../../preview/ui/audioStudio/pluginWorkspaceRequest.ts';
 import type { ActionContext, ActionRecord, WorkspaceActionServices } from './types.ts';
 
 const workspaceAction = serviceAction('workspace');
@@ -53,7 +55,12 @@ export const workspaceActions: readonly ActionRecord[] = [
     label: '套用外掛',
     menu: [{ event: 'plugin-menu-apply', args: (payload) => (typeof payload === 'string' && payload !== '' ? { plugin: payload } : undefined) }],
     enabled: (context) => context.workspace !== undefined,
-    perform: (context, args) => showPluginPanel(context, `這一版還不能從選單套用外掛「${textArg(args, 'plugin') ?? ''}」。`),
+    perform: (context, args) => {
+      const sound = audioMenuRequest(textArg(args, 'plugin') ?? '');
+      if (!sound) return showPluginPanel(context, `這一版還不能從選單套用外掛「${textArg(args, 'plugin') ?? ''}」。`);
+      context.workspace?.showPanel('plugin-panel');
+      openPluginWorkspace({ view: 'audio', ...sound });
+    },
   },
   namedAction('window_toggle_panel', '顯示／隱藏面板', 'window-toggle-panel-requested', 'panel', (workspace, panel) => workspace.togglePanel(panel)),
 ];
