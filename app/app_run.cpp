@@ -19,6 +19,8 @@
 #include "preview/native_preview_commands.h"
 #include "preview/native_video_decoder.h"
 #include "preview/pixel_tracking.h"
+#include "preview/reframe_analysis.h"
+#include "preview/shot_boundary_analysis.h"
 #include "preview/transition_plugin_commands.h"
 #include "project/derived/derived_media_commands.h"
 #include "project/drop_forwarding.h"
@@ -312,6 +314,14 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = preview::register_pixel_tracking_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::reframe_analysis::register_reframe_analysis_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = preview::shot_boundary_analysis::register_shot_boundary_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
