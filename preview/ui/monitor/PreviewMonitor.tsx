@@ -10,6 +10,7 @@ import { TransportTimeSlot } from './TransportTimeSlot';
 import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../project/ui/state/useTimeDisplay';
 import { formatTimecode } from '../../../project/ui/model/timeDisplay';
 import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle } from '../media/PageMediaStage';
+import { useProcessedAudioFiles } from '../../../project/ui/audio/useProcessedAudioFiles';
 import type { Asset } from '../../../project/ui/model/assets';
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio';
 import { PREVIEW_QUALITY_PROFILES, previewQualityProfile } from '../../../pages/ui/playback/previewQuality';
@@ -67,6 +68,18 @@ export interface MonitorPlaybackSettings {
   readonly macosGpuDecodeEnabled?: unknown;
   /** The sound output device; empty for the system's default. */
   readonly outputDeviceId?: unknown;
+  /** "processed" plays each clip's processed sound; "source" the original sound. */
+  readonly monitoringMode?: unknown;
+}
+
+/** Refused start while the timeline's processed sound is still being made or failed. */
+export const PROCESSED_AUDIO_NOT_READY = '聲音處理尚未完成，請等候完成或切換原音。';
+
+function soundDocument(project: MonitorProject): Parameters<typeof useProcessedAudioFiles>[0] {
+  const candidate = project as unknown as { tracks?: unknown; clips?: unknown; assets?: unknown };
+  return Array.isArray(candidate.tracks) && Array.isArray(candidate.clips) && Array.isArray(candidate.assets)
+    ? (project as unknown as Parameters<typeof useProcessedAudioFiles>[0])
+    : undefined;
 }
 
 /** The chosen sound output device, or nothing for the system's default. */
@@ -219,6 +232,10 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
 
   // The native player shows the program when the plan writer is there.
   const settings = props.playbackSettings ?? {};
+  // The program plays each clip's processed sound, made in the background, unless the original sound is chosen.
+  const processed = useProcessedAudioFiles(soundDocument(project), !source && settings.monitoringMode !== 'source');
+  const processedReady = processed.pending === 0 && processed.error === '';
+  const audioProcessedFiles = useMemo(() => Object.fromEntries(processed.files), [processed.files]);
   const wanted =
     !!props.writePlan &&
     nativePreviewWanted({ nativePreviewEngine: settings.nativePreviewEngine, sceneOnly: !!props.sceneOnly, mode, documentFullscreen: documentInFullscreen });
@@ -229,9 +246,10 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
       canvasHeight,
       maxRenderDimension: maxRenderDimension(settings.previewQuality),
       previewQuality: previewQualityProfile(settings.previewQuality).value,
+      audioProcessedFiles,
       ...props.planOptions,
     }),
-    [canvasWidth, canvasHeight, settings.previewQuality, props.planOptions],
+    [canvasWidth, canvasHeight, settings.previewQuality, audioProcessedFiles, props.planOptions],
   );
   const writePlan = props.writePlan;
   // Plans the native player accepted: shown on the monitor and marked for the benchmarks.
@@ -253,7 +271,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     getCanvas: () => canvasRef.current,
     getViewport: () => (maximized || fullscreen !== 'none' ? viewerRef.current : null),
     volume: typeof settings.volume === 'number' ? settings.volume : 1,
-    muted: settings.muted === true,
+    muted: settings.muted === true || !processedReady,
     planOptions,
     writePlan: writePlan ?? (() => null),
     trace,
@@ -272,6 +290,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     duration,
     fps,
     canPlay,
+    blocked: processedReady ? undefined : PROCESSED_AUDIO_NOT_READY,
     playbackRequest: props.playbackRequest,
     externalPlayback: props.externalPlayback,
     native: wanted ? native : null,
@@ -511,6 +530,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
               nativeFramesEnabled={settings.macosGpuDecodeEnabled === true}
               decodeWorkerEnabled={settings.videoDecodeStrategy === 'webcodecs_worker'}
               outputDeviceId={chosenOutputDevice(settings)}
+              processedAudioFiles={processed.files}
               onClockFrame={(value) => {
                 if (!source && playback.playing) props.onPlayheadChange(value);
               }}
@@ -615,6 +635,15 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
         </div>
       </div>
 
+      {processed.pending > 0 && processed.error === '' && <p className="monitor-note">正在準備聲音處理（剩 {processed.pending} 段），完成後即可播放。</p>}
+      {processed.error !== '' && (
+        <p className="monitor-error monitor-audio-error" role="alert">
+          聲音處理失敗：{processed.error}
+          <button type="button" className="monitor-retry" onClick={processed.retry}>
+            重試
+          </button>
+        </p>
+      )}
       {errorText && (
         <p className="monitor-error" role="alert">
           {errorText}

@@ -73,6 +73,8 @@ export interface MonitorPlaybackInputs {
   readonly native: NativePreview | null;
   /** The page's own media runs the forward clock (its elements' time); the monitor's clock stays off. */
   readonly mediaClock?: boolean;
+  /** Why playback may not start now (the sound is still being processed): shown as the error when a start is refused. */
+  readonly blocked?: string;
   /** Called when playback starts, so the page's media elements may play later. */
   readonly onStart?: () => void;
   readonly onFrameChange: (frame: number) => void;
@@ -118,6 +120,10 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
     const { frame, duration, canPlay, trace } = latest.current;
     const signed = clampRate(wanted) || 1;
     if (!canPlay) return;
+    if (latest.current.blocked) {
+      setError(latest.current.blocked);
+      return;
+    }
     const start = signed > 0 ? playStartFrame(frame, duration) : frame > 0 ? Math.round(frame) : null;
     if (start === null) return;
     setError('');
@@ -161,6 +167,10 @@ export function useMonitorPlayback(inputs: MonitorPlaybackInputs): MonitorPlayba
   useEffect(() => {
     if (!inputs.canPlay) pause();
   }, [inputs.canPlay]);
+  // Sound that stops being ready (a new clip to process, a failed job) stops playback.
+  useEffect(() => {
+    if (inputs.blocked) pause();
+  }, [inputs.blocked]);
 
   // The native player follows the playing state, the rate and its readiness.
   const native = inputs.native;

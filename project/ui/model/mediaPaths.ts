@@ -116,6 +116,14 @@ export function clipsSoundingAt(document: MediaDocument, frame: number): readonl
     .sort(byTrackThenStart);
 }
 
+/** Every clip heard somewhere on the timeline: audible clips on audible tracks, by track then start. */
+export function audibleClips(document: MediaDocument): readonly Clip[] {
+  const assetOf = assetLookup(document);
+  const tracks = playingTracks(document, false);
+  const soundTracks = soundTrackIds(document);
+  return document.clips.filter((clip) => tracks.has(clip.trackId) && isAudibleAsset(assetOf(clip)) && soundsItself(document, clip, soundTracks)).sort(byTrackThenStart);
+}
+
 /** The next audible clip starting at or after the frame, by start then track. */
 export function nextAudibleClip(document: MediaDocument, frame: number, excludeId?: string): Clip | undefined {
   const assetOf = assetLookup(document);
