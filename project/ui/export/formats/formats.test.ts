@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeProjectDocument, type ProjectDocument } from '../../model/document';
-import { extraAspectChoices, fillScale, highlightRanges, highlightShortProject, reformatProjectToAspect } from './index';
+import { computeReframeGeometry } from '../../model/reframe';
+import { buildHighlightProject, changeProjectAspect, highlightRangesFromMarkers, otherAspectPresets, totalRangeFrames } from './index';
 
 function project(extra: Record<string, unknown> = {}): ProjectDocument {
   return normalizeProjectDocument({
@@ -49,8 +50,8 @@ const byId = (doc: ProjectDocument, id: string) => doc.clips.find((clip) => clip
 
 describe('export aspects', () => {
   it('offers every aspect but the project one as an extra size', () => {
-    expect(extraAspectChoices(project()).map((aspect) => aspect.id)).toEqual(['9:16', '1:1']);
-    expect(extraAspectChoices({ styleGuide: { ...project().styleGuide, aspectRatio: '4:5' } }).map((aspect) => aspect.id)).toEqual(['16:9', '9:16', '1:1']);
+    expect(otherAspectPresets(project()).map((aspect) => aspect.id)).toEqual(['9:16', '1:1']);
+    expect(otherAspectPresets({ styleGuide: { ...project().styleGuide, aspectRatio: '4:5' } }).map((aspect) => aspect.id)).toEqual(['16:9', '9:16', '1:1']);
   });
 
   it.each([
@@ -58,37 +59,39 @@ describe('export aspects', () => {
     ['wide picture on a square canvas', { width: 1920, height: 1080 }, { width: 1080, height: 1080 }, 16 / 9],
     ['same shape', { width: 1280, height: 720 }, { width: 1920, height: 1080 }, 1],
   ])('fill scale: %s', (_name, picture, canvas, want) => {
-    expect(fillScale(picture, canvas)).toBeCloseTo(want, 6);
+    expect(computeReframeGeometry(picture.width, picture.height, canvas.width, canvas.height).fillScale).toBeCloseTo(want, 6);
   });
 
   it('refits picture clips to fill a 9:16 canvas, centred, and leaves titles, sound and the original alone', () => {
     const original = project();
-    const tall = reformatProjectToAspect(original, '9:16');
+    const tall = changeProjectAspect(original, '9:16');
     expect(tall.styleGuide.aspectRatio).toBe('9:16');
     expect(tall.styleGuide.canvasSize).toEqual({ width: 1080, height: 1920 });
     expect(tall.styleGuide.presetId).toBeUndefined();
     const wide = byId(tall, 'clip_wide').transform!;
-    expect(wide.scale).toBeCloseTo((16 / 9) ** 2, 6);
+    // The fill scale is stored to four decimals.
+    expect(wide.scale).toBe(3.1605);
+    expect(byId(tall, 'clip_wide').reframe).toEqual({ mode: 'fill', canvasWidth: 1080, canvasHeight: 1920 });
     expect([wide.xPercent, wide.yPercent, wide.rotation, wide.opacity]).toEqual([0, 0, 10, 0.8]);
     // A portrait picture already fills a portrait canvas.
-    expect(byId(tall, 'clip_tall').transform!.scale).toBe(1);
+    expect(byId(tall, 'clip_tall')).toBe(byId(original, 'clip_tall'));
     expect(byId(tall, 'clip_title')).toBe(byId(original, 'clip_title'));
     expect(byId(tall, 'clip_sound')).toBe(byId(original, 'clip_sound'));
     expect(original.styleGuide.aspectRatio).toBe('16:9');
     expect(byId(original, 'clip_wide').transform!.xPercent).toBe(20);
   });
 
-  it('takes the first row for an unknown id and the old canvas for a picture of unknown size', () => {
+  it('takes the first row for an unknown id and leaves a picture of unknown size as it is', () => {
     const square = normalizeProjectDocument({
       ...project(),
       styleGuide: { aspectRatio: '1:1', canvasSize: { width: 1080, height: 1080 } },
       assets: [{ id: 'asset_x', type: 'image', name: 'x', path: '/m/x.png', durationFrames: 150, fps: 30 }],
       clips: [{ id: 'clip_x', assetId: 'asset_x', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 150 }],
     });
-    const reformatted = reformatProjectToAspect(square, 'nonsense');
+    const reformatted = changeProjectAspect(square, 'nonsense');
     expect(reformatted.styleGuide.aspectRatio).toBe('16:9');
     expect(reformatted.styleGuide.canvasSize).toEqual({ width: 1920, height: 1080 });
-    expect(byId(reformatted, 'clip_x').transform!.scale).toBeCloseTo(16 / 9, 6);
+    expect(byId(reformatted, 'clip_x')).toBe(byId(square, 'clip_x'));
   });
 
   it('drops placement from motion keyframes so the fill holds, keeping their other values', () => {
@@ -108,9 +111,10 @@ describe('export aspects', () => {
         },
       ],
     });
-    const motion = byId(reformatProjectToAspect(keyed, '1:1'), 'clip_k').motion!;
+    const motion = byId(changeProjectAspect(keyed, '1:1'), 'clip_k').motion!;
     expect(motion[0].transform).toEqual({ opacity: 0 });
-    expect(motion[1].transform).toBeUndefined();
+    // A keyframe that held only placement has nothing left and goes.
+    expect(motion).toHaveLength(1);
   });
 });
 
@@ -131,16 +135,21 @@ describe('highlights', () => {
     ['non-green markers are ignored', [marker(10, '開始', 'red'), marker(12, '開始'), marker(30, '結束', 'yellow'), marker(31, '結束')], [[12, 31]]],
     ['an end on the start frame closes nothing and uses up the opener', [marker(10, '開始'), marker(10, '結束'), marker(20, '結束')], []],
     ['a start without an end', [marker(10, '開始')], []],
+    ['an end before the start is passed over', [marker(100, '精華開始'), marker(50, '結束'), marker(300, '精華結束')], [[100, 300]]],
+    ['a later start replaces an open one', [marker(10, '開始'), marker(20, '開始'), marker(30, '結束')], [[20, 30]]],
+    ['a label with both words opens', [marker(10, '開始'), marker(20, '結束再開始'), marker(40, '結束')], [[20, 40]]],
     ['records that are not markers', [null, { frame: 'x' }, marker(1, '開始'), marker(2, '結束')], [[1, 2]]],
   ])('ranges: %s', (_name, markers, want) => {
-    expect(highlightRanges(markers).map((range) => [range.startFrame, range.endFrame])).toEqual(want);
+    expect(highlightRangesFromMarkers(markers).map((range) => [range.startFrame, range.endFrame])).toEqual(want);
   });
 
   it('keeps only the ranges on every track, drops the markers and turns the project to 9:16', () => {
     const source = project({
       markers: [marker(20, '精華開始'), marker(50, '精華結束'), marker(120, '開始'), marker(150, '結束')],
     });
-    const short = highlightShortProject(source, highlightRanges(source.markers));
+    const ranges = highlightRangesFromMarkers(source.markers);
+    expect(totalRangeFrames(ranges)).toBe(60);
+    const short = buildHighlightProject(source, ranges);
     expect(short.markers).toEqual([]);
     expect(short.styleGuide.aspectRatio).toBe('9:16');
     // 30 frames from 20..50 and 30 frames from 120..150, butted together from frame 0.
@@ -160,7 +169,7 @@ describe('highlights', () => {
 
   it('keeps the canvas when the project is already vertical', () => {
     const vertical = project({ styleGuide: { aspectRatio: '9:16', canvasSize: { width: 1080, height: 1920 } }, markers: [marker(0, '開始'), marker(300, '結束')] });
-    const short = highlightShortProject(vertical, highlightRanges(vertical.markers));
+    const short = buildHighlightProject(vertical, highlightRangesFromMarkers(vertical.markers));
     expect(short.clips).toBe(vertical.clips);
     expect(short.styleGuide).toBe(vertical.styleGuide);
     expect(short.markers).toEqual([]);

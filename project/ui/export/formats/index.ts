@@ -1,4 +1,4 @@
-// Output formats of the export: the aspect table, refitting a project to another aspect, and the
+// Output formats of the export: the canvas presets, turning a project to another aspect, and the
 // highlight short.
-export { EXPORT_ASPECTS, extraAspectChoices, fillScale, findExportAspect, reformatProjectToAspect, type ExportAspect } from './exportRatios.ts';
-export { highlightRanges, highlightShortProject } from './highlights.ts';
+export { aspectPresets, changeProjectAspect, findAspectPreset, otherAspectPresets, type AspectPreset } from '../../model/reframe.ts';
+export { buildHighlightProject, highlightRangesFromMarkers, totalRangeFrames } from './highlights.ts';

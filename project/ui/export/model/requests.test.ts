@@ -190,7 +190,8 @@ describe('retry', () => {
     const doc = project();
     const retried = retryProject(doc, job('Trip_完整時間軸_1x1'));
     expect(retried.styleGuide.aspectRatio).toBe('1:1');
-    expect(retried.clips[0].transform?.scale).toBeCloseTo(16 / 9, 6);
+    // The fill scale is stored to four decimals.
+    expect(retried.clips[0].transform?.scale).toBeCloseTo(16 / 9, 4);
   });
 
   it('re-renders the highlight short for a file ending in _精華短片', () => {

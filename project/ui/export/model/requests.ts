@@ -1,7 +1,7 @@
 // Starting and retrying exports: the options every request carries, the list of requests one start
 // sends (the main file, then each extra aspect), and the project a retry renders again.
-import { EXPORT_ASPECTS, findExportAspect, reformatProjectToAspect } from '../formats/exportRatios.ts';
-import { highlightRanges, highlightShortProject } from '../formats/highlights.ts';
+import { buildHighlightProject, highlightRangesFromMarkers } from '../formats/highlights.ts';
+import { aspectPresets, changeProjectAspect, findAspectPreset } from '../../model/reframe.ts';
 import { SERVICE_NOT_READY_TEXT, SERVICE_NO_ANSWER_TEXT, isPassingServiceAnswer } from '../../../../pages/ground/service/serviceMessages.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { isRecord, type JsonRecord } from '../../model/records.ts';
@@ -87,9 +87,9 @@ export function planExport({ project, scope, purpose, options, extraAspects }: P
   const requests: PlannedRequest[] = [{ project, span, format, options }];
   if (purpose.audioOnly) return requests;
   for (const id of extraAspects) {
-    const aspect = findExportAspect(id);
+    const aspect = findAspectPreset(id);
     if (!aspect || aspect.id === project.styleGuide.aspectRatio) continue;
-    requests.push({ project: reformatProjectToAspect(project, aspect.id), span, format, options: { ...options, fileName: `${options.fileName}_${aspect.suffix}` } });
+    requests.push({ project: changeProjectAspect(project, aspect.id), span, format, options: { ...options, fileName: `${options.fileName}_${aspect.suffix}` } });
   }
   return requests;
 }
@@ -101,9 +101,9 @@ export const HIGHLIGHT_SUFFIX = '_精華短片';
  * (when it is not the project's own), the highlight short for "_精華短片", else the project itself.
  */
 export function retryProject(project: ProjectDocument, job: Pick<JobView, 'fileName'>): ProjectDocument {
-  const aspect = EXPORT_ASPECTS.find((entry) => entry.id !== project.styleGuide.aspectRatio && job.fileName.endsWith(`_${entry.suffix}`));
-  if (aspect) return reformatProjectToAspect(project, aspect.id);
-  if (job.fileName.endsWith(HIGHLIGHT_SUFFIX)) return highlightShortProject(project, highlightRanges(project.markers), '9:16');
+  const aspect = aspectPresets.find((entry) => entry.id !== project.styleGuide.aspectRatio && job.fileName.endsWith(`_${entry.suffix}`));
+  if (aspect) return changeProjectAspect(project, aspect.id);
+  if (job.fileName.endsWith(HIGHLIGHT_SUFFIX)) return buildHighlightProject(project, highlightRangesFromMarkers(project.markers), '9:16');
   return project;
 }
 

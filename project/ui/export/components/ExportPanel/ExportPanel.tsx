@@ -5,7 +5,7 @@
 // panel writes the user's choices to its store; its buttons run the export actions of the one
 // registry, which read those choices from the store.
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import { extraAspectChoices, findExportAspect } from '../../formats/exportRatios.ts';
+import { findAspectPreset, otherAspectPresets } from '../../../model/reframe.ts';
 import { exportView, type ExportInputs } from '../../exportOperations.ts';
 import { defaultFileName, exportSummary, hdrLabel, readServiceStatus, scopeSummary, viewerName, viewsAsMac, type ExportTarget } from '../../model/exportModel.ts';
 import { isActiveJob } from '../../model/jobs.ts';
@@ -122,8 +122,8 @@ export function ExportPanel(props: ExportPanelProps) {
     const list = store.getState().extraAspects.filter((entry) => entry !== id);
     store.update({ extraAspects: on ? [...list, id] : list });
   };
-  const aspectChoices = extraAspectChoices(project);
-  const checkedAspects = extraAspects.map(findExportAspect).filter((aspect) => aspect !== undefined && aspect.id !== project.styleGuide.aspectRatio);
+  const aspectChoices = otherAspectPresets(project);
+  const checkedAspects = extraAspects.map(findAspectPreset).filter((aspect) => aspect !== undefined && aspect.id !== project.styleGuide.aspectRatio);
   const hdr = hdrLabel(project);
   const encoderControls = hasVideoEncoderControls(purpose);
   const badge = checking ? '檢查中' : ready ? '可輸出' : '未連線';
