@@ -2,6 +2,12 @@
 // source range, the measurements pooled by their pixel counts, and the twelve match parameters made
 // from a source and a reference measurement.
 import { nativeImageColorStats, prepareNativeVideoFrame } from '../../../../pages/ground/bridge/commands/previewCommands.ts';
+import type { Asset } from '../../../../project/ui/model/assets.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { setClipVideoEffects, type NativeEffect } from '../../../../project/ui/model/clipVideo.ts';
+import { assetFilePath } from '../../../../project/ui/model/mediaPaths.ts';
+import type { Track } from '../../../../project/ui/model/tracks.ts';
+import { currentNativeValues, findNativeEffect, placeNativeEffect, withNativeValues, type NativePluginEntry } from '../model/nativeEffects.ts';
 
 export interface ColourStats {
   readonly count: number;
@@ -121,4 +127,97 @@ export function matchParams(source: ReturnType<typeof poolStats>, reference: Ret
     params[`${prefix}SB`] = clamp(pooled.sB, 0.001, 0.3);
   }
   return params;
+}
+
+// Matching clips of the project: which clips can be matched, how the reference menu names them, and
+// writing or clearing the twelve parameters on a clip's match effect.
+
+export const MATCH_EFFECT_ID = 'korvel.match';
+export const MATCH_KEYS = ['srcL', 'srcA', 'srcB', 'srcSL', 'srcSA', 'srcSB', 'refL', 'refA', 'refB', 'refSL', 'refSA', 'refSB'] as const;
+
+export interface MatchProject {
+  readonly fps: number;
+  readonly tracks: readonly Track[];
+  readonly assets: readonly Asset[];
+  readonly clips: readonly Clip[];
+  readonly projectRootPath?: unknown;
+}
+
+const projectFps = (project: MatchProject) => (Number.isFinite(project.fps) && project.fps > 0 ? project.fps : 30);
+
+/** Clips on video tracks whose asset is a video or an image, in order of timeline start. */
+export function visualClips(project: MatchProject): Clip[] {
+  const videoTracks = new Set(project.tracks.filter((track) => track.type === 'video').map((track) => track.id));
+  const kinds = new Map(project.assets.map((asset) => [asset.id, asset.type]));
+  return project.clips
+    .filter((clip) => videoTracks.has(clip.trackId) && ['video', 'image'].includes(kinds.get(clip.assetId) ?? ''))
+    .sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
+}
+
+/** The clip's label, else its asset's name. */
+export function matchClipName(project: MatchProject, clip: Clip): string {
+  if (clip.label.trim() !== '') return clip.label;
+  return project.assets.find((asset) => asset.id === clip.assetId)?.name ?? clip.id;
+}
+
+/** "m:ss" + a full-width space + the clip's name: how the reference menu lists a clip. */
+export function referenceOptionText(project: MatchProject, clip: Clip): string {
+  const seconds = Math.max(0, Math.floor(clip.timelineStartFrame / projectFps(project)));
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}\u3000${matchClipName(project, clip)}`;
+}
+
+/** The visual clip just before this one in time, else the one just after. */
+export function defaultReferenceId(project: MatchProject, clipId: string): string | undefined {
+  const clips = visualClips(project);
+  const at = clips.findIndex((clip) => clip.id === clipId);
+  if (at < 0) return clips[0]?.id;
+  return (clips[at - 1] ?? clips[at + 1])?.id;
+}
+
+/** What measuring a clip needs: its name, kind, file (empty when it does not resolve), range and rate. */
+export function matchTarget(project: MatchProject, clip: Clip): MeasureTarget {
+  const asset = project.assets.find((candidate) => candidate.id === clip.assetId);
+  return {
+    name: matchClipName(project, clip),
+    kind: asset?.type === 'image' ? 'image' : 'video',
+    path: (asset && assetFilePath(asset, project.projectRootPath)) ?? '',
+    assetId: clip.assetId,
+    projectRootPath: typeof project.projectRootPath === 'string' ? project.projectRootPath : null,
+    sourceInFrame: clip.sourceInFrame,
+    sourceOutFrame: clip.sourceOutFrame,
+    fps: projectFps(project),
+  };
+}
+
+/** A clip measured and pooled. */
+export async function measureClip(project: MatchProject, clip: Clip, commands: MeasureCommands = nativeCommands) {
+  const target = matchTarget(project, clip);
+  return poolStats(target.name, await measureTarget(target, commands));
+}
+
+/**
+ * The clip with the twelve values on its match effect, the other values kept and only non-defaults
+ * stored: an existing match effect is updated in place, a new one goes first, since the match
+ * compares the unprocessed pictures.
+ */
+export function withMatchParams(clip: Clip, entry: NativePluginEntry, params: Readonly<Record<string, number>>): Clip {
+  const effects = clip.video?.effects ?? [];
+  const existing = findNativeEffect(effects, entry.id);
+  const effect: NativeEffect = existing ?? { type: 'effect', id: entry.id, enabled: true, params: {} };
+  const next = withNativeValues(entry, effect, { ...currentNativeValues(entry, effect), ...params });
+  return setClipVideoEffects(clip, placeNativeEffect(effects, next, true));
+}
+
+/** Whether the clip's match effect holds any of the twelve values. */
+export function holdsMatchParams(effect: NativeEffect | undefined): boolean {
+  return effect !== undefined && MATCH_KEYS.some((key) => key in effect.params);
+}
+
+/** The clip with the twelve values taken off its match effect, its other values kept. */
+export function withoutMatchParams(clip: Clip, entry: NativePluginEntry): Clip {
+  const effects = clip.video?.effects ?? [];
+  const effect = findNativeEffect(effects, entry.id);
+  if (!effect) return clip;
+  const params = Object.fromEntries(Object.entries(effect.params).filter(([key]) => !(MATCH_KEYS as readonly string[]).includes(key)));
+  return setClipVideoEffects(clip, placeNativeEffect(effects, { ...effect, params }));
 }

@@ -1,18 +1,25 @@
 // The effect plug-ins of the selected video clip: every scanned exec plug-in with its panel (add,
-// adjust, remove), and a rescan of the plug-in folders. Shown in the plug-in panel of the workspace.
+// adjust, remove), the clip's applied effects in order with the native effects to add, and a rescan
+// of the plug-in folders. Shown in the plug-in panel of the workspace.
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { Track } from '../../../../project/ui/model/tracks.ts';
 import { rescanExecPlugins, useExecPlugins } from '../execPluginRegistry.ts';
+import type { ColourMatchContext } from '../colourMatch/ColourMatchPanel.tsx';
 import { ExecPluginEffectPanel } from './ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
+import type { NativeRegionSlot } from './NativeEffectPanel/NativeEffectPanel.tsx';
 import { NativeEffectsList } from './NativeEffectsList/NativeEffectsList.tsx';
 
 export interface EffectPluginsPanelProps {
   readonly clip: Clip | undefined;
   readonly tracks: readonly Track[];
   readonly onUpdateClip: (clip: Clip) => void;
+  /** The editor context of the colour match block. */
+  readonly match?: ColourMatchContext;
+  /** The region section of native effects with a region. */
+  readonly region?: NativeRegionSlot;
 }
 
-export function EffectPluginsPanel({ clip, tracks, onUpdateClip }: EffectPluginsPanelProps) {
+export function EffectPluginsPanel({ clip, tracks, onUpdateClip, match, region }: EffectPluginsPanelProps) {
   const plugins = useExecPlugins();
   const track = clip ? tracks.find((candidate) => candidate.id === clip.trackId) : undefined;
   const usable = clip !== undefined && track?.type === 'video';
@@ -35,7 +42,7 @@ export function EffectPluginsPanel({ clip, tracks, onUpdateClip }: EffectPlugins
           .filter((info) => typeof (info.manifest as { id?: unknown } | null)?.id === 'string')
           .map((info) => <ExecPluginEffectPanel key={info.dir} info={info} clip={clip} onUpdateClip={onUpdateClip} />)
       )}
-      {usable && <NativeEffectsList clip={clip} locked={track?.locked === true} onUpdateClip={onUpdateClip} />}
+      {usable && <NativeEffectsList clip={clip} locked={track?.locked === true} onUpdateClip={onUpdateClip} execPlugins={plugins} match={match} region={region} />}
     </div>
   );
 }

@@ -58,4 +58,26 @@ describe('NativeEffectsList', () => {
     const locked = await listWith({ ...base, video: { effects: [applied] } } as unknown as Clip, true);
     expect([...locked.root.querySelectorAll('button')].every((candidate) => candidate.disabled)).toBe(true);
   });
+
+  it('reads the list as the core sends it (ok as the number 1) and reorders the applied plug-ins around other effects', async () => {
+    const exec = { type: 'plugin', id: 'plugin-test.invert-c1', pluginId: 'test.invert', enabled: true, params: {} };
+    const glow = { type: 'effect', id: 'glow', enabled: true, params: {} };
+    const clip = { ...base, video: { effects: [exec, curves, glow] } } as unknown as Clip;
+    const updates: Clip[] = [];
+    const core = {
+      plugins: [
+        { id: 'glow', name: '光暈', ok: 1 },
+        { id: 'match', name: '統一', ok: 1 },
+      ],
+    };
+    const mounted = await mount(<NativeEffectsList clip={clip} locked={false} load={() => Promise.resolve(core)} onUpdateClip={(next) => updates.push(next)} />);
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(button(mounted.container, '加入「統一」')!.disabled).toBe(false);
+    const handles = [...mounted.container.querySelectorAll<HTMLButtonElement>('.applied-effect-handle')];
+    expect(handles.map((handle) => handle.getAttribute('aria-label'))).toEqual(['拖曳換「test.invert」的順序（或按上下鍵）', '拖曳換「光暈」的順序（或按上下鍵）']);
+    await act(async () => void handles[1].dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true })));
+    expect(updates[0].video?.effects).toEqual([glow, curves, exec]);
+  });
 });

@@ -1,67 +1,77 @@
-// The native shader effects of the selected clip: the applied ones in application order, each with
-// its switch and removal, and a button per listed native effect to add it. Every change is one clip
-// update, so one undo step.
-import { useEffect, useState } from 'react';
+// The plug-ins applied to the selected clip in the order they are applied, each row opening onto its
+// panel, and a button per listed native effect to add it. Rows move by dragging or with the arrow
+// keys; every change is one clip update, so one undo step.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { listNativeEffectPlugins } from '../../../../../pages/ground/bridge/commands/previewCommands.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
-import { setClipVideoEffects, type NativeEffect, type VideoEffect } from '../../../../../project/ui/model/clipVideo.ts';
-import {
-  readPair,
-  resolvedParamValues,
-  storedParamValues,
-  type EffectManifest,
-  type EffectParam,
-  type EffectParamValue,
-} from '../../../../../project/ui/model/effectParams.ts';
-import { ColourPadControl, ColourWheelControl, type ColourPadControlProps } from '../NativeEffectControls/ColourPairControls.tsx';
-import { LutPicker } from '../NativeEffectControls/LutPicker.tsx';
+import { setClipVideoEffects, type VideoEffect } from '../../../../../project/ui/model/clipVideo.ts';
+import type { EffectPluginInfo } from '../../../plan/planOptions.ts';
+import type { ExecPluginManifest } from '../../../renderers/model/execPluginParams.ts';
+import type { ColourMatchContext } from '../../colourMatch/ColourMatchPanel.tsx';
+import { appliedEffectKey, isOrderedEffect, moveAppliedEffect } from '../../model/appliedEffects.ts';
+import { readNativeEntries, type NativePluginEntry } from '../../model/nativeEffects.ts';
+import { AppliedEffectsList, type AppliedEffectItem } from '../AppliedEffectsList/AppliedEffectsList.tsx';
+import { ExecPluginEffectPanel } from '../ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
+import { NativeEffectPanel, type NativeRegionSlot } from '../NativeEffectPanel/NativeEffectPanel.tsx';
 
-export interface NativePluginEntry {
-  readonly id: string;
-  readonly name: string;
-  readonly version?: number;
-  readonly ok: boolean;
-  readonly error?: string;
-  readonly params: readonly EffectParam[];
-}
-
-type PairParam = EffectParam & { readonly label?: string } & Partial<Pick<ColourPadControlProps, 'xLabel' | 'yLabel' | 'xLabels' | 'yLabels' | 'xColors' | 'yColors'>>;
+export type { NativePluginEntry } from '../../model/nativeEffects.ts';
 
 export interface NativeEffectsListProps {
   readonly clip: Clip;
   readonly locked: boolean;
   readonly onUpdateClip: (clip: Clip) => void;
   readonly load?: () => Promise<unknown>;
+  /** The scanned exec plug-ins, for the rows of exec effects. */
+  readonly execPlugins?: readonly EffectPluginInfo[];
+  /** The editor context of the colour match block. */
+  readonly match?: ColourMatchContext;
+  /** The region section of effects with a region. */
+  readonly region?: NativeRegionSlot;
 }
 
-function readEntries(reply: unknown): NativePluginEntry[] {
-  const plugins = (reply as { plugins?: unknown } | null)?.plugins;
-  if (!Array.isArray(plugins)) return [];
-  return plugins.flatMap((raw: unknown) => {
-    const entry = raw as Partial<NativePluginEntry> | null;
-    if (typeof entry?.id !== 'string' || entry.id === '') return [];
-    return [
-      {
-        id: entry.id,
-        name: typeof entry.name === 'string' && entry.name !== '' ? entry.name : entry.id,
-        ...(typeof entry.version === 'number' ? { version: entry.version } : {}),
-        ok: entry.ok === true,
-        ...(typeof entry.error === 'string' ? { error: entry.error } : {}),
-        params: Array.isArray(entry.params) ? entry.params.filter((param) => typeof (param as { key?: unknown } | null)?.key === 'string') : [],
-      },
-    ];
-  });
+function execManifestOf(plugins: readonly EffectPluginInfo[], pluginId: string): { info: EffectPluginInfo; manifest: ExecPluginManifest } | undefined {
+  const info = plugins.find((candidate) => (candidate.manifest as { id?: unknown } | null)?.id === pluginId);
+  return info ? { info, manifest: info.manifest as ExecPluginManifest } : undefined;
 }
 
-const isNative = (effect: VideoEffect): effect is NativeEffect => effect.type === 'effect';
+/** The keys of a clip's applied rows, opened the first time they appear on the clip. */
+function useExpandedRows(clipId: string, keys: readonly string[]) {
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set(keys));
+  const seen = useRef({ clipId, keys: new Set(keys) });
+  const joined = keys.join('\n');
+  useEffect(() => {
+    if (seen.current.clipId !== clipId) {
+      seen.current = { clipId, keys: new Set(keys) };
+      setExpanded(new Set(keys));
+      return;
+    }
+    const fresh = keys.filter((key) => !seen.current.keys.has(key));
+    if (fresh.length === 0) return;
+    for (const key of fresh) seen.current.keys.add(key);
+    setExpanded((current) => new Set([...current, ...fresh]));
+  }, [clipId, joined]);
+  const toggle = (key: string) =>
+    setExpanded((current) => {
+      const next = new Set(current);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+  return { expanded, toggle };
+}
 
-export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => listNativeEffectPlugins(false) }: NativeEffectsListProps) {
+export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => listNativeEffectPlugins(false), execPlugins = [], match, region }: NativeEffectsListProps) {
   const [entries, setEntries] = useState<readonly NativePluginEntry[]>([]);
+  const [loaded, setLoaded] = useState(false);
   useEffect(() => {
     let live = true;
     load().then(
-      (reply) => live && setEntries(readEntries(reply)),
-      () => live && setEntries([]),
+      (reply) => {
+        if (!live) return;
+        setEntries(readNativeEntries(reply));
+        setLoaded(true);
+      },
+      () => live && setLoaded(true),
     );
     return () => {
       live = false;
@@ -69,104 +79,77 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
     // The list is read once per mount of the panel.
   }, []);
   const effects = clip.video?.effects ?? [];
-  const applied = effects.filter(isNative);
-  const nameOf = (id: string) => entries.find((entry) => entry.id === id)?.name ?? id;
+  const applied = effects.filter(isOrderedEffect);
+  const { expanded, toggle } = useExpandedRows(clip.id, applied.map(appliedEffectKey));
   const write = (next: readonly VideoEffect[]) => onUpdateClip(setClipVideoEffects(clip, next));
-  const add = (entry: NativePluginEntry) => {
-    const effect: NativeEffect = { type: 'effect', id: entry.id, ...(entry.version === undefined ? {} : { version: entry.version }), enabled: true, params: {} };
-    const at = effects.findIndex((existing) => isNative(existing) && existing.id === entry.id);
-    write(at < 0 ? [...effects, effect] : effects.map((existing, index) => (index === at ? effect : existing)));
-  };
-  const setEnabled = (id: string, enabled: boolean) => write(effects.map((effect) => (isNative(effect) && effect.id === id ? { ...effect, enabled } : effect)));
-  const setParam = (entry: NativePluginEntry, effect: NativeEffect, key: string, value: EffectParamValue) => {
-    const manifest: EffectManifest = { id: entry.id, params: entry.params };
-    const params = storedParamValues(manifest, { ...resolvedParamValues(manifest, effect.params), [key]: value });
-    const version = entry.version ?? effect.version;
-    write(
-      effects.map((existing) => (isNative(existing) && existing.id === effect.id ? { ...existing, params, ...(version === undefined ? {} : { version }) } : existing)),
-    );
-  };
-  const pairControls = (effect: NativeEffect) => {
-    const entry = entries.find((candidate) => candidate.id === effect.id);
-    if (!entry) return null;
-    const values = resolvedParamValues({ id: entry.id, params: entry.params }, effect.params);
-    return (entry.params as readonly PairParam[])
-      .filter((param) => param.type === 'wheel' || param.type === 'pad' || param.type === 'lut')
-      .map((param) => {
-        if (param.type === 'lut') {
-          const current = values[param.key];
-          return (
-            <LutPicker
-              key={param.key}
-              label={param.label ?? param.key}
-              value={typeof current === 'string' ? current : ''}
-              onChange={(name) => setParam(entry, effect, param.key, name)}
-            />
-          );
-        }
-        const value = readPair(values[param.key]) ?? [0, 0];
-        const fallback = readPair(param.default) ?? [0, 0];
-        const onChange = (pair: [number, number]) => setParam(entry, effect, param.key, pair);
-        const label = param.label ?? param.key;
-        return param.type === 'wheel' ? (
-          <ColourWheelControl key={param.key} label={label} value={value} defaultValue={fallback} onChange={onChange} />
-        ) : (
-          <ColourPadControl
-            key={param.key}
-            label={label}
-            value={value}
-            defaultValue={fallback}
-            onChange={onChange}
-            xLabel={param.xLabel}
-            yLabel={param.yLabel}
-            xLabels={param.xLabels}
-            yLabels={param.yLabels}
-            xColors={param.xColors}
-            yColors={param.yColors}
-          />
-        );
-      });
-  };
-  const remove = (id: string) => write(effects.filter((effect) => !(isNative(effect) && effect.id === id)));
+  const removeButton = (key: string) => (
+    <button
+      type="button"
+      className="native-effect-remove"
+      onClick={() => write(effects.filter((effect) => !(isOrderedEffect(effect) && appliedEffectKey(effect) === key)))}
+    >
+      移除這個效果
+    </button>
+  );
+  const message = (text: string, key: string) => (
+    <>
+      <p className="exec-plugin-error">{text}</p>
+      {removeButton(key)}
+    </>
+  );
+
+  const items: AppliedEffectItem[] = applied.map((effect) => {
+    const key = appliedEffectKey(effect);
+    let name: string;
+    let body: ReactNode;
+    if (effect.type === 'effect') {
+      const entry = entries.find((candidate) => candidate.id === effect.id);
+      name = entry?.name ?? key;
+      body = entry ? (
+        <NativeEffectPanel info={entry} clip={clip} onUpdateClip={onUpdateClip} match={match} region={region} />
+      ) : (
+        message(loaded ? '找不到這個效果外掛（~/Documents/柯維迅裁_效果外掛），原有參數仍保留。' : '載入外掛清單中…', key)
+      );
+    } else if (effect.type === 'plugin') {
+      const exec = execManifestOf(execPlugins, effect.pluginId);
+      name = entries.find((candidate) => candidate.id === effect.pluginId)?.name ?? (typeof exec?.manifest.name === 'string' ? exec.manifest.name : key);
+      body = exec?.info.available ? (
+        <ExecPluginEffectPanel info={exec.info} clip={clip} onUpdateClip={onUpdateClip} embedded />
+      ) : (
+        message(exec?.info.error ?? '找不到這個外掛，原有參數仍保留。', key)
+      );
+    } else {
+      name = '人物去背';
+      body = removeButton(key);
+    }
+    return { id: key, focusKey: key, name, enabled: effect.enabled, body };
+  });
 
   return (
     <section className="native-effects">
       <span className="effect-plugins-heading">畫面效果</span>
-      {applied.length > 0 && (
-        <ol className="applied-effects" aria-label="已套用的效果（上面的先套用）">
-          {applied.map((effect) => {
-            const name = nameOf(effect.id);
-            return (
-              <li key={effect.id} className="applied-effect-row">
-                <span className="applied-effect-name">{name}</span>
-                <button
-                  type="button"
-                  role="switch"
-                  aria-checked={effect.enabled}
-                  aria-label={`${name}：${effect.enabled ? '開著' : '關著'}`}
-                  title={effect.enabled ? '按一下關掉（可以用來比較前後）' : '按一下打開'}
-                  disabled={locked}
-                  onClick={() => setEnabled(effect.id, !effect.enabled)}
-                >
-                  {effect.enabled ? '開' : '關'}
-                </button>
-                <button type="button" title="移除這個效果" disabled={locked} onClick={() => remove(effect.id)}>
-                  移除
-                </button>
-                {!locked && <div className="applied-effect-body">{pairControls(effect)}</div>}
-              </li>
-            );
-          })}
-        </ol>
+      {items.length > 0 && (
+        <AppliedEffectsList
+          items={items}
+          expanded={expanded}
+          locked={locked}
+          onToggleExpanded={toggle}
+          onSetEnabled={(key, on) => write(effects.map((effect) => (isOrderedEffect(effect) && appliedEffectKey(effect) === key ? { ...effect, enabled: on } : effect)))}
+          onMove={(key, index) => write(moveAppliedEffect(effects, key, index))}
+        />
       )}
       <div className="native-effects-add">
         {entries
-          .filter((entry) => !applied.some((effect) => effect.id === entry.id))
-          .map((entry) => (
-            <button key={entry.id} type="button" disabled={locked || !entry.ok} title={entry.ok ? undefined : (entry.error ?? '外掛無法載入')} onClick={() => add(entry)}>
-              加入「{entry.name}」
-            </button>
-          ))}
+          .filter((entry) => entry.retired !== true && !applied.some((effect) => effect.type === 'effect' && effect.id === entry.id))
+          .map((entry) =>
+            locked ? (
+              <button key={entry.id} type="button" disabled>
+                加入「{entry.name}」
+              </button>
+            ) : (
+              <NativeEffectPanel key={entry.id} info={entry} clip={clip} onUpdateClip={onUpdateClip} />
+            ),
+          )}
       </div>
     </section>
   );
