@@ -15,9 +15,11 @@ import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.t
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
 import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
+import { effectActions } from '../../../preview/ui/plugins/effectActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
+import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
@@ -29,7 +31,9 @@ export const editorActions: readonly ActionRecord[] = [
   ...titleTextActions,
   ...audioHandleActions,
   ...audioStudioActions,
+  ...effectActions,
   ...voiceoverActions,
+  ...clipToolActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

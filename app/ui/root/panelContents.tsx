@@ -5,6 +5,7 @@ import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
+import type { Clip } from '../../../project/ui/model/clip';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
 import { ExportPanelHost } from '../../../project/ui/export/ExportPanelHost';
@@ -88,7 +89,10 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   const clips = useSessionValue(editor, (session) => session.state.document.clips);
   const tracks = useSessionValue(editor, (session) => session.state.document.tracks);
   const clip = clips.find((candidate) => candidate.id === clipId);
-  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} />;
+  // The colour match reads the whole project and writes several clips as one undo step.
+  const project = useSessionValue(editor, (session) => session.state.document);
+  const match = { project, getProject: () => editor.state.document, onUpdateClips: (next: readonly Clip[]) => runAction?.('update_effect_clips', { clips: next }) };
+  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} />;
 }
 
 function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
