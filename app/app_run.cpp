@@ -7,6 +7,7 @@
 #include "app/run_events.h"
 #include "app/shell_commands.h"
 #include "app/voiceover_command.h"
+#include "camera/luna_camera_commands.h"
 #include "engine/effect_render.h"
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
@@ -322,6 +323,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = preview::shot_boundary_analysis::register_shot_boundary_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = camera::register_luna_camera_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace korvel::camera {
 
@@ -12,6 +13,7 @@ namespace korvel::camera {
 struct LunaPreviewStreamState {
   std::mutex mutex;
   std::optional<platform::ChildProcess> child;
+  std::string stream_id;  // the held child's token
 };
 
 // Serialises camera thumbnail jobs. Holds no data. Any thread may lock it.
