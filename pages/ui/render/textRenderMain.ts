@@ -1,7 +1,7 @@
 // Entry of the text-render page: draws cards for a host that photographs them (glyphhost).
-import { placePerspectiveOrigins } from '../textCards/perspectiveOrigins.ts';
+import { finishCardLayout } from '../textCards/cardCanvases.ts';
 import { waitForGrainImages, waitForTextureImages } from '../textPaint/textureImages.ts';
-import { createTextRenderPage } from './textRenderPage.ts';
+import { createTextRenderPage, type MeasuredStacks } from './textRenderPage.ts';
 
 // An off-screen view may get animation frames only now and then: whichever comes first, the next
 // animation frame or a frame's time, counts as the next frame.
@@ -24,7 +24,7 @@ const MAX_SETTLE_FRAMES = 30;
 async function settle(root: HTMLElement): Promise<void> {
   await document.fonts.ready;
   await Promise.all([waitForTextureImages(), waitForGrainImages()]);
-  placePerspectiveOrigins(root);
+  finishCardLayout(root);
   const shape = () =>
     [...root.querySelectorAll<HTMLElement>('.subtitle-text-stack')]
       .map((stack) => {
@@ -36,13 +36,30 @@ async function settle(root: HTMLElement): Promise<void> {
   let unchanged = 0;
   for (let frame = 0; frame < MAX_SETTLE_FRAMES && unchanged < 2; frame += 1) {
     await nextFrame();
+    // Drawings made from the laid-out glyphs (perspective sides, GPU bevel and extrusion) follow the layout.
+    finishCardLayout(root);
     const now = shape();
     unchanged = now === last ? unchanged + 1 : 0;
     last = now;
   }
 }
 
+/** The laid-out size of each card's text stack, once fonts are in. */
+function measure(root: HTMLElement): MeasuredStacks {
+  const sizes = new Map<string, { width: number; height: number }>();
+  for (const plane of root.querySelectorAll<HTMLElement>('[data-text-clip-id]')) {
+    const stack = plane.querySelector<HTMLElement>('.subtitle-text-stack');
+    const id = plane.dataset.textClipId;
+    if (stack && id && stack.offsetWidth > 0 && stack.offsetHeight > 0) sizes.set(id, { width: stack.offsetWidth, height: stack.offsetHeight });
+  }
+  return sizes;
+}
+
 const root = document.getElementById('text-render-root')!;
-const page = createTextRenderPage(root, () => settle(root));
+const page = createTextRenderPage(
+  root,
+  () => settle(root),
+  () => measure(root),
+);
 (window as { __korvelTextRender?: typeof page }).__korvelTextRender = page;
 document.documentElement.dataset.textRenderReady = '1';

@@ -39,8 +39,15 @@ function positive(value: unknown): number | undefined {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
-/** The card markup of a frame request against a project; throws the page's messages. */
-export function renderFrameMarkup(project: RenderProject, request: Record<string, unknown>, root: RenderRoot): string {
+/** The laid-out size of each drawn clip's text stack, by clip id. */
+export type MeasuredStacks = ReadonlyMap<string, { readonly width: number; readonly height: number }>;
+
+/**
+ * The card markup of a frame request against a project; throws the page's messages. With the text
+ * stacks as the page measured them, layers sized to the text (textures, glow and shadow margins)
+ * take their measured sizes instead of the estimate.
+ */
+export function renderFrameMarkup(project: RenderProject, request: Record<string, unknown>, root: RenderRoot, measured?: MeasuredStacks): string {
   const clips = Array.isArray(project.clips) ? (project.clips.filter(isRecord) as unknown as Clip[]) : [];
   const sought = typeof request.parentId === 'string' && request.parentId !== '' ? request.parentId : String(request.clipId ?? '');
   const found = clips.find((clip) => clip.id === sought);
@@ -69,19 +76,21 @@ export function renderFrameMarkup(project: RenderProject, request: Record<string
           style: textStyleAt(clip, frame),
           text: typeof clip.text === 'string' ? clip.text : typeof clip.label === 'string' ? clip.label : '',
           transform: clipTransformAt(clip, frame, { fps }),
+          ...(measured?.get(clip.id) ? { measuredSize: measured.get(clip.id) } : {}),
         }),
       ),
     )
     .join('');
-  root.innerHTML = markup;
+  if (root.innerHTML !== markup) root.innerHTML = markup;
   return markup;
 }
 
 /**
  * The page's handler. `settle` runs after each frame is drawn and resolves once fonts, generated
  * images and the layout are stable, so the host never photographs a card that is still changing.
+ * `measure`, when given, reads the drawn text stacks; the frame is then drawn again at those sizes.
  */
-export function createTextRenderPage(root: RenderRoot, settle: () => Promise<void>): TextRenderPage {
+export function createTextRenderPage(root: RenderRoot, settle: () => Promise<void>, measure?: () => MeasuredStacks): TextRenderPage {
   let project: RenderProject | undefined;
   return {
     async handle(raw: string): Promise<string> {
@@ -94,6 +103,8 @@ export function createTextRenderPage(root: RenderRoot, settle: () => Promise<voi
       if (type !== 'frame') throw new Error(`unknown request ${type ?? 'invalid'}`);
       if (!project) throw new Error('text-render: project not loaded');
       renderFrameMarkup(project, request as Record<string, unknown>, root);
+      const measured = measure?.();
+      if (measured && measured.size > 0) renderFrameMarkup(project, request as Record<string, unknown>, root, measured);
       await settle();
       return root.innerHTML;
     },

@@ -12,13 +12,30 @@ import { normalizeTextStyle, type TextStroke, type TextStyle } from '../../../pr
 import { withRendererDefaults } from '../clipState/rendererDefaults.ts';
 import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle } from '../textLayout/index.ts';
 import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
-import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
+import {
+  curvePlacement,
+  extrusionColorStops,
+  gpuExtrusionParams,
+  normalizeAdvancedText,
+  obliqueExtrusionShadow,
+  perspectiveCopies,
+  tiltTransform,
+  type AdvancedText,
+} from '../textPaint/advancedText.ts';
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
 import { DecorationLayer } from '../textPaint/decorations.ts';
 import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
-import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
+import {
+  bevelLightingParams,
+  borderLightingParams,
+  faceLightingParams,
+  isLightingActive,
+  LightingFilters,
+  lightingFilterId,
+  sidesLightingParams,
+} from '../textPaint/lighting.ts';
 import { hiddenSvg, LightWipeFilters, lightWipeFilterUrl, type LightWipeState } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
 import {
@@ -34,10 +51,15 @@ import {
 } from '../textPaint/paint.ts';
 import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
-import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers } from '../textPaint/shadows.ts';
+import { ShadowFilters, shadowFilterId, shadowFilterSpec, shadowLayerSpec, visibleShadowLayers, type ShadowMetrics } from '../textPaint/shadows.ts';
 import { KnockoutStrokeLayer, PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
 import { textureLayerStyle } from '../textPaint/textureLayer.ts';
-import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceTarget } from '../textPaint/surfaces.ts';
+import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceHostKey, surfaceTarget } from '../textPaint/surfaces.ts';
+import { bevelProfileParams, bevelSurfaceParts } from '../textPaint/bevelLayers.ts';
+import { isGpuExtrusionSupported } from '../textPaint/gpuExtrusion.ts';
+import { isProfileBevelSupported } from '../textPaint/profileBevel.ts';
+import type { TextLighting } from '../../../project/ui/model/text/paintLayers.ts';
+import type { GpuExtrusionSpec } from './cardCanvases.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
 
 export interface CanvasSize {
@@ -69,6 +91,18 @@ export interface TextOverlayProps {
   readonly chunkPass?: ChunkPass;
   /** The text stack's size as the page measured it, in display pixels. */
   readonly measuredSize?: { readonly width: number; readonly height: number };
+  /** Which GPU drawings the page offers (found out from the page when not given). */
+  readonly gpu?: GpuPaths;
+}
+
+/** The GPU drawings a page can make: the profile bevel (WebGL 2 with float colour buffers) and the perspective extrusion (WebGL 2). */
+export interface GpuPaths {
+  readonly profileBevel: boolean;
+  readonly extrusion: boolean;
+}
+
+function gpuPaths(props: TextOverlayProps): GpuPaths {
+  return props.gpu ?? { profileBevel: isProfileBevelSupported(), extrusion: isGpuExtrusionSupported() };
 }
 
 interface TextChunk {
@@ -135,6 +169,9 @@ interface Derived {
   readonly wipePrefix: string;
   /** The karaoke or reveal look of each character at the frame, with and without the colour sweep. */
   readonly karaoke?: { readonly fill: KaraokeCharStyle; readonly other: KaraokeCharStyle };
+  /** The bevel drawn on the GPU from the glyph mask, and the perspective side ray-marched there. */
+  readonly gpuBevel: boolean;
+  readonly gpuExtrusion: boolean;
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -160,7 +197,13 @@ function derive(props: TextOverlayProps): Derived {
   const reveal = shownCount < Array.from(props.text).length ? shownCount : undefined;
   const style = scaleStyleForPreview(placedStyle, s);
   const outside = Math.max(0, ...orderedStrokeLayers(style.strokes).map(({ stroke }) => (stroke.position === 'inside' ? 0 : stroke.width)));
+  const advanced = normalizeAdvancedText(props.clip.advancedText);
+  const gpu = gpuPaths(props);
+  const lit = isLightingActive(style.lighting) && style.lighting.onBevel;
+  const bevelShown = style.bevel?.enabled === true && !(lit && style.bevel.opacity > 0);
   return {
+    gpuBevel: bevelShown && style.bevel?.engine === 'profile' && gpu.profileBevel,
+    gpuExtrusion: advanced.extrusionEnabled && advanced.extrusionMode === 'perspective' && gpu.extrusion,
     s,
     style,
     designStyle: placedStyle,
@@ -168,7 +211,7 @@ function derive(props: TextOverlayProps): Derived {
     breaks,
     motion,
     reveal,
-    advanced: normalizeAdvancedText(props.clip.advancedText),
+    advanced,
     outside,
     anchorWidthPercent,
     calloutBox,
@@ -247,6 +290,8 @@ function charSpans(text: string, d: Derived, charStyle?: (offset: number, char: 
 }
 
 function needsCharSpans(d: Derived): boolean {
+  // The GPU passes read the glyphs from the character pieces.
+  if (d.gpuBevel || d.gpuExtrusion) return true;
   return Math.abs(d.advanced.curve) > 0.01 || d.karaoke !== undefined || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
 }
 
@@ -386,6 +431,92 @@ function layerText(
   return out;
 }
 
+/** What the GPU side of a perspective extrusion needs, written into its canvas for the drawing after layout. */
+export function gpuExtrusionSpec(advanced: AdvancedText, canvas: CanvasSize, s: number): GpuExtrusionSpec | undefined {
+  const params = gpuExtrusionParams(advanced, canvas, s);
+  if (!params) return undefined;
+  return {
+    camera: params.camera,
+    depth: params.depth,
+    vanishX: params.vanish.x,
+    vanishY: params.vanish.y,
+    stops: extrusionColorStops(advanced).map((stop) => ({ color: stop.color, position: stop.position })),
+    color: advanced.extrusionColor,
+    lutKey: params.lutKey,
+  };
+}
+
+const zIndexOf = (element: PaintElement | undefined): number | undefined => {
+  const value = Number(element?.style?.['z-index']);
+  return element && Number.isFinite(value) ? value : undefined;
+};
+
+/**
+ * The bevel of a text: lit by the title's lighting (a black copy of the glyphs through the bevel's
+ * light filter, one above its host layer, at the bevel's opacity), else a surface on its host layer,
+ * computed on the GPU from the glyph mask for a profile bevel where the page can, else drawn by the
+ * bevel's offset strokes as a surface filter. Its filters are added to `defs`.
+ */
+function bevelLayers(
+  d: Derived,
+  lighting: TextLighting | undefined,
+  metrics: ShadowMetrics,
+  stack: readonly PaintElement[],
+  shape: () => PaintChild[],
+  font: CssProperties,
+  defs: PaintElement[],
+): PaintElement[] {
+  const bevel = d.designStyle.bevel;
+  if (!bevel?.enabled) return [];
+  const target = surfaceTarget(d.style, 'bevel', d.advanced.extrusionEnabled);
+  const light = lighting ? { angle: lighting.angle, height: lighting.height } : undefined;
+  if (lighting?.onBevel && bevel.opacity > 0) {
+    const params = bevelLightingParams(lighting, bevel, d.s);
+    const host = zIndexOf(stack.find((layer) => layer.key === surfaceHostKey(target))) ?? 1;
+    defs.push(...LightingFilters([params]));
+    return [
+      layer(
+        'light-bevel',
+        host + 1,
+        shape(),
+        { ...font, color: '#000000', filter: `url(#${lightingFilterId(params)})`, opacity: bevel.opacity },
+        {
+          class: 'subtitle-text-stroke',
+          'aria-hidden': 'true',
+        },
+      ),
+    ];
+  }
+  if (d.gpuBevel) {
+    const { widthCss, params } = bevelProfileParams(bevel, light, d.s);
+    return [
+      {
+        tag: 'span',
+        key: 'surface-bevel',
+        attrs: { 'data-surface-target': target, 'data-surface-gpu': '' },
+        children: [
+          el('canvas', { class: 'subtitle-text-profile-bevel', 'data-bevel-width': fixed(widthCss, 3), 'data-bevel-params': JSON.stringify(params) }, [], {
+            position: 'absolute',
+            left: '0px',
+            top: '0px',
+            width: '0px',
+            height: '0px',
+            'pointer-events': 'none',
+          }),
+        ],
+      },
+    ];
+  }
+  const parts = bevelSurfaceParts(bevel, light)
+    .map((part) => ({ ...part, dx: part.dx * d.s, dy: part.dy * d.s, blur: part.blur * d.s }))
+    .filter((part) => part.opacity > 0);
+  const spec = parts.length > 0 ? shadowFilterSpec(parts, metrics) : undefined;
+  if (!spec) return [];
+  const surface = { ...spec, kind: 'bevel' };
+  defs.push(...SurfaceFilters([surface]));
+  return [{ tag: 'span', key: 'surface-bevel', attrs: { 'data-surface-target': target }, style: { filter: `url(#${surfaceFilterId(surface)})` } }];
+}
+
 function layer(key: string, index: number, children: readonly PaintChild[], style: CssProperties, attrs: Record<string, string | number> = {}): PaintElement {
   return { tag: 'span', key, attrs: { 'data-layer': key, ...attrs }, style: { 'grid-area': '1 / 1', position: 'relative', 'z-index': index, ...style }, children };
 }
@@ -402,7 +533,13 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     layerText(props, d, chunks, layerKind, charPaint);
   const defs: PaintElement[] = [];
   const layers: PaintElement[] = [];
-  const metrics = { fontSize: style.fontSize, lineHeight: style.lineHeight, charCount: Array.from(props.text).length, outsideStrokeWidth: d.outside };
+  const metrics: ShadowMetrics = {
+    fontSize: style.fontSize,
+    lineHeight: style.lineHeight,
+    charCount: Array.from(props.text).length,
+    outsideStrokeWidth: d.outside,
+    ...(props.measuredSize ? { box: props.measuredSize } : {}),
+  };
   const shape = { ...font, color: '#000000', '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px #000000` };
 
   const lighting = isLightingActive(style.lighting) ? style.lighting : undefined;
@@ -427,7 +564,28 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     const color = d.advanced.extrusionColor;
     const sideFont = { ...font, color, '-webkit-text-stroke': `${fixed(d.outside * 2, 3)}px ${color}` };
     const index = order.get('extrusion') ?? -1;
-    if (d.advanced.extrusionMode === 'perspective') {
+    const gpuSide = d.gpuExtrusion ? gpuExtrusionSpec(d.advanced, props.canvasSize, s) : undefined;
+    if (gpuSide) {
+      // The side is ray-marched from the glyph mask of an invisible copy of the text after layout.
+      layers.push(
+        layer(
+          'ordered-extrusion',
+          index,
+          [
+            el('span', { 'data-extrusion-shape': '', 'aria-hidden': 'true' }, text(), { ...sideFont, opacity: 0 }),
+            el('canvas', { class: 'subtitle-gpu-extrusion', 'data-mask-image': '', 'data-extrusion': JSON.stringify(gpuSide) }, [], {
+              position: 'absolute',
+              left: '0px',
+              top: '0px',
+              width: '0px',
+              height: '0px',
+              'pointer-events': 'none',
+            }),
+          ],
+          { ...font, ...lightFilter(sidesLight) },
+        ),
+      );
+    } else if (d.advanced.extrusionMode === 'perspective') {
       const vx = d.advanced.extrusionVanishX ?? 50;
       const vy = d.advanced.extrusionVanishY ?? 50;
       const copies = perspectiveCopies(d.advanced, { width: props.canvasSize.width * s, height: props.canvasSize.height * s }, 1).map((copy, at) =>
@@ -558,6 +716,8 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         { class: 'subtitle-text-stroke', 'aria-hidden': 'true' },
       ),
     );
+
+  layers.push(...bevelLayers(d, lighting, metrics, layers, () => text(), font, defs));
 
   const inner = style.innerShadow?.enabled && style.innerShadow.opacity > 0 ? innerShadowSurfaceSpec(style.innerShadow, metrics) : undefined;
   if (inner) {

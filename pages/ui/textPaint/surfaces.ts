@@ -112,7 +112,8 @@ export function SurfaceGroups(children: readonly PaintChild[]): PaintChild[] {
     if (!host) continue;
     const clone: PaintElement = { ...host, key: undefined };
     const gpu = child.attrs?.['data-surface-gpu'] !== undefined;
-    const inner: PaintChild[] = gpu ? [el('span', { 'data-surface-clone': '' }, [clone], { visibility: 'hidden' }), ...(child.children ?? [])] : [clone];
+    // The GPU surface reads the glyphs of the host's copy, so the copy is laid out but not seen.
+    const inner: PaintChild[] = gpu ? [el('span', { 'data-surface-clone': '' }, [clone], { opacity: 0 }), ...(child.children ?? [])] : [clone];
     result.push({
       tag: 'span',
       key: child.key,
