@@ -1,16 +1,17 @@
 // The text card renderer as a component: the card's element description drawn as markup into a
 // host element that fills the canvas area, with the perspective sides placed after layout. The
-// markup is built with escaped text and checked style values only.
+// markup is built with escaped text and checked style values only. What is drawn from the laid-out
+// glyphs (perspective sides, GPU bevel and extrusion) is drawn after each layout.
 import { useLayoutEffect, useMemo, useRef } from 'react';
 import { toMarkup } from '../textPaint/markup.ts';
-import { placePerspectiveOrigins } from './perspectiveOrigins.ts';
+import { finishCardLayout } from './cardCanvases.ts';
 import { textOverlayElement, type TextOverlayProps } from './textCardRenderer.ts';
 
 export function TextOverlayRenderer(props: TextOverlayProps) {
   const markup = useMemo(() => toMarkup(textOverlayElement(props)), [props]);
   const host = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    if (host.current) placePerspectiveOrigins(host.current);
+    if (host.current) finishCardLayout(host.current);
   }, [markup]);
   return <div ref={host} className="text-overlay-host" style={{ position: 'absolute', inset: 0 }} dangerouslySetInnerHTML={{ __html: markup }} />;
 }

@@ -14,6 +14,7 @@ import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
 import { expandGraphicLayers } from '../../../pages/ui/textCards/graphicLayers.ts';
 import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer.ts';
 import { toMarkup } from '../../../pages/ui/textPaint/markup.ts';
+import { finishCardLayout } from '../../../pages/ui/textCards/cardCanvases.ts';
 import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import { TextTransitionWrapper } from '../overlays/components/TextTransitionWrapper.tsx';
@@ -125,6 +126,10 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   const stickers = stickerOverlaysAt(document, frame, Math.round(STICKER_LOOKAHEAD_SECONDS * fps));
   const layersRef = useRef<HTMLDivElement>(null);
   const shownWidth = useShownWidth(layersRef);
+  // What a title draws from its laid-out glyphs (perspective sides, GPU bevel and extrusion) follows each drawing.
+  useLayoutEffect(() => {
+    if (layersRef.current) finishCardLayout(layersRef.current);
+  });
   const liveDrag = (clipId: string) => ({ [LIVE_DRAG_ATTRIBUTE]: clipId });
   // The in and out transitions of the titles, which the page draws over each title it shows.
   const transitionUnits = useMemo(() => textTransitionUnits(document), [document]);
