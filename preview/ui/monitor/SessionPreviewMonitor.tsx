@@ -11,7 +11,7 @@ import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
 import { pageAssetUrl } from '../media/PageMediaStage';
-import { PreviewOverlays } from '../overlays';
+import { PreviewOverlays, useEffectRegionTarget } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import type { TransportAction } from './monitorModel';
@@ -82,6 +82,8 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
   const playback = (document.softwareSettings as { playback?: Record<string, unknown> } | undefined)?.playback;
   const [objectAdjustment] = useObjectAdjustment();
   const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
+  // The region of the effect whose controls are shown: drawn and dragged over the picture.
+  const effectRegion = useEffectRegionTarget();
   const program = view.monitorMode === 'timeline';
   // A title being retyped on the monitor: the picture shows the draft, and a finished edit is one undo step.
   const titleEdit = useMonitorTitleEdit(view.inlineTextEditRequest, document, playheadFrame, canvas, (clip) => runAction('update_clip', { clip }));
@@ -106,6 +108,8 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       onUpdateClip={(clipId, patch, frame, options) =>
         runAction('preview_transform_clip', { clipId, patch, frame, ...(options?.trackingChoice ? { trackingChoice: options.trackingChoice } : {}) })
       }
+      effectRegion={effectRegion}
+      onUpdateEffectRegion={(_clipId, _effectId, region, track) => effectRegion?.write?.(region, track)}
     />
   ) : null;
   return (

@@ -28,6 +28,8 @@ export interface EffectRegionTarget {
   readonly regionTrack?: RegionTrackPoints;
   /** The clip's source time at the playhead, in seconds, where the track is read. */
   readonly trackSeconds?: number;
+  /** Writes a dragged region (and the shifted track) into the effect; the controls that registered the target supply it. */
+  readonly write?: (region: EffectRegion, regionTrack?: RegionTrackPoints) => void;
 }
 
 export interface UpdateClipOptions {

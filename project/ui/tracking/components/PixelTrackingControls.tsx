@@ -17,14 +17,8 @@ import {
   type TrackingMode,
 } from '../model/trackingPlan.ts';
 import { isRunnableTarget, runPixelTracking, trackingAnchor, TRACKING_MODE_LABELS } from '../model/trackingRun.ts';
-import {
-  analyzePixelTracking,
-  cancelPixelTracking,
-  fetchSceneCuts,
-  newTrackingRequestId,
-  subscribePixelTrackingProgress,
-  type TrackingTarget,
-} from '../trackingClient.ts';
+import { cancelPixelTracking, type TrackingTarget } from '../trackingClient.ts';
+import { trackingRunDeps } from '../trackingRunDeps.ts';
 import { TrackingRegionEditor } from './TrackingRegionEditor.tsx';
 
 export interface PixelTrackingChange {
@@ -161,12 +155,7 @@ export function PixelTrackingControls(props: PixelTrackingControlsProps) {
           },
           stopped: () => state.stopped,
         },
-        {
-          analyze: (request) => analyzePixelTracking(request),
-          subscribe: (id, report) => subscribePixelTrackingProgress(id, (payload) => report(payload.progress)),
-          sceneCuts: (tracked, span) => fetchSceneCuts({ ...target, ...tracked }, span),
-          newId: newTrackingRequestId,
-        },
+        trackingRunDeps(target),
       );
       if (outcome.change) onChange(outcome.change);
       setMessage(outcome.message ?? '');

@@ -18,6 +18,7 @@ import {
   type TrackingCuts,
   type TrackingDomains,
   type TrackingMode,
+  type TrackingSegment,
   type TrackingSource,
 } from './trackingPlan.ts';
 
@@ -98,9 +99,89 @@ function stopMessage(cuts: TrackingCuts, target: TrackingRunTarget, fps: number)
   return parts.join('；');
 }
 
-function readPoints(answer: unknown): TrackingPoint[] {
-  if (!isRecord(answer) || !Array.isArray(answer.points)) return [];
-  return answer.points.filter(isRecord) as TrackingPoint[];
+/** The request of one stretch of a run. */
+export function segmentRequest(
+  requestId: string,
+  target: TrackingRunTarget,
+  segment: TrackingSegment,
+  domains: TrackingDomains,
+  region: TrackingRegion,
+  analysisFps: number,
+  cornerPin?: CornerQuad,
+): Record<string, unknown> {
+  return {
+    requestId,
+    sourcePath: target.sourcePath,
+    ...segmentSourceRange(target, segment),
+    sourceFps: target.sourceFps,
+    timelineDurationFrames: Math.max(1, Math.round(target.timelineDurationFrames)),
+    timelineStartFrameOffset: segment.startFrameOffset,
+    timelineEndFrameOffset: segment.endFrameOffset,
+    direction: segment.direction,
+    trackPosition: domains.position,
+    trackScale: domains.scale,
+    trackRotation: domains.rotation,
+    trackPerspective: domains.perspective,
+    ...(domains.perspective && cornerPin ? { initialCornerPin: cornerPin } : {}),
+    region,
+    analysisFps,
+    searchRadius: 28,
+  };
+}
+
+/**
+ * Sends stretch `index` of `count` with a new request id, reporting its progress as part of the
+ * whole run; the progress subscription ends with the answer.
+ */
+export async function requestSegment(
+  deps: TrackingRunDeps,
+  index: number,
+  count: number,
+  hooks: { readonly onRequest?: (requestId: string) => void; readonly onProgress?: (fraction: number) => void },
+  request: (requestId: string) => Record<string, unknown>,
+): Promise<unknown> {
+  const requestId = deps.newId(index);
+  hooks.onRequest?.(requestId);
+  hooks.onProgress?.(index / count);
+  const unsubscribe = deps.subscribe(requestId, (progress) => hooks.onProgress?.((index + progress) / count));
+  try {
+    return await deps.analyze(request(requestId));
+  } finally {
+    unsubscribe();
+  }
+}
+
+/** The frames analysed by a run so far, their summed confidence and the distinct warnings. */
+export interface RunTally {
+  frames: number;
+  confidenceSum: number;
+  readonly warnings: string[];
+}
+
+/** Adds one answer to a run's tally. */
+export function tallySegment(tally: RunTally, read: ReturnType<typeof readSegmentAnswer>): void {
+  tally.frames += read.analysed;
+  tally.confidenceSum += read.confidenceSum;
+  if (read.warning && !tally.warnings.includes(read.warning)) tally.warnings.push(read.warning);
+}
+
+/** What one answer brings to a run: its samples, the frames they cover, how many were analysed and how sure they are. */
+export function readSegmentAnswer(
+  answer: unknown,
+  segment: TrackingSegment,
+): { points: TrackingPoint[]; first: number; last: number; analysed: number; confidenceSum: number; warning?: string; cancelled: boolean } {
+  const record = isRecord(answer) ? answer : {};
+  const points = Array.isArray(record.points) ? (record.points.filter(isRecord) as TrackingPoint[]) : [];
+  const analysed = isFiniteNumber(record.analyzedFrames) ? record.analyzedFrames : points.length;
+  return {
+    points,
+    first: isFiniteNumber(record.startFrameOffset) ? record.startFrameOffset : segment.startFrameOffset,
+    last: isFiniteNumber(record.endFrameOffset) ? record.endFrameOffset : segment.endFrameOffset,
+    analysed,
+    confidenceSum: (isFiniteNumber(record.averageConfidence) ? record.averageConfidence : 0) * analysed,
+    ...(typeof record.warning === 'string' && record.warning !== '' ? { warning: record.warning } : {}),
+    cancelled: record.cancelled === true,
+  };
 }
 
 const errorText = (error: unknown): string => (error instanceof Error ? error.message : typeof error === 'string' ? error : String(error));
@@ -143,55 +224,28 @@ export async function runPixelTracking(input: TrackingRunInput, deps: TrackingRu
   }
 
   let points = input.points;
-  let frames = 0;
-  let confidenceSum = 0;
-  const warnings: string[] = [];
+  const tally: RunTally = { frames: 0, confidenceSum: 0, warnings: [] };
   const count = split.segments.length;
   for (const [index, segment] of split.segments.entries()) {
     if (input.stopped?.()) break;
-    const requestId = deps.newId(index);
-    input.onRequest?.(requestId);
-    input.onProgress?.(index / count);
-    const unsubscribe = deps.subscribe(requestId, (progress) => input.onProgress?.((index + progress) / count));
     let answer: unknown;
     try {
-      answer = await deps.analyze({
-        requestId,
-        sourcePath: target.sourcePath,
-        ...segmentSourceRange(target, segment),
-        sourceFps: target.sourceFps,
-        timelineDurationFrames: duration,
-        timelineStartFrameOffset: segment.startFrameOffset,
-        timelineEndFrameOffset: segment.endFrameOffset,
-        direction: segment.direction,
-        trackPosition: domains.position,
-        trackScale: domains.scale,
-        trackRotation: domains.rotation,
-        trackPerspective: domains.perspective,
-        ...(domains.perspective && input.cornerPin ? { initialCornerPin: input.cornerPin } : {}),
-        region: input.region,
-        analysisFps: singleStep ? Math.min(60, Math.max(8, target.sourceFps)) : 8,
-        searchRadius: 28,
-      });
+      answer = await requestSegment(deps, index, count, input, (requestId) =>
+        segmentRequest(requestId, target, segment, domains, input.region, singleStep ? Math.min(60, Math.max(8, target.sourceFps)) : 8, input.cornerPin),
+      );
     } catch (error) {
       if (input.stopped?.()) return { message: '已停止追蹤，沒有新增追蹤點。' };
       return { error: errorText(error) };
-    } finally {
-      unsubscribe();
     }
-    const incoming = rebaseTrackingSamples(readPoints(answer), input.region, base, fresh ? 0 : input.rotationBase);
-    const record = isRecord(answer) ? answer : {};
-    const first = isFiniteNumber(record.startFrameOffset) ? record.startFrameOffset : segment.startFrameOffset;
-    const last = isFiniteNumber(record.endFrameOffset) ? record.endFrameOffset : segment.endFrameOffset;
-    points = mergeTrackingRun(points, incoming, first, last, domains);
-    const analysed = isFiniteNumber(record.analyzedFrames) ? record.analyzedFrames : incoming.length;
-    frames += analysed;
-    confidenceSum += (isFiniteNumber(record.averageConfidence) ? record.averageConfidence : 0) * analysed;
-    if (typeof record.warning === 'string' && record.warning !== '' && !warnings.includes(record.warning)) warnings.push(record.warning);
-    if (record.cancelled === true) break;
+    const read = readSegmentAnswer(answer, segment);
+    const incoming = rebaseTrackingSamples(read.points, input.region, base, fresh ? 0 : input.rotationBase);
+    points = mergeTrackingRun(points, incoming, read.first, read.last, domains);
+    tallySegment(tally, read);
+    if (read.cancelled) break;
   }
   input.onProgress?.(1);
 
+  const { frames, confidenceSum, warnings } = tally;
   const stopped = input.stopped?.() ?? false;
   const average = frames > 0 ? Math.round((confidenceSum / frames) * 100) : 0;
   const warningText = warnings.length > 0 ? `：${warnings.join('；')}` : '';
