@@ -55,6 +55,8 @@ beforeEach(() => {
     writeQuickProblemLog: vi.fn(),
     releaseSourceDrop: vi.fn(),
     recordVoiceover: vi.fn(),
+    openBeatDetection: vi.fn(),
+    openVideoEnhance: vi.fn(),
     toggleMediaBinAutoTag: vi.fn(),
     addMediaBinAiPictures: vi.fn(),
     openMediaBinSolidCreator: vi.fn(),

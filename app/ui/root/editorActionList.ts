@@ -19,6 +19,7 @@ import { effectActions } from '../../../preview/ui/plugins/effectActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
+import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
@@ -32,6 +33,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...audioStudioActions,
   ...effectActions,
   ...voiceoverActions,
+  ...clipToolActions,
   ...transportActions,
   ...markActions,
   ...toolActions,

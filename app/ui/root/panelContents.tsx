@@ -5,6 +5,7 @@ import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
+import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
 import type { Clip } from '../../../project/ui/model/clip';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
@@ -98,6 +99,7 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
 function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
   const revision = useSessionRevision(editor);
   const voiceover = useVoiceoverRecorder(editor);
+  const clipToolDialog = useClipToolDialogs(editor);
   return (
     <>
       <SessionTimelinePanel
@@ -106,6 +108,7 @@ function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContex
         extra={{ onOpenCommandPalette: openCommandPalette, finderDrop, voiceoverRecordingTrackId: voiceover.recordingTrackId }}
       />
       {voiceover.dialog}
+      {clipToolDialog}
     </>
   );
 }

@@ -74,6 +74,9 @@ export interface EditorUiServices {
   releaseSourceDrop?(release: SourceDropRelease): void;
   /** The voice-over recorder's record button for an audio track, offered while the timeline is drawn. */
   recordVoiceover?(trackId: string): void;
+  /** The clip dialogs of the clip menu, for the clip named or the selected one. */
+  openBeatDetection?(clipId?: string): void;
+  openVideoEnhance?(clipId?: string): void;
   /** The media bin's own operations, offered while the bin is drawn. */
   toggleMediaBinAutoTag?(): void;
   addMediaBinAiPictures?(): void;

@@ -30,7 +30,7 @@ export interface TimelineContextMenusProps {
   readonly onClose: () => void;
 }
 
-const OFFERS = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true, screenshot: true } as const;
+const OFFERS = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true, screenshot: true, beatDetection: true, videoEnhance: true } as const;
 
 export function TimelineContextMenus({ session, menu, onClose }: TimelineContextMenusProps) {
   const { dispatch } = useActionDispatcher();

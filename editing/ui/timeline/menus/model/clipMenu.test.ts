@@ -52,6 +52,24 @@ describe('the clip menu', () => {
     expect(titles(clips, clip, frame, selected)).toEqual(want);
   });
 
+  it('offers beat detection for clips with sound and video enhance for pictures, never for titles', () => {
+    const tools = (clip: Clip) =>
+      clipMenuGroups({
+        project: project([clip]),
+        clip,
+        pointerFrame: undefined,
+        playheadFrame: 0,
+        linkAction: linkActionFor([clip], clip, []),
+        offers: { beatDetection: true, videoEnhance: true },
+      })
+        .flat()
+        .flatMap((entry) => (entry.kind === 'item' && entry.title.endsWith('…') ? [entry.title] : []));
+    expect(tools(makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam' }))).toEqual(['畫質增強…', '節拍偵測…']);
+    expect(tools(makeClip('m', 'v1', 0, 0, 90, { assetId: 'mute' }))).toEqual(['畫質增強…']);
+    expect(tools(makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' }))).toEqual(['節拍偵測…']);
+    expect(tools(makeClip('t', 'v1', 0, 0, 90, { assetId: 'cam', text: '標題' }))).toEqual([]);
+  });
+
   it('opens at the pointer frame, else the playhead kept on the clip, and stays inside the window', () => {
     const clip = makeClip('c', 'v1', 100, 0, 50);
     expect(clipMenuFrame(clip, 120, 0)).toBe(120);

@@ -6,6 +6,7 @@ import { clipEndFrame } from '../../../../../project/ui/model/clipTiming.ts';
 import { clipAudioIsSeparate } from '../../../../../project/ui/model/linkedAudio.ts';
 import type { Clip, TrackGap } from '../../ops/types.ts';
 import type { Track } from '../../../../../project/ui/model/tracks.ts';
+import { acceptsBeatDetection, acceptsVideoEnhance } from '../../../../../project/ui/clipTools/clipToolRules.ts';
 
 export const SPEED_PRESETS = [0.5, 1, 1.5, 2] as const;
 
@@ -49,6 +50,9 @@ export interface ClipMenuOffers {
   readonly reveal?: boolean;
   /** Screenshots of the frame under the menu, through the local service's still render. */
   readonly screenshot?: boolean;
+  /** The beat detection and video enhance dialogs. */
+  readonly beatDetection?: boolean;
+  readonly videoEnhance?: boolean;
 }
 
 export interface ClipMenuInput {
@@ -111,6 +115,14 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
     clipGroup.push(item('freeze', '在這裡建立靜止畫格', '⇧F 播放頭', 'insert_freeze_frame_at', { clipId: clip.id, frame: pointerFrame }));
   }
 
+  const tools: ClipMenuEntry[] = [];
+  if (offers.videoEnhance && acceptsVideoEnhance(project, clip)) {
+    tools.push(item('enhance', '畫質增強…', 'AI 放大並修清楚，存成新素材', 'video_enhance_open', { clipId: clip.id }));
+  }
+  if (offers.beatDetection && acceptsBeatDetection(project, clip)) {
+    tools.push(item('beats', '節拍偵測…', '找出音樂的拍點，放成標記', 'beat_detection_open', { clipId: clip.id }));
+  }
+
   const labels: ClipMenuEntry[] = [{ kind: 'colors', clipId: clip.id, active: typeof clip.colorLabel === 'string' ? clip.colorLabel : undefined }];
   const path = assetFilePath(asset);
   if (offers.reveal && path !== undefined) labels.push({ kind: 'reveal', clipId: clip.id, path });
@@ -122,7 +134,7 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
       shots.push(item('shot-source', '截圖（只有原始素材）', '存成 PNG', 'clip_menu_screenshot', { clipId: clip.id, frame, mode: 'source' }));
   }
 
-  return [first, clipGroup, labels, shots].filter((group) => group.length > 0);
+  return [first, clipGroup, tools, labels, shots].filter((group) => group.length > 0);
 }
 
 /** Whether a speed button shows the clip's speed (within 0.001). */

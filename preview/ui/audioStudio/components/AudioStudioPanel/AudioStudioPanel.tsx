@@ -3,7 +3,8 @@
 // The source media never changes: every tool stores a sound plug-in on the clip.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { localServiceToken } from '../../../../../pages/ground/bridge/localService.ts';
-import { analyzeClipAudio, downloadResource, listResources, processClipAudio, type ResourceEntry } from '../../../../../project/ui/audio/audioJobs.ts';
+import { analyzeClipAudio, processClipAudio } from '../../../../../project/ui/audio/audioJobs.ts';
+import { ModelDownloadNote, useResources } from '../../../../../project/ui/audio/modelResources.tsx';
 import { audioAnalysisKey, audioSourceClips, chooseDuckReferenceTrack, duckCurvePolyline, type SoundClipEntry } from '../../../../../project/ui/audio/audioLeveling.ts';
 import {
   AUDIO_FX_CATALOGUE,
@@ -103,33 +104,6 @@ function NumberField({ range, value, onChange }: { readonly range: FieldRange; r
 /** Plays one clip's processed sound. */
 export function AuditionPlayer({ path }: { readonly path: string }) {
   return <audio className="audio-studio-audition" controls crossOrigin="anonymous" src={playableUrl(path, { serviceToken: localServiceToken() })} />;
-}
-
-function formatBytes(bytes: number): string {
-  if (bytes >= 2 ** 30) return `${(bytes / 2 ** 30).toFixed(2)} GB`;
-  if (bytes >= 2 ** 20) return `${(bytes / 2 ** 20).toFixed(1)} MB`;
-  return `${Math.max(0, Math.round(bytes / 1024))} KB`;
-}
-
-function useResources(ids: readonly string[] | undefined): { readonly list: readonly ResourceEntry[] | undefined; readonly refresh: () => void } {
-  const [list, setList] = useState<readonly ResourceEntry[]>();
-  const [tick, setTick] = useState(0);
-  useEffect(() => {
-    if (!ids) return;
-    let alive = true;
-    listResources()
-      .then((all) => alive && setList(all.filter((entry) => ids.includes(entry.id))))
-      .catch(() => alive && setList([]));
-    return () => {
-      alive = false;
-    };
-  }, [ids, tick]);
-  useEffect(() => {
-    if (!list?.some((entry) => entry.status === 'downloading')) return;
-    const timer = setTimeout(() => setTick((value) => value + 1), 700);
-    return () => clearTimeout(timer);
-  }, [list]);
-  return { list, refresh: () => setTick((value) => value + 1) };
 }
 
 function defaultPlugin(tool: AudioStudioTool): AudioPluginInstance {
@@ -451,8 +425,7 @@ function ProcessedTool({
   useEffect(() => () => abort.current?.abort(), []);
   const resourceIds = tool === 'stems' ? STEMS_RESOURCE_IDS : tool === 'denoise' ? DENOISE_RESOURCE_IDS : undefined;
   const resources = useResources(resourceIds);
-  const modelsReady =
-    !resourceIds || (resources.list !== undefined && resources.list.length === resourceIds.length && resources.list.every((entry) => entry.status === 'installed'));
+  const modelsReady = resources.ready;
   const auditionKey = JSON.stringify([current.clip.id, current.asset.id, current.asset.path, current.asset.sourcePath ?? null, current.clip.audio ?? null, candidate]);
   const active = pluginActive(candidate);
 
@@ -497,33 +470,8 @@ function ProcessedTool({
       {tool === 'fx' ? <FxControls plugin={candidate} onChange={setCandidate} /> : null}
       {tool === 'stems' ? <StemsControls plugin={candidate} onChange={setCandidate} /> : null}
       {tool === 'denoise' ? <DenoiseControls plugin={candidate} onChange={setCandidate} /> : null}
-      {resourceIds && resources.list && !modelsReady ? (
-        <p className="audio-studio-note">
-          {tool === 'stems' ? '要先下載人聲分離的模型（' : '要先下載說話降噪的模型（'}
-          {formatBytes(resources.list.reduce((sum, entry) => sum + entry.bytes, 0))}）。
-          {resources.list.some((entry) => entry.status === 'downloading') ? (
-            ` 下載中 ${Math.floor(
-              (resources.list.reduce((sum, entry) => sum + entry.receivedBytes, 0) /
-                Math.max(
-                  1,
-                  resources.list.reduce((sum, entry) => sum + entry.bytes, 0),
-                )) *
-                100,
-            )}%`
-          ) : (
-            <button
-              type="button"
-              onClick={() => {
-                void Promise.allSettled(resources.list!.filter((entry) => entry.status !== 'installed').map((entry) => downloadResource(entry.id))).then(
-                  resources.refresh,
-                );
-              }}
-            >
-              下載
-            </button>
-          )}
-          {resources.list.find((entry) => entry.status === 'failed')?.error ?? ''}
-        </p>
+      {resourceIds ? (
+        <ModelDownloadNote resources={resources} prefix={tool === 'stems' ? '要先下載人聲分離的模型（' : '要先下載降噪的模型（'} className="audio-studio-note" />
       ) : null}
       {tool === 'stems' && !active ? <p className="audio-studio-note">人聲和其他都是 0 dB＝原本的聲音，不需要處理。</p> : null}
       {stored && tool === 'fx' && stored.fx ? <p className="audio-studio-note">目前套用：{fxSummary(stored.fx)}</p> : null}
