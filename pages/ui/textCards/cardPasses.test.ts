@@ -273,4 +273,32 @@ describe('hollow strokes', () => {
     const solid = card({ style: { color: '#ffffff', shadows: [], strokes: [{ id: 's1', enabled: true, color: '#ff0000', width: 6, opacity: 1, order: 0 }] } });
     expect(layerOf(solid, 'stroke:s1').attrs?.class).toBeUndefined();
   });
+
+  const hollow = { id: 's1', enabled: true, color: '#ff0000', width: 6, opacity: 1, order: 0, hollow: true };
+
+  it('cuts each character out of its own ink on curved or moving text, so the hole follows the character', () => {
+    for (const clipExtra of [{ advancedText: { curve: 80 } }, { enterAnimation: { enabled: true, type: 'popIn', duration: 1, unit: 'char' } }]) {
+      const root = card({ style: { color: '#ffffff', shadows: [], strokes: [hollow] }, clipExtra, playheadFrame: 5 });
+      const layer = layerOf(root, 'stroke:s1');
+      expect(layer.attrs?.class ?? '').not.toContain('knockout');
+      const chars = all(layer).filter((node) => node.attrs?.['data-text-offset'] !== undefined);
+      expect(chars).toHaveLength(6);
+      for (const char of chars) {
+        expect(char.style?.padding).toBe('14px');
+        expect(char.style?.['-webkit-mask-clip']).toBe('border-box, text');
+        const ink = char.children?.[1] as PaintElement;
+        expect(ink.attrs?.class).toBe('subtitle-hollow-ink');
+        expect(ink.style?.inset).toBe('14px');
+        expect(String(ink.style?.['-webkit-text-stroke'])).toMatch(/^6px #ff0000/);
+      }
+    }
+  });
+
+  it('cuts the glyphs out of a hollow painted stroke too', () => {
+    const painted = { ...hollow, gradient: { enabled: true, colors: ['#ff0000', '#0000ff'], angle: 90 } };
+    const root = card({ style: { color: '#ffffff', shadows: [], strokes: [painted] } });
+    const knockout = layerOf(root, 'stroke:s1');
+    expect(knockout.attrs?.class).toBe('subtitle-text-stroke subtitle-text-knockout');
+    expect(all(knockout).some((node) => node.attrs?.['data-hollow'] === 'true')).toBe(true);
+  });
 });

@@ -52,7 +52,7 @@ import {
 import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
 import { ShadowFilters, shadowFilterId, shadowFilterSpec, shadowLayerSpec, visibleShadowLayers, type ShadowMetrics } from '../textPaint/shadows.ts';
-import { KnockoutStrokeLayer, PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
+import { KnockoutStrokeLayer, knockoutMaskCss, PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
 import { textureLayerStyle } from '../textPaint/textureLayer.ts';
 import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceHostKey, surfaceTarget } from '../textPaint/surfaces.ts';
 import { bevelProfileParams, bevelSurfaceParts } from '../textPaint/bevelLayers.ts';
@@ -253,8 +253,23 @@ function fontCss(style: TextStyle, boxed: boolean): CssProperties {
   };
 }
 
-/** The characters of a text, one span each (after a line break where one falls), placed on the arc and styled by the motion. */
-function charSpans(text: string, d: Derived, charStyle?: (offset: number, char: string) => CssProperties | undefined): { offset: number; nodes: PaintChild[] }[] {
+/** A hollow stroke cut per character: how far its ink reaches past the glyph, and the ink's own paint. */
+interface HollowInk {
+  readonly bleed: number;
+  readonly ink: CssProperties;
+}
+
+/**
+ * The characters of a text, one span each (after a line break where one falls), placed on the arc and
+ * styled by the motion. With hollow ink, every visible character holds its ink in a span of its own
+ * and has its own glyph cut out of it, so the hole follows the character wherever it moves.
+ */
+function charSpans(
+  text: string,
+  d: Derived,
+  charStyle?: (offset: number, char: string) => CssProperties | undefined,
+  hollow?: HollowInk,
+): { offset: number; nodes: PaintChild[] }[] {
   const chars = Array.from(text);
   const count = chars.length;
   const out: { offset: number; nodes: PaintChild[] }[] = [];
@@ -282,7 +297,12 @@ function charSpans(text: string, d: Derived, charStyle?: (offset: number, char: 
     if (transforms.length > 0) style.transform = transforms.join(' ');
     Object.assign(style, charStyle?.(offset, char));
     const classes = `selectable-subtitle-char${moved ? ' curved-text-char' : ''}`;
-    nodes.push(el('span', { class: classes, 'data-text-offset': offset }, [char], Object.keys(style).length > 0 ? style : undefined));
+    if (hollow && !blank) {
+      const b = Math.ceil(hollow.bleed);
+      const ink = el('span', { class: 'subtitle-hollow-ink', 'aria-hidden': 'true' }, [char], { position: 'absolute', inset: `${b}px`, ...hollow.ink });
+      Object.assign(style, knockoutMaskCss(b), { display: 'inline-block', position: 'relative', '-webkit-text-stroke': '0px transparent' });
+      nodes.push(el('span', { class: classes, 'data-text-offset': offset }, [char, ink], style));
+    } else nodes.push(el('span', { class: classes, 'data-text-offset': offset }, [char], Object.keys(style).length > 0 ? style : undefined));
     out.push({ offset, nodes });
     offset += char.length;
   });
@@ -377,6 +397,7 @@ function layerText(
   chunks: readonly TextChunk[],
   layerKind: LayerKind = { kind: 'shape' },
   charPaint?: (char: string, style: CssProperties) => CssProperties | undefined,
+  hollow?: HollowInk,
 ): PaintChild[] {
   const karaoke = d.karaoke && (layerKind.kind === 'fill' ? d.karaoke.fill : d.karaoke.other);
   const charStyle =
@@ -386,7 +407,7 @@ function layerText(
           return charPaint?.(char, base) ?? base;
         }
       : undefined;
-  const spans = needsCharSpans(d) || charPaint ? charSpans(props.text, d, charStyle) : undefined;
+  const spans = needsCharSpans(d) || charPaint || hollow ? charSpans(props.text, d, charStyle, hollow) : undefined;
   const plain = (start: number, end: number): PaintChild[] =>
     spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
   const runs = styledRuns(props.text, d.runs);
@@ -529,8 +550,8 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   const font = fontCss(style, boxed);
   const order = buildPaintOrderMap(style);
   const chunks = textChunksOf(props.clip, props.text);
-  const text = (layerKind?: LayerKind, charPaint?: (char: string, style: CssProperties) => CssProperties | undefined) =>
-    layerText(props, d, chunks, layerKind, charPaint);
+  const text = (layerKind?: LayerKind, charPaint?: (char: string, style: CssProperties) => CssProperties | undefined, hollow?: HollowInk) =>
+    layerText(props, d, chunks, layerKind, charPaint, hollow);
   const defs: PaintElement[] = [];
   const layers: PaintElement[] = [];
   const metrics: ShadowMetrics = {
@@ -620,13 +641,20 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
     const paint = strokePaintSource(stroke, style);
     const width = strokeCssWidth(stroke);
     const data = { 'data-text-stroke-id': stroke.id };
+    // A hollow stroke keeps only its outline: on text whose characters move or bend, each character's
+    // ink is cut out by its own glyph; otherwise the whole layer is cut out by the text at once.
+    const hollow = stroke.hollow === true;
+    const perCharHollow = hollow && (Math.abs(d.advanced.curve) > 0.01 || d.motion.charState !== undefined);
+    const bleed = stroke.width * 2 + 8;
     if (isPlainPaint(paint)) {
       const color = colorTextWithOpacity(paint.color, 1);
       const inside = stroke.position === 'inside';
+      const inkColor = inside ? 'transparent' : color;
+      const ink: CssProperties = { color: inkColor, '-webkit-text-fill-color': inkColor, '-webkit-text-stroke': `${fixed(width, 3)}px ${color}` };
       const strokeLayer = layer(
         key,
         index,
-        text({ kind: 'stroke', stroke }),
+        text({ kind: 'stroke', stroke }, undefined, perCharHollow ? { bleed, ink } : undefined),
         {
           ...font,
           ...layerStyle,
@@ -638,26 +666,9 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         },
         data,
       );
-      // A hollow stroke on straight, still text has the glyph shapes cut out of it as a whole.
-      const wholeKnockout = stroke.hollow === true && Math.abs(d.advanced.curve) <= 0.01 && d.motion.charState === undefined;
-      layers.push(
-        wholeKnockout
-          ? {
-              ...KnockoutStrokeLayer({
-                bleed: stroke.width * 2 + 8,
-                holeWidth: 0,
-                text: props.text,
-                textStyle: font,
-                strokeLayer: { ...strokeLayer, style: { ...strokeLayer.style, 'z-index': 'auto' } },
-                wrapperStyle: { 'z-index': index },
-              }),
-              key,
-              attrs: { class: 'subtitle-text-stroke subtitle-text-knockout', 'data-layer': key, ...data },
-            }
-          : strokeLayer,
-      );
+      layers.push(hollow && !perCharHollow ? knockout(strokeLayer, key, index, data, bleed) : strokeLayer);
     } else {
-      layers.push({
+      const painted: PaintElement = {
         ...PaintedStrokeLayer({
           paint,
           width,
@@ -668,10 +679,27 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
           lineHeight: style.lineHeight,
           wrapperStyle: { ...layerStyle, 'grid-area': '1 / 1', 'z-index': index, opacity: stroke.opacity, ...lightFilter(borderLight(stroke)) },
           data,
+          hollow,
         }),
         key,
-      });
+      };
+      layers.push(hollow ? knockout(painted, key, index, data, bleed) : painted);
     }
+  }
+  /** A stroke layer inside a knock-out of the whole text, which takes the layer's place in the stack. */
+  function knockout(strokeLayer: PaintElement, key: string, index: number, data: Record<string, string>, bleed: number): PaintElement {
+    return {
+      ...KnockoutStrokeLayer({
+        bleed,
+        holeWidth: 0,
+        text: props.text,
+        textStyle: font,
+        strokeLayer: { ...strokeLayer, style: { ...strokeLayer.style, 'z-index': 'auto' } },
+        wrapperStyle: { 'z-index': index },
+      }),
+      key,
+      attrs: { class: 'subtitle-text-stroke subtitle-text-knockout', 'data-layer': key, ...data },
+    };
   }
   const gradient = isGradientUsable(style.gradient) ? textClipStyle(gradientCss(style.gradient)) : { color: style.color };
   layers.push(

@@ -119,10 +119,32 @@ export interface KnockoutInput {
   readonly wrapperStyle?: CssProperties;
 }
 
+/**
+ * The knock-out of an element's own glyphs: a box padded by `bleed` on every side (its place kept by
+ * an equal negative margin), masked to everything but its text, with its own text transparent.
+ */
+export function knockoutMaskCss(bleed: number): CssProperties {
+  const mask = 'linear-gradient(#000, #000), linear-gradient(#000, #000)';
+  return {
+    padding: `${bleed}px`,
+    margin: `${-bleed}px`,
+    color: 'transparent',
+    '-webkit-text-fill-color': 'transparent',
+    'text-shadow': 'none',
+    '-webkit-mask-image': mask,
+    'mask-image': mask,
+    '-webkit-mask-clip': 'border-box, text',
+    'mask-clip': 'border-box, text',
+    '-webkit-mask-composite': 'source-out',
+    'mask-composite': 'subtract',
+    '-webkit-mask-repeat': 'no-repeat',
+    'mask-repeat': 'no-repeat',
+  };
+}
+
 /** A hollow stroke: the stroke layer inside a padded box from which the glyph shapes are cut out. */
 export function KnockoutStrokeLayer(input: KnockoutInput): PaintElement {
   const b = Math.ceil(input.bleed);
-  const mask = 'linear-gradient(#000, #000), linear-gradient(#000, #000)';
   return el(
     'span',
     { class: 'subtitle-text-stroke subtitle-text-knockout' },
@@ -132,20 +154,8 @@ export function KnockoutStrokeLayer(input: KnockoutInput): PaintElement {
       ...input.textStyle,
       position: 'relative',
       'grid-area': '1 / 1',
-      padding: `${b}px`,
-      margin: `${-b}px`,
-      color: 'transparent',
-      '-webkit-text-fill-color': 'transparent',
-      'text-shadow': 'none',
+      ...knockoutMaskCss(b),
       '-webkit-text-stroke': `${input.holeWidth}px transparent`,
-      '-webkit-mask-image': mask,
-      'mask-image': mask,
-      '-webkit-mask-clip': 'border-box, text',
-      'mask-clip': 'border-box, text',
-      '-webkit-mask-composite': 'source-out',
-      'mask-composite': 'subtract',
-      '-webkit-mask-repeat': 'no-repeat',
-      'mask-repeat': 'no-repeat',
     },
   );
 }
