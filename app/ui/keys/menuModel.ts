@@ -71,7 +71,6 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
 export const UNAVAILABLE = {
   jianying: '這一版還不能匯入剪映專案。',
   transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
-  reframe: '這一版還沒有重新構圖。',
   textPresets: '這一版還沒有文字樣式的匯入／匯出。',
   captionCheck: '這一版還沒有字幕檢查。',
   textPacks: '這一版還沒有文字包（My Packs）。',
@@ -155,7 +154,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('tool_slide', 'Slide Tool', '內滑工具（整段在前後片段間滑動）', 'U'),
           item('blade_at_playhead', 'Blade at Playhead', '在播放頭切開', 'Cmd+B'),
           item('freeze_frame', 'Insert Freeze Frame', '在播放頭插入靜止畫格（2 秒）', 'Shift+F'),
-          item(undefined, 'Reframe Video', '重新構圖（直式／橫式：自動跟拍、模糊背景、放大填滿）', undefined, { unavailable: UNAVAILABLE.reframe }),
+          item('reframe_video', 'Reframe Video', '重新構圖（直式／橫式：自動跟拍、模糊背景、放大填滿）'),
         ],
         [item('add_video_track', 'Add Video Track', '新增影片軌'), item('add_audio_track', 'Add Audio Track', '新增聲音軌')],
         [

@@ -53,6 +53,7 @@ describe('the command palette search', () => {
       openTextMotionLibrary: vi.fn(),
       toggleAnnotation: vi.fn(),
       insertFreezeFrame: vi.fn(),
+      openReframeDialog: vi.fn(),
     };
     const project = {
       newProject: vi.fn(),

@@ -12,6 +12,7 @@ import { timelinePanelActions } from '../../../editing/ui/actions/timelinePanelA
 import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
+import { reframeActions } from '../../../editing/ui/reframe/reframeActions.ts';
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
 import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
@@ -33,6 +34,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...audioStudioActions,
   ...effectActions,
   ...voiceoverActions,
+  ...reframeActions,
   ...clipToolActions,
   ...transportActions,
   ...markActions,

@@ -4,6 +4,7 @@ import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
+import { useReframe } from '../../../editing/ui/reframe/ReframeHost';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
 import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
 import type { Clip } from '../../../project/ui/model/clip';
@@ -14,7 +15,6 @@ import type { ExportPanelStore } from '../../../project/ui/export/state/exportPa
 import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
 import { AudioStudioHost } from './AudioStudioHost';
 import { EffectPluginsPanel } from '../../../preview/ui/plugins/components/EffectPluginsPanel';
-import { nativeRegionSlot } from '../../../preview/ui/plugins/components/EffectRegion/EffectRegion';
 import { useExecPlugins } from '../../../preview/ui/plugins/execPluginRegistry';
 import { useExecPluginPlanOptions } from '../../../preview/ui/plugins/usePluginPreviewCache';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
@@ -94,14 +94,13 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   // The colour match reads the whole project and writes several clips as one undo step.
   const project = useSessionValue(editor, (session) => session.state.document);
   const match = { project, getProject: () => editor.state.document, onUpdateClips: (next: readonly Clip[]) => runAction?.('update_effect_clips', { clips: next }) };
-  // Effects with a region: the box on the monitor and its tracking from the playhead.
-  const region = nativeRegionSlot(project, () => editor.state.playheadFrame);
-  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} region={region} />;
+  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} />;
 }
 
 function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
   const revision = useSessionRevision(editor);
   const voiceover = useVoiceoverRecorder(editor);
+  const reframe = useReframe(editor);
   const clipToolDialog = useClipToolDialogs(editor);
   return (
     <>
@@ -111,6 +110,7 @@ function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContex
         extra={{ onOpenCommandPalette: openCommandPalette, finderDrop, voiceoverRecordingTrackId: voiceover.recordingTrackId }}
       />
       {voiceover.dialog}
+      {reframe}
       {clipToolDialog}
     </>
   );

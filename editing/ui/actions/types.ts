@@ -4,6 +4,7 @@ import type { DesktopEventName } from '../../../pages/ground/bridge/eventContrac
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { TimelineEditCommands } from '../timeline/commands/index.ts';
 import type { SourceDropRelease } from '../timeline/drops/model/sourceDrop.ts';
+import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { ExportPanelStore } from '../../../project/ui/export/state/exportPanelStore.ts';
 
 /**
@@ -74,6 +75,12 @@ export interface EditorUiServices {
   releaseSourceDrop?(release: SourceDropRelease): void;
   /** The voice-over recorder's record button for an audio track, offered while the timeline is drawn. */
   recordVoiceover?(trackId: string): void;
+  /** Opens the reframe dialog for the clips whose shape differs from the canvas. */
+  openReframeDialog?(): void;
+  /** Starts picking the subject of the selected clip's reframe on the monitor. */
+  startReframePick?(): void;
+  /** After the canvas format changed: resets clips that now match and offers the reframe dialog. */
+  offerReframeAfterFormatChange?(project: ProjectDocument, formatLabel: string): void;
   /** The clip dialogs of the clip menu, for the clip named or the selected one. */
   openBeatDetection?(clipId?: string): void;
   openVideoEnhance?(clipId?: string): void;

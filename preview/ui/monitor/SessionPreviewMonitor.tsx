@@ -83,8 +83,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
   const [objectAdjustment] = useObjectAdjustment();
   const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
   // The region of the effect whose controls are shown: drawn and dragged over the picture.
-  const regionTarget = useEffectRegionTarget();
-  const effectRegion = regionTarget?.secondsAt ? { ...regionTarget, trackSeconds: regionTarget.secondsAt(playheadFrame) } : regionTarget;
+  const effectRegion = useEffectRegionTarget();
   const program = view.monitorMode === 'timeline';
   // A title being retyped on the monitor: the picture shows the draft, and a finished edit is one undo step.
   const titleEdit = useMonitorTitleEdit(view.inlineTextEditRequest, document, playheadFrame, canvas, (clip) => runAction('update_clip', { clip }));
