@@ -1,4 +1,14 @@
+import { Profiler } from 'react';
+import { tracePlaybackEvent } from '../../editing/ui/agent/diagnosticCommands';
+import { recordPanelRender, setRenderTraceSink } from '../../preview/ui/probe/renderTiming';
 import { bootstrapEditorPage } from './root/bootstrap';
 import { EditorRoot } from './root/EditorRoot';
 
-bootstrapEditorPage(<EditorRoot />);
+// The whole page's commits are timed as "app", beside each panel's; slow ones go to the playback trace.
+setRenderTraceSink(tracePlaybackEvent);
+
+bootstrapEditorPage(
+  <Profiler id="app" onRender={recordPanelRender}>
+    <EditorRoot />
+  </Profiler>,
+);

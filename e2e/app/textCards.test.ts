@@ -3,7 +3,9 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { makeTestMovie } from './timelinePage';
+import { clickShown, makeTestMovie, realPointer } from './timelinePage';
+import { grabScreenArea } from './screenGrab';
+import { inPage } from './webdriver.mjs';
 import { busClient } from '../../runtime/examples/agent-cut-and-restore.mjs';
 import { serviceTokenOf } from './webdriver.mjs';
 
@@ -28,6 +30,50 @@ const title = (id: string, start: number, text: string, extra: object = {}) => (
   textStyle: { fontSize: 140, yPercent: 50, color: '#ffd34e' },
   ...extra,
 });
+
+// A 1280×720 project with a 320×180 movie on V1 under the whole of its length, and the given titles.
+function videoProject(id: string, name: string, assetName: string, movie: string, seconds: number, titles: readonly object[]) {
+  const frames = seconds * 30;
+  return {
+    id,
+    name,
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1280, height: 720 } },
+    tracks: [
+      { id: 'v1', type: 'video', name: 'V1 Main Video' },
+      { id: 'v2', type: 'video', name: 'V2' },
+      { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
+    ],
+    assets: [
+      {
+        id: `asset_${assetName}`,
+        type: 'video',
+        name: assetName,
+        path: movie,
+        sourcePath: movie,
+        storage: 'referenced',
+        durationFrames: frames,
+        durationSeconds: seconds,
+        width: 320,
+        height: 180,
+      },
+    ],
+    clips: [
+      {
+        id: `clip_${assetName}`,
+        assetId: `asset_${assetName}`,
+        trackId: 'v1',
+        timelineStartFrame: 0,
+        sourceInFrame: 0,
+        sourceOutFrame: frames,
+        label: assetName,
+        source: 'user',
+      },
+      ...titles,
+    ],
+    markers: [],
+  };
+}
 
 interface CacheStatus {
   items: { key: string; status: string; path?: string }[];
@@ -125,36 +171,7 @@ it('says that the cards of an unsaved project with a video sit in the temporary 
   const editor = await app.launch();
   await waitForStatus(() => true, 30_000);
   const bus = busClient({ baseUrl: SERVICE, token: serviceTokenOf(app.box.env)! });
-  const project = {
-    id: 'project_unsaved',
-    name: '未存檔',
-    fps: 30,
-    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1280, height: 720 } },
-    tracks: [
-      { id: 'v1', type: 'video', name: 'V1 Main Video' },
-      { id: 'v2', type: 'video', name: 'V2' },
-      { id: 'a1', type: 'audio', name: 'A1 Source Audio' },
-    ],
-    assets: [
-      {
-        id: 'asset_street',
-        type: 'video',
-        name: 'street',
-        path: movie,
-        sourcePath: movie,
-        storage: 'referenced',
-        durationFrames: 60,
-        durationSeconds: 2,
-        width: 320,
-        height: 180,
-      },
-    ],
-    clips: [
-      { id: 'clip_street', assetId: 'asset_street', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'street', source: 'user' },
-      title('clip_title', 0, '暫存字卡'),
-    ],
-    markers: [],
-  };
+  const project = videoProject('project_unsaved', '未存檔', 'street', movie, 2, [title('clip_title', 0, '暫存字卡')]);
   const loaded = await bus.runAndWait({ type: 'set_project', project }, 30_000);
   expect(loaded.results[0]).toMatchObject({ status: 'completed' });
   const text = await waitInPage<string>(
@@ -169,3 +186,77 @@ it('says that the cards of an unsaved project with a video sit in the temporary 
   expect(status?.location).toBe('temp');
   expect(status?.renderFolder).toBe(join(app.box.env.XDG_CACHE_HOME!, '柯維迅裁', 'text-cards'));
 });
+
+it('plays ready cards in the monitor in place of their titles, and a save drops the cards no longer used', async () => {
+  const folder = join(app.box.home, 'Projects');
+  mkdirSync(join(app.box.home, 'Videos'), { recursive: true });
+  const movie = join(app.box.home, 'Videos', 'navy.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'color=c=0x203080:size=320x180:rate=30:duration=3', '-pix_fmt', 'yuv420p', '-y', movie]);
+  expect(made.status).toBe(0);
+  mkdirSync(folder, { recursive: true });
+  const projectPath = join(folder, '換手.kvcut');
+  writeFileSync(
+    projectPath,
+    JSON.stringify(videoProject('project_hand_over', '換手', 'navy', movie, 3, [title('clip_keep', 0, '留下的字卡'), title('clip_drop', 40, '要刪的字卡')])),
+  );
+  const editor = await app.launch([projectPath]);
+  const ready = await waitForStatus((status) => status.items.length === 2 && status.items.every((item) => item.status === 'ready'), 150_000);
+  expect(ready?.items.map((item) => item.status)).toEqual(['ready', 'ready']);
+  const renderFolder = join(folder, '換手_Render');
+  const [keepMovie, dropMovie] = ready!.items.map((item) => item.path!);
+
+  // The native player shows the program and plays the first title from its card; the page draws no
+  // second copy of it.
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('section.program-monitor')?.dataset.nativeReady === 'true';`, [], 60_000)).toBe(true);
+  const handedOver = await waitInPage<{ native: boolean; live: boolean } | null>(
+    editor,
+    `const native = document.querySelector('.page-title-native-card[data-clip-id="clip_keep"]') !== null;
+     const live = document.querySelector('.page-title-card[data-clip-id="clip_keep"]') !== null;
+     return native ? { native, live } : null;`,
+    [],
+    30_000,
+  );
+  expect(handedOver).toEqual({ native: true, live: false });
+  const move = await realPointer(app, editor);
+  const offset = await inPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const box = await inPage<{ left: number; top: number; width: number; height: number }>(
+    editor,
+    `const b = document.querySelector('section.program-monitor .program-viewer-canvas').getBoundingClientRect(); return { left: b.left, top: b.top, width: b.width, height: b.height };`,
+  );
+  const area = {
+    x: Math.round(box.left + offset.x + 4),
+    y: Math.round(box.top + offset.y + 4),
+    width: Math.floor(box.width - 8) & ~1,
+    height: Math.floor(box.height - 8) & ~1,
+  };
+  // The card's yellow letters lie over the navy picture: its transparent part lets the video through.
+  let counts = { yellow: 0, navy: 0, black: 0 };
+  for (let attempt = 0; attempt < 20 && counts.yellow === 0; attempt += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const rgb = grabScreenArea(app.box.env, area, 'text-cards-native-hand-over.png');
+    counts = { yellow: 0, navy: 0, black: 0 };
+    for (let at = 0; at + 2 < rgb.length; at += 3) {
+      const [r, g, b] = [rgb[at], rgb[at + 1], rgb[at + 2]];
+      if (r > 200 && g > 170 && b < 130) counts.yellow += 1;
+      else if (r < 60 && g < 70 && b > 100) counts.navy += 1;
+      else if (r < 12 && g < 12 && b < 12) counts.black += 1;
+    }
+  }
+  const pixels = area.width * area.height;
+  expect(counts.yellow).toBeGreaterThan(pixels * 0.002);
+  expect(counts.navy).toBeGreaterThan(pixels * 0.5);
+
+  // Deleting the second title and saving (Ctrl+S) tells the service at once, which drops its card.
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_drop"]');
+  await waitInPage(editor, `return document.querySelector('.timeline-clip.selected[data-clip-id="clip_drop"]') !== null;`);
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'BackSpace');
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_drop"]') === null;`);
+  app.xdotool('key', 'ctrl+s');
+  const deadline = Date.now() + 20_000;
+  while (existsSync(dropMovie) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 250));
+  await screenshot(editor, 'text-cards-after-save.png');
+  expect(existsSync(dropMovie)).toBe(false);
+  expect(existsSync(keepMovie)).toBe(true);
+  expect(readdirSync(renderFolder).filter((name) => name.endsWith('.mov'))).toEqual([keepMovie.split('/').pop()]);
+}, 300_000);

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { MarkerIndexPanel } from '../../../editing/ui/editor/components/MarkerIndexPanel';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
@@ -18,7 +18,9 @@ import { EffectPluginsPanel } from '../../../preview/ui/plugins/components/Effec
 import { useExecPlugins } from '../../../preview/ui/plugins/execPluginRegistry';
 import { useExecPluginPlanOptions } from '../../../preview/ui/plugins/usePluginPreviewCache';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
-import { TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
+import { textBackgroundRenderOn, TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
+import { useTextCardCache } from '../../../pages/ui/render/useTextCardCache';
+import { TitleCardsContext, titleCardHandOver } from '../../../preview/ui/media/titleCardHandOver';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
@@ -60,28 +62,35 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
   // Exec plug-in effects: the scanned plug-ins and the clips' pre-rendered chunks for the plan.
   const planOptions = useExecPluginPlanOptions(editor.state.document, editor.state.playheadFrame, useExecPlugins());
+  // Titles rendered ahead by the local service: the monitor plays the ready cards in their place.
+  const document = editor.state.document;
+  const cards = useTextCardCache(document, editor.state.playheadFrame, textBackgroundRenderOn(document), false);
+  const itemsProject = cards.itemsProject as typeof document | undefined;
+  const handOver = useMemo(() => titleCardHandOver(itemsProject, cards.byClipId), [itemsProject, cards.byClipId]);
   return (
-    <SessionPreviewMonitor
-      session={editor}
-      revision={revision}
-      planOptions={planOptions}
-      runAction={runAction ?? (() => undefined)}
-      layout={{
-        options: workspace.presetOptions,
-        activeId: workspace.activePresetId,
-        onApply: workspace.applyPreset,
-        onSave: workspace.savePreset,
-        onDelete: workspace.deletePreset,
-        fillAvailableSpace: workspace.docked,
-      }}
-    >
-      <TrimMonitorOverlay
-        assets={editor.state.document.assets}
-        fps={editor.state.document.fps}
-        projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
-      />
-      <TextCardCacheNotice document={editor.state.document} playheadFrame={editor.state.playheadFrame} onSave={() => runAction?.('project_save')} />
-    </SessionPreviewMonitor>
+    <TitleCardsContext.Provider value={handOver}>
+      <SessionPreviewMonitor
+        session={editor}
+        revision={revision}
+        planOptions={planOptions}
+        runAction={runAction ?? (() => undefined)}
+        layout={{
+          options: workspace.presetOptions,
+          activeId: workspace.activePresetId,
+          onApply: workspace.applyPreset,
+          onSave: workspace.savePreset,
+          onDelete: workspace.deletePreset,
+          fillAvailableSpace: workspace.docked,
+        }}
+      >
+        <TrimMonitorOverlay
+          assets={editor.state.document.assets}
+          fps={editor.state.document.fps}
+          projectRoot={typeof editor.state.document.projectRootPath === 'string' ? editor.state.document.projectRootPath : undefined}
+        />
+        <TextCardCacheNotice document={document} cache={cards} onSave={() => runAction?.('project_save')} />
+      </SessionPreviewMonitor>
+    </TitleCardsContext.Provider>
   );
 }
 

@@ -1,9 +1,8 @@
-// Keeps the render service's text-card cache in step with the open project (cards offered nearest
-// to the playhead first) and shows the temporary-area notice while they sit there.
+// The temporary-area notice of the text-card cache: shown while the open project's cards sit there.
 import type { TextCardProject } from '../textCards/index.ts';
 import { showsTempNotice } from './textCardCacheClient.ts';
 import { TextCardTempNotice } from './TextCardTempNotice.tsx';
-import { useTextCardCache } from './useTextCardCache.ts';
+import type { TextCardCacheState } from './useTextCardCache.ts';
 
 interface CacheDocument extends TextCardProject {
   readonly softwareSettings?: unknown;
@@ -18,17 +17,15 @@ export function textBackgroundRenderOn(document: { readonly softwareSettings?: u
 
 export function TextCardCacheNotice({
   document,
-  playheadFrame,
-  paused = false,
+  cache,
   onSave,
 }: {
   readonly document: CacheDocument;
-  readonly playheadFrame: number;
-  readonly paused?: boolean;
+  /** The open project's card cache (the hook's state, kept by the monitor). */
+  readonly cache: Pick<TextCardCacheState, 'location'>;
   readonly onSave: () => void;
 }) {
   const enabled = textBackgroundRenderOn(document);
-  const cache = useTextCardCache(document, playheadFrame, enabled, paused);
   const reply = cache.location ? { items: [], location: cache.location } : undefined;
   return <TextCardTempNotice shown={showsTempNotice(enabled, reply, document)} onSave={onSave} />;
 }

@@ -85,6 +85,22 @@ describe('text-card cache client', () => {
     made.stop();
   });
 
+  it('prunes after a save even when the saved document takes over right after it, with its newest items', async () => {
+    const { made, sent, answerWith } = client();
+    answerWith({ items: [{ key: 'k', status: 'ready', path: '/c/k.mov' }], location: 'project' });
+    made.update(inputs(project([clip('a', 0), clip('b', 40)])));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sent).toHaveLength(1);
+    made.syncAfterSave();
+    made.update(inputs(project([clip('a', 0)])));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(sent).toHaveLength(2);
+    expect(sent[1]).toMatchObject({ prune: true, items: [{ clipId: 'a' }] });
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(sent).toHaveLength(2);
+    made.stop();
+  });
+
   it('waits while paused', async () => {
     const { made, sent } = client();
     made.update(inputs(project([clip('a', 0)]), { paused: true }));

@@ -123,11 +123,13 @@ export interface CacheInputs {
  */
 export class TextCardCacheClient {
   private items: readonly TextCardCacheItem[] = [];
+  private itemsFrom: CacheInputs['project'] | undefined;
   private inputs: CacheInputs | undefined;
   private lastSent: string | undefined;
   private syncTimer: ReturnType<typeof setTimeout> | undefined;
   private pollTimer: ReturnType<typeof setTimeout> | undefined;
   private stopped = false;
+  private forcedPending = false;
   reply: CacheReply | undefined;
 
   constructor(
@@ -139,14 +141,22 @@ export class TextCardCacheClient {
     return this.items;
   }
 
-  /** New inputs: items are rebuilt only when the project or `enabled` changed. */
-  update(inputs: CacheInputs): void {
+  /** The project the current items were built from: their cards show its clips as they were then. */
+  get itemsProject(): CacheInputs['project'] | undefined {
+    return this.itemsFrom;
+  }
+
+  /** New inputs: items are rebuilt only when the project or `enabled` changed; answers whether they were. */
+  update(inputs: CacheInputs): boolean {
     const previous = this.inputs;
     this.inputs = inputs;
-    if (!previous || previous.project !== inputs.project || previous.enabled !== inputs.enabled) {
+    const rebuilt = !previous || previous.project !== inputs.project || previous.enabled !== inputs.enabled;
+    if (rebuilt) {
       this.items = inputs.enabled ? textCardQueue(inputs.project, inputs.playheadFrame, inputs.fontAvailable) : [];
+      this.itemsFrom = inputs.project;
     }
     if (!previous || previous.project !== inputs.project || previous.enabled !== inputs.enabled || previous.paused !== inputs.paused) this.schedule(SYNC_DELAY_MS, false);
+    return rebuilt;
   }
 
   /** After a save: a sync 300 ms later whatever was sent before, letting the service drop unused cards. */
@@ -161,8 +171,15 @@ export class TextCardCacheClient {
   }
 
   private schedule(delay: number, forced: boolean): void {
+    // A sync after a save is not put off or turned into an ordinary one by the change the save
+    // itself brings (the saved document taking over): it sends the newest items when it runs.
+    if (this.forcedPending && !forced) return;
     clearTimeout(this.syncTimer);
-    this.syncTimer = setTimeout(() => void this.sync(forced), delay);
+    this.forcedPending = forced;
+    this.syncTimer = setTimeout(() => {
+      this.forcedPending = false;
+      void this.sync(forced);
+    }, delay);
   }
 
   private body(prune: boolean): Record<string, unknown> {

@@ -1,6 +1,7 @@
 // The editor page's hook around the text-card cache client: rebuilds the offered cards when the
 // project or the setting changes, keeps the last reply and gives each clip its card state.
 import { useEffect, useMemo, useReducer } from 'react';
+import { onProjectSaved } from '../../ground/app/projectSaved.ts';
 import { fetchLocalService, jsonPost, localServiceToken, readJsonOrNull } from '../../ground/bridge/localService.ts';
 import { RENDER_SERVICE_ORIGIN, renderServiceMediaUrl } from '../../ground/service/renderServiceOrigin.ts';
 import type { TextCardProject } from '../textCards/index.ts';
@@ -40,22 +41,30 @@ export interface TextCardCacheState {
   readonly location?: string;
   readonly renderFolder?: string;
   readonly syncAfterSave: () => void;
+  /** The project the cards of `byClipId` were offered for (each card shows that project's clip). */
+  readonly itemsProject?: TextCardProject;
 }
 
 export function useTextCardCache(project: TextCardProject, playheadFrame: number, enabled: boolean, paused: boolean): TextCardCacheState {
   const [, changed] = useReducer((count: number) => count + 1, 0);
   const client = useMemo(() => new TextCardCacheClient(serviceTransport, changed), []);
   useEffect(() => () => client.stop(), [client]);
+  // Every save of the project tells the service at once, letting it drop the cards no longer used.
+  useEffect(() => onProjectSaved(() => client.syncAfterSave()), [client]);
   useEffect(() => {
-    client.update({ project, playheadFrame, enabled, paused, fontAvailable: pageFontAvailable });
+    // New items draw again, so that no card is shown for a clip that has changed since.
+    if (client.update({ project, playheadFrame, enabled, paused, fontAvailable: pageFontAvailable }) && client.reply) changed();
     // The playhead is read when the project or the setting changes, not on every move.
   }, [client, project, enabled, paused]);
   const reply = client.reply;
-  const byClipId = cardStates(client.currentItems, reply, (path) => renderServiceMediaUrl(path, RENDER_SERVICE_ORIGIN, localServiceToken()));
+  const items = client.currentItems;
+  // The same states while neither the items nor the reply change: the monitor's plan follows them.
+  const byClipId = useMemo(() => cardStates(items, reply, (path) => renderServiceMediaUrl(path, RENDER_SERVICE_ORIGIN, localServiceToken())), [items, reply]);
   return {
     byClipId,
     ...(enabled && reply?.location ? { location: reply.location } : {}),
     ...(reply?.renderFolder ? { renderFolder: reply.renderFolder } : {}),
     syncAfterSave: () => client.syncAfterSave(),
+    ...(client.itemsProject ? { itemsProject: client.itemsProject } : {}),
   };
 }

@@ -4,12 +4,12 @@
 // soon are made, hidden, so their media is loaded before they appear. Each clip's layer covers the
 // whole canvas and carries the clip's live-drag tag, so a transform gesture in the monitor moves it
 // while the pointer moves.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactElement, type RefObject } from 'react';
+import { useContext, useLayoutEffect, useMemo, useRef, useState, type ReactElement, type RefObject } from 'react';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { assetFilePath, isPageDrawnSticker, stickerOverlaysAt, type PlaybackEnvironment } from '../../../project/ui/model/mediaPaths.ts';
 import { clipTransformAt, textClipsAtFrame, textStyleAt } from '../../../pages/ui/clipState/index.ts';
-import { mediaUrl, stickerBoxOnCanvas } from '../../../pages/ui/playback/mediaDisplay.ts';
+import { mediaUrl } from '../../../pages/ui/playback/mediaDisplay.ts';
 import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
 import { expandGraphicLayers } from '../../../pages/ui/textCards/graphicLayers.ts';
 import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer.ts';
@@ -21,6 +21,9 @@ import { TextTransitionWrapper } from '../overlays/components/TextTransitionWrap
 import { textTransitionUnits } from '../overlays/model/textTransitions.ts';
 import { trackedClipTransformAt, type TrackingDocument } from '../../../project/ui/tracking/model/followedTransform.ts';
 import type { MediaDocument } from './programMedia.ts';
+import { cardOf, TitleCardsContext } from './titleCardHandOver.ts';
+import { isCoveredByFullFrameClip } from './fullFrameClips.ts';
+import { StickerOverlay } from './StickerOverlay.tsx';
 
 /** How far ahead stickers are loaded, in seconds. */
 export const STICKER_LOOKAHEAD_SECONDS = 1.5;
@@ -28,10 +31,6 @@ export const STICKER_LOOKAHEAD_SECONDS = 1.5;
 interface CanvasSize {
   readonly width: number;
   readonly height: number;
-}
-
-function pct(value: number): string {
-  return `${value}%`;
 }
 
 /**
@@ -77,32 +76,6 @@ function useShownWidth(ref: RefObject<HTMLElement | null>): number {
   return width;
 }
 
-function StickerVideo(props: {
-  readonly src: string;
-  readonly playing: boolean;
-  readonly seconds: number;
-  readonly active: boolean;
-  readonly style: CSSProperties;
-  readonly clipId: string;
-}): ReactElement {
-  const ref = useRef<HTMLVideoElement>(null);
-  const { playing, seconds, active } = props;
-  useEffect(() => {
-    const video = ref.current;
-    if (!video) return;
-    if (playing && active) {
-      if (video.paused) void video.play().catch(() => undefined);
-    } else {
-      video.pause();
-      if (Number.isFinite(video.duration) && video.duration > 0 && Math.abs(video.currentTime - (seconds % video.duration)) > 0.1)
-        video.currentTime = seconds % video.duration;
-    }
-  }, [playing, seconds, active]);
-  return (
-    <video ref={ref} className="page-sticker page-sticker-video" data-clip-id={props.clipId} src={props.src} muted loop playsInline preload="auto" style={props.style} />
-  );
-}
-
 export interface PageDrawnLayersProps {
   readonly document: MediaDocument;
   readonly frame: number;
@@ -115,6 +88,8 @@ export interface PageDrawnLayersProps {
   readonly cardMovieOf?: (clip: Clip) => string | undefined;
   /** The preview's playback rate, which a card movie follows. */
   readonly playbackRate?: number;
+  /** The native player shows the program and plays the ready title cards itself: their titles are not drawn here. */
+  readonly nativeDrawsCards?: boolean;
 }
 
 export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
@@ -133,6 +108,9 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   const liveDrag = (clipId: string) => ({ [LIVE_DRAG_ATTRIBUTE]: clipId });
   // The in and out transitions of the titles, which the page draws over each title it shows.
   const transitionUnits = useMemo(() => textTransitionUnits(document), [document]);
+  const titleCards = useContext(TitleCardsContext);
+  // A title or sticker under a full-frame opaque picture on a track above it is not seen.
+  const covered = (clip: Clip) => isCoveredByFullFrameClip(document, clip, frame, canvas, (layer, at) => clipTransformAt(layer, at, { fps }));
   return (
     <div className="page-drawn-layers" ref={layersRef}>
       {stickers.map(({ clip, active }) => {
@@ -143,28 +121,30 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         const src = path ? mediaUrl(path, root, props.environment) : undefined;
         if (!src) return null;
         const transform = clip.transform ? clipTransformAt(clip, frame, { fps }) : undefined;
-        const box = stickerBoxOnCanvas(fileAsset, transform, canvas);
-        const style: CSSProperties = {
-          left: pct((box.x / canvas.width) * 100),
-          top: pct((box.y / canvas.height) * 100),
-          width: pct((box.width / canvas.width) * 100),
-          height: pct((box.height / canvas.height) * 100),
-          transform: box.rotation ? `rotate(${box.rotation}deg)` : undefined,
-          opacity: transform?.opacity ?? 1,
-          visibility: active ? 'visible' : 'hidden',
-        };
+        if (active && covered(clip)) return null;
         const seconds = framesToSeconds(frame - clip.timelineStartFrame, fps);
         return (
           <div key={clip.id} className={active ? 'page-sticker-layer' : 'page-sticker-layer page-sticker-preload'} {...liveDrag(clip.id)}>
-            {fileAsset.type === 'video' ? (
-              <StickerVideo src={src} playing={props.playing} seconds={seconds} active={active} style={style} clipId={clip.id} />
-            ) : (
-              <img className="page-sticker" data-clip-id={clip.id} src={src} alt="" draggable={false} style={style} />
-            )}
+            <StickerOverlay
+              asset={fileAsset}
+              src={src}
+              transform={transform}
+              canvas={canvas}
+              localSeconds={seconds}
+              playing={props.playing}
+              playbackRate={props.playbackRate ?? 1}
+              active={active}
+              clipId={clip.id}
+            />
           </div>
         );
       })}
       {textClipsAtFrame(document, frame).map((clip) => {
+        if (covered(clip)) return null;
+        const card = cardOf(titleCards, clip);
+        // The native player draws this title from its card: drawing it here too would show it twice.
+        if (card && props.nativeDrawsCards)
+          return <div key={clip.id} className="page-title-layer page-title-native-card" data-clip-id={clip.id} {...liveDrag(clip.id)} />;
         // The renderer's markup is built from the clip's records with every text escaped and every
         // style value checked, the same markup the export's text-render page photographs.
         const live = (
@@ -174,7 +154,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
             dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document) }}
           />
         );
-        const movie = props.cardMovieOf?.(clip);
+        const movie = props.cardMovieOf?.(clip) ?? card?.src;
         return (
           <div key={clip.id} className="page-title-layer" {...liveDrag(clip.id)}>
             <TextTransitionWrapper clipId={clip.id} units={transitionUnits} frame={frame} canvasWidth={shownWidth > 0 ? shownWidth : undefined}>

@@ -289,7 +289,16 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
         />
       )}
       {!sourceMode && (
-        <PageDrawnLayers document={drawnDocument} fileAssets={project.assets} frame={props.frame} playing={props.playing} canvas={canvas} environment={environment} />
+        <PageDrawnLayers
+          document={drawnDocument}
+          fileAssets={project.assets}
+          frame={props.frame}
+          playing={props.playing}
+          canvas={canvas}
+          environment={environment}
+          nativeDrawsCards={nativePreviewReady}
+          playbackRate={Math.abs(props.playbackRate) || 1}
+        />
       )}
     </div>
   );

@@ -1,7 +1,7 @@
 // The preview monitor over the editor session: what it shows comes from the session (mode, playhead,
 // source monitor, playback requests), and what the user does in it runs through the one action
 // registry or the session's own operations.
-import { useCallback, useRef, type ReactNode } from 'react';
+import { useCallback, useContext, useMemo, useRef, type ReactNode } from 'react';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
@@ -11,6 +11,7 @@ import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
 import { pageAssetUrl } from '../media/PageMediaStage';
+import { planCardFiles, TitleCardsContext } from '../media/titleCardHandOver';
 import { PreviewOverlays, useEffectRegionTarget } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
@@ -20,6 +21,7 @@ import { PreviewMonitor } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
 import { useGuidesHidden, useObjectAdjustment } from './guidesHidden';
 import { useMonitorTitleEdit } from './useMonitorTitleEdit';
+import { useStickerMovePrompt } from './useStickerMovePrompt';
 
 export interface SessionPreviewMonitorProps {
   readonly session: EditorSession;
@@ -83,10 +85,20 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
   const [objectAdjustment] = useObjectAdjustment();
   const selectedClip = document.clips.find((clip) => clip.id === session.state.selectedClipId);
   // The region of the effect whose controls are shown: drawn and dragged over the picture.
-  const effectRegion = useEffectRegionTarget();
+  const regionTarget = useEffectRegionTarget();
+  const effectRegion = regionTarget?.secondsAt ? { ...regionTarget, trackSeconds: regionTarget.secondsAt(playheadFrame) } : regionTarget;
   const program = view.monitorMode === 'timeline';
   // A title being retyped on the monitor: the picture shows the draft, and a finished edit is one undo step.
   const titleEdit = useMonitorTitleEdit(view.inlineTextEditRequest, document, playheadFrame, canvas, (clip) => runAction('update_clip', { clip }));
+  // Moving a sticker that follows the picture asks how the move applies to its tracked path.
+  const stickerMove = useStickerMovePrompt();
+  // Ready title cards play in the native player in place of the titles they stand for.
+  const titleCards = useContext(TitleCardsContext);
+  const shownClips = titleEdit.document.clips;
+  const cardPlanOptions = useMemo(() => {
+    const textCardFiles = planCardFiles(titleCards, shownClips);
+    return textCardFiles ? { ...planOptions, textCardFiles } : planOptions;
+  }, [planOptions, titleCards, shownClips]);
   const overlays = program ? (
     <PreviewOverlays
       mode="timeline"
@@ -103,6 +115,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       playbackRate={view.playbackRate}
       mediaUrl={(matteAsset) => pageAssetUrl(matteAsset, titleEdit.document)}
       onSelectClip={(clipId) => session.selection.handleSelectClip(clipId)}
+      chooseTrackedPatch={stickerMove.choose}
       inlineEditing={titleEdit.editing}
       onOpenTextEditor={(clipId) => runAction('edit_title_text', { clipId })}
       onUpdateClip={(clipId, patch, frame, options) =>
@@ -131,12 +144,13 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
       layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
       fillAvailableSpace={layout?.fillAvailableSpace}
       writePlan={writePlan}
-      planOptions={planOptions}
+      planOptions={cardPlanOptions}
       viewerLayers={
         <>
           {viewerLayers}
           {overlays}
           {program ? titleEdit.editor : null}
+          {program ? stickerMove.prompt : null}
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}

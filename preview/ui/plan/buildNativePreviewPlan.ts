@@ -17,6 +17,7 @@ import { curvesSamples, enabledCurvesEffect } from './curves.ts';
 import type { AudioVolumeResolver, PreviewPlanOptions, TransformResolver } from './planOptions.ts';
 import {
   alphaTransformRow,
+  loopedSegments,
   splitSegmentByPreviewChunks,
   stickerTransformAt,
   textCardTransitionSegments,
@@ -268,6 +269,8 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
         speed: 1,
         transformStartFrame: a,
         transforms: identityRows(),
+        // Card movies hold straight (unpremultiplied) sRGB colour with their alpha, as PNG frames do.
+        alpha: 'straight',
       };
       return { segments: [segment], opaque: false };
     }
@@ -308,7 +311,10 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       rotation === 0 &&
       opacity >= 1 &&
       Math.abs(assetAspect - aspect) < aspect * 0.01;
-    return { segments: splitSegmentByPreviewChunks(segment, clip, segmentOptions, r), opaque };
+    // Sticker movies loop for as long as their clip lasts.
+    const mediaFrames = sticker ? assetMediaFrames(asset, r) : undefined;
+    const played = mediaFrames !== undefined ? loopedSegments(segment, mediaFrames / r) : [segment];
+    return { segments: played.flatMap((piece) => splitSegmentByPreviewChunks(piece, clip, segmentOptions, r)), opaque };
   }
 
   // 4. Mattes point at their source's first segment; hidden sources are marked. A clip cut into

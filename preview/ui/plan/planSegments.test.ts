@@ -105,6 +105,7 @@ describe('transition segments', () => {
         path: '/cards/a.mov',
         transformStartFrame: 110,
         transforms: [[1, 0, 0, 0, 1]],
+        alpha: 'straight',
         sourceStart: 10 / 30,
         duration: 20 / 30,
         timelineStart: 110 / 30,

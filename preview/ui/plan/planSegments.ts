@@ -139,7 +139,7 @@ export function textCardTransitionSegments(clip: Clip, cardPath: string | undefi
   if (!cardPath) return [];
   const holdSeconds = 0.9 / Math.max(1, fps);
   return wholeMediaPieces(clip, t, n).map((piece) =>
-    pieceSegment({ clipId: clip.id, path: cardPath, transformStartFrame: t, transforms: identityRows() }, piece, fps, 1, holdSeconds),
+    pieceSegment({ clipId: clip.id, path: cardPath, transformStartFrame: t, transforms: identityRows(), alpha: 'straight' }, piece, fps, 1, holdSeconds),
   );
 }
 
@@ -228,6 +228,32 @@ export function applySegmentEffects(segment: PlanSegment, clip: Clip, options: P
   return withEffects(source, clip, effects, fps);
 }
 
+/** A looping movie is cut into at most this many pieces; a longer loop plays once and holds. */
+export const MAX_LOOP_PIECES = 2000;
+
+/**
+ * A segment of a looping movie (a sticker) that reads past the movie's end, cut into pieces that
+ * start the movie again: each piece reads from the movie's start, the first from where the segment
+ * starts inside it. Unchanged when it stays inside the movie or the length is unknown.
+ */
+export function loopedSegments(segment: PlanSegment, mediaSeconds: number | undefined): readonly PlanSegment[] {
+  if (mediaSeconds === undefined || !(mediaSeconds > EDGE) || segment.sourceStart + segment.duration <= mediaSeconds + EDGE) return [segment];
+  if (segment.duration / mediaSeconds > MAX_LOOP_PIECES) return [segment];
+  const speed = segment.speed > 0 ? segment.speed : 1;
+  const pieces: PlanSegment[] = [];
+  let source = segment.sourceStart % mediaSeconds;
+  let left = segment.duration;
+  let timeline = segment.timelineStart;
+  while (left > EDGE) {
+    if (mediaSeconds - source < EDGE) source = 0;
+    const take = Math.min(left, mediaSeconds - source);
+    pieces.push({ ...segment, sourceStart: dec6(source), duration: dec6(take), timelineStart: dec6(timeline) });
+    timeline += take / speed;
+    left -= take;
+    source = 0;
+  }
+  return pieces;
+}
 /**
  * The segment cut where the clip's ready preview chunks begin and end: covered parts read the chunk,
  * the rest the clip's media. Each piece gets the effects.

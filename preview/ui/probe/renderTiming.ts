@@ -1,5 +1,6 @@
-// Render timing of the editor's panels: each panel's React profiler reports its commits here, and
-// while a frame-rate measurement runs they are counted per panel with their total and longest time.
+// Render timing of the editor's panels: each panel's React profiler (and the whole page's, "app")
+// reports its commits here. While a frame-rate measurement runs they are counted per panel with their
+// total and longest time; a commit slower than 30 ms goes to the page's trace as "render:<panel>".
 
 /** What one panel's commits added up to during a measurement. */
 export interface RegionTiming {
@@ -16,6 +17,20 @@ const REGION_NAMES: { readonly [panelId: string]: string } = {
   'inspector-panel': 'inspector',
   'timeline-panel': 'timeline',
 };
+
+/** A commit slower than this is written to the trace. */
+export const SLOW_COMMIT_MS = 30;
+
+/** The name a panel's timing is reported under. */
+export function renderRegion(panelId: string): string {
+  return REGION_NAMES[panelId] ?? panelId;
+}
+
+/** The trace line of a slow commit ("render:<panel>", its milliseconds and phase), or nothing for a quick one. */
+export function slowCommitLine(panelId: string, phase: string, actualDurationMs: number): { readonly type: string; readonly text: string } | undefined {
+  if (!(actualDurationMs > SLOW_COMMIT_MS)) return undefined;
+  return { type: `render:${renderRegion(panelId)}`, text: `${Math.round(actualDurationMs * 10) / 10} ms ${phase}` };
+}
 
 /** One page-wide probe: measurement off until a playback run switches it on. */
 export interface RenderTimingProbe {
@@ -40,7 +55,7 @@ export function createRenderTimingProbe(): RenderTimingProbe {
     },
     record(panelId, _phase, actualDurationMs) {
       if (!measuring || !Number.isFinite(actualDurationMs)) return;
-      const region = REGION_NAMES[panelId] ?? panelId;
+      const region = renderRegion(panelId);
       const before = stats.get(region) ?? { commits: 0, totalMs: 0, maxMs: 0 };
       stats.set(region, { commits: before.commits + 1, totalMs: before.totalMs + actualDurationMs, maxMs: Math.max(before.maxMs, actualDurationMs) });
     },
@@ -53,7 +68,17 @@ export function createRenderTimingProbe(): RenderTimingProbe {
 /** The page's probe, fed by the panels' profilers. */
 export const renderTimingProbe = createRenderTimingProbe();
 
-/** A React profiler `onRender` callback that reports to the page's probe. */
+type TraceSink = (type: string, text: string) => void;
+let traceSink: TraceSink | undefined;
+
+/** Where slow commits are written (the page's playback trace, which keeps them only while armed). */
+export function setRenderTraceSink(sink: TraceSink | undefined): void {
+  traceSink = sink;
+}
+
+/** A React profiler `onRender` callback that reports to the page's probe and, when slow, to the trace. */
 export function recordPanelRender(panelId: string, phase: string, actualDurationMs: number): void {
   renderTimingProbe.record(panelId, phase, actualDurationMs);
+  const slow = traceSink ? slowCommitLine(panelId, phase, actualDurationMs) : undefined;
+  if (slow) traceSink?.(slow.type, slow.text);
 }

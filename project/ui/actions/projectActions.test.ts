@@ -4,6 +4,7 @@ import { installFakeShell, type RecordedCall } from '../../../pages/ground/bridg
 import { createNewProject, normalizeProjectDocument, type ProjectDocument } from '../model/document';
 import { comparableProjectPath, createProjectActions, PROJECT_EDITED_MESSAGE, PROJECT_REPLACED_MESSAGE, SAVE_RACE_MESSAGE, type ImportStatus } from './projectActions';
 import type { SavePromptRequest } from './savePrompt';
+import { onProjectSaved } from '../../../pages/ground/app/projectSaved';
 import { newProjectMessage } from './projectActions';
 import { actionKeySymbols } from '../../../editing/ui/actions/actionKeys';
 import { createEditorActionRegistry } from '../../../app/ui/root/editorActionList';
@@ -179,6 +180,25 @@ describe('save', () => {
     expect(await createProjectActions(host, bridge).saveProject()).toEqual({ kind: 'cancelled' });
     expect(commandsOf(shell.calls)).toEqual(['save_project_file_as']);
     expect(last()).toEqual(['idle', '']);
+  });
+
+  it('tells the listeners of saves only after a save whose file was written and taken over', async () => {
+    let heard = 0;
+    const stop = onProjectSaved(() => (heard += 1));
+    let answer: () => unknown = () => null;
+    installFakeShell((call) => (call.command.startsWith('save_project_file') ? answer() : []));
+    const saveWith = async (path: string | undefined, reply: () => unknown) => {
+      answer = reply;
+      return createProjectActions(fakeHost(withAsset(createNewProject(), path)).host, bridge).saveProject();
+    };
+    expect(await saveWith(undefined, () => null)).toEqual({ kind: 'cancelled' });
+    expect(await saveWith('/p/a.kvcut', () => Promise.reject('磁碟已滿'))).toEqual({ kind: 'failed', message: '磁碟已滿' });
+    expect(heard).toBe(0);
+    expect(await saveWith('/p/a.kvcut', () => ({ ...withAsset(createNewProject(), '/p/a.kvcut') }))).toEqual({ kind: 'saved' });
+    expect(heard).toBe(1);
+    stop();
+    expect(await saveWith('/p/a.kvcut', () => ({ ...withAsset(createNewProject(), '/p/a.kvcut') }))).toEqual({ kind: 'saved' });
+    expect(heard).toBe(1);
   });
 
   it("answers a failed save with the core's message, or the fallback without one", async () => {

@@ -2,6 +2,7 @@
 // manager, recovery version), save, save as and media import. They reach the core through the
 // command wrappers handed in, and report through the root's one status and message line.
 import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime';
+import { announceProjectSaved } from '../../../pages/ground/app/projectSaved';
 import { createNewProject, UNTITLED_PROJECT_NAME, type ProjectDocument } from '../model/document';
 import { isFiniteNumber, isRecord, nonBlankText } from '../model/records';
 import { assetsForDroppedPaths, placeDroppedAssets, type DropEditMode, type DropTarget, type PlaceClip } from '../drops/timelinePlacement';
@@ -242,6 +243,7 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
         return { kind: 'raced' };
       }
       host.takeOverSaved(saved);
+      announceProjectSaved();
       const newPath = filePathOf(saved);
       const moved = saveAs ? undefined : legacyProjectMovedMessage(oldPath, newPath);
       host.setStatus('success', moved ?? projectSavedMessage({ projectFilePath: newPath }));
