@@ -232,6 +232,7 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
       saveProject: () => void actionsRef.current.saveProject(),
       saveProjectAs: () => void actionsRef.current.saveProjectAs(),
       importMedia: (copyFiles) => void actionsRef.current.importMedia(copyFiles),
+      importMediaPaths: (paths) => actionsRef.current.importMediaPaths(paths, false),
       openRecoveryDialog: () => setRecoveryOpen(true),
     }),
     [],

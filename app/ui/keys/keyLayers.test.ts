@@ -64,6 +64,7 @@ beforeEach(() => {
     addMediaBinAiPictures: vi.fn(),
     openMediaBinSolidCreator: vi.fn(),
     organiseMediaBinAssets: vi.fn(),
+    openLunaCameraPanel: vi.fn(),
   };
   const registry = createEditorActionRegistry();
   const context = (): ActionContext => ({ timeline: session.timeline, editor: session, ui });

@@ -39,6 +39,7 @@ import { createEditorActionRegistry } from './editorActionList';
 import { editorWindowTitle } from './windowTitle';
 import { sourceAsset } from '../../../preview/ui/monitor/monitorSession';
 import { Onboarding, ProblemReport, recordFrontendError, UpdateNotice } from '../../../update/ui';
+import { LunaCameraHost } from '../../../camera/ui/LunaCameraHost';
 import { recordOperation } from '../../../pages/ui/operationLog';
 import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
 
@@ -112,6 +113,7 @@ function DocumentReports({ desktop, onImportMedia }: { readonly desktop: boolean
     <>
       <ProblemReport project={project} desktop={desktop} />
       <Onboarding project={project} onImportMedia={onImportMedia} />
+      <LunaCameraHost />
     </>
   );
 }

@@ -89,6 +89,8 @@ export interface EditorUiServices {
   addMediaBinAiPictures?(): void;
   openMediaBinSolidCreator?(): void;
   organiseMediaBinAssets?(assetIds: readonly string[], patch: { readonly folder?: string; readonly tags?: readonly string[]; readonly rating?: number }): void;
+  /** Opens the Luna camera import panel. */
+  openLunaCameraPanel?(): void;
 }
 
 /** The project's life-cycle operations, offered by the editor's root. */
@@ -99,6 +101,8 @@ export interface ProjectActionServices {
   saveProject(): void;
   saveProjectAs(): void;
   importMedia(copyFiles: boolean): void;
+  /** Adds files already on disk to the project's assets (they stay where they are). */
+  importMediaPaths?(paths: readonly string[]): Promise<void>;
   openRecoveryDialog(): void;
 }
 

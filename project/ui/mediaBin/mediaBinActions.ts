@@ -26,6 +26,7 @@ export const mediaBinActions: readonly ActionRecord[] = [
   uiServiceAction('media_bin_auto_tag', 'AI 標籤', 'toggleMediaBinAutoTag'),
   uiServiceAction('media_bin_add_ai_pictures', '加入 AI 素材', 'addMediaBinAiPictures'),
   uiServiceAction('media_bin_new_solid', '新增 Solid', 'openMediaBinSolidCreator'),
+  uiServiceAction('media_bin_open_luna_camera', 'Luna 相機', 'openLunaCameraPanel'),
   uiAction({
     id: 'media_bin_organise',
     label: '整理素材',

@@ -400,6 +400,9 @@ export function MediaBin({
           <p className="panel-eyebrow">Project</p>
           <h2 className="panel-title">Assets</h2>
         </div>
+        <button type="button" className="media-bin-luna" title="從 Luna Ultra 相機或 USB 磁碟匯入" onClick={() => run('media_bin_open_luna_camera')}>
+          Luna 相機
+        </button>
         <button type="button" className="media-bin-import" title="匯入媒體" onClick={importMedia}>
           ＋ 匯入
         </button>
