@@ -1,6 +1,6 @@
 // Browser-test harness: serves the built pages from a small static server on the loopback address
 // and opens them in Debian's Chromium through playwright-core, with a fresh profile each time.
-import { mkdtempSync, rmSync, statSync, createReadStream, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, createReadStream, existsSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -90,13 +90,30 @@ export interface BrowserOptions {
 // carry it.
 export const BROWSER_SERVICE_TOKEN = 'browser-test-secret-0123456789abcdefghij';
 
-// Starts Chromium headless with a fresh profile folder that is removed again on close.
+/**
+ * The font configuration the editor and glyphhost give their web views: the system's, with the
+ * aliases of the font names titles use (platform/text/fonts/korvel-fonts.conf) after it.
+ */
+export function processFontConfigText(systemConfig = '/etc/fonts/fonts.conf'): string {
+  const aliases = readFileSync(fileURLToPath(new URL('../../platform/text/fonts/korvel-fonts.conf', import.meta.url)), 'utf8');
+  const open = aliases.indexOf('<fontconfig>');
+  const close = aliases.lastIndexOf('</fontconfig>');
+  const rules = open >= 0 && close > open ? aliases.slice(open + '<fontconfig>'.length, close) : '';
+  const escaped = systemConfig.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  return `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n  <include ignore_missing="yes">${escaped}</include>\n${rules}</fontconfig>\n`;
+}
+
+// Starts Chromium headless with a fresh profile folder that is removed again on close, with the
+// editor's font configuration, so titles find the same fonts as in the editor and in text cards.
 export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), 'korvel-chromium-'));
+  const fonts = join(profile, 'fonts.conf');
+  writeFileSync(fonts, processFontConfigText());
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
+    env: { ...process.env, FONTCONFIG_FILE: fonts },
   });
   await context.addInitScript((token) => {
     (window as { __KORVEL_SERVICE_TOKEN__?: string }).__KORVEL_SERVICE_TOKEN__ = token;

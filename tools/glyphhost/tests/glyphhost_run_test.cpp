@@ -214,48 +214,55 @@ TEST(GlyphhostRun, EndsWithStatusThreeWhenThePageProcessDies) {
   fs::remove_all(dir);
 }
 
-// Ten cards that exercise the renderer's layers, photographed at 640 × 360 into the test output
-// folder (build/test-output/glyphhost) so they can be looked at.
-const char* kCards = R"([
-  {"id":"glow","text":"暈光 Glow","textStyle":{"glow":{"enabled":true,"color":"#ff3366","blur":40,"opacity":1,"intensity":2}}},
-  {"id":"callout","text":"對話框","textStyle":{"color":"#1a1a2e","backgroundBox":{"enabled":true,"color":"#fffdf5","opacity":1,"borderRadius":24,"paddingX":40,"paddingY":20,"borderWidth":6,"borderColor":"#1a1a2e"},"callout":{"enabled":true,"shape":"speech","direction":"bottom","position":30,"width":46,"height":38,"frame":{"cornerRadius":30}}}},
-  {"id":"oblique","text":"立體厚字","advancedText":{"extrusionEnabled":true,"extrusionDepth":24,"extrusionAngle":55,"extrusionColors":["#E3A135","#65371A"]}},
-  {"id":"perspective","text":"透視","advancedText":{"extrusionEnabled":true,"extrusionMode":"perspective","extrusionPerspectiveDepth":600,"extrusionVanishY":20,"extrusionColor":"#3B1D00"}},
-  {"id":"bevel","text":"浮雕","textStyle":{"color":"#FFD758","bevel":{"enabled":true,"engine":"profile","profile":"round","width":8,"depth":4}}},
-  {"id":"typewriter","text":"打字機效果","offset":12,"enterAnimation":{"enabled":true,"type":"typewriter","duration":1,"easing":"linear"}},
-  {"id":"chunks","text":"分段動畫","offset":6,"textChunks":[{"id":"a","startOffset":0,"endOffset":2,"enterAnimation":{"enabled":true,"type":"popIn","duration":0.5}},{"id":"b","startOffset":2,"endOffset":4,"y":-40}]},
-  {"id":"curve","text":"彎彎的字","advancedText":{"curve":100}},
-  {"id":"tilt","text":"傾斜","advancedText":{"tiltX":20,"tiltY":-25,"extrusionEnabled":true,"extrusionDepth":12}},
-  {"id":"gradient","text":"漸層描邊","textStyle":{"gradient":{"enabled":true,"colors":["#fff5b3","#eaa334"],"angle":180},"strokes":[{"id":"in","width":6,"color":"#70431a"},{"id":"out","width":14,"color":"#ffffff","order":1}]}}
-])";
+// Ten cards that exercise the renderer's layers (tools/glyphhost/tests/cards.json, shared with the
+// browser test that draws them in Chromium), photographed into the test output folder
+// (build/test-output/glyphhost) to be looked at and compared with the golden pictures beside the
+// list. KORVEL_UPDATE_GOLDENS=1 writes this run's pictures as the new goldens (look at them first).
+json card_list() {
+  std::ifstream in(GLYPHHOST_CARDS_DIR "/cards.json");
+  return json::parse(in);
+}
+
+// The share of pixels of two same-sized ARGB pictures whose channels differ by more than `tolerance`.
+double differing_share(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
+  const int width = cairo_image_surface_get_width(a);
+  const int height = cairo_image_surface_get_height(a);
+  const auto* pa = cairo_image_surface_get_data(a);
+  const auto* pb = cairo_image_surface_get_data(b);
+  const int sa = cairo_image_surface_get_stride(a);
+  const int sb = cairo_image_surface_get_stride(b);
+  long differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c)
+        if (std::abs(pa[y * sa + x * 4 + c] - pb[y * sb + x * 4 + c]) > tolerance) {
+          ++differing;
+          break;
+        }
+  return static_cast<double>(differing) / (static_cast<double>(width) * height);
+}
 
 TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
   const char* build = std::getenv("KORVEL_BUILD_DIR");
   const auto out = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output" / "glyphhost";
   fs::create_directories(out);
   const auto dir = scratch("cards");
+  const json list = card_list();
+  const int width = list["width"];
+  const int height = list["height"];
   json clips = json::array();
-  for (auto card : json::parse(kCards)) {
+  for (const auto& card : list["cards"]) {
     json clip = {{"id", card["id"]},   {"assetId", ""},        {"trackId", "v2"},     {"timelineStartFrame", 0},
                  {"sourceInFrame", 0}, {"sourceOutFrame", 60}, {"label", card["id"]}, {"text", card["text"]}};
-    json style = {{"fontSize", 220},
-                  {"yPercent", 50},
-                  {"color", "#ffffff"},
-                  {"fontFamily", "Noto Sans CJK TC, sans-serif"},
-                  {"fontWeight", "900"},
-                  {"strokes", json::array()},
-                  {"shadows", json::array()},
-                  {"shadow", {{"enabled", false}}},
-                  {"backgroundColor", "transparent"},
-                  {"backgroundBox", {{"enabled", false}}}};
+    json style = list["baseStyle"];
     if (card.contains("textStyle")) style.update(card["textStyle"]);
     clip["textStyle"] = style;
     for (const char* key : {"advancedText", "enterAnimation", "textChunks"})
       if (card.contains(key)) clip[key] = card[key];
     clips.push_back(clip);
   }
-  json project = {{"fps", 30},
-                  {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", {{"width", 1920}, {"height", 1080}}}}},
+  json project = {{"fps", list["fps"]},
+                  {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", list["canvas"]}}},
                   {"clips", clips}};
   Glyphhost host(dir);
   ASSERT_TRUE(host.next());
@@ -265,34 +272,48 @@ TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
       json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
   ASSERT_EQ((*host.next())["ok"], true);
   int id = 10;
-  for (const auto& card : json::parse(kCards)) {
+  const bool update = std::getenv("KORVEL_UPDATE_GOLDENS") && std::string(std::getenv("KORVEL_UPDATE_GOLDENS")) == "1";
+  for (const auto& card : list["cards"]) {
     const std::string name = card["id"];
     SCOPED_TRACE(name);
     const auto file = out / (name + ".png");
-    json raw = {{"type", "frame"}, {"clipId", name}, {"frameOffset", card.value("offset", 30)},
-                {"width", 640},    {"height", 360},  {"allLayers", true}};
+    json raw = {{"type", "frame"}, {"clipId", name},   {"frameOffset", card.value("offset", 30)},
+                {"width", width},  {"height", height}, {"allLayers", true}};
     host.send_request(json{{"id", id++},
                            {"type", "frame"},
                            {"raw", raw.dump()},
-                           {"width", 640},
-                           {"height", 360},
+                           {"width", width},
+                           {"height", height},
                            {"outputPath", file.string()}});
     const auto reply = host.next();
     ASSERT_TRUE(reply);
     ASSERT_EQ((*reply)["ok"], true) << reply->dump();
     cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png), 640);
-    EXPECT_EQ(cairo_image_surface_get_height(png), 360);
+    EXPECT_EQ(cairo_image_surface_get_width(png), width);
+    EXPECT_EQ(cairo_image_surface_get_height(png), height);
     const auto* pixels = cairo_image_surface_get_data(png);
     const int stride = cairo_image_surface_get_stride(png);
     auto alpha = [&](int x, int y) { return pixels[y * stride + x * 4 + 3]; };
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 0}, std::pair{0, 359}, std::pair{639, 359}})
+    for (auto [x, y] :
+         {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1}, std::pair{width - 1, height - 1}})
       EXPECT_EQ(alpha(x, y), 0);
     int drawn = 0;
-    for (int y = 0; y < 360; y += 2)
-      for (int x = 0; x < 640; x += 2) drawn += alpha(x, y) > 128 ? 1 : 0;
+    for (int y = 0; y < height; y += 2)
+      for (int x = 0; x < width; x += 2) drawn += alpha(x, y) > 128 ? 1 : 0;
     EXPECT_GT(drawn, 200);
+    const auto golden = fs::path(GLYPHHOST_CARDS_DIR) / "goldens" / (name + ".png");
+    if (update) {
+      fs::create_directories(golden.parent_path());
+      fs::copy_file(file, golden, fs::copy_options::overwrite_existing);
+    }
+    cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << "no golden picture " << golden;
+    ASSERT_EQ(cairo_image_surface_get_width(want), width);
+    ASSERT_EQ(cairo_image_surface_get_height(want), height);
+    // Pixels may move by a little (text smoothing); a changed layer moves far more than this share.
+    EXPECT_LE(differing_share(png, want, 40), 0.01);
+    cairo_surface_destroy(want);
     cairo_surface_destroy(png);
   }
   host.send_request(json{{"id", 3}, {"type", "quit"}});
