@@ -6,10 +6,12 @@
 #include "skin/filters.h"
 #include "skin/pipeline_frame.h"
 #include "skin/skin_math.h"
+#include "skin/skin_reference.h"
 #include "skin/zone_maps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kvskin {
@@ -36,6 +38,21 @@ void LiftZone(PipelineFrame& f, float amount, float smallSigma, float wideSigma,
 }
 
 }  // namespace
+
+std::optional<float> FaceLightLevel(const float* in, const float* base, const float* M, const float* L2, int W, int H) {
+  const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(W) * H / 40000.0)));
+  std::vector<float> samples;
+  for (int y = 0; y < H; y += step) {
+    for (int x = 0; x < W; x += step) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x);
+      if (L2[i] > 0.05f && M[i] > 0.5f) samples.push_back(base[i] / std::max(in[4 * i + 3], 0.001f));
+    }
+  }
+  if (samples.size() < 30) return std::nullopt;
+  const auto rank = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 9 / 10);
+  std::nth_element(samples.begin(), rank, samples.end());
+  return *rank;
+}
 
 void Lighting(PipelineFrame& f) {
   const Settings& s = f.s();
@@ -85,18 +102,9 @@ void Lighting(PipelineFrame& f) {
 
   if (fl) {
     const float a = clamp01(s.faceLight);
-    const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(f.W) * f.H / 40000.0)));
-    std::vector<float> samples;
-    for (int y = 0; y < f.H; y += step) {
-      for (int x = 0; x < f.W; x += step) {
-        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.W) + static_cast<std::size_t>(x);
-        if (L2[i] > 0.05f && f.M[i] > 0.5f) samples.push_back(f.base[i] / std::max(f.alpha(i), 0.001f));
-      }
-    }
-    if (samples.size() < 30) return;
-    const auto rank = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() * 9 / 10);
-    std::nth_element(samples.begin(), rank, samples.end());
-    const float yHigh = *rank;
+    const std::optional<float> level = FaceLightLevel(f.in, f.base, f.M, L2, f.W, f.H);
+    if (!level) return;
+    const float yHigh = *level;
     Gauss(f.base, f.C, f.T, f.W, f.H, 6.0f * u);
     EachPixel(f, [&](std::size_t i) {
       const float pa = std::max(f.alpha(i), 0.001f);

@@ -4,6 +4,8 @@
 #include "platform/system/paths.h"
 #include "skin/cpu_pipeline.h"
 #include "skin/face_detect.h"
+#include "skin/gpu_backend.h"
+#include "skin/gpu_frame.h"
 #include "skin/parallel.h"
 #include "skin/stage_clock.h"
 
@@ -85,7 +87,7 @@ std::vector<float>& EntryInput() {
 
 std::filesystem::path SkinLogPath() { return korvel::platform::app_log_dir() / "Skin.log"; }
 
-void SkinLog(std::string_view text) {
+void SkinLog(std::string_view text, std::string_view tag) {
   static std::mutex lock;
   std::lock_guard guard(lock);
   if (!korvel::platform::ensure_dir(korvel::platform::app_log_dir())) return;
@@ -97,7 +99,7 @@ void SkinLog(std::string_view text) {
   if (file == nullptr) return;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::fputs(fmt::format("{} cpu {}\n", seconds, text).c_str(), file);
+  std::fputs(fmt::format("{} {} {}\n", seconds, tag, text).c_str(), file);
   std::fclose(file);
 }
 
@@ -105,6 +107,15 @@ std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W,
                                              Scratch& scratch) {
   if (in == nullptr || out == nullptr || W < 1 || H < 1) return std::unexpected("skin retouch: empty frame");
   try {
+    // The GPU twin first; it falls back to the CPU pipeline itself once it is running. When it
+    // cannot run at all, the reason is logged once and the CPU pipeline below takes every frame.
+    if (gpu::NativeAvailable()) {
+      char msg[256];
+      if (auto faces = gpu::NativeProcess({in, out, W, H}, settings, scratch, msg, sizeof msg)) return *faces;
+    } else {
+      static std::once_flag logged;
+      std::call_once(logged, [] { gpu::NativeLog("GPU 無法使用，改用 CPU：" + gpu::LastError()); });
+    }
     StageTimer clock;
     FaceData faces;
     const bool found = settings.faceDetect == 1 && DetectFaces(in, W, H, faces);

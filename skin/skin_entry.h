@@ -23,17 +23,18 @@ inline constexpr int kSmallestEdge = 16;
 inline constexpr int kLargestEdge = 8192;
 
 // Retouches one frame: `in` and `out` are W × H premultiplied RGBA floats (separate buffers or the
-// same). Finds the faces when face detection is on, then runs the CPU pipeline. This is the place
-// where a GPU backend is tried first once there is one. Answers the number of faces used, or what
-// failed. `scratch` must not serve two frames at once.
+// same). The GPU twin runs it when it can (its contexts are made on the first frame that asks);
+// otherwise faces are found when face detection is on and the CPU pipeline runs. Answers the
+// number of faces used, or what failed. `scratch` must not serve two frames at once.
 [[nodiscard]] std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W, int H,
                                                            const Settings& settings, Scratch& scratch);
 
 // The skin log: "Skin.log" in the application's log folder.
 [[nodiscard]] std::filesystem::path SkinLogPath();
-// Appends "<seconds since the epoch> cpu <text>" to the skin log; a log larger than 32,768 bytes
-// starts again. Failures to write are ignored. Any thread.
-void SkinLog(std::string_view text);
+// Appends "<seconds since the epoch> <tag> <text>" to the skin log (tag "cpu" for the engine's
+// own lines, "gpu" for the GPU side's); a log larger than 32,768 bytes starts again. One writer,
+// one lock; failures to write are ignored. Any thread.
+void SkinLog(std::string_view text, std::string_view tag = "cpu");
 
 }  // namespace kvskin
 

@@ -6,6 +6,7 @@
 #include "skin/filters.h"
 #include "skin/pipeline_frame.h"
 #include "skin/skin_math.h"
+#include "skin/skin_reference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +14,6 @@
 
 namespace kvskin {
 namespace {
-
-struct SkinReference {
-  float refCb = 108.0f;
-  float refCr = 150.0f;
-  float width = 14.0f;
-};
 
 // JPEG chroma of an RGB triple on the 0..255 scale.
 inline float JpegCb(float r, float g, float b) noexcept { return 128.0f - 0.168736f * r - 0.331264f * g + 0.5f * b; }
@@ -43,22 +38,23 @@ float MiddleValue(std::vector<float> values) {
   return *middle;
 }
 
-// The median chroma of clean skin inside the faces, sampled on a sub-grid; the defaults when fewer
-// than 50 pixels qualify.
-SkinReference FaceReference(const PipelineFrame& f) {
+}  // namespace
+
+SkinReference FaceReference(const float* in, const float* Y, const float* Cb, const float* Cr, const float* FR,
+                            const float* FF, int W, int H) {
   SkinReference ref;
-  int step = static_cast<int>(std::sqrt(static_cast<double>(f.N) / 60000.0));
+  int step = static_cast<int>(std::sqrt(static_cast<double>(W) * static_cast<double>(H) / 60000.0));
   if (step < 2) step = 1;
   std::vector<float> cbs;
   std::vector<float> crs;
-  for (int y = 0; y < f.H; y += step) {
-    for (int x = 0; x < f.W; x += step) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.W) + static_cast<std::size_t>(x);
-      const float a = f.alpha(i);
-      if (!(f.FR[i] >= 0.9f && f.FF[i] <= 0.02f && a >= 0.5f && f.Y[i] / a >= 0.12f)) continue;
-      const float R = std::min(1.0f, (f.Y[i] + f.Cr[i]) / a);
-      const float G = std::min(1.0f, (f.Y[i] - (0.299f * f.Cr[i] + 0.114f * f.Cb[i]) / 0.587f) / a);
-      const float B = std::min(1.0f, (f.Y[i] + f.Cb[i]) / a);
+  for (int y = 0; y < H; y += step) {
+    for (int x = 0; x < W; x += step) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x);
+      const float a = in[4 * i + 3];
+      if (!(FR[i] >= 0.9f && FF[i] <= 0.02f && a >= 0.5f && Y[i] / a >= 0.12f)) continue;
+      const float R = std::min(1.0f, (Y[i] + Cr[i]) / a);
+      const float G = std::min(1.0f, (Y[i] - (0.299f * Cr[i] + 0.114f * Cb[i]) / 0.587f) / a);
+      const float B = std::min(1.0f, (Y[i] + Cb[i]) / a);
       cbs.push_back(JpegCb(255.0f * R, 255.0f * G, 255.0f * B));
       crs.push_back(JpegCr(255.0f * R, 255.0f * G, 255.0f * B));
     }
@@ -73,7 +69,12 @@ SkinReference FaceReference(const PipelineFrame& f) {
   return ref;
 }
 
-}  // namespace
+SkinReference PickedReference(const Settings& s) {
+  const float r = 255.0f * s.pickColor[0];
+  const float g = 255.0f * s.pickColor[1];
+  const float b = 255.0f * s.pickColor[2];
+  return SkinReference{JpegCb(r, g, b), JpegCr(r, g, b), 12.0f};
+}
 
 void SkinMask(PipelineFrame& f) {
   const Settings& s = f.s();
@@ -82,12 +83,9 @@ void SkinMask(PipelineFrame& f) {
   } else {
     SkinReference ref;
     if (s.maskMode == 1) {
-      const float r = 255.0f * s.pickColor[0];
-      const float g = 255.0f * s.pickColor[1];
-      const float b = 255.0f * s.pickColor[2];
-      ref = SkinReference{JpegCb(r, g, b), JpegCr(r, g, b), 12.0f};
+      ref = PickedReference(s);
     } else if (s.maskMode == 0 && f.faceActive) {
-      ref = FaceReference(f);
+      ref = FaceReference(f.in, f.Y, f.Cb, f.Cr, f.FR, f.FF, f.W, f.H);
     }
     const float range = s.range;
     // Written without an early exit, leaving the row loop free of branches: the value computed for a clear

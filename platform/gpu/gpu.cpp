@@ -2,6 +2,8 @@
 #include "platform/gpu/gpu.h"
 
 #define GL_GLEXT_PROTOTYPES 1
+#include "platform/gpu/gl_logs.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
@@ -296,24 +298,6 @@ const std::string& ensure_context() {
     return fail("the full-screen vertex shader does not compile");
   }
   return c.error;
-}
-
-std::string shader_log(GLuint shader) {
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, length, nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  return log;
-}
-
-std::string program_log(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetProgramInfoLog(program, length, nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  return log;
 }
 
 }  // namespace
