@@ -2,6 +2,9 @@ import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { DEFAULT_TRANSFORM } from '../../../../project/ui/model/clipTransform.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
+import { withRendererDefaults } from '../../../../pages/ui/clipState/rendererDefaults.ts';
+import { measureTextBox, type LayoutStyle } from '../../../../pages/ui/textLayout/index.ts';
 import { baseScaleOf, clipBox, pickableClipsAt, transformableAt } from './clipBoxes.ts';
 
 const canvas = { width: 1920, height: 1080 };
@@ -21,6 +24,27 @@ const sticker = { id: 'st', type: 'image', name: 'st', path: '/st.png', fps: 30,
 const video = { id: 'vid', type: 'video', name: 'vid', path: '/v.mp4', fps: 30, durationFrames: 150, width: 1280, height: 1080 };
 
 describe('clip boxes and picking', () => {
+  it('boxes a title where the renderer draws it: a framed box by its measured size, a long caption by its wrapped lines', () => {
+    const framed = {
+      fontSize: 100,
+      xPercent: 50,
+      yPercent: 50,
+      backgroundBox: { enabled: true, paddingX: 40, paddingY: 20 },
+      callout: { enabled: true, shape: 'speech', frame: { cornerRadius: 20 } },
+    };
+    const title = clip('t', 'v2', '', { text: '字幕', textStyle: framed });
+    const layout = measureTextBox(normalizeTextStyle(withRendererDefaults(framed)) as unknown as LayoutStyle, { canvas, text: '字幕' });
+    const box = clipBox(title, undefined, { ...DEFAULT_TRANSFORM, scale: 2 }, canvas);
+    expect(box.width).toBeCloseTo(layout.width * 2, 6);
+    expect(box.height).toBeCloseTo(layout.height * 2, 6);
+    expect(box.width).toBeGreaterThan(2 * 100 * 2);
+    const long = clip('t', 'v2', '', {
+      text: '字'.repeat(40),
+      textStyle: { fontSize: 100, lineHeight: 1, captionLayout: { enabled: true, maxLines: 3, widthPercent: 50 } },
+    });
+    expect(clipBox(long, undefined, DEFAULT_TRANSFORM, canvas).height).toBeGreaterThan(100);
+  });
+
   it('fits a picture into the canvas and keeps a sticker at its own size times its scale', () => {
     expect(clipBox(clip('v', 'v1', 'vid'), video, DEFAULT_TRANSFORM, canvas)).toEqual({ x: 320, y: 0, width: 1280, height: 1080, rotation: 0 });
     const stickerClip = clip('s', 'v3', 'st');

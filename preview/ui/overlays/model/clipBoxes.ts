@@ -1,4 +1,4 @@
-// Where a clip sits on the canvas, in design pixels: the estimated box of a text, the fitted box of a
+// Where a clip sits on the canvas, in design pixels: the box a text is drawn in, the fitted box of a
 // sticker or a picture, and the base scale the corner double press returns to. Also which clips the
 // monitor lets the user pick and transform at the playhead.
 import type { Asset } from '../../../../project/ui/model/assets.ts';
@@ -8,7 +8,10 @@ import type { ClipTransform } from '../../../../project/ui/model/clipTransform.t
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import { isTrackPlaying, type Track } from '../../../../project/ui/model/tracks.ts';
 import { finiteOr } from '../../../../project/ui/model/records.ts';
-import { estimateTextBox, type TextBoxStyle } from '../../../../project/ui/model/textBox.ts';
+import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
+import { withRendererDefaults } from '../../../../pages/ui/clipState/rendererDefaults.ts';
+import { textCanvasRect } from '../../../../pages/ui/textCards/canvasGeometry.ts';
+import { layoutCaption, type LayoutStyle } from '../../../../pages/ui/textLayout/index.ts';
 import type { Box, CanvasSize } from './transformGesture.ts';
 
 function assetSize(asset: Asset | undefined): CanvasSize | undefined {
@@ -25,12 +28,37 @@ export function baseScaleOf(clip: Clip, asset: Asset | undefined, canvas: Canvas
 }
 
 /**
- * The box of a clip at its transform. Texts use the text estimate; stickers their own size times
- * the scale; other pictures the canvas-fitted size times the scale (the whole canvas without a size).
- * A text's style at the frame may be given; its stored style is used otherwise.
+ * The box of a title at its transform where the title renderer draws it: its style with the
+ * renderer's defaults, placed by the caption layout, measured as a box when it is anchored or framed.
  */
-export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize, textStyle?: TextBoxStyle): Box {
-  if (isTitleClip(clip)) return estimateTextBox(String(clip.text), textStyle ?? clip.textStyle ?? {}, transform, canvas);
+export function titleBox(clip: Clip, style: unknown, transform: ClipTransform, canvas: CanvasSize): Box {
+  const text = typeof clip.text === 'string' ? clip.text : typeof clip.label === 'string' ? clip.label : '';
+  const design = normalizeTextStyle(withRendererDefaults(style));
+  const caption = layoutCaption({ canvasSize: canvas, style: design, text });
+  const placed = { ...design, xPercent: caption.xPercent, yPercent: caption.yPercent, widthPercent: caption.widthPercent } as unknown as LayoutStyle;
+  const lines = caption.breakOffsets.length > 0 ? breakLines(text, caption.breakOffsets) : text;
+  return textCanvasRect(lines, placed, transform, canvas.width, canvas.height, clip.textRuns);
+}
+
+/** The text with a line break at each offset where the caption layout breaks it. */
+function breakLines(text: string, offsets: readonly number[]): string {
+  let out = '';
+  let from = 0;
+  for (const offset of [...offsets].sort((a, b) => a - b)) {
+    if (offset <= from || offset >= text.length || text[offset - 1] === '\n') continue;
+    out += `${text.slice(from, offset)}\n`;
+    from = offset;
+  }
+  return out + text.slice(from);
+}
+
+/**
+ * The box of a clip at its transform. Texts the box the title renderer draws them in; stickers their
+ * own size times the scale; other pictures the canvas-fitted size times the scale (the whole canvas
+ * without a size). A text's style at the frame may be given; its stored style is used otherwise.
+ */
+export function clipBox(clip: Clip, asset: Asset | undefined, transform: ClipTransform, canvas: CanvasSize, textStyle?: unknown): Box {
+  if (isTitleClip(clip)) return titleBox(clip, textStyle ?? clip.textStyle ?? {}, transform, canvas);
   const size = assetSize(asset);
   const scale = finiteOr(transform.scale, 1);
   let width = canvas.width;
