@@ -5,6 +5,7 @@
 
 #include "engine_fixtures.h"
 #include "platform/image/image_file.h"
+#include "platform/system/paths.h"
 #include "platform/system/process.h"
 #include "skin/tests/synthetic_face.h"
 
@@ -17,7 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace korvel::engine {
 namespace {
@@ -48,13 +52,16 @@ struct Frame {
 };
 
 // Renders the frame at 0.5 s; the tool's logs go to the folder's "state" (XDG_STATE_HOME).
-Frame render_frame(const TempFolder& folder, const std::string& name, const std::string& plan) {
+Frame render_frame(const TempFolder& folder, const std::string& name, const std::string& plan,
+                   std::map<std::string, std::string> env = {}, std::vector<std::string> unset_env = {}) {
   const std::string plan_path = folder / (name + ".json");
   std::ofstream(plan_path) << plan;
   const std::string out = folder / (name + ".png");
+  env["XDG_STATE_HOME"] = folder / "state";
   auto result = platform::run_process({.program = testing::render_tool_path(),
                                        .args = {"frame", plan_path, "0.5", out},
-                                       .env = {{"XDG_STATE_HOME", folder / "state"}},
+                                       .env = std::move(env),
+                                       .unset_env = std::move(unset_env),
                                        .timeout = std::chrono::seconds(120)});
   EXPECT_TRUE(result.has_value());
   Frame frame{result ? *result : platform::ProcessResult{}, Image{}};
@@ -64,6 +71,47 @@ Frame render_frame(const TempFolder& folder, const std::string& name, const std:
 }
 
 int code(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0F, 1.0F) * 255.0F)); }
+
+std::string skin_log(const TempFolder& folder) {
+  std::ifstream file(std::filesystem::path(folder / "state") / platform::kAppFolderName / "Logs" / "Skin.log");
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The GPU twin inside the render tool: on a software renderer it runs only when asked for, and then
+// draws the portrait as the CPU pipeline does; not asked, the CPU pipeline runs and the log says why.
+TEST(SkinStep, RenderToolRunsTheGpuTwinWhenAskedAndDrawsWhatTheCpuDraws) {
+  TempFolder cpu_folder;
+  TempFolder gpu_folder;
+  constexpr int W = 360;
+  constexpr int H = 420;
+  const auto face = kvskin::testing::MakeSyntheticFace(W, H, 180, 230, 200);
+  const std::string movie = still_movie(cpu_folder, face.image, "portrait");
+  const std::string plan = plan_text(movie, W, H, R"([{"skin":true,"params":{"smoothing":90}}])");
+  const Frame cpu = render_frame(cpu_folder, "skin", plan, {}, {"KORVEL_SKIN_GPU"});
+  const Frame gpu = render_frame(gpu_folder, "skin", plan, {{"KORVEL_SKIN_GPU", "software"}});
+  EXPECT_EQ(gpu.run.stderr_text, "");
+  ASSERT_EQ(cpu.picture.width(), W);
+  ASSERT_EQ(gpu.picture.width(), W);
+  int worst = 0;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const Rgba& a = cpu.picture.at(x, y);
+      const Rgba& b = gpu.picture.at(x, y);
+      worst = std::max(
+          {worst, std::abs(code(a.r) - code(b.r)), std::abs(code(a.g) - code(b.g)), std::abs(code(a.b) - code(b.b))});
+    }
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(skin_log(gpu_folder).find(" gpu "), std::string::npos) << skin_log(gpu_folder);
+  const std::string log = skin_log(cpu_folder);
+  if (log.find("只有軟體算圖") == std::string::npos) {
+    // Only a machine with a graphics card runs the twin unasked; the log then holds no reason.
+    EXPECT_EQ(log.find(" gpu GPU 無法使用"), std::string::npos) << log;
+  } else {
+    EXPECT_NE(log.find(" gpu GPU 無法使用，改用 CPU：沒有可用的 GPU 裝置: 只有軟體算圖的 llvmpipe"), std::string::npos)
+        << log;
+  }
+}
 
 TEST(SkinStep, RenderToolRetouchesOnlyInsideTheSkinMask) {
   TempFolder folder;
