@@ -309,6 +309,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
       editor: session,
       exportPanel,
       renderMediaBin: projectRoot.renderMediaBin,
+      selectMediaAsset: projectRoot.selectAsset,
       openCommandPalette: keyboard.openPalette,
       finderDrop,
       runAction: (id, args) => void dispatcher.dispatch(id, args),

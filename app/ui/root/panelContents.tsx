@@ -6,6 +6,7 @@ import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/find
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import { useReframe } from '../../../editing/ui/reframe/ReframeHost';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
+import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
 import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
 import type { Clip } from '../../../project/ui/model/clip';
 import type { Marker } from '../../../project/ui/model/markers';
@@ -44,6 +45,8 @@ export interface PanelContext {
   readonly finderDrop?: TimelineFinderDrop;
   /** Runs an action of the one registry with the page's whole action context. */
   readonly runAction?: (id: string, args?: ActionArgs) => void;
+  /** Selects an asset in the media bin. */
+  readonly selectMediaAsset?: (assetId: string) => void;
 }
 
 export type PanelContent = (context: PanelContext) => ReactNode;
@@ -106,9 +109,17 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} />;
 }
 
-function TimelineContent({ editor, openCommandPalette, finderDrop }: PanelContext) {
+function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset }: PanelContext) {
   const revision = useSessionRevision(editor);
-  const voiceover = useVoiceoverRecorder(editor);
+  // Narration records over the program: the monitor shows the timeline and an armed source placement
+  // is dropped; the saved recording is selected in the media bin.
+  const voiceover = useVoiceoverRecorder(editor, {
+    selectAsset: selectMediaAsset,
+    showTimeline: () => {
+      editor.view.monitorMode = 'timeline';
+      timelineMenuServices(editor).source.handleSourceDragStateChange(false, null);
+    },
+  });
   const reframe = useReframe(editor);
   const clipToolDialog = useClipToolDialogs(editor);
   return (

@@ -1,6 +1,6 @@
 // The voice-over recorder in the editor: it offers the record entry point to the actions (the track
 // header's ● button and "錄製旁白到 A1") and draws the microphone dialog for the chosen track.
-import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { EditorSession } from '../../../../editing/ui/editor/editorSession.ts';
 import { useOfferedUiServices } from '../../../../editing/ui/actions/dispatcher.tsx';
 import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
@@ -12,6 +12,7 @@ import {
   type RecorderConstructor,
   type VoiceoverDevice,
   type VoiceoverRecorder,
+  type VoiceoverRecorderServices,
   type VoiceoverSaveReply,
 } from './voiceoverRecorder.ts';
 
@@ -29,8 +30,11 @@ function pageStorage(): Storage | undefined {
   }
 }
 
+/** What the editor around the timeline offers the recorder: the media bin's selection and the monitor's mode. */
+export type VoiceoverEditorHooks = Pick<VoiceoverRecorderServices, 'selectAsset' | 'showTimeline'>;
+
 /** The recorder over an editor session; `changed` redraws the host. */
-export function createSessionVoiceoverRecorder(session: EditorSession, changed: () => void): VoiceoverRecorder {
+export function createSessionVoiceoverRecorder(session: EditorSession, changed: () => void, hooks: () => VoiceoverEditorHooks = () => ({})): VoiceoverRecorder {
   const { context } = session.timeline;
   return createVoiceoverRecorder({
     document: () => session.state.document,
@@ -47,6 +51,8 @@ export function createSessionVoiceoverRecorder(session: EditorSession, changed: 
     save: (args) => saveVoiceoverRecording(args) as Promise<VoiceoverSaveReply>,
     now: () => Date.now(),
     changed,
+    selectAsset: (assetId) => hooks().selectAsset?.(assetId),
+    showTimeline: () => hooks().showTimeline?.(),
   });
 }
 
@@ -146,9 +152,14 @@ function VoiceoverDialog({ recorder, trackId }: { readonly recorder: VoiceoverRe
 }
 
 /** Offers `recordVoiceover` and draws the dialog; answers the track being recorded for the track headers. */
-export function useVoiceoverRecorder(session: EditorSession): { readonly recordingTrackId: string | null; readonly dialog: React.ReactNode } {
+export function useVoiceoverRecorder(
+  session: EditorSession,
+  hooks: VoiceoverEditorHooks = {},
+): { readonly recordingTrackId: string | null; readonly dialog: React.ReactNode } {
   const [, redraw] = useReducer((count: number) => count + 1, 0);
-  const recorder = useMemo(() => createSessionVoiceoverRecorder(session, redraw), [session]);
+  const latestHooks = useRef(hooks);
+  latestHooks.current = hooks;
+  const recorder = useMemo(() => createSessionVoiceoverRecorder(session, redraw, () => latestHooks.current), [session]);
   useOfferedUiServices({ recordVoiceover: (trackId: string) => recorder.press(trackId) });
   const trackId = recorder.dialogTrackId();
   return {

@@ -53,6 +53,7 @@ function harness(options: { save?: VoiceoverSaveReply | Error; capture?: boolean
   const stopTrack = vi.fn();
   const stored = new Map<string, string>();
   const saved: Parameters<VoiceoverRecorderServices['save']>[0][] = [];
+  const events: string[] = [];
   const services: VoiceoverRecorderServices = {
     document: () => document,
     playheadFrame: () => playhead,
@@ -64,8 +65,10 @@ function harness(options: { save?: VoiceoverSaveReply | Error; capture?: boolean
     replaceDocument: (next) => void (document = next),
     setPlayhead: (frame) => void (playhead = frame),
     report: (tone, message) => void messages.push([tone, message]),
-    play: vi.fn(),
+    play: vi.fn(() => events.push('play')),
     pause: vi.fn(),
+    showTimeline: () => void events.push('showTimeline'),
+    selectAsset: (assetId) => void events.push(`select ${assetId}`),
     capture: () =>
       options.capture === false
         ? undefined
@@ -97,6 +100,7 @@ function harness(options: { save?: VoiceoverSaveReply | Error; capture?: boolean
     stopTrack,
     stored,
     saved,
+    events,
     doc: () => document,
     setDoc: (next: ProjectDocument) => void (document = next),
     playhead: () => playhead,
@@ -125,8 +129,11 @@ describe('voice-over recorder', () => {
     expect(h.recorder.recordingTrackId()).toBe('a1');
     expect(h.recorder.dialogTrackId()).toBeNull();
     expect(h.last()).toEqual(['info', '正在錄製旁白到 A1。再按一次紅色錄音鍵即可停止。']);
+    // The monitor is put on the timeline before the timeline plays.
+    expect(h.events).toEqual(['showTimeline', 'play']);
     h.recorder.press('a1');
     await vi.waitFor(() => expect(h.recorder.recordingTrackId()).toBeNull());
+    expect(h.events.at(-1)).toBe('select asset_vo');
     expect(Array.from(h.saved[0]!.recordingData)).toEqual([1, 2, 3]);
     expect(h.saved[0]).toMatchObject({ mimeType: 'audio/webm;codecs=opus', inputDeviceId: 'mic-1', inputDeviceLabel: 'USB Mic' });
     expect(h.undoSteps).toHaveLength(1);

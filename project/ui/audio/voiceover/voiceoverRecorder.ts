@@ -56,6 +56,8 @@ export interface VoiceoverRecorderServices {
   pause(): void;
   /** Shows the recording in the media bin; optional. */
   selectAsset?(assetId: string): void;
+  /** Puts the monitor on the timeline and drops any armed source placement, as recording starts; optional. */
+  showTimeline?(): void;
   capture(): MediaCapture | undefined;
   recorder(): RecorderConstructor | undefined;
   storage(): Pick<Storage, 'getItem' | 'setItem'> | undefined;
@@ -226,6 +228,7 @@ export function createVoiceoverRecorder(services: VoiceoverRecorderServices): Vo
       recording = current;
       dialogTrack = null;
       services.changed();
+      services.showTimeline?.();
       services.play();
       services.report('info', `正在錄製旁白到 ${name}。再按一次紅色錄音鍵即可停止。`);
     } catch (error) {
