@@ -155,6 +155,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('blade_at_playhead', 'Blade at Playhead', '在播放頭切開', 'Cmd+B'),
           item('freeze_frame', 'Insert Freeze Frame', '在播放頭插入靜止畫格（2 秒）', 'Shift+F'),
           item('reframe_video', 'Reframe Video', '重新構圖（直式／橫式：自動跟拍、模糊背景、放大填滿）'),
+          item('reframe_pick_subject', 'Pick Reframe Subject', '重新構圖：點選要跟拍的主體', undefined, { when: 'clips' }),
         ],
         [item('add_video_track', 'Add Video Track', '新增影片軌'), item('add_audio_track', 'Add Audio Track', '新增聲音軌')],
         [

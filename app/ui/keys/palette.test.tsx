@@ -54,6 +54,7 @@ describe('the command palette search', () => {
       toggleAnnotation: vi.fn(),
       insertFreezeFrame: vi.fn(),
       openReframeDialog: vi.fn(),
+      startReframePick: vi.fn(),
     };
     const project = {
       newProject: vi.fn(),
