@@ -38,6 +38,13 @@ export function stepDecimals(step: number): number {
   return 3;
 }
 
+/** The number field's text: the decimals the step needs, and no "-0" for a value that rounds to zero. */
+export function numberText(value: number, step: number): string {
+  const decimals = stepDecimals(step);
+  const scale = 10 ** decimals;
+  return (Math.round(value * scale) / scale + 0).toFixed(decimals);
+}
+
 export function NativeEffectControl({ param, value, onChange }: NativeEffectControlProps) {
   const label = param.label ?? param.key;
   const title = param.labelEn;
@@ -75,7 +82,7 @@ export function NativeEffectControl({ param, value, onChange }: NativeEffectCont
               min={min}
               max={max}
               step={step}
-              value={number.toFixed(stepDecimals(step))}
+              value={numberText(number, step)}
               title={hint}
               aria-label={`${label}（${hint}）`}
               onChange={(event) => {

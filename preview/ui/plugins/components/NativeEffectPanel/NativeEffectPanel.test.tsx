@@ -5,6 +5,7 @@ import { mount } from '../../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../../project/ui/model/clip';
 import type { NativeEffect } from '../../../../../project/ui/model/clipVideo';
 import type { NativePluginEntry } from '../../model/nativeEffects';
+import { numberText } from '../NativeEffectControls/NativeEffectControl';
 import { NativeEffectPanel, type NativeRegionSlotProps } from './NativeEffectPanel';
 
 afterEach(() => {
@@ -124,6 +125,7 @@ describe('NativeEffectPanel', () => {
     expect(amount.title).toBe('雙擊恢復預設值 0.5');
     const edge = root.querySelector<HTMLInputElement>('input[type="number"][aria-label^="硬邊"]')!;
     expect(edge.value).toBe('10');
+    expect([numberText(-0.001, 0.01), numberText(0.125, 0.005), numberText(12.6, 1)]).toEqual(['0.00', '0.125', '13']);
     expect(edge.parentElement!.textContent).toContain('%');
     await act(async () => {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(amount, '0.8');
