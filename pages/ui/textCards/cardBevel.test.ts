@@ -124,3 +124,22 @@ describe('the perspective side of a card', () => {
     expect([...walk(side)].filter((node) => node.attrs?.['data-mask-transform'] !== undefined).length).toBeGreaterThanOrEqual(2);
   });
 });
+
+describe('the corner pin of a card', () => {
+  it('warps the whole text plane from the source corners to the destination corners over the shown canvas', () => {
+    const quad = (dx: number) => ({
+      topLeft: { xPercent: 10 + dx, yPercent: 10 },
+      topRight: { xPercent: 90 + dx, yPercent: 10 },
+      bottomRight: { xPercent: 90 + dx, yPercent: 90 },
+      bottomLeft: { xPercent: 10 + dx, yPercent: 90 },
+    });
+    const clip = { id: 'clip_1', assetId: '', trackId: 'v2', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 't', text: 'ab' } as unknown as Clip;
+    const props = { canvasSize: { width: 1920, height: 1080 }, clip, fps: 30, playheadFrame: 0, previewScale: 0.5, style: {}, text: 'ab', gpu: NO_GPU };
+    const plane = (root: PaintElement) => find(root, (node) => node.attrs?.class === 'subtitle-perspective-plane')!;
+    const pinned = plane(textOverlayElement({ ...props, perspectiveTransform: { source: quad(0), destination: quad(10) } }));
+    // 10 % of the 960 shown pixels to the right.
+    expect(pinned.style?.transform).toBe('matrix3d(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 96, 0, 0, 1)');
+    expect(pinned.style?.['transform-origin']).toBe('0 0');
+    expect(plane(textOverlayElement(props)).style?.transform).toBeUndefined();
+  });
+});

@@ -61,6 +61,8 @@ import { isProfileBevelSupported } from '../textPaint/profileBevel.ts';
 import type { TextLighting } from '../../../project/ui/model/text/paintLayers.ts';
 import type { GpuExtrusionSpec } from './cardCanvases.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
+import { perspectiveMatrixCss } from '../../../project/ui/tracking/model/trackingPlan.ts';
+import type { CornerQuad } from '../../../project/ui/tracking/model/trackedPath.ts';
 
 export interface CanvasSize {
   readonly width: number;
@@ -88,6 +90,8 @@ export interface TextOverlayProps {
   readonly text: string;
   /** The clip transform at the frame. */
   readonly transform?: { readonly xPercent?: number; readonly yPercent?: number; readonly rotation?: number; readonly scale?: number; readonly opacity?: number };
+  /** A corner pin the whole text plane is warped by (source and destination corners in canvas percent). */
+  readonly perspectiveTransform?: { readonly source: CornerQuad; readonly destination: CornerQuad };
   readonly chunkPass?: ChunkPass;
   /** The text stack's size as the page measured it, in display pixels. */
   readonly measuredSize?: { readonly width: number; readonly height: number };
@@ -851,8 +855,15 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       position: 'absolute',
       inset: '0',
       ...(props.chunkPass?.kind === 'chunk' ? { 'pointer-events': 'none' } : {}),
+      ...planeWarp(props, s),
     },
   );
+}
+
+/** The plane's corner-pin warp over the shown canvas, from its top-left corner. */
+function planeWarp(props: TextOverlayProps, s: number): CssProperties {
+  const matrix = perspectiveMatrixCss(props.perspectiveTransform, props.canvasSize.width * s, props.canvasSize.height * s);
+  return matrix ? { transform: matrix, 'transform-origin': '0 0' } : {};
 }
 
 /**

@@ -19,7 +19,7 @@ import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCar
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import { TextTransitionWrapper } from '../overlays/components/TextTransitionWrapper.tsx';
 import { textTransitionUnits } from '../overlays/model/textTransitions.ts';
-import { trackedClipTransformAt, type TrackingDocument } from '../../../project/ui/tracking/model/followedTransform.ts';
+import { trackedClipTransformAt, trackedPerspective, type TrackingDocument } from '../../../project/ui/tracking/model/followedTransform.ts';
 import type { MediaDocument } from './programMedia.ts';
 import { cardOf, TitleCardsContext } from './titleCardHandOver.ts';
 import { isCoveredByFullFrameClip } from './fullFrameClips.ts';
@@ -55,6 +55,8 @@ export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: 
           style: textStyleAt(layer, frame),
           text: typeof layer.text === 'string' ? layer.text : typeof layer.label === 'string' ? layer.label : '',
           transform: transformOf(layer),
+          // A title pinned to a tracked surface in perspective is warped onto it.
+          ...(followed && trackedPerspective(layer, followed, frame) ? { perspectiveTransform: trackedPerspective(layer, followed, frame) } : {}),
         }),
       ),
     )
