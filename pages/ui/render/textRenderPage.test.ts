@@ -28,6 +28,32 @@ async function pageWith(clip: Record<string, unknown>) {
 }
 
 describe('text-render page', () => {
+  it('draws a frame again with the text stack as measured, so the glow margin follows the real text size', async () => {
+    const glowing = title({
+      textStyle: { fontSize: 100, color: '#ffffff', strokes: [], shadows: [], shadow: { enabled: false }, glow: { enabled: true, blur: 40, opacity: 1 } },
+    });
+    const plain = await pageWith(glowing);
+    const estimated = await plain.page.handle(frame({}));
+    const target = root();
+    const measuredSizes: string[] = [];
+    const page = createTextRenderPage(
+      target,
+      async () => undefined,
+      () => {
+        measuredSizes.push(target.innerHTML.length > 0 ? 'drawn' : 'empty');
+        return new Map([['clip_t', { width: 2000, height: 400 }]]);
+      },
+    );
+    await page.handle(project(glowing));
+    const measured = await page.handle(frame({}));
+    expect(measuredSizes).toEqual(['drawn']);
+    const margins = (markup: string) => /<filter id="tglow-[^"]*"[^>]*x="(-[\d.]+%)"/.exec(markup)?.[1];
+    expect(margins(estimated)).toBeDefined();
+    expect(margins(measured)).toBeDefined();
+    // A wider text than the estimate needs a smaller margin in percent of its width.
+    expect(Number.parseFloat(margins(measured)!)).toBeGreaterThan(Number.parseFloat(margins(estimated)!));
+  });
+
   it('answers its errors: no project yet, an unknown request, a missing clip, text that is not JSON', async () => {
     const page = createTextRenderPage(root(), async () => undefined);
     await expect(page.handle(frame({}))).rejects.toThrow('text-render: project not loaded');
