@@ -31,10 +31,10 @@ void remove_quietly(const fs::path& path) {
 }
 
 std::expected<LunaThumbnailResult, std::string> cached_or_made(const fs::path& final_path, const std::string& input,
-                                                               const ThumbnailSettings& settings) {
+                                                               const ThumbnailSettings& settings, bool still_picture) {
   const std::string path_text = platform::utf8_lossy(final_path.native());
   if (usable_cache_file(final_path)) return LunaThumbnailResult{path_text, true};
-  auto made = render_thumbnail(input, final_path, settings.stall_limit);
+  auto made = render_thumbnail(input, final_path, settings.stall_limit, still_picture);
   if (!made) return std::unexpected(made.error());
   return LunaThumbnailResult{path_text, false};
 }
@@ -58,8 +58,19 @@ std::string thumbnail_key(std::string_view key_text) {
 
 fs::path thumbnail_directory() { return platform::app_cache_dir() / "luna-thumbnails"; }
 
+bool is_still_picture(std::string_view source) {
+  source = source.substr(0, source.find_first_of("?#"));
+  const std::size_t dot = source.rfind('.');
+  if (dot == std::string_view::npos || source.find('/', dot) != std::string_view::npos) return false;
+  const std::string extension = platform::ascii_lower(source.substr(dot + 1));
+  for (const char* picture : {"jpg", "jpeg", "png", "webp", "heic", "tif", "tiff", "bmp", "gif"}) {
+    if (extension == picture) return true;
+  }
+  return false;
+}
+
 std::expected<void, std::string> render_thumbnail(const std::string& input, const fs::path& final_path,
-                                                  std::chrono::milliseconds stall_limit) {
+                                                  std::chrono::milliseconds stall_limit, bool still_picture) {
   if (!final_path.has_parent_path()) return std::unexpected(std::string("Luna 縮圖沒有可用的快取資料夾。"));
   const fs::path folder = final_path.parent_path();
   std::error_code error;
@@ -76,14 +87,14 @@ std::expected<void, std::string> render_thumbnail(const std::string& input, cons
                 "-y",
                 "-i",
                 input,
-                "-ss",
-                "0.10",
                 "-frames:v",
                 "1",
                 "-vf",
                 "scale=480:-2:force_original_aspect_ratio=decrease:flags=lanczos",
                 "-q:v",
                 "4"};
+  // A video is read from 0.10 s on; a photo has only its one frame at 0.
+  if (!still_picture) spec->args.insert(spec->args.begin() + 7, {"-ss", "0.10"});
   spec->args.insert(spec->args.end(), std::begin(project::kProgressArguments), std::end(project::kProgressArguments));
   spec->args.push_back(platform::utf8_lossy(partial.native()));
   const fs::path error_log = folder / (final_path.stem().string() + ".ffmpeg.log");
@@ -120,7 +131,7 @@ std::expected<LunaThumbnailResult, std::string> create_thumbnail(LunaThumbnailSt
   auto spawned = spawn_preview_process(location, *source);
   if (!spawned) return std::unexpected(spawned.error());
   // The child is stopped when `spawned` goes out of scope, whatever the decode's outcome.
-  return cached_or_made(final_path, spawned->result.url, settings);
+  return cached_or_made(final_path, spawned->result.url, settings, is_still_picture(source_url));
 }
 
 std::expected<LunaThumbnailResult, std::string> create_usb_thumbnail(LunaThumbnailState& state,
@@ -138,7 +149,8 @@ std::expected<LunaThumbnailResult, std::string> create_usb_thumbnail(LunaThumbna
   const std::string key_text = "local:" + platform::utf8_lossy(resolved.native()) + ":" + std::to_string(info.st_size) +
                                ":" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
   const fs::path final_path = settings.cache_dir / (thumbnail_key(key_text) + ".jpg");
-  return cached_or_made(final_path, platform::utf8_lossy(resolved.native()), settings);
+  return cached_or_made(final_path, platform::utf8_lossy(resolved.native()), settings,
+                        is_still_picture(resolved.native()));
 }
 
 }  // namespace korvel::camera

@@ -37,10 +37,15 @@ struct ThumbnailSettings {
   std::chrono::milliseconds stall_limit = kThumbnailStallLimit;
 };
 
-// Runs FFmpeg on the input into "<key>.partial.jpg" and moves it to the final path.
+// Whether a source (a path or URL) names a photo by its extension: it is read at its only frame.
+[[nodiscard]] bool is_still_picture(std::string_view source);
+
+// Runs FFmpeg on the input into "<key>.partial.jpg" and moves it to the final path. A video is
+// read from 0.10 s on, a photo at its one frame.
 [[nodiscard]] std::expected<void, std::string> render_thumbnail(const std::string& input,
                                                                 const std::filesystem::path& final_path,
-                                                                std::chrono::milliseconds stall_limit);
+                                                                std::chrono::milliseconds stall_limit,
+                                                                bool still_picture = false);
 
 // The camera case (through a preview child that lives for the one decode) and the disk case.
 [[nodiscard]] std::expected<LunaThumbnailResult, std::string> create_thumbnail(LunaThumbnailState& state,

@@ -195,6 +195,18 @@ TEST_F(LunaMedia, ThumbnailsAreCachedByIdentityAndADecodeThatFailsLeavesNothing)
   fs::resize_file(touched->path, 0);
   EXPECT_FALSE(create_usb_thumbnail(state, copy.string(), settings).value().reused);
 
+  // A photo has its one frame at 0: it gets a thumbnail too.
+  const fs::path photo = folder_->path() / "IMG_0001.JPG";
+  auto still = platform::run_process(
+      {.program = "ffmpeg",
+       .args = {"-hide_banner", "-loglevel", "error", "-y", "-i", video_.string(), "-frames:v", "1", photo.string()}});
+  ASSERT_TRUE(still && still->succeeded());
+  auto pictured = create_usb_thumbnail(state, photo.string(), settings);
+  ASSERT_TRUE(pictured) << pictured.error();
+  EXPECT_GT(fs::file_size(pictured->path), 0u);
+  EXPECT_TRUE(is_still_picture("http://192.168.42.1/DCIM/IMG_1.JPG?x=1"));
+  EXPECT_FALSE(is_still_picture("http://127.0.0.1:5/luna_1_2"));
+
   write_file(folder_->path() / "broken.mp4", "not a video");
   auto broken = create_usb_thumbnail(state, (folder_->path() / "broken.mp4").string(), settings);
   ASSERT_FALSE(broken);
