@@ -11,6 +11,7 @@
 
 #include "platform/image/image_file.h"
 #include "skin/cpu_pipeline.h"
+#include "skin/face_detect.h"
 #include "skin/skin_entry.h"
 #include "skin/skin_settings.h"
 #include "skin/tests/synthetic_face.h"
@@ -82,8 +83,8 @@ Source MakeSource(bool photo) {
   return {std::move(face.image), std::move(face.faces)};
 }
 
-// The photo goes through the engine's entry, which finds its faces; the painted face goes straight
-// to the CPU pipeline with the landmarks it was painted from.
+// The photo's faces are found by the detector, the painted face comes with the landmarks it was
+// painted from; both go straight to the CPU pipeline.
 std::vector<float> Render(const Case& c, const Source& source) {
   const int W = source.image.width();
   const int H = source.image.height();
@@ -93,9 +94,11 @@ std::vector<float> Render(const Case& c, const Source& source) {
   std::vector<float> out(source.image.pixel_count() * 4, -1.0f);
   Scratch scratch;
   if (c.photo) {
-    auto done = ProcessFrame(in, out.data(), W, H, s, scratch);
-    EXPECT_TRUE(done.has_value()) << (done ? "" : done.error());
-    EXPECT_GE(done.value_or(0), 1) << "no face found in the photo";
+    // Straight to the CPU pipeline, as the painted face: the engine's entry would take the graphics
+    // card's path on a machine that has one.
+    FaceData found;
+    EXPECT_TRUE(DetectFaces(in, W, H, found)) << "no face found in the photo";
+    Process(in, out.data(), W, H, s, scratch, &found);
   } else {
     Process(in, out.data(), W, H, s, scratch, &source.faces);
   }
