@@ -11,8 +11,8 @@ const { module: harness } = await runnerImport(fileURLToPath(new URL('../e2e/bro
   logLevel: 'warn',
 });
 
-// A headless Chromium with a fresh profile: `{ context, close }`.
-export const launchChromium = () => harness.launchBrowser();
+// A headless Chromium with a fresh profile: `{ context, close }` (options as the browser tests' harness takes them).
+export const launchChromium = (options) => harness.launchBrowser(options);
 
 // The browser's own version (the page's user agent hides the minor version numbers).
 export async function chromiumEnvironment(context, page) {
@@ -22,8 +22,8 @@ export async function chromiumEnvironment(context, page) {
 
 // Opens a blank page titled `title` (with `body` markup after it, at `viewport` when given), adds the
 // classic script `script` to it and answers `{ environment, result }` with what `run(page)` answers.
-export async function inBlankPage({ title, script, body = '', viewport }, run) {
-  const browser = await launchChromium();
+export async function inBlankPage({ title, script, body = '', viewport, browserOptions }, run) {
+  const browser = await launchChromium(browserOptions);
   try {
     const { context } = browser;
     const page = context.pages()[0] ?? (await context.newPage());

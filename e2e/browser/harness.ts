@@ -83,7 +83,13 @@ export interface BrowserOptions {
   // A first start: the editor's welcome opens by itself on an empty project. Otherwise every page
   // starts with the welcome already done, so that it covers nothing a test works with.
   readonly firstStart?: boolean;
+  // WebGL on Mesa's OpenGL (llvmpipe without a graphics card), as WebKitGTK draws, instead of the
+  // browser's own software renderer: for benchmarks of the GPU drawings.
+  readonly mesaGl?: boolean;
 }
+
+// Chromium's GL through ANGLE on the system's EGL, which is Mesa's.
+const MESA_GL_FLAGS = ['--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist'];
 
 // The local service's secret the browser tests give their pages (outside the desktop shell a page
 // receives it as a global from whoever serves it); `answerLocalService` answers only requests that
@@ -112,7 +118,7 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: options.mesaGl ? [...CHROMIUM_FLAGS.filter((flag) => flag !== '--disable-gpu'), ...MESA_GL_FLAGS] : CHROMIUM_FLAGS,
     env: { ...process.env, FONTCONFIG_FILE: fonts },
   });
   await context.addInitScript((token) => {
