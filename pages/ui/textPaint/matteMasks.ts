@@ -90,7 +90,7 @@ export function shapeMatteMask({ width, height, previewScale = 1, source }: Mask
   );
 }
 
-interface MaskTextStyle {
+export interface MaskTextStyle {
   readonly fontSize?: number;
   readonly lineHeight?: number;
   readonly align?: string;

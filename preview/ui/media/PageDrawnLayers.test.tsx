@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { mount } from '../../../app/ui/root/testing/mount';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
+import { normalizeTextTracking } from '../../../project/ui/model/textTracking.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import { PageDrawnLayers } from './PageDrawnLayers.tsx';
@@ -105,4 +106,40 @@ describe('ready title cards handed over', () => {
     const document = { fps: 30, tracks: [newTrack('v1')], clips: [picture, a], assets: [{ id: 'img', type: 'image', name: 'p.png', path: '/p.png' }] } as never;
     expect(titleCardHandOver(document, states).cards.size).toBe(0);
   });
+});
+
+it('draws a sticker that follows another clip along the path tracked in it', async () => {
+  const star = { id: 'st', type: 'image', name: 'star', path: '/m/star.png', width: 200, height: 200, objectLibrary: { type: 'sticker' } };
+  const points = [0, 20].map((frameOffset) => ({ frameOffset, xPercent: frameOffset / 2, yPercent: 0, scale: 1, rotationDegrees: 0, confidence: 1 }));
+  const sticker = {
+    ...title('s'),
+    text: undefined,
+    assetId: 'st',
+    trackId: 'v2',
+    transform: { scale: 1, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 },
+    textTracking: normalizeTextTracking({ targetClipId: 'v', enabled: true, mode: 'pixel', points }),
+  } as unknown as Clip;
+  const document = {
+    fps: 30,
+    tracks: [newTrack('v2'), newTrack('v1')],
+    clips: [{ ...title('v'), text: undefined, assetId: 'none' } as Clip, sticker],
+    assets: [star] as never,
+  };
+  const leftAt = async (frame: number) => {
+    const mounted = await mount(
+      <PageDrawnLayers
+        document={document}
+        frame={frame}
+        playing={false}
+        canvas={{ width: 1000, height: 500 }}
+        environment={{ desktop: false, localFileUrl: (path: string) => `file://${path}` } as never}
+      />,
+    );
+    const left = mounted.container.querySelector<HTMLElement>('img.sticker-overlay[data-clip-id="s"]')?.style.left;
+    await mounted.unmount();
+    return left;
+  };
+  // 200 px wide on a 1000 px canvas, centred: 40 %; ten frames in, the tracked path has moved it 5 %.
+  expect(await leftAt(0)).toBe('40%');
+  expect(await leftAt(10)).toBe('45%');
 });

@@ -24,6 +24,8 @@ import type { MediaDocument } from './programMedia.ts';
 import { cardOf, TitleCardsContext } from './titleCardHandOver.ts';
 import { isCoveredByFullFrameClip } from './fullFrameClips.ts';
 import { StickerOverlay } from './StickerOverlay.tsx';
+import { enabledMediaFill, TitleMediaFill } from './TitleMediaFill.tsx';
+import { stickerTransformAt } from '../plan/planSegments.ts';
 
 /** How far ahead stickers are loaded, in seconds. */
 export const STICKER_LOOKAHEAD_SECONDS = 1.5;
@@ -111,6 +113,26 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   // The in and out transitions of the titles, which the page draws over each title it shows.
   const transitionUnits = useMemo(() => textTransitionUnits(document), [document]);
   const titleCards = useContext(TitleCardsContext);
+  // A title filled with a picture or video shows it through its matte over the title's box.
+  const mediaFillOf = (clip: Clip) => {
+    const style = textStyleAt(clip, frame) as unknown as Record<string, unknown>;
+    if (!enabledMediaFill(style)) return null;
+    const transform = trackedClipTransformAt(clip, document, frame, (subject, at) => clipTransformAt(subject, at, { fps }));
+    return (
+      <TitleMediaFill
+        clip={clip}
+        text={typeof clip.text === 'string' ? clip.text : ''}
+        style={style}
+        transform={transform}
+        frame={frame}
+        fps={fps}
+        canvas={canvas}
+        previewScale={shownWidth > 0 && canvas.width > 0 ? shownWidth / canvas.width : 1}
+        assets={props.fileAssets ?? document.assets}
+        {...(root ? { projectRootPath: root } : {})}
+      />
+    );
+  };
   // A title or sticker under a full-frame opaque picture on a track above it is not seen.
   const covered = (clip: Clip) => isCoveredByFullFrameClip(document, clip, frame, canvas, (layer, at) => clipTransformAt(layer, at, { fps }));
   return (
@@ -122,7 +144,8 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
         const path = assetFilePath(fileAsset, root);
         const src = path ? mediaUrl(path, root, props.environment) : undefined;
         if (!src) return null;
-        const transform = clip.transform ? clipTransformAt(clip, frame, { fps }) : undefined;
+        // Its own transform (or the library's placement), moved along the path of the clip it follows.
+        const transform = stickerTransformAt(clip, fileAsset, document, frame, canvas, (subject, at) => clipTransformAt(subject, at, { fps }));
         if (active && covered(clip)) return null;
         const seconds = framesToSeconds(frame - clip.timelineStartFrame, fps);
         return (
@@ -174,6 +197,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
                 live
               )}
             </TextTransitionWrapper>
+            {mediaFillOf(clip)}
           </div>
         );
       })}
