@@ -3,8 +3,9 @@ import { chmodSync, copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage, type Area } from './editorTest';
+import { chooseMenuItem } from './nativeMenu';
 import { clickShown, realPointer } from './timelinePage';
-import { inPage, type EditorSession } from './webdriver.mjs';
+import { inPage } from './webdriver.mjs';
 
 // Exec effect plug-ins in the real window, as a new user would meet them: a plug-in installed in
 // the user's plug-in folder inverts colours; a project whose clip carries it opens, the hint bar
@@ -124,41 +125,6 @@ function meanGrey(file: string, filter: string, seconds = 0): number {
   return bytes.reduce((sum, value) => sum + value, 0) / bytes.length;
 }
 
-// Asks the editor where a native menu item is on the screen (null while it is not shown).
-async function menuItemArea(editor: EditorSession, id: string): Promise<Area | null> {
-  return inPage<Area | null>(
-    editor,
-    `const bridge = window.__KORVEL_INTERNALS__;
-     let answer;
-     const answered = new Promise((done) => { answer = done; });
-     const stop = await bridge.listen('automation-menu-probe-result', (message) => { if (message.payload.id === args[0]) answer(message.payload.area); });
-     await bridge.emit('automation-menu-probe', { id: args[0] });
-     const area = await answered;
-     stop();
-     return area;`,
-    [id],
-  );
-}
-
-// Opens a menu of the native menu bar with the real pointer and chooses one of its items.
-async function openMenuItem(editor: EditorSession, menuId: string, itemId: string): Promise<void> {
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    const menu = await menuItemArea(editor, menuId);
-    expect(menu).not.toBeNull();
-    app.clickAt(menu!);
-    for (let wait = 0; wait < 40; wait += 1) {
-      const item = await menuItemArea(editor, itemId);
-      if (item) {
-        app.clickAt(item);
-        return;
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    app.xdotool('key', 'Escape');
-  }
-  throw new Error(`the menu item ${itemId} never showed`);
-}
-
 it('a clip with an inverting plug-in previews and exports inverted, and the skin plug-in is offered', { timeout: 480_000 }, async () => {
   installPlugin();
   const { projectPath, movie } = writeProject();
@@ -226,7 +192,7 @@ it('a clip with an inverting plug-in previews and exports inverted, and the skin
 
   // The user selects the clip and opens 外掛 › 開啟外掛區: the clip's plug-in is on, the skin plug-in ready to add.
   await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_dark"]', undefined, 120_000);
-  await openMenuItem(editor, 'plugins_menu', 'plugins_open');
+  await chooseMenuItem(app, editor, 'plugins_menu', 'plugins_open');
   const panel = await waitInPage<{ invert: string; skin: boolean } | null>(
     editor,
     `const panel = document.querySelector('.effect-plugins-panel');

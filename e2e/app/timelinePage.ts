@@ -118,7 +118,8 @@ export async function shownCentre(editor: EditorSession, selector: string, text?
      const last = window.__shownCentreLast;
      window.__shownCentreLast = point;
      const onTop = hit !== null && (hit === found || found.contains(hit));
-     return onTop && last && last.x === point.x && last.y === point.y ? point : null;`,
+     // Within a pixel: centring in a scrolled panel can alternate by half a pixel from look to look.
+     return onTop && last && Math.abs(last.x - point.x) <= 1 && Math.abs(last.y - point.y) <= 1 ? point : null;`,
     [selector, text ?? null],
     timeoutMs,
   );
