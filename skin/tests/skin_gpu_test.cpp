@@ -118,6 +118,7 @@ TEST_F(SkinGpu, WholeFramesMatchTheCpuPipeline) {
     int wantD;
     bool wantRect;      // the retouch is bounded by a face rectangle
     int rowBoxes = -1;  // the renderer's choice, or the group-memory row box forced on
+    float scale = 0;    // the length unit forced, without faces (0: the frame's own, with its faces)
   };
   const std::vector<Case> cases = {
       {"painted, small face, 1280×720, only the face", false, 1280, 720, 220, AllOn(true), 1, true},
@@ -125,6 +126,8 @@ TEST_F(SkinGpu, WholeFramesMatchTheCpuPipeline) {
       {"photo, 1280×720, defaults", true, 1280, 720, 0, nlohmann::json::object(), 1, false},
       {"photo, 1920×1080, only the faces", true, 1920, 1080, 0, AllOn(true), 1, false},
       {"painted, 640×360, row boxes with transposes", false, 640, 360, 200, AllOn(false), 1, false, 1},
+      {"painted, 641×361 reduced by 2 (partial edge boxes), no faces", false, 641, 361, 200, AllOn(false), 2, false, -1,
+       2.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +141,11 @@ TEST_F(SkinGpu, WholeFramesMatchTheCpuPipeline) {
       image = std::move(painted.image);
       faces = std::move(painted.faces);
     }
-    const Settings s = MakeSettings(c.params, c.W, c.H, 7);
+    Settings s = MakeSettings(c.params, c.W, c.H, 7);
+    if (c.scale > 0) {
+      s.scale = c.scale;
+      faces.clear();
+    }
     EXPECT_EQ(gpu::Downscale(s, &faces), c.wantD);
     const std::vector<float> cpu = CpuRender(image, s, &faces);
     std::vector<float> gpuOut(image.pixel_count() * 4, -1.0f);
