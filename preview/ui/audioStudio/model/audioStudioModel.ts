@@ -9,7 +9,18 @@ import {
   type AudioAnalysis,
   type SoundClipEntry,
 } from '../../../../project/ui/audio/audioLeveling.ts';
-import { denoiseSummary, fxSummary, stemsSummary, type AudioPluginId, type AudioPluginInstance, type ToneSettings } from '../../../../project/ui/audio/audioPlugins.ts';
+import {
+  denoiseSummary,
+  fxSummary,
+  removeClipAudioPlugin,
+  setClipAudioPlugin,
+  stemsSummary,
+  type AudioPluginId,
+  type AudioPluginInstance,
+  type ToneSettings,
+} from '../../../../project/ui/audio/audioPlugins.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { clipTimelineFrames } from '../../../../project/ui/model/clipTiming.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 
 export type AudioStudioTool = 'level' | 'duck' | 'voice' | 'tone' | 'fx' | 'stems' | 'denoise';
@@ -207,4 +218,23 @@ export function duckSketchPoints(polyline: readonly (readonly [number, number])[
       return `${x.toFixed(1)},${y.toFixed(1)}`;
     })
     .join(' ');
+}
+
+/** The source stretch an audition plays, in seconds of the source file. */
+export function auditionRange(clip: Clip, fps: number): { readonly start: number; readonly end: number } {
+  const rate = Math.max(1, fps);
+  const speed = typeof clip.speed === 'number' && clip.speed > 0 ? clip.speed : 1;
+  const start = clip.sourceInFrame / rate;
+  return { start, end: start + (clipTimelineFrames(clip) * speed) / rate };
+}
+
+/** The timeline frame a playing audition's source time stands for. */
+export function auditionTimelineFrame(clip: Clip, fps: number, sourceSeconds: number): number {
+  const speed = typeof clip.speed === 'number' && clip.speed > 0 ? clip.speed : 1;
+  return clip.timelineStartFrame + (sourceSeconds * Math.max(1, fps) - clip.sourceInFrame) / speed;
+}
+
+/** The clip as the audition hears it: its stored plug-ins with the candidate put on ("處理後") or left out ("原音"). */
+export function auditionClip(clip: Clip, candidate: AudioPluginInstance, processed: boolean): Clip {
+  return processed ? setClipAudioPlugin(clip, candidate) : removeClipAudioPlugin(clip, candidate.id);
 }

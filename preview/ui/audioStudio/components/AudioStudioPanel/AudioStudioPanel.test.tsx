@@ -72,6 +72,10 @@ it('levels a track of three clips, one silent, and applies the result as one edi
   expect(mounted.container.textContent).toContain('2 段調整預覽');
   // The −10 dBFS peak holds the gain to +9 dB (short of the +10 dB the target asks for).
   expect(mounted.container.textContent).toContain('c1：+9.0 dB');
+  // The clip in focus gets an audition of its result, with the result on and the loop switched on.
+  expect(button(mounted.container, '試聽片段')).toBeDefined();
+  expect(button(mounted.container, '處理後')?.getAttribute('aria-pressed')).toBe('true');
+  expect((mounted.container.querySelector('.audio-studio-player input[type="checkbox"]') as HTMLInputElement).checked).toBe(true);
 
   await click(button(mounted.container, '套用調整'));
   expect(updates).toHaveLength(1);

@@ -2,7 +2,6 @@
 // the clip in focus, with an audition of each tool's result before it is applied as one undo step.
 // The source media never changes: every tool stores a sound plug-in on the clip.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { localServiceToken } from '../../../../../pages/ground/bridge/localService.ts';
 import { analyzeClipAudio, processClipAudio } from '../../../../../project/ui/audio/audioJobs.ts';
 import { ModelDownloadNote, useResources } from '../../../../../project/ui/audio/modelResources.tsx';
 import { audioAnalysisKey, audioSourceClips, chooseDuckReferenceTrack, duckCurvePolyline, type SoundClipEntry } from '../../../../../project/ui/audio/audioLeveling.ts';
@@ -29,7 +28,6 @@ import {
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { clipTimelineFrames } from '../../../../../project/ui/model/clipTiming.ts';
 import type { ProjectDocument } from '../../../../../project/ui/model/document.ts';
-import { playableUrl } from '../../../../../project/ui/model/mediaPaths.ts';
 import {
   AUDIO_STUDIO_TOOLS,
   DEFAULT_LEVEL_SETTINGS,
@@ -53,6 +51,7 @@ import {
   type StudioAnalysisResult,
 } from '../../model/audioStudioModel.ts';
 import { AppliedPluginsList } from './AppliedPluginsList.tsx';
+import { AuditionPlayer } from './AuditionPlayer.tsx';
 import { MixLoudnessCheck } from './MixLoudnessCheck.tsx';
 
 export interface AudioStudioProps {
@@ -99,11 +98,6 @@ function NumberField({ range, value, onChange }: { readonly range: FieldRange; r
       />
     </label>
   );
-}
-
-/** Plays one clip's processed sound. */
-export function AuditionPlayer({ path }: { readonly path: string }) {
-  return <audio className="audio-studio-audition" controls crossOrigin="anonymous" src={playableUrl(path, { serviceToken: localServiceToken() })} />;
 }
 
 function defaultPlugin(tool: AudioStudioTool): AudioPluginInstance {
@@ -386,6 +380,11 @@ function LevelTool({
               </li>
             ))}
           </ul>
+          {preview
+            .filter((entry) => entry.clipId === current.clip.id)
+            .map((entry) => (
+              <AuditionPlayer key={entry.clipId} project={project} clip={current.clip} asset={current.asset} candidate={entry.plugin} />
+            ))}
           {tool === 'duck' ? <DuckSketch entry={preview.find((entry) => entry.clipId === current.clip.id)} clip={current.clip} depthDb={settings.depthDb} /> : null}
           <button type="button" disabled={locked} onClick={apply}>
             套用調整
@@ -502,7 +501,7 @@ function ProcessedTool({
       </div>
       {shownAudition ? (
         <div className="audio-studio-preview">
-          <AuditionPlayer path={shownAudition.path} />
+          <AuditionPlayer project={project} clip={current.clip} asset={current.asset} candidate={candidate} processedPath={shownAudition.path} />
           <button type="button" disabled={locked} onClick={() => commit((clip) => setClipAudioPlugin(clip, candidate), texts.applied)}>
             {texts.apply}
           </button>
