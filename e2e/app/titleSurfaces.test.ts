@@ -1,0 +1,91 @@
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+
+// Two titles in the real editor's program monitor, one with a profile bevel and one with a
+// perspective 3D side: the monitor draws the bevel and the side on the GPU from the titles' glyphs,
+// as the text cards do, and the drawings hold light and shade (not an empty canvas).
+
+const app = editorTest('korvel-app-title-surfaces-');
+
+function writeProject(home: string): string {
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const projectPath = join(home, 'Projects', 'surfaces.kvcut');
+  const base = { fontSize: 220, fontWeight: '900', fontFamily: 'Noto Sans CJK TC, sans-serif', strokes: [], shadows: [], shadow: { enabled: false } };
+  const title = (id: string, trackId: string, text: string, style: Record<string, unknown>, extra: Record<string, unknown> = {}) => ({
+    id,
+    assetId: `asset_${id}`,
+    trackId,
+    timelineStartFrame: 0,
+    sourceInFrame: 0,
+    sourceOutFrame: 60,
+    label: text,
+    text,
+    textStyle: { ...base, ...style },
+    ...extra,
+  });
+  const project = {
+    id: 'project_surfaces',
+    name: 'surfaces',
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+    tracks: [
+      { id: 'v2', type: 'video', name: 'V2' },
+      { id: 'v1', type: 'video', name: 'V1 Main Video' },
+    ],
+    assets: ['bevel', 'side'].map((id) => ({
+      id: `asset_${id}`,
+      type: 'generated',
+      generatedKind: 'text',
+      name: id,
+      path: `generated://text/${id}`,
+      fps: 30,
+      durationFrames: 90,
+    })),
+    clips: [
+      title('bevel', 'v1', '浮雕', { color: '#FFD758', yPercent: 30, bevel: { enabled: true, engine: 'profile', profile: 'round', width: 8, depth: 4 } }),
+      title(
+        'side',
+        'v2',
+        '透視',
+        { color: '#ffffff', yPercent: 70 },
+        {
+          advancedText: { extrusionEnabled: true, extrusionMode: 'perspective', extrusionPerspectiveDepth: 600, extrusionVanishY: 20, extrusionColor: '#3B1D00' },
+        },
+      ),
+    ],
+    markers: [],
+  };
+  writeFileSync(projectPath, JSON.stringify(project));
+  return projectPath;
+}
+
+it('draws a title bevel and a perspective side on the GPU in the program monitor', { timeout: 180_000 }, async () => {
+  const editor = await app.launch([writeProject(app.box.home)]);
+  // Each drawing: drawn for the layout it has (its signature recorded), with pixels that carry colour.
+  const drawn = await waitInPage<{ bevel: number[]; side: number[] } | null>(
+    editor,
+    `const monitor = document.querySelector('section.program-monitor');
+     const read = (selector) => {
+       const canvas = monitor?.querySelector(selector);
+       if (!canvas || !canvas.dataset.drawn || canvas.width < 2) return null;
+       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+       let covered = 0, light = 0;
+       for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 64) { covered += 1; if (data[i] > 200) light += 1; }
+       return [canvas.width, canvas.height, covered, light];
+     };
+     const bevel = read('canvas.subtitle-text-profile-bevel');
+     const side = read('canvas.subtitle-gpu-extrusion');
+     return bevel && side ? { bevel, side } : null;`,
+    [],
+    60_000,
+  );
+  await screenshot(editor, 'title-surfaces.png');
+  expect(drawn).not.toBeNull();
+  const { bevel, side } = drawn!;
+  // The bevel shades part of the glyphs and lights another part; the side is solid where it shows.
+  expect(bevel[2]).toBeGreaterThan(50);
+  expect(bevel[3]).toBeGreaterThan(10);
+  expect(side[2]).toBeGreaterThan(500);
+});
