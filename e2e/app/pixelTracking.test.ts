@@ -14,9 +14,10 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-app-pixel-tracking-');
 
-// 3 s at 30 fps, 640 × 360: a gray noise patch of 120 × 90 on dark gray, its centre moving from
-// (160, 165) by 60 px a second to the right and 20 px a second down.
-function writeTrackingProject(home: string, textTracking?: Record<string, unknown>, mediaFill?: Record<string, unknown>): string {
+// 3 s at 30 fps (or `seconds`), 640 × 360: a gray noise patch of 120 × 90 on dark gray, its centre
+// moving from (160, 165) by 60 px a second to the right and 20 px a second down; the title as long.
+function writeTrackingProject(home: string, textTracking?: Record<string, unknown>, mediaFill?: Record<string, unknown>, seconds = 3): string {
+  const frames = seconds * 30;
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const movie = join(home, 'moving-patch.mp4');
   const made = spawnSync('ffmpeg', [
@@ -26,11 +27,11 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
     '-f',
     'lavfi',
     '-i',
-    'color=c=0x404040:s=640x360:r=30:d=3',
+    `color=c=0x404040:s=640x360:r=30:d=${seconds}`,
     '-f',
     'lavfi',
     '-i',
-    'color=c=gray:s=120x90:r=30:d=3,noise=alls=90:allf=u,boxblur=1',
+    `color=c=gray:s=120x90:r=30:d=${seconds},noise=alls=90:allf=u,boxblur=1`,
     '-filter_complex',
     "[1:v]format=gray,format=yuv420p,loop=loop=-1:size=1:start=0[p];[0:v][p]overlay=x='100+60*t':y='120+20*t':shortest=1,format=yuv420p",
     '-c:v',
@@ -59,22 +60,22 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
         sourcePath: movie,
         storage: 'referenced',
         fps: 30,
-        durationFrames: 90,
-        durationSeconds: 3,
+        durationFrames: frames,
+        durationSeconds: seconds,
         width: 640,
         height: 360,
       },
-      { id: 'asset_title', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/tracked', fps: 30, durationFrames: 90 },
+      { id: 'asset_title', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/tracked', fps: 30, durationFrames: frames },
     ],
     clips: [
-      { id: 'clip_patch', assetId: 'asset_patch', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'patch' },
+      { id: 'clip_patch', assetId: 'asset_patch', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: frames, label: 'patch' },
       {
         id: 'clip_title',
         assetId: 'asset_title',
         trackId: 'v2',
         timelineStartFrame: 0,
         sourceInFrame: 0,
-        sourceOutFrame: 90,
+        sourceOutFrame: frames,
         label: '標籤',
         text: '標籤',
         textStyle: {
@@ -244,4 +245,36 @@ it("tracks the video of a title's media matte from the inspector, written back a
   writeFileSync(join(SCREENSHOT_DIR, 'media-matte-tracking.png'), await editor.screenshot());
   expect(notes).toContain('遮罩關鍵點 2');
   expect(notes).toContain('遮罩自動追蹤 2 個分析點');
+});
+
+it('stops a long tracking run of a title with 停止追蹤, keeping the points it found', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeTrackingProject(app.box.home, undefined, undefined, 90)]);
+  await waitInPage(editor, `return document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
+  // The 90 s title runs past the timeline's right edge: it is clicked near its start.
+  const title = await inPage<{ x: number; y: number }>(
+    editor,
+    `const b = document.querySelector('.timeline-clip[data-clip-id="clip_title"]').getBoundingClientRect(); return { x: b.left + 60, y: b.top + b.height / 2 };`,
+  );
+  move(title.x, title.y);
+  app.xdotool('click', '1');
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="inspector-panel"]');
+  await click('.text-tracking-panel button', '跟隨下面的影片：');
+  await click('.text-tracking-panel .tracking-modes button', '像素自動追蹤');
+
+  // "向前追蹤" over 90 s, stopped once the core reports progress.
+  await click('.tracking-direction', '向前追蹤');
+  await waitInPage(editor, `const bar = document.querySelector('.tracking-progress progress'); return bar !== null && bar.value > 0;`, [], 60_000);
+  await click('.tracking-progress button', '停止追蹤');
+  const message = await waitInPage<string | null>(editor, `return document.querySelector('.tracking-message')?.textContent || null;`, [], 60_000);
+  writeFileSync(join(SCREENSHOT_DIR, 'pixel-tracking-stopped.png'), await editor.screenshot());
+  const kept = /^已停止追蹤，保留 (\d+) 個完成的分析點，平均可信度 \d+%/.exec(message ?? '');
+  expect(kept, message ?? '').not.toBeNull();
+  // Fewer points than the whole run at 8 a second would give, and every one of them stored.
+  expect(Number(kept![1])).toBeGreaterThan(0);
+  expect(Number(kept![1])).toBeLessThan(720);
+  const stored = await inPage<string>(editor, `return [...document.querySelectorAll('.text-tracking-panel .tracking-note')].map((n) => n.textContent).join('|');`);
+  expect(Number(/目前保存 (\d+) 個可插值追蹤點。/.exec(stored)?.[1] ?? 0)).toBeGreaterThan(0);
 });
