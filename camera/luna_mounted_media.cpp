@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,12 +58,6 @@ bool skipped_folder(const std::string& name) {
   return name.starts_with(".") || name == "$RECYCLE.BIN" || name == "System Volume Information";
 }
 
-// Component-wise byte order of paths.
-bool path_before(const fs::path& a, const fs::path& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
-}
-
 }  // namespace
 
 std::string extension(const fs::path& path) {
@@ -76,6 +71,7 @@ std::string extension(const fs::path& path) {
 std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const MountedScanOptions& options) {
   std::vector<std::pair<fs::path, unsigned>> stack{{root, 0}};
   std::vector<fs::path> files;
+  std::unordered_set<std::string> links;  // gathered files reached through a link of their own
   bool full = false;
   while (!stack.empty() && !full) {
     auto [folder, depth] = std::move(stack.back());
@@ -93,11 +89,15 @@ std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const 
         full = true;
         break;
       }
-      const fs::path path = it->path();
+      const fs::path& path = it->path();
+      // The listing's own type answers without a look at the file; links are followed.
       std::error_code status_error;
-      const fs::file_status status = fs::status(path, status_error);
+      fs::file_status status = it->symlink_status(status_error);
+      const bool link = !status_error && fs::is_symlink(status);
+      if (link) status = fs::status(path, status_error);
       if (status_error) continue;
       if (fs::is_regular_file(status)) {
+        if (link) links.insert(path.native());
         files.push_back(path);
       } else if (fs::is_directory(status) && options.recursive && depth < options.max_depth &&
                  !skipped_folder(path.filename().native())) {
@@ -105,7 +105,19 @@ std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const 
       }
     }
   }
-  std::sort(files.begin(), files.end(), path_before);
+  // Component-wise byte order: the separator compares below every other byte.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string key = files[i].native();
+    std::replace(key.begin(), key.end(), '/', '\0');
+    keys.emplace_back(std::move(key), i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<fs::path> sorted;
+  sorted.reserve(files.size());
+  for (const auto& key : keys) sorted.push_back(std::move(files[key.second]));
+  files = std::move(sorted);
 
   std::unordered_map<std::string, fs::path> by_folder;
   std::unordered_map<std::string, fs::path> by_key;
@@ -118,6 +130,24 @@ std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const 
     by_key[*key] = file;
   }
 
+  // A file that is no link resolves to its folder's resolved path and its own name: each folder is
+  // resolved once.
+  std::unordered_map<std::string, std::optional<fs::path>> folders;
+  const auto resolve = [&](const fs::path& file) -> std::optional<fs::path> {
+    std::error_code error;
+    if (links.contains(file.native())) {
+      fs::path resolved = fs::canonical(file, error);
+      return error ? std::nullopt : std::optional<fs::path>(std::move(resolved));
+    }
+    auto [found, added] = folders.try_emplace(file.parent_path().native());
+    if (added) {
+      fs::path folder = fs::canonical(file.parent_path(), error);
+      if (!error) found->second = std::move(folder);
+    }
+    if (!found->second) return std::nullopt;
+    return *found->second / file.filename();
+  };
+
   std::vector<Json> records;
   for (const fs::path& file : files) {
     if (records.size() >= kMaxRecords) break;
@@ -126,10 +156,9 @@ std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const 
     if (!kind) continue;
     const std::string name = file.filename().native();
     if (!platform::is_valid_utf8(name)) continue;
-    std::error_code error;
-    const fs::path resolved = fs::canonical(file, error);
-    if (error) continue;
-    const std::string local = platform::utf8_lossy(resolved.native());
+    const auto resolved = resolve(file);
+    if (!resolved) continue;
+    const std::string local = platform::utf8_lossy(resolved->native());
     const auto key = capture_key(name);
     std::string preview = local;
     if (key && std::string_view(kind) == "video") {
@@ -141,8 +170,7 @@ std::expected<Json, std::string> scan_mounted_media(const fs::path& root, const 
         lrv = &any->second;
       }
       if (lrv) {
-        const fs::path resolved_lrv = fs::canonical(*lrv, error);
-        if (!error) preview = platform::utf8_lossy(resolved_lrv.native());
+        if (const auto resolved_lrv = resolve(*lrv)) preview = platform::utf8_lossy(resolved_lrv->native());
       }
     }
     Json record = Json::object();
