@@ -60,6 +60,7 @@ import { isGpuExtrusionSupported } from '../textPaint/gpuExtrusion.ts';
 import { isProfileBevelSupported } from '../textPaint/profileBevel.ts';
 import type { TextLighting } from '../../../project/ui/model/text/paintLayers.ts';
 import type { GpuExtrusionSpec } from './cardCanvases.ts';
+import type { TextSelection } from './textSelection.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
 import { perspectiveMatrixCss } from '../../../project/ui/tracking/model/trackingPlan.ts';
 import type { CornerQuad } from '../../../project/ui/tracking/model/trackedPath.ts';
@@ -97,6 +98,11 @@ export interface TextOverlayProps {
   readonly measuredSize?: { readonly width: number; readonly height: number };
   /** Which GPU drawings the page offers (found out from the page when not given). */
   readonly gpu?: GpuPaths;
+  /** The selected range of the text, shown on the fill's characters. */
+  readonly selection?: { readonly startOffset: number; readonly endOffset: number } | null;
+  /** Editing hooks of the preview (the text-render page passes none): a title with them is drawn character by character. */
+  readonly onEditText?: () => void;
+  readonly onTextSelectionChange?: (selection: TextSelection | null) => void;
 }
 
 /** The GPU drawings a page can make: the profile bevel (WebGL 2 with float colour buffers) and the perspective extrusion (WebGL 2). */
@@ -176,6 +182,8 @@ interface Derived {
   /** The bevel drawn on the GPU from the glyph mask, and the perspective side ray-marched there. */
   readonly gpuBevel: boolean;
   readonly gpuExtrusion: boolean;
+  /** The title can be selected and edited: its characters are hit-tested one by one. */
+  readonly editable: boolean;
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -206,6 +214,7 @@ function derive(props: TextOverlayProps): Derived {
   const lit = isLightingActive(style.lighting) && style.lighting.onBevel;
   const bevelShown = style.bevel?.enabled === true && !(lit && style.bevel.opacity > 0);
   return {
+    editable: props.onEditText !== undefined || props.onTextSelectionChange !== undefined || Boolean(props.selection),
     gpuBevel: bevelShown && style.bevel?.engine === 'profile' && gpu.profileBevel,
     gpuExtrusion: advanced.extrusionEnabled && advanced.extrusionMode === 'perspective' && gpu.extrusion,
     s,
@@ -273,6 +282,7 @@ function charSpans(
   d: Derived,
   charStyle?: (offset: number, char: string) => CssProperties | undefined,
   hollow?: HollowInk,
+  selected?: { readonly startOffset: number; readonly endOffset: number } | null,
 ): { offset: number; nodes: PaintChild[] }[] {
   const chars = Array.from(text);
   const count = chars.length;
@@ -300,7 +310,8 @@ function charSpans(
     if (moved) style.display = 'inline-block';
     if (transforms.length > 0) style.transform = transforms.join(' ');
     Object.assign(style, charStyle?.(offset, char));
-    const classes = `selectable-subtitle-char${moved ? ' curved-text-char' : ''}`;
+    const inSelection = selected && offset >= selected.startOffset && offset < selected.endOffset;
+    const classes = `selectable-subtitle-char${inSelection ? ' selected' : ''}${moved ? ' curved-text-char' : ''}`;
     if (hollow && !blank) {
       const b = Math.ceil(hollow.bleed);
       const ink = el('span', { class: 'subtitle-hollow-ink', 'aria-hidden': 'true' }, [char], { position: 'absolute', inset: `${b}px`, ...hollow.ink });
@@ -315,7 +326,7 @@ function charSpans(
 
 function needsCharSpans(d: Derived): boolean {
   // The GPU passes read the glyphs from the character pieces.
-  if (d.gpuBevel || d.gpuExtrusion) return true;
+  if (d.gpuBevel || d.gpuExtrusion || d.editable) return true;
   return Math.abs(d.advanced.curve) > 0.01 || d.karaoke !== undefined || d.reveal !== undefined || d.motion.charState !== undefined || d.breaks.length > 0;
 }
 
@@ -411,7 +422,8 @@ function layerText(
           return charPaint?.(char, base) ?? base;
         }
       : undefined;
-  const spans = needsCharSpans(d) || charPaint || hollow ? charSpans(props.text, d, charStyle, hollow) : undefined;
+  const selected = layerKind.kind === 'fill' ? props.selection : undefined;
+  const spans = needsCharSpans(d) || charPaint || hollow ? charSpans(props.text, d, charStyle, hollow, selected) : undefined;
   const plain = (start: number, end: number): PaintChild[] =>
     spans ? spans.filter((span) => span.offset >= start && span.offset < end).flatMap((span) => span.nodes) : [props.text.slice(start, end)];
   const runs = styledRuns(props.text, d.runs);
