@@ -134,6 +134,17 @@ it('levels a clip and applies an auditioned echo from the plug-in panel', { time
   );
   expect(ready).toBe('試聽已準備好，尚未套用。');
   expect(await inPage<boolean>(editor, `return Boolean(document.querySelector('audio.audio-studio-audition')?.src);`)).toBe(true);
+  // The audition plays the clip's stretch of the processed file, looping.
+  await press(editor, move, '.audio-studio-player button', '試聽片段');
+  expect(
+    await waitInPage<boolean | null>(
+      editor,
+      `const audio = document.querySelector('audio.audio-studio-audition'); return audio && !audio.paused && audio.currentTime > 0 ? true : null;`,
+      [],
+      15_000,
+    ),
+  ).toBe(true);
+  await press(editor, move, '.audio-studio-player button', '停止試聽');
   await screenshot(editor, 'audio-studio-audition.png');
   await press(editor, move, '.audio-studio button', '套用聲音效果');
   expect(
