@@ -94,6 +94,27 @@ describe('the camera bridge', () => {
   });
 });
 
+describe('a local preview', () => {
+  it('serves only its token, with ranges, and ends when its standard input ends', async () => {
+    const file = join(root, 'card', 'sdcard', 'DCIM', 'Camera01', 'LRV_20240202_120000_0003.LRV');
+    const port = PORT + 4;
+    const child = spawn('node', [join(FOLDER, 'luna-camera-bridge.cjs'), 'serve-local-preview', '--file', file, '--port', String(port), '--token', 'luna_t'], {
+      stdio: ['pipe', 'ignore', 'inherit'],
+    });
+    const ended = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
+    let answer: Response | undefined;
+    for (let tries = 0; tries < 50 && !answer; tries += 1) {
+      answer = await fetch(`http://127.0.0.1:${port}/luna_t`, { headers: { Range: 'bytes=0-9' } }).catch(() => undefined);
+      if (!answer) await new Promise((done) => setTimeout(done, 100));
+    }
+    expect(answer?.status).toBe(206);
+    expect((await answer!.arrayBuffer()).byteLength).toBe(10);
+    expect((await fetch(`http://127.0.0.1:${port}/other`)).status).toBe(404);
+    child.stdin!.end();
+    expect(await ended).toBe(0);
+  });
+});
+
 describe('byte ranges', () => {
   it.each([
     [undefined, null],
