@@ -13,6 +13,7 @@ import { readNativeEntries, type NativePluginEntry } from '../../model/nativeEff
 import { AppliedEffectsList, type AppliedEffectItem } from '../AppliedEffectsList/AppliedEffectsList.tsx';
 import { ExecPluginEffectPanel } from '../ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
 import { NativeEffectPanel, type NativeRegionSlot } from '../NativeEffectPanel/NativeEffectPanel.tsx';
+import { PersonCutoutCard, personMatteReady } from '../PersonCutoutCard/PersonCutoutCard.tsx';
 
 export type { NativePluginEntry } from '../../model/nativeEffects.ts';
 
@@ -102,6 +103,7 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
     const key = appliedEffectKey(effect);
     let name: string;
     let body: ReactNode;
+    let note: string | undefined;
     if (effect.type === 'effect') {
       const entry = entries.find((candidate) => candidate.id === effect.id);
       name = entry?.name ?? key;
@@ -118,11 +120,14 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
       ) : (
         message(exec?.info.error ?? '找不到這個外掛，原有參數仍保留。', key)
       );
-    } else {
+    } else if (effect.type === 'personCutout') {
       name = '人物去背';
-      body = removeButton(key);
+      body = <PersonCutoutCard clip={clip} effect={effect} onUpdateClip={onUpdateClip} embedded />;
+      if (effect.enabled && !personMatteReady(clip, effect)) note = '背景計算中…';
+    } else {
+      name = key;
     }
-    return { id: key, focusKey: key, name, enabled: effect.enabled, body };
+    return { id: key, focusKey: key, name, enabled: effect.enabled, body, ...(note === undefined ? {} : { note }) };
   });
 
   return (
