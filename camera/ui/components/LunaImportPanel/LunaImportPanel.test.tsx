@@ -39,7 +39,7 @@ function media(name: string, kind = 'video'): LunaMedia {
 
 const CONNECTED = { host: '192.168.42.1', httpAvailable: true, controlAvailable: true, connected: true, message: '已找到 Luna Ultra，相機的媒體與控制連線都可使用。' };
 let mounted: Mounted | undefined;
-let imported: ReturnType<typeof vi.fn>;
+let imported: ReturnType<typeof vi.fn<(paths: readonly string[]) => Promise<void>>>;
 
 beforeEach(() => {
   localStorage.clear();
@@ -48,7 +48,7 @@ beforeEach(() => {
   commands.listUsbVolumes.mockResolvedValue([]);
   commands.createThumbnail.mockReturnValue(new Promise(() => undefined));
   commands.stopPreview.mockResolvedValue(undefined);
-  imported = vi.fn(async () => undefined);
+  imported = vi.fn<(paths: readonly string[]) => Promise<void>>(async () => undefined);
 });
 
 afterEach(async () => {
