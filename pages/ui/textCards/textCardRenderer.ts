@@ -12,30 +12,13 @@ import { normalizeTextStyle, type TextStroke, type TextStyle } from '../../../pr
 import { withRendererDefaults } from '../clipState/rendererDefaults.ts';
 import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle } from '../textLayout/index.ts';
 import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
-import {
-  curvePlacement,
-  extrusionColorStops,
-  gpuExtrusionParams,
-  normalizeAdvancedText,
-  obliqueExtrusionShadow,
-  perspectiveCopies,
-  tiltTransform,
-  type AdvancedText,
-} from '../textPaint/advancedText.ts';
+import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
 import { DecorationLayer } from '../textPaint/decorations.ts';
 import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
 import { hashedId, fixed } from '../textPaint/hash.ts';
-import {
-  bevelLightingParams,
-  borderLightingParams,
-  faceLightingParams,
-  isLightingActive,
-  LightingFilters,
-  lightingFilterId,
-  sidesLightingParams,
-} from '../textPaint/lighting.ts';
+import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
 import { hiddenSvg, LightWipeFilters, lightWipeFilterUrl, type LightWipeState } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
 import {
@@ -51,17 +34,15 @@ import {
 } from '../textPaint/paint.ts';
 import { buildPaintOrderMap } from '../textPaint/paintOrder.ts';
 import { scaleCssPixels, scaleStyleForPreview } from '../textPaint/scaleStyle.ts';
-import { ShadowFilters, shadowFilterId, shadowFilterSpec, shadowLayerSpec, visibleShadowLayers, type ShadowMetrics } from '../textPaint/shadows.ts';
+import { ShadowFilters, shadowFilterId, shadowLayerSpec, visibleShadowLayers, type ShadowMetrics } from '../textPaint/shadows.ts';
 import { KnockoutStrokeLayer, knockoutMaskCss, PaintedStrokeLayer } from '../textPaint/strokeLayers.ts';
 import { textureLayerStyle } from '../textPaint/textureLayer.ts';
-import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceHostKey, surfaceTarget } from '../textPaint/surfaces.ts';
-import { bevelProfileParams, bevelSurfaceParts } from '../textPaint/bevelLayers.ts';
+import { innerShadowSurfaceSpec, SurfaceFilters, surfaceFilterId, SurfaceGroups, surfaceTarget } from '../textPaint/surfaces.ts';
 import { isGpuExtrusionSupported } from '../textPaint/gpuExtrusion.ts';
 import { isProfileBevelSupported } from '../textPaint/profileBevel.ts';
-import type { TextLighting } from '../../../project/ui/model/text/paintLayers.ts';
-import type { GpuExtrusionSpec } from './cardCanvases.ts';
 import type { TextSelection } from './textSelection.ts';
 import { backgroundBoxCss, colorTextWithOpacity, isVisibleBackground } from './cardPaint.ts';
+import { bevelLayers, gpuExtrusionSpec, layer } from './cardLayers.ts';
 import { perspectiveMatrixCss } from '../../../project/ui/tracking/model/trackingPlan.ts';
 import type { CornerQuad } from '../../../project/ui/tracking/model/trackedPath.ts';
 
@@ -468,96 +449,6 @@ function layerText(
   return out;
 }
 
-/** What the GPU side of a perspective extrusion needs, written into its canvas for the drawing after layout. */
-export function gpuExtrusionSpec(advanced: AdvancedText, canvas: CanvasSize, s: number): GpuExtrusionSpec | undefined {
-  const params = gpuExtrusionParams(advanced, canvas, s);
-  if (!params) return undefined;
-  return {
-    camera: params.camera,
-    depth: params.depth,
-    vanishX: params.vanish.x,
-    vanishY: params.vanish.y,
-    stops: extrusionColorStops(advanced).map((stop) => ({ color: stop.color, position: stop.position })),
-    color: advanced.extrusionColor,
-    lutKey: params.lutKey,
-  };
-}
-
-const zIndexOf = (element: PaintElement | undefined): number | undefined => {
-  const value = Number(element?.style?.['z-index']);
-  return element && Number.isFinite(value) ? value : undefined;
-};
-
-/**
- * The bevel of a text: lit by the title's lighting (a black copy of the glyphs through the bevel's
- * light filter, one above its host layer, at the bevel's opacity), else a surface on its host layer,
- * computed on the GPU from the glyph mask for a profile bevel where the page can, else drawn by the
- * bevel's offset strokes as a surface filter. Its filters are added to `defs`.
- */
-function bevelLayers(
-  d: Derived,
-  lighting: TextLighting | undefined,
-  metrics: ShadowMetrics,
-  stack: readonly PaintElement[],
-  shape: () => PaintChild[],
-  font: CssProperties,
-  defs: PaintElement[],
-): PaintElement[] {
-  const bevel = d.designStyle.bevel;
-  if (!bevel?.enabled) return [];
-  const target = surfaceTarget(d.style, 'bevel', d.advanced.extrusionEnabled);
-  const light = lighting ? { angle: lighting.angle, height: lighting.height } : undefined;
-  if (lighting?.onBevel && bevel.opacity > 0) {
-    const params = bevelLightingParams(lighting, bevel, d.s);
-    const host = zIndexOf(stack.find((layer) => layer.key === surfaceHostKey(target))) ?? 1;
-    defs.push(...LightingFilters([params]));
-    return [
-      layer(
-        'light-bevel',
-        host + 1,
-        shape(),
-        { ...font, color: '#000000', filter: `url(#${lightingFilterId(params)})`, opacity: bevel.opacity },
-        {
-          class: 'subtitle-text-stroke',
-          'aria-hidden': 'true',
-        },
-      ),
-    ];
-  }
-  if (d.gpuBevel) {
-    const { widthCss, params } = bevelProfileParams(bevel, light, d.s);
-    return [
-      {
-        tag: 'span',
-        key: 'surface-bevel',
-        attrs: { 'data-surface-target': target, 'data-surface-gpu': '' },
-        children: [
-          el('canvas', { class: 'subtitle-text-profile-bevel', 'data-bevel-width': fixed(widthCss, 3), 'data-bevel-params': JSON.stringify(params) }, [], {
-            position: 'absolute',
-            left: '0px',
-            top: '0px',
-            width: '0px',
-            height: '0px',
-            'pointer-events': 'none',
-          }),
-        ],
-      },
-    ];
-  }
-  const parts = bevelSurfaceParts(bevel, light)
-    .map((part) => ({ ...part, dx: part.dx * d.s, dy: part.dy * d.s, blur: part.blur * d.s }))
-    .filter((part) => part.opacity > 0);
-  const spec = parts.length > 0 ? shadowFilterSpec(parts, metrics) : undefined;
-  if (!spec) return [];
-  const surface = { ...spec, kind: 'bevel' };
-  defs.push(...SurfaceFilters([surface]));
-  return [{ tag: 'span', key: 'surface-bevel', attrs: { 'data-surface-target': target }, style: { filter: `url(#${surfaceFilterId(surface)})` } }];
-}
-
-function layer(key: string, index: number, children: readonly PaintChild[], style: CssProperties, attrs: Record<string, string | number> = {}): PaintElement {
-  return { tag: 'span', key, attrs: { 'data-layer': key, ...attrs }, style: { 'grid-area': '1 / 1', position: 'relative', 'z-index': index, ...style }, children };
-}
-
 /** One pass of a card: every layer of the text inside its box and placement. */
 export function textCardPass(props: TextOverlayProps): PaintElement {
   const d = derive(props);
@@ -761,7 +652,17 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       ),
     );
 
-  layers.push(...bevelLayers(d, lighting, metrics, layers, () => text(), font, defs));
+  layers.push(
+    ...bevelLayers(
+      { designStyle: d.designStyle, style: d.style, extrusionEnabled: d.advanced.extrusionEnabled, s, gpu: d.gpuBevel },
+      lighting,
+      metrics,
+      layers,
+      () => text(),
+      font,
+      defs,
+    ),
+  );
 
   const inner = style.innerShadow?.enabled && style.innerShadow.opacity > 0 ? innerShadowSurfaceSpec(style.innerShadow, metrics) : undefined;
   if (inner) {
