@@ -100,7 +100,11 @@ export interface MaskTextStyle {
   readonly letterSpacing?: number;
 }
 
-/** The text itself as a mask: each line centred on its row, anchored by the alignment. */
+/**
+ * The text itself as a mask: each line centred on its row, anchored by the alignment. Lines sit on
+ * the central baseline (the middle of the glyph box), where the page's own line boxes centre their
+ * glyphs; the "middle" baseline (half the x-height) would lift Chinese letters above the text drawn.
+ */
 export function textMatteMask({
   width,
   height,
@@ -116,7 +120,7 @@ export function textMatteMask({
   const y0 = (height - Math.max(row, lines.length * row)) / 2 + row / 2;
   const [x, anchor] = style.align === 'left' ? [0, 'start'] : style.align === 'right' ? [width, 'end'] : [width / 2, 'middle'];
   const texts = lines
-    .map((line, k) => `<text x="${r3(x)}" y="${r3(y0 + k * row)}" text-anchor="${anchor}" dominant-baseline="middle" xml:space="preserve">${escapeXml(line)}</text>`)
+    .map((line, k) => `<text x="${r3(x)}" y="${r3(y0 + k * row)}" text-anchor="${anchor}" dominant-baseline="central" xml:space="preserve">${escapeXml(line)}</text>`)
     .join('');
   const font = `font-family="${escapeXml(style.fontFamily ?? 'sans-serif')}" font-size="${r3(size)}" font-style="${style.fontStyle === 'italic' ? 'italic' : 'normal'}" font-weight="${escapeXml(String(style.fontWeight ?? 400))}" letter-spacing="${r3(style.letterSpacing ?? 0)}"`;
   return maskDocument(width, height, 'text-cutout', source.inverted, (fill) => `<g fill="${fill}" opacity="${r3(source.opacity)}" ${font}>${texts}</g>`);

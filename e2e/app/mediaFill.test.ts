@@ -1,0 +1,109 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { rgbOf, type Rect } from './screenPixels';
+import { clickShown, realPointer } from './timelinePage';
+import { inPage, type EditorSession } from './webdriver.mjs';
+
+// A title filled with a picture in the real editor: the monitor shows the picture through the
+// letters, and switching the fill off in the inspector's media matte panel takes it away.
+
+const app = editorTest('korvel-app-media-fill-');
+
+function writeFillProject(home: string): string {
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const green = join(home, 'green.png');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x20e040:s=320x180:d=1', '-frames:v', '1', green]);
+  expect(made.status, made.stderr?.toString()).toBe(0);
+  const projectPath = join(home, 'Projects', 'filled.kvcut');
+  const project = {
+    id: 'project_filled',
+    name: 'filled',
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+    tracks: [{ id: 'v1', type: 'video', name: 'V1 Main Video' }],
+    assets: [
+      { id: 'asset_green', type: 'image', name: 'green', path: green, sourcePath: green, storage: 'referenced', width: 320, height: 180 },
+      { id: 'asset_title', type: 'generated', generatedKind: 'text', name: '標題', path: 'generated://text/filled', fps: 30, durationFrames: 90 },
+    ],
+    clips: [
+      {
+        id: 'clip_title',
+        assetId: 'asset_title',
+        trackId: 'v1',
+        timelineStartFrame: 0,
+        sourceInFrame: 0,
+        sourceOutFrame: 90,
+        label: '森林',
+        text: '森林',
+        textStyle: {
+          fontSize: 300,
+          fontWeight: '900',
+          color: '#ffffff',
+          xPercent: 50,
+          yPercent: 50,
+          mediaFill: { enabled: true, assetId: 'asset_green', matte: { kind: 'text' } },
+        },
+      },
+    ],
+    markers: [],
+  };
+  writeFileSync(projectPath, JSON.stringify(project));
+  return projectPath;
+}
+
+const CANVAS_RECT = `const box = document.querySelector('[data-testid="program-viewer-canvas"]').getBoundingClientRect();
+  return { x: box.left, y: box.top, width: box.width, height: box.height };`;
+
+// The green (the fill) and white (the title's own letters showing beside it) pixels of the canvas.
+async function fillPixels(editor: EditorSession, area: Rect): Promise<{ green: number; white: number }> {
+  const picture = rgbOf(await editor.screenshot());
+  const count = { green: 0, white: 0 };
+  for (let y = Math.round(area.y); y < Math.round(area.y + area.height); y += 1) {
+    for (let x = Math.round(area.x); x < Math.round(area.x + area.width); x += 1) {
+      const at = (y * picture.width + x) * 3;
+      const [r, g, b] = [picture.data[at], picture.data[at + 1], picture.data[at + 2]];
+      if (r < 80 && g > 180 && b < 110) count.green += 1;
+      else if (r > 235 && g > 235 && b > 235) count.white += 1;
+    }
+  }
+  return count;
+}
+
+it('shows the picture of a filled title through its letters, until the fill is switched off', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeFillProject(app.box.home)]);
+  await waitInPage(
+    editor,
+    `return document.querySelector('section.program-monitor .text-media-matte-layer[data-media-matte="alpha-text-normal"]')?.style.opacity === '1';`,
+    [],
+    60_000,
+  );
+  const canvas = await inPage<Rect>(editor, CANVAS_RECT);
+  let shown = await fillPixels(editor, canvas);
+  for (let attempt = 0; attempt < 20 && shown.green < 500; attempt += 1) {
+    await new Promise((done) => setTimeout(done, 250));
+    shown = await fillPixels(editor, canvas);
+  }
+  await screenshot(editor, 'media-fill-shown.png');
+  // The letters are green, the rest of the canvas is not, and the fill lies on the letters: little of
+  // their own white shows beside it.
+  expect(shown.green).toBeGreaterThan(500);
+  expect(shown.green).toBeLessThan(canvas.width * canvas.height * 0.5);
+  expect(shown.white).toBeLessThan(shown.green * 0.1);
+
+  const move = await realPointer(app, editor);
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
+  await click('.timeline-clip[data-clip-id="clip_title"]');
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="inspector-panel"]');
+  await click('.media-matte-panel > summary', '媒體遮罩');
+  await click('.media-matte-panel .media-matte-check input');
+  await waitInPage(editor, `return document.querySelector('section.program-monitor .text-media-matte-layer') === null;`);
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'Escape');
+  await new Promise((done) => setTimeout(done, 500));
+  await screenshot(editor, 'media-fill-off.png');
+  expect((await fillPixels(editor, canvas)).green).toBeLessThan(50);
+});
