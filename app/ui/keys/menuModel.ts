@@ -199,6 +199,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('previous_marker', 'Previous Marker', '上一個標記'),
           item('next_marker', 'Next Marker', '下一個標記'),
           item('delete_marker', 'Delete Marker', '刪除播放頭處標記'),
+          item('mark_shot_changes', 'Mark Shot Changes', '標記換鏡頭（整條時間軸的影片硬切）'),
         ],
         [
           item('style_library', '樣式庫', undefined, 'Shift+Cmd+Y'),

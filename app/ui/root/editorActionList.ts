@@ -13,6 +13,7 @@ import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.t
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
 import { reframeActions } from '../../../editing/ui/reframe/reframeActions.ts';
+import { shotActions } from '../../../editing/ui/shots/shotActions.ts';
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
 import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
@@ -35,6 +36,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...effectActions,
   ...voiceoverActions,
   ...reframeActions,
+  ...shotActions,
   ...clipToolActions,
   ...transportActions,
   ...markActions,

@@ -220,9 +220,10 @@ export function countReviewDecisions(candidates: readonly ShotBoundaryCandidate[
   return counts;
 }
 
-export function planShotMarkers(candidates: readonly ShotBoundaryCandidate[], markers: readonly Pick<Marker, 'frame'>[]): ShotMarkerPlan {
+export function planShotMarkers(candidates: readonly ShotBoundaryCandidate[], markers: readonly unknown[]): ShotMarkerPlan {
   const kept = candidates.filter((candidate) => candidate.reviewDecision === 'kept').sort((a, b) => a.frame - b.frame || b.score - a.score);
-  const existing = new Set(markers.map((marker) => Math.max(0, Math.round(marker.frame))));
+  const frames = markers.map((marker) => (typeof marker === 'object' && marker !== null ? numberOr((marker as Pick<Marker, 'frame'>).frame, Number.NaN) : Number.NaN));
+  const existing = new Set(frames.filter((frame) => Number.isFinite(frame)).map((frame) => Math.max(0, Math.round(frame))));
   const taken = new Set<number>();
   const additions: ShotMarkerAddition[] = [];
   const skippedExisting: ShotBoundaryCandidate[] = [];
