@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test test-native test-asan test-unit test-browser test-app lint check-format bench clean
+.PHONY: all bootstrap configure build run test test-native test-asan test-unit test-browser test-app lint check-format bench clean camera-demo
 
 all: build
 
@@ -50,7 +50,12 @@ test-browser:
 	KORVEL_BUILD_DIR=$(abspath $(BUILD)) npx vitest run --config e2e/vitest.browser.config.ts
 
 test-app:
-	KORVEL_BUILD_DIR=$(abspath $(BUILD)) scripts/with-display npx vitest run --config e2e/vitest.app.config.ts
+	KORVEL_BUILD_DIR=$(abspath $(BUILD)) scripts/with-display npx vitest run --config e2e/vitest.app.config.ts --exclude e2e/app/lunaCamera.test.ts
+	KORVEL_BUILD_DIR=$(abspath $(BUILD)) scripts/in-private-network scripts/with-display npx vitest run --config e2e/vitest.app.config.ts e2e/app/lunaCamera.test.ts
+
+# The editor beside a stand-in Luna Ultra camera in a private network namespace.
+camera-demo: build
+	scripts/camera-demo $(BUILD)
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
