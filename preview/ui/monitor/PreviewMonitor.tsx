@@ -35,6 +35,7 @@ import {
   type SourceRange,
   type TransportAction,
 } from './monitorModel';
+import { NativePictureContext } from './nativePicture';
 import { usePreviewMaximize } from './previewMaximize';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
 import { NO_MEDIA_REPORT, useMonitorPlayback, type MonitorMediaReport, type MonitorPlaybackState } from './useMonitorPlayback';
@@ -542,7 +543,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
               onAudioMeter={props.onAudioMeterChange}
             />
           )}
-          {props.viewerLayers}
+          <NativePictureContext.Provider value={wanted && native.ready}>{props.viewerLayers}</NativePictureContext.Provider>
         </div>
         {source && !sourceAsset && (
           <div className="source-viewer-empty">

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
-import { afterEach, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { mount, type Mounted } from '../../../app/ui/root/testing/mount';
 import { withEditorActions } from '../../../app/ui/root/testing/withEditorActions';
 import type { Asset } from '../../../project/ui/model/assets';
@@ -13,6 +14,8 @@ let mounted: Mounted | undefined;
 afterEach(async () => {
   await mounted?.unmount();
   mounted = undefined;
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 const matteImage: Asset = { id: 'asset_m', type: 'image', name: 'm', path: '/m.png' } as Asset;
@@ -67,4 +70,32 @@ it('fills the available space when the docked workspace asks: the picture is fit
     width.mockRestore();
     height.mockRestore();
   }
+});
+
+describe('the track-matte composite over the native picture', () => {
+  // Two videos: the native player draws the matte itself. A picture as the matte: the plan leaves
+  // the pair out, and the page draws the composite.
+  it.each([
+    { name: 'a video matted by a video', source: fixtureVideo, composited: false },
+    { name: 'a video matted by a picture', source: matteImage, composited: true },
+  ])('$name: the page composites it only where the native player does not', async ({ source, composited }) => {
+    vi.useFakeTimers();
+    installFakeShell(({ command }) => (command === 'native_preview_attach' ? true : null));
+    const document = {
+      ...createNewProject(new Date(0)),
+      tracks: ['v2', 'v1'].map((id) => newTrack(id)),
+      assets: [fixtureVideo, matteImage],
+      clips: [
+        videoClip('target', 0, 60, { trackMatte: { enabled: true, sourceClipId: 'matte', channel: 'luma', inverted: false, showSource: false } }),
+        videoClip('matte', 0, 60, { trackId: 'v2', assetId: source.id }),
+        // Something the native player plays whichever way the matte goes.
+        videoClip('after', 60, 30),
+      ],
+    };
+    const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+    mounted = await mount(withEditorActions(editor, <SessionPreviewMonitor session={editor} revision={0} runAction={() => undefined} />));
+    await vi.advanceTimersByTimeAsync(500);
+    expect(mounted.container.querySelector('[data-native-ready]')?.getAttribute('data-native-ready')).toBe('true');
+    expect(mounted.container.querySelector('.track-matte-preview-layer') !== null).toBe(composited);
+  });
 });

@@ -12,7 +12,7 @@ import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
 import { pageAssetUrl } from '../media/PageMediaStage';
 import { planCardFiles, TitleCardsContext } from '../media/titleCardHandOver';
-import { PreviewOverlays, useEffectRegionTarget } from '../overlays';
+import { PreviewOverlays, useEffectRegionTarget, type PreviewOverlaysProps } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import type { TransportAction } from './monitorModel';
@@ -20,8 +20,10 @@ import { assetLength, setSourceFrame, sourceAsset, sourceRangeDrag } from './mon
 import { PreviewMonitor } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
 import { useGuidesHidden, useObjectAdjustment } from './guidesHidden';
+import { NativePictureContext, nativeDrawsMatteAt } from './nativePicture';
 import { useMonitorTitleEdit } from './useMonitorTitleEdit';
 import { useStickerMovePrompt } from './useStickerMovePrompt';
+import { PenMatteMonitorEditor } from './PenMatteMonitorEditor';
 
 export interface SessionPreviewMonitorProps {
   readonly session: EditorSession;
@@ -62,6 +64,12 @@ export const TRANSPORT_ACTIONS: Readonly<Record<TransportAction, readonly [strin
   'source-end': ['source_append'],
 };
 
+/** The overlays over the program picture; a track matte the native player draws is not composited again. */
+function ProgramOverlays(props: PreviewOverlaysProps) {
+  const nativePicture = useContext(NativePictureContext);
+  return <PreviewOverlays {...props} nativeDrawsMatte={nativePicture && nativeDrawsMatteAt(props.project, props.frame)} />;
+}
+
 export function SessionPreviewMonitor({ session, runAction, layout, writePlan = writeNativePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
   const { document, playheadFrame } = session.state;
   const { view } = session;
@@ -100,7 +108,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
     return textCardFiles ? { ...planOptions, textCardFiles } : planOptions;
   }, [planOptions, titleCards, shownClips]);
   const overlays = program ? (
-    <PreviewOverlays
+    <ProgramOverlays
       mode="timeline"
       project={titleEdit.document}
       frame={playheadFrame}
@@ -151,6 +159,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
           {overlays}
           {program ? titleEdit.editor : null}
           {program ? stickerMove.prompt : null}
+          {program ? <PenMatteMonitorEditor clip={selectedClip} frame={playheadFrame} onCommit={(clip) => runAction('update_clip', { clip })} /> : null}
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
