@@ -166,3 +166,84 @@ it('reframes a street clip for a vertical canvas from the palette, undoes it and
   ).toBeGreaterThan(1);
   writeFileSync(join(SCREENSHOT_DIR, 'reframe-picked.png'), await editor.screenshot());
 });
+
+// Two scenes joined by FFmpeg: the timeline menu's 標記換鏡頭, run from the palette, finds the hard
+// cut with FFmpeg's scene detector and marks it; one Ctrl+Z takes the marker back.
+it('marks the hard cut of a two-scene clip from the palette', { timeout: 180_000 }, async () => {
+  mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
+  const movie = join(app.box.home, 'two-scenes.mp4');
+  const made = spawnSync('ffmpeg', [
+    '-v',
+    'error',
+    '-y',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc2=s=640x360:r=30:d=2',
+    '-f',
+    'lavfi',
+    '-i',
+    'smptebars=s=640x360:r=30:d=2',
+    '-filter_complex',
+    '[0:v][1:v]concat=n=2:v=1[v]',
+    '-map',
+    '[v]',
+    '-c:v',
+    'libx264',
+    '-preset',
+    'veryfast',
+    '-pix_fmt',
+    'yuv420p',
+    movie,
+  ]);
+  expect(made.status, made.stderr?.toString()).toBe(0);
+  const projectPath = join(app.box.home, 'Projects', 'scenes.kvcut');
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id: 'project_scenes',
+      name: 'scenes',
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+      tracks: [{ id: 'v1', type: 'video', name: 'V1 Main Video' }],
+      assets: [
+        {
+          id: 'asset_scenes',
+          type: 'video',
+          name: 'two-scenes.mp4',
+          path: movie,
+          sourcePath: movie,
+          storage: 'referenced',
+          fps: 30,
+          durationFrames: 120,
+          durationSeconds: 4,
+          width: 640,
+          height: 360,
+        },
+      ],
+      clips: [{ id: 'clip_scenes', assetId: 'asset_scenes', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 120, label: 'scenes' }],
+      markers: [],
+    }),
+  );
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_scenes"]') !== null;`, [], 60_000);
+  await realPointer(app, editor);
+  await runFromPalette(editor, '標記換鏡頭', '標記換鏡頭（整條時間軸的影片硬切）');
+  expect(
+    await waitInPage<string>(editor, `const t = document.querySelector('.app-status-line')?.textContent ?? ''; return t.startsWith('已加入') ? t : null;`, [], 60_000),
+  ).toBe('已加入 1 個換鏡頭 marker。');
+  const marker = await waitInPage<{ label: string; title: string }>(
+    editor,
+    `const m = document.querySelector('.timeline-marker.is-yellow'); return m ? { label: m.textContent, title: m.title } : null;`,
+  );
+  expect(marker.label).toBe('換鏡頭');
+  expect(marker.title).toContain('two-scenes.mp4｜畫面變化');
+  // The marker sits within a frame of the join at 2 s.
+  await inPage(editor, `document.querySelector('.timeline-marker.is-yellow').click(); return true;`);
+  const frame = Number(await waitInPage<string>(editor, `const p = ${ROOT}.dataset.playhead; return p !== '0' ? p : null;`));
+  expect(Math.abs(frame - 60)).toBeLessThanOrEqual(1);
+  writeFileSync(join(SCREENSHOT_DIR, 'shot-markers.png'), await editor.screenshot());
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.timeline-marker') === null;`)).toBe(true);
+});
