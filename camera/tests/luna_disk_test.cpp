@@ -2,9 +2,12 @@
 #include "camera/luna_mounted_media.h"
 #include "camera/luna_usb_media.h"
 #include "camera/tests/luna_test_support.h"
+#include "platform/system/process.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -200,6 +203,46 @@ TEST(LunaUsbVolumes, DropsTheSystemDiskAndSortsByName) {
   EXPECT_EQ(volumes[0].name, "Luna");
   EXPECT_EQ(volumes[1].name, "luna");
   EXPECT_EQ(volumes[1].path, (space.path() / "media/luna").string());
+}
+
+}  // namespace
+}  // namespace korvel::camera
+
+namespace korvel::camera {
+namespace {
+
+// Inside a private mount namespace of its own run, a card image loop-mounted where the desktop
+// mounts removable disks is listed as a volume. The inner run prints the list to a file.
+TEST(LunaUsbVolumes, ListsACardMountedWhereTheDesktopMountsDisks) {
+  if (const char* out = std::getenv("LUNA_VOLUME_PROBE")) {
+    std::ofstream(out) << luna_usb_media::to_json(luna_usb_media::list_luna_usb_volumes()).dump();
+    return;
+  }
+  TempFolder space;
+  const fs::path image = space.path() / "card.ext2";
+  const fs::path listed = space.path() / "volumes.json";
+  auto made = platform::run_process(
+      {.program = "sh", .args = {"-c", "truncate -s 8M \"$0\" && mkfs.ext2 -q -F \"$0\"", image.string()}});
+  if (!made || !made->succeeded()) GTEST_SKIP() << "no ext2 image can be made here";
+  const char* user = std::getenv("USER");
+  const std::string name = user && *user ? user : "root";
+  const std::string script =
+      "mount -t tmpfs none /media && mkdir -p \"/media/$1/LUNA_ULTRA\" && mount -o loop \"$0\" "
+      "\"/media/$1/LUNA_ULTRA\" "
+      "&& LUNA_VOLUME_PROBE=\"$2\" USER=\"$1\" exec \"$3\" "
+      "--gtest_filter=LunaUsbVolumes.ListsACardMountedWhereTheDesktopMountsDisks";
+  auto run = platform::run_process({.program = "unshare",
+                                    .args = {"-m", "--propagation", "private", "sh", "-c", script, image.string(), name,
+                                             listed.string(), fs::read_symlink("/proc/self/exe").string()}});
+  if (!run || !run->succeeded() || !fs::exists(listed)) {
+    GTEST_SKIP() << "this system allows no private mount namespace with a loop mount: "
+                 << (run ? run->stderr_text : run.error());
+  }
+  std::ifstream in(listed);
+  const auto volumes = nlohmann::json::parse(in);
+  EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [&](const nlohmann::json& volume) {
+    return volume["name"] == "LUNA_ULTRA" && volume["path"] == "/media/" + name + "/LUNA_ULTRA";
+  })) << volumes.dump();
 }
 
 }  // namespace
