@@ -24,6 +24,7 @@ import { useTextCardCache } from '../../../pages/ui/render/useTextCardCache';
 import { TitleCardsContext, titleCardHandOver } from '../../../preview/ui/media/titleCardHandOver';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
+import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
 // What a panel's content can draw on from the root.
@@ -163,7 +164,9 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   ),
   'inspector-panel': ({ editor }) => (
     <PlaceholderPanel id="inspector-panel">
-      <TrackingInspector session={editor} />
+      <ClipInspector session={editor}>
+        <TrackingInspector session={editor} />
+      </ClipInspector>
     </PlaceholderPanel>
   ),
   'text-style-panel': () => <PlaceholderPanel id="text-style-panel" />,
