@@ -23,6 +23,7 @@ type Scene = {
   korvelEffectScene: {
     mountControls(wheel: Pair, pad: Pair): void;
     mountLutPicker(files: readonly string[], token: string): void;
+    mountColourMatch(): void;
     changes: { kind: string; pair: Pair; name?: string }[];
   };
 };
@@ -118,6 +119,36 @@ describe('LUT picker', () => {
     expect(imports).toEqual(['/tmp/a/Warm.cube', '/tmp/b/Cool.CUBE']);
     expect(await page.locator('#lut select').inputValue()).toBe('Cool.CUBE');
     expect(await page.locator('#lut option').allTextContents()).toEqual(['不套用', 'film', 'Warm', 'Cool']);
+    await page.close();
+  });
+});
+
+describe('colour match', () => {
+  it('aligns a clip to a reference two frames long, sampling each on three frames', async () => {
+    const page = await blankPage();
+    await page.evaluate(() => (globalThis as unknown as Scene).korvelEffectScene.mountColourMatch());
+    const select = page.locator('#match select');
+    await select.waitFor({ timeout: 10_000 });
+    expect(await select.locator('option').allTextContents()).toEqual(['0:02\u3000黃昏']);
+    await page.locator('#match button', { hasText: '對齊基準' }).click();
+    await page.locator('#match .colour-match-status', { hasText: '已對齊' }).waitFor({ timeout: 10_000 });
+    expect(await page.locator('#match .colour-match-status').textContent()).toBe('已對齊到「黃昏」');
+    const frames = await page.evaluate(() =>
+      (globalThis as unknown as Scene).korvelEffectScene.changes
+        .filter((change) => change.kind === 'frame')
+        .map((change) => [change.name, Math.round(change.pair[0] * 30 * 10) / 10]),
+    );
+    // Frames at 20, 50 and 80 % of each range: the two-frame clip counts as at least one frame long.
+    expect(frames).toEqual([
+      ['/media/sea.mp4', 12],
+      ['/media/sea.mp4', 30],
+      ['/media/sea.mp4', 48],
+      ['/media/dusk.mp4', 0.4],
+      ['/media/dusk.mp4', 1],
+      ['/media/dusk.mp4', 1.6],
+    ]);
+    // The match is written: clearing it is offered now.
+    await page.locator('#match button', { hasText: '清除對齊' }).waitFor({ timeout: 10_000 });
     await page.close();
   });
 });
