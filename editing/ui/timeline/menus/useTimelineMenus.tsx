@@ -13,6 +13,7 @@ import type { TimelineContextRequest } from '../panel/types.ts';
 import { TimelineContextMenus, type OpenTimelineMenu } from './TimelineContextMenus.tsx';
 import { timelineMenuServices } from './menuServices.ts';
 import { frameFromPointer } from '../panel/model/geometry.ts';
+import { panelDropFrame } from '../panel/model/snapping.ts';
 import { ReplaceOutlineBox } from '../drops/SourceDragMarks.tsx';
 import { NO_SOURCE_DRAG, sameSourceDragView, sourceDragView, watchSourcePointerDrag, type DragPointerTarget, type SourceDragView } from '../drops/sourcePointerDrag.ts';
 
@@ -28,15 +29,22 @@ export interface TimelineMenus {
 const LANE = '.timeline-panel .track-lane[data-track-id]';
 const DROP_TARGET_CLASS = 'is-source-drop-target';
 
-/** The frame under a position over the new-track zone while it is drawn, from its lane's extent. */
-function newTrackFrameAt(x: number, y: number): number | undefined {
+/** The frame under a position over the new-track zone while it is drawn, from its lane's extent, snapped as a drop over the panel. */
+function newTrackFrameAt(x: number, y: number, session: EditorSession): number | undefined {
   const lane = document.querySelector<HTMLElement>('.timeline-panel .timeline-new-track-zone .track-lane');
   if (!lane) return undefined;
   const box = lane.getBoundingClientRect();
   const zone = lane.closest<HTMLElement>('.timeline-new-track-zone')?.getBoundingClientRect() ?? box;
   if (!(x >= zone.left && x < zone.right && y >= zone.top && y < zone.bottom) || box.width <= 0) return undefined;
   const duration = Number(lane.dataset.canvasDurationFrames) || 1;
-  return frameFromPointer(x, box.left, box.width, duration);
+  const { state, view } = session;
+  return panelDropFrame(frameFromPointer(x, box.left, box.width, duration), {
+    clips: state.document.clips,
+    playheadFrame: state.playheadFrame,
+    snapEnabled: view.snapEnabled,
+    laneWidthPx: box.width,
+    durationFrames: duration,
+  });
 }
 
 /** The block of a clip on the timeline. */
@@ -70,7 +78,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
             .map((element) => element.closest<HTMLElement>('.timeline-panel .timeline-clip[data-clip-id]'))
             .find((block) => block !== null)?.dataset.clipId,
         openReplaceDialog: setReplace,
-        newTrackFrameAt: (x, y) => newTrackFrameAt(x, y),
+        newTrackFrameAt: (x, y) => newTrackFrameAt(x, y, session),
       }),
     [session, dispatcher],
   );
@@ -111,7 +119,7 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       let target: DragPointerTarget = { kind: 'none' };
       const replaceTarget = alt ? drops.replaceTargetAt(dragged, x, y) : undefined;
       const block = replaceTarget ? clipBlock(replaceTarget.clipId) : null;
-      const zoneFrame = newTrackFrameAt(x, y);
+      const zoneFrame = newTrackFrameAt(x, y, session);
       if (replaceTarget && block) {
         const box = block.getBoundingClientRect();
         target = { kind: 'replace', outline: { ...replaceTarget, left: box.left, top: box.top, width: box.width, height: box.height } };

@@ -3,6 +3,7 @@ import { makeClip } from '../../ops/fixtures.ts';
 import {
   buildSnapTargets,
   editSnapPoints,
+  panelDropFrame,
   pickSnapTarget,
   snapDropFrame,
   snapFrame,
@@ -69,5 +70,18 @@ describe('snapping', () => {
     // Out of reach: the raw delta.
     expect(snapMoveDelta(moving, ['m'], 50, starts, [0, 100], 3, 'm')).toBe(50);
     expect(snapMoveDelta(moving, ['gone'], 7, starts, [0], 3, 'gone')).toBe(7);
+  });
+
+  // 1000 px over 300 frames: the reach of 8 px is 3 frames.
+  it.each([
+    ['4 frames past a clip end on another track stays', 64, true, 64],
+    ['3 frames past a clip end snaps onto it', 63, true, 60],
+    ['near the playhead snaps onto it', 148, true, 150],
+    ['near frame 0 snaps onto it', 2.4, true, 0],
+    ['snapping off keeps the pointer frame', 63, false, 63],
+    ['snapping off never goes below 0', -5, false, 0],
+  ])('a drop over the panel (the new-track zone): %s', (_name, frame, snapEnabled, want) => {
+    const clips = [makeClip('a', 'v1', 0, 0, 60), makeClip('b', 'a1', 200, 0, 30)];
+    expect(panelDropFrame(frame, { clips, playheadFrame: 150, snapEnabled, laneWidthPx: 1000, durationFrames: 300 })).toBe(want);
   });
 });

@@ -39,6 +39,22 @@ export function snapDropFrame(frame: number, points: readonly number[] = [], thr
   return Math.max(0, snapFrame(f, points, threshold));
 }
 
+/** Where a drop over the panel rather than one lane (the new-track zone) lands. */
+export interface PanelDropInputs {
+  readonly clips: readonly TimedClip[];
+  readonly playheadFrame: number;
+  readonly snapEnabled: boolean;
+  readonly laneWidthPx: number;
+  readonly durationFrames: number;
+}
+
+/** A drop frame over the panel: snapped to frame 0, the playhead and every clip edge (never to a marker); the plain frame with snapping off. */
+export function panelDropFrame(frame: number, inputs: PanelDropInputs): number {
+  if (!inputs.snapEnabled) return snapDropFrame(frame);
+  const threshold = snapThresholdFrames(SNAP_THRESHOLD_PX, inputs.laneWidthPx, inputs.durationFrames);
+  return snapDropFrame(frame, editSnapPoints(inputs.clips, [], inputs.playheadFrame), threshold);
+}
+
 function unique(values: readonly number[]): number[] {
   return [...new Set(values)];
 }
