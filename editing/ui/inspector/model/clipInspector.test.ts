@@ -5,6 +5,7 @@ import {
   addCurrentPoint,
   addSlowPushIn,
   applyTransformToClips,
+  blendModeTexts,
   clearMotion,
   currentClipFrame,
   motionCurves,
@@ -144,5 +145,18 @@ describe('keyframe summaries and curves', () => {
     ]);
     expect(opacity.flat).toBe(true);
     expect(new Set(opacity.points.map((point) => point.y))).toEqual(new Set([36]));
+  });
+});
+
+describe('blend mode texts', () => {
+  it.each([
+    [['zh-TW', 'en-US'], '混合模式'],
+    [['en-GB', 'zh-Hant-HK'], '混合模式'],
+    [['zh_HK.UTF-8'], '混合模式'],
+    [['zh-CN', 'en'], 'Blend mode'],
+    [['zh-Hans'], 'Blend mode'],
+    [[], 'Blend mode'],
+  ])('%j reads %s', (languages, label) => {
+    expect(blendModeTexts(languages).label).toBe(label);
   });
 });

@@ -281,3 +281,62 @@ export function writePinnedSections(storage: Pick<Storage, 'getItem' | 'setItem'
     // A full or blocked storage keeps the pins for this session only.
   }
 }
+
+/** The blend-mode control's texts in one language. */
+export interface BlendModeTexts {
+  readonly label: string;
+  readonly tooltip: string;
+  readonly modes: { readonly [mode: string]: string };
+  readonly groups: readonly { readonly label: string; readonly modes: readonly string[] }[];
+}
+
+const BLEND_TEXTS: { readonly zh: BlendModeTexts; readonly en: BlendModeTexts } = {
+  zh: {
+    label: '混合模式',
+    tooltip: '這個片段跟下面軌道的畫面怎麼混在一起。',
+    modes: {
+      normal: '正常',
+      screen: '濾色（黑的變透明，適合光效）',
+      add: '相加（更亮的光效）',
+      lighten: '變亮',
+      multiply: '色彩增值（白的變透明）',
+      darken: '變暗',
+      overlay: '覆蓋',
+      hardLight: '實光',
+      difference: '差異化',
+    },
+    groups: [
+      { label: '變亮', modes: ['screen', 'add', 'lighten'] },
+      { label: '變暗', modes: ['multiply', 'darken'] },
+      { label: '對比', modes: ['overlay', 'hardLight'] },
+      { label: '其他', modes: ['difference'] },
+    ],
+  },
+  en: {
+    label: 'Blend mode',
+    tooltip: 'How this clip mixes with the video on the tracks below it.',
+    modes: {
+      normal: 'Normal',
+      screen: 'Screen',
+      add: 'Add',
+      lighten: 'Lighten',
+      multiply: 'Multiply',
+      darken: 'Darken',
+      overlay: 'Overlay',
+      hardLight: 'Hard Light',
+      difference: 'Difference',
+    },
+    groups: [
+      { label: 'Lighten', modes: ['screen', 'add', 'lighten'] },
+      { label: 'Darken', modes: ['multiply', 'darken'] },
+      { label: 'Contrast', modes: ['overlay', 'hardLight'] },
+      { label: 'Other', modes: ['difference'] },
+    ],
+  },
+};
+
+/** Traditional Chinese when a Chinese entry of the language list names Hant, TW, HK or MO; else English. */
+export function blendModeTexts(languages: readonly string[]): BlendModeTexts {
+  const traditional = languages.some((language) => /^zh(?:[-_]|$)/i.test(language) && /[-_](?:hant|tw|hk|mo)(?![a-z])/i.test(language));
+  return traditional ? BLEND_TEXTS.zh : BLEND_TEXTS.en;
+}

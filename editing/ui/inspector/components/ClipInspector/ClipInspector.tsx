@@ -10,10 +10,12 @@ import { formatTimelineTime, useTimeDisplayMode } from '../../../../../project/u
 import type { EditorSession } from '../../../editor/editorSession.ts';
 import { useSessionValue } from '../../../editor/useEditorSession.ts';
 import { fillScaleForAsset } from '../../../timeline/ops/cameraEffects.ts';
+import { setClipBlendMode } from '../../../../../preview/ui/plan/previewRules.ts';
 import { currentClipFrame, inspectedClip, isSectionStackClip, resetTransform, sourceInValue, sourceOutValue, TRANSFORM_CONTROLS } from '../../model/clipInspector.ts';
 import { InspectorSectionStack } from './InspectorSectionStack.tsx';
 import { KeyframeRangeControl } from './KeyframeRangeControl.tsx';
 import { MotionSection } from './MotionSection.tsx';
+import { BlendModeControl } from './BlendModeControl.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -95,6 +97,7 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
           onNavigate={navigate}
         />
       ))}
+      {stackClip && asset?.type === 'video' ? <BlendModeControl clip={clip} onChange={(mode) => commit((current) => setClipBlendMode(current, mode))} /> : null}
       <p className="inspector-note">按名稱前的 ◇ 在播放頭打點；有點之後拉滑桿或在預覽拖曳，會自動在播放頭打點。</p>
     </details>
   );
