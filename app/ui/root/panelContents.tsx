@@ -16,6 +16,7 @@ import type { ExportPanelStore } from '../../../project/ui/export/state/exportPa
 import { SessionPreviewMonitor } from '../../../preview/ui/monitor/SessionPreviewMonitor';
 import { AudioStudioHost } from './AudioStudioHost';
 import { EffectPluginsPanel } from '../../../preview/ui/plugins/components/EffectPluginsPanel';
+import { nativeRegionSlot } from '../../../preview/ui/plugins/components/EffectRegion/EffectRegion';
 import { useExecPlugins } from '../../../preview/ui/plugins/execPluginRegistry';
 import { useExecPluginPlanOptions } from '../../../preview/ui/plugins/usePluginPreviewCache';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
@@ -107,7 +108,9 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   // The colour match reads the whole project and writes several clips as one undo step.
   const project = useSessionValue(editor, (session) => session.state.document);
   const match = { project, getProject: () => editor.state.document, onUpdateClips: (next: readonly Clip[]) => runAction?.('update_effect_clips', { clips: next }) };
-  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} />;
+  // Effects with a region: the box on the monitor and its tracking from the playhead.
+  const region = nativeRegionSlot(project, () => editor.state.playheadFrame);
+  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} region={region} />;
 }
 
 function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset }: PanelContext) {

@@ -28,6 +28,8 @@ export interface EffectRegionTarget {
   readonly regionTrack?: RegionTrackPoints;
   /** The clip's source time at the playhead, in seconds, where the track is read. */
   readonly trackSeconds?: number;
+  /** The clip's source time at a timeline frame, from which the monitor takes `trackSeconds`. */
+  readonly secondsAt?: (frame: number) => number;
   /** Writes a dragged region (and the shifted track) into the effect; the controls that registered the target supply it. */
   readonly write?: (region: EffectRegion, regionTrack?: RegionTrackPoints) => void;
 }

@@ -33,7 +33,7 @@ const clip = {
   sourceOutFrame: 60,
   video: { effects: [effect] },
 } as unknown as Clip;
-const context = { assets: [{ id: 'a', type: 'video', name: 'a', path: '/m/a.mp4' }] as never, fps: 30, playheadFrame: 25 };
+const context = { assets: [{ id: 'a', type: 'video', name: 'a', path: '/m/a.mp4' }] as never, fps: 30, playheadFrame: () => 25 };
 
 async function section(part: 'reset' | 'tracking', current: NativeEffect = effect) {
   const updates: NativeEffect[] = [];
@@ -64,8 +64,9 @@ describe('the region section of a native effect', () => {
       paramLabel: '範圍中心',
       shape: 'rect',
       region: { cx: 0.2, cy: 0.2, width: 30, height: 30 },
-      trackSeconds: 0.5,
     });
+    // The monitor reads the track at the clip's source time under the playhead: frame 25 is 15 frames into the clip.
+    expect(target.secondsAt!(25)).toBe(0.5);
     // A drag by (+0.1, 0) of the tracked centre and a wider box: the size is stored, the centre stays, the track moves.
     await act(async () =>
       target.write!({ cx: 0.1, cy: 0, width: 40, height: 30 }, [

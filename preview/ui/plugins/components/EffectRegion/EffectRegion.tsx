@@ -20,6 +20,7 @@ import { cancelPixelTracking } from '../../../../../project/ui/tracking/tracking
 import { trackingRunDeps } from '../../../../../project/ui/tracking/trackingRunDeps.ts';
 import type { EffectRegionTarget } from '../../../overlays/components/previewOverlayTypes.ts';
 import type { RegionParams } from '../../../overlays/model/regionBox.ts';
+import type { NativeRegionSlot } from '../NativeEffectPanel/NativeEffectPanel.tsx';
 import { effectRegionTargets } from '../../../overlays/regionTargets.ts';
 import { boundRegionTrack, effectRegionOf, effectRegionShape, resetEffectRegion, withEffectRegion, withRegionTrack } from '../../model/effectRegion.ts';
 
@@ -35,7 +36,8 @@ export interface EffectRegionContext {
   readonly assets: readonly Asset[];
   readonly fps: number;
   readonly projectRootPath?: string;
-  readonly playheadFrame?: number;
+  /** The playhead frame, read when a run starts. */
+  readonly playheadFrame?: () => number;
 }
 
 export interface EffectRegionPanelProps {
@@ -49,7 +51,7 @@ export interface EffectRegionPanelProps {
 }
 
 /** The overlay's identity: the stack is told again only when what the box shows changes. */
-const overlayKey = (overlay: EffectRegionTarget | undefined): string => (overlay ? JSON.stringify({ ...overlay, write: undefined }) : '');
+const overlayKey = (overlay: EffectRegionTarget | undefined): string => (overlay ? JSON.stringify({ ...overlay, write: undefined, secondsAt: undefined }) : '');
 
 export function EffectRegionPanel({ enabled, onReset, overlay, children }: EffectRegionPanelProps) {
   const latest = useRef(overlay);
@@ -59,7 +61,11 @@ export function EffectRegionPanel({ enabled, onReset, overlay, children }: Effec
     const shown = latest.current;
     if (!enabled || !shown) return undefined;
     // The box writes through the newest controls, whatever the stack holds.
-    return effectRegionTargets.register({ ...shown, write: (region, track) => latest.current?.write?.(region, track) });
+    return effectRegionTargets.register({
+      ...shown,
+      write: (region, track) => latest.current?.write?.(region, track),
+      ...(shown.secondsAt ? { secondsAt: (frame: number) => latest.current?.secondsAt?.(frame) ?? 0 } : {}),
+    });
   }, [enabled, key]);
   return (
     <div className="effect-region-panel">
@@ -119,9 +125,10 @@ export function EffectRegionTracking({ clip, info, effect, controls, context, on
     setError('');
     setProgress(0);
     setStage('cuts');
-    const seconds = effectRegionSecondsAt(target, context.playheadFrame ?? clip.timelineStartFrame);
+    const playhead = context.playheadFrame?.();
+    const seconds = effectRegionSecondsAt(target, playhead ?? clip.timelineStartFrame);
     const region = effectRegionTrackingBox(effectRegionOf(info, effect, controls), track, controls.centerKey, seconds);
-    const anchor = context.playheadFrame === undefined ? undefined : context.playheadFrame - clip.timelineStartFrame;
+    const anchor = playhead === undefined ? undefined : playhead - clip.timelineStartFrame;
     try {
       const answer = await runEffectRegionTracking(
         {
@@ -230,7 +237,7 @@ export function NativeEffectRegionSection({ part, info, clip, effect, region, on
     region: effectRegionOf(info, effect, region),
     limits: region.limits,
     shape: effectRegionShape(info, effect),
-    ...(track ? { regionTrack: track.points, trackSeconds: effectRegionSecondsAt(source, context.playheadFrame ?? clip.timelineStartFrame) } : {}),
+    ...(track ? { regionTrack: track.points, secondsAt: (frame: number) => effectRegionSecondsAt(source, frame) } : {}),
   };
   if (part === 'reset') {
     return (
@@ -246,4 +253,20 @@ export function NativeEffectRegionSection({ part, info, clip, effect, region, on
   return (
     <EffectRegionTracking clip={clip} info={info} effect={effect} controls={region} context={context} onCommitTrack={(next) => replace(withRegionTrack(effect, next))} />
   );
+}
+
+/** The region section as the native effect panel mounts it, reading the project and the playhead it is given. */
+export function nativeRegionSlot(
+  project: { readonly assets: readonly Asset[]; readonly fps?: unknown; readonly projectRootPath?: unknown },
+  playheadFrame: () => number,
+): NativeRegionSlot {
+  const context: EffectRegionContext = {
+    assets: project.assets,
+    fps: typeof project.fps === 'number' && project.fps > 0 ? project.fps : 30,
+    ...(typeof project.projectRootPath === 'string' ? { projectRootPath: project.projectRootPath } : {}),
+    playheadFrame,
+  };
+  return function RegionSlot(slot) {
+    return <NativeEffectRegionSection {...slot} context={context} />;
+  };
 }
