@@ -187,6 +187,18 @@ describe('ColourMatchPanel', () => {
     expect(matchOf(view.writes[0][1])!.params.srcL).toBe(0.2);
   });
 
+  it('leaves clips on a locked track out of matching all', async () => {
+    const start = project();
+    const view = await panel({
+      ...start,
+      tracks: [...start.tracks, { id: 'v2', type: 'video', name: 'V2', locked: true }] as unknown as MatchProject['tracks'],
+      clips: start.clips.map((other) => (other.id === 'photo' ? { ...other, trackId: 'v2' } : other)),
+    });
+    await view.press('把其他 2 段都對齊這顆');
+    expect(view.writes[0].map((written) => written.id)).toEqual(['warm']);
+    expect(view.status()).toBe('已把 1 段對齊到這顆，可以一次復原；1 段算不出來（遺失）');
+  });
+
   it('a failed match leaves the clip unchanged and shows why', async () => {
     const view = await panel(project());
     await act(async () => {

@@ -39,11 +39,18 @@ export const COLOUR_MATCH_HINT = '比對的是原始畫面，所以「統一」�
 
 const messageOf = (error: unknown) => (error instanceof Error && error.message !== '' ? error.message : typeof error === 'string' && error !== '' ? error : '比對失敗');
 
+/** The other picture clips that may take the match: those on locked tracks stay as they are. */
+function writableOthers(project: MatchProject, clipId: string) {
+  const locked = new Set(project.tracks.filter((track) => track.locked === true).map((track) => track.id));
+  return visualClips(project).filter((candidate) => candidate.id !== clipId && !locked.has(candidate.trackId));
+}
+
 export function ColourMatchPanel({ info, clip, context }: ColourMatchPanelProps) {
   const { project } = context;
   const [chosen, setChosen] = useState<string | undefined>(undefined);
   const [status, setStatus] = useState<Status>({ kind: 'idle', text: '' });
   const others = visualClips(project).filter((candidate) => candidate.id !== clip.id);
+  const writable = writableOthers(project, clip.id);
   const referenceId = chosen !== undefined && others.some((candidate) => candidate.id === chosen) ? chosen : defaultReferenceId(project, clip.id);
   const busy = status.kind === 'busy';
   const effect = findNativeEffect(clip.video?.effects ?? [], info.id);
@@ -74,7 +81,7 @@ export function ColourMatchPanel({ info, clip, context }: ColourMatchPanelProps)
   const alignOthers = () =>
     run(async () => {
       const start = context.getProject();
-      const targets = visualClips(start).filter((candidate) => candidate.id !== clip.id);
+      const targets = writableOthers(start, clip.id);
       if (targets.length === 0) return { kind: 'error', text: '時間軸上沒有其他影片或圖片' };
       const self = start.clips.find((candidate) => candidate.id === clip.id);
       if (!self) return { kind: 'error', text: '這段已經不在時間軸上' };
@@ -124,7 +131,7 @@ export function ColourMatchPanel({ info, clip, context }: ColourMatchPanelProps)
       </div>
       <div className="colour-match-row">
         <button type="button" title="以這顆為基準，時間軸上其他影片、圖片都加上「統一」並對齊它" disabled={busy} onClick={() => void alignOthers()}>
-          把其他 {others.length} 段都對齊這顆
+          把其他 {writable.length} 段都對齊這顆
         </button>
         {holdsMatchParams(effect) && (
           <button type="button" disabled={busy} onClick={clear}>
