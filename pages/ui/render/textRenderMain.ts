@@ -1,7 +1,7 @@
 // Entry of the text-render page: draws cards for a host that photographs them (glyphhost).
-import { finishCardLayout } from '../textCards/cardCanvases.ts';
+import { finishCardLayout, measureTextStacks } from '../textCards/cardCanvases.ts';
 import { waitForGrainImages, waitForTextureImages } from '../textPaint/textureImages.ts';
-import { createTextRenderPage, type MeasuredStacks } from './textRenderPage.ts';
+import { createTextRenderPage } from './textRenderPage.ts';
 
 // An off-screen view may get animation frames only now and then: whichever comes first, the next
 // animation frame or a frame's time, counts as the next frame.
@@ -44,22 +44,11 @@ async function settle(root: HTMLElement): Promise<void> {
   }
 }
 
-/** The laid-out size of each card's text stack, once fonts are in. */
-function measure(root: HTMLElement): MeasuredStacks {
-  const sizes = new Map<string, { width: number; height: number }>();
-  for (const plane of root.querySelectorAll<HTMLElement>('[data-text-clip-id]')) {
-    const stack = plane.querySelector<HTMLElement>('.subtitle-text-stack');
-    const id = plane.dataset.textClipId;
-    if (stack && id && stack.offsetWidth > 0 && stack.offsetHeight > 0) sizes.set(id, { width: stack.offsetWidth, height: stack.offsetHeight });
-  }
-  return sizes;
-}
-
 const root = document.getElementById('text-render-root')!;
 const page = createTextRenderPage(
   root,
   () => settle(root),
-  () => measure(root),
+  () => measureTextStacks(root),
 );
 (window as { __korvelTextRender?: typeof page }).__korvelTextRender = page;
 document.documentElement.dataset.textRenderReady = '1';

@@ -176,6 +176,17 @@ export function drawGpuExtrusions(root: ParentNode): number {
   return drawn;
 }
 
+/** The laid-out size of each drawn title's text stack under `root`, by clip id, in display pixels. */
+export function measureTextStacks(root: ParentNode): Map<string, { width: number; height: number }> {
+  const sizes = new Map<string, { width: number; height: number }>();
+  for (const plane of root.querySelectorAll<HTMLElement>('[data-text-clip-id]')) {
+    const stack = plane.querySelector<HTMLElement>('.subtitle-text-stack');
+    const id = plane.dataset.textClipId;
+    if (stack && id && stack.offsetWidth > 0 && stack.offsetHeight > 0) sizes.set(id, { width: stack.offsetWidth, height: stack.offsetHeight });
+  }
+  return sizes;
+}
+
 /** Everything a card draws after layout, under `root`. */
 export function finishCardLayout(root: HTMLElement): void {
   placePerspectiveOrigins(root);

@@ -14,7 +14,7 @@ import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
 import { expandGraphicLayers } from '../../../pages/ui/textCards/graphicLayers.ts';
 import { textOverlayElement } from '../../../pages/ui/textCards/textCardRenderer.ts';
 import { toMarkup } from '../../../pages/ui/textPaint/markup.ts';
-import { finishCardLayout } from '../../../pages/ui/textCards/cardCanvases.ts';
+import { finishCardLayout, measureTextStacks } from '../../../pages/ui/textCards/cardCanvases.ts';
 import { CachedTextCardVideo } from '../../../titles/ui/components/CachedTextCardVideo/CachedTextCardVideo.tsx';
 import { LIVE_DRAG_ATTRIBUTE } from '../overlays/components/previewOverlayTypes.ts';
 import { TextTransitionWrapper } from '../overlays/components/TextTransitionWrapper.tsx';
@@ -40,7 +40,15 @@ interface CanvasSize {
  * canvas width (the canvas's own width before the layer is laid out): the text-render page's drawing
  * of the same clip, graphic layers included.
  */
-export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: number, shownWidth: number, followed?: TrackingDocument): string {
+export function titleMarkup(
+  clip: Clip,
+  frame: number,
+  canvas: CanvasSize,
+  fps: number,
+  shownWidth: number,
+  followed?: TrackingDocument,
+  measured?: ReadonlyMap<string, { readonly width: number; readonly height: number }>,
+): string {
   // A title that follows another clip moves with it (its transform, or the path tracked in it).
   const transformOf = (layer: Clip) =>
     followed ? trackedClipTransformAt(layer, followed, frame, (subject, at) => clipTransformAt(subject, at, { fps })) : clipTransformAt(layer, frame, { fps });
@@ -59,6 +67,8 @@ export function titleMarkup(clip: Clip, frame: number, canvas: CanvasSize, fps: 
           transform: transformOf(layer),
           // A title pinned to a tracked surface in perspective is warped onto it.
           ...(followed && trackedPerspective(layer, followed, frame) ? { perspectiveTransform: trackedPerspective(layer, followed, frame) } : {}),
+          // Once laid out, layers sized to the text (textures, glow and shadow margins) take its measured size.
+          ...(measured?.get(layer.id) ? { measuredSize: measured.get(layer.id) } : {}),
         }),
       ),
     )
@@ -105,9 +115,14 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   const stickers = stickerOverlaysAt(document, frame, Math.round(STICKER_LOOKAHEAD_SECONDS * fps));
   const layersRef = useRef<HTMLDivElement>(null);
   const shownWidth = useShownWidth(layersRef);
+  // The titles' text stacks as laid out, which the next drawing sizes their textures and margins by.
+  const [stackSizes, setStackSizes] = useState<ReadonlyMap<string, { readonly width: number; readonly height: number }>>(() => new Map());
   // What a title draws from its laid-out glyphs (perspective sides, GPU bevel and extrusion) follows each drawing.
   useLayoutEffect(() => {
-    if (layersRef.current) finishCardLayout(layersRef.current);
+    if (!layersRef.current) return;
+    finishCardLayout(layersRef.current);
+    const sizes = measureTextStacks(layersRef.current);
+    if (JSON.stringify([...sizes]) !== JSON.stringify([...stackSizes])) setStackSizes(sizes);
   });
   const liveDrag = (clipId: string) => ({ [LIVE_DRAG_ATTRIBUTE]: clipId });
   // The in and out transitions of the titles, which the page draws over each title it shows.
@@ -176,7 +191,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
           <div
             className="page-text-transition page-title-card"
             data-clip-id={clip.id}
-            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document) }}
+            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document, stackSizes) }}
           />
         );
         const movie = props.cardMovieOf?.(clip) ?? card?.src;
