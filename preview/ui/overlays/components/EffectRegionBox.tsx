@@ -42,10 +42,13 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
     // The picture's size on screen, unrotated: its layout box before the rotation is applied.
     const width = element.offsetWidth || 1;
     const height = element.offsetHeight || 1;
+    const regionAt = (event: PointerEvent): EffectRegion => {
+      const turned = unrotate(event.clientX - clientX, event.clientY - clientY, picture.rotation);
+      return dragRegion(start, handle, { x: (turned.dx / width) * 100, y: (turned.dy / height) * 100 }, target.limits);
+    };
     const onMove = (move: PointerEvent) => {
       if (move.pointerId !== pointerId) return;
-      const turned = unrotate(move.clientX - clientX, move.clientY - clientY, picture.rotation);
-      const next = dragRegion(start, handle, { x: (turned.dx / width) * 100, y: (turned.dy / height) * 100 }, target.limits);
+      const next = regionAt(move);
       pending.current = next;
       setLive(next);
       frameRequest.current ??= requestAnimationFrame(() => {
@@ -60,6 +63,8 @@ export function EffectRegionBox({ target, picture, onChange }: EffectRegionBoxPr
       window.removeEventListener('pointercancel', onUp);
       if (frameRequest.current !== undefined) cancelAnimationFrame(frameRequest.current);
       frameRequest.current = undefined;
+      // The release point ends the drag, even when the last moves before it were merged away.
+      if (up.type === 'pointerup' && pending.current) pending.current = regionAt(up);
       if (pending.current) send(pending.current);
       pending.current = undefined;
       setLive(undefined);
