@@ -1,8 +1,8 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage, type Area } from './editorTest';
+import { writeMovingPatch } from './movingPatch';
 import { grabScreenArea } from './screenGrab';
 import { chooseMenuItem } from './nativeMenu';
 import { clickShown, realPointer, shownCentre } from './timelinePage';
@@ -20,27 +20,7 @@ const app = editorTest('korvel-app-effect-region-');
 function writeRegionProject(home: string): string {
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const movie = join(home, 'swinging-patch.mp4');
-  const made = spawnSync('ffmpeg', [
-    '-v',
-    'error',
-    '-y',
-    '-f',
-    'lavfi',
-    '-i',
-    'color=c=0x404040:s=320x180:r=30:d=90',
-    '-f',
-    'lavfi',
-    '-i',
-    'color=c=gray:s=60x45:r=30:d=90,noise=alls=90:allf=u,boxblur=1',
-    '-filter_complex',
-    "[1:v]format=gray,format=yuv420p,loop=loop=-1:size=1:start=0[p];[0:v][p]overlay=x='50+75*sin(t/3)':y=67:shortest=1,format=yuv420p",
-    '-c:v',
-    'libx264',
-    '-preset',
-    'ultrafast',
-    movie,
-  ]);
-  expect(made.status, made.stderr?.toString()).toBe(0);
+  writeMovingPatch(movie, { size: '320x180', patch: '60x45', seconds: 90, x: '50+75*sin(t/3)', y: '67' });
   const projectPath = join(home, 'Projects', 'region.kvcut');
   const asset = {
     id: 'asset_patch',

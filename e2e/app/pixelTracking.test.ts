@@ -1,8 +1,8 @@
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
+import { writeMovingPatch } from './movingPatch';
 import { redBox, rgbOf, type Rect } from './screenPixels';
 import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
@@ -20,27 +20,7 @@ function writeTrackingProject(home: string, textTracking?: Record<string, unknow
   const frames = seconds * 30;
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const movie = join(home, 'moving-patch.mp4');
-  const made = spawnSync('ffmpeg', [
-    '-v',
-    'error',
-    '-y',
-    '-f',
-    'lavfi',
-    '-i',
-    `color=c=0x404040:s=640x360:r=30:d=${seconds}`,
-    '-f',
-    'lavfi',
-    '-i',
-    `color=c=gray:s=120x90:r=30:d=${seconds},noise=alls=90:allf=u,boxblur=1`,
-    '-filter_complex',
-    "[1:v]format=gray,format=yuv420p,loop=loop=-1:size=1:start=0[p];[0:v][p]overlay=x='100+60*t':y='120+20*t':shortest=1,format=yuv420p",
-    '-c:v',
-    'libx264',
-    '-preset',
-    'veryfast',
-    movie,
-  ]);
-  expect(made.status, made.stderr?.toString()).toBe(0);
+  writeMovingPatch(movie, { size: '640x360', patch: '120x90', seconds, x: '100+60*t', y: '120+20*t' });
   const projectPath = join(home, 'Projects', 'tracked.kvcut');
   const project = {
     id: 'project_tracked',
