@@ -7,8 +7,8 @@ import { inPage } from './webdriver.mjs';
 
 // The timeline's wiring in the real editor window, as a new user would use it: Ctrl+E sends the
 // whole timeline to the render service and its card in 輸出 ends 完成; a media bin card dragged over
-// V1 shows where it would land and, cancelled with Escape, places nothing; a colour chosen in a
-// clip's menu shows on its block.
+// V1 shows where it would land and, cancelled with Escape, places nothing; let go over the new-track
+// zone it lands on the snapped frame; a colour chosen in a clip's menu shows on its block.
 
 const app = editorTest('korvel-timeline-wiring-');
 
@@ -132,6 +132,46 @@ it('a media bin card dragged over V1 shows where it would land, and Escape cance
   app.xdotool('mouseup', '1');
   const pictures = (await blocksWhen(editor, 'list.length === 4'))!.filter((block) => block.track === 'v1').sort((a, b) => a.start - b.start);
   expect(pictures[1]!.start).toBe(pictures[0]!.end);
+});
+
+it('a media bin card let go over the new-track zone just past a clip’s end starts the new track’s clip at that end', async () => {
+  const editor = await app.launch([writeProject(app.box.home, true)]);
+  await waitInPage(
+    editor,
+    `return document.querySelector('.media-bin .asset-card[data-asset-id="asset_wiring"]') !== null && document.querySelector('.timeline-panel .timeline-clip[data-clip-id="clip_wiring"]') !== null;`,
+  );
+  const move = await realPointer(app, editor);
+  const card = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.media-bin .asset-card[data-asset-id="asset_wiring"]').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+  );
+  const lane = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.timeline-panel .track-lane[data-track-id="v1"]').getBoundingClientRect(); return { x: box.left + box.width * 0.3, y: box.top + box.height / 2 };`,
+  );
+  move(card.x, card.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 10; step += 1) move(card.x + ((lane.x - card.x) * step) / 10, card.y + ((lane.y - card.y) * step) / 10);
+  // The zone opens while the card is dragged; aim a little past the clip's end, within snapping reach
+  // (8 px) but most of a frame beyond it, so an unsnapped drop would land a frame late.
+  const zone = await waitInPage<{ y: number; clipEnd: number; framePx: number } | null>(
+    editor,
+    `const lane = document.querySelector('.timeline-new-track-zone .track-lane');
+     const clip = document.querySelector('.timeline-panel .timeline-clip[data-clip-id="clip_wiring"]');
+     if (!lane || !clip) return null;
+     const box = lane.getBoundingClientRect();
+     return { y: box.top + box.height / 2, clipEnd: clip.getBoundingClientRect().right, framePx: box.width / Number(lane.dataset.canvasDurationFrames) };`,
+  );
+  const offset = Math.min(7, zone!.framePx * 0.7);
+  expect(offset / zone!.framePx, 'the aim must lie over half a frame past the end').toBeGreaterThan(0.5);
+  move(zone!.clipEnd + offset, zone!.y);
+  move(zone!.clipEnd + offset, zone!.y + 1);
+  expect(await waitInPage<string | null>(editor, `return document.querySelector('.timeline-new-track-zone-line')?.dataset.frame ?? null;`)).toBe('60');
+  await screenshot(editor, 'timeline-new-track-zone-snapped.png');
+  app.xdotool('mouseup', '1');
+  const blocks = await blocksWhen(editor, `list.some((block) => block.track !== 'v1' && block.track !== 'a1')`);
+  const placed = blocks!.find((block) => block.track !== 'v1' && block.track !== 'a1');
+  expect(placed?.start).toBe(60);
 });
 
 it('a colour chosen in a clip’s menu shows on its block', async () => {
