@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
@@ -113,5 +114,23 @@ describe('which overlays the monitor shows', () => {
     expect(box.getAttribute('title')).toBe('馬賽克：拖中間移動，拖邊或角改大小');
     expect(box.getAttribute('aria-label')).toBe('馬賽克的中心：拖中間移動，拖邊或角改大小');
     expect(mounted.container.querySelectorAll('.effect-region-handle')).toHaveLength(8);
+  });
+
+  it('ends a region drag where the pointer is released, even past its last move', async () => {
+    const onUpdateEffectRegion = vi.fn();
+    mounted = await mount(<PreviewOverlays {...props({ effectRegion: region, onUpdateEffectRegion })} />);
+    const picture = mounted.container.querySelector<HTMLElement>('.effect-region-picture')!;
+    Object.defineProperty(picture, 'offsetWidth', { value: 1000 });
+    Object.defineProperty(picture, 'offsetHeight', { value: 500 });
+    const box = mounted.container.querySelector('.effect-region-box')!;
+    const pointer = (type: string, target: EventTarget, clientX: number) =>
+      target.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, pointerId: 1, clientX, clientY: 0 }));
+    await act(async () => {
+      pointer('pointerdown', box, 0);
+      pointer('pointermove', window, 100);
+      pointer('pointerup', window, 200);
+    });
+    // 200 px of 1000 is 20 % of the picture: the centre moves by 0.4 of its −1..1 range.
+    expect(onUpdateEffectRegion).toHaveBeenLastCalledWith('pic', 'fx', { cx: 0.4, cy: 0, width: 40, height: 30 }, undefined);
   });
 });
