@@ -278,5 +278,6 @@ it('aligns a clip to a two-frame reference from the plug-in panel, adds a preset
     '色調測試',
     '統一',
   ]);
+  await inPage(editor, `document.querySelector('.applied-effects').scrollIntoView({ block: 'start' }); return true;`);
   await screenshot(editor, 'effect-panels.png');
 });
