@@ -7,6 +7,8 @@ import { normalizeProjectDocument } from '../../../project/ui/model/document';
 import type { PlaybackRequest, TransportAction } from './monitorModel';
 import { PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
+import { newTrack } from '../../../project/ui/model/tracks';
+import { TextTransitionWrapper, textTransitionUnits } from '../overlays';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -87,6 +89,36 @@ describe('preview monitor', () => {
     expect([section().dataset.playing, state.playhead]).toEqual(['false', 60]);
     await redraw({ playbackRequest: { id: 2, action: 'step', frameDelta: -5 } });
     expect(state.playhead).toBe(55);
+    await view.unmount();
+  });
+
+  it('restyles the titles’ transitions on every clock tick while playing, before anything draws again', async () => {
+    vi.useFakeTimers();
+    // A title fading in over its first 10 frames; its layer is drawn once, at frame 0, and never again.
+    const fading = {
+      id: 'a',
+      assetId: 'none',
+      trackId: 'v1',
+      timelineStartFrame: 0,
+      sourceInFrame: 0,
+      sourceOutFrame: 60,
+      text: '字',
+      transition: { type: 'dissolve', durationFrames: 10 },
+    };
+    const project = { id: 'p', fps: 30, tracks: [newTrack('v1')], clips: [fading], assets: [] };
+    const layer = (
+      <TextTransitionWrapper clipId="a" units={textTransitionUnits(project as never)} frame={0} canvasWidth={1920}>
+        字
+      </TextTransitionWrapper>
+    );
+    const { state, redraw, view } = await monitor({ project, viewerLayers: layer });
+    const wrapper = view.container.querySelector<HTMLElement>('[data-text-fade-clip="a"]')!;
+    expect(wrapper.style.opacity).toBe('0');
+    await redraw({ playbackRequest: { id: 1, action: 'play' } });
+    await act(async () => void vi.advanceTimersByTime(170));
+    // The playhead reached by the clock is the frame the wrapper shows, though its layer was not drawn again.
+    expect(state.playhead).toBeGreaterThan(0);
+    expect(Number(wrapper.style.opacity)).toBeCloseTo(Math.min(1, state.playhead / 10), 5);
     await view.unmount();
   });
 

@@ -37,6 +37,8 @@ import {
 } from './monitorModel';
 import { NativePictureContext } from './nativePicture';
 import { usePreviewMaximize } from './previewMaximize';
+import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
+import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
 import { NO_MEDIA_REPORT, useMonitorPlayback, type MonitorMediaReport, type MonitorPlaybackState } from './useMonitorPlayback';
 import { WorkspaceLayoutPopover } from './WorkspaceLayoutPopover';
@@ -278,7 +280,22 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     trace,
   });
 
-  const onFrameChange = source ? props.onSourceFrameChange : props.onPlayheadChange;
+  // The titles' transitions follow each clock tick directly: every text fade under the canvas is
+  // restyled for the frame reached, ahead of the layers being drawn again.
+  const textFadeUnits = useMemo(
+    () => (!source && Array.isArray((project as { clips?: unknown }).clips) ? textTransitionUnits(project as unknown as TransitionProject) : []),
+    [source, project],
+  );
+  const onPlayheadChange = props.onPlayheadChange;
+  const onProgramFrame = useCallback(
+    (value: number) => {
+      const canvas = canvasRef.current;
+      if (canvas && textFadeUnits.length > 0) applyTextTransitionStyles(canvas, textFadeUnits, value, canvas.clientWidth > 0 ? canvas.clientWidth : undefined);
+      onPlayheadChange(value);
+    },
+    [textFadeUnits, onPlayheadChange],
+  );
+  const onFrameChange = source ? props.onSourceFrameChange : onProgramFrame;
   const stageRef = useRef<PageMediaStageHandle>(null);
   const [mediaError, setMediaError] = useState<string | undefined>(undefined);
   const playback = useMonitorPlayback({
@@ -533,7 +550,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
               outputDeviceId={chosenOutputDevice(settings)}
               processedAudioFiles={processed.files}
               onClockFrame={(value) => {
-                if (!source && playback.playing) props.onPlayheadChange(value);
+                if (!source && playback.playing) onProgramFrame(value);
               }}
               onSourceFrame={(value) => {
                 if (source && playback.playing) props.onSourceFrameChange(value);
