@@ -173,6 +173,11 @@ export const timelineMenuActions: readonly ActionRecord[] = [
     run: (editor, args) => timelineMenuServices(editor).clipMenu.handleClipMenuSpeed(textArg(args, 'clipId') ?? '', numberArg(args, 'speed', 1)),
   }),
   editorAction({
+    id: 'clip_menu_speed_ramp',
+    label: '速度漸變',
+    run: (editor, args) => timelineMenuServices(editor).clipMenu.handleClipMenuSpeedRamp(textArg(args, 'clipId') ?? '', textArg(args, 'rampId') ?? ''),
+  }),
+  editorAction({
     id: 'clip_menu_toggle_disabled',
     label: '停用／啟用這段',
     run: (editor, args) => timelineMenuServices(editor).clipMenu.handleClipMenuToggleDisabled(textArg(args, 'clipId') ?? ''),

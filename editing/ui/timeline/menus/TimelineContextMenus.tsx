@@ -9,6 +9,7 @@ import { useDismiss } from '../panel/popups.tsx';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 import { useActionDispatcher } from '../../actions/dispatcher.tsx';
+import { QUICK_RAMPS } from '../ops/speedRamp.ts';
 import {
   clampMenuPosition,
   clipMenuGroups,
@@ -30,7 +31,16 @@ export interface TimelineContextMenusProps {
   readonly onClose: () => void;
 }
 
-const OFFERS = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true, screenshot: true, beatDetection: true, videoEnhance: true } as const;
+const OFFERS = {
+  detachAudio: true,
+  openInSource: true,
+  freezeFrame: true,
+  reveal: true,
+  screenshot: true,
+  beatDetection: true,
+  videoEnhance: true,
+  speedRamp: true,
+} as const;
 
 export function TimelineContextMenus({ session, menu, onClose }: TimelineContextMenusProps) {
   const { dispatch } = useActionDispatcher();
@@ -99,6 +109,17 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
                 onClick={() => run('clip_menu_speed', { clipId: item.clipId, speed: value })}
               >
                 {value}x
+              </button>
+            ))}
+          </div>
+        );
+      case 'ramp':
+        return (
+          <div key="ramp" className="timeline-context-row" role="group" aria-label="速度漸變">
+            <span className="timeline-context-row-title">速度漸變</span>
+            {QUICK_RAMPS.map((ramp) => (
+              <button key={ramp.id} type="button" role="menuitem" title={ramp.hint} onClick={() => run('clip_menu_speed_ramp', { clipId: item.clipId, rampId: ramp.id })}>
+                {ramp.label}
               </button>
             ))}
           </div>

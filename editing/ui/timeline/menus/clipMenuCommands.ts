@@ -1,11 +1,15 @@
-// The clip menu's own edits: speed presets for a clip and its link partners, disabling and enabling,
+// The clip menu's own edits: speed presets and ready speed ramps for a clip and its link partners, disabling and enabling,
 // and colour labels. Each commits through the timeline's commit step with the current selection.
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { changeClipsSpeed, editReasonMessage, linkedClipIds } from '../ops/index.ts';
 import type { Clip } from '../ops/types.ts';
+import { QUICK_RAMPS, rampClipWithPreset } from '../ops/speedRamp.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 
 export interface ClipMenuCommands {
   handleClipMenuSpeed(clipId: string, speed: number): void;
+  /** Bakes a ready speed ramp into the clip and its linked partners; the clip alone is selected after. */
+  handleClipMenuSpeedRamp(clipId: string, rampId: string): void;
   handleClipMenuToggleDisabled(clipId: string): void;
   handleClipMenuColor(clipId: string, color: string | null): void;
 }
@@ -38,6 +42,23 @@ export function createClipMenuCommands(session: EditorSession): ClipMenuCommands
         return;
       }
       if (commitKeepingSelection(result.clips)) context.report('success', message);
+    },
+    handleClipMenuSpeedRamp(clipId, rampId) {
+      const ramp = QUICK_RAMPS.find((entry) => entry.id === rampId);
+      const result = rampClipWithPreset(editor.document.clips, clipId, rampId);
+      if (!result.ok) {
+        context.refuse(result.reason ?? '這段不能做速度漸變。');
+        return;
+      }
+      const fps = Math.max(1, editor.document.fps);
+      const change = result.deltaFrames >= 0 ? '變長' : '變短';
+      const seconds = (Math.abs(result.deltaFrames) / fps).toFixed(2);
+      if (timeline.commitTimelineClips(result.clips, clipId, [clipId])) {
+        context.report(
+          'success',
+          `${ramp?.label ?? ''}：切成 ${result.segmentCount} 段，${change} ${seconds}秒，後面的片段已經一起移動；不滿意按 ${shortcutText('⌘Z')}。`,
+        );
+      }
     },
     handleClipMenuToggleDisabled(clipId) {
       const clip = editor.document.clips.find((entry) => entry.id === clipId);

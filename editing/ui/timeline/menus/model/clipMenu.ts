@@ -39,6 +39,7 @@ export interface MenuItem {
 export type ClipMenuEntry =
   | MenuItem
   | { readonly kind: 'speed'; readonly clipId: string; readonly active: number | undefined }
+  | { readonly kind: 'ramp'; readonly clipId: string }
   | { readonly kind: 'colors'; readonly clipId: string; readonly active: string | undefined }
   | { readonly kind: 'reveal'; readonly clipId: string; readonly path: string };
 
@@ -53,6 +54,8 @@ export interface ClipMenuOffers {
   /** The beat detection and video enhance dialogs. */
   readonly beatDetection?: boolean;
   readonly videoEnhance?: boolean;
+  /** The ready speed ramps row. */
+  readonly speedRamp?: boolean;
 }
 
 export interface ClipMenuInput {
@@ -107,6 +110,7 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
 
   const clipGroup: ClipMenuEntry[] = [];
   if (type === 'video' || type === 'audio') clipGroup.push({ kind: 'speed', clipId: clip.id, active: clipSpeed(clip) });
+  if (offers.speedRamp && (type === 'video' || type === 'audio')) clipGroup.push({ kind: 'ramp', clipId: clip.id });
   clipGroup.push(item('disable', clip.disabled === true ? '啟用片段' : '停用片段', '預覽與輸出跳過', 'clip_menu_toggle_disabled', { clipId: clip.id }));
   if (offers.openInSource && (type === 'video' || type === 'image' || type === 'audio')) {
     clipGroup.push(item('source', '在 Source 打開', 'In／Out＝這段', 'open_clip_in_source', { clipId: clip.id, frame }));
