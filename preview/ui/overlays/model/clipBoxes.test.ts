@@ -32,7 +32,7 @@ describe('clip boxes and picking', () => {
       backgroundBox: { enabled: true, paddingX: 40, paddingY: 20 },
       callout: { enabled: true, shape: 'speech', frame: { cornerRadius: 20 } },
     };
-    const title = clip('t', 'v2', '', { text: '字幕', textStyle: framed });
+    const title = clip('t', 'v2', '', { text: '字幕', textStyle: framed as unknown as Clip['textStyle'] });
     const layout = measureTextBox(normalizeTextStyle(withRendererDefaults(framed)) as unknown as LayoutStyle, { canvas, text: '字幕' });
     const box = clipBox(title, undefined, { ...DEFAULT_TRANSFORM, scale: 2 }, canvas);
     expect(box.width).toBeCloseTo(layout.width * 2, 6);
@@ -40,7 +40,7 @@ describe('clip boxes and picking', () => {
     expect(box.width).toBeGreaterThan(2 * 100 * 2);
     const long = clip('t', 'v2', '', {
       text: '字'.repeat(40),
-      textStyle: { fontSize: 100, lineHeight: 1, captionLayout: { enabled: true, maxLines: 3, widthPercent: 50 } },
+      textStyle: { fontSize: 100, lineHeight: 1, captionLayout: { enabled: true, maxLines: 2, widthPercent: 50 } } as unknown as Clip['textStyle'],
     });
     expect(clipBox(long, undefined, DEFAULT_TRANSFORM, canvas).height).toBeGreaterThan(100);
   });
