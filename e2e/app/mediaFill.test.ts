@@ -12,7 +12,7 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 const app = editorTest('korvel-app-media-fill-');
 
-function writeFillProject(home: string): string {
+function writeFillProject(home: string, matte: Record<string, unknown> = { kind: 'text' }): string {
   mkdirSync(join(home, 'Projects'), { recursive: true });
   const green = join(home, 'green.png');
   const made = spawnSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x20e040:s=320x180:d=1', '-frames:v', '1', green]);
@@ -44,7 +44,7 @@ function writeFillProject(home: string): string {
           color: '#ffffff',
           xPercent: 50,
           yPercent: 50,
-          mediaFill: { enabled: true, assetId: 'asset_green', matte: { kind: 'text' } },
+          mediaFill: { enabled: true, assetId: 'asset_green', matte },
         },
       },
     ],
@@ -74,12 +74,14 @@ async function fillPixels(editor: EditorSession, area: Rect): Promise<{ green: n
 
 it('shows the picture of a filled title through its letters, until the fill is switched off', { timeout: 240_000 }, async () => {
   const editor = await app.launch([writeFillProject(app.box.home)]);
-  await waitInPage(
-    editor,
-    `return document.querySelector('section.program-monitor .text-media-matte-layer[data-media-matte="alpha-text-normal"]')?.style.opacity === '1';`,
-    [],
-    60_000,
-  );
+  expect(
+    await waitInPage<boolean>(
+      editor,
+      `return document.querySelector('section.program-monitor .text-media-matte-layer[data-media-matte="alpha-text-normal"]')?.style.opacity === '1';`,
+      [],
+      60_000,
+    ),
+  ).toBe(true);
   const canvas = await inPage<Rect>(editor, CANVAS_RECT);
   let shown = await fillPixels(editor, canvas);
   for (let attempt = 0; attempt < 20 && shown.green < 500; attempt += 1) {
@@ -106,4 +108,56 @@ it('shows the picture of a filled title through its letters, until the fill is s
   await new Promise((done) => setTimeout(done, 500));
   await screenshot(editor, 'media-fill-off.png');
   expect((await fillPixels(editor, canvas)).green).toBeLessThan(50);
+});
+
+it('edits the pen matte of the selected filled title on the monitor: a dragged point is one edit', { timeout: 240_000 }, async () => {
+  const points = [
+    { id: 'pen_1', xPercent: 18, yPercent: 28 },
+    { id: 'pen_2', xPercent: 76, yPercent: 18 },
+    { id: 'pen_3', xPercent: 84, yPercent: 72 },
+    { id: 'pen_4', xPercent: 30, yPercent: 84 },
+  ];
+  const editor = await app.launch([writeFillProject(app.box.home, { kind: 'pen', closed: true, points })]);
+  // The closed path lets the picture through.
+  expect(
+    await waitInPage<boolean>(
+      editor,
+      `return document.querySelector('section.program-monitor .text-media-matte-layer[data-media-matte="alpha-pen-normal"]')?.style.opacity === '1';`,
+      [],
+      60_000,
+    ),
+  ).toBe(true);
+  const move = await realPointer(app, editor);
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_title"]');
+  const PEN = 'section.program-monitor .pen-matte-monitor svg[aria-label="鋼筆遮罩，共 4 個節點"]';
+  const first = `${PEN} circle[aria-label="遮罩節點 1"]`;
+  const cx = () => inPage<number>(editor, `return Number(document.querySelector(${JSON.stringify(first)}).getAttribute('cx'));`);
+  const point = await waitInPage<{ x: number; y: number } | null>(
+    editor,
+    `const el = document.querySelector(${JSON.stringify(first)}); if (!el) return null; const r = el.getBoundingClientRect(); return r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;`,
+  );
+  const before = await cx();
+  const width = await inPage<number>(editor, `return document.querySelector(${JSON.stringify(PEN)}).getBoundingClientRect().width;`);
+  move(point!.x, point!.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) move(point!.x + step * 5, point!.y);
+  app.xdotool('mouseup', '1');
+  await screenshot(editor, 'media-fill-pen-edit.png');
+  const after = await waitInPage<number | null>(
+    editor,
+    `const x = Number(document.querySelector(${JSON.stringify(first)})?.getAttribute('cx')); return x - args[0] > 5 ? x : null;`,
+    [before],
+  );
+  // 40 screen pixels to the right, in percent of the box.
+  expect(after! - before).toBeCloseTo((40 / width) * 100, 0);
+  // The move is one edit: one undo puts the point back.
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+z');
+  expect(
+    await waitInPage<number | null>(
+      editor,
+      `const x = Number(document.querySelector(${JSON.stringify(first)})?.getAttribute('cx')); return Math.abs(x - args[0]) < 0.01 ? x : null;`,
+      [before],
+    ),
+  ).not.toBeNull();
 });

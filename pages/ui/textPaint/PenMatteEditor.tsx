@@ -94,7 +94,7 @@ export function PenMatteEditor({ source, onChange, disabled = false }: PenMatteE
   return (
     <svg
       ref={svg}
-      className="pen-matte-editor-overlay"
+      className={closed ? 'pen-matte-editor-overlay is-closed' : 'pen-matte-editor-overlay'}
       viewBox="0 0 100 100"
       preserveAspectRatio="none"
       role="group"
