@@ -16,6 +16,7 @@ import { InspectorSectionStack } from './InspectorSectionStack.tsx';
 import { KeyframeRangeControl } from './KeyframeRangeControl.tsx';
 import { MotionSection } from './MotionSection.tsx';
 import { BlendModeControl } from './BlendModeControl.tsx';
+import { BatchAdjustPanel } from './BatchAdjustPanel.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -113,6 +114,17 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
         ) : null}
       </header>
       {selectionCount > 1 ? <p className="inspector-note">已選取 {selectionCount} 個片段</p> : null}
+      {selectionCount > 1 ? (
+        <BatchAdjustPanel
+          project={document}
+          clips={selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id))}
+          onCommit={(adjusted, mergeKey) => {
+            const byId = new Map(adjusted.map((entry) => [entry.id, entry]));
+            const clips = session.state.document.clips.map((candidate) => byId.get(candidate.id) ?? candidate);
+            session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds, { coalesceKey: mergeKey });
+          }}
+        />
+      ) : null}
       {stackClip ? (
         <InspectorSectionStack
           clip={clip}

@@ -1,0 +1,76 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, expect, it } from 'vitest';
+import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount';
+import { createNewProject } from '../../../../../project/ui/model/document';
+import { newTrack } from '../../../../../project/ui/model/tracks';
+import { createEditorSession } from '../../../editor/editorSession';
+import { fixtureVideo, videoClip } from '../../../timeline/commands/commandFixture';
+import { ClipInspector } from './ClipInspector';
+
+let mounted: Mounted | undefined;
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+
+const at = (x: number) => ({ transform: { scale: 1, xPercent: x, yPercent: 0, rotation: 0, opacity: 1 } });
+
+function session(clips = [videoClip('a', 0, 50, at(-20)), videoClip('b', 50, 50, at(30))]) {
+  const document = { ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map((id) => newTrack(id)), assets: [fixtureVideo], clips };
+  return createEditorSession(document, { now: () => 1, later: (task) => task() });
+}
+
+// Sets an input's value the way typing does, so React hears it.
+async function type(input: HTMLInputElement, value: string, event = 'input'): Promise<void> {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  await act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event(event, { bubbles: true }));
+  });
+}
+
+const xs = (editor: ReturnType<typeof session>) => editor.state.document.clips.map((clip) => clip.transform?.xPercent);
+
+it('a slider past the clip acts on its last frame and a drag is one undo step', async () => {
+  const editor = session();
+  editor.timeline.context.setSelection('a', ['a']);
+  editor.state.playheadFrame = 70;
+  mounted = await mount(<ClipInspector session={editor} />);
+  const scale = mounted.container.querySelector<HTMLInputElement>('.keyframe-control[data-property="scale"] input[type="range"]')!;
+  const diamond = mounted.container.querySelector<HTMLButtonElement>('.keyframe-control[data-property="rotation"] .keyframe-diamond')!;
+  await act(async () => diamond.click());
+  expect(editor.state.document.clips[0].motion?.map((key) => [key.frameOffset, key.transform])).toEqual([[49, { rotation: 0 }]]);
+  await type(scale, '1.5');
+  await type(scale, '2');
+  expect(editor.state.document.clips[0].transform?.scale).toBe(2);
+  await act(async () => editor.timeline.handleUndo());
+  expect(editor.state.document.clips[0].transform?.scale).toBe(1);
+  expect(editor.state.document.clips[0].motion).toHaveLength(1);
+});
+
+it('batch moves are relative to the selection, return when moved back, and an undo re-bases the panel', async () => {
+  const editor = session();
+  editor.timeline.context.setSelection('a', ['a', 'b']);
+  mounted = await mount(<ClipInspector session={editor} />);
+  expect(mounted.container.querySelector('.batch-adjust')?.textContent).toContain('2 個畫面');
+  const moveX = () => mounted!.container.querySelector<HTMLInputElement>('.batch-adjust input[aria-label="左右移動"]')!;
+  await type(moveX(), '10');
+  expect(xs(editor)).toEqual([-10, 40]);
+  await type(moveX(), '0');
+  expect(xs(editor)).toEqual([-20, 30]);
+  await type(moveX(), '15');
+  expect(xs(editor)).toEqual([-5, 45]);
+  await act(async () => editor.timeline.handleUndo());
+  expect(xs(editor)).toEqual([-20, 30]);
+  expect(moveX().value).toBe('0');
+  // A fresh move counts from the restored clips.
+  await type(moveX(), '5');
+  expect(xs(editor)).toEqual([-15, 35]);
+
+  // A typed number beyond the slider moves that far; a negative one stops at the minimum.
+  const field = mounted.container.querySelectorAll<HTMLInputElement>('.batch-adjust .batch-range input[type="text"]')[0];
+  await type(field, '-250');
+  await act(async () => field.dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
+  expect(xs(editor)).toEqual([-120, -70]);
+});
