@@ -61,7 +61,19 @@ function writeBoxProject(home: string): string {
         audioStreams: 1,
       },
     ],
-    clips: [{ id: 'clip_box', assetId: 'asset_box', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'box' }],
+    clips: [
+      { id: 'clip_box', assetId: 'asset_box', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'box' },
+      {
+        id: 'clip_box2',
+        assetId: 'asset_box',
+        trackId: 'v1',
+        timelineStartFrame: 60,
+        sourceInFrame: 0,
+        sourceOutFrame: 60,
+        label: 'box2',
+        transform: { scale: 1, xPercent: 30, yPercent: 0, rotation: 0, opacity: 1 },
+      },
+    ],
     markers: [],
   };
   writeFileSync(projectPath, JSON.stringify(project));
@@ -154,4 +166,25 @@ it('drags a clip larger from the inspector, undoes it, and keys its motion', { t
   ]);
   await shownCentre(editor, '.motion-curve-graph');
   writeFileSync(join(SCREENSHOT_DIR, 'clip-inspector-motion.png'), await editor.screenshot());
+
+  // Both clips selected: "一起調整" moves each by 10 from where it was, which the inspector of each shows.
+  await click('.timeline-clip[data-clip-id="clip_box2"]');
+  app.xdotool('keydown', 'shift');
+  await click('.timeline-clip[data-clip-id="clip_box"]');
+  app.xdotool('keyup', 'shift');
+  await waitInPage(editor, `return ${ROOT}.dataset.selectedClips === '2';`);
+  expect(await waitInPage<string>(editor, `return document.querySelector('.batch-adjust header span')?.textContent ?? null;`)).toBe('2 個畫面');
+  const field = await shownCentre(editor, '.batch-adjust .batch-range input[type="text"]');
+  move(field.x, field.y);
+  app.xdotool('click', '--repeat', '3', '1');
+  app.xdotool('type', '10');
+  app.xdotool('key', 'Return');
+  writeFileSync(join(SCREENSHOT_DIR, 'clip-inspector-batch.png'), await editor.screenshot());
+  const xOf = async (clipId: string) => {
+    await click(`.timeline-clip[data-clip-id="${clipId}"]`);
+    await waitInPage(editor, `return ${ROOT}.dataset.selectedClips === '1' && document.querySelector('.clip-inspector')?.dataset.clipId === '${clipId}';`);
+    return inPage<string>(editor, `return document.querySelector('${CONTROL('xPercent')} input[type="number"]').value;`);
+  };
+  expect(await xOf('clip_box2')).toBe('40');
+  expect(await xOf('clip_box')).toBe('10');
 });

@@ -1,5 +1,6 @@
 // The inspector's section stack for a picture clip: which sections exist, which the clip uses, and the
 // add menu's groups for a search.
+import { videoAssetHasAudio, type Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 
 export type SectionCategory = 'basic' | 'adjust' | 'tracking' | 'mask' | 'audio' | 'plugin';
@@ -13,7 +14,7 @@ export const CATEGORY_LABELS: readonly { readonly category: SectionCategory; rea
   { category: 'plugin', label: '外掛' },
 ];
 
-export type StackSectionId = 'transform' | 'motion';
+export type StackSectionId = 'transform' | 'motion' | 'embedded-audio';
 
 export interface StackSection {
   readonly id: StackSectionId;
@@ -25,11 +26,35 @@ export interface StackSection {
 }
 
 /** The clip's sections in stack order. */
-export function stackSections(clip: Clip): readonly StackSection[] {
-  return [
+export function stackSections(clip: Clip, asset: Asset | undefined): readonly StackSection[] {
+  const sections: StackSection[] = [
     { id: 'transform', title: '變形', category: 'basic', description: '', alwaysShown: true, active: true },
     { id: 'motion', title: '動作', category: 'basic', description: '關鍵點動畫、慢慢推近', alwaysShown: false, active: (clip.motion ?? []).length > 0 },
   ];
+  if (videoAssetHasAudio(asset) && clip.audioDetached !== true) {
+    sections.push({
+      id: 'embedded-audio',
+      title: '聲音',
+      category: 'audio',
+      description: '影片自己的聲音：音量、淡入淡出、降噪',
+      alwaysShown: false,
+      active: soundTouched(clip),
+    });
+  }
+  return sections;
+}
+
+/** Whether the clip's sound differs from the defaults: volume, pan, a fade, any effect, or audio keyframes. */
+export function soundTouched(clip: Clip): boolean {
+  const audio = clip.audio !== null && typeof clip.audio === 'object' ? (clip.audio as { readonly [key: string]: unknown }) : {};
+  const set = (key: string) => typeof audio[key] === 'number' && audio[key] !== 0;
+  const changed =
+    (typeof audio.volume === 'number' && audio.volume !== 1) ||
+    (typeof audio.pan === 'number' && audio.pan !== 0) ||
+    set('fadeInFrames') ||
+    set('fadeOutFrames') ||
+    (Array.isArray(audio.effects) && audio.effects.length > 0);
+  return changed || (clip.motion ?? []).some((keyframe) => keyframe.audio !== undefined);
 }
 
 /** The add menu: sections that can be hidden, under their category in category order, filtered by the query. */

@@ -74,3 +74,55 @@ it('batch moves are relative to the selection, return when moved back, and an un
   await act(async () => field.dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
   expect(xs(editor)).toEqual([-120, -70]);
 });
+
+it('a video with sound shows 聲音 at once, one without has no entry for it, and an unpinned one waits for a change', async () => {
+  localStorage.clear();
+  const withSound = { ...fixtureVideo, id: 'asset_s', audioStreams: 1 };
+  const document = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo, withSound],
+    clips: [videoClip('mute', 0, 50), videoClip('loud', 50, 50, { assetId: 'asset_s' })],
+  };
+  const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+  const sections = () => [...mounted!.container.querySelectorAll<HTMLElement>('.inspector-stack > [data-section-id]')].map((entry) => entry.dataset.sectionId);
+  const openMenu = async () => {
+    await act(async () => mounted!.container.querySelector<HTMLButtonElement>('.inspector-add-row button')!.click());
+    return [...mounted!.container.querySelectorAll('.inspector-add-item strong')].map((entry) => entry.textContent);
+  };
+  editor.timeline.context.setSelection('mute', ['mute']);
+  mounted = await mount(<ClipInspector session={editor} />);
+  expect(sections()).toEqual(['transform']);
+  expect(await openMenu()).toEqual(['動作']);
+
+  await act(async () => editor.timeline.context.setSelection('loud', ['loud']));
+  expect(sections()).toEqual(['transform', 'embedded-audio']);
+  await openMenu();
+  const pin = [...mounted.container.querySelectorAll<HTMLButtonElement>('.inspector-add-item button[aria-pressed]')].find((button) => button.textContent === '已釘選')!;
+  await act(async () => pin.click());
+  expect(JSON.parse(localStorage.getItem('korvel.inspectorPinnedSections.v1')!)).toEqual({ video: [] });
+
+  // Drawn again from storage: hidden until the volume changes, then shown while the clip stays selected.
+  await mounted.unmount();
+  mounted = await mount(<ClipInspector session={editor} />);
+  expect(sections()).toEqual(['transform']);
+  const volume = () => mounted!.container.querySelector<HTMLInputElement>('.audio-section input[aria-label="音量數值"]')!;
+  await act(async () =>
+    editor.timeline.context.commitTimelineClips(
+      editor.state.document.clips.map((clip) => (clip.id === 'loud' ? { ...clip, audio: { volume: 0.5, pan: 0 } } : clip)),
+      'loud',
+      ['loud'],
+    ),
+  );
+  expect(sections()).toEqual(['transform', 'embedded-audio']);
+  await type(volume(), '1');
+  expect(sections()).toEqual(['transform', 'embedded-audio']);
+
+  // Noise reduction switched on comes back on at 45 after another clip was selected.
+  const noise = () => mounted!.container.querySelector<HTMLInputElement>('input[aria-label="啟用去除底噪"]')!;
+  await act(async () => noise().click());
+  await act(async () => editor.timeline.context.setSelection('mute', ['mute']));
+  await act(async () => editor.timeline.context.setSelection('loud', ['loud']));
+  expect(noise().checked).toBe(true);
+  expect(mounted.container.querySelector<HTMLInputElement>('input[aria-label="降噪強度滑桿"]')?.value).toBe('45');
+});

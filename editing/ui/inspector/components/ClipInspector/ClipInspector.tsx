@@ -17,6 +17,8 @@ import { KeyframeRangeControl } from './KeyframeRangeControl.tsx';
 import { MotionSection } from './MotionSection.tsx';
 import { BlendModeControl } from './BlendModeControl.tsx';
 import { BatchAdjustPanel } from './BatchAdjustPanel.tsx';
+import { AudioSection } from './AudioSection.tsx';
+import { applyAudioSettingsToClips, isAudioClip } from '../../model/clipAudio.ts';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -60,6 +62,19 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
   }
   const navigate = (offset: number) => session.transport.handleTimelinePlayheadChange(clip.timelineStartFrame + offset);
   const stackClip = selectionCount === 1 && isSectionStackClip(document, clip);
+  const selectedClips = playheadTarget || selectedIds.length === 0 ? [clip] : selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id));
+  const audioClips = selectedClips.filter((candidate) => isAudioClip(document, candidate));
+  const primaryIsAudio = isAudioClip(document, clip);
+  // One patch of sound settings over the selected sound clips, as one undo step.
+  const updateAudio = (clipIds: readonly string[], patch: { readonly [key: string]: unknown }) => {
+    const clips = applyAudioSettingsToClips(session.state.document.clips, clipIds, patch);
+    session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds, {
+      coalesceKey: `inspector-audio:${clipIds.join(',')}:${Object.keys(patch).join(',')}`,
+    });
+  };
+  const audioSection = (target: Clip, batchClips: readonly Clip[]) => (
+    <AudioSection clip={target} fps={fps} audioClips={batchClips} onUpdateClip={(next) => commit(() => next, `inspector-audio:${next.id}`)} onUpdateAudio={updateAudio} />
+  );
 
   const transformSection = (
     <details className="inspector-section transform-section" open>
@@ -117,7 +132,7 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
       {selectionCount > 1 ? (
         <BatchAdjustPanel
           project={document}
-          clips={selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id))}
+          clips={selectedClips}
           onCommit={(adjusted, mergeKey) => {
             const byId = new Map(adjusted.map((entry) => [entry.id, entry]));
             const clips = session.state.document.clips.map((candidate) => byId.get(candidate.id) ?? candidate);
@@ -132,9 +147,12 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
           sections={{
             transform: transformSection,
             motion: <MotionSection clip={clip} frame={frame} length={length} formatTime={formatTime} onUpdateClip={(next) => commit(() => next)} />,
+            'embedded-audio': audioSection(clip, selectionCount > 1 ? audioClips : [clip]),
           }}
         />
       ) : null}
+      {selectionCount > 1 && !primaryIsAudio && audioClips.length > 0 ? audioSection(audioClips[0], audioClips) : null}
+      {!stackClip && primaryIsAudio && typeof clip.text !== 'string' ? audioSection(clip, selectionCount > 1 ? audioClips : [clip]) : null}
       {children}
       <details className="inspector-section basic-section" open>
         <summary>

@@ -25,7 +25,7 @@ export function InspectorSectionStack({ clip, asset, sections }: InspectorSectio
     if (pins.kind !== kind) setPins({ kind, ids: readPinnedSections(pageStorage(), kind) });
   }, [kind, pins.kind]);
 
-  const entries = stackSections(clip);
+  const entries = stackSections(clip, asset);
   const revealedIds = revealed.clipId === clip.id ? revealed.ids : new Set<string>();
   const activeIds = entries.filter((entry) => entry.active).map((entry) => entry.id);
   // A section that was in use while this clip stayed primary stays in sight until the selection moves.

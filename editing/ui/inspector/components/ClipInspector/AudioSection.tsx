@@ -1,0 +1,141 @@
+// The inspector's sound section: volume, pan, fades, channel mode and speech noise reduction, for one
+// clip (an audio clip or a video's own sound) or for several selected sound clips at once.
+import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { setClipFade } from '../../../../../project/ui/model/audioLevels.ts';
+import { audioSettingsOf, CHANNEL_MODES, fadeMaxSeconds, noiseReductionEffects, noiseReductionOf, sharedChannelMode } from '../../model/clipAudio.ts';
+
+export interface AudioSectionProps {
+  readonly clip: Clip;
+  readonly fps: number;
+  /** The selected sound clips; more than one puts the section in batch mode. */
+  readonly audioClips: readonly Clip[];
+  readonly onUpdateClip: (clip: Clip) => void;
+  readonly onUpdateAudio: (clipIds: readonly string[], patch: { readonly [key: string]: unknown }) => void;
+}
+
+const valueText = (value: number) => (Number.isInteger(value) ? String(value) : value.toFixed(2));
+
+function AudioRange(props: {
+  readonly label: string;
+  readonly value: number;
+  readonly min: number;
+  readonly max: number;
+  readonly step: number;
+  readonly reset?: number;
+  readonly onValue: (value: number) => void;
+}) {
+  const { label, value, min, max, step, reset, onValue } = props;
+  const fieldLabel = reset === undefined ? `${label}數值` : `${label}數值；雙擊恢復預設值 ${valueText(reset)}`;
+  const write = (text: string) => {
+    const number = Number(text);
+    if (text.trim() !== '' && Number.isFinite(number)) onValue(number);
+  };
+  return (
+    <div className="batch-range audio-range">
+      <span>{label}</span>
+      <input type="range" aria-label={`${label}滑桿`} min={min} max={max} step={step} value={value} onChange={(event) => write(event.currentTarget.value)} />
+      <input
+        type="number"
+        aria-label={fieldLabel}
+        title={fieldLabel}
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        onChange={(event) => write(event.currentTarget.value)}
+        onDoubleClick={() => reset !== undefined && onValue(reset)}
+      />
+    </div>
+  );
+}
+
+export function AudioSection({ clip, fps, audioClips, onUpdateClip, onUpdateAudio }: AudioSectionProps) {
+  const batch = audioClips.length > 1;
+  const settings = audioSettingsOf(clip);
+  const rate = Math.max(1, fps);
+  const patch = (change: { readonly [key: string]: unknown }) => {
+    if (batch)
+      onUpdateAudio(
+        audioClips.map((entry) => entry.id),
+        change,
+      );
+    else onUpdateClip({ ...clip, audio: { ...settings, ...change } });
+  };
+  const channelMode = batch ? sharedChannelMode(audioClips) : sharedChannelMode([clip]);
+  const noise = noiseReductionOf(clip);
+  const fadeMax = fadeMaxSeconds(clip, rate);
+  const fadeSeconds = (key: string) => Math.round(((typeof settings[key] === 'number' ? (settings[key] as number) : 0) / rate) * 100) / 100;
+  return (
+    <div className="audio-section">
+      <h4>音訊</h4>
+      {batch ? <p className="inspector-note">批次調整 {audioClips.length} 個聲音片段</p> : null}
+      <AudioRange label="音量" value={Number(settings.volume)} min={0} max={2} step={0.05} onValue={(volume) => patch({ volume })} />
+      <AudioRange label="左右聲道" value={Number(settings.pan)} min={-1} max={1} step={0.05} onValue={(pan) => patch({ pan })} />
+      {batch ? null : (
+        <>
+          <AudioRange
+            label="淡入（秒）"
+            value={fadeSeconds('fadeInFrames')}
+            min={0}
+            max={fadeMax}
+            step={0.1}
+            reset={0}
+            onValue={(seconds) => onUpdateClip(setClipFade(clip, 'in', seconds * rate))}
+          />
+          <AudioRange
+            label="淡出（秒）"
+            value={fadeSeconds('fadeOutFrames')}
+            min={0}
+            max={fadeMax}
+            step={0.1}
+            reset={0}
+            onValue={(seconds) => onUpdateClip(setClipFade(clip, 'out', seconds * rate))}
+          />
+        </>
+      )}
+      <label className="inspector-field">
+        聲道填軌
+        <select
+          value={channelMode}
+          onChange={(event) => {
+            const select = event.currentTarget;
+            patch({ channelMode: select.value });
+            select.blur();
+          }}
+        >
+          {channelMode === 'mixed' ? (
+            <option value="mixed" disabled>
+              多個值
+            </option>
+          ) : null}
+          {CHANNEL_MODES.map((mode) => (
+            <option key={mode.value} value={mode.value}>
+              {mode.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <div className="noise-reduction-card">
+        <label>
+          <input
+            type="checkbox"
+            aria-label="啟用去除底噪"
+            checked={noise?.enabled === true}
+            onChange={(event) => patch({ effects: noiseReductionEffects(clip, { enabled: event.currentTarget.checked }) })}
+          />
+          <strong>去除底噪</strong> <small>語音降噪</small>
+        </label>
+        {noise?.enabled ? (
+          <AudioRange
+            label="降噪強度"
+            value={noise.amount}
+            min={0}
+            max={100}
+            step={1}
+            onValue={(amount) => patch({ effects: noiseReductionEffects(clip, { amount }) })}
+          />
+        ) : null}
+      </div>
+    </div>
+  );
+}
