@@ -2,6 +2,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
+import { grabScreenArea } from './screenGrab';
 import { redBox, rgbOf, type Rect } from './screenPixels';
 import { clickShown, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
@@ -87,11 +88,20 @@ it('moves a boxed title while it is dragged in the paused monitor, and exports i
      if (!el) return null; const r = el.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height };`,
   );
   const canvas = await inPage<Rect>(editor, CANVAS_RECT);
+  // A still title may be drawn by the native player from its ready card, which only the X screen
+  // shows: the pictures of the paused monitor are read there, as the user sees them.
+  const offset = await inPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
+  const screenArea = { x: Math.round(canvas.x + offset.x), y: Math.round(canvas.y + offset.y), width: Math.round(canvas.width), height: Math.round(canvas.height) };
+  const monitorRedBox = (name: string) =>
+    redBox(
+      { width: screenArea.width, height: screenArea.height, data: grabScreenArea(app.box.env, screenArea, name) },
+      { x: 0, y: 0, width: screenArea.width, height: screenArea.height },
+    );
   // The window may still be settling its layout: read until the box shows.
-  let before = redBox(rgbOf(await editor.screenshot()), canvas);
+  let before = monitorRedBox('monitor-title-before-drag.png');
   for (let attempt = 0; attempt < 20 && !before; attempt += 1) {
     await new Promise((done) => setTimeout(done, 250));
-    before = redBox(rgbOf(await editor.screenshot()), canvas);
+    before = monitorRedBox('monitor-title-before-drag.png');
   }
   expect(before).not.toBeNull();
 
@@ -119,9 +129,7 @@ it('moves a boxed title while it is dragged in the paused monitor, and exports i
   app.xdotool('key', 'Escape');
   await waitInPage(editor, `return document.querySelector('.preview-transform-overlay') === null;`);
   await new Promise((done) => setTimeout(done, 300));
-  const monitorShot = await editor.screenshot();
-  writeFileSync(join(SCREENSHOT_DIR, 'monitor-title-after-drag.png'), monitorShot);
-  const shown = redBox(rgbOf(monitorShot), canvas);
+  const shown = monitorRedBox('monitor-title-after-drag.png');
   expect(shown).not.toBeNull();
   expect(shown!.cx - before!.cx).toBeGreaterThan(100 / canvas.width);
 
