@@ -141,8 +141,10 @@ describe('the native menu bar', () => {
       editor,
       `
       const bridge = window.__KORVEL_INTERNALS__;
-      await bridge.emit('plugin-menu-list', { seq: 5, entries: [['fx.glow', '光暈'], ['fx.echo', '回音', '聲音'], ['fx.lone']] });
-      await bridge.emit('plugin-menu-list', { seq: 4, entries: [] });
+      // The page sends its own list, numbered by the clock: these come after it, and the older one is dropped.
+      const after = Number.MAX_SAFE_INTEGER - 10;
+      await bridge.emit('plugin-menu-list', { seq: after, entries: [['fx.glow', '光暈'], ['fx.echo', '回音', '聲音'], ['fx.lone']] });
+      await bridge.emit('plugin-menu-list', { seq: after - 1, entries: [] });
       await bridge.emit('panel-visibility-changed', ['timeline-panel', false]);
       await bridge.emit('workspace-layout-changed', 'vertical');
       return true;`,
