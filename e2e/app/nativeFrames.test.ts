@@ -107,7 +107,7 @@ describe('native frames in the app', () => {
     // The end edge of the first clip, a few pixels inside it.
     const edge = await inPage<{ x: number; y: number }>(
       editor,
-      `const r = document.querySelector('[data-clip-id="first"]').getBoundingClientRect(); return { x: r.right - 2, y: r.top + r.height / 2 };`,
+      `const r = document.querySelector('.timeline-clip[data-clip-id="first"]').getBoundingClientRect(); return { x: r.right - 2, y: r.top + r.height / 2 };`,
     );
     const move = (x: number, y: number) => app.xdotool('mousemove', '--sync', String(Math.round(x + off.x)), String(Math.round(y + off.y)));
     move(edge.x, edge.y);
