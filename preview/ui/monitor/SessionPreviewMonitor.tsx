@@ -42,8 +42,6 @@ export interface SessionPreviewMonitorProps {
   readonly writePlan?: NativePlanWriter<ProjectDocument>;
   readonly planOptions?: Partial<NativePlanOptions>;
   readonly viewerLayers?: ReactNode;
-  /** More tools in the program's header. */
-  readonly headerTools?: ReactNode;
   readonly children?: ReactNode;
 }
 
@@ -72,16 +70,7 @@ function ProgramOverlays(props: PreviewOverlaysProps) {
   return <PreviewOverlays {...props} nativeDrawsMatte={nativePicture && nativeDrawsMatteAt(props.project, props.frame)} />;
 }
 
-export function SessionPreviewMonitor({
-  session,
-  runAction,
-  layout,
-  writePlan = writeNativePlan,
-  planOptions,
-  viewerLayers,
-  headerTools,
-  children,
-}: SessionPreviewMonitorProps) {
+export function SessionPreviewMonitor({ session, runAction, layout, writePlan = writeNativePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
   const { document, playheadFrame } = session.state;
   const { view } = session;
   const source = timelineMenuServices(session).source;
@@ -174,7 +163,6 @@ export function SessionPreviewMonitor({
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
-      headerTools={program ? headerTools : undefined}
       pageMedia={{ sourceAsset: asset }}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];
