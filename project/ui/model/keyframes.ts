@@ -75,8 +75,7 @@ export function tidyMotion(motion: readonly MotionKeyframe[]): readonly MotionKe
   return sorted.length === 0 ? undefined : sorted;
 }
 
-/** The clip with the keyframe list tidied, or without `motion` when nothing is left. */
-export function withMotion<C extends KeyframedClip>(clip: C, motion: readonly MotionKeyframe[]): C {
+function withMotion<C extends KeyframedClip>(clip: C, motion: readonly MotionKeyframe[]): C {
   const tidy = tidyMotion(motion);
   if (tidy) return { ...clip, motion: tidy };
   const { motion: _motion, ...rest } = clip;
