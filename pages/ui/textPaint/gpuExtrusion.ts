@@ -3,6 +3,8 @@
 // and the side's colour along its depth is gathered front to back. One WebGL 2 context serves every
 // extrusion on the page; without WebGL 2 the layer stack draws scaled copies of the text instead.
 
+import { linkQuadProgram } from './profileBevel.ts';
+
 export interface ExtrusionRect {
   readonly left: number;
   readonly top: number;
@@ -132,20 +134,7 @@ function program(): MarchProgram | null {
   const gl = canvas.getContext('webgl2', { premultipliedAlpha: true, preserveDrawingBuffer: true, antialias: false });
   if (!gl) return shared;
   try {
-    const made = gl.createProgram()!;
-    for (const [type, source] of [
-      [gl.VERTEX_SHADER, VERTEX],
-      [gl.FRAGMENT_SHADER, MARCH],
-    ] as const) {
-      const shader = gl.createShader(type)!;
-      gl.shaderSource(shader, source);
-      gl.compileShader(shader);
-      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`extrusion shader: ${gl.getShaderInfoLog(shader)}`);
-      gl.attachShader(made, shader);
-    }
-    gl.bindAttribLocation(made, 0, 'corner');
-    gl.linkProgram(made);
-    if (!gl.getProgramParameter(made, gl.LINK_STATUS)) throw new Error(`extrusion program: ${gl.getProgramInfoLog(made)}`);
+    const made = linkQuadProgram(gl, VERTEX, MARCH, 'extrusion');
     const quad = gl.createVertexArray()!;
     gl.bindVertexArray(quad);
     gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());

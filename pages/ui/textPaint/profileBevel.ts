@@ -156,22 +156,27 @@ interface Programs {
 
 let shared: Programs | null | undefined;
 
-function compile(gl: WebGL2RenderingContext, fragment: string): WebGLProgram {
+/** A linked program of `vertex` and `fragment` with the quad corners at attribute 0; `what` names it in errors. */
+export function linkQuadProgram(gl: WebGL2RenderingContext, vertex: string, fragment: string, what: string): WebGLProgram {
   const program = gl.createProgram()!;
   for (const [type, source] of [
-    [gl.VERTEX_SHADER, VERTEX],
+    [gl.VERTEX_SHADER, vertex],
     [gl.FRAGMENT_SHADER, fragment],
   ] as const) {
     const shader = gl.createShader(type)!;
     gl.shaderSource(shader, source);
     gl.compileShader(shader);
-    if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`bevel shader: ${gl.getShaderInfoLog(shader)}`);
+    if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(`${what} shader: ${gl.getShaderInfoLog(shader)}`);
     gl.attachShader(program, shader);
   }
   gl.bindAttribLocation(program, 0, 'corner');
   gl.linkProgram(program);
-  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(`bevel program: ${gl.getProgramInfoLog(program)}`);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(`${what} program: ${gl.getProgramInfoLog(program)}`);
   return program;
+}
+
+function compile(gl: WebGL2RenderingContext, fragment: string): WebGLProgram {
+  return linkQuadProgram(gl, VERTEX, fragment, 'bevel');
 }
 
 /** The page's one bevel context, made on first use; null where WebGL 2 or float colour buffers are missing. */

@@ -8,7 +8,7 @@ const sample = (t: number, extra: Partial<ReframeSample> = {}): ReframeSample =>
 
 describe('shot changes', () => {
   it.each([
-    ['the spec list', [0.2, 1.0, 1.2, 9.9], 10, [1.0]],
+    ['a list of mixed speeds', [0.2, 1.0, 1.2, 9.9], 10, [1.0]],
     ['unsorted, out of range and not finite', [5, Number.NaN, -1, 10, 2], 10, [2, 5]],
     ['too close to the end', [9.7], 10, []],
   ])('%s', (_name, times, span, want) => {
