@@ -2,6 +2,8 @@
 // speech noise reduction entry of the effect list, the channel mode several clips share and fade limits.
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
+import type { MotionKeyframe } from '../../../../project/ui/model/clipTransform.ts';
+import { tidyMotion } from '../../../../project/ui/model/keyframes.ts';
 
 export type ChannelMode = 'stereo' | 'left_to_stereo' | 'right_to_stereo';
 
@@ -80,4 +82,56 @@ export function isAudioClip(
   clip: Clip,
 ): boolean {
   return document.tracks.find((track) => track.id === clip.trackId)?.type === 'audio' || document.assets.find((asset) => asset.id === clip.assetId)?.type === 'audio';
+}
+
+/**
+ * The clip frame the audio points use: the playhead's offset held inside the clip. Keyframe offsets
+ * count timeline frames, so the bound is the clip's timeline length (at speed 2, half its source span).
+ */
+export function audioClipFrame(clip: Clip, playheadFrame: number): number {
+  const offset = Math.round(playheadFrame - clip.timelineStartFrame);
+  return Math.min(clipPlacedFrames(clip), Math.max(0, Number.isFinite(offset) ? offset : 0));
+}
+
+function tidyAudioMotion(clip: Clip, motion: readonly MotionKeyframe[]): Clip {
+  const tidy = tidyMotion(motion);
+  if (tidy) return { ...clip, motion: tidy };
+  const { motion: _motion, ...rest } = clip;
+  return rest as Clip;
+}
+
+/** "加目前音訊點": the volume and pan as a point at the frame (on the keyframe already there), and on the clip. */
+export function addAudioPoint(clip: Clip, frame: number, volume: number, pan: number, now: number = Date.now()): Clip {
+  const audio = { volume: Math.min(2, Math.max(0, volume)), pan: Math.min(1, Math.max(-1, pan)) };
+  const motion = clip.motion ?? [];
+  const existing = motion.find((keyframe) => keyframe.frameOffset === frame);
+  const next = existing
+    ? motion.map((keyframe) => (keyframe === existing ? { ...keyframe, audio, ...(keyframe.note === undefined ? { note: '目前音訊設定' } : {}) } : keyframe))
+    : [...motion, { id: `${clip.id}_audio_${frame}_${now}`, frameOffset: frame, easing: 'ease_in_out' as const, audio, note: '目前音訊設定' }];
+  return { ...tidyAudioMotion(clip, next), audio: { ...audioSettingsOf(clip), ...audio } };
+}
+
+function withoutAudio(keyframe: MotionKeyframe): MotionKeyframe {
+  const { audio: _audio, ...rest } = keyframe;
+  return rest as MotionKeyframe;
+}
+
+/** Takes the sound off one keyframe (or every one); a keyframe left with nothing disappears. */
+export function removeAudioPoints(clip: Clip, id?: string): Clip {
+  return tidyAudioMotion(
+    clip,
+    (clip.motion ?? []).map((keyframe) => (id === undefined || keyframe.id === id ? withoutAudio(keyframe) : keyframe)),
+  );
+}
+
+/** A keyframe's sound in one line. */
+export function audioSummary(keyframe: MotionKeyframe): string {
+  const audio = keyframe.audio;
+  if (audio === null || typeof audio !== 'object') return 'no audio';
+  const record = audio as AudioRecord;
+  const parts: string[] = [];
+  if (typeof record.volume === 'number') parts.push(`volume ${record.volume}`);
+  if (typeof record.pan === 'number') parts.push(`pan ${record.pan}`);
+  if (typeof record.channelMode === 'string') parts.push(`channels ${record.channelMode}`);
+  return parts.length > 0 ? parts.join(' / ') : 'audio';
 }

@@ -2,7 +2,18 @@
 // clip (an audio clip or a video's own sound) or for several selected sound clips at once.
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { setClipFade } from '../../../../../project/ui/model/audioLevels.ts';
-import { audioSettingsOf, CHANNEL_MODES, fadeMaxSeconds, noiseReductionEffects, noiseReductionOf, sharedChannelMode } from '../../model/clipAudio.ts';
+import {
+  addAudioPoint,
+  audioClipFrame,
+  audioSettingsOf,
+  audioSummary,
+  CHANNEL_MODES,
+  removeAudioPoints,
+  fadeMaxSeconds,
+  noiseReductionEffects,
+  noiseReductionOf,
+  sharedChannelMode,
+} from '../../model/clipAudio.ts';
 
 export interface AudioSectionProps {
   readonly clip: Clip;
@@ -11,6 +22,10 @@ export interface AudioSectionProps {
   readonly audioClips: readonly Clip[];
   readonly onUpdateClip: (clip: Clip) => void;
   readonly onUpdateAudio: (clipIds: readonly string[], patch: { readonly [key: string]: unknown }) => void;
+  /** The clip the audio points go on (the primary clip, also in batch mode). */
+  readonly primary: Clip;
+  readonly playheadFrame: number;
+  readonly formatTime: (frames: number) => string;
 }
 
 const valueText = (value: number) => (Number.isInteger(value) ? String(value) : value.toFixed(2));
@@ -49,7 +64,7 @@ function AudioRange(props: {
   );
 }
 
-export function AudioSection({ clip, fps, audioClips, onUpdateClip, onUpdateAudio }: AudioSectionProps) {
+export function AudioSection({ clip, fps, audioClips, onUpdateClip, onUpdateAudio, primary, playheadFrame, formatTime }: AudioSectionProps) {
   const batch = audioClips.length > 1;
   const settings = audioSettingsOf(clip);
   const rate = Math.max(1, fps);
@@ -136,6 +151,60 @@ export function AudioSection({ clip, fps, audioClips, onUpdateClip, onUpdateAudi
           />
         ) : null}
       </div>
+      <AudioMotionPoints
+        clip={primary}
+        batch={batch}
+        frame={audioClipFrame(primary, playheadFrame)}
+        volume={Number(settings.volume)}
+        pan={Number(settings.pan)}
+        formatTime={formatTime}
+        onUpdateClip={onUpdateClip}
+      />
+    </div>
+  );
+}
+
+function AudioMotionPoints(props: {
+  readonly clip: Clip;
+  readonly batch: boolean;
+  readonly frame: number;
+  readonly volume: number;
+  readonly pan: number;
+  readonly formatTime: (frames: number) => string;
+  readonly onUpdateClip: (clip: Clip) => void;
+}) {
+  const { clip, batch, frame, volume, pan, formatTime, onUpdateClip } = props;
+  const points = (clip.motion ?? []).filter((keyframe) => keyframe.audio !== undefined);
+  return (
+    <div className="audio-motion">
+      <div className="inspector-toolbar">
+        <strong>Audio Motion</strong>
+        <span>{points.length} 個</span>
+        <button type="button" onClick={() => onUpdateClip(addAudioPoint(clip, frame, volume, pan))}>
+          加目前音訊點
+        </button>
+        <button type="button" onClick={() => onUpdateClip(removeAudioPoints(clip))}>
+          清除音訊動作
+        </button>
+      </div>
+      {batch ? null : (
+        <p className="keyframe-list-header">
+          目前位置 <span className="inspector-time">{formatTime(frame)}</span>
+        </p>
+      )}
+      {points.length === 0 ? <p className="inspector-note">還沒有音訊動作點。</p> : null}
+      <ol className="keyframe-list">
+        {points.map((keyframe) => (
+          <li key={keyframe.id} className="keyframe-row">
+            <span className="inspector-time">{formatTime(keyframe.frameOffset)}</span>
+            <span className="keyframe-note">{typeof keyframe.note === 'string' ? keyframe.note : keyframe.easing}</span>
+            <span className="keyframe-summary">{audioSummary(keyframe)}</span>
+            <button type="button" onClick={() => onUpdateClip(removeAudioPoints(clip, keyframe.id))}>
+              刪除
+            </button>
+          </li>
+        ))}
+      </ol>
     </div>
   );
 }

@@ -60,6 +60,11 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
     const clips = session.state.document.clips.map((candidate) => (candidate === current ? next : candidate));
     session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds, coalesceKey ? { coalesceKey } : {});
   }
+  // A whole clip from the sound section (the shown one or the primary), merged per clip while dragging.
+  const commitClip = (next: Clip) => {
+    const clips = session.state.document.clips.map((candidate) => (candidate.id === next.id ? next : candidate));
+    session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds, { coalesceKey: `inspector-audio:${next.id}` });
+  };
   const navigate = (offset: number) => session.transport.handleTimelinePlayheadChange(clip.timelineStartFrame + offset);
   const stackClip = selectionCount === 1 && isSectionStackClip(document, clip);
   const selectedClips = playheadTarget || selectedIds.length === 0 ? [clip] : selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id));
@@ -73,7 +78,16 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
     });
   };
   const audioSection = (target: Clip, batchClips: readonly Clip[]) => (
-    <AudioSection clip={target} fps={fps} audioClips={batchClips} onUpdateClip={(next) => commit(() => next, `inspector-audio:${next.id}`)} onUpdateAudio={updateAudio} />
+    <AudioSection
+      clip={target}
+      fps={fps}
+      audioClips={batchClips}
+      primary={clip}
+      playheadFrame={playheadFrame}
+      formatTime={formatTime}
+      onUpdateClip={(next) => commitClip(next)}
+      onUpdateAudio={updateAudio}
+    />
   );
 
   const transformSection = (
