@@ -6,6 +6,7 @@ import type { ClipReplaceRequest, ReplaceTiming } from '../timeline/drops/model/
 import { parseSourcePayload } from '../timeline/drops/model/sourceDrop.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 import { takeClipScreenshot } from '../timeline/menus/clipScreenshot.ts';
+import { openSpeedCurveDialog } from '../timeline/menus/speedCurveRequest.ts';
 import type { SourceEditMode } from '../sourceMonitor/model/placement.ts';
 import { numberArg, textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
@@ -176,6 +177,11 @@ export const timelineMenuActions: readonly ActionRecord[] = [
     id: 'clip_menu_speed_ramp',
     label: '速度漸變',
     run: (editor, args) => timelineMenuServices(editor).clipMenu.handleClipMenuSpeedRamp(textArg(args, 'clipId') ?? '', textArg(args, 'rampId') ?? ''),
+  }),
+  editorAction({
+    id: 'clip_menu_speed_curve',
+    label: '自己畫速度曲線',
+    run: (_editor, args) => openSpeedCurveDialog(textArg(args, 'clipId')),
   }),
   editorAction({
     id: 'clip_menu_toggle_disabled',

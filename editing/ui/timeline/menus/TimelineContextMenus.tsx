@@ -122,6 +122,9 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
                 {ramp.label}
               </button>
             ))}
+            <button type="button" role="menuitem" title="自己畫速度曲線：拖點決定哪裡快、哪裡慢" onClick={() => run('clip_menu_speed_curve', { clipId: item.clipId })}>
+              自己畫曲線…
+            </button>
           </div>
         );
       case 'colors':

@@ -12,6 +12,7 @@ import { clipsAtFrame } from '../ops/index.ts';
 import { recordOperation } from '../../../../pages/ui/operationLog/operationLog.ts';
 import type { Clip } from '../ops/types.ts';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineToolbarCallbacks } from './types.ts';
+import { SpeedCurveHost } from '../menus/SpeedCurveDialog.tsx';
 
 export interface SessionTimelinePanelProps {
   readonly session: EditorSession;
@@ -110,6 +111,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
         {...extra}
       />
       {menus.overlay}
+      <SpeedCurveHost session={session} />
     </>
   );
   // The clip strips' sound handles edit through the action registry; keyframe marks move the playhead.
