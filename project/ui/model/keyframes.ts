@@ -75,7 +75,8 @@ export function tidyMotion(motion: readonly MotionKeyframe[]): readonly MotionKe
   return sorted.length === 0 ? undefined : sorted;
 }
 
-function withMotion<C extends KeyframedClip>(clip: C, motion: readonly MotionKeyframe[]): C {
+/** The clip with the keyframe list tidied, or without `motion` when nothing is left. */
+export function withMotion<C extends KeyframedClip>(clip: C, motion: readonly MotionKeyframe[]): C {
   const tidy = tidyMotion(motion);
   if (tidy) return { ...clip, motion: tidy };
   const { motion: _motion, ...rest } = clip;

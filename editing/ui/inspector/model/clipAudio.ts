@@ -3,7 +3,7 @@
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import type { MotionKeyframe } from '../../../../project/ui/model/clipTransform.ts';
-import { tidyMotion } from '../../../../project/ui/model/keyframes.ts';
+import { withMotion } from '../../../../project/ui/model/keyframes.ts';
 
 export type ChannelMode = 'stereo' | 'left_to_stereo' | 'right_to_stereo';
 
@@ -93,13 +93,6 @@ export function audioClipFrame(clip: Clip, playheadFrame: number): number {
   return Math.min(clipPlacedFrames(clip), Math.max(0, Number.isFinite(offset) ? offset : 0));
 }
 
-function tidyAudioMotion(clip: Clip, motion: readonly MotionKeyframe[]): Clip {
-  const tidy = tidyMotion(motion);
-  if (tidy) return { ...clip, motion: tidy };
-  const { motion: _motion, ...rest } = clip;
-  return rest as Clip;
-}
-
 /** "加目前音訊點": the volume and pan as a point at the frame (on the keyframe already there), and on the clip. */
 export function addAudioPoint(clip: Clip, frame: number, volume: number, pan: number, now: number = Date.now()): Clip {
   const audio = { volume: Math.min(2, Math.max(0, volume)), pan: Math.min(1, Math.max(-1, pan)) };
@@ -108,7 +101,7 @@ export function addAudioPoint(clip: Clip, frame: number, volume: number, pan: nu
   const next = existing
     ? motion.map((keyframe) => (keyframe === existing ? { ...keyframe, audio, ...(keyframe.note === undefined ? { note: '目前音訊設定' } : {}) } : keyframe))
     : [...motion, { id: `${clip.id}_audio_${frame}_${now}`, frameOffset: frame, easing: 'ease_in_out' as const, audio, note: '目前音訊設定' }];
-  return { ...tidyAudioMotion(clip, next), audio: { ...audioSettingsOf(clip), ...audio } };
+  return { ...withMotion(clip, next), audio: { ...audioSettingsOf(clip), ...audio } };
 }
 
 function withoutAudio(keyframe: MotionKeyframe): MotionKeyframe {
@@ -118,7 +111,7 @@ function withoutAudio(keyframe: MotionKeyframe): MotionKeyframe {
 
 /** Takes the sound off one keyframe (or every one); a keyframe left with nothing disappears. */
 export function removeAudioPoints(clip: Clip, id?: string): Clip {
-  return tidyAudioMotion(
+  return withMotion(
     clip,
     (clip.motion ?? []).map((keyframe) => (id === undefined || keyframe.id === id ? withoutAudio(keyframe) : keyframe)),
   );

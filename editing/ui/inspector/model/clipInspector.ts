@@ -5,7 +5,7 @@ import { isStickerAsset, type Asset } from '../../../../project/ui/model/assets.
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { clipPlacedFrames } from '../../../../project/ui/model/clipTiming.ts';
 import type { ClipTransform, EasingName, MotionKeyframe, TransformProperty } from '../../../../project/ui/model/clipTransform.ts';
-import { baseTransform, motionProperties, propertyKeyframes, propertyValueAt, tidyMotion } from '../../../../project/ui/model/keyframes.ts';
+import { baseTransform, motionProperties, propertyKeyframes, propertyValueAt, withMotion } from '../../../../project/ui/model/keyframes.ts';
 
 /** One keyframe-aware range control of the transform section. */
 export interface TransformControl {
@@ -70,13 +70,6 @@ export function shownControlValue(value: number, step: number): number {
 function fiveValues(clip: Clip): ClipTransform {
   const base = baseTransform(clip);
   return { scale: base.scale, xPercent: base.xPercent, yPercent: base.yPercent, rotation: base.rotation, opacity: base.opacity };
-}
-
-function withMotion(clip: Clip, motion: readonly MotionKeyframe[]): Clip {
-  const tidy = tidyMotion(motion);
-  if (tidy) return { ...clip, motion: tidy };
-  const { motion: _motion, ...rest } = clip;
-  return rest as Clip;
 }
 
 function withoutTransform(keyframe: MotionKeyframe): MotionKeyframe {
