@@ -11,6 +11,8 @@ import {
   motionCurves,
   resetTransform,
   setKeyframeEasing,
+  sourceInValue,
+  sourceOutValue,
   transformSummary,
 } from './clipInspector.ts';
 
@@ -158,5 +160,18 @@ describe('blend mode texts', () => {
     [[], 'Blend mode'],
   ])('%j reads %s', (languages, label) => {
     expect(blendModeTexts(languages).label).toBe(label);
+  });
+});
+
+describe('typed source points', () => {
+  it.each([
+    ['out 0 with in 10 stores 11', 'out', '0', 11],
+    ['out past the asset stops at its end', 'out', '500', 300],
+    ['out that is no number takes the minimum', 'out', 'x', 11],
+    ['in past the out point stops one before it', 'in', '80', 49],
+    ['in that is no number becomes 0', 'in', '', 0],
+  ])('%s', (_name, edge, text, want) => {
+    const source = clip({ sourceInFrame: 10, sourceOutFrame: 50 });
+    expect(edge === 'out' ? sourceOutValue(source, 300, text) : sourceInValue(source, text)).toBe(want);
   });
 });
