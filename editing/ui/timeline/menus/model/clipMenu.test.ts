@@ -70,6 +70,17 @@ describe('the clip menu', () => {
     expect(tools(makeClip('t', 'v1', 0, 0, 90, { assetId: 'cam', text: '標題' }))).toEqual([]);
   });
 
+  it('offers the speed ramp row for video and sound clips only, when the host offers it', () => {
+    const kinds = (clip: Clip, speedRamp: boolean) =>
+      clipMenuGroups({ project: project([clip]), clip, pointerFrame: undefined, playheadFrame: 0, linkAction: linkActionFor([clip], clip, []), offers: { speedRamp } })
+        .flat()
+        .map((entry) => entry.kind);
+    expect(kinds(makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam' }), true)).toContain('ramp');
+    expect(kinds(makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' }), true)).toContain('ramp');
+    expect(kinds(makeClip('p', 'v1', 0, 0, 90, { assetId: 'pic' }), true)).not.toContain('ramp');
+    expect(kinds(makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam' }), false)).not.toContain('ramp');
+  });
+
   it('opens at the pointer frame, else the playhead kept on the clip, and stays inside the window', () => {
     const clip = makeClip('c', 'v1', 100, 0, 50);
     expect(clipMenuFrame(clip, 120, 0)).toBe(120);
