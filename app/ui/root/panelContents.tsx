@@ -26,6 +26,7 @@ import { TitleCardsContext, titleCardHandOver } from '../../../preview/ui/media/
 import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
 import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
+import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
 // What a panel's content can draw on from the root.
@@ -173,11 +174,9 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
     </PlaceholderPanel>
   ),
   'text-style-panel': () => <PlaceholderPanel id="text-style-panel" />,
-  'text-motion-panel': () => (
+  'text-motion-panel': ({ editor }) => (
     <PlaceholderPanel id="text-motion-panel">
-      <p className="panel-empty-hint">
-        <span aria-hidden="true">↖</span> 選取時間軸的文字片段後，這裡會顯示文字動作。
-      </p>
+      <TextMotionPanel session={editor} />
     </PlaceholderPanel>
   ),
   'timeline-panel': (context) => <TimelineContent {...context} />,
