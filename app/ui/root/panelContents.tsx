@@ -27,6 +27,7 @@ import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
 import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
 import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
+import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 
 // What a panel's content can draw on from the root.
@@ -80,6 +81,7 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
         revision={revision}
         planOptions={planOptions}
         runAction={runAction ?? (() => undefined)}
+        headerTools={<SceneEffectButton session={editor} />}
         layout={{
           options: workspace.presetOptions,
           activeId: workspace.activePresetId,

@@ -19,6 +19,8 @@ import {
 import { clipEnd } from '../timeline/ops/common.ts';
 import type { EditorViewState, TimelineTool } from './editorView.ts';
 import { addTextClip } from './textClip.ts';
+import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas.ts';
+import { insertSceneEffect, sceneEffects } from '../inspector/model/sceneEffects.ts';
 
 export interface RangeToolHost {
   readonly timeline: TimelineEditCommands;
@@ -71,6 +73,8 @@ export interface RangeToolOperations {
   handleAddTimelineTrack(kind: 'video' | 'audio'): void;
   /** Adds a text clip "文字" at the playhead as one undo step and selects it. */
   handleAddTextClipAtPlayhead(): void;
+  /** Inserts a scene effect's stickers (and camera move) at the playhead as one undo step. */
+  handleInsertSceneEffect(sceneId: string): void;
 }
 
 export function createRangeToolOperations(host: RangeToolHost): RangeToolOperations {
@@ -276,6 +280,27 @@ export function createRangeToolOperations(host: RangeToolHost): RangeToolOperati
       view.monitorMode = 'timeline';
       host.changed();
       context.report('success', '已新增文字 clip。');
+    },
+    handleInsertSceneEffect(sceneId: string) {
+      const scene = sceneEffects.find((entry) => entry.id === sceneId);
+      if (!scene) return;
+      const before = state.document;
+      const result = insertSceneEffect(before, scene, state.playheadFrame, canvasSizeForStyleGuide(before.styleGuide), context.now());
+      if (!result.ok) {
+        context.refuse(result.error);
+        return;
+      }
+      const changedIds = result.project.clips.filter((clip) => !before.clips.includes(clip)).map((clip) => clip.id);
+      if (touchesLockedTrack(result.project, changedIds)) {
+        context.refuse(lockedTrackMessage(result.project, [...new Set(result.project.clips.filter((clip) => changedIds.includes(clip.id)).map((clip) => clip.trackId))]));
+        return;
+      }
+      context.history.pushTimelineSnapshot(context.history.makeTimelineSnapshot(), { trim: true });
+      context.replaceDocument(result.project);
+      context.setSelection(result.clipIds[0] ?? state.selectedClipId, result.clipIds.length > 0 ? [...result.clipIds] : state.selectedClipIds);
+      view.monitorMode = 'timeline';
+      host.changed();
+      context.report('success', result.message);
     },
     handleToggleSelectedClipsEnabled() {
       const chosen = new Set(existingClipIds(state.document, state.selectedClipIds));

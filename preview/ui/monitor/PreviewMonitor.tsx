@@ -120,6 +120,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   readonly pageMedia?: { readonly sourceAsset?: Asset };
   /** The object adjustment switch of the program's header. */
   readonly objectAdjustment?: { readonly on: boolean; readonly toggle: () => void };
+  /** More tools in the program's header (the scene picker). */
+  readonly headerTools?: ReactNode;
   /** The picture layers drawn inside the canvas (media, titles, overlays). */
   readonly viewerLayers?: ReactNode;
   /** Drawn over the whole monitor (the trim pictures). */
@@ -410,6 +412,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
             <strong>{header.title}</strong>
             <span className="monitor-subtitle">{header.subtitle}</span>
           </div>
+          {!source && props.headerTools ? <div className="monitor-tool-group">{props.headerTools}</div> : null}
           {!source && props.objectAdjustment && (
             <div className="monitor-tool-group">
               <button

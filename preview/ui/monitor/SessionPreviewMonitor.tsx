@@ -42,6 +42,8 @@ export interface SessionPreviewMonitorProps {
   readonly writePlan?: NativePlanWriter<ProjectDocument>;
   readonly planOptions?: Partial<NativePlanOptions>;
   readonly viewerLayers?: ReactNode;
+  /** More tools in the program's header. */
+  readonly headerTools?: ReactNode;
   readonly children?: ReactNode;
 }
 
@@ -70,7 +72,16 @@ function ProgramOverlays(props: PreviewOverlaysProps) {
   return <PreviewOverlays {...props} nativeDrawsMatte={nativePicture && nativeDrawsMatteAt(props.project, props.frame)} />;
 }
 
-export function SessionPreviewMonitor({ session, runAction, layout, writePlan = writeNativePlan, planOptions, viewerLayers, children }: SessionPreviewMonitorProps) {
+export function SessionPreviewMonitor({
+  session,
+  runAction,
+  layout,
+  writePlan = writeNativePlan,
+  planOptions,
+  viewerLayers,
+  headerTools,
+  children,
+}: SessionPreviewMonitorProps) {
   const { document, playheadFrame } = session.state;
   const { view } = session;
   const source = timelineMenuServices(session).source;
@@ -163,6 +174,7 @@ export function SessionPreviewMonitor({ session, runAction, layout, writePlan = 
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
+      headerTools={program ? headerTools : undefined}
       pageMedia={{ sourceAsset: asset }}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];

@@ -5,6 +5,7 @@ import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { QUICK_BAR_COLLAPSED_KEY } from '../../model/textMotionPresets.ts';
 import { itemsOfTab, TextQuickBar, type QuickBarStyleItem } from './TextQuickBar.tsx';
+import { scenePickerPlacement } from './SceneEffectPicker.tsx';
 
 let mounted: Mounted | undefined;
 afterEach(async () => {
@@ -102,4 +103,12 @@ it('lists built-in styles under their family only, and the userâ€™s own under æˆ
   expect(itemsOfTab(items, 'neon').map((item) => item.id)).toEqual(['n']);
   expect(itemsOfTab(items, 'title')).toEqual([]);
   expect(itemsOfTab(items, 'mine').map((item) => item.id)).toEqual(['m']);
+});
+
+it.each([
+  ['room above', { top: 600, bottom: 630, left: 400, width: 100 }, { width: 560, left: 170, bottom: 408, maxHeight: 576 }],
+  ['little room above, more below', { top: 100, bottom: 130, left: 0, width: 40 }, { width: 560, left: 8, top: 138, maxHeight: 854 }],
+  ['no button', undefined, { width: 560, left: 220, bottom: 80 }],
+])('places the scene picker with %s', (_name, anchor, expected) => {
+  expect(scenePickerPlacement(anchor, { width: 1000, height: 1000 })).toEqual(expected);
 });
