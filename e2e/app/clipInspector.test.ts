@@ -188,3 +188,39 @@ it('drags a clip larger from the inspector, undoes it, and keys its motion', { t
   expect(await xOf('clip_box2')).toBe('40');
   expect(await xOf('clip_box')).toBe('10');
 });
+
+it('inserts the 震驚 scene from the monitor picker with the camera move, and the quick bar animates its text', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeBoxProject(app.box.home)]);
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_box"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
+
+  await click('.monitor-header button[title^="情境小動畫"]');
+  await waitInPage(editor, `return document.querySelector('[role="dialog"][aria-label="情境小動畫"]') !== null;`);
+  writeFileSync(join(SCREENSHOT_DIR, 'scene-picker.png'), await editor.screenshot());
+  await click('.scene-effect-card', '‼️震驚驚嘆號重擊＋鏡頭放大');
+  const status = await waitInPage<string>(
+    editor,
+    `const t = document.querySelector('.app-status-line')?.textContent ?? ''; return t.startsWith('已插入情境動畫') ? t : null;`,
+  );
+  expect(status).toBe('已插入情境動畫「震驚」（2 個元件，鏡頭效果套在「box」；可 Ctrl+Z 復原）。');
+  expect(await inPage<number>(editor, `return document.querySelectorAll('.timeline-clip').length;`)).toBe(4);
+  expect(await inPage<boolean>(editor, `return document.querySelector('[role="dialog"][aria-label="情境小動畫"]') === null;`)).toBe(true);
+
+  // The new sticker is selected: the text motion panel shows the quick bar; a combo click marks it pressed.
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="text-motion-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="text-motion-panel"]');
+  await waitInPage(editor, `return document.querySelector('.text-quick-bar') !== null;`);
+  await click('.text-quick-bar [role="tab"]', '動作');
+  expect(await waitInPage<string>(editor, `return document.querySelector('[data-slot="enter"] .quick-motion-chip[aria-pressed="true"]')?.textContent ?? null;`)).toBe(
+    '蓋章',
+  );
+  await click('.quick-motion-chip-wide', '綜藝彈跳');
+  expect(
+    await waitInPage<boolean>(
+      editor,
+      `return [...document.querySelectorAll('.quick-motion-chip-wide')].find((b) => b.textContent === '綜藝彈跳')?.getAttribute('aria-pressed') === 'true' || null;`,
+    ),
+  ).toBe(true);
+  writeFileSync(join(SCREENSHOT_DIR, 'text-quick-bar.png'), await editor.screenshot());
+});
