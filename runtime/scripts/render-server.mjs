@@ -15,6 +15,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
+import { audioEnvelopeEndpoints } from './audio-envelope.mjs';
 import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
@@ -129,6 +130,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...pluginPreviewEndpoints({ HttpError, loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine), env, log: writeLog }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
+    // Level envelopes of sound files for the monitor's meter.
+    ...audioEnvelopeEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
   ];
