@@ -302,3 +302,54 @@ describe('hollow strokes', () => {
     expect(all(knockout).some((node) => node.attrs?.['data-hollow'] === 'true')).toBe(true);
   });
 });
+
+describe('media fill', () => {
+  const assets = [{ id: 'forest', type: 'image', path: '/m/forest.png' }] as unknown as TextOverlayProps['projectAssets'];
+  const filled = (matte: Record<string, unknown>, extra: Record<string, unknown> = {}, projectAssets = assets) =>
+    layerOf(
+      card({
+        projectAssets,
+        style: {
+          color: '#ff0000',
+          strokes: [],
+          shadows: [],
+          gradient: { enabled: true, colors: ['#ff0000', '#0000ff'] },
+          texture: { enabled: true, opacity: 1, kind: 'stripes' },
+          mediaFill: { enabled: true, assetId: 'forest', matte },
+          ...extra,
+        },
+      }),
+      'fill',
+    ).style ?? {};
+
+  it.each([
+    ['a text matte clears the letters so the media shows only through them', { kind: 'text' }, 'transparent'],
+    ['a shape matte keeps the colour: the media lies over the box', { kind: 'shape', shape: 'ellipse' }, '#ff0000'],
+  ])('%s', (_name, matte, color) => {
+    const style = filled(matte);
+    expect(style.color).toBe(color);
+    expect(style['background-image']).toBeUndefined();
+  });
+
+  it('draws no gradient or texture under a media fill, and keeps the fill shown when the fill effect is hidden', () => {
+    const root = card({
+      projectAssets: assets,
+      style: {
+        color: '#fff',
+        strokes: [],
+        shadows: [],
+        texture: { enabled: true, opacity: 1, kind: 'stripes' },
+        hiddenEffects: ['fill'],
+        mediaFill: { enabled: true, assetId: 'forest' },
+      },
+    });
+    expect(all(root).some((node) => node.key === 'texture')).toBe(false);
+    expect(layerOf(root, 'fill').style?.opacity).toBe(1);
+  });
+
+  it('paints the letters as usual when the fill is off or its picture is not among the assets', () => {
+    // As usual here: the style's gradient clipped to the letters.
+    expect(filled({ kind: 'text' }, { mediaFill: { enabled: false, assetId: 'forest' } })['background-image']).toContain('linear-gradient');
+    expect(filled({ kind: 'text' }, {}, [])['background-image']).toContain('linear-gradient');
+  });
+});

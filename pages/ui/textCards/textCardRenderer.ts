@@ -3,7 +3,9 @@
 // element descriptions. The preview, Text Studio and the text-render page all draw with it, so an
 // exported card is the picture the editor shows. Everything is derived from the properties; the
 // markup of a card is therefore also its signature.
+import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { mediaFillAsset } from '../../../project/ui/model/text/mediaFill.ts';
 import { clipTimelineFrames } from '../../../project/ui/model/clipTiming.ts';
 import { dynamicCaptionRuns, karaokeCharStyle, type KaraokeCharStyle } from '../dynamicCaptions/index.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
@@ -75,6 +77,8 @@ export interface TextOverlayProps {
   /** A corner pin the whole text plane is warped by (source and destination corners in canvas percent). */
   readonly perspectiveTransform?: { readonly source: CornerQuad; readonly destination: CornerQuad };
   readonly chunkPass?: ChunkPass;
+  /** The project's assets, where a media fill finds its picture (the fill is drawn over the text by the host). */
+  readonly projectAssets?: readonly Asset[];
   /** The text stack's size as the page measured it, in display pixels. */
   readonly measuredSize?: { readonly width: number; readonly height: number };
   /** Which GPU drawings the page offers (found out from the page when not given). */
@@ -165,6 +169,14 @@ interface Derived {
   readonly gpuExtrusion: boolean;
   /** The title can be selected and edited: its characters are hit-tested one by one. */
   readonly editable: boolean;
+  /** A picture or video fills the text (no gradient or texture fill), and whether it is seen only through the letters. */
+  readonly mediaFill: boolean;
+  readonly textMatte: boolean;
+}
+
+/** Whether a text style's media fill shows: switched on, with its picture among the assets. */
+export function hasMediaFill(style: Pick<TextStyle, 'mediaFill'>, assets: readonly Asset[] | undefined): boolean {
+  return style.mediaFill?.enabled === true && mediaFillAsset(style.mediaFill, assets ?? []) !== undefined;
 }
 
 function derive(props: TextOverlayProps): Derived {
@@ -194,7 +206,10 @@ function derive(props: TextOverlayProps): Derived {
   const gpu = gpuPaths(props);
   const lit = isLightingActive(style.lighting) && style.lighting.onBevel;
   const bevelShown = style.bevel?.enabled === true && !(lit && style.bevel.opacity > 0);
+  const mediaFill = hasMediaFill(design, props.projectAssets);
   return {
+    mediaFill,
+    textMatte: mediaFill && design.mediaFill?.matte.kind === 'text',
     editable: props.onEditText !== undefined || props.onTextSelectionChange !== undefined || Boolean(props.selection),
     gpuBevel: bevelShown && style.bevel?.engine === 'profile' && gpu.profileBevel,
     gpuExtrusion: advanced.extrusionEnabled && advanced.extrusionMode === 'perspective' && gpu.extrusion,
@@ -608,17 +623,22 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       attrs: { class: 'subtitle-text-stroke subtitle-text-knockout', 'data-layer': key, ...data },
     };
   }
-  const gradient = isGradientUsable(style.gradient) ? textClipStyle(gradientCss(style.gradient)) : { color: style.color };
+  // Under a text matte the media is seen through the letters alone, so the fill itself is clear.
+  const fillPaint: CssProperties = d.textMatte
+    ? { color: 'transparent', '-webkit-text-fill-color': 'transparent' }
+    : !d.mediaFill && isGradientUsable(style.gradient)
+      ? textClipStyle(gradientCss(style.gradient))
+      : { color: style.color };
   layers.push(
     layer(
       'fill',
       order.get('fill') ?? 1,
       text({ kind: 'fill' }),
-      { ...font, ...gradient, opacity: fillLayerOpacity(style) },
+      { ...font, ...fillPaint, opacity: fillLayerOpacity(style, d.mediaFill) },
       { class: 'subtitle-text-fill selectable-subtitle-text' },
     ),
   );
-  if (drawsFillTexture(style)) {
+  if (!d.mediaFill && drawsFillTexture(style)) {
     const count = Math.max(1, Array.from(props.text).length);
     const lineHeight = typeof style.lineHeight === 'number' ? style.lineHeight : 1.18;
     const texture = textureLayerStyle(style.texture, {

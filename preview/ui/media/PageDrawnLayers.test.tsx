@@ -143,3 +143,20 @@ it('draws a sticker that follows another clip along the path tracked in it', asy
   expect(await leftAt(0)).toBe('40%');
   expect(await leftAt(10)).toBe('45%');
 });
+
+it('fills a graphic layer with its media through its letters, the layer letters left clear and the title below it untouched', async () => {
+  const layered = {
+    ...title('a'),
+    textGraphicLayers: [{ id: 'l1', name: '層', enabled: true, contentSource: 'custom', text: '森林', style: { mediaFill: { enabled: true, assetId: 'pic' } } }],
+  } as unknown as Clip;
+  const document = { fps: 30, tracks: [newTrack('v1')], clips: [layered], assets: [{ id: 'pic', type: 'image', path: '/m/pic.png', name: 'pic' }] } as never;
+  const mounted = await mount(
+    <PageDrawnLayers document={document} frame={10} playing={false} canvas={{ width: 1920, height: 1080 }} environment={{ desktop: false } as never} />,
+  );
+  const layerId = 'a::text-layer::l1';
+  expect([...mounted.container.querySelectorAll<HTMLElement>('.page-title-media-fill')].map((fill) => fill.dataset.clipId)).toEqual([layerId]);
+  const fillOf = (id: string) => mounted.container.querySelector<HTMLElement>(`[data-text-clip-id="${id}"] .subtitle-text-fill`);
+  expect(fillOf(layerId)?.textContent).toBe('森林');
+  expect(fillOf(layerId)?.style.color).toBe('transparent');
+  expect(fillOf('a')?.style.color).not.toBe('transparent');
+});

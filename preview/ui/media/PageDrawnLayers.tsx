@@ -48,6 +48,7 @@ export function titleMarkup(
   shownWidth: number,
   followed?: TrackingDocument,
   measured?: ReadonlyMap<string, { readonly width: number; readonly height: number }>,
+  assets?: readonly Asset[],
 ): string {
   // A title that follows another clip moves with it (its transform, or the path tracked in it).
   const transformOf = (layer: Clip) =>
@@ -67,6 +68,8 @@ export function titleMarkup(
           transform: transformOf(layer),
           // A title pinned to a tracked surface in perspective is warped onto it.
           ...(followed && trackedPerspective(layer, followed, frame) ? { perspectiveTransform: trackedPerspective(layer, followed, frame) } : {}),
+          // A layer filled with media leaves its letters to the fill drawn over it.
+          ...(assets ? { projectAssets: assets } : {}),
           // Once laid out, layers sized to the text (textures, glow and shadow margins) take its measured size.
           ...(measured?.get(layer.id) ? { measuredSize: measured.get(layer.id) } : {}),
         }),
@@ -128,22 +131,24 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
   // The in and out transitions of the titles, which the page draws over each title it shows.
   const transitionUnits = useMemo(() => textTransitionUnits(document), [document]);
   const titleCards = useContext(TitleCardsContext);
-  // A title filled with a picture or video shows it through its matte over the title's box.
-  const mediaFillOf = (clip: Clip) => {
-    const style = textStyleAt(clip, frame) as unknown as Record<string, unknown>;
+  const fillAssets = props.fileAssets ?? document.assets;
+  // A title (and each of its graphic layers) filled with a picture or video shows it through its matte over its text.
+  const mediaFillOf = (layer: Clip) => {
+    const style = textStyleAt(layer, frame) as unknown as Record<string, unknown>;
     if (!enabledMediaFill(style)) return null;
-    const transform = trackedClipTransformAt(clip, document, frame, (subject, at) => clipTransformAt(subject, at, { fps }));
+    const transform = trackedClipTransformAt(layer, document, frame, (subject, at) => clipTransformAt(subject, at, { fps }));
     return (
       <TitleMediaFill
-        clip={clip}
-        text={typeof clip.text === 'string' ? clip.text : ''}
+        key={layer.id}
+        clip={layer}
+        text={typeof layer.text === 'string' ? layer.text : typeof layer.label === 'string' ? layer.label : ''}
         style={style}
         transform={transform}
         frame={frame}
         fps={fps}
         canvas={canvas}
         previewScale={shownWidth > 0 && canvas.width > 0 ? shownWidth / canvas.width : 1}
-        assets={props.fileAssets ?? document.assets}
+        assets={fillAssets}
         {...(root ? { projectRootPath: root } : {})}
       />
     );
@@ -191,7 +196,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
           <div
             className="page-text-transition page-title-card"
             data-clip-id={clip.id}
-            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document, stackSizes) }}
+            dangerouslySetInnerHTML={{ __html: titleMarkup(clip, frame, canvas, fps, shownWidth, document, stackSizes, fillAssets) }}
           />
         );
         const movie = props.cardMovieOf?.(clip) ?? card?.src;
@@ -212,7 +217,7 @@ export function PageDrawnLayers(props: PageDrawnLayersProps): ReactElement {
                 live
               )}
             </TextTransitionWrapper>
-            {mediaFillOf(clip)}
+            {expandGraphicLayers(clip).map(mediaFillOf)}
           </div>
         );
       })}

@@ -51,7 +51,8 @@ export function TitleMediaFill(props: TitleMediaFillProps): ReactElement | null 
   useLayoutEffect(() => {
     const element = own.current;
     const layer = element?.parentElement;
-    const text = layer?.querySelector<HTMLElement>('.page-title-card .subtitle-text-fill');
+    const drawn = layer ? [...layer.querySelectorAll<HTMLElement>('.page-title-card [data-text-clip-id]')] : [];
+    const text = drawn.find((plane) => plane.dataset.textClipId === props.clip.id)?.querySelector<HTMLElement>('.subtitle-text-fill');
     if (!element || !layer || !text) return;
     const base = layer.getBoundingClientRect();
     const box = text.getBoundingClientRect();
