@@ -72,3 +72,23 @@ export function mixMeterLevels(sources: readonly AudioMeterSource[]): MeterReadi
     clipping: Math.max(leftPeaks, rightPeaks) >= 0.995,
   };
 }
+
+/** How far a meter value falls at most per update. */
+export const METER_FALL = 0.06;
+
+/**
+ * The meter after one update: every value rises at once to a higher new value and otherwise falls by
+ * at most `fall`, so a meter drops smoothly when the sound stops; clipping is the new reading's.
+ */
+export function decayMeterLevels(previous: MeterReading, next: MeterReading, fall = METER_FALL): MeterReading {
+  const settle = (from: number, to: number) => (to >= from ? to : Math.max(to, from - fall));
+  return {
+    level: settle(previous.level, next.level),
+    peak: settle(previous.peak, next.peak),
+    leftLevel: settle(previous.leftLevel, next.leftLevel),
+    rightLevel: settle(previous.rightLevel, next.rightLevel),
+    leftPeak: settle(previous.leftPeak, next.leftPeak),
+    rightPeak: settle(previous.rightPeak, next.rightPeak),
+    clipping: next.clipping,
+  };
+}

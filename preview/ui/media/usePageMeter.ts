@@ -1,9 +1,10 @@
 // The monitor's level meter while something plays: every 66 ms the level envelopes of the clips
 // heard at the frame (source mode: the source asset at gain 1) are mixed with each clip's gain, pan
-// and channel mode; when playback stops a silent reading is reported.
+// and channel mode, and the meter falls smoothly between readings; when playback stops a silent
+// reading is reported.
 import { useEffect, useRef } from 'react';
 import { assetFilePath, clipsSoundingAt } from '../../../project/ui/model/mediaPaths.ts';
-import { mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
+import { decayMeterLevels, mixMeterLevels, type AudioMeterSource } from '../../../pages/ui/playback/audioMeter.ts';
 import { clipAudioParams, silentMeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { framesToSeconds } from '../../../pages/ui/playback/playbackTiming.ts';
 import type { AudioEnvelopeCache } from './audioEnvelopes.ts';
@@ -30,6 +31,7 @@ export function usePageMeter(on: boolean, inputs: MeterInputs): void {
       onMeter?.(silentMeterReading());
       return;
     }
+    let shown = silentMeterReading();
     const timer = setInterval(() => {
       const { props: p, envelopes, sourceMode, frame: heard } = latest.current;
       const fps = p.project.fps > 0 ? p.project.fps : 30;
@@ -66,7 +68,8 @@ export function usePageMeter(on: boolean, inputs: MeterInputs): void {
           });
         }
       }
-      p.onAudioMeter?.(mixMeterLevels(sources));
+      shown = decayMeterLevels(shown, mixMeterLevels(sources));
+      p.onAudioMeter?.(shown);
     }, METER_INTERVAL_MS);
     return () => clearInterval(timer);
   }, [on]);

@@ -58,7 +58,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
     <>
       <TimelinePanel
         project={state.document}
-        audioMeter={audioMeter}
+        audioMeter={audioMeter ?? view.audioMeter}
         sequenceTabs={sequenceTabs}
         playheadFrame={state.playheadFrame}
         selectedClipId={state.selectedClipId === '' ? null : state.selectedClipId}
