@@ -353,3 +353,35 @@ describe('media fill', () => {
     expect(filled({ kind: 'text' }, {}, [])['background-image']).toContain('linear-gradient');
   });
 });
+
+describe('casts', () => {
+  it('casts a shadow and the glow from copies of the layers painted above them, leaving one selectable fill', () => {
+    const root = card({
+      style: {
+        color: '#ffffff',
+        strokes: [{ id: 's1', enabled: true, color: '#000000', width: 4, opacity: 1, order: 0 }],
+        shadows: [{ id: 'drop', enabled: true, color: '#000000', blur: 6, opacity: 0.5, x: 4, y: 4 }],
+        glow: { enabled: true, color: '#ffff00', blur: 12, opacity: 0.8, intensity: 1 },
+      },
+    });
+    const groups = all(root).filter((node) => node.attrs?.class === 'subtitle-text-cast-group');
+    expect(groups.map((group) => group.attrs?.['data-cast-layer']).sort()).toEqual(['glow-gradient', 'ordered-shadow:drop']);
+    for (const group of groups) {
+      expect(group.style?.filter).toMatch(/^url\(#/);
+      const copies = (group.children ?? []) as PaintElement[];
+      expect(copies.map((copy) => copy.key)).toEqual(expect.arrayContaining([`${group.key}~fill`, `${group.key}~stroke:s1`]));
+      expect(copies.every((copy) => !String(copy.attrs?.class).includes('subtitle-text-fill') && copy.attrs?.['aria-hidden'] === 'true')).toBe(true);
+    }
+    expect(
+      all(root).filter((node) =>
+        String(node.attrs?.class ?? '')
+          .split(' ')
+          .includes('subtitle-text-fill'),
+      ),
+    ).toHaveLength(1);
+    // The stroke lies above the shadow and the glow it casts, at its place in the paint order.
+    const z = (key: string) => Number(layerOf(root, key).style?.['z-index']);
+    expect(z('stroke:s1')).toBeGreaterThan(z('ordered-shadow:drop'));
+    expect(z('stroke:s1')).toBeGreaterThan(z('glow-gradient'));
+  });
+});

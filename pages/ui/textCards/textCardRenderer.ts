@@ -16,6 +16,7 @@ import { anchoredPlacementStyle, layoutCaption, measureTextBox, type LayoutStyle
 import { textMotionAt, type TextMotionState } from '../textMotion/textMotionAt.ts';
 import { curvePlacement, normalizeAdvancedText, obliqueExtrusionShadow, perspectiveCopies, tiltTransform, type AdvancedText } from '../textPaint/advancedText.ts';
 import { CalloutFrame, CalloutTail } from '../textPaint/callouts.ts';
+import { castGroups } from '../textPaint/bevelLayers.ts';
 import { GlowFilters, glowFilterId, glowFilterSpec } from '../textPaint/glow.ts';
 import { DecorationLayer } from '../textPaint/decorations.ts';
 import { goldDustParticles, goldDustSeed } from '../textPaint/goldDust.ts';
@@ -580,6 +581,8 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         {
           ...font,
           ...layerStyle,
+          // The stroke's own place in the paint order, not the base index of strokes.
+          'z-index': index,
           color: inside ? 'transparent' : color,
           '-webkit-text-stroke': `${fixed(width, 3)}px ${color}`,
           'stroke-linejoin': 'round',
@@ -696,7 +699,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
   }
 
   const opacity = style.opacity * d.motion.opacity;
-  const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, SurfaceGroups(layers), {
+  const stack = el('div', { class: `subtitle-text-stack${Math.abs(d.advanced.curve) > 0.01 ? ' curved' : ''}` }, castGroups(SurfaceGroups(layers)), {
     display: 'inline-grid',
     position: 'relative',
     'text-align': style.align,

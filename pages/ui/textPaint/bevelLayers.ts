@@ -235,6 +235,15 @@ function zIndexOf(layer: PaintElement): number | undefined {
   return Number.isFinite(number) ? number : undefined;
 }
 
+/** A surface layer copied into a cast: the same paint, but neither the title's fill nor its selectable text. */
+function castCopy(surface: PaintElement, castKey: string): PaintElement {
+  const classes = String(surface.attrs?.class ?? '')
+    .split(/\s+/)
+    .filter((name) => name !== '' && name !== 'subtitle-text-fill' && name !== 'selectable-subtitle-text');
+  const attrs = { ...surface.attrs, class: [...new Set(['subtitle-text-stroke', ...classes])].join(' '), 'aria-hidden': 'true' };
+  return { ...surface, key: `${castKey}~${surface.key!}`, attrs };
+}
+
 /**
  * A subtitle's layers with each shadow or glow cast wrapped so it falls only on the text surfaces
  * above it: the cast becomes a hidden group holding copies of every surface layer with a higher
@@ -250,7 +259,7 @@ export function castGroups(layers: readonly PaintChild[]): readonly PaintChild[]
     if (!isCast(layer)) return layer;
     const key = layer.key!;
     const index = zIndexOf(layer) ?? 0;
-    const above = surfaces.filter((surface) => (zIndexOf(surface) ?? 0) > index).map((surface) => ({ ...surface, key: `${key}~${surface.key!}` }));
+    const above = surfaces.filter((surface) => (zIndexOf(surface) ?? 0) > index).map((surface) => castCopy(surface, key));
     return {
       tag: 'span',
       key,
