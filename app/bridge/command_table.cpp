@@ -220,7 +220,8 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     interface_command(kTitles, "remove_text_pack_preview_asset", inj::app, kCacheKey),
     interface_command(kTitles, "resolve_text_pack_preview_asset", inj::app, kCacheKey),
     interface_command(kTitles, "inspect_text_pack_preview_asset", inj::app, kCacheKey),
-    interface_command(kTitles, "generate_text_pack_poster_from_motion", inj::app, kPoster),
+    pool_command(kTitles, "generate_text_pack_poster_from_motion", inj::app, kPoster,
+                 "text pack poster task failed: {}"),
     interface_command(kTitles, "install_text_pack_portable_preview_assets", inj::app, kPortableAssets),
 
     // Luna camera import
