@@ -18,6 +18,10 @@ import { AudioStudioHost } from './AudioStudioHost';
 import { EffectPluginsPanel } from '../../../preview/ui/plugins/components/EffectPluginsPanel';
 import { nativeRegionSlot } from '../../../preview/ui/plugins/components/EffectRegion/EffectRegion';
 import { useExecPlugins } from '../../../preview/ui/plugins/execPluginRegistry';
+import { PluginWorkspace } from '../../../preview/ui/plugins/components/PluginWorkspace/PluginWorkspace';
+import { useNativeEffects } from '../../../preview/ui/plugins/nativeEffectRegistry';
+import { usePluginWorkspaceRequest } from '../../../preview/ui/audioStudio/pluginWorkspaceRequest';
+import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
 import { useExecPluginPlanOptions } from '../../../preview/ui/plugins/usePluginPreviewCache';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import { textBackgroundRenderOn, TextCardCacheNotice } from '../../../pages/ui/render/TextCardCacheNotice';
@@ -116,6 +120,31 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} region={region} />;
 }
 
+// The plug-in workspace over the clip in focus: its applied tab holds the effect plug-ins, its sound
+// tab the audio studio.
+function PluginWorkspaceContent(context: PanelContext) {
+  const { editor, runAction } = context;
+  const clipId = useSessionValue(editor, (session) => session.state.selectedClipId);
+  const document = useSessionValue(editor, (session) => session.state.document);
+  const clip = document.clips.find((candidate) => candidate.id === clipId);
+  const asset = clip ? document.assets.find((candidate) => candidate.id === clip.assetId) : undefined;
+  const locked = clip !== undefined && document.tracks.some((track) => track.id === clip.trackId && track.locked === true);
+  return (
+    <PluginWorkspace
+      clip={clip}
+      assetType={asset?.type}
+      locked={locked}
+      request={usePluginWorkspaceRequest()}
+      onUpdateClip={(next) => runAction?.('update_clip', { clip: next })}
+      native={useNativeEffects()}
+      execPlugins={useExecPlugins()}
+      desktop={isDesktopRuntime()}
+      applied={<EffectPluginsContent {...context} />}
+      audio={<AudioStudioHost editor={editor} runAction={runAction} />}
+    />
+  );
+}
+
 function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset }: PanelContext) {
   const revision = useSessionRevision(editor);
   // Narration records over the program: the monitor shows the timeline and an armed source placement
@@ -164,8 +193,7 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'program-monitor': (context) => <ProgramMonitorContent {...context} />,
   'plugin-panel': (context) => (
     <PlaceholderPanel id="plugin-panel">
-      <EffectPluginsContent {...context} />
-      <AudioStudioHost editor={context.editor} runAction={context.runAction} />
+      <PluginWorkspaceContent {...context} />
     </PlaceholderPanel>
   ),
   'inspector-panel': ({ editor }) => (

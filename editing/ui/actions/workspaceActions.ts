@@ -1,25 +1,61 @@
-// The Window menu's layout operations as actions over the window's workspace.
+// The Window menu's layout operations as actions over the window's workspace, and the 外掛 menu's
+// items: the plug-in workspace on a view, and a plug-in chosen from the menu.
 import type { DesktopEventName } from '../../../pages/ground/bridge/eventContract.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import { audioMenuRequest } from '../../../preview/ui/audioStudio/model/pluginMenuEntries.ts';
-import { openPluginWorkspace } from '../../../preview/ui/audioStudio/pluginWorkspaceRequest.ts';
+import { openPluginWorkspace, type PluginWorkspaceRequest } from '../../../preview/ui/audioStudio/pluginWorkspaceRequest.ts';
+import { execPluginItems } from '../../../preview/ui/plugins/execPluginRegistry.ts';
+import { applyMenuPlugin, menuPluginChoice } from '../../../preview/ui/plugins/model/pluginChoices.ts';
+import { nativeEffectRegistry } from '../../../preview/ui/plugins/nativeEffectRegistry.ts';
+import { transitionCatalogue } from '../../../preview/ui/plugins/transitionCatalogue.ts';
 import type { ActionContext, ActionRecord, WorkspaceActionServices } from './types.ts';
 
 const workspaceAction = serviceAction('workspace');
 
-/** What the plug-in panel offers and what it cannot do yet, on the status line. */
-export const PLUGIN_PANEL_NOTICE = '外掛區：選一段影片片段就能在這裡加上、調整效果外掛；外掛轉場、聲音外掛和外掛管理這一版還不能在這裡用。';
+type WorkspaceView = PluginWorkspaceRequest['view'];
 
-/** Shows the plug-in panel and says on the status line what it offers. */
-function showPluginPanel(context: ActionContext, notice: string): void {
+/** Shows the plug-in panel on a view of the workspace. */
+function showPluginWorkspace(context: ActionContext, request: Omit<PluginWorkspaceRequest, 'nonce'>): void {
   context.workspace?.showPanel('plugin-panel');
-  context.editor?.timeline.context.report('success', notice);
+  openPluginWorkspace(request);
 }
 
-/** The 外掛 menu's items: the plug-in panel is shown, and the status line says what it offers. */
-function pluginPanelAction(id: string, label: string, event: DesktopEventName): ActionRecord {
-  return { id, label, menu: [{ event }], enabled: (context) => context.workspace !== undefined, perform: (context) => showPluginPanel(context, PLUGIN_PANEL_NOTICE) };
+/** The 外掛 menu's items: the plug-in panel on its view. */
+function pluginPanelAction(id: string, label: string, event: DesktopEventName, view: WorkspaceView): ActionRecord {
+  return { id, label, menu: [{ event }], enabled: (context) => context.workspace !== undefined, perform: (context) => showPluginWorkspace(context, { view }) };
+}
+
+/**
+ * A 外掛 menu entry: the sound studio (or one of its tools), a transition plug-in put on the cuts the
+ * transition commands act on, or a video plug-in put on the clip in focus and shown on the applied tab.
+ */
+function applyPluginFromMenu(context: ActionContext, entryId: string): void {
+  const sound = audioMenuRequest(entryId);
+  if (sound) return showPluginWorkspace(context, { view: 'audio', ...sound });
+  const editor = context.editor;
+  if (!editor) return;
+  if (entryId.startsWith('transition:')) {
+    const entry = transitionCatalogue().plugins.find((candidate) => candidate.id === entryId.slice('transition:'.length));
+    if (entry?.ok) editor.timeline.handleApplyTransitionFromMenu({ id: entry.id, name: entry.name, ...(entry.easing ? { easing: entry.easing } : {}) });
+    return;
+  }
+  const choice = menuPluginChoice(entryId, { nativeEffects: nativeEffectRegistry().effects, execPlugins: execPluginItems() });
+  if (!choice) return;
+  const { document, selectedClipId, selectedClipIds } = editor.state;
+  const outcome = applyMenuPlugin(document, selectedClipId, choice);
+  const report = editor.timeline.context.report;
+  if (!outcome.ok) {
+    report('error', outcome.message);
+    if (outcome.view) showPluginWorkspace(context, { view: outcome.view });
+    return;
+  }
+  if (outcome.changed) {
+    const clips = document.clips.map((clip) => (clip.id === outcome.clip.id ? outcome.clip : clip));
+    if (!editor.timeline.context.commitTimelineClips(clips, selectedClipId, selectedClipIds)) return;
+    report('success', outcome.message);
+  }
+  showPluginWorkspace(context, { view: 'applied', pluginId: outcome.focusKey });
 }
 
 /**
@@ -47,20 +83,15 @@ export const workspaceActions: readonly ActionRecord[] = [
     menu: [{ event: 'window-layout-mode-toggle-requested' }],
     run: (workspace) => workspace.toggleLayoutMode(),
   }),
-  pluginPanelAction('plugins_open', '開啟外掛區', 'plugins-open-requested'),
-  pluginPanelAction('plugins_all', '全部外掛', 'plugins-all-requested'),
-  pluginPanelAction('plugins_manage', '管理外掛', 'plugins-manage-requested'),
+  pluginPanelAction('plugins_open', '開啟外掛區', 'plugins-open-requested', 'applied'),
+  pluginPanelAction('plugins_all', '全部外掛', 'plugins-all-requested', 'all'),
+  pluginPanelAction('plugins_manage', '管理外掛', 'plugins-manage-requested', 'manage'),
   {
     id: 'plugin_menu_apply',
     label: '套用外掛',
     menu: [{ event: 'plugin-menu-apply', args: (payload) => (typeof payload === 'string' && payload !== '' ? { plugin: payload } : undefined) }],
     enabled: (context) => context.workspace !== undefined,
-    perform: (context, args) => {
-      const sound = audioMenuRequest(textArg(args, 'plugin') ?? '');
-      if (!sound) return showPluginPanel(context, `這一版還不能從選單套用外掛「${textArg(args, 'plugin') ?? ''}」。`);
-      context.workspace?.showPanel('plugin-panel');
-      openPluginWorkspace({ view: 'audio', ...sound });
-    },
+    perform: (context, args) => applyPluginFromMenu(context, textArg(args, 'plugin') ?? ''),
   },
   namedAction('window_toggle_panel', '顯示／隱藏面板', 'window-toggle-panel-requested', 'panel', (workspace, panel) => workspace.togglePanel(panel)),
 ];

@@ -106,6 +106,9 @@ function subscribe(listener: () => void): () => void {
 
 const currentItems = () => state.items;
 
+/** The plug-ins scanned so far, for callers outside React. */
+export const execPluginItems = (): readonly EffectPluginInfo[] => state.items;
+
 /** The scanned plug-ins; the first use loads them. */
 export function useExecPlugins(): readonly EffectPluginInfo[] {
   const items = useSyncExternalStore(subscribe, currentItems, currentItems);

@@ -50,6 +50,11 @@ export interface NativePluginEntry {
   readonly error?: string;
   readonly order?: number;
   readonly retired?: boolean;
+  /** Catalogue facts the workspace shows: author, description, category and the plug-in's folder. */
+  readonly author?: string;
+  readonly description?: string;
+  readonly category?: string;
+  readonly folder?: string;
   readonly groups: readonly NativeEffectGroup[];
   readonly params: readonly NativeParam[];
   readonly presets: readonly NativeEffectPreset[];
@@ -80,6 +85,7 @@ function readEntry(raw: unknown): NativePluginEntry | undefined {
     ...(text(raw.error) === undefined ? {} : { error: raw.error as string }),
     ...(typeof raw.order === 'number' ? { order: raw.order } : {}),
     ...(raw.retired === true ? { retired: true } : {}),
+    ...Object.fromEntries(['author', 'description', 'category', 'folder'].flatMap((key) => (text(raw[key]) === undefined ? [] : [[key, raw[key]]]))),
     groups,
     params: params as unknown as NativeParam[],
     presets,
