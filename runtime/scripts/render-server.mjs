@@ -15,6 +15,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { agentBusEndpoints } from './agent-bus.mjs';
+import { aiEndpoints } from './ai-endpoints.mjs';
 import { audioEnvelopeEndpoints } from './audio-envelope.mjs';
 import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
@@ -114,6 +115,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     },
     // The agent command bus: the editor's published state, queued commands, leases and outcomes.
     ...agentBusEndpoints({ HttpError }),
+    // AI requests: no provider is installed here; each answers why, and nothing leaves this computer.
+    ...aiEndpoints({ HttpError }),
     // Storage locations and downloadable resources of the settings dialog.
     ...storageEndpoints({ HttpError, dataRoot, env, inUse: () => activeWorkDirs }),
     // Renders: status, jobs, still frames.

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { NO_AI_MESSAGE } from './ai-endpoints.mjs';
 
 const script = join(dirname(fileURLToPath(import.meta.url)), 'render-server.mjs');
 
@@ -117,19 +118,19 @@ describe('local render service stand-in', () => {
     {
       name: 'an endpoint not built yet',
       method: 'GET',
-      path: '/agent/ai/providers?app=1',
+      path: '/object-library?app=1',
       headers: { Origin: 'korvel://localhost' },
       status: 404,
-      error: 'endpoint not available yet: GET /agent/ai/providers',
+      error: 'endpoint not available yet: GET /object-library',
       allowOrigin: 'korvel://localhost',
     },
     {
       name: 'a POST to an endpoint not built yet',
       method: 'POST',
-      path: '/agent/ai/plan',
+      path: '/media/person-matte',
       headers: {},
       status: 404,
-      error: 'endpoint not available yet: POST /agent/ai/plan',
+      error: 'endpoint not available yet: POST /media/person-matte',
       allowOrigin: undefined,
     },
     {
@@ -270,7 +271,9 @@ describe('local render service stand-in', () => {
     { name: 'queueing an agent command', method: 'POST', path: '/agent/app/commands', body: '{"type":"save_project"}' },
     { name: 'the render jobs', method: 'GET', path: '/render/jobs' },
     { name: 'cleaning the temporary folder', method: 'POST', path: '/storage/temp/clean', body: '{"all":true}' },
-    { name: 'an endpoint not built yet', method: 'GET', path: '/agent/ai/providers' },
+    { name: 'an endpoint not built yet', method: 'GET', path: '/object-library' },
+    { name: 'the AI provider list', method: 'GET', path: '/agent/ai/providers' },
+    { name: 'an AI plan request', method: 'POST', path: '/agent/ai/plan', body: '{"providerId":"mock","prompt":"x"}' },
   ];
   it.each(guarded)('answers 401 to $name without the secret or with a wrong one, from any page', async ({ method, path, body }) => {
     const wrong = `${token.slice(0, -1)}${token.endsWith('A') ? 'B' : 'A'}`;
@@ -307,6 +310,25 @@ describe('local render service stand-in', () => {
     expect(await waitFor(async () => output.includes('GET /media?path='), 2000)).toBe(true);
     expect(output).toContain('&token=*** HTTP/1.1');
     expect(output).not.toContain(token);
+  });
+
+  it('lists the command-line AI providers as not installed and refuses every AI request with one clear text', async () => {
+    const listed = await request(port, 'GET', '/agent/ai/providers?app=1', { ...auth, Origin: 'korvel://localhost' });
+    expect(listed.status).toBe(200);
+    expect(JSON.parse(listed.body).providers.map((p: Record<string, unknown>) => [p.id, p.enabled, p.available, p.reason])).toEqual([
+      ['hermes', true, false, 'not installed'],
+      ['claude', true, false, 'not installed'],
+      ['codex', true, false, 'not installed'],
+    ]);
+    for (const [path, providerId] of [
+      ['/agent/ai/chat', 'hermes'],
+      ['/agent/ai/plan', 'mock'],
+      ['/agent/ai/translate', 'codex'],
+    ]) {
+      const reply = await request(port, 'POST', path, { ...auth, 'Content-Type': 'application/json' }, JSON.stringify({ providerId, prompt: 'x', project: {} }));
+      expect([path, reply.status, JSON.parse(reply.body)]).toEqual([path, 503, { error: NO_AI_MESSAGE }]);
+    }
+    expect((await request(port, 'POST', '/agent/ai/hermes-docs/open', auth)).status).toBe(501);
   });
 
   it('answers a preflight of the editor page without the secret, and nothing to another page', async () => {
