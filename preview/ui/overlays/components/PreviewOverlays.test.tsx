@@ -5,6 +5,7 @@ import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { createNewProject, type ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
+import { normalizeTextTracking } from '../../../../project/ui/model/textTracking.ts';
 import { PreviewOverlays } from './PreviewOverlays.tsx';
 import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
 
@@ -132,5 +133,25 @@ describe('which overlays the monitor shows', () => {
     });
     // 200 px of 1000 is 20 % of the picture: the centre moves by 0.4 of its −1..1 range.
     expect(onUpdateEffectRegion).toHaveBeenLastCalledWith('pic', 'fx', { cx: 0.4, cy: 0, width: 40, height: 30 }, undefined);
+  });
+});
+
+describe('clips that follow a tracked path', () => {
+  const star = { id: 'star', type: 'image', name: 'star', path: '/star.png', width: 192, height: 108, objectLibrary: { type: 'sticker' } } as const;
+  const points = [0, 20].map((frameOffset) => ({ frameOffset, xPercent: frameOffset / 2, yPercent: 0, scale: 1, rotationDegrees: 0, confidence: 1 }));
+  const sticker = clip('sticker', 'v2', {
+    assetId: 'star',
+    transform: { scale: 1, xPercent: 0, yPercent: 0, rotation: 0, opacity: 1 },
+    textTracking: normalizeTextTracking({ targetClipId: 'pic', enabled: true, mode: 'pixel', points }),
+  } as Partial<Clip>);
+  const tracked: ProjectDocument = { ...project, assets: [...project.assets, star as never], clips: [pic, sticker] };
+
+  it('draws the transform box and the pick target where the picture shows the clip, not at its own place', async () => {
+    mounted = await mount(<PreviewOverlays {...props({ project: tracked, selectedClip: sticker, frame: 10 })} />);
+    // 192 px of a 1920 px canvas, centred at 50 % + the 5 % the path has moved it ten frames in.
+    expect(mounted.container.querySelector<HTMLElement>('.preview-transform-box')?.style.left).toBe('50%');
+    await mounted.unmount();
+    mounted = await mount(<PreviewOverlays {...props({ project: tracked, selectedClip: pic, frame: 10 })} />);
+    expect(mounted.container.querySelector<HTMLElement>('.preview-object-hit')?.style.left).toBe('50%');
   });
 });

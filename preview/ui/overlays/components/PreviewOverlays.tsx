@@ -16,7 +16,7 @@ import { TrackMattePreviewLayer } from './TrackMattePreviewLayer.tsx';
 import { TransformOverlay } from './TransformOverlay.tsx';
 import { useOptionalActionDispatcher } from '../../../../editing/ui/actions/dispatcher.tsx';
 import { CornerPinEditor } from '../../../../project/ui/tracking/components/CornerPinEditor.tsx';
-import { trackedPerspective } from '../../../../project/ui/tracking/model/followedTransform.ts';
+import { trackedClipTransformAt, trackedPerspective } from '../../../../project/ui/tracking/model/followedTransform.ts';
 import './PreviewOverlays.css';
 
 // The box edits the keyframed transform (without the clip's enter, exit and loop animation), so a
@@ -31,6 +31,8 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
   const assets = useMemo(() => new Map<string, Asset>(project.assets.map((asset) => [asset.id, asset])), [project.assets]);
   const transformAt = props.transformAt ?? keyedTransformAt;
   const transformOf = useCallback((clip: Clip) => transformAt(clip, frame), [transformAt, frame]);
+  // Where the picture shows a clip: a clip following another clip or its tracked path is drawn there.
+  const shownTransformOf = useCallback((clip: Clip) => trackedClipTransformAt(clip, project, frame, transformAt), [project, frame, transformAt]);
   const styleOf = useCallback((clip: Clip) => textStyleAt(clip, frame), [frame]);
   const getSurface = useCallback(() => surface.current, []);
   const dispatcher = useOptionalActionDispatcher();
@@ -94,7 +96,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
           clips={pickableClipsAt(project, frame, selectedClip?.id)}
           assets={assets}
           canvas={canvas}
-          transformOf={transformOf}
+          transformOf={shownTransformOf}
           styleOf={styleOf}
           onSelectClip={props.onSelectClip}
           onOpenTextEditor={props.onOpenTextEditor}
@@ -106,6 +108,7 @@ export function PreviewOverlays(props: PreviewOverlaysProps) {
           clip={selectedClip}
           asset={selectedAsset}
           transform={transformOf(selectedClip)}
+          shownTransform={shownTransformOf(selectedClip)}
           textStyle={styleOf(selectedClip)}
           frame={frame}
           canvas={canvas}

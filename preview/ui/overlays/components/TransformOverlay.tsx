@@ -31,6 +31,8 @@ interface TransformOverlayProps {
   readonly clip: Clip;
   readonly asset: Asset | undefined;
   readonly transform: ClipTransform;
+  /** Where the picture shows the clip when that differs from its own transform (a clip following a track); the box is drawn there. */
+  readonly shownTransform?: ClipTransform;
   /** A text's style at the frame. */
   readonly textStyle?: TextBoxStyle;
   readonly frame: number;
@@ -93,15 +95,27 @@ function readout(view: DragView, clip: Clip, transform: ClipTransform, baseScale
   return `${Math.round((scale / (baseScale || 1)) * 100)}%`;
 }
 
+/** The shown transform moved, scaled and turned as the patch changes the clip's own transform. */
+export function shownPatched(shown: ClipTransform, own: ClipTransform, patch: TransformPatch): ClipTransform {
+  return {
+    ...shown,
+    xPercent: shown.xPercent + (patch.xPercent ?? own.xPercent) - own.xPercent,
+    yPercent: shown.yPercent + (patch.yPercent ?? own.yPercent) - own.yPercent,
+    scale: own.scale !== 0 ? (shown.scale * (patch.scale ?? own.scale)) / own.scale : shown.scale,
+    rotation: shown.rotation + (patch.rotation ?? own.rotation) - own.rotation,
+  };
+}
+
 export function TransformOverlay(props: TransformOverlayProps) {
   const { clip, asset, transform, canvas } = props;
   const [view, setView] = useState<DragView | undefined>(undefined);
   const gesture = useRef<Gesture | undefined>(undefined);
   const latest = useRef(props);
   latest.current = props;
-  const box = clipBox(clip, asset, transform, canvas, props.textStyle);
-  // While dragging, the box follows the patch the pointer makes.
-  const shownBox = view ? clipBox(clip, asset, { ...transform, ...view.patch }, canvas, props.textStyle) : box;
+  const shown = props.shownTransform ?? transform;
+  const box = clipBox(clip, asset, shown, canvas, props.textStyle);
+  // While dragging, the box follows the patch the pointer makes (a change of the clip's own transform, carried to where it is shown).
+  const shownBox = view ? clipBox(clip, asset, shownPatched(shown, transform, view.patch), canvas, props.textStyle) : box;
   const baseScale = baseScaleOf(clip, asset, canvas);
   const isText = isTitleClip(clip);
 
