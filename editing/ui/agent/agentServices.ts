@@ -13,6 +13,7 @@ import { cancelRenderJob, renderFull, renderRange, renderSelectedClip, renderSta
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
 import type { JsonRecord } from '../../../project/ui/model/records.ts';
 import type { EditPlan } from '../ai/model/editPlans.ts';
+import { planFromProjectOffline } from '../ai/model/offlinePlanner.ts';
 import type { AgentExecutorServices } from './commandExecutor.ts';
 
 const asRecord = (value: unknown): JsonRecord => value as JsonRecord;
@@ -28,6 +29,10 @@ export const pageAgentServices: AgentExecutorServices = {
   findAssetsByName: (folder, names) => agentBridge.findAssetsByName(folder, names),
   async requestAiPlan({ project, prompt, selectedClipId, connection }) {
     const chosen = asRecord(connection);
+    // The "mock" provider is the offline rule planner: nothing is sent anywhere.
+    if (chosen.providerId === 'mock') {
+      return { plan: planFromProjectOffline(project, prompt, project.clips.find((clip) => clip.id === selectedClipId) ?? null) };
+    }
     const reply = await agentBridge.requestAiPlan({
       providerId: typeof chosen.providerId === 'string' ? chosen.providerId : 'hermes',
       model: chosen.model,
