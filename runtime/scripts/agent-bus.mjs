@@ -44,6 +44,8 @@ export function summarizeProject(project) {
     id: project.id ?? null,
     name: project.name ?? null,
     projectFilePath: project.projectFilePath ?? null,
+    projectRootPath: project.projectRootPath ?? null,
+    mediaFolderPath: project.mediaFolderPath ?? null,
     assetCount: assets.length,
     clipCount: clips.length,
     markerCount: markers.length,
@@ -236,7 +238,20 @@ export function agentBusEndpoints({
           throw new HttpError(404, 'the editor has not published a project yet; open the editor and try again');
         }
         const { selectedClip: _selectedClip, ...state } = found.state;
-        return { ok: true, ...state, project: summarizeProject(found.project) };
+        // How fresh the page's report is and what the bus holds, for status panels.
+        const ageMs = Math.max(0, now() - found.seenAt);
+        const entries = [...queue.values()];
+        const running = entries.filter((entry) => entry.leaseUntil > now()).length;
+        const failed = [...outcomes.values()].filter((outcome) => isRecord(outcome) && outcome.ok === false).length;
+        return {
+          ok: true,
+          ...state,
+          connected: true,
+          stale: ageMs > LIVE_PAGE_MS,
+          ageMs,
+          commandQueue: { queued: entries.length - running, running, failed },
+          project: summarizeProject(found.project),
+        };
       },
     },
     {

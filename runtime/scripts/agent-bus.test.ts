@@ -220,6 +220,7 @@ describe('published state and summary', () => {
     expect(call('POST', '/agent/app/state', { ...context('s1'), projectUnchanged: true, playheadFrame: 4 })).toEqual({ ok: true, needProject: false });
     const summary = (await call('GET', '/agent/app/summary')) as Record<string, unknown>;
     expect(summary).toMatchObject({ playheadFrame: 4, project: { id: 'p1', clipCount: 1, tracks: [{ id: 'v1', locked: false }] } });
+    expect(summary).toMatchObject({ connected: true, stale: false, commandQueue: { queued: 0, running: 0, failed: 0 } });
     // A reloaded page (new session) must send its project again.
     expect(call('POST', '/agent/app/state', { ...context('s2'), projectUnchanged: true })).toEqual({ ok: true, needProject: true });
   });
