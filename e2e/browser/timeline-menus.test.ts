@@ -143,6 +143,26 @@ describe('timeline menus in a browser', () => {
     await page.close();
   });
 
+  it('a clip menu opened low in the window is drawn wholly inside it, so its last rows take a real click', async () => {
+    const page = await open();
+    // The clip menu is taller than the room below the pointer in a 700 px window: it must move up
+    // by its drawn height so that its colour row still lies on screen.
+    const block = await box(page, '[data-clip-id="next"]');
+    const pointer = { x: block.x + block.width / 2, y: block.y + block.height / 2 };
+    await page.mouse.click(pointer.x, pointer.y, { button: 'right' });
+    const menu = page.getByRole('menu', { name: 'next 片段選單' });
+    await menu.waitFor();
+    const drawn = await box(page, '.timeline-context-menu');
+    expect(pointer.y + drawn.height).toBeGreaterThan(700);
+    expect(drawn.y).toBeGreaterThanOrEqual(8);
+    expect(drawn.y + drawn.height).toBeLessThanOrEqual(700 - 8 + 1);
+    const dot = await box(page, '.timeline-context-menu .timeline-color-dot.is-green');
+    await page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2);
+    await page.waitForSelector('[data-clip-id="next"] .timeline-clip-color-label.is-green');
+    expect(await menu.count()).toBe(0);
+    await page.close();
+  });
+
   it('the gap menu ripple-deletes its gap and the track menu adds a track', async () => {
     const page = await open();
     const gap = await laneAt(page, 'v1', 100);

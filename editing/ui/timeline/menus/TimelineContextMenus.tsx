@@ -1,7 +1,7 @@
 // The timeline's three right-click menus: the clip menu on a block, the gap menu on an empty stretch
 // of a track, the track menu on the rest of a lane or a header. Each item runs its action through
 // the registry and closes the menu; a failed reveal keeps the clip menu open with the failure.
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import type { TimelineContextRequest } from '../panel/types.ts';
@@ -16,6 +16,7 @@ import {
   COLOR_LABELS,
   gapMenuHeader,
   isActiveSpeed,
+  measuredMenuReserve,
   MENU_RESERVE,
   SPEED_PRESETS,
   type ClipMenuEntry,
@@ -54,7 +55,16 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
     dispatch(id, args);
     onClose();
   };
-  const reserve = MENU_RESERVE[menu.kind];
+  // The menu keeps inside the window by its own drawn size (a clip's rows differ by kind); the fixed
+  // reserve only places the first layout, which is measured and moved before it is painted.
+  const [drawn, setDrawn] = useState<{ readonly width: number; readonly height: number } | null>(null);
+  useLayoutEffect(() => {
+    const node = ref.current;
+    if (!node) return;
+    const next = measuredMenuReserve(node.getBoundingClientRect());
+    if (drawn?.width !== next.width || drawn.height !== next.height) setDrawn(next);
+  });
+  const reserve = drawn ?? MENU_RESERVE[menu.kind];
   const position = clampMenuPosition(menu.x, menu.y, reserve, { width: window.innerWidth, height: window.innerHeight });
   const frameProps = {
     ref,

@@ -164,7 +164,12 @@ export function clampMenuPosition(
   };
 }
 
-/** The reserves the three menus keep from the right and bottom edges. */
+/** The room a menu drawn at the given size keeps from the right and bottom edges: its size and 8 px. */
+export function measuredMenuReserve(box: { readonly width: number; readonly height: number }) {
+  return { width: Math.ceil(box.width) + 8, height: Math.ceil(box.height) + 8 };
+}
+
+/** The reserves the three menus keep from the right and bottom edges before they are measured. */
 export const MENU_RESERVE = {
   clip: { width: 250, height: 420 },
   gap: { width: 238, height: 92 },
