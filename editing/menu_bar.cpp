@@ -89,7 +89,7 @@ MenuEntry edit_menu() {
 }
 
 MenuEntry view_menu() {
-  return MenuEntry::submenu("", "檢視",
+  return MenuEntry::submenu("view_menu", "檢視",
                             {
                                 item("act_zoom_in", "時間軸放大　="),
                                 item("act_zoom_out", "時間軸縮小　\u2212"),

@@ -39,10 +39,11 @@ TEST(MenuBarLayoutTest, TenMenusInBarOrderWithTheirEntries) {
     std::string id;
     std::size_t entries;
   };
-  const std::vector<Want> want = {{"柯維迅裁", "", 11}, {"檔案", "file_menu", 17},   {"編輯", "", 20},
-                                  {"檢視", "", 16},     {"時間軸", "", 26},          {"播放", "", 14},
-                                  {"文字", "", 6},      {"外掛", "plugins_menu", 3}, {"視窗", "", 29},
-                                  {"說明", "", 7}};
+  const std::vector<Want> want = {{"柯維迅裁", "", 11}, {"檔案", "file_menu", 17},
+                                  {"編輯", "", 20},     {"檢視", "view_menu", 16},
+                                  {"時間軸", "", 26},   {"播放", "", 14},
+                                  {"文字", "", 6},      {"外掛", "plugins_menu", 3},
+                                  {"視窗", "", 29},     {"說明", "", 7}};
   ASSERT_EQ(menus.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(want[i].title);

@@ -42,6 +42,7 @@ import { Onboarding, ProblemReport, recordFrontendError, UpdateNotice } from '..
 import { LunaCameraHost } from '../../../camera/ui/LunaCameraHost';
 import { recordOperation } from '../../../pages/ui/operationLog';
 import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
+import { SessionScopesHost } from './SessionScopesHost';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -417,6 +418,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             desktop={desktop}
           />
           <StoreMarkerDeletionPreview session={session} />
+          <SessionScopesHost session={session} />
         </div>
       </ActionDispatcherProvider>
     </DocumentStoreProvider>
