@@ -33,6 +33,7 @@ import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInsp
 import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
+import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
 
 // What a panel's content can draw on from the root.
 export interface PanelContext {
@@ -211,7 +212,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   ),
   'timeline-panel': (context) => <TimelineContent {...context} />,
   'marker-index-panel': (context) => <MarkerIndexContent {...context} />,
-  'side-workspace': () => <PlaceholderPanel id="side-workspace" />,
+  'side-workspace': () => (
+    <PlaceholderPanel id="side-workspace">
+      <ApiStatusPanel />
+    </PlaceholderPanel>
+  ),
   'export-panel': ({ editor, exportPanel, runAction }) =>
     exportPanel ? <ExportPanelHost session={editor} store={exportPanel} runAction={runAction ?? (() => undefined)} /> : <PlaceholderPanel id="export-panel" />,
 };
