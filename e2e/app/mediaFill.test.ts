@@ -89,11 +89,11 @@ it('shows the picture of a filled title through its letters, until the fill is s
     shown = await fillPixels(editor, canvas);
   }
   await screenshot(editor, 'media-fill-shown.png');
-  // The letters are green, the rest of the canvas is not, and the fill lies on the letters: little of
-  // their own white shows beside it.
+  // The letters are green, the rest of the canvas is not, and the fill lies on the letters: under a text
+  // matte the letters' own white is clear, so next to none of it shows.
   expect(shown.green).toBeGreaterThan(500);
   expect(shown.green).toBeLessThan(canvas.width * canvas.height * 0.5);
-  expect(shown.white).toBeLessThan(shown.green * 0.1);
+  expect(shown.white).toBeLessThan(shown.green * 0.01);
 
   const move = await realPointer(app, editor);
   const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);

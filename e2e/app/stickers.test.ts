@@ -111,4 +111,12 @@ it('asks how to update a sticker that follows the picture when it is moved in th
   const after = await waitInPage<number | null>(editor, `const left = (() => { ${STICKER_LEFT} })(); return left - args[0] > 60 ? left : null;`, [before]);
   await screenshot(editor, 'sticker-moved.png');
   expect(after! - before!).toBeGreaterThan(60);
+  // The corrected frame moved the sticker along its tracked path; its transform box is drawn where it now shows.
+  const boxLeft = await waitInPage<number | null>(
+    editor,
+    `const box = document.querySelector('.preview-transform-overlay[data-clip-id="clip_star"] .preview-transform-box');
+     const left = (() => { ${STICKER_LEFT} })();
+     return box && left !== null && Math.abs(box.getBoundingClientRect().left - left) < 3 ? box.getBoundingClientRect().left : null;`,
+  );
+  expect(boxLeft).not.toBeNull();
 });

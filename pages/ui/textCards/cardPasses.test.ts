@@ -301,6 +301,45 @@ describe('hollow strokes', () => {
     expect(knockout.attrs?.class).toBe('subtitle-text-stroke subtitle-text-knockout');
     expect(all(knockout).some((node) => node.attrs?.['data-hollow'] === 'true')).toBe(true);
   });
+
+  const gradientStroke = {
+    id: 's1',
+    enabled: true,
+    color: '#ff0000',
+    width: 6,
+    opacity: 1,
+    order: 0,
+    gradient: { enabled: true, colors: ['#ff0000', '#0000ff'], angle: 90 },
+  };
+  const charsOf = (layer: PaintElement) => all(layer).filter((node) => node.attrs?.['data-text-offset'] !== undefined);
+
+  it('bends a painted stroke with curved text, each character clipping its own slice of the paint', () => {
+    const layer = layerOf(card({ style: { color: '#ffffff', shadows: [], strokes: [gradientStroke] }, clipExtra: { advancedText: { curve: 80 } } }), 'stroke:s1');
+    const chars = charsOf(layer);
+    expect(chars).toHaveLength(6);
+    expect(chars.every((char) => String(char.attrs?.class).includes('curved-text-char') && String(char.style?.['background-image']).includes('gradient'))).toBe(true);
+    expect(chars.map((char) => char.style?.['background-position'])).toEqual(['0% 0%', '20% 0%', '40% 0%', '60% 0%', '80% 0%', '100% 0%']);
+  });
+
+  it("reveals a painted stroke with the typewriter, keeping the hidden characters' space", () => {
+    const typewriter = { enterAnimation: { enabled: true, type: 'typewriter', duration: 1, easing: 'linear' } };
+    const layer = layerOf(card({ style: { color: '#ffffff', shadows: [], strokes: [gradientStroke] }, clipExtra: typewriter, playheadFrame: 15 }), 'stroke:s1');
+    const hidden = charsOf(layer).map((char) => char.style?.visibility === 'hidden');
+    expect(hidden).toEqual(charsOf(layerOf(card({ clipExtra: typewriter, playheadFrame: 15 }), 'fill')).map((char) => char.style?.visibility === 'hidden'));
+    expect(hidden).toContain(true);
+    expect(hidden).toContain(false);
+  });
+
+  it('cuts each character of a hollow painted stroke on curved text out of its own painted ink', () => {
+    const layer = layerOf(
+      card({ style: { color: '#ffffff', shadows: [], strokes: [{ ...gradientStroke, hollow: true }] }, clipExtra: { advancedText: { curve: 80 } } }),
+      'stroke:s1',
+    );
+    expect(layer.attrs?.class ?? '').not.toContain('knockout');
+    const inks = charsOf(layer).map((char) => char.children?.[1] as PaintElement);
+    expect(inks).toHaveLength(6);
+    expect(inks.every((ink) => ink.attrs?.class === 'subtitle-hollow-ink' && String(ink.style?.['background-image']).includes('gradient'))).toBe(true);
+  });
 });
 
 describe('media fill', () => {

@@ -30,6 +30,7 @@ import {
   gradientCss,
   isGradientUsable,
   isPlainPaint,
+  paintImage,
   orderedStrokeLayers,
   strokeCssWidth,
   strokePaintSource,
@@ -593,12 +594,24 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       );
       layers.push(hollow && !perCharHollow ? knockout(strokeLayer, key, index, data, bleed) : strokeLayer);
     } else {
+      // The painted stroke draws the layer's own characters, so it bends, moves and reveals with the fill;
+      // hollow on such text, each character's painted ink is cut out by its own glyph.
+      const moving = Math.abs(d.advanced.curve) > 0.01 || d.motion.charState !== undefined;
+      const ink: CssProperties = {
+        color: 'transparent',
+        '-webkit-text-fill-color': 'transparent',
+        '-webkit-text-stroke': `${fixed(width, 3)}px transparent`,
+        'stroke-linejoin': 'round',
+        ...textClipStyle(paintImage(paint)),
+      };
       const painted: PaintElement = {
         ...PaintedStrokeLayer({
           paint,
           width,
           roundJoins: true,
           text: props.text,
+          content: (charPaint) => text({ kind: 'stroke', stroke }, charPaint, perCharHollow ? { bleed, ink } : undefined),
+          inlineBlockChars: moving,
           textStyle: font,
           fontSize: style.fontSize,
           lineHeight: style.lineHeight,
@@ -608,7 +621,7 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
         }),
         key,
       };
-      layers.push(hollow ? knockout(painted, key, index, data, bleed) : painted);
+      layers.push(hollow && !perCharHollow ? knockout(painted, key, index, data, bleed) : painted);
     }
   }
   /** A stroke layer inside a knock-out of the whole text, which takes the layer's place in the stack. */

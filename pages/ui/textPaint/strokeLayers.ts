@@ -16,6 +16,11 @@ export interface PaintedStrokeInput {
   /** Font and spacing shared by every layer of the text. */
   readonly textStyle?: CssProperties;
   readonly text: string;
+  /**
+   * The layer's own drawing of the text (its characters bent, moved or revealed, its breaks, runs and
+   * chunks), each character painted by `charPaint`; drawn in place of the plain text when given.
+   */
+  readonly content?: (charPaint?: (char: string, style: CssProperties) => CssProperties | undefined) => PaintChild[];
   readonly textShadow?: string;
   readonly shadowColor?: string;
   readonly fontSize: number;
@@ -68,7 +73,21 @@ export function PaintedStrokeLayer(input: PaintedStrokeInput): PaintElement {
   const perChar = isGradientUsable(gradient) && gradient.flow === 'perChar';
   const image = paintImage(input.paint);
   const baseStroke: CssProperties = { ...input.textStyle, ...box, '-webkit-text-stroke': `${input.width}px transparent`, ...joins };
-  if (perChar) {
+  const margins = (): CssProperties => (input.inlineBlockChars ? {} : { padding: `${pad}px`, 'margin-left': `${-pad}px`, 'margin-right': `${-pad}px` });
+  if (input.content && (perChar || input.inlineBlockChars)) {
+    // Characters drawn one by one (or a gradient flowing per character) each clip their own slice of the paint.
+    const painted = chars(input.text).filter((char) => char.trim() !== '').length;
+    let index = 0;
+    const spans = input.content((char, style) => {
+      if (char.trim() === '') return style;
+      const slice = perCharGradientSlice(image, index, painted);
+      index += 1;
+      return { ...style, ...slice, ...margins() };
+    });
+    layers.push(el('span', {}, spans, { ...baseStroke, color: 'transparent', '-webkit-text-fill-color': 'transparent' }));
+  } else if (input.content) {
+    layers.push(el('span', {}, input.content(), { ...baseStroke, ...textClipStyle(image) }));
+  } else if (perChar) {
     const list = chars(input.text);
     const painted = list.filter((char) => char.trim() !== '').length;
     let index = 0;
@@ -76,8 +95,7 @@ export function PaintedStrokeLayer(input: PaintedStrokeInput): PaintElement {
       if (char.trim() === '') return char;
       const slice = perCharGradientSlice(image, index, painted);
       index += 1;
-      const margins = input.inlineBlockChars ? {} : { padding: `${pad}px`, 'margin-left': `${-pad}px`, 'margin-right': `${-pad}px` };
-      return el('span', {}, [char], { ...slice, ...margins });
+      return el('span', {}, [char], { ...slice, ...margins() });
     });
     layers.push(el('span', {}, spans, { ...baseStroke, color: 'transparent', '-webkit-text-fill-color': 'transparent' }));
   } else {
@@ -91,10 +109,13 @@ export function PaintedStrokeLayer(input: PaintedStrokeInput): PaintElement {
       pixelRatio: input.pixelRatio,
       inlineBlockChars: input.inlineBlockChars,
     });
-    const textureChars = chars(input.text).map((char) => {
-      const style = texture.charStyle(char, input.inlineBlockChars ? undefined : { padding: `${pad}px`, margin: `0 ${-pad}px` });
-      return style ? el('span', {}, [char], style) : char;
-    });
+    const charMargin = input.inlineBlockChars ? undefined : { padding: `${pad}px`, margin: `0 ${-pad}px` };
+    const textureChars = input.content
+      ? input.content((char, style) => ({ ...style, ...texture.charStyle(char, charMargin) }))
+      : chars(input.text).map((char) => {
+          const style = texture.charStyle(char, charMargin);
+          return style ? el('span', {}, [char], style) : char;
+        });
     layers.push(el('span', { class: 'subtitle-text-texture' }, textureChars, { ...baseStroke, ...texture.layerStyle }));
   }
   const wrapperStyle: Record<string, string | number | undefined> = { display: 'grid', ...input.wrapperStyle };
