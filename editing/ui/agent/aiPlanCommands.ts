@@ -11,6 +11,7 @@ import { AgentCommandError, PROJECT_CHANGED_CODE, PROJECT_CHANGED_MESSAGE } from
 import type { CommandTable, ExecutorScope } from './executorScope.ts';
 import { errorText } from './ops/fieldRules.ts';
 import { renderOutputPath } from './renderCommands.ts';
+import { textPackGuardViolations } from '../../../project/ui/model/textPackGuard.ts';
 
 /** The first operation's review frame: the start of the first one that has a time range, else the playhead. */
 export function firstAIOperationReviewFrame(project: ProjectDocument, operations: readonly unknown[], playhead: number): number {
@@ -88,7 +89,7 @@ export async function applyPlanWithMaterializedExports(scope: ExecutorScope, doc
 
 /** Installs an applied plan as one plain undo step, keeping the selected clips that still exist. */
 function installApplied(scope: ExecutorScope, before: ProjectDocument, applied: ProjectDocument): void {
-  const [violation] = scope.session.timeline.context.services.textPackViolations?.(before.clips, applied.clips) ?? [];
+  const [violation] = (scope.session.timeline.context.services.textPackViolations ?? textPackGuardViolations)(before.clips, applied.clips);
   if (violation) throw new AgentCommandError(violation.message);
   const { state } = scope.session;
   const kept = existingClipIds(applied, state.selectedClipIds);

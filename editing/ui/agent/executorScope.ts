@@ -15,6 +15,7 @@ import { CommandRefusal, resolveCommandClipIds as resolveIds } from '../timeline
 import { AgentCommandError, PROJECT_CHANGED_CODE, PROJECT_CHANGED_MESSAGE, type AgentCommand, type AgentCommandResult } from './agentCommand.ts';
 import type { AgentExecutorHost } from './commandExecutor.ts';
 import { summarizeProject, type ProjectSummary } from './projectSummary.ts';
+import { textPackGuardViolations } from '../../../project/ui/model/textPackGuard.ts';
 
 export type CommandHandler = (command: AgentCommand, scope: ExecutorScope) => AgentCommandResult | Promise<AgentCommandResult>;
 export type CommandTable = Readonly<Record<string, CommandHandler>>;
@@ -111,7 +112,7 @@ export function createExecutorScope(host: AgentExecutorHost, session: EditorSess
     now,
     summary: (doc) => summarizeProject(doc ?? document()),
     commitAgentClips(before, clips, primaryId, selectedIds) {
-      const [violation] = context.services.textPackViolations?.(before.clips, clips) ?? [];
+      const [violation] = (context.services.textPackViolations ?? textPackGuardViolations)(before.clips, clips);
       if (violation) throw new AgentCommandError(violation.message);
       const primary = primaryId ?? clips[0]?.id ?? '';
       const present = new Set(clips.map((clip) => clip.id));

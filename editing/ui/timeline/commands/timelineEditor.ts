@@ -11,6 +11,7 @@ import type { CaptionBeatSplitProposal, CaptionServices } from './captionCommand
 import { createTimelineHistoryController, type TimelineEditorRefs, type TimelineHistoryController } from '../history/historyController.ts';
 import { EMPTY_TIMELINE_HISTORY } from '../history/timelineHistory.ts';
 import { changesLockedTracks, lockedTrackMessage, type ClipClipboard, type TrackGap } from '../ops/index.ts';
+import { textPackGuardViolations } from '../../../../project/ui/model/textPackGuard.ts';
 
 export type StatusTone = 'success' | 'error' | 'loading' | 'idle';
 
@@ -112,7 +113,7 @@ export function createTimelineEditContext(state: TimelineEditorState, services: 
   function commitTimelineClips(nextClips: readonly Clip[], selectedClipId?: string, selectedClipIds?: readonly string[], options: CommitOptions = {}): boolean {
     const current = state.document;
     if (!options.allowTextPackReplacement) {
-      const [violation] = services.textPackViolations?.(current.clips, nextClips) ?? [];
+      const [violation] = (services.textPackViolations ?? textPackGuardViolations)(current.clips, nextClips);
       if (violation) return refuse(violation.message);
     }
     if (changesLockedTracks(current, nextClips)) return refuse(lockedTrackMessage(current));

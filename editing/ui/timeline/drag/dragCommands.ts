@@ -12,6 +12,7 @@ import { applyTrimDelta, buildTrimDrag, isTrimTool, type TrimTool } from '../tri
 import { assetLengthsFor } from '../ops/queries.ts';
 import { applyClipDragStep, makeClipDrag, type ClipDragMode, type ClipDragPlan, type ClipDragStep, type DragResult } from './clipDrag.ts';
 import { applyRollEditDrag, makeRollEditDrag } from './editPointDrags.ts';
+import { textPackGuardViolations } from '../../../../project/ui/model/textPackGuard.ts';
 
 export interface ClipDragRequest {
   readonly plan: ClipDragPlan;
@@ -167,7 +168,7 @@ export function createDragCommands(context: TimelineEditContext): DragCommands {
     const id = added.track.id;
     const onTrack = new Set(result.newTrackClipIds ?? []);
     const clips = result.clips.map((clip) => (onTrack.has(clip.id) ? { ...clip, trackId: id } : clip));
-    const [violation] = context.services.textPackViolations?.(current.clips, clips) ?? [];
+    const [violation] = (context.services.textPackViolations ?? textPackGuardViolations)(current.clips, clips);
     if (violation) return context.refuse(violation.message);
     if (changesLockedTracks(current, clips)) return context.refuse(lockedTrackMessage(current));
     context.history.commitTimelineSnapshot(context.history.makeTimelineSnapshot());
