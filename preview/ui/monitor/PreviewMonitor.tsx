@@ -36,7 +36,7 @@ import {
   type TransportAction,
 } from './monitorModel';
 import { NativePictureContext } from './nativePicture';
-import { usePreviewMaximize } from './previewMaximize';
+import { maximizeTitle, usePreviewMaximize } from './previewMaximize';
 import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
 import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
@@ -491,7 +491,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
                 maximized ? 'preview-maximize-toggle preview-maximize-toggle-active monitor-header-action is-active' : 'preview-maximize-toggle monitor-header-action'
               }
               aria-label={maximized ? '退出預覽最大化' : '預覽最大化'}
-              title={maximized ? '退出預覽最大化（Cmd+Shift+F／Esc）' : '預覽最大化（Cmd+Shift+F）'}
+              title={maximizeTitle(maximized)}
               onClick={toggleMaximize}
             >
               ⤢

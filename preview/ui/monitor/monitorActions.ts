@@ -7,7 +7,7 @@ import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
-import { previewMaximizeStore } from './previewMaximize.ts';
+import { PREVIEW_MAXIMIZE_CHORD, previewMaximizeStore } from './previewMaximize.ts';
 
 const editorAction = serviceAction('editor');
 
@@ -29,7 +29,7 @@ export const monitorActions: readonly ActionRecord[] = [
   {
     id: 'preview_toggle_maximize',
     label: '預覽最大化',
-    keys: [{ chord: 'cmd+shift+f' }],
+    keys: [{ chord: PREVIEW_MAXIMIZE_CHORD }],
     perform: () => previewMaximizeStore().toggle(),
   },
 ];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createPreviewMaximizeStore, PREVIEW_MAXIMIZED_KEY } from './previewMaximize.ts';
+import { createPreviewMaximizeStore, maximizeTitle, PREVIEW_MAXIMIZED_KEY } from './previewMaximize.ts';
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const values = new Map(Object.entries(initial));
@@ -32,5 +32,10 @@ describe('the preview maximise switch', () => {
       setItem: () => undefined,
     };
     expect(createPreviewMaximizeStore(refusing).maximized()).toBe(false);
+  });
+
+  it('names the chord in its tooltip as this keyboard does', () => {
+    expect(maximizeTitle(false)).toBe('預覽最大化（Ctrl+Shift+F）');
+    expect(maximizeTitle(true)).toBe('退出預覽最大化（Ctrl+Shift+F／Esc）');
   });
 });

@@ -1,9 +1,12 @@
 // Whether the preview monitor fills the window: one switch for the page, remembered in browser
 // storage, marked on the document body while on, and left with Escape.
 import { useEffect, useSyncExternalStore } from 'react';
+import { chordLabel } from '../../../pages/ground/keys/keyTable.ts';
 
 export const PREVIEW_MAXIMIZED_KEY = 'korvel-editor:preview-maximized';
 export const MAXIMIZED_BODY_CLASS = 'preview-window-maximized';
+/** The chord of the maximise action. */
+export const PREVIEW_MAXIMIZE_CHORD = 'cmd+shift+f';
 
 interface Storage {
   getItem(key: string): string | null;
@@ -15,6 +18,12 @@ export interface PreviewMaximizeStore {
   set(on: boolean): void;
   toggle(): void;
   subscribe(listener: () => void): () => void;
+}
+
+/** The maximise button's tooltip, naming the chord as this keyboard does. */
+export function maximizeTitle(maximized: boolean): string {
+  const keys = chordLabel(PREVIEW_MAXIMIZE_CHORD);
+  return maximized ? `退出預覽最大化（${keys}／Esc）` : `預覽最大化（${keys}）`;
 }
 
 /** The stored choice: on only when the storage holds "1". */
