@@ -124,6 +124,7 @@ export function createEditorKeyListener(
     if (chord === undefined) return;
     const match = registry.forChord('editor', chord) ?? registry.forChord('editor', superAsPrimary(chord) ?? '');
     if (!match) return;
+    if (match.action.passKeyWhenDisabled && !registry.isEnabled(match.action.id, context())) return;
     run(event, match.action.id, { ...match.args, repeat: event.repeat });
   };
 }

@@ -8,12 +8,14 @@ import { projectFileActions } from '../../../editing/ui/actions/projectFileActio
 import { createActionRegistry, type ActionRegistry } from '../../../editing/ui/actions/registry.ts';
 import { timelineEditActions } from '../../../editing/ui/actions/timelineEditActions.ts';
 import { timelineMenuActions } from '../../../editing/ui/actions/timelineMenuActions.ts';
+import { transitionActions } from '../../../editing/ui/timeline/transitions/transitionActions.ts';
 import { timelinePanelActions } from '../../../editing/ui/actions/timelinePanelActions.ts';
 import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
 import { reframeActions } from '../../../editing/ui/reframe/reframeActions.ts';
 import { shotActions } from '../../../editing/ui/shots/shotActions.ts';
+import { sequenceActions } from '../../../editing/ui/sequences/sequenceActions.ts';
 import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHandleActions.ts';
 import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
@@ -44,7 +46,9 @@ export const editorActions: readonly ActionRecord[] = [
   ...selectionActions,
   ...uiActions,
   ...timelineMenuActions,
+  ...transitionActions,
   ...timelinePanelActions,
+  ...sequenceActions,
   ...workspaceActions,
   ...monitorActions,
   ...exportActions,

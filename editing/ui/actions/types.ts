@@ -135,6 +135,8 @@ export interface ActionRecord {
   readonly keyContext?: KeyContext;
   /** Events of the native menu bar that run this action. */
   readonly menu?: readonly MenuRoute[];
+  /** While the action is disabled its keys are not taken, so the page's other handlers get them. */
+  readonly passKeyWhenDisabled?: boolean;
   /** Whether the action can run in the current state; always when not given. */
   readonly enabled?: (context: ActionContext) => boolean;
   readonly perform: (context: ActionContext, args: ActionArgs) => void;
