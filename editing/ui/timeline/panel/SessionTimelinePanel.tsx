@@ -13,6 +13,7 @@ import { recordOperation } from '../../../../pages/ui/operationLog/operationLog.
 import type { Clip } from '../ops/types.ts';
 import type { AudioMeterLevels, SelectedRollEditPoint, TimelinePanelProps, TimelineToolbarCallbacks } from './types.ts';
 import { SpeedCurveHost } from '../menus/SpeedCurveDialog.tsx';
+import { TransitionLayerHost } from '../transitions/TransitionLayerHost.tsx';
 
 export interface SessionTimelinePanelProps {
   readonly session: EditorSession;
@@ -122,7 +123,9 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
       onClipFade={(clipId, edge, frames) => run('timeline_clip_fade', { clipId, edge, frames })}
       onPlayheadChange={(frame) => run('set_playhead', { frame })}
     >
-      {panel}
+      <TransitionLayerHost session={session} run={run}>
+        {panel}
+      </TransitionLayerHost>
     </ClipStripProvider>
   );
 }

@@ -13,7 +13,7 @@ import type { FinderDropPreview, FinderImportPending } from './finderDrop.ts';
 import type { SourceDragPreview } from '../drops/sourcePointerDrag.ts';
 import { SourceDropPreviewBlock } from '../drops/SourceDragMarks.tsx';
 import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
-import { TransitionBars } from '../transitions/TransitionBars.tsx';
+import { TransitionCutLayer } from '../transitions/TransitionCutLayer.tsx';
 
 const NO_TRANSITIONS: readonly TransitionPlacement[] = [];
 import type { FrameWindow } from './model/geometry.ts';
@@ -425,7 +425,9 @@ export const TrackRow = memo(function TrackRow({
               locked={locked}
             />
           ))}
-        {transitions.length > 0 && <TransitionBars placements={transitions} fps={shared.fps} />}
+        {track.type === 'video' && (
+          <TransitionCutLayer trackId={track.id} placements={transitions} canvasFrames={shared.durationFrames} fps={shared.fps} locked={locked} />
+        )}
         {finderPending && <FinderImportBlock pending={finderPending} shared={shared} />}
         {finderPreview && <FinderDropMarker preview={finderPreview} shared={shared} mode={mode} labelRight={finderLabelRight} />}
         {sourcePreview && (

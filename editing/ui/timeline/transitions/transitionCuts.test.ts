@@ -8,9 +8,12 @@ import {
   DEFAULT_TRANSITION_STORAGE_KEY,
   defaultTransition,
   fitTransition,
+  handleDragPatch,
+  longestFreezeFreeLength,
   readDefaultTransitionChoice,
   storeDefaultTransitionChoice,
   transitionCutPoints,
+  transitionEdgePoints,
   transitionLabel,
   transitionTargets,
 } from './transitionCuts.ts';
@@ -122,5 +125,33 @@ describe('fitting to the media', () => {
     expect(plain.clips[1].transition).toEqual({ type: 'dissolve', durationFrames: 15, params: {} });
     expect(plain.adjusted).toBe(0);
     expect(plain.clips[0]).toBe(a);
+  });
+});
+
+describe('edges, freeze-free length and handle drags', () => {
+  it('offers an in edge before the first clip and an out edge after the last, none at a cut or on an image', () => {
+    const doc = project([clip('a', 0, 100), clip('b', 100, 100), clip('p', 300, 50, { assetId: 'asset_i' })]);
+    expect(transitionEdgePoints(doc).map((point) => [point.clip.id, point.edge, point.frame])).toEqual([
+      ['a', 'in', 0],
+      ['b', 'out', 200],
+    ]);
+  });
+
+  it('finds the longest length that freezes nothing', () => {
+    // The incoming clip starts at source frame 10: a centred one fits while its first half (floor of half) is at most 10 frames: 21.
+    const previous = clip('a', 0, 100);
+    const incoming = clip('b', 100, 100, { sourceInFrame: 10, transition: { type: 'dissolve', durationFrames: 40, alignment: 'center' } });
+    expect(longestFreezeFreeLength(project([previous, incoming]), previous, incoming)).toBe(21);
+    expect(longestFreezeFreeLength(project([previous, clip('b', 100, 100)]), previous, clip('b', 100, 100))).toBe(0);
+  });
+
+  it.each([
+    ['right handle 10 out: both sides grow by 10', 'right', 10, false, true, { alignment: 'custom', beforeFrames: 17, durationFrames: 35 }],
+    ['with Alt only the after side', 'right', 10, true, true, { alignment: 'custom', beforeFrames: 7, durationFrames: 25 }],
+    ['left handle 10 out (moved left)', 'left', -10, false, true, { alignment: 'custom', beforeFrames: 17, durationFrames: 35 }],
+    ['clamped to 240, in proportion', 'right', 200, false, true, { alignment: 'custom', beforeFrames: 120, durationFrames: 240 }],
+    ['an edge transition changes its length only', 'left', 5, false, false, { durationFrames: 10 }],
+  ] as const)('%s', (_name, handle, movement, alt, sides, want) => {
+    expect(handleDragPatch({ beforeFrames: 7, afterFrames: 8, durationFrames: 15 }, handle, movement, { alt, sides })).toEqual(want);
   });
 });

@@ -10,6 +10,7 @@ import {
   assetMediaFrames,
   resolveTransitions,
   transitionClipKind,
+  transitionClipLength,
   transitionTrackClips,
   type TransitionProject,
 } from '../../../../project/ui/model/transitionPairing.ts';
@@ -221,4 +222,76 @@ export function applyTransitionType(
     return transition ? { ...clip, transition } : clip;
   });
   return { clips, adjusted };
+}
+
+/** A free clip edge where a transition from or into transparency can go. */
+export interface TransitionEdgePoint {
+  readonly trackId: string;
+  readonly clip: Clip;
+  readonly edge: 'in' | 'out';
+  /** The clip's start for an in edge, its end for an out edge. */
+  readonly frame: number;
+}
+
+/** Every transition-capable clip's edges with no adjacent clip on that side, by frame. */
+export function transitionEdgePoints(project: TransitionProject, trackIds?: readonly string[]): readonly TransitionEdgePoint[] {
+  const byId = assetsById(project.assets);
+  const points: TransitionEdgePoint[] = [];
+  for (const [trackId, track] of transitionTrackClips(project, trackIds)) {
+    const followed = new Set<string>();
+    for (const clip of track.sorted) {
+      const previous = adjacentBefore(track, clip);
+      if (previous) followed.add(previous.id);
+    }
+    for (const clip of track.sorted) {
+      if (transitionClipKind(clip, byId.get(clip.assetId)) === undefined) continue;
+      if (!adjacentBefore(track, clip)) points.push({ trackId, clip, edge: 'in', frame: clip.timelineStartFrame });
+      if (!followed.has(clip.id)) points.push({ trackId, clip, edge: 'out', frame: clip.timelineStartFrame + transitionClipLength(clip) });
+    }
+  }
+  return points.sort((a, b) => a.frame - b.frame);
+}
+
+/** The longest length, from the transition's own down to 1, whose placement freezes no frames; 1 when none; 0 without a transition. */
+export function longestFreezeFreeLength(project: TransitionProject, previous: Clip, incoming: Clip): number {
+  const transition = incoming.transition;
+  if (!transition) return 0;
+  const frozenFrames = freezeCounter(project, previous, incoming);
+  for (let frames = transition.durationFrames; frames >= 1; frames -= 1) {
+    if (frozenFrames({ ...transition, durationFrames: frames }) === 0) return frames;
+  }
+  return 1;
+}
+
+/** What dragging a bar's handle proposes. */
+export type HandlePatch = Pick<ClipTransition, 'durationFrames'> & { readonly alignment?: 'custom'; readonly beforeFrames?: number };
+
+/**
+ * The patch of a handle drag moved by `movement` frames: a cut's transition grows on both sides (only
+ * the dragged side with Alt) within 1..240 frames; an edge transition, or one beside a locked clip,
+ * changes only its length.
+ */
+export function handleDragPatch(
+  start: { readonly beforeFrames: number; readonly afterFrames: number; readonly durationFrames: number },
+  handle: 'left' | 'right',
+  movement: number,
+  options: { readonly alt: boolean; readonly sides: boolean },
+): HandlePatch {
+  const clamp = (frames: number) => Math.min(240, Math.max(1, frames));
+  if (!options.sides) return { durationFrames: clamp(start.durationFrames + (handle === 'right' ? movement : -movement)) };
+  const grow = handle === 'right' ? movement : -movement;
+  let before = Math.max(0, start.beforeFrames + (options.alt && handle === 'right' ? 0 : grow));
+  let after = Math.max(0, start.afterFrames + (options.alt && handle === 'left' ? 0 : grow));
+  const total = clamp(before + after);
+  if (total !== before + after) {
+    if (options.alt) {
+      if (handle === 'right') after = Math.max(0, total - before);
+      else before = Math.max(0, total - after);
+    } else {
+      const share = before + after === 0 ? 0.5 : before / (before + after);
+      before = Math.round(total * share);
+      after = total - before;
+    }
+  }
+  return { alignment: 'custom', beforeFrames: before, durationFrames: before + after };
 }

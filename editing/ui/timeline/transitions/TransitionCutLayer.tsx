@@ -1,0 +1,269 @@
+// The transition layer over one video row: a "+" at every cut and free clip edge without a
+// transition, and a bar for every transition in place. A click on a bar opens its settings menu; its
+// handles change the length (both sides of a cut, one side with Alt); right clicks offer copy, paste,
+// delete and the default transition. Nothing but the bars shows on a locked track.
+import { useState, type MouseEvent as ReactMouseEvent } from 'react';
+import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
+import { omitKeys } from '../../../../project/ui/model/records.ts';
+import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { copyTransition, hasCopiedTransition, pasteTransition } from './transitionClipboard.ts';
+import {
+  defaultTransition,
+  fitTransition,
+  handleDragPatch,
+  readDefaultTransitionChoice,
+  storeDefaultTransitionChoice,
+  transitionCutPoints,
+  transitionEdgePoints,
+  transitionLabel,
+} from './transitionCuts.ts';
+import { transitionBarTitle, TransitionBars, transitionOwnerId } from './TransitionBars.tsx';
+import { ownerTransition, useTransitionLayer, type TransitionLayerApi, type TransitionOwner } from './TransitionLayerHost.tsx';
+
+const lanePlace = (frames: number): string => `calc(var(--timeline-frame-share) * ${frames})`;
+
+export interface TransitionCutLayerProps {
+  readonly trackId: string;
+  readonly placements: readonly TransitionPlacement[];
+  readonly canvasFrames: number;
+  readonly fps: number;
+  readonly locked: boolean;
+}
+
+interface MenuItem {
+  readonly label: string;
+  readonly hint?: string;
+  readonly danger?: boolean;
+  readonly disabled?: boolean;
+  readonly run: () => void;
+}
+
+interface ContextMenuState {
+  readonly x: number;
+  readonly y: number;
+  readonly items: readonly MenuItem[];
+}
+
+const ownerOf = (placement: TransitionPlacement): TransitionOwner => ({ clipId: transitionOwnerId(placement), edge: placement.type === 'out' ? 'out' : 'in' });
+
+/** The alignment a cut's transition takes after a handle drag: start, end, center, else custom. */
+export function namedAlignment(beforeFrames: number, durationFrames: number, resolved: string): Pick<ClipTransition, 'alignment' | 'beforeFrames'> {
+  if (beforeFrames === 0) return { alignment: 'start' };
+  if (beforeFrames === durationFrames) return { alignment: 'end' };
+  if (beforeFrames === Math.floor(durationFrames / 2) && (resolved === 'center' || resolved === 'auto')) return { alignment: 'center' };
+  return { alignment: 'custom', beforeFrames };
+}
+
+function startHandleDrag(event: ReactMouseEvent, api: TransitionLayerApi, placement: TransitionPlacement, handle: 'left' | 'right', canvasFrames: number) {
+  event.preventDefault();
+  event.stopPropagation();
+  const lane = (event.currentTarget as HTMLElement).closest('.transition-cut-layer') as HTMLElement | null;
+  const width = Math.max(1, lane?.getBoundingClientRect().width ?? 1);
+  const startX = event.clientX;
+  const owner = ownerOf(placement);
+  const cut = placement.type === 'pair' || placement.type === 'split';
+  const up = (release: MouseEvent) => {
+    window.removeEventListener('mouseup', up, true);
+    const movement = Math.round(((release.clientX - startX) / width) * canvasFrames);
+    if (movement === 0) return;
+    const stored = ownerTransition(api.project.clips, owner);
+    if (!stored) return;
+    const patch = handleDragPatch(placement.window, handle, movement, { alt: release.altKey, sides: cut });
+    const next =
+      patch.alignment === 'custom'
+        ? {
+            ...omitKeys(stored, ['alignment', 'beforeFrames']),
+            durationFrames: patch.durationFrames,
+            ...namedAlignment(patch.beforeFrames ?? 0, patch.durationFrames, placement.settings.alignment),
+          }
+        : { ...stored, durationFrames: patch.durationFrames };
+    api.setTransition(owner.clipId, next as ClipTransition, owner.edge);
+  };
+  window.addEventListener('mouseup', up, true);
+}
+
+export function TransitionCutLayer({ trackId, placements, canvasFrames, fps, locked }: TransitionCutLayerProps) {
+  const api = useTransitionLayer();
+  const [menu, setMenu] = useState<ContextMenuState | null>(null);
+  const [notice, setNotice] = useState('');
+  if (!api) return placements.length > 0 ? <TransitionBars placements={placements} fps={fps} /> : null;
+  const project = api.project;
+  const standard = () => defaultTransition(fps, {}, readDefaultTransitionChoice(fps));
+  const cuts = locked ? [] : transitionCutPoints(project, [trackId]).filter((point) => !point.incoming.transition);
+  const edges = locked ? [] : transitionEdgePoints(project, [trackId]).filter((point) => !(point.edge === 'in' ? point.clip.transition : point.clip.transitionOut));
+  const withoutPlacement = (transition: ClipTransition) => omitKeys(transition, ['alignment', 'beforeFrames']) as ClipTransition;
+  const label = (type: string) => transitionLabel(type, api.pluginName(type));
+
+  const openMenu = (event: ReactMouseEvent, items: readonly MenuItem[]) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (locked) return;
+    setMenu({ x: Math.min(event.clientX, window.innerWidth - 208), y: Math.min(event.clientY, window.innerHeight - 8 - items.length * 28), items });
+  };
+
+  return (
+    <div className="transition-cut-layer" data-track-id={trackId}>
+      {placements.map((placement) => {
+        const owner = ownerOf(placement);
+        const cut = placement.type === 'pair' || placement.type === 'split';
+        const open = api.openOwner?.clipId === owner.clipId && api.openOwner.edge === owner.edge;
+        const hint = cut ? '拖左右邊＝兩邊一起改長度；按住 ⌥ 拖＝只改這一邊；按住色塊左右拖移動位置' : '拖邊緣改長度';
+        const stored = ownerTransition(project.clips, owner);
+        return (
+          <span
+            key={`${placement.type}:${owner.clipId}`}
+            className={`timeline-transition-bar is-${placement.type}${placement.window.freezeFrames > 0 ? ' is-frozen' : ''}${open ? ' is-open' : ''}${cut ? ' is-movable' : ' is-edge'}`}
+            style={{ left: lanePlace(placement.window.startFrame), width: lanePlace(placement.window.durationFrames) }}
+            title={`${transitionBarTitle(placement, fps)}\n點一下修改；${shortcutText(hint)}`}
+            role="button"
+            aria-label={`轉場：${label(placement.settings.type)}`}
+            data-clip-id={owner.clipId}
+            data-edge={owner.edge}
+            data-start-frame={placement.window.startFrame}
+            data-duration-frames={placement.window.durationFrames}
+            onMouseDown={(event) => event.stopPropagation()}
+            onClick={(event) => {
+              event.stopPropagation();
+              api.toggleMenu(owner, event.currentTarget.getBoundingClientRect());
+            }}
+            onContextMenu={(event) =>
+              stored &&
+              openMenu(event, [
+                { label: '刪除轉場', danger: true, run: () => api.setTransition(owner.clipId, undefined, owner.edge) },
+                { label: '複製轉場', run: () => copyTransition(stored, fps) },
+                {
+                  label: '貼上轉場（換掉這個）',
+                  disabled: !hasCopiedTransition(),
+                  run: () => {
+                    const pasted = pasteTransition(fps);
+                    if (pasted) api.setTransition(owner.clipId, cut ? pasted : withoutPlacement(pasted), owner.edge);
+                  },
+                },
+                {
+                  label: '設為預設轉場',
+                  hint: '按「＋」、Shift+T 會用這個',
+                  run: () => {
+                    storeDefaultTransitionChoice(stored, fps);
+                    setNotice(`預設轉場改成「${label(stored.type)}」${(stored.durationFrames / fps).toFixed(2)} 秒`);
+                    setTimeout(() => setNotice(''), 2600);
+                  },
+                },
+              ])
+            }
+          >
+            {!locked && placement.type !== 'in' && (
+              <span className="transition-bar-handle is-left" aria-hidden="true" onMouseDown={(event) => startHandleDrag(event, api, placement, 'left', canvasFrames)} />
+            )}
+            <span className="timeline-transition-bar-label">{label(placement.settings.type)}</span>
+            {!locked && placement.type !== 'out' && (
+              <span
+                className="transition-bar-handle is-right"
+                aria-hidden="true"
+                onMouseDown={(event) => startHandleDrag(event, api, placement, 'right', canvasFrames)}
+              />
+            )}
+          </span>
+        );
+      })}
+      {cuts.map((point) => (
+        <button
+          key={`cut:${point.incoming.id}`}
+          type="button"
+          className="transition-plus is-cut"
+          style={{ left: lanePlace(point.frame) }}
+          title="加轉場（Shift+T）"
+          aria-label="在這個剪接點加轉場"
+          data-clip-id={point.incoming.id}
+          onMouseDown={(event) => event.stopPropagation()}
+          onClick={(event) => {
+            event.stopPropagation();
+            api.setTransition(point.incoming.id, fitTransition(project, point.previous, point.incoming, standard()), 'in');
+          }}
+          onContextMenu={(event) =>
+            openMenu(event, [
+              {
+                label: '貼上轉場',
+                disabled: !hasCopiedTransition(),
+                run: () => {
+                  const pasted = pasteTransition(fps);
+                  if (pasted) api.setTransition(point.incoming.id, pasted, 'in');
+                },
+              },
+              { label: '加上預設轉場', run: () => api.setTransition(point.incoming.id, fitTransition(project, point.previous, point.incoming, standard()), 'in') },
+            ])
+          }
+        >
+          +
+        </button>
+      ))}
+      {edges.map((point) => (
+        <button
+          key={`edge:${point.clip.id}:${point.edge}`}
+          type="button"
+          className={`transition-plus is-edge is-${point.edge}`}
+          style={{ left: lanePlace(point.frame) }}
+          title={point.edge === 'in' ? '加入場轉場（從透明進來）' : '加出場轉場（變成透明離開）'}
+          aria-label={point.edge === 'in' ? '加入場轉場' : '加出場轉場'}
+          data-clip-id={point.clip.id}
+          onMouseDown={(event) => event.stopPropagation()}
+          onClick={(event) => {
+            event.stopPropagation();
+            api.setTransition(point.clip.id, withoutPlacement(standard()), point.edge);
+          }}
+          onContextMenu={(event) =>
+            openMenu(event, [
+              {
+                label: '貼上轉場',
+                disabled: !hasCopiedTransition(),
+                run: () => {
+                  const pasted = pasteTransition(fps);
+                  if (pasted) api.setTransition(point.clip.id, withoutPlacement(pasted), point.edge);
+                },
+              },
+              { label: '加上預設轉場', run: () => api.setTransition(point.clip.id, withoutPlacement(standard()), point.edge) },
+            ])
+          }
+        >
+          +
+        </button>
+      ))}
+      {notice && <span className="transition-layer-notice">{notice}</span>}
+      {menu && (
+        <>
+          <div
+            className="transition-context-backdrop"
+            onMouseDown={() => setMenu(null)}
+            onWheel={() => setMenu(null)}
+            onContextMenu={(event) => event.preventDefault()}
+          />
+          <div
+            className="transition-context-menu"
+            role="menu"
+            style={{ left: Math.max(8, menu.x), top: Math.max(8, menu.y) }}
+            onMouseDown={(event) => event.stopPropagation()}
+            onContextMenu={(event) => event.preventDefault()}
+            onKeyDown={(event) => event.key === 'Escape' && setMenu(null)}
+          >
+            {menu.items.map((item) => (
+              <button
+                key={item.label}
+                type="button"
+                role="menuitem"
+                className={item.danger ? 'is-danger' : ''}
+                disabled={item.disabled}
+                title={item.hint}
+                onClick={() => {
+                  item.run();
+                  setMenu(null);
+                }}
+              >
+                {item.label}
+              </button>
+            ))}
+          </div>
+        </>
+      )}
+    </div>
+  );
+}

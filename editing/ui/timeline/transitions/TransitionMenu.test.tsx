@@ -1,0 +1,124 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { mount, type Mounted } from '../../../../app/ui/root/testing/mount';
+import type { Clip } from '../../../../project/ui/model/clip';
+import { createNewProject } from '../../../../project/ui/model/document';
+import { newTrack } from '../../../../project/ui/model/tracks';
+import { assetMediaFrames, resolveTransitions } from '../../../../project/ui/model/transitionPairing';
+import { createActionRegistry } from '../../actions/registry';
+import { createEditorSession, type EditorSession } from '../../editor/editorSession';
+import { useSessionRevision } from '../../editor/useEditorSession';
+import { fixtureVideo, videoClip } from '../commands/commandFixture';
+import { transitionActions } from './transitionActions';
+import { TransitionCutLayer } from './TransitionCutLayer';
+import { TransitionLayerHost } from './TransitionLayerHost';
+
+function Harness({ editor }: { readonly editor: EditorSession }) {
+  useSessionRevision(editor);
+  const registry = createActionRegistry(transitionActions);
+  const document = editor.state.document;
+  const placements = resolveTransitions(document, { mediaFramesOf: () => assetMediaFrames(fixtureVideo, document.fps) });
+  return (
+    <TransitionLayerHost session={editor} run={(id, args) => registry.dispatch(id, { editor, timeline: editor.timeline }, args)}>
+      <TransitionCutLayer trackId="v1" placements={placements} canvasFrames={300} fps={document.fps} locked={false} />
+    </TransitionLayerHost>
+  );
+}
+
+let mounted: Mounted | undefined;
+beforeEach(() => localStorage.clear());
+afterEach(async () => {
+  await mounted?.unmount();
+  mounted = undefined;
+});
+
+async function open(clips: readonly Clip[]) {
+  const document = { ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map((id) => newTrack(id)), assets: [fixtureVideo], clips };
+  const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+  mounted = await mount(<Harness editor={editor} />);
+  return editor;
+}
+
+const root = () => mounted!.container;
+const q = <T extends Element = HTMLElement>(selector: string) => root().querySelector<T>(selector) ?? document.querySelector<T>(selector);
+const click = async (element: Element | null) => {
+  expect(element).not.toBeNull();
+  await act(async () => (element as HTMLElement).click());
+};
+const buttonNamed = (text: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>('.transition-menu button')].find(
+    (button) => button.textContent === text || button.getAttribute('aria-label') === text,
+  ) ?? null;
+const key = async (name: string, target: EventTarget = window) =>
+  act(async () => void target.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true })));
+const bar = (clipId: string) => q(`.timeline-transition-bar[data-clip-id="${clipId}"]`);
+const showTab = async (text: string) => click([...document.querySelectorAll('.transition-picker-tabs button')].find((tab) => tab.textContent?.startsWith(text)) ?? null);
+const ab = (extraB: Partial<Clip> = {}) => [
+  videoClip('a', 0, 100),
+  videoClip('b', 100, 100, extraB),
+  videoClip('c', 200, 100, { transition: { type: 'dissolve', durationFrames: 10 } }),
+];
+
+describe('transition layer and settings menu', () => {
+  it('the "+" at a cut puts a fitted 15-frame dissolve there, one undo step', async () => {
+    const editor = await open(ab());
+    await click(q('.transition-plus.is-cut[data-clip-id="b"]'));
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toEqual({ type: 'dissolve', durationFrames: 15 });
+    expect(editor.state.history.past).toHaveLength(1);
+    expect(q('.transition-plus.is-cut[data-clip-id="b"]')).toBeNull();
+  });
+
+  it('Esc after changing type and length twice leaves transition and history as they were; Enter makes one undo step', async () => {
+    const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
+    const history = editor.state.history;
+    const b = () => editor.state.document.clips.find((clip) => clip.id === 'b')?.transition;
+    await click(bar('b'));
+    await showTab('全部');
+    await click(buttonNamed('推入'));
+    await click(buttonNamed('長'));
+    await click(buttonNamed('擦除'));
+    await click(buttonNamed('短'));
+    expect(b()).toMatchObject({ type: 'wipe', durationFrames: 8 });
+    await key('Escape');
+    expect(q('.transition-menu')).toBeNull();
+    expect(b()).toEqual({ type: 'dissolve', durationFrames: 15 });
+    expect(editor.state.history).toBe(history);
+
+    await click(bar('b'));
+    await click(buttonNamed('推入'));
+    await click(buttonNamed('長'));
+    await key('Enter');
+    expect(b()).toMatchObject({ type: 'push', durationFrames: 30 });
+    expect(editor.state.history.past).toHaveLength(history.past.length + 1);
+    editor.timeline.handleUndo();
+    expect(b()).toEqual({ type: 'dissolve', durationFrames: 15 });
+  });
+
+  it("opening another bar's menu cancels the first one's changes", async () => {
+    const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
+    await click(bar('b'));
+    await showTab('全部');
+    await click(buttonNamed('擦除'));
+    await click(bar('c'));
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toEqual({ type: 'dissolve', durationFrames: 15 });
+    expect(q('.transition-menu')).not.toBeNull();
+  });
+
+  it('10 typed in the seconds field stores 240 frames; Delete there edits the text, outside it removes the transition', async () => {
+    const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
+    await click(bar('b'));
+    const field = q<HTMLInputElement>('.transition-menu input[type="number"]')!;
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(field, '10');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition?.durationFrames).toBe(240);
+    await key('Delete', field);
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toBeDefined();
+    expect(q('.transition-menu')).not.toBeNull();
+    await key('Delete');
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toBeUndefined();
+    expect(q('.transition-menu')).toBeNull();
+  });
+});
