@@ -16,6 +16,16 @@ import {
   type TemporalRenderer,
 } from '../model/effectStages.ts';
 import { sourceFrameRange } from '../model/sourceFrames.ts';
+import {
+  BLANK_PLUGIN_RESULT,
+  BLANK_SOURCE_FRAME,
+  failedTemporalSources,
+  isBlankFrame,
+  isCancelled,
+  PLUGIN_STEP_TIMEOUT_MS,
+  SHOWING_SOURCE,
+  waitForMediaEvent,
+} from '../pluginSampling.ts';
 
 export const PLUGIN_SOURCE_HIDDEN = 'plugin-preview-source-hidden';
 const RETRY_MS = 2000;
@@ -46,34 +56,43 @@ function grab(source: CanvasImageSource, width: number, height: number): Uint8Ar
   return new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
 }
 
-/** Frames of a video at other times, read from a hidden copy of it so the visible one never seeks. */
-function neighbourReader(source: FrameSourceElement): (seconds: number, width: number, height: number) => Promise<Uint8Array> {
-  if (source instanceof HTMLImageElement) return async (_seconds, width, height) => grab(source, width, height);
+interface NeighbourReader {
+  read(seconds: number, width: number, height: number): Promise<Uint8Array>;
+  destroy(): void;
+}
+
+/**
+ * Frames of a video at other times, read from a hidden copy of it so the visible one never seeks.
+ * Each step (metadata, seek) gives up after 2.5 s, so one stuck seek never keeps the layer busy.
+ */
+function neighbourReader(source: FrameSourceElement): NeighbourReader {
+  if (source instanceof HTMLImageElement) return { read: async (_seconds, width, height) => grab(source, width, height), destroy: () => {} };
   const copy = document.createElement('video');
+  const controller = new AbortController();
   copy.muted = true;
+  copy.playsInline = true;
   copy.preload = 'auto';
   if (source.crossOrigin !== null) copy.crossOrigin = source.crossOrigin;
   copy.src = source.currentSrc || source.src;
-  return (seconds, width, height) =>
-    new Promise((resolve, reject) => {
-      const done = () => {
-        copy.removeEventListener('seeked', done);
-        copy.removeEventListener('error', failed);
-        try {
-          resolve(grab(copy, width, height));
-        } catch (error) {
-          reject(error);
-        }
-      };
-      const failed = () => {
-        copy.removeEventListener('seeked', done);
-        copy.removeEventListener('error', failed);
-        reject('外掛或來源回傳畫面不完整。');
-      };
-      copy.addEventListener('seeked', done);
-      copy.addEventListener('error', failed);
-      copy.currentTime = seconds;
-    });
+  return {
+    async read(seconds, width, height) {
+      await waitForMediaEvent(copy, () => copy.readyState >= HTMLMediaElement.HAVE_METADATA, controller.signal, PLUGIN_STEP_TIMEOUT_MS);
+      if (!Number.isFinite(copy.duration) || copy.duration <= 0) throw '外掛來源影片長度不合理。';
+      const time = Math.min(Math.max(0, seconds), copy.duration - 0.000001);
+      if (Math.abs(copy.currentTime - time) > 0.000001) copy.currentTime = time;
+      const ready = () => !copy.seeking && copy.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA;
+      await waitForMediaEvent(copy, ready, controller.signal, PLUGIN_STEP_TIMEOUT_MS);
+      const pixels = grab(copy, width, height);
+      if (isBlankFrame(pixels)) throw BLANK_SOURCE_FRAME;
+      return pixels;
+    },
+    destroy() {
+      controller.abort();
+      copy.pause();
+      copy.removeAttribute('src');
+      copy.load();
+    },
+  };
 }
 
 const message = (error: unknown): string => (typeof error === 'string' && error ? error : error instanceof Error && error.message ? error.message : '外掛預覽失敗');
@@ -107,7 +126,16 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
     let wanted = '';
     let source: FrameSourceElement | undefined;
     let renderer: TemporalRenderer | undefined;
+    let reader: NeighbourReader | undefined;
     let rendererKey = '';
+    const release = () => {
+      reader?.destroy();
+      reader = undefined;
+      renderer?.clear();
+      renderer = undefined;
+      rendererKey = '';
+    };
+    const addressOf = (element: FrameSourceElement) => element.currentSrc || element.src;
 
     const hide = (on: boolean) => {
       source?.classList.toggle(PLUGIN_SOURCE_HIDDEN, on);
@@ -121,28 +149,48 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
       try {
         const { run, curvesTable } = latest.current;
         let pixels: Uint8Array | undefined;
-        if (temporal) {
-          const sizeKey = `${width}x${height}`;
-          if (!renderer || rendererKey !== sizeKey) {
-            const read = neighbourReader(found);
+        const address = addressOf(found);
+        // The current frame stands in for every neighbour of a source whose neighbours cannot be read.
+        const fromCurrentFrame = async () => {
+          const current = grab(found, width, height);
+          const alone = createTemporalRenderer({ stages, width, height, lastIndex: range.last, fps: range.sourceFps, sourceFrame: async () => current, run });
+          return alone.render(index, isCurrent);
+        };
+        if (temporal && (found instanceof HTMLImageElement || failedTemporalSources.has(address))) {
+          pixels = await fromCurrentFrame();
+        } else if (temporal) {
+          const readerKey = `${address}|${width}x${height}`;
+          if (!renderer || !reader || rendererKey !== readerKey) {
+            release();
+            const frames = neighbourReader(found);
+            reader = frames;
             renderer = createTemporalRenderer({
               stages,
               width,
               height,
               lastIndex: range.last,
               fps: range.sourceFps,
-              sourceFrame: (frame) => read(range.timeOf(frame), width, height),
+              sourceFrame: (frame) => frames.read(range.timeOf(frame), width, height),
               run,
             });
-            rendererKey = sizeKey;
+            rendererKey = readerKey;
           }
-          pixels = await renderer.render(index, isCurrent);
+          try {
+            pixels = await renderer.render(index, isCurrent);
+          } catch (failure) {
+            if (isCancelled(failure)) throw failure;
+            // This source is processed from its current frame from now on.
+            failedTemporalSources.add(address);
+            release();
+            pixels = await fromCurrentFrame();
+          }
         } else {
           pixels = await runStagesOnFrame(stages, { width, height, index, sourceFps: range.sourceFps, pixels: grab(found, width, height) }, run, isCurrent);
         }
         if (!pixels || !isCurrent()) return;
         const output = new Uint8ClampedArray(pixels);
         if (curvesTable) applyCurvesTable(curvesTable, output);
+        if (isBlankFrame(output)) throw BLANK_PLUGIN_RESULT;
         if (canvas!.width !== width) canvas!.width = width;
         if (canvas!.height !== height) canvas!.height = height;
         context!.putImageData(new ImageData(output, width, height), 0, 0);
@@ -150,6 +198,9 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
         setError(undefined);
         hide(true);
       } catch (failure) {
+        // A released reading is only forgotten; a failure shows the unprocessed picture and retries.
+        if (isCancelled(failure) || !isCurrent()) return;
+        hide(false);
         setError(message(failure));
         retryAt = performance.now() + RETRY_MS;
       } finally {
@@ -162,6 +213,7 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
       const found = findFrameSource(latest.current.layer.current);
       if (found !== source) {
         hide(false);
+        release();
         source = found;
         drawnKey = '';
       }
@@ -178,12 +230,12 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
     return () => {
       wanted = '';
       cancelAnimationFrame(request);
-      renderer?.clear();
+      release();
       hide(false);
     };
   }, [signature, props.stageError, fps, sourceFps, sourceInFrame, sourceOutFrame]);
 
-  const shown = props.stageError ?? error;
+  const shown = props.stageError ?? (error ? `${error}${SHOWING_SOURCE}` : undefined);
   return (
     <div className="plugin-effect-layer">
       <canvas ref={canvasRef} className="plugin-effect-canvas" />
