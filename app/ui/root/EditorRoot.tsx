@@ -15,6 +15,7 @@ import { DocumentStoreProvider, useDocument, useStoreSelector } from '../../../p
 import { createSessionExportStore } from '../../../project/ui/export/ExportPanelHost';
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
 import { AiRoundNotice } from '../../../editing/ui/agent/components/AiRoundNotice/AiRoundNotice';
+import { AiWorkbenchDialog } from '../../../editing/ui/ai/workbench/AiWorkbenchDialog';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
 import { SettingsDialog, type SettingsDialogProps } from '../settings/components/SettingsDialog';
@@ -274,6 +275,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
 
   // Native menu items reach the editor's operations through the one action registry.
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [aiWorkbenchOpen, setAiWorkbenchOpen] = useState(false);
   actionContextRef.current = {
     workspace: workspace.actionServices,
     timeline: session.timeline,
@@ -282,6 +284,10 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     exportPanel,
     ui: {
       openSettings: () => setSettingsOpen(true),
+      openAiWorkbench: () => {
+        setAiWorkbenchOpen(true);
+        projectRoot.actions.setStatus('success', '已打開 AI 剪接對話。');
+      },
       // Shift+F and F: a freeze frame at the playhead, and match frame into the source monitor.
       insertFreezeFrame: () => runEditorAction('insert_freeze_frame_at'),
       matchFrame: () => runEditorAction('match_frame_to_source'),
@@ -418,6 +424,9 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             desktop={desktop}
           />
           <StoreMarkerDeletionPreview session={session} />
+          {aiWorkbenchOpen && (
+            <AiWorkbenchDialog session={session} onClose={() => setAiWorkbenchOpen(false)} report={(tone, message) => projectRoot.actions.setStatus(tone, message)} />
+          )}
           <SessionScopesHost session={session} />
         </div>
       </ActionDispatcherProvider>

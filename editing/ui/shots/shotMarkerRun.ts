@@ -24,15 +24,20 @@ export interface ShotMarkerServices {
   now(): Date;
 }
 
-/** Runs the whole-timeline shot marking; answers how many markers it added. */
-export async function markShotChanges(services: ShotMarkerServices): Promise<number> {
-  const project = services.document();
+/** The local video under the whole timeline, in pieces of at most 55.5 s. */
+export function wholeTimelinePieces(project: ProjectDocument): readonly ShotReviewSpan[] {
   const end = sequenceEndFrame(project.clips);
   const wholeTimeline = { timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: end, speed: 1 } as Pick<
     Clip,
     'timelineStartFrame' | 'sourceInFrame' | 'sourceOutFrame' | 'speed'
   >;
-  const pieces = splitLongSpans(buildShotReviewSpans({ captionClip: wholeTimeline, project }));
+  return splitLongSpans(buildShotReviewSpans({ captionClip: wholeTimeline, project }));
+}
+
+/** Runs the whole-timeline shot marking; answers how many markers it added. */
+export async function markShotChanges(services: ShotMarkerServices): Promise<number> {
+  const project = services.document();
+  const pieces = wholeTimelinePieces(project);
   if (pieces.length === 0) {
     services.report('error', '時間軸上沒有可用本機路徑分析的影片。');
     return 0;

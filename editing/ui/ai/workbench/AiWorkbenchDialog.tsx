@@ -1,0 +1,82 @@
+// The root page's "AI 剪接對話" dialog: the workbench over the open project, with the page's services
+// (the local service's AI and bus clients, the loudness and shot analyses, renders) and the editor's
+// own handlers for the conversation, the provider, the vertical format and reviewing an operation.
+import { agentBridge } from '../../../../pages/ground/bridge/agentBridge.ts';
+import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
+import { renderFull } from '../../../../pages/ui/render/index.ts';
+import { changeProjectFormat } from '../../../../project/ui/actions/documentActions.ts';
+import { analyzeClipAudio } from '../../../../project/ui/audio/audioJobs.ts';
+import { stampUpdatedAt, upsertRenderJob, type ProjectDocument } from '../../../../project/ui/model/document.ts';
+import { isRecord } from '../../../../project/ui/model/records.ts';
+import { analyzeShotSpan } from '../../../../preview/ui/shots/shotAnalysisClient.ts';
+import type { EditorSession } from '../../editor/editorSession.ts';
+import { useSessionValue } from '../../editor/useEditorSession.ts';
+import { AiWorkbenchPanel, type WorkbenchServices } from './AiWorkbenchPanel.tsx';
+import { handleReviewAIOperation } from './reviewOperation.ts';
+
+export const pageWorkbenchServices: WorkbenchServices = {
+  requestAiChat: (request) => agentBridge.requestAiChat(request),
+  loadAiProviders: () => agentBridge.loadAiProviders(),
+  openProviderDocs: () => agentBridge.openProviderDocs(),
+  runAgentCommand: (command, timeoutMs) => agentBridge.runAgentCommand(command, timeoutMs),
+  analyzeClipAudio: (project, clip) =>
+    analyzeClipAudio(
+      project,
+      clip,
+      project.assets.find((asset) => asset.id === clip.assetId),
+    ),
+  analyzeShotRange: (span) => analyzeShotSpan(span, 10),
+  requestFullRender: (project, format, options) => renderFull(project, format, options),
+};
+
+export interface AiWorkbenchDialogProps {
+  readonly session: EditorSession;
+  readonly onClose: () => void;
+  readonly report: (tone: 'success' | 'error', message: string) => void;
+  readonly services?: WorkbenchServices;
+}
+
+export function AiWorkbenchDialog({ session, onClose, report, services = pageWorkbenchServices }: AiWorkbenchDialogProps) {
+  const project = useSessionValue(session, (current) => current.state.document);
+  const selectedClipIds = useSessionValue(session, (current) => current.state.selectedClipIds);
+  const selectedClipId = useSessionValue(session, (current) => current.state.selectedClipId);
+  const current = () => session.state.document;
+  // Writes outside the timeline's undo history: the conversation and the provider choice.
+  const write = (update: (document: ProjectDocument) => ProjectDocument) => session.document.dispatch({ type: 'edit', update: stampUpdatedAt(update(current())) });
+  const makeVertical = () => {
+    const { history } = session.timeline.context;
+    history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
+    const edit = changeProjectFormat(current(), { aspectRatio: '9:16', canvasSize: { width: 1080, height: 1920 } });
+    session.state.document = edit.document;
+    if (edit.message) report('success', edit.message);
+  };
+  return (
+    <TopLayerModal label="AI 剪接對話" onDismiss={onClose}>
+      <div className="ai-workbench-dialog" role="dialog" aria-label="AI 剪接對話">
+        <header className="ai-workbench-dialog-head">
+          <div>
+            <h2>AI 剪接對話</h2>
+            <p className="ai-muted">跟 AI 討論目前專案；剪輯計畫確認後才會套用。</p>
+          </div>
+          <button type="button" onClick={onClose}>
+            關閉
+          </button>
+        </header>
+        <AiWorkbenchPanel
+          project={project}
+          currentProject={current}
+          selectedClipIds={selectedClipIds}
+          selectedClipId={selectedClipId}
+          services={services}
+          onChatHistoryChange={(messages) => write((document) => ({ ...document, aiChatHistory: messages }))}
+          onAIConnectionChange={(connection) => write((document) => ({ ...document, aiConnection: connection }))}
+          onReviewOperation={(operation, mode) => handleReviewAIOperation(session, operation, mode, report)}
+          onMakeVertical={makeVertical}
+          onRenderJob={(job) => {
+            if (isRecord(job)) write((document) => upsertRenderJob(document, job));
+          }}
+        />
+      </div>
+    </TopLayerModal>
+  );
+}
