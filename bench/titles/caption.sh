@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Median time to draw one styled 1080p caption from its paint layers in headless Chromium, beside the
+# Median time to draw one styled 1080p caption by the text card renderer in headless Chromium, beside the
 # same caption with its fill alone. RUNS and WARMUP change the measurement.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

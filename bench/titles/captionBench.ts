@@ -1,8 +1,8 @@
-// One styled caption on a 1080p canvas drawn from its paint layers in the page: two strokes (one a
+// One styled caption on a 1080p canvas drawn by the text card renderer in the page: two strokes (one a
 // gradient), two shadows, a gradient glow and a halftone texture over a box, beside the same
 // caption with its fill alone. Bundled into a browser script that puts `korvelCaptionBench` on the page.
 import { normalizeTextStyle } from '../../project/ui/model/text/textStyle.ts';
-import { addTextureLayer, titleStack } from '../../e2e/browser/textPaintScenes.ts';
+import { titleStack } from '../../e2e/browser/textPaintScenes.ts';
 import { hiddenSvg, toMarkup, waitForTextureImages } from '../../pages/ui/textPaint/index.ts';
 
 export interface CaptionBenchOptions {
@@ -63,19 +63,14 @@ function stage(): HTMLElement {
 async function drawCaption(root: HTMLElement, styled: boolean): Promise<{ syncMs: number; frameMs: number; layers: number }> {
   const started = performance.now();
   const style = styled ? STYLED : PLAIN;
+  // The renderer draws the box, the layers and the texture; the caption is set at the bottom of the canvas.
   const { cell, defs } = titleStack(style, TEXT);
-  const box = style.backgroundBox;
-  const boxStyle = styled ? `padding:${box.paddingY}px ${box.paddingX}px;border-radius:${box.borderRadius}px;background:rgba(11,29,58,${box.opacity})` : '';
-  root.innerHTML = `${defs.length ? toMarkup(hiddenSvg(defs)) : ''}<div style="position:absolute;left:50%;top:82%;transform:translate(-50%,-50%);${boxStyle}">${toMarkup(cell)}</div>`;
-  const drawn = root.querySelector<HTMLElement>('.title-cell');
-  if (styled && drawn && style.texture) {
-    addTextureLayer(drawn, style.texture, style);
-    await waitForTextureImages();
-  }
+  root.innerHTML = `${defs.length ? toMarkup(hiddenSvg(defs)) : ''}<div style="position:absolute;left:50%;top:82%;transform:translate(-50%,-50%)">${toMarkup(cell)}</div>`;
+  if (styled && style.texture) await waitForTextureImages();
   root.getBoundingClientRect();
   const syncMs = performance.now() - started;
   await nextFrame();
-  return { syncMs, frameMs: performance.now() - started, layers: drawn?.children.length ?? 0 };
+  return { syncMs, frameMs: performance.now() - started, layers: root.querySelector('.subtitle-text-stack')?.children.length ?? 0 };
 }
 
 function timing(values: number[]): Timing {

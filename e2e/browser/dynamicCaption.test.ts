@@ -67,7 +67,7 @@ async function sweepCounts(page: Page, png: Buffer): Promise<readonly Counts[]> 
     const context = canvas.getContext('2d')!;
     context.drawImage(bitmap, 0, 0);
     const origin = document.getElementById('scene')!.getBoundingClientRect();
-    return Array.from(document.querySelectorAll('.caption-fill span'), (span) => {
+    return Array.from(document.querySelectorAll('.subtitle-text-fill [data-text-offset]'), (span) => {
       const r = span.getBoundingClientRect();
       const x = Math.round(r.left - origin.left);
       const y = Math.round(r.top - origin.top);
@@ -131,8 +131,8 @@ describe('dynamic caption drawn in Chromium', () => {
   it('measures the caption with the page fonts and keeps it inside the safe area', async () => {
     const { box, yPercent } = await drawScene(page);
     await page.evaluate(() => document.fonts.ready);
-    const drawn = await page.$eval('.caption-fill', (element) => {
-      const spans = Array.from(element.querySelectorAll('span'), (span) => span.getBoundingClientRect());
+    const drawn = await page.$eval('.subtitle-text-fill', (element) => {
+      const spans = Array.from(element.querySelectorAll('[data-text-offset]'), (span) => span.getBoundingClientRect());
       return Math.max(...spans.map((r) => r.right)) - Math.min(...spans.map((r) => r.left));
     });
     expect(box.lines).toBe(1);

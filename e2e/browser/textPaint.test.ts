@@ -107,7 +107,9 @@ describe('title paint layers in Chromium', () => {
     await drawScene('shadow');
     const filters = await started().evaluate(() => [...document.querySelectorAll('#root filter')].map((filter) => filter.id));
     expect(filters).toHaveLength(2);
-    const used = await started().evaluate(() => [...document.querySelectorAll<HTMLElement>('#root [data-layer^="shadow:"]')].map((layer) => layer.style.filter));
+    const used = await started().evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('#root [data-cast-layer^="ordered-shadow:"]')].map((layer) => layer.style.filter),
+    );
     expect(used).toHaveLength(4);
     expect(new Set(used).size).toBe(2);
   });

@@ -424,3 +424,20 @@ describe('casts', () => {
     expect(z('stroke:s1')).toBeGreaterThan(z('glow-gradient'));
   });
 });
+
+describe('callout frame', () => {
+  it('sizes the framed box border-box, so its text centres inside the frame drawn at the measured size', () => {
+    const root = card({
+      previewScale: 1,
+      style: {
+        color: '#000000',
+        strokes: [],
+        shadows: [],
+        backgroundBox: { enabled: true, color: '#ffffff', opacity: 1, paddingX: 30, paddingY: 14, borderWidth: 4, borderColor: '#000000' },
+        callout: { enabled: true, shape: 'speech', direction: 'bottom', position: 30, width: 46, height: 38, frame: { cornerRadius: 30 } },
+      },
+    });
+    const box = all(root).find((node) => node.attrs?.class === 'subtitle-preview-box')!;
+    expect(box.style).toMatchObject({ 'box-sizing': 'border-box', padding: '18px 34px' });
+  });
+});

@@ -737,6 +737,9 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
           'align-items': 'center',
           'justify-content': 'center',
           'flex-shrink': 0,
+          // The frame is drawn at the measured size, padding and border included: the text centres inside it.
+          'box-sizing': 'border-box',
+          padding: `${fixed(style.backgroundBox.paddingY + style.backgroundBox.borderWidth, 3)}px ${fixed(style.backgroundBox.paddingX + style.backgroundBox.borderWidth, 3)}px`,
           width: `${fixed(frameBox.width, 3)}px`,
           height: `${fixed(frameBox.height, 3)}px`,
           background: 'transparent',
