@@ -1,26 +1,11 @@
 // Diagnostics an agent may ask for: a short recording of playback state and timing events, a debug
 // style sheet in the page, and a report of the timeline panel's layout.
+import { armPlaybackTrace, playbackTraceReport, traceEvent } from '../../../pages/ui/operationLog/playbackTrace.ts';
 import type { CommandTable } from './executorScope.ts';
 
-export interface PlaybackTrace {
-  armed: boolean;
-  until: number;
-  flags: { lum: boolean; liveFrame: boolean };
-  samples: unknown[];
-  events: { readonly at: number; readonly type: string; readonly text: string }[];
-}
-
-/** The page's one trace: timing events are kept while it is armed. */
-export const playbackTrace: PlaybackTrace = { armed: false, until: 0, flags: { lum: false, liveFrame: true }, samples: [], events: [] };
-
-/** Records an event while the trace is armed (the bridge's slow stages, for example). */
-export function tracePlaybackEvent(type: string, text: string, now: number = Date.now()): void {
-  if (!playbackTrace.armed) return;
-  if (now > playbackTrace.until) {
-    playbackTrace.armed = false;
-    return;
-  }
-  playbackTrace.events.push({ at: now, type, text });
+/** Records an event in the page's playback trace while it is armed (the bridge's slow stages, for example). */
+export function tracePlaybackEvent(type: string, text: string): void {
+  traceEvent(type, text);
 }
 
 const DEBUG_CSS_ID = 'korvel-debug-css';
@@ -96,19 +81,13 @@ export function layoutReport(root: Document = document) {
 }
 
 export const diagnosticCommands: CommandTable = {
-  start_playback_trace(command, scope) {
+  start_playback_trace(command) {
     const requested = typeof command.durationMs === 'number' && Number.isFinite(command.durationMs) ? command.durationMs : 8000;
-    const duration = Math.min(60000, Math.max(500, requested));
-    playbackTrace.armed = true;
-    playbackTrace.until = scope.now() + duration;
-    playbackTrace.flags = { lum: command.lum === true, liveFrame: command.liveFrame !== false };
-    playbackTrace.samples = [];
-    playbackTrace.events = [];
+    armPlaybackTrace(requested, { lum: command.lum === true, liveFrame: command.liveFrame !== false });
     return { message: `開始記錄播放狀態 ${requested} ms。` };
   },
   get_playback_trace() {
-    const { armed, flags, samples, events } = playbackTrace;
-    return { message: '播放狀態紀錄。', data: { armed, flags, samples, events } };
+    return { message: '播放狀態紀錄。', data: playbackTraceReport() };
   },
   set_debug_css(command) {
     const css = typeof command.css === 'string' ? command.css : '';

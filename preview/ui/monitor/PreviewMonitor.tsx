@@ -37,6 +37,7 @@ import {
 } from './monitorModel';
 import { NativePictureContext } from './nativePicture';
 import { maximizeTitle, usePreviewMaximize } from './previewMaximize';
+import { traceEvent } from '../../../pages/ui/operationLog/playbackTrace';
 import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
 import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
@@ -262,7 +263,9 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   const outerTrace = props.trace;
   const trace = useCallback(
     (name: string, ...details: readonly (string | number)[]) => {
-      outerTrace?.(name, ...details);
+      // The player's steps go to the page's trace (and the operation log) unless a host takes them.
+      if (outerTrace) outerTrace(name, ...details);
+      else traceEvent(name, details.join(' '));
       if (name !== 'nativeTimeline') return;
       setPlanLoads((count) => count + 1);
       performance.mark?.('korvel-native-plan-loaded');

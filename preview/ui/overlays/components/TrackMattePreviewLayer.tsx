@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import type { Asset } from '../../../../project/ui/model/assets.ts';
 import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../project/ui/model/clipTransform.ts';
+import { traceSlowStep } from '../../../../pages/ui/operationLog/playbackTrace.ts';
 import { createMatteCompositor } from '../matteCompositor.ts';
 import { applyTrackMatte, matteTextLayout, matteWorkSize, type ActiveTrackMatte } from '../model/trackMatte.ts';
 import type { CanvasSize } from '../model/transformGesture.ts';
@@ -134,6 +135,7 @@ export function TrackMattePreviewLayer(props: TrackMattePreviewLayerProps) {
       const source = sourceCanvas.getContext('2d', { willReadFrequently: true });
       const out = canvas.getContext('2d');
       if (!target || !source || !out) return;
+      const started = performance.now();
       try {
         drawLayer(target, now.target, latest.current.assets.get(now.target.assetId), media.current.target, transformOf(now.target), work);
         drawLayer(source, now.source, latest.current.assets.get(now.source.assetId), media.current.source, transformOf(now.source), work);
@@ -159,6 +161,8 @@ export function TrackMattePreviewLayer(props: TrackMattePreviewLayerProps) {
         if (showSource && now.sourceAbove) out.drawImage(sourceCanvas, 0, 0);
       } catch {
         // Media the page may not read leaves the composite as it was.
+      } finally {
+        traceSlowStep('matteDraw', performance.now() - started);
       }
     };
     request = requestAnimationFrame(tick);

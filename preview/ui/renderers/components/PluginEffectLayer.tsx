@@ -26,6 +26,7 @@ import {
   SHOWING_SOURCE,
   waitForMediaEvent,
 } from '../pluginSampling.ts';
+import { isTraceArmed, traceEvent } from '../../../../pages/ui/operationLog/playbackTrace.ts';
 
 export const PLUGIN_SOURCE_HIDDEN = 'plugin-preview-source-hidden';
 const RETRY_MS = 2000;
@@ -146,6 +147,7 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
       running = true;
       wanted = key;
       const isCurrent = () => wanted === key;
+      const started = performance.now();
       try {
         const { run, curvesTable } = latest.current;
         let pixels: Uint8Array | undefined;
@@ -182,6 +184,7 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
             // This source is processed from its current frame from now on.
             failedTemporalSources.add(address);
             release();
+            traceEvent('pluginTemporalFallback', message(failure));
             pixels = await fromCurrentFrame();
           }
         } else {
@@ -197,7 +200,9 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
         drawnKey = key;
         setError(undefined);
         hide(true);
+        if (isTraceArmed()) traceEvent('pluginFrame', `${width}x${height} #${index} ${Math.round(performance.now() - started)} ms`);
       } catch (failure) {
+        traceEvent('pluginFail', message(failure));
         // A released reading is only forgotten; a failure shows the unprocessed picture and retries.
         if (isCancelled(failure) || !isCurrent()) return;
         hide(false);
