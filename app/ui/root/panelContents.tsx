@@ -4,6 +4,7 @@ import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
+import { SequenceTabs } from '../../../editing/ui/sequences/components/SequenceTabs/SequenceTabs';
 import { useReframe } from '../../../editing/ui/reframe/ReframeHost';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
@@ -146,7 +147,7 @@ function PluginWorkspaceContent(context: PanelContext) {
   );
 }
 
-function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset }: PanelContext) {
+function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
   // Narration records over the program: the monitor shows the timeline and an armed source placement
   // is dropped; the saved recording is selected in the media bin.
@@ -164,7 +165,13 @@ function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAs
       <SessionTimelinePanel
         session={editor}
         revision={revision}
-        extra={{ onOpenCommandPalette: openCommandPalette, finderDrop, voiceoverRecordingTrackId: voiceover.recordingTrackId }}
+        sequenceTabs={<SequenceTabs session={editor} />}
+        extra={{
+          onOpenCommandPalette: openCommandPalette,
+          finderDrop,
+          voiceoverRecordingTrackId: voiceover.recordingTrackId,
+          onOpenSequence: (sequenceId) => runAction?.('open_nested_sequence', { sequenceId }),
+        }}
       />
       {voiceover.dialog}
       {reframe}

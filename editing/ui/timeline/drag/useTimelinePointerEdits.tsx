@@ -8,6 +8,7 @@ import type { EditorSession } from '../../editor/editorSession.ts';
 import { TimelineHintBar } from '../hints/TimelineHintBar.tsx';
 import type { TimelinePanelProps } from '../panel/types.ts';
 import { usePluginPreviewToast } from '../../../../preview/ui/plugins/pluginPreviewStatus.ts';
+import { useBackgroundStatus } from '../../sequences/backgroundToast.ts';
 import { DragOverlay } from './DragOverlay.tsx';
 import { useTimelineDrags } from './useTimelineDrags.ts';
 
@@ -23,8 +24,10 @@ export function useTimelinePointerEdits(session: EditorSession): Partial<Timelin
   const drags = useTimelineDrags(session, dispatch, showMessage);
   const { view } = drags;
   const document = session.state.document;
-  // The background work of the preview (plug-in effects rendered ahead) shows in the hint bar.
-  const backgroundStatus = usePluginPreviewToast();
+  // Background work shows in the hint bar: the editor's jobs (nested renders, person mattes, sound
+  // alignment) first, else the preview's plug-in effects rendered ahead.
+  const pluginStatus = usePluginPreviewToast();
+  const backgroundStatus = useBackgroundStatus() ?? pluginStatus;
   const renderHintBar = (message: string, fresh: boolean): ReactNode => (
     <TimelineHintBar session={session} message={message} messageFresh={fresh} dragging={view.dragging} backgroundStatus={backgroundStatus} />
   );

@@ -41,6 +41,11 @@ const OFFERS = {
   beatDetection: true,
   videoEnhance: true,
   speedRamp: true,
+  nest: true,
+  personMatte: true,
+  syncByAudio: true,
+  multicam: true,
+  openSequence: true,
 } as const;
 
 export function TimelineContextMenus({ session, menu, onClose }: TimelineContextMenusProps) {
@@ -98,7 +103,7 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
   const selected = session.state.selectedClipIds;
   const targets = selected.includes(clip.id) ? selected : [clip.id];
   const linkAction = menu.linkAction ?? { type: 'link' as const, clipIds: [clip.id], enabled: false };
-  const groups = clipMenuGroups({ project, clip, pointerFrame: menu.frame, playheadFrame: session.state.playheadFrame, linkAction, offers: OFFERS });
+  const groups = clipMenuGroups({ project, clip, pointerFrame: menu.frame, playheadFrame: session.state.playheadFrame, linkAction, offers: OFFERS, targets });
   const entry = (item: ClipMenuEntry) => {
     switch (item.kind) {
       case 'item': {

@@ -81,6 +81,43 @@ describe('the clip menu', () => {
     expect(kinds(makeClip('v', 'v1', 0, 0, 90, { assetId: 'cam' }), false)).not.toContain('ramp');
   });
 
+  it.each<[string, Clip, readonly string[], readonly string[]]>([
+    ['one video clip', makeClip('v', 'v1', 0, 0, 90, { assetId: 'mute' }), ['v'], ['包成巢狀片段', '人物去背']],
+    ['two chosen clips', makeClip('v', 'v1', 0, 0, 90, { assetId: 'mute' }), ['v', 'w'], ['包成巢狀片段（2 段）', '人物去背', '用聲音對齊（2 段）', '建立多機組']],
+    [
+      'a clip under an enabled track matte',
+      makeClip('v', 'v1', 0, 0, 90, { assetId: 'mute', trackMatte: { sourceClipId: 'x', enabled: true, channel: 'luma' } }),
+      ['v'],
+      ['包成巢狀片段'],
+    ],
+    ['a sound clip', makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' }), ['s'], ['包成巢狀片段']],
+    ['a nested clip', makeClip('n', 'v1', 0, 0, 90, { assetId: 'nest' }), ['n'], ['包成巢狀片段', '人物去背', '打開巢狀片段']],
+  ])('offers the sequence items for %s', (_name, clip, targets, expected) => {
+    const nested: Asset = { id: 'nest', type: 'video', name: '巢狀：巢狀 1', path: '', fps: 30, durationFrames: 90, nestedSequenceId: 'seq_nest_1' };
+    const groups = clipMenuGroups({
+      project: { ...project([clip]), assets: [...assets, nested] },
+      clip,
+      pointerFrame: undefined,
+      playheadFrame: 0,
+      linkAction: linkActionFor([clip], clip, []),
+      offers: { nest: true, personMatte: true, syncByAudio: true, multicam: true, openSequence: true },
+      targets,
+    });
+    const items = groups.flat().flatMap((entry) => (entry.kind === 'item' && entry.key !== 'disable' ? [entry.title] : []));
+    expect(items).toEqual(expected);
+    // Without the hosts, none of these items is offered.
+    const bare = clipMenuGroups({
+      project: project([clip]),
+      clip,
+      pointerFrame: undefined,
+      playheadFrame: 0,
+      linkAction: linkActionFor([clip], clip, []),
+      offers: {},
+      targets,
+    });
+    expect(bare.flat().filter((entry) => entry.kind === 'item' && entry.key !== 'disable')).toEqual([]);
+  });
+
   it('opens at the pointer frame, else the playhead kept on the clip, and stays inside the window', () => {
     const clip = makeClip('c', 'v1', 100, 0, 50);
     expect(clipMenuFrame(clip, 120, 0)).toBe(120);

@@ -56,6 +56,12 @@ export interface ClipMenuOffers {
   readonly videoEnhance?: boolean;
   /** The ready speed ramps row. */
   readonly speedRamp?: boolean;
+  /** Nesting, person cutout, sound alignment, multicam and opening a nested clip's sequence. */
+  readonly nest?: boolean;
+  readonly personMatte?: boolean;
+  readonly syncByAudio?: boolean;
+  readonly multicam?: boolean;
+  readonly openSequence?: boolean;
 }
 
 export interface ClipMenuInput {
@@ -66,6 +72,8 @@ export interface ClipMenuInput {
   readonly playheadFrame: number;
   readonly linkAction: MenuLinkAction;
   readonly offers: ClipMenuOffers;
+  /** The clips the menu's group items act on: the selection when it holds the clip, else the clip. */
+  readonly targets?: readonly string[];
 }
 
 /** The pointer frame, else the playhead kept on the clip (start .. end − 1). */
@@ -87,7 +95,15 @@ function clipSpeed(clip: Clip): number {
 }
 
 /** The clip menu in groups, in display order; empty groups are left out. */
-export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, linkAction, offers }: ClipMenuInput): readonly (readonly ClipMenuEntry[])[] {
+export function clipMenuGroups({
+  project,
+  clip,
+  pointerFrame,
+  playheadFrame,
+  linkAction,
+  offers,
+  targets = [clip.id],
+}: ClipMenuInput): readonly (readonly ClipMenuEntry[])[] {
   const asset = project.assets.find((entry) => entry.id === clip.assetId);
   const type = asset?.type;
   const frame = clipMenuFrame(clip, pointerFrame, playheadFrame);
@@ -109,6 +125,18 @@ export function clipMenuGroups({ project, clip, pointerFrame, playheadFrame, lin
   else if (linkAction.enabled) first.push(item('link', '連結畫面和聲音', '一起移動 ⌘L', 'link_clips', {}));
 
   const clipGroup: ClipMenuEntry[] = [];
+  const many = targets.length;
+  if (offers.nest) clipGroup.push(item('nest', many > 1 ? `包成巢狀片段（${many} 段）` : '包成巢狀片段', '包成一段，雙擊可打開', 'nest_clips', { clipIds: targets }));
+  if (offers.personMatte && type === 'video' && clip.trackMatte?.enabled !== true) {
+    clipGroup.push(item('person-matte', '人物去背', '只留下人（背景算圖）', 'person_matte', { clipId: clip.id }));
+  }
+  if (offers.syncByAudio && many >= 2)
+    clipGroup.push(item('sync-audio', `用聲音對齊（${many} 段）`, '以這段為準', 'sync_clips_by_audio', { clipIds: targets, referenceId: clip.id }));
+  if (offers.multicam && many >= 2) clipGroup.push(item('multicam', '建立多機組', '按 1～9 切機位', 'create_multicam', { clipIds: targets }));
+  const nestedSequenceId = asset?.nestedSequenceId;
+  if (offers.openSequence && typeof nestedSequenceId === 'string' && nestedSequenceId !== '') {
+    clipGroup.push(item('open-sequence', '打開巢狀片段', '雙擊也可以', 'open_nested_sequence', { sequenceId: nestedSequenceId }));
+  }
   if (type === 'video' || type === 'audio') clipGroup.push({ kind: 'speed', clipId: clip.id, active: clipSpeed(clip) });
   if (offers.speedRamp && (type === 'video' || type === 'audio')) clipGroup.push({ kind: 'ramp', clipId: clip.id });
   clipGroup.push(item('disable', clip.disabled === true ? '啟用片段' : '停用片段', '預覽與輸出跳過', 'clip_menu_toggle_disabled', { clipId: clip.id }));
