@@ -16,6 +16,7 @@ import { createSessionExportStore } from '../../../project/ui/export/ExportPanel
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
 import { AiRoundNotice } from '../../../editing/ui/agent/components/AiRoundNotice/AiRoundNotice';
 import { AiWorkbenchDialog } from '../../../editing/ui/ai/workbench/AiWorkbenchDialog';
+import { annotateMode } from '../../../editing/ui/ai/annotate/annotateMode';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
 import { SettingsDialog, type SettingsDialogProps } from '../settings/components/SettingsDialog';
@@ -284,6 +285,16 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     exportPanel,
     ui: {
       openSettings: () => setSettingsOpen(true),
+      // P: the AI annotate tool over the program viewer; switching it on pauses playback.
+      toggleAnnotation: () => {
+        if (annotateMode.isOn()) {
+          annotateMode.set(false);
+          return;
+        }
+        session.transport.handlePausePlayback();
+        session.view.monitorMode = 'timeline';
+        annotateMode.set(true);
+      },
       openAiWorkbench: () => {
         setAiWorkbenchOpen(true);
         projectRoot.actions.setStatus('success', '已打開 AI 剪接對話。');

@@ -35,6 +35,8 @@ import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQu
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
+import { AnnotateButton, AnnotateTool } from '../../../editing/ui/ai/annotate/AnnotateTool';
+import { AnnotateJobMarks } from '../../../editing/ui/ai/annotate/AnnotateJobMarks';
 
 // What a panel's content can draw on from the root.
 export interface PanelContext {
@@ -87,7 +89,13 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
         revision={revision}
         planOptions={planOptions}
         runAction={runAction ?? (() => undefined)}
-        headerTools={<SceneEffectButton session={editor} />}
+        headerTools={
+          <>
+            <SceneEffectButton session={editor} />
+            <AnnotateButton onToggle={() => runAction?.('ai_annotate')} />
+          </>
+        }
+        viewerLayers={<AnnotateTool session={editor} report={(tone, message) => editor.timeline.context.report(tone, message)} />}
         layout={{
           options: workspace.presetOptions,
           activeId: workspace.activePresetId,
@@ -176,6 +184,7 @@ function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAs
       {voiceover.dialog}
       {reframe}
       {clipToolDialog}
+      <AnnotateJobMarks session={editor} />
     </>
   );
 }

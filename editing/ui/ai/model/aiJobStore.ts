@@ -1,7 +1,7 @@
 // The page's store of running AI jobs (plans asked of a provider, annotate requests): each job with
 // its status, times, message and plan, kept per project key. Views subscribe; a focus request points
 // the interface at one job.
-export type AiJobStatus = 'running' | 'done' | 'error';
+export type AiJobStatus = 'running' | 'done' | 'reply' | 'error';
 
 export interface AiJob {
   readonly id: string;

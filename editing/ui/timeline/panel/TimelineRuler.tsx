@@ -105,6 +105,7 @@ export const TimelineRuler = memo(function TimelineRuler({
       </button>
       <div
         className="timeline-ruler-scale"
+        data-duration-frames={d}
         style={{
           left: labelWidthPx + 1,
           backgroundSize: minorSpacing > 0 ? `${minorSpacing}px 6px` : undefined,
