@@ -188,12 +188,23 @@ describe('the core events', () => {
     ['recent-project-missing', '/p/gone.kvcut', 'error', '找不到最近使用專案，已從清單移除：/p/gone.kvcut'],
     ['recent-projects-cleared', null, 'success', '已清除最近使用專案。'],
     ['project-import-srt-requested', null, 'success', '已導入 2 段字幕到 V2。'],
-    ['plugins-open-requested', null, 'success', '外掛區：選一段影片片段就能在這裡加上、調整效果外掛；外掛轉場、聲音外掛和外掛管理這一版還不能在這裡用。'],
   ])('%s reports on the status line', async (name, payload, tone, message) => {
     const editor = await mountEditor();
     await act(async () => editor.shell.dispatch(name, payload));
     await settle();
     expect(editor.status()).toEqual([tone, message]);
+    await editor.unmount();
+  });
+
+  it.each([
+    ['plugins-open-requested', '已套用'],
+    ['plugins-all-requested', '全部外掛'],
+    ['plugins-manage-requested', '管理'],
+  ])('%s shows the plug-in workspace on its tab', async (name, tab) => {
+    const editor = await mountEditor();
+    await act(async () => editor.shell.dispatch(name, null));
+    await settle();
+    expect(document.querySelector('.plugin-workspace-tabs [aria-selected="true"]')?.textContent).toBe(tab);
     await editor.unmount();
   });
 });

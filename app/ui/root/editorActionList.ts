@@ -20,6 +20,7 @@ import { audioHandleActions } from '../../../editing/ui/timeline/strips/audioHan
 import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioActions.ts';
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { effectActions } from '../../../preview/ui/plugins/effectActions.ts';
+import { pasteEffectActions } from '../../../preview/ui/plugins/pasteEffectActions.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
@@ -36,6 +37,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...audioHandleActions,
   ...audioStudioActions,
   ...effectActions,
+  ...pasteEffectActions,
   ...voiceoverActions,
   ...reframeActions,
   ...shotActions,

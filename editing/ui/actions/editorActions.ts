@@ -262,11 +262,10 @@ export const uiActions: readonly ActionRecord[] = [
   uiRecord('ai_workbench', 'AI 剪接對話', 'openAiWorkbench', { keys: [{ chord: 'cmd+shift+a' }], menu: [{ event: 'window-ai-api-panel-requested' }] }),
   uiRecord('style_library', '樣式庫', 'showStyleLibrary', { keys: [{ chord: 'cmd+shift+y' }], menu: [{ event: 'text-style-library-requested' }] }),
   uiRecord('text_motion_library', '文字動作庫…', 'openTextMotionLibrary', { keys: [{ chord: 'cmd+shift+u' }], menu: [{ event: 'text-motion-library-requested' }] }),
+  uiRecord('text_packs', 'My Packs…', 'openTextPacks'),
   uiRecord('ai_annotate', 'AI 圈選修改', 'toggleAnnotation', { keys: [{ chord: 'p' }] }),
   uiRecord('freeze_frame', '在播放頭插入靜止畫格（2 秒）', 'insertFreezeFrame', { keys: [{ chord: 'shift+f' }] }),
   uiRecord('match_frame', '對應畫格', 'matchFrame', { keys: [{ chord: 'f' }] }),
-  uiRecord('copy_effects', '複製效果', 'copyClipEffects', { keys: [{ chord: 'cmd+alt+c' }] }),
-  uiRecord('paste_effects', '貼上效果', 'pasteClipEffects', { keys: [{ chord: 'cmd+alt+v' }] }),
   uiRecord('mouse_guide', '時間軸滑鼠操作說明', 'openMouseGuide'),
   uiRecord('scopes', '示波器（波形／RGB／向量）', 'toggleScopes'),
 ];

@@ -5,6 +5,7 @@ import { editActions } from '../actions/editActions.ts';
 import { markActions, selectionActions, toolActions, transportActions, uiActions } from '../actions/editorActions.ts';
 import { parseChord, type ChordModifier } from '../../../pages/ground/keys/chord.ts';
 import type { ActionRecord } from '../actions/types.ts';
+import { pasteEffectActions } from '../../../preview/ui/plugins/pasteEffectActions.ts';
 
 export interface EditorShortcut {
   readonly id: string;
@@ -14,7 +15,7 @@ export interface EditorShortcut {
   readonly description: string;
 }
 
-const RECORDS: readonly ActionRecord[] = [...editActions, ...transportActions, ...markActions, ...toolActions, ...selectionActions, ...uiActions];
+const RECORDS: readonly ActionRecord[] = [...editActions, ...transportActions, ...markActions, ...toolActions, ...selectionActions, ...uiActions, ...pasteEffectActions];
 
 /** How the catalogue names modifiers and keys ("Option+Cmd+C", "Shift+Delete", "ArrowLeft"). */
 const MODIFIER_NAME: Readonly<Record<ChordModifier, string>> = { alt: 'Option', cmd: 'Cmd', ctrl: 'Ctrl', shift: 'Shift' };

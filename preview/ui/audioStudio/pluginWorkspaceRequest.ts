@@ -21,25 +21,20 @@ function take(detail: Omit<PluginWorkspaceRequest, 'nonce'>): void {
   for (const listener of listeners) listener();
 }
 
-let listening = false;
-function listenToWindow(): boolean {
-  if (typeof window === 'undefined' || typeof window.addEventListener !== 'function') return false;
-  if (!listening) {
-    listening = true;
-    window.addEventListener(PLUGIN_WORKSPACE_EVENT, (event) => {
-      const detail = (event as CustomEvent<unknown>).detail as { view?: unknown; pluginId?: unknown } | null;
-      const view = typeof detail?.view === 'string' && VIEWS.has(detail.view) ? (detail.view as PluginWorkspaceRequest['view']) : 'applied';
-      take({ view, ...(typeof detail?.pluginId === 'string' ? { pluginId: detail.pluginId } : {}) });
-    });
-  }
-  return true;
+// The window event is how other page parts ask for a view; the workspace listens for it once.
+function listenToWindow(): void {
+  if (typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  window.addEventListener(PLUGIN_WORKSPACE_EVENT, (event) => {
+    const detail = (event as CustomEvent<unknown>).detail as { view?: unknown; pluginId?: unknown } | null;
+    const view = typeof detail?.view === 'string' && VIEWS.has(detail.view) ? (detail.view as PluginWorkspaceRequest['view']) : 'applied';
+    take({ view, ...(typeof detail?.pluginId === 'string' ? { pluginId: detail.pluginId } : {}) });
+  });
 }
 listenToWindow();
 
-/** Asks the plug-in workspace to show a view, through the window event so every page part hears it. */
+/** Asks the plug-in workspace to show a view. */
 export function openPluginWorkspace(detail: Omit<PluginWorkspaceRequest, 'nonce'> = { view: 'applied' }): void {
-  if (listenToWindow()) window.dispatchEvent(new CustomEvent(PLUGIN_WORKSPACE_EVENT, { detail }));
-  else take(detail);
+  take(detail);
 }
 
 function subscribe(listener: () => void): () => void {
