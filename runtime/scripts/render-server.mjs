@@ -20,6 +20,7 @@ import { audioEnvelopeEndpoints } from './audio-envelope.mjs';
 import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
+import { audioSyncEndpoints } from './audio-sync.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
@@ -133,6 +134,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...pluginPreviewEndpoints({ HttpError, loadEngine: loadEngine ?? (engine ? async () => engine : loadBundledEngine), env, log: writeLog }),
     // Scene cuts inside a local video, where tracking runs stop.
     ...sceneCutEndpoints({ HttpError }),
+    // Sound offsets between recordings of one event, for lining clips up by their sound.
+    ...audioSyncEndpoints({ HttpError }),
     // Level envelopes of sound files for the monitor's meter.
     ...audioEnvelopeEndpoints({ HttpError }),
     ...audioStudio,
