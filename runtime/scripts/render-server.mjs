@@ -19,6 +19,7 @@ import { aiEndpoints } from './ai-endpoints.mjs';
 import { audioEnvelopeEndpoints } from './audio-envelope.mjs';
 import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
+import { reverseEndpoints } from './media-reverse.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { audioSyncEndpoints } from './audio-sync.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
@@ -138,6 +139,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...audioSyncEndpoints({ HttpError }),
     // Level envelopes of sound files for the monitor's meter.
     ...audioEnvelopeEndpoints({ HttpError }),
+    // Reversed copies of clips, written in the project folder or the service's own output root.
+    ...reverseEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
   ];
