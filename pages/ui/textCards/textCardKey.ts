@@ -13,7 +13,7 @@ export const TEXT_CARD_KEY_VERSION = 16;
  * The version of the drawing behind a card: raised whenever the renderer draws the same clip
  * differently, so cards drawn by an older renderer are not reused.
  */
-export const TEXT_CARD_RENDERER_VERSION = 1;
+export const TEXT_CARD_RENDERER_VERSION = 2;
 /** The longest side of a cached card, in pixels. */
 export const MAX_TEXT_CARD_SIDE = 1920;
 
