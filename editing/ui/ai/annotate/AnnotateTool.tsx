@@ -247,6 +247,14 @@ export function AnnotateTool({ session, report, services = pageAnnotateServices,
     }
   };
 
+  // Release or cancel finishes the stroke; one that survives is kept and the note takes the focus.
+  const endStroke = () => {
+    const finished = drawing ? finishStroke(drawing) : null;
+    setDrawing(null);
+    if (finished) setStrokes((list) => [...list, finished]);
+    noteRef.current?.focus();
+  };
+
   const validation = view.kind === 'result' ? validateEditPlan(project, view.plan) : null;
   const target = brief.targets[0];
   const context = `${brief.region || brief.arrowTip ? `圈在${brief.regionLabel}` : '還沒圈選'}${
@@ -381,6 +389,8 @@ export function AnnotateTool({ session, report, services = pageAnnotateServices,
         aria-label="AI 圈選畫布"
         onPointerDown={(event) => {
           if (event.button !== 0 || view.kind === 'thinking') return;
+          // No native drag or text selection: either would cancel the pointer mid-stroke.
+          event.preventDefault();
           event.stopPropagation();
           event.currentTarget.setPointerCapture?.(event.pointerId);
           forgetFinishedJob();
@@ -390,13 +400,8 @@ export function AnnotateTool({ session, report, services = pageAnnotateServices,
         onPointerMove={(event) => {
           if (drawing) setDrawing(extendStroke(drawing, pointAt(event)));
         }}
-        onPointerUp={() => {
-          const finished = drawing ? finishStroke(drawing) : null;
-          setDrawing(null);
-          if (finished) setStrokes((list) => [...list, finished]);
-          noteRef.current?.focus();
-        }}
-        onPointerCancel={() => setDrawing(null)}
+        onPointerUp={endStroke}
+        onPointerCancel={endStroke}
       >
         <svg viewBox="0 0 100 100" preserveAspectRatio="none">
           {brief.targets.slice(0, 2).map((entry, index) => (
