@@ -21,6 +21,7 @@ import { audioStudioActions } from '../../../preview/ui/audioStudio/audioStudioA
 import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { effectActions } from '../../../preview/ui/plugins/effectActions.ts';
 import { pasteEffectActions } from '../../../preview/ui/plugins/pasteEffectActions.ts';
+import { reverseClipActions } from './reverseClip.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
@@ -38,6 +39,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...audioStudioActions,
   ...effectActions,
   ...pasteEffectActions,
+  ...reverseClipActions,
   ...voiceoverActions,
   ...reframeActions,
   ...shotActions,

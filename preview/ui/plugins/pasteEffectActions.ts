@@ -1,5 +1,6 @@
 // Copy and paste of a clip's look as editor actions (Ctrl+Alt+C, Ctrl+Alt+V): the page-wide effect
 // clipboard, the remembered groups, and the status line's messages.
+import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import { shortcutText } from '../../../pages/ground/keys/keyTable.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
@@ -43,10 +44,10 @@ export const pasteEffectActions: readonly ActionRecord[] = [
     id: 'copy_effects',
     label: '複製效果',
     keys: [{ chord: 'cmd+alt+c' }],
-    run: (editor) => {
+    run: (editor, args) => {
       const { document, selectedClipId, selectedClipIds } = editor.state;
       const report = editor.timeline.context.report;
-      const id = selectedClipId !== '' ? selectedClipId : selectedClipIds[0];
+      const id = textArg(args, 'clipId') ?? (selectedClipId !== '' ? selectedClipId : selectedClipIds[0]);
       const clip = document.clips.find((candidate) => candidate.id === id);
       const copied = clip ? copyClipEffects(document, clip) : undefined;
       if (!copied) return report('error', clip ? '聲音片段沒有可以複製的效果。' : shortcutText('先點一段字幕或片段，再按 ⌥⌘C 複製效果。'));

@@ -46,6 +46,8 @@ const OFFERS = {
   syncByAudio: true,
   multicam: true,
   openSequence: true,
+  reverse: true,
+  clipEffects: true,
 } as const;
 
 export function TimelineContextMenus({ session, menu, onClose }: TimelineContextMenusProps) {

@@ -62,6 +62,9 @@ export interface ClipMenuOffers {
   readonly syncByAudio?: boolean;
   readonly multicam?: boolean;
   readonly openSequence?: boolean;
+  /** Reversing a clip through the local service, and copying and pasting a clip's look. */
+  readonly reverse?: boolean;
+  readonly clipEffects?: boolean;
 }
 
 export interface ClipMenuInput {
@@ -145,6 +148,11 @@ export function clipMenuGroups({
   }
   if (offers.freezeFrame && pointerFrame !== undefined && clip.trackId.startsWith('v') && type === 'video') {
     clipGroup.push(item('freeze', '在這裡建立靜止畫格', '⇧F 播放頭', 'insert_freeze_frame_at', { clipId: clip.id, frame: pointerFrame }));
+  }
+  if (offers.reverse && (type === 'video' || type === 'audio')) clipGroup.push(item('reverse', '倒放', '做一個倒著播的檔，⌘Z 換回', 'reverse_clip', { clipId: clip.id }));
+  if (offers.clipEffects && type !== 'audio') {
+    clipGroup.push(item('copy-effects', '複製效果', '⌥⌘C', 'copy_effects', { clipId: clip.id }));
+    clipGroup.push(item('paste-effects', '貼上效果', '⌥⌘V', 'paste_effects', {}));
   }
 
   const tools: ClipMenuEntry[] = [];
