@@ -105,6 +105,7 @@ MenuEntry view_menu() {
                                 check("view_toggle_magnetic_snap", "預覽：拖曳時磁吸對齊", true),
                                 separator(),
                                 item("act_scopes", "示波器（波形／RGB／向量）"),
+                                item("act_caption_readability", "字幕可讀性檢查"),
                                 separator(),
                                 system(SystemAction::full_screen, "全螢幕"),
                             });

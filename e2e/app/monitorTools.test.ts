@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
@@ -8,7 +9,8 @@ import { inPage } from './webdriver.mjs';
 
 // The tools around the program monitor in the real window, as a new user reaches them: 檢視 › 示波器
 // opens the scopes, which draw the frame at the playhead as the render service renders it, and switch
-// to the vectorscope; the timeline's MASTER meter moves while a clip with sound plays.
+// to the vectorscope; the timeline's MASTER meter moves while a clip with sound plays; 檢視 › 字幕可讀性檢查
+// scores a white caption over a white picture as poor and its dark-box fix lifts the score.
 
 const app = editorTest('korvel-app-monitor-tools-');
 
@@ -108,4 +110,89 @@ it('opens the scopes from 檢視 › 示波器, draws the playhead frame and swi
   expect(lit).toBeGreaterThan(0);
   await screenshot(editor, 'master-meter-playing.png');
   app.xdotool('key', 'space');
+});
+
+// A white two-second picture on V1 under a white caption on V2.
+function writeCaptionProject(home: string): string {
+  mkdirSync(join(home, 'Videos'), { recursive: true });
+  const movie = join(home, 'Videos', 'white.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=white:s=320x180:d=2:r=30', '-pix_fmt', 'yuv420p', movie]);
+  expect(made.status, made.stderr?.toString()).toBe(0);
+  mkdirSync(join(home, 'Projects'), { recursive: true });
+  const projectPath = join(home, 'Projects', 'caption.kvcut');
+  const picture = {
+    id: 'asset_white',
+    type: 'video',
+    name: 'white',
+    path: movie,
+    sourcePath: movie,
+    storage: 'referenced',
+    durationFrames: 60,
+    durationSeconds: 2,
+    width: 320,
+    height: 180,
+  };
+  const words = { id: 'asset_caption', type: 'generated', generatedKind: 'text', name: '白字', durationFrames: 60, durationSeconds: 2 };
+  writeFileSync(
+    projectPath,
+    JSON.stringify({
+      id: 'project_caption',
+      name: 'caption',
+      fps: 30,
+      styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+      tracks: [
+        { id: 'v1', type: 'video', name: 'V1 Main Video' },
+        { id: 'v2', type: 'video', name: 'V2' },
+      ],
+      assets: [picture, words],
+      clips: [
+        { id: 'clip_white', assetId: 'asset_white', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60, label: 'white' },
+        {
+          id: 'clip_caption',
+          assetId: 'asset_caption',
+          trackId: 'v2',
+          timelineStartFrame: 0,
+          sourceInFrame: 0,
+          sourceOutFrame: 60,
+          label: '白字',
+          text: '白字',
+          textStyle: { color: '#FFFFFF', fontSize: 64, yPercent: 80, strokes: [], shadow: { enabled: false }, backgroundBox: { enabled: false } },
+        },
+      ],
+      markers: [],
+    }),
+  );
+  return projectPath;
+}
+
+it('checks the selected caption’s readability from 檢視 › 字幕可讀性檢查 and applies the dark box', async () => {
+  const editor = await app.launch([writeCaptionProject(app.box.home)]);
+  const move = await realPointer(app, editor);
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_caption"]', undefined, 30_000);
+  expect(await waitInPage(editor, `return document.querySelector('[data-testid="editor-root"]')?.dataset.selectedClips === '1';`)).toBe(true);
+  await chooseMenuItem(app, editor, 'view_menu', 'act_caption_readability');
+  const before = await waitInPage<{ score: number; fixes: string[]; issues: string } | null>(
+    editor,
+    `const panel = document.querySelector('.readability-panel');
+     if (!panel || panel.dataset.score === '') return null;
+     return { score: Number(panel.dataset.score), fixes: [...panel.querySelectorAll('[data-fix-id]')].map((b) => b.dataset.fixId), issues: panel.querySelector('.readability-panel-issues').textContent };`,
+    [],
+    60_000,
+  );
+  // White on white: contrast 1:1, score 11.
+  expect(before!.score).toBe(11);
+  expect(before!.fixes).toContain('dark-box');
+  expect(before!.issues).toContain('亮字落在偏亮背景上');
+  await screenshot(editor, 'readability-poor.png');
+
+  await clickShown(app, editor, move, '.readability-panel [data-fix-id="dark-box"]');
+  const after = await waitInPage<number | null>(
+    editor,
+    `const score = Number(document.querySelector('.readability-panel')?.dataset.score || 0);
+     return score > ${before!.score} ? score : null;`,
+    [],
+    30_000,
+  );
+  expect(after).toBeGreaterThanOrEqual(78);
+  await screenshot(editor, 'readability-fixed.png');
 });

@@ -45,6 +45,7 @@ import { LunaCameraHost } from '../../../camera/ui/LunaCameraHost';
 import { recordOperation } from '../../../pages/ui/operationLog';
 import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
 import { SessionScopesHost } from './SessionScopesHost';
+import { SessionReadabilityHost } from './SessionReadabilityHost';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -439,6 +440,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             <AiWorkbenchDialog session={session} onClose={() => setAiWorkbenchOpen(false)} report={(tone, message) => projectRoot.actions.setStatus(tone, message)} />
           )}
           <SessionScopesHost session={session} />
+          <SessionReadabilityHost session={session} />
         </div>
       </ActionDispatcherProvider>
     </DocumentStoreProvider>

@@ -8,6 +8,7 @@ import { textArg } from '../../../pages/ground/actions/args.ts';
 import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
 import { PREVIEW_MAXIMIZE_CHORD, previewMaximizeStore } from './previewMaximize.ts';
+import { readabilityPanel } from '../readability/ReadabilityPanel.tsx';
 
 const editorAction = serviceAction('editor');
 
@@ -32,4 +33,5 @@ export const monitorActions: readonly ActionRecord[] = [
     keys: [{ chord: PREVIEW_MAXIMIZE_CHORD }],
     perform: () => previewMaximizeStore().toggle(),
   },
+  { id: 'caption_readability', label: '字幕可讀性檢查', perform: () => readabilityPanel.toggle() },
 ];
