@@ -22,6 +22,7 @@ import { mediaEndpoints } from './media-endpoints.mjs';
 import { reverseEndpoints } from './media-reverse.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { audioSyncEndpoints } from './audio-sync.mjs';
+import { personMatteEndpoints } from './person-matte.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
@@ -137,6 +138,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...sceneCutEndpoints({ HttpError }),
     // Sound offsets between recordings of one event, for lining clips up by their sound.
     ...audioSyncEndpoints({ HttpError }),
+    // Person mattes computed in the background by the project's matte program.
+    ...personMatteEndpoints({ HttpError, env }),
     // Level envelopes of sound files for the monitor's meter.
     ...audioEnvelopeEndpoints({ HttpError }),
     // Reversed copies of clips, written in the project folder or the service's own output root.

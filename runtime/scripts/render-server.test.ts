@@ -127,10 +127,10 @@ describe('local render service stand-in', () => {
     {
       name: 'a POST to an endpoint not built yet',
       method: 'POST',
-      path: '/media/person-matte',
+      path: '/media/tts',
       headers: {},
       status: 404,
-      error: 'endpoint not available yet: POST /media/person-matte',
+      error: 'endpoint not available yet: POST /media/tts',
       allowOrigin: undefined,
     },
     {
