@@ -30,6 +30,7 @@ import { useTextCardCache } from '../../../pages/ui/render/useTextCardCache';
 import { TitleCardsContext, titleCardHandOver } from '../../../preview/ui/media/titleCardHandOver';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
+import { InspectorPluginEntries } from './InspectorPluginEntries';
 import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
 import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
@@ -213,10 +214,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
       <PluginWorkspaceContent {...context} />
     </PlaceholderPanel>
   ),
-  'inspector-panel': ({ editor }) => (
+  'inspector-panel': ({ editor, runAction, workspace }) => (
     <PlaceholderPanel id="inspector-panel">
       <ClipInspector session={editor}>
         <TrackingInspector session={editor} />
+        <InspectorPluginEntries editor={editor} runAction={runAction} showPanel={workspace.showPanel} />
       </ClipInspector>
     </PlaceholderPanel>
   ),
