@@ -179,12 +179,13 @@ MenuEntry playback_menu() {
 }
 
 MenuEntry text_menu() {
-  return MenuEntry::submenu("", "文字",
+  return MenuEntry::submenu("text_menu", "文字",
                             {
                                 item("text_add_text", "新增文字片段", "CmdOrCtrl+T"),
                                 separator(),
                                 item("text_style_library", "樣式庫", "CmdOrCtrl+Shift+Y"),
                                 item("text_motion_library", "文字動作庫", "CmdOrCtrl+Shift+U"),
+                                item("act_text_packs", "My Packs…"),
                                 separator(),
                                 item("act_ai_annotate", "在畫面上畫重點給 AI　P"),
                             });

@@ -39,11 +39,11 @@ TEST(MenuBarLayoutTest, TenMenusInBarOrderWithTheirEntries) {
     std::string id;
     std::size_t entries;
   };
-  const std::vector<Want> want = {{"柯維迅裁", "", 11}, {"檔案", "file_menu", 17},
-                                  {"編輯", "", 20},     {"檢視", "view_menu", 17},
-                                  {"時間軸", "", 26},   {"播放", "", 14},
-                                  {"文字", "", 6},      {"外掛", "plugins_menu", 3},
-                                  {"視窗", "", 29},     {"說明", "", 7}};
+  const std::vector<Want> want = {{"柯維迅裁", "", 11},     {"檔案", "file_menu", 17},
+                                  {"編輯", "", 20},         {"檢視", "view_menu", 17},
+                                  {"時間軸", "", 26},       {"播放", "", 14},
+                                  {"文字", "text_menu", 7}, {"外掛", "plugins_menu", 3},
+                                  {"視窗", "", 29},         {"說明", "", 7}};
   ASSERT_EQ(menus.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(want[i].title);
@@ -87,9 +87,10 @@ TEST(MenuBarLayoutTest, ItemsFollowTheBarRules) {
   auto menus = bar();
   ASSERT_TRUE(platform::check_menu_entries(menus)) << "ids unique and accelerators readable";
   // Key-action items with no key of their own.
-  const std::set<std::string> without_key = {
-      "act_play_in_out",  "act_next_marker",    "act_previous_marker",   "act_onboarding", "act_mouse_guide",
-      "act_check_update", "act_report_problem", "act_quick_problem_log", "act_scopes",     "act_caption_readability"};
+  const std::set<std::string> without_key = {"act_play_in_out",         "act_next_marker",       "act_previous_marker",
+                                             "act_onboarding",          "act_mouse_guide",       "act_check_update",
+                                             "act_report_problem",      "act_quick_problem_log", "act_scopes",
+                                             "act_caption_readability", "act_text_packs"};
   std::size_t act_items = 0;
   each_entry(menus, [&](const MenuEntry& entry) {
     SCOPED_TRACE(entry.id + " " + entry.label);
@@ -119,7 +120,7 @@ TEST(MenuBarLayoutTest, ItemsFollowTheBarRules) {
       EXPECT_GT(entry.label.size(), space + std::string("\u3000").size()) << "a key follows the space";
     }
   });
-  EXPECT_EQ(act_items, 47u);
+  EXPECT_EQ(act_items, 48u);
 }
 
 TEST(MenuBarLayoutTest, CheckItemsStartWithTheirMarks) {

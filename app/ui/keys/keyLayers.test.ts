@@ -42,6 +42,7 @@ beforeEach(() => {
     openAiWorkbench: vi.fn(),
     showStyleLibrary: vi.fn(),
     openTextMotionLibrary: vi.fn(),
+    openTextPacks: vi.fn(),
     toggleAnnotation: vi.fn(),
     insertFreezeFrame: vi.fn(),
     matchFrame: vi.fn(),

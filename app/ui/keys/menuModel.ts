@@ -73,7 +73,6 @@ export const UNAVAILABLE = {
   transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
   textPresets: '這一版還沒有文字樣式的匯入／匯出。',
   captionCheck: '這一版還沒有字幕檢查。',
-  textPacks: '這一版還沒有文字包（My Packs）。',
 } as const;
 
 /** The Chinese names of the menus in the palette. */
@@ -206,7 +205,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item(undefined, '管理文字樣式（匯入／匯出）…', undefined, undefined, { unavailable: UNAVAILABLE.textPresets }),
           item(undefined, '字幕檢查（模板建議／可讀性／鏡頭切點）…', undefined, undefined, { unavailable: UNAVAILABLE.captionCheck }),
           item('text_motion_library', '文字動作庫…', undefined, 'Shift+Cmd+U'),
-          item(undefined, 'My Packs…', undefined, undefined, { unavailable: UNAVAILABLE.textPacks }),
+          item('text_packs', 'My Packs…'),
         ],
       ],
     },

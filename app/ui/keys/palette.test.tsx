@@ -51,6 +51,7 @@ describe('the command palette search', () => {
       openAiWorkbench: vi.fn(),
       showStyleLibrary: vi.fn(),
       openTextMotionLibrary: vi.fn(),
+      openTextPacks: vi.fn(),
       toggleAnnotation: vi.fn(),
       insertFreezeFrame: vi.fn(),
       openReframeDialog: vi.fn(),

@@ -45,6 +45,8 @@ import { LunaCameraHost } from '../../../camera/ui/LunaCameraHost';
 import { recordOperation } from '../../../pages/ui/operationLog';
 import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
 import { SessionScopesHost } from './SessionScopesHost';
+import { MyPacksDialog } from '../../../editing/ui/textPacks/components/MyPacksDialog';
+import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/textPacks/textPackStores';
 import { SessionReadabilityHost } from './SessionReadabilityHost';
 
 export interface EditorRootProps {
@@ -278,6 +280,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   // Native menu items reach the editor's operations through the one action registry.
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [aiWorkbenchOpen, setAiWorkbenchOpen] = useState(false);
+  const [textPacksOpen, setTextPacksOpen] = useState(false);
   actionContextRef.current = {
     workspace: workspace.actionServices,
     timeline: session.timeline,
@@ -286,6 +289,11 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     exportPanel,
     ui: {
       openSettings: () => setSettingsOpen(true),
+      openTextPacks: () => {
+        ensureTextPackLibrary();
+        ensureSystemFonts();
+        setTextPacksOpen(true);
+      },
       // P: the AI annotate tool over the program viewer; switching it on pauses playback.
       toggleAnnotation: () => {
         if (annotateMode.isOn()) {
@@ -440,6 +448,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             <AiWorkbenchDialog session={session} onClose={() => setAiWorkbenchOpen(false)} report={(tone, message) => projectRoot.actions.setStatus(tone, message)} />
           )}
           <SessionScopesHost session={session} />
+          {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
           <SessionReadabilityHost session={session} />
         </div>
       </ActionDispatcherProvider>

@@ -36,6 +36,7 @@ import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQu
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
+import { TextPackShelf } from '../../../editing/ui/textPacks/components/TextPackShelf';
 import { AnnotateButton, AnnotateTool } from '../../../editing/ui/ai/annotate/AnnotateTool';
 import { AnnotateJobMarks } from '../../../editing/ui/ai/annotate/AnnotateJobMarks';
 
@@ -222,7 +223,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
       </ClipInspector>
     </PlaceholderPanel>
   ),
-  'text-style-panel': () => <PlaceholderPanel id="text-style-panel" />,
+  'text-style-panel': ({ editor, runAction }) => (
+    <PlaceholderPanel id="text-style-panel">
+      <TextPackShelf session={editor} onManagePacks={() => runAction?.('text_packs')} />
+    </PlaceholderPanel>
+  ),
   'text-motion-panel': ({ editor }) => (
     <PlaceholderPanel id="text-motion-panel">
       <TextMotionPanel session={editor} />

@@ -57,6 +57,8 @@ export interface EditorUiServices {
   openAiWorkbench?(): void;
   showStyleLibrary?(): void;
   openTextMotionLibrary?(): void;
+  /** Opens My Packs, the installed text pack library. */
+  openTextPacks?(): void;
   toggleAnnotation?(): void;
   insertFreezeFrame?(): void;
   matchFrame?(): void;

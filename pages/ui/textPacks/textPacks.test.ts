@@ -76,7 +76,7 @@ describe('the text pack record', () => {
     expect(textPackFeatureChips(pack)).toEqual(pack.summary);
   });
 
-  it('ships six built-in packs that match the golden', async () => {
+  it('ships six built-in packs that match the golden', () => {
     const packs = builtInTextPacks();
     expect(packs.map((pack) => pack.id)).toEqual([
       'korvel-pack-brand-impact',
@@ -86,7 +86,8 @@ describe('the text pack record', () => {
       'korvel-pack-story-documentary',
       'korvel-pack-alert-news',
     ]);
-    await expect(`${JSON.stringify(packs, null, 2)}\n`).toMatchFileSnapshot('./__golden__/builtInTextPacks.json');
+    const golden: unknown = JSON.parse(readFileSync(new URL('./__golden__/builtInTextPacks.json', import.meta.url), 'utf8'));
+    expect(JSON.parse(JSON.stringify(packs))).toEqual(golden);
   });
 });
 
