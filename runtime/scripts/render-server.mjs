@@ -20,6 +20,7 @@ import { audioEnvelopeEndpoints } from './audio-envelope.mjs';
 import { audioStudioEndpoints } from './audio-studio.mjs';
 import { mediaEndpoints } from './media-endpoints.mjs';
 import { reverseEndpoints } from './media-reverse.mjs';
+import { ttsEndpoints } from './media-tts.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { audioSyncEndpoints } from './audio-sync.mjs';
 import { personMatteEndpoints } from './person-matte.mjs';
@@ -144,6 +145,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...audioEnvelopeEndpoints({ HttpError }),
     // Reversed copies of clips, written in the project folder or the service's own output root.
     ...reverseEndpoints({ HttpError }),
+    // Spoken lines for dubbing, from the computer's espeak-ng voices.
+    ...ttsEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
   ];

@@ -127,10 +127,10 @@ describe('local render service stand-in', () => {
     {
       name: 'a POST to an endpoint not built yet',
       method: 'POST',
-      path: '/media/tts',
+      path: '/object-library',
       headers: {},
       status: 404,
-      error: 'endpoint not available yet: POST /media/tts',
+      error: 'endpoint not available yet: POST /object-library',
       allowOrigin: undefined,
     },
     {
