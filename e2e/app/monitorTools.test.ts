@@ -10,7 +10,8 @@ import { inPage } from './webdriver.mjs';
 // The tools around the program monitor in the real window, as a new user reaches them: 檢視 › 示波器
 // opens the scopes, which draw the frame at the playhead as the render service renders it, and switch
 // to the vectorscope; the timeline's MASTER meter moves while a clip with sound plays; 檢視 › 字幕可讀性檢查
-// scores a white caption over a white picture as poor and its dark-box fix lifts the score.
+// scores a white caption over a white picture as poor and its dark-box fix lifts the score; the
+// header's colour-standard badge turns HDR when PQ is chosen.
 
 const app = editorTest('korvel-app-monitor-tools-');
 
@@ -165,7 +166,7 @@ function writeCaptionProject(home: string): string {
   return projectPath;
 }
 
-it('checks the selected caption’s readability from 檢視 › 字幕可讀性檢查 and applies the dark box', async () => {
+it('checks the selected caption’s readability from 檢視 › 字幕可讀性檢查 and applies the dark box; the PQ chip marks the colour badge HDR', async () => {
   const editor = await app.launch([writeCaptionProject(app.box.home)]);
   const move = await realPointer(app, editor);
   await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_caption"]', undefined, 30_000);
@@ -195,4 +196,16 @@ it('checks the selected caption’s readability from 檢視 › 字幕可讀性�
   );
   expect(after).toBeGreaterThanOrEqual(78);
   await screenshot(editor, 'readability-fixed.png');
+
+  // The header's colour-standard badge: choosing PQ marks it HDR.
+  await clickShown(app, editor, move, '.color-standard-badge');
+  await clickShown(app, editor, move, '.color-standard-popover .color-standard-chip', 'PQ / HDR10');
+  const badge = await waitInPage<{ text: string; title: string } | null>(
+    editor,
+    `const badge = document.querySelector('.color-standard-badge.hdr');
+     return badge ? { text: badge.textContent, title: badge.title } : null;`,
+  );
+  expect(badge!.text).toBe('PQ (HDR10) HDR');
+  expect(badge!.title).toMatch(/^時間軸色彩標準：PQ \(HDR10\) HDR · \d+×\d+（點擊修改）$/);
+  await screenshot(editor, 'color-standard-pq.png');
 });

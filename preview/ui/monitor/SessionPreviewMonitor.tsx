@@ -11,6 +11,8 @@ import { sequenceEndFrame } from '../../../project/ui/model/clipTiming';
 import type { ProjectDocument } from '../../../project/ui/model/document';
 import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNativePreview';
 import { pageAssetUrl } from '../media/PageMediaStage';
+import { ColorStandardPicker } from './components/ColorStandardPicker/ColorStandardPicker';
+import { storedColorStandard } from './model/colorStandardPicker';
 import { planCardFiles, TitleCardsContext } from '../media/titleCardHandOver';
 import { PreviewOverlays, useEffectRegionTarget, type PreviewOverlaysProps } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
@@ -174,7 +176,14 @@ export function SessionPreviewMonitor({
         </>
       }
       objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
-      headerTools={program ? headerTools : undefined}
+      headerTools={
+        program ? (
+          <>
+            {headerTools}
+            <ColorStandardPicker standard={storedColorStandard(document.colorStandard)} onChange={(standard) => runAction('set_color_standard', { standard })} />
+          </>
+        ) : undefined
+      }
       pageMedia={{ sourceAsset: asset }}
       onTransportAction={(action) => {
         const [id, args] = TRANSPORT_ACTIONS[action];

@@ -5,7 +5,7 @@ import { numberArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
-import { jumpTo, markSource, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
+import { jumpTo, markSource, setColorStandard, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
 import { PREVIEW_MAXIMIZE_CHORD, previewMaximizeStore } from './previewMaximize.ts';
 import { readabilityPanel } from '../readability/ReadabilityPanel.tsx';
@@ -34,4 +34,5 @@ export const monitorActions: readonly ActionRecord[] = [
     perform: () => previewMaximizeStore().toggle(),
   },
   { id: 'caption_readability', label: '字幕可讀性檢查', perform: () => readabilityPanel.toggle() },
+  editorAction({ id: 'set_color_standard', label: '時間軸色彩標準', run: (e, args) => void setColorStandard(e, args.standard) }),
 ];

@@ -5,6 +5,7 @@
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import type { SourceClipDrag } from '../../../editing/ui/sourceMonitor/sourceOperations.ts';
 import { clampSourceFrame, sourceAssetLength } from './model/sourceRange.ts';
+import { storedColorStandard } from './model/colorStandardPicker.ts';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
@@ -111,6 +112,14 @@ export function assetLength(session: EditorSession, asset: Asset | undefined): n
 }
 
 /** The preview quality of the project's playback settings (shared by playing and still frames). */
+/** Sets the timeline's colour standard (as the header's picker makes it); answers false for anything else. */
+export function setColorStandard(session: EditorSession, standard: unknown): boolean {
+  const stored = storedColorStandard(standard);
+  if (!stored || !(stored.width > 0 && stored.height > 0)) return false;
+  session.timeline.context.replaceDocument({ ...session.state.document, colorStandard: stored });
+  return true;
+}
+
 export function setPreviewQuality(session: EditorSession, quality: unknown): boolean {
   if (!isPreviewQuality(quality)) return false;
   const { document } = session.state;
