@@ -34,6 +34,8 @@ describe('nestedContentKey', () => {
       expect(contentHash(canonicalJson(value))).toBe(key);
     }
     expect(canonicalJson({ b: [undefined, 1], a: undefined })).toBe('{"b":[null,1]}');
+    // Index-like keys come first in an object, but in text order they sort among the others.
+    expect(canonicalJson({ b: 1, 10: 2, 2: { z: 1, a: [{ y: 0, x: 0 }] } })).toBe('{"10":2,"2":{"a":[{"x":0,"y":0}],"z":1},"b":1}');
   });
 
   it('changes with the nested content and with an inner render, not with outer edits', () => {

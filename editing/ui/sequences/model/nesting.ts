@@ -35,19 +35,44 @@ export function sequenceContent(project: ProjectDocument, sequenceId: string): {
   return { tracks: sequence.tracks && sequence.tracks.length > 0 ? sequence.tracks : project.tracks, clips: sequence.clips ?? [] };
 }
 
-/** JSON with object keys sorted by code unit; undefined members left out, undefined items as null. */
-export function canonicalJson(value: unknown): string {
-  if (value === null || typeof value !== 'object') {
-    const text = JSON.stringify(value);
-    return text === undefined ? 'null' : text;
-  }
-  if (Array.isArray(value)) return `[${value.map((item) => canonicalJson(item)).join(',')}]`;
+/** Array-index-like keys, which objects list first whatever order they were written in. */
+const INDEX_KEY = /^(?:0|[1-9]\d*)$/;
+
+/** The record's own keys sorted by code unit, as a fresh object when their order must change. */
+function sortedRecord(record: Record<string, unknown>): Record<string, unknown> | undefined {
+  const keys = Object.keys(record);
+  let ordered = true;
+  for (let index = 1; index < keys.length && ordered; index += 1) ordered = keys[index - 1] < keys[index];
+  if (ordered && !keys.some((key) => INDEX_KEY.test(key))) return record;
+  // An object can hold index-like keys only in their numeric order, which is not the text order.
+  if (keys.some((key) => INDEX_KEY.test(key))) return undefined;
+  const copy: Record<string, unknown> = {};
+  for (const key of keys.sort()) copy[key] = record[key];
+  return copy;
+}
+
+function slowCanonicalJson(value: unknown): string {
+  if (value === null || typeof value !== 'object') return JSON.stringify(value) ?? 'null';
+  if (Array.isArray(value)) return `[${value.map((item) => slowCanonicalJson(item)).join(',')}]`;
   const record = value as Record<string, unknown>;
   const members = Object.keys(record)
     .filter((key) => record[key] !== undefined && typeof record[key] !== 'function')
     .sort()
-    .map((key) => `${JSON.stringify(key)}:${canonicalJson(record[key])}`);
+    .map((key) => `${JSON.stringify(key)}:${slowCanonicalJson(record[key])}`);
   return `{${members.join(',')}}`;
+}
+
+/** JSON with object keys sorted by code unit; undefined members left out, undefined items as null. */
+export function canonicalJson(value: unknown): string {
+  let needsSlowPath = false;
+  const text = JSON.stringify(value, (_key, member: unknown) => {
+    if (member === null || typeof member !== 'object' || Array.isArray(member)) return member;
+    const sorted = sortedRecord(member as Record<string, unknown>);
+    if (sorted === undefined) needsSlowPath = true;
+    return sorted ?? member;
+  });
+  if (needsSlowPath) return slowCanonicalJson(value);
+  return text ?? 'null';
 }
 
 /** Two 32-bit multiply-xor hashes over the UTF-16 code units, in base 36, one after the other. */
