@@ -321,36 +321,21 @@ std::optional<double> export_length(const CompositionPlan& plan, const Compositi
   return std::nullopt;
 }
 
-std::expected<void, std::string> render_plan_to_file(std::string_view plan_text, const std::filesystem::path& output) {
-  auto prepared = prepare(plan_text);
-  if (!prepared) return std::unexpected(prepared.error());
-  const Prepared& p = *prepared;
-  if (!platform::is_valid_utf8(output.string())) return std::unexpected("export failed");
+namespace {
 
-  const double whole = p.composition.duration();
-  const double length = std::min(export_length(p.plan, p.composition).value_or(whole), whole);
-  const double fps = p.video.fps;
-  const auto frame_count = static_cast<std::int64_t>(std::ceil(length * fps - 1e-6));
-  if (frame_count <= 0) return std::unexpected("nothing to render");
-
+// Composes `frames` frames of the plan into a new movie with `settings`; frames past `rendered`
+// are opaque black; `progress` hears the count of frames encoded after each. Frames are composed and converted to the
+// encoder's layout on a second thread while the encoder works on the previous ones.
+std::expected<void, std::string> write_movie(const Prepared& p, const std::filesystem::path& output,
+                                             const platform::MovieSettings& settings, std::int64_t rendered,
+                                             std::int64_t frames,
+                                             const std::function<void(std::int64_t)>& progress = {}) {
   auto file = platform::AtomicFile::begin(output);
   if (!file) return std::unexpected(file.error());
-  const auto [fps_num, fps_den] = rate_fraction(fps);
-  platform::MovieSettings settings;
-  settings.width = p.video.pixelWidth();
-  settings.height = p.video.pixelHeight();
-  settings.fps_num = fps_num;
-  settings.fps_den = fps_den;
-  const bool with_alpha = p.plan.transparent || p.plan.codec_prores4444;
-  settings.codec = with_alpha ? platform::VideoCodec::prores_4444 : platform::VideoCodec::prores_422;
-  settings.color = p.video.colorTags;
-  // With a viewer target the compositor writes sRGB-encoded values; the file says so.
-  if (p.video.colorState.viewTarget != ViewTarget::none) settings.color.transfer = platform::h273::transfer_srgb;
   auto writer = platform::MovieWriter::create(file->temporary_path(), settings);
   if (!writer) return std::unexpected(writer.error());
 
-  // Frames are composed and converted to the encoder's layout on a second thread while the
-  // encoder works on the previous ones.
+  const double fps = p.video.fps;
   const bool straight = p.plan.transparent && p.plan.straight_output;
   std::mutex mutex;
   std::condition_variable changed;
@@ -362,10 +347,24 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
 
   std::jthread producer([&] {
     CompositionFrameSource source(p.composition, p.video);
-    for (std::int64_t k = 0; k < frame_count; ++k) {
-      auto frame = source.frameAt(static_cast<double>(k) / fps);
+    std::optional<platform::Image> black;
+    for (std::int64_t k = 0; k < frames; ++k) {
+      std::expected<platform::Image, std::string> composed = std::unexpected(std::string("out of memory"));
+      const platform::Image* picture = nullptr;
+      if (k < rendered) {
+        composed = source.frameAt(static_cast<double>(k) / fps);
+        if (composed) picture = &*composed;
+      } else {
+        if (!black) {
+          if (auto made = platform::Image::create(settings.width, settings.height)) {
+            made->fill(platform::Rgba{0, 0, 0, 1});
+            black = std::move(*made);
+          }
+        }
+        if (black) picture = &*black;
+      }
       std::expected<platform::MovieWriter::ConvertedFrame, std::string> converted =
-          frame ? writer->convert(*frame, !straight) : std::unexpected(frame.error());
+          picture != nullptr ? writer->convert(*picture, !straight) : std::unexpected(composed.error());
       std::unique_lock lock(mutex);
       if (!converted) {
         failure = converted.error();
@@ -397,6 +396,7 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
       changed.notify_all();
       break;
     }
+    if (progress) progress(writer->frames_written());
   }
   producer.join();
   if (failure) return std::unexpected(*failure);
@@ -404,6 +404,64 @@ std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
   if (auto finished = writer->finish(); !finished) return std::unexpected(finished.error());
   if (auto committed = file->commit(); !committed) return std::unexpected(committed.error());
   return {};
+}
+
+// The frames of the plan that show its picture.
+std::int64_t picture_frames(const Prepared& p) {
+  const double whole = p.composition.duration();
+  const double length = std::min(export_length(p.plan, p.composition).value_or(whole), whole);
+  return static_cast<std::int64_t>(std::ceil(length * p.video.fps - 1e-6));
+}
+
+// The movie settings of the plan's size, rate and colour.
+platform::MovieSettings movie_settings_of(const Prepared& p) {
+  const auto [fps_num, fps_den] = rate_fraction(p.video.fps);
+  platform::MovieSettings settings;
+  settings.width = p.video.pixelWidth();
+  settings.height = p.video.pixelHeight();
+  settings.fps_num = fps_num;
+  settings.fps_den = fps_den;
+  settings.color = p.video.colorTags;
+  // With a viewer target the compositor writes sRGB-encoded values; the file says so.
+  if (p.video.colorState.viewTarget != ViewTarget::none) settings.color.transfer = platform::h273::transfer_srgb;
+  return settings;
+}
+
+}  // namespace
+
+std::expected<void, std::string> render_plan_to_file(std::string_view plan_text, const std::filesystem::path& output) {
+  auto prepared = prepare(plan_text);
+  if (!prepared) return std::unexpected(prepared.error());
+  const Prepared& p = *prepared;
+  if (!platform::is_valid_utf8(output.string())) return std::unexpected("export failed");
+  const std::int64_t frame_count = picture_frames(p);
+  if (frame_count <= 0) return std::unexpected("nothing to render");
+  platform::MovieSettings settings = movie_settings_of(p);
+  const bool with_alpha = p.plan.transparent || p.plan.codec_prores4444;
+  settings.codec = with_alpha ? platform::VideoCodec::prores_4444 : platform::VideoCodec::prores_422;
+  return write_movie(p, output, settings, frame_count, frame_count);
+}
+
+std::expected<void, std::string> render_plan_to_file(std::string_view plan_text, const std::filesystem::path& output,
+                                                     const DeliveryEncoding& encoding) {
+  if (encoding.codec == platform::VideoCodec::prores_4444) return std::unexpected("delivery codec has no alpha");
+  if (encoding.frames <= 0) return std::unexpected("nothing to render");
+  auto prepared = prepare(plan_text);
+  if (!prepared) return std::unexpected(prepared.error());
+  const Prepared& p = *prepared;
+  if (!platform::is_valid_utf8(output.string())) return std::unexpected("export failed");
+  platform::MovieSettings settings = movie_settings_of(p);
+  if (settings.width != encoding.width || settings.height != encoding.height) {
+    return std::unexpected(fmt::format("render size {}x{} differs from the asked {}x{}", settings.width,
+                                       settings.height, encoding.width, encoding.height));
+  }
+  settings.codec = encoding.codec;
+  settings.crf = encoding.crf;
+  settings.preset = encoding.preset;
+  settings.container = encoding.container;
+  const std::int64_t frame_count = std::min(picture_frames(p), encoding.frames);
+  if (frame_count <= 0) return std::unexpected("nothing to render");
+  return write_movie(p, output, settings, frame_count, encoding.frames, encoding.progress);
 }
 
 // ---- single frame ----

@@ -3,6 +3,7 @@
 #include "engine/composition_builder.h"
 #include "engine/composition_records.h"
 #include "platform/image/image.h"
+#include "platform/media/movie_writer.h"
 
 #include <cstdint>
 #include <expected>
@@ -50,6 +51,29 @@ class CompositionFrameSource {
 // moved over it only when complete: a failed render leaves an existing file untouched. Blocks.
 [[nodiscard]] std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
                                                                    const std::filesystem::path& output);
+
+// A movie the engine encodes for delivery itself, instead of an intermediate that FFmpeg encodes
+// again: the codec and its quality, the container, and the exact picture size and frame count the
+// file must have.
+struct DeliveryEncoding {
+  platform::VideoCodec codec = platform::VideoCodec::h264;
+  int crf = 18;
+  std::string preset = "medium";
+  std::string container = "mp4";
+  int width = 0;
+  int height = 0;
+  std::int64_t frames = 0;
+  // Called with the number of frames handed to the encoder after each one; may be empty.
+  std::function<void(std::int64_t)> progress;
+};
+
+// Renders the plan to a movie encoded as `encoding` says, without sound, at exactly its frame count:
+// frames past the plan's picture are black. A plan whose render size differs from the asked size is
+// refused (the file would need scaling). The file is written beside the output and moved over it
+// only when complete. Blocks.
+[[nodiscard]] std::expected<void, std::string> render_plan_to_file(std::string_view plan_text,
+                                                                   const std::filesystem::path& output,
+                                                                   const DeliveryEncoding& encoding);
 
 // Renders the frame shown at (or just before) `seconds` as an opaque RGB PNG of the render size.
 [[nodiscard]] std::expected<void, std::string> render_frame_to_png(std::string_view plan_text,

@@ -1,6 +1,8 @@
 // The export benchmark's body, bundled for Node by ./run: generates the two 1080p30 sources, then
-// times the render service's export pipeline against a hand-written FFmpeg filter graph (H.264) and
-// MLT's melt (ProRes 422 HQ) doing the same composition, the sides taking turns.
+// times the render service's export pipeline against a hand-written FFmpeg filter graph doing the
+// same composition with the same encoder settings (H.264, HEVC, AV1, ProRes 422 HQ through
+// prores_ks) and MLT's melt (ProRes 422 HQ), the sides taking turns. CODECS picks the codecs
+// (comma-separated, default all).
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, rmSync, statSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
@@ -79,10 +81,19 @@ const graph = [
   '[2:a]atrim=0:6,asetpts=PTS-STARTPTS,adelay=delays=2000:all=1[apip]',
   '[amain][apip]amix=inputs=2:normalize=0:duration=first[a]',
 ].join(';');
-const ffmpegArgs = (out: string) => [
+// The encoders of the export's "high" quality, as the service's formats name them.
+const referenceEncoders: Readonly<Record<Codec, readonly string[]>> = {
+  h264: ['-c:v', 'libx264', '-preset', 'medium', '-crf', '18', '-pix_fmt', 'yuv420p'],
+  hevc: ['-c:v', 'libx265', '-preset', 'medium', '-crf', '20', '-pix_fmt', 'yuv420p', '-tag:v', 'hvc1', '-x265-params', 'log-level=error'],
+  av1: ['-c:v', 'libsvtav1', '-preset', '8', '-crf', '28', '-pix_fmt', 'yuv420p'],
+  prores: ['-c:v', 'prores_ks', '-profile:v', '3', '-pix_fmt', 'yuv422p10le', '-vendor', 'apl0'],
+};
+type Codec = 'h264' | 'hevc' | 'av1' | 'prores';
+const ffmpegArgs = (codec: Codec, out: string) => [
   ...['-hide_banner', '-loglevel', 'error', '-y', '-i', a, '-i', b, '-i', b, '-filter_complex', graph, '-map', '[v]', '-map', '[a]'],
-  ...['-c:v', 'libx264', '-preset', 'medium', '-crf', '18', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', '-ar', '48000', '-ac', '2'],
-  ...['-movflags', '+faststart', '-t', '10', out],
+  ...referenceEncoders[codec],
+  ...(codec === 'prores' ? ['-c:a', 'pcm_s24le', '-ar', '48000', '-ac', '2', '-t', '10', out] : ['-c:a', 'aac', '-b:a', '256k', '-ar', '48000', '-ac', '2']),
+  ...(codec === 'prores' ? [] : ['-movflags', '+faststart', '-t', '10', out]),
 ];
 const meltArgs = (out: string) => [
   ...['-silent', '-profile', 'atsc_1080p_30'],
@@ -104,7 +115,7 @@ function runProgram(program: string, args: readonly string[]): Promise<void> {
   });
 }
 
-const exportWith = (format: 'mp4' | 'mov', out: string, codec: string) =>
+const exportWith = (format: 'mp4' | 'mov', out: string, codec: Codec) =>
   runExport(
     { project, target: 'full_timeline', format, options: { quality: 'high', codec }, outputPath: out, workDir: join(work, `job-${format}`), tools },
     { onProgress: () => {}, signal: new AbortController().signal },
@@ -118,12 +129,23 @@ interface Side {
   readonly out: string;
   readonly run: (out: string) => Promise<void>;
 }
-const sides: readonly Side[] = [
-  { name: 'runExport → H.264 (mp4, CRF 18)', out: join(work, 'out', 'pipeline.mp4'), run: (out) => exportWith('mp4', out, 'h264') },
-  { name: 'FFmpeg filter graph → H.264 (reference)', out: join(work, 'out', 'ffmpeg.mp4'), run: (out) => runProgram('ffmpeg', ffmpegArgs(out)) },
-  { name: 'runExport → ProRes 422 HQ (mov)', out: join(work, 'out', 'pipeline.mov'), run: (out) => exportWith('mov', out, 'prores') },
-  { name: 'melt → ProRes 422 HQ (reference)', out: join(work, 'out', 'melt.mov'), run: (out) => runProgram('melt', meltArgs(out)) },
-];
+const labels: Readonly<Record<Codec, string>> = { h264: 'H.264 (mp4, CRF 18)', hevc: 'HEVC (mp4, CRF 20)', av1: 'AV1 (mp4, CRF 28)', prores: 'ProRes 422 HQ (mov)' };
+const codecs = (process.env.CODECS ?? 'h264,hevc,av1,prores').split(',').filter((codec): codec is Codec => codec in labels);
+// Each codec's pipeline side, then its references.
+const groups: readonly (readonly Side[])[] = codecs.map((codec) => {
+  const format = codec === 'prores' ? 'mov' : 'mp4';
+  const group: Side[] = [
+    { name: `runExport → ${labels[codec]}`, out: join(work, 'out', `pipeline-${codec}.${format}`), run: (out) => exportWith(format, out, codec) },
+    {
+      name: `FFmpeg filter graph → ${codec} (reference)`,
+      out: join(work, 'out', `ffmpeg-${codec}.${format}`),
+      run: (out) => runProgram('ffmpeg', ffmpegArgs(codec, out)),
+    },
+  ];
+  if (codec === 'prores') group.push({ name: 'melt → ProRes 422 HQ (reference)', out: join(work, 'out', 'melt.mov'), run: (out) => runProgram('melt', meltArgs(out)) });
+  return group;
+});
+const sides = groups.flat();
 
 const loadBefore = loadavg();
 const times = new Map<string, number[]>(sides.map((side) => [side.name, []]));
@@ -166,14 +188,13 @@ for (const side of sides) {
   console.log(`${side.name.padEnd(42)} ${figures}${failure ? `  FAILED: ${failure}` : ''}`);
   console.log(`${''.padEnd(42)} ${describeFile(side.out)}`);
 }
-// Pipeline time over reference time, for H.264 and for ProRes.
-for (const [mine, reference] of [
-  [sides[0], sides[1]],
-  [sides[2], sides[3]],
-] as const) {
-  const a = times.get(mine.name) ?? [];
-  const b = times.get(reference.name) ?? [];
-  if (a.length > 0 && b.length > 0) console.log(`${mine.name} ÷ reference: ${(median(a) / median(b)).toFixed(2)}`);
+// How many times as fast as each reference the pipeline is (reference time over pipeline time).
+for (const [mine, ...references] of groups) {
+  for (const reference of references) {
+    const a = times.get(mine.name) ?? [];
+    const b = times.get(reference.name) ?? [];
+    if (a.length > 0 && b.length > 0) console.log(`${mine.name}: ${(median(b) / median(a)).toFixed(2)}× as fast as ${reference.name}`);
+  }
 }
 console.log(
   `load average after: ${loadavg()

@@ -3,6 +3,8 @@
 #include "engine/korvel_native.h"
 #include "engine_fixtures.h"
 #include "platform/image/image_file.h"
+#include "platform/media/frame_convert.h"
+#include "platform/media/media_reader.h"
 #include "platform/system/process.h"
 
 #include <fmt/format.h>
@@ -92,6 +94,81 @@ TEST_F(OfflineRenderTest, RendersProResMoviesOfTheRightLengthSizeAndProfile) {
     EXPECT_EQ(probed["nb_frames"], c.frames);
     EXPECT_EQ(probed["color_transfer"], c.transfer);
   }
+}
+
+// The engine encodes a delivery movie itself: the asked codec and frame count, black after the
+// plan's picture ends, the same picture the intermediate movie holds, progress after every frame.
+TEST_F(OfflineRenderTest, DeliveryMoviesHaveTheAskedCodecFramesAndPicture) {
+  struct Case {
+    const char* name;
+    platform::VideoCodec codec;
+    const char* container;
+    const char* codec_name;
+    const char* profile;
+    const char* pix_fmt;
+  };
+  const Case cases[] = {
+      {"h264", platform::VideoCodec::h264, "mp4", "h264", "High", "yuv420p"},
+      {"hevc", platform::VideoCodec::hevc, "mp4", "hevc", "Main", "yuv420p"},
+      {"prores hq", platform::VideoCodec::prores_422_hq, "mov", "prores", "HQ", "yuv422p10le"},
+  };
+  const std::string reference = *folder_ / "reference.mov";
+  ASSERT_TRUE(render_plan_to_file(single_clip_plan(0), reference).has_value());
+  auto picture_at = [](const std::string& file, double seconds) {
+    auto reader = platform::VideoReader::open(file);
+    EXPECT_TRUE(reader.has_value());
+    auto frame = reader->frame_at(seconds);
+    EXPECT_TRUE(frame.has_value());
+    auto image = platform::convert_frame_to_image(*frame, false);
+    EXPECT_TRUE(image.has_value());
+    return std::move(*image);
+  };
+  const platform::Image shown = picture_at(reference, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = *folder_ / fmt::format("delivery.{}", c.container);
+    std::vector<std::int64_t> heard;
+    // The plan shows 20 frames; 25 are asked for.
+    const DeliveryEncoding encoding{.codec = c.codec,
+                                    .crf = 10,
+                                    .preset = c.codec == platform::VideoCodec::hevc ? "ultrafast" : "medium",
+                                    .container = c.container,
+                                    .width = 64,
+                                    .height = 36,
+                                    .frames = 25,
+                                    .progress = [&](std::int64_t frames) { heard.push_back(frames); }};
+    auto rendered = render_plan_to_file(single_clip_plan(0), out, encoding);
+    ASSERT_TRUE(rendered.has_value()) << rendered.error();
+    auto probed =
+        testing::probe_video(out, "codec_name,profile,pix_fmt,width,height,nb_frames,color_space,color_range");
+    EXPECT_EQ(probed["codec_name"], c.codec_name);
+    EXPECT_EQ(probed["profile"], c.profile);
+    EXPECT_EQ(probed["pix_fmt"], c.pix_fmt);
+    EXPECT_EQ(probed["width"], "64");
+    EXPECT_EQ(probed["nb_frames"], "25");
+    EXPECT_EQ(probed["color_space"], "bt709");
+    EXPECT_EQ(probed["color_range"], "tv");
+    ASSERT_EQ(heard.size(), 25u);
+    EXPECT_EQ(heard.back(), 25);
+    const platform::Image middle = picture_at(out, 1.0);
+    double error = 0;
+    for (int y = 0; y < 36; ++y) {
+      for (int x = 0; x < 64; ++x) error += std::abs(middle.at(x, y).g - shown.at(x, y).g);
+    }
+    EXPECT_LT(error / (64 * 36), 0.03);
+    const platform::Image past_end = picture_at(out, 2.4);
+    EXPECT_NEAR(past_end.at(32, 18).r + past_end.at(32, 18).g + past_end.at(32, 18).b, 0.0, 0.03);
+  }
+  // A plan whose render size is not the asked one is refused before anything is written.
+  const std::string kept = *folder_ / "kept.mp4";
+  std::ofstream(kept) << "precious";
+  auto refused = render_plan_to_file(single_clip_plan(0), kept, {.width = 1280, .height = 720, .frames = 10});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "render size 64x36 differs from the asked 1280x720");
+  std::ifstream in(kept);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "precious");
 }
 
 TEST_F(OfflineRenderTest, ExportLength) {

@@ -70,6 +70,24 @@ TEST(RenderTool, CommandLineShapesAndExitCodes) {
       {{"frame", folder.path().string(), "0", folder / "out.png"}, 1, "frame failed: cannot read plan\n"},
       {{"render", plan, folder / "out.mov"}, 1, "render failed: nothing to render\n"},
       {{"frame", plan, "0", folder / "out.png"}, 1, "frame failed: nothing to render\n"},
+      // Delivery encoding options: a known codec with the size and frame count, each with a value.
+      {{"render", plan, folder / "out.mov", "--encode", "mpeg2", "--size", "64x36", "--frames", "3"},
+       2,
+       "render failed: unknown codec mpeg2\n"},
+      {{"render", plan, folder / "out.mov", "--encode", "h264"},
+       2,
+       "render failed: --encode needs --size and --frames\n"},
+      {{"render", plan, folder / "out.mov", "--encode", "h264", "--size", "64by36", "--frames", "3"},
+       2,
+       "render failed: size 64by36 is not WxH\n"},
+      {{"render", plan, folder / "out.mov", "--encode", "h264", "--size", "64x36", "--frames", "0"},
+       2,
+       "render failed: frames 0 out of range\n"},
+      {{"render", plan, folder / "out.mov", "--encode", "h264", "--preset", "x;y", "--size", "64x36", "--frames", "3"},
+       2,
+       "render failed: unknown preset x;y\n"},
+      {{"render", plan, folder / "out.mov", "--crf", "18"}, 2, "render failed: options need --encode\n"},
+      {{"render", plan, folder / "out.mov", "--encode"}, 2, "render failed: --encode needs a value\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
@@ -161,6 +179,16 @@ TEST(RenderTool, RendersMoviesAndFrames) {
   EXPECT_EQ(probed["height"], "36");
   EXPECT_EQ(probed["nb_frames"], "30");
   EXPECT_NEAR(std::atof(probed["duration"].c_str()), 3.0, 0.001);
+
+  // Encoded for delivery: H.264 of exactly the asked frames, a progress line after each.
+  const std::string delivered = folder / "out.mp4";
+  auto encoded = run_tool({"render", plan, delivered, "--encode", "h264", "--crf", "20", "--size", "64x36", "--frames",
+                           "32", "--progress", "1"});
+  ASSERT_EQ(encoded.exit_code, 0) << encoded.stderr_text;
+  EXPECT_EQ(testing::probe_video(delivered, "codec_name")["codec_name"], "h264");
+  EXPECT_EQ(testing::probe_video(delivered, "nb_frames")["nb_frames"], "32");
+  EXPECT_TRUE(encoded.stdout_text.starts_with("frame=1\nframe=2\n")) << encoded.stdout_text;
+  EXPECT_TRUE(encoded.stdout_text.ends_with("frame=31\nframe=32\n")) << encoded.stdout_text;
 
   // A frame past the end is the last frame; a time without a number is 0 s.
   const std::string late = folder / "late.png";

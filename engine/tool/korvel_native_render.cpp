@@ -4,6 +4,7 @@
 #include "engine/composition_plan.h"
 #include "engine/effect_entries.h"
 #include "engine/effect_render.h"
+#include "engine/engine_context.h"
 #include "engine/korvel_native.h"
 #include "engine/offline_render.h"
 #include "engine/render_coverage.h"
@@ -367,6 +368,76 @@ void report_effects_left_out() {
     std::fprintf(stderr, "warning: effect left out: %s\n", line.c_str());
 }
 
+// The delivery encoding asked after `render <plan> <out>`: `--encode h264|hevc|av1|prores-hq`
+// with `--size WxH` and `--frames N`, and optionally `--crf N`, `--preset P`, `--container mp4|mov`
+// and `--progress 1` (a line "frame=N" on standard output after each frame handed to the encoder).
+// Nothing when no `--encode` is given; a message when the options do not make one.
+std::expected<std::optional<korvel::engine::DeliveryEncoding>, std::string> delivery_encoding_of(
+    const std::vector<std::string>& args) {
+  using korvel::platform::VideoCodec;
+  korvel::engine::DeliveryEncoding encoding;
+  bool asked = false;
+  bool sized = false;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (i + 1 >= args.size()) return std::unexpected(fmt::format("{} needs a value", option));
+    const std::string& value = args[++i];
+    if (option == "--encode") {
+      asked = true;
+      if (value == "h264") {
+        encoding.codec = VideoCodec::h264;
+      } else if (value == "hevc") {
+        encoding.codec = VideoCodec::hevc;
+      } else if (value == "av1") {
+        encoding.codec = VideoCodec::av1;
+      } else if (value == "prores-hq") {
+        encoding.codec = VideoCodec::prores_422_hq;
+        encoding.container = "mov";
+      } else {
+        return std::unexpected(fmt::format("unknown codec {}", value));
+      }
+    } else if (option == "--crf") {
+      encoding.crf = std::clamp(int_of(value), 0, 63);
+    } else if (option == "--preset") {
+      // Preset names are words or numbers, never anything the encoder would parse further.
+      if (value.empty() || value.size() > 16 ||
+          value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
+        return std::unexpected(fmt::format("unknown preset {}", value));
+      encoding.preset = value;
+    } else if (option == "--container") {
+      if (value != "mp4" && value != "mov") return std::unexpected(fmt::format("unknown container {}", value));
+      encoding.container = value;
+    } else if (option == "--size") {
+      const auto x = value.find('x');
+      if (x == std::string::npos) return std::unexpected(fmt::format("size {} is not WxH", value));
+      encoding.width = int_of(value.substr(0, x));
+      encoding.height = int_of(value.substr(x + 1));
+      sized = encoding.width > 0 && encoding.height > 0 && encoding.width <= kMostSide && encoding.height <= kMostSide;
+      if (!sized) return std::unexpected(fmt::format("size {} is not WxH", value));
+    } else if (option == "--progress") {
+      if (value == "1") {
+        encoding.progress = [](std::int64_t frames) {
+          std::printf("frame=%lld\n", static_cast<long long>(frames));
+          std::fflush(stdout);
+        };
+      }
+    } else if (option == "--frames") {
+      const double frames = number_of(value);
+      if (!(frames >= 1 && frames <= kMostSeconds * kMostFps))
+        return std::unexpected(fmt::format("frames {} out of range", value));
+      encoding.frames = static_cast<std::int64_t>(frames);
+    } else {
+      return std::unexpected(fmt::format("unknown option {}", option));
+    }
+  }
+  if (!asked) {
+    if (args.size() > 3) return std::unexpected("options need --encode");
+    return std::nullopt;
+  }
+  if (!sized || encoding.frames <= 0) return std::unexpected("--encode needs --size and --frames");
+  return encoding;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fputs("usage: korvel-native-render render|list|validate ...\n", stderr);
@@ -412,9 +483,23 @@ int run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "cannot read plan: %s\n", args[1].c_str());
       return 1;
     }
+    const auto encoding = delivery_encoding_of(args);
+    if (!encoding) {
+      std::fprintf(stderr, "render failed: %s\n", encoding.error().c_str());
+      return 2;
+    }
     remove_stale_siblings(args[2]);
     if (!check_plan("render failed: ", args[1], *plan, args[2], true)) return 1;
-    if (!korvel_native_render_plan_to_file(plan->c_str(), args[2].c_str(), err, sizeof err)) {
+    if (*encoding) {
+      if (const auto parsed = korvel::engine::parse_composition_plan(*plan)) {
+        if (auto line = korvel::engine::left_out_line(*parsed)) korvel::engine::append_engine_log(*line);
+      }
+      auto rendered = korvel::engine::render_plan_to_file(*plan, args[2], **encoding);
+      if (!rendered) {
+        std::fprintf(stderr, "render failed: %s\n", naming_the_file_once(rendered.error()).c_str());
+        return 1;
+      }
+    } else if (!korvel_native_render_plan_to_file(plan->c_str(), args[2].c_str(), err, sizeof err)) {
       std::fprintf(stderr, "render failed: %s\n", naming_the_file_once(err).c_str());
       return 1;
     }

@@ -76,6 +76,25 @@ inline Rgba straight_of(const Rgba& p, bool premultiplied) {
   return {p.r * inverse, p.g * inverse, p.b * inverse, p.a};
 }
 
+bool is_prores(VideoCodec codec) {
+  return codec == VideoCodec::prores_422 || codec == VideoCodec::prores_422_hq || codec == VideoCodec::prores_4444;
+}
+
+const char* encoder_name_of(VideoCodec codec) {
+  switch (codec) {
+    case VideoCodec::h264:
+      return "libx264";
+    case VideoCodec::hevc:
+      return "libx265";
+    case VideoCodec::av1:
+      return "libsvtav1";
+    default:
+      // ProRes through the frame-threaded encoder: it spends about a quarter of the processor time
+      // of the slice-searching one for a similar picture and a smaller file.
+      return "prores_aw";
+  }
+}
+
 }  // namespace
 
 struct MovieWriter::Impl {
@@ -94,6 +113,13 @@ struct MovieWriter::Impl {
   bool finished = false;
 
   ~Impl() {
+    // An encoder dropped before its end is drained first: SVT-AV1 waits forever in its close for
+    // the end of the stream it was never given.
+    if (encoder && avcodec_is_open(encoder.get()) != 0 && !finished && packet) {
+      if (avcodec_send_frame(encoder.get(), nullptr) >= 0) {
+        while (avcodec_receive_packet(encoder.get(), packet.get()) >= 0) av_packet_unref(packet.get());
+      }
+    }
     if (format && !(format->oformat->flags & AVFMT_NOFILE) && format->pb != nullptr) avio_closep(&format->pb);
   }
 
@@ -119,7 +145,7 @@ struct MovieWriter::Impl {
       int status = avcodec_receive_packet(encoder.get(), packet.get());
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
       if (status < 0) return std::unexpected(fmt::format("encoding failed: {}", av_error_text(status)));
-      if (settings.codec != VideoCodec::h264) {
+      if (is_prores(settings.codec)) {
         if (auto tagged = tag_prores_frame(); !tagged) return tagged;
       }
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
@@ -134,7 +160,8 @@ struct MovieWriter::Impl {
     const int h = picture.height();
     const LumaWeights weights = weights_for(settings.color.matrix);
     switch (settings.codec) {
-      case VideoCodec::prores_422: {
+      case VideoCodec::prores_422:
+      case VideoCodec::prores_422_hq: {
         const YuvCoder coder(weights, 10);
         parallel_rows(h, [&](int first, int end) {
           for (int y = first; y < end; ++y) {
@@ -179,7 +206,9 @@ struct MovieWriter::Impl {
         });
         break;
       }
-      case VideoCodec::h264: {
+      case VideoCodec::h264:
+      case VideoCodec::hevc:
+      case VideoCodec::av1: {
         const YuvCoder coder(weights, 8);
         parallel_rows((h + 1) / 2, [&](int first, int end) {
           for (int cy = first; cy < end; ++cy) {
@@ -240,9 +269,7 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   }
   impl->format = OutputFormatPtr(raw);
 
-  // ProRes through the frame-threaded encoder: it spends about a quarter of the processor time of
-  // the slice-searching one for a similar picture and a smaller file.
-  const char* encoder_name = settings.codec == VideoCodec::h264 ? "libx264" : "prores_aw";
+  const char* encoder_name = encoder_name_of(settings.codec);
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
   if (codec == nullptr) return std::unexpected(fmt::format("encoder {} is not available", encoder_name));
   impl->encoder.reset(avcodec_alloc_context3(codec));
@@ -262,8 +289,9 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   AVDictionary* options = nullptr;
   switch (settings.codec) {
     case VideoCodec::prores_422:
+    case VideoCodec::prores_422_hq:
       enc->pix_fmt = AV_PIX_FMT_YUV422P10LE;
-      enc->profile = FF_PROFILE_PRORES_STANDARD;
+      enc->profile = settings.codec == VideoCodec::prores_422_hq ? FF_PROFILE_PRORES_HQ : FF_PROFILE_PRORES_STANDARD;
       av_dict_set(&options, "vendor", "apl0", 0);
       break;
     case VideoCodec::prores_4444:
@@ -272,9 +300,12 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
       av_dict_set(&options, "vendor", "apl0", 0);
       break;
     case VideoCodec::h264:
+    case VideoCodec::hevc:
+    case VideoCodec::av1:
       enc->pix_fmt = AV_PIX_FMT_YUV420P;
-      av_dict_set(&options, "crf", std::to_string(settings.h264_crf).c_str(), 0);
-      av_dict_set(&options, "preset", settings.h264_preset.c_str(), 0);
+      av_dict_set(&options, "crf", std::to_string(settings.crf).c_str(), 0);
+      av_dict_set(&options, "preset", settings.preset.c_str(), 0);
+      if (settings.codec == VideoCodec::hevc) av_dict_set(&options, "x265-params", "log-level=error", 0);
       break;
   }
   if (impl->format->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -289,6 +320,8 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   impl->stream->avg_frame_rate = enc->framerate;
   status = avcodec_parameters_from_context(impl->stream->codecpar, enc);
   if (status < 0) return std::unexpected(fmt::format("cannot set up the movie: {}", av_error_text(status)));
+  // HEVC carries its parameter sets in the sample description, the form Apple's players read.
+  if (settings.codec == VideoCodec::hevc) impl->stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
 
   if (!(impl->format->oformat->flags & AVFMT_NOFILE)) {
     // Only the local file named: never a network or pipe target spelled like a path.

@@ -13,9 +13,12 @@
 namespace korvel::platform {
 
 enum class VideoCodec : std::uint8_t {
-  prores_422,   // ProRes 422 Standard (prores_aw), 10-bit 4:2:2
-  prores_4444,  // ProRes 4444 (prores_aw), 10-bit 4:4:4 with alpha
-  h264,         // H.264 (libx264), 8-bit 4:2:0
+  prores_422,     // ProRes 422 Standard (prores_aw), 10-bit 4:2:2
+  prores_4444,    // ProRes 4444 (prores_aw), 10-bit 4:4:4 with alpha
+  h264,           // H.264 (libx264), 8-bit 4:2:0
+  prores_422_hq,  // ProRes 422 HQ (prores_aw), 10-bit 4:2:2
+  hevc,           // HEVC (libx265), 8-bit 4:2:0, tagged hvc1
+  av1,            // AV1 (libsvtav1), 8-bit 4:2:0
 };
 
 struct MovieSettings {
@@ -26,8 +29,9 @@ struct MovieSettings {
   VideoCodec codec = VideoCodec::prores_422;
   ColorTags color{h273::primaries_bt709, h273::transfer_bt709, h273::matrix_bt709, ColorRange::limited};
   std::string container = "mov";  // muxer name; the file name's extension is not consulted
-  int h264_crf = 18;
-  std::string h264_preset = "medium";
+  // Constant quality and speed preset of the H.264, HEVC and AV1 encoders (SVT-AV1 takes a number).
+  int crf = 18;
+  std::string preset = "medium";
   int threads = 0;  // encoder threads; 0 means one per hardware thread
 };
 

@@ -80,6 +80,27 @@ export function videoEncodeArgs(choice: EncodeChoice): readonly string[] {
   }
 }
 
+/**
+ * The engine's own encoder options when it can write the export's picture itself, in the same codec,
+ * quality and picture form FFmpeg would (one encode, no intermediate movie); undefined for GIF and
+ * HDR, whose picture FFmpeg encodes from the engine's movie.
+ */
+export function engineEncodeArgs(choice: EncodeChoice): readonly string[] | undefined {
+  if (choice.hdr) return undefined;
+  switch (choice.video) {
+    case 'h264':
+      return ['--encode', 'h264', '--crf', String(X264_CRF[choice.quality]), '--preset', 'medium', '--container', 'mp4'];
+    case 'hevc':
+      return ['--encode', 'hevc', '--crf', String(X265_CRF[choice.quality]), '--preset', 'medium', '--container', 'mp4'];
+    case 'av1':
+      return ['--encode', 'av1', '--crf', String(SVT_AV1_CRF[choice.quality]), '--preset', '8', '--container', 'mp4'];
+    case 'prores':
+      return ['--encode', 'prores-hq', '--container', 'mov'];
+    default:
+      return undefined;
+  }
+}
+
 /** FFmpeg output options of the sound. */
 export function audioEncodeArgs(choice: EncodeChoice): readonly string[] {
   if (!choice.hasAudio) return ['-an'];

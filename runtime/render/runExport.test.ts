@@ -135,11 +135,16 @@ describe('runExport', () => {
     expect(pixel(clip.outputPath, 0.5, 4, 170).every((channel) => channel < 24)).toBe(true);
   });
 
-  it('joins the slices of a timeline longer than one slice into one file of the exact length', { timeout: 120_000 }, async () => {
-    const project = twoClipProject(folder, { width: 320, height: 180 }, 9);
-    const result = await run(request({ format: 'mov', project }, 'long.mov'));
+  // The engine encodes an SDR picture itself in one run; an HDR one goes through its intermediate
+  // movies, encoded by FFmpeg in slices that are joined.
+  it.each([
+    { name: 'long.mov', colorStandard: undefined, encoded: 1 },
+    { name: 'long-hdr.mov', colorStandard: { transfer: 'pq' }, encoded: 2 },
+  ])('writes a timeline longer than one slice ($name) as one file of the exact length', { timeout: 120_000 }, async (c) => {
+    const project = { ...twoClipProject(folder, { width: 320, height: 180 }, 9), ...(c.colorStandard ? { colorStandard: c.colorStandard } : {}) };
+    const result = await run(request({ format: 'mov', project }, c.name));
     expect(result.verification.level, JSON.stringify(result.verification)).toBe('ok');
-    expect(readdirSync(join(folder, 'work', 'long.mov')).filter((name) => name.endsWith('.encoded.mov'))).toHaveLength(2);
+    expect(readdirSync(join(folder, 'work', c.name)).filter((name) => name.endsWith('.encoded.mov'))).toHaveLength(c.encoded);
     const frames = execFileSync(
       'ffprobe',
       ['-v', 'error', '-count_frames', '-select_streams', 'v', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', result.outputPath],
@@ -176,7 +181,8 @@ describe('runExport', () => {
     const pending = run(req, controller.signal, []);
     // Cancel once the engine has started on the picture.
     const deadline = Date.now() + 60_000;
-    while (!existsSync(join(req.workDir, 'slice-0.plan.json')) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+    const started = () => ['slice-0.plan.json', 'picture.plan.json'].some((name) => existsSync(join(req.workDir, name)));
+    while (!started() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
     expect(existsSync(req.outputPath)).toBe(false);

@@ -12,7 +12,7 @@ import { placeWithoutReplacing } from '../scripts/output-paths.mjs';
 import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import { buildAudioMix, num, type MixEntry } from './audioMix.ts';
 import { abortError, isAbortError, runTool, throwIfAborted, ToolError } from './childProcess.ts';
-import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs } from './exportFormats.ts';
+import { audioEncodeArgs, containerArgs, GIF_COLOURS, GIF_FPS, videoEncodeArgs, type EncodeChoice } from './exportFormats.ts';
 import {
   clipsInRange,
   ExportError,
@@ -174,6 +174,49 @@ async function renderPicture(plan: NativePreviewPlan, movie: string, workDir: st
   return engineWarnings(stderr);
 }
 
+interface SoundBeside {
+  /** The encoded sound file, once it is written. */
+  readonly file: Promise<string>;
+  /** Kills the mixing when the picture failed. */
+  stop(): void;
+}
+
+/**
+ * Mixes and encodes the export's sound into a file of its own in the work folder, with the codec the
+ * export's file takes, while the picture is made; a failure rejects `file` with the export's error.
+ */
+function mixSoundBeside(
+  entries: readonly MixEntry[],
+  total: number,
+  loudnorm: boolean,
+  choice: EncodeChoice,
+  workDir: string,
+  tools: RenderTools,
+  signal: AbortSignal,
+): SoundBeside {
+  const inner = new AbortController();
+  const stop = () => inner.abort();
+  signal.addEventListener('abort', stop, { once: true });
+  const mix = buildAudioMix(entries, total, { firstInput: 0, loudnorm });
+  const container = choice.format === 'mov' ? 'mov' : 'mp4';
+  const path = join(workDir, `sound.${container === 'mov' ? 'mov' : 'm4a'}`);
+  const args = [
+    ...['-hide_banner', '-nostdin', '-loglevel', 'error', '-y', ...mix.inputArgs, '-filter_complex', mix.filter, '-map', '[aout]'],
+    ...audioEncodeArgs(choice),
+    ...['-f', container, path],
+  ];
+  const file = runTool(tools.ffmpeg, args, { signal: inner.signal })
+    .then(() => path)
+    .catch((error: unknown) => {
+      if (signal.aborted) throw abortError();
+      throw new ExportError(describeFailure(error), { cause: error });
+    })
+    .finally(() => signal.removeEventListener('abort', stop));
+  // Awaited once the picture is done; a picture failure stops it and is the one reported.
+  file.catch(() => {});
+  return { file, stop };
+}
+
 /**
  * Runs one export. Resolves with the written file and its checks; rejects with an Error whose
  * message is the user-facing failure text, or with an "AbortError" once the signal fires.
@@ -230,10 +273,13 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
   const maps: string[] = [];
   const describe = (error: unknown) => new ExportError(describeFailure(error), { cause: error });
   const leftOut: string[] = [];
+  let mixedSound: SoundBeside | undefined;
   if (choice.video && job.outputSize) {
     const { width, height } = job.outputSize;
     const fit = `scale=${width}:${height}:flags=lanczos,setsar=1`;
     if (choice.video !== 'gif' && planHasPicture(plan)) {
+      // The sound is mixed and encoded while the picture renders; the file then copies both.
+      if (choice.hasAudio) mixedSound = mixSoundBeside(mixEntries, total, job.loudnorm, choice, request.workDir, tools, signal);
       const { list, warnings } = await encodeSlicedPicture({
         plan,
         choice,
@@ -244,6 +290,9 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
         signal,
         onFraction: (fraction) => report(0.02 + pictureShare * fraction),
         describe,
+      }).catch((error: unknown) => {
+        mixedSound?.stop();
+        throw error;
       });
       leftOut.push(...warnings);
       videoInput.push('-f', 'concat', '-safe', '0', '-i', list);
@@ -279,7 +328,12 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
 
   // Sound, and the file: a temporary sibling of the output.
   const audioInputs: string[] = [];
-  if (choice.hasAudio) {
+  let audioOutput = audioEncodeArgs(choice);
+  if (mixedSound) {
+    audioInputs.push('-i', await mixedSound.file);
+    maps.push('-map', `${videoInput.length > 0 ? 1 : 0}:a`);
+    audioOutput = ['-c:a', 'copy'];
+  } else if (choice.hasAudio) {
     const mix = buildAudioMix(mixEntries, total, { firstInput: videoInput.length > 0 ? 1 : 0, loudnorm: job.loudnorm });
     audioInputs.push(...mix.inputArgs);
     filters.push(mix.filter);
@@ -301,7 +355,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     ...(filters.length > 0 ? ['-filter_complex', filters.join(';')] : []),
     ...maps,
     ...videoOutput,
-    ...audioEncodeArgs(choice),
+    ...audioOutput,
     '-t',
     num(total),
     ...containerArgs(choice.format),

@@ -1,12 +1,14 @@
-// The picture of an export in slices: the engine renders one slice of the range while FFmpeg encodes
-// the slice before it, so the two overlap and progress follows real work; the encoded slices are
-// then joined without encoding again.
+// The picture of an export. Where the engine can write the export's codec at the plan's own size, it
+// renders and encodes the whole range in one run, reporting each frame, so the picture is encoded
+// once and never stored in between. Otherwise in slices: the engine renders one slice of the range
+// to an intermediate movie while FFmpeg encodes the slice before it, so the two overlap and progress
+// follows real work; the encoded slices are then joined without encoding again.
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { NativePreviewPlan } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import { num } from './audioMix.ts';
 import { abortError, isAbortError, runTool } from './childProcess.ts';
-import { videoEncodeArgs, type EncodeChoice } from './exportFormats.ts';
+import { engineEncodeArgs, videoEncodeArgs, type EncodeChoice } from './exportFormats.ts';
 import { slicePlan } from './slicePlan.ts';
 import type { RenderTools } from './tools.ts';
 
@@ -54,10 +56,49 @@ export interface SlicedPicture {
   readonly warnings: readonly string[];
 }
 
-/** Renders and encodes the plan's picture slice by slice with the export's video encoder. */
+async function writeList(workDir: string, segments: readonly string[]): Promise<string> {
+  const list = join(workDir, 'slices.txt');
+  await writeFile(list, segments.map((path) => `file '${path.replace(/'/g, "'\\''")}'\n`).join(''));
+  return list;
+}
+
+/** The engine's line after each frame it handed to its encoder. */
+function framesDone(line: string): number | undefined {
+  const match = /^frame=(\d+)$/.exec(line);
+  return match ? Number(match[1]) : undefined;
+}
+
+/** The whole picture rendered and encoded by the engine in one run. */
+async function encodeInEngine(options: SlicedPictureOptions, engineArgs: readonly string[], frames: number): Promise<SlicedPicture> {
+  const { plan, choice, size, workDir, tools } = options;
+  const planPath = join(workDir, 'picture.plan.json');
+  const segment = join(workDir, `picture.encoded.${choice.video === 'prores' ? 'mov' : 'mp4'}`);
+  await writeFile(planPath, JSON.stringify(plan));
+  const args = ['render', planPath, segment, ...engineArgs, '--size', `${size.width}x${size.height}`, '--frames', String(frames), '--progress', '1'];
+  let rendered;
+  try {
+    rendered = await runTool(tools.nativeRender, args, {
+      signal: options.signal,
+      onStdoutLine: (line) => {
+        const done = framesDone(line);
+        if (done !== undefined) options.onFraction(Math.min(1, done / frames));
+      },
+    });
+  } catch (error) {
+    if (options.signal.aborted) throw abortError();
+    throw options.describe(error);
+  }
+  return { list: await writeList(workDir, [segment]), warnings: engineWarnings(rendered.stderr) };
+}
+
+/** Renders and encodes the plan's picture with the export's video encoder: in the engine when it can, else slice by slice. */
 export async function encodeSlicedPicture(options: SlicedPictureOptions): Promise<SlicedPicture> {
   const { plan, choice, fps, size, workDir, tools } = options;
   const frames = Math.round(plan.duration * fps);
+  const engineArgs = engineEncodeArgs(choice);
+  if (engineArgs && frames > 0 && plan.renderWidth === size.width && plan.renderHeight === size.height) {
+    return encodeInEngine(options, engineArgs, frames);
+  }
   const slices = sliceRanges(frames, Math.max(1, Math.round(SLICE_SECONDS * fps)));
   const inner = new AbortController();
   const stop = () => inner.abort();
@@ -109,7 +150,5 @@ export async function encodeSlicedPicture(options: SlicedPictureOptions): Promis
   } finally {
     options.signal.removeEventListener('abort', stop);
   }
-  const list = join(workDir, 'slices.txt');
-  await writeFile(list, segments.map((path) => `file '${path.replace(/'/g, "'\\''")}'\n`).join(''));
-  return { list, warnings: [...warnings] };
+  return { list: await writeList(workDir, segments), warnings: [...warnings] };
 }

@@ -10,13 +10,14 @@ namespace {
 
 using testing::TempFolder;
 
-// A 48×32 picture: left half red at half coverage (premultiplied), right half opaque gray.
-Image test_picture() {
-  auto image = Image::create(48, 32);
+// A 48×32 picture (or another size): left half red at half coverage (premultiplied), right half
+// opaque gray.
+Image test_picture(int width = 48, int height = 32) {
+  auto image = Image::create(width, height);
   EXPECT_TRUE(image.has_value());
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 48; ++x) {
-      image->at(x, y) = x < 24 ? Rgba{0.5f, 0.0f, 0.0f, 0.5f} : Rgba{0.5f, 0.5f, 0.5f, 1.0f};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image->at(x, y) = x < width / 2 ? Rgba{0.5f, 0.0f, 0.0f, 0.5f} : Rgba{0.5f, 0.5f, 0.5f, 1.0f};
     }
   }
   return std::move(*image);
@@ -30,16 +31,26 @@ TEST(MovieWriter, WritesMoviesThatDecodeBackToThePicture) {
     const char* codec_name;
     bool alpha;
     float tolerance;
+    int width = 48;
+    int height = 32;
   };
   const Case cases[] = {{"prores422", VideoCodec::prores_422, "prores", false, 0.02f},
                         {"prores4444", VideoCodec::prores_4444, "prores", true, 0.02f},
-                        {"h264", VideoCodec::h264, "h264", false, 0.04f}};
-  const Image picture = test_picture();
+                        {"h264", VideoCodec::h264, "h264", false, 0.04f},
+                        {"prores422hq", VideoCodec::prores_422_hq, "prores", false, 0.02f},
+                        {"hevc", VideoCodec::hevc, "hevc", false, 0.04f},
+                        // SVT-AV1 takes pictures of at least 64 pixels a side.
+                        {"av1", VideoCodec::av1, "av1", false, 0.04f, 64, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // No extension: the container comes from the settings, as for a temporary sibling file.
     const auto path = folder / (std::string(c.name) + ".tmp");
-    MovieSettings settings{.width = 48, .height = 32, .fps_num = 25, .fps_den = 1, .codec = c.codec};
+    const Image picture = test_picture(c.width, c.height);
+    MovieSettings settings{.width = c.width, .height = c.height, .fps_num = 25, .fps_den = 1, .codec = c.codec};
+    if (c.codec == VideoCodec::av1) {
+      settings.preset = "12";
+      settings.container = "mp4";
+    }
     auto writer = MovieWriter::create(path, settings);
     ASSERT_TRUE(writer.has_value()) << writer.error();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(writer->write_frame(picture, true).has_value());
@@ -88,6 +99,17 @@ TEST(MovieWriter, RefusesBadSettingsAndPictures) {
   auto small = Image::create(16, 16);
   ASSERT_TRUE(small.has_value());
   EXPECT_FALSE(writer->write_frame(*small, true).has_value());
+  // A container that cannot hold the codec fails, and so does a writer dropped before its end,
+  // without waiting on the encoder (SVT-AV1 blocks in its close unless drained).
+  EXPECT_FALSE(
+      MovieWriter::create(folder / "e.gif", {.width = 64, .height = 64, .codec = VideoCodec::av1, .container = "gif"})
+          .has_value());
+  {
+    auto dropped = MovieWriter::create(
+        folder / "f.mp4", {.width = 64, .height = 64, .codec = VideoCodec::av1, .container = "mp4", .preset = "12"});
+    ASSERT_TRUE(dropped.has_value()) << dropped.error();
+    ASSERT_TRUE(dropped->write_frame(test_picture(64, 64), true).has_value());
+  }
 }
 
 // A name with a colon ("take:2") is a local file like any other, never read as a protocol.
