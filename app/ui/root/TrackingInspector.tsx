@@ -1,7 +1,9 @@
-// The inspector's tracking section for the selected clip: for a title or sticker the clip it follows
-// and its pixel tracking, for a picture its track matte; each change is one undo step.
+// The inspector's tracking sections for a selected clip outside the section stack: for a title the
+// clip it follows and its pixel tracking, for other visual clips their track matte; each change is
+// one undo step.
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useSessionValue } from '../../../editing/ui/editor/useEditorSession';
+import { isSectionStackClip } from '../../../editing/ui/inspector/model/clipInspector';
 import { matteAtFrame } from '../../../pages/ui/clipState/matteAtFrame';
 import { isStickerAsset } from '../../../project/ui/model/assets';
 import { isTitleClip, type Clip } from '../../../project/ui/model/clip';
@@ -22,8 +24,10 @@ export function TrackingInspector({ session }: { readonly session: EditorSession
   const clip = document.clips.find((candidate) => candidate.id === selectedId);
   const asset = clip ? document.assets.find((candidate) => candidate.id === clip.assetId) : undefined;
   if (!clip) return <p className="panel-empty-hint">選取時間軸的片段後，這裡可以設定追蹤與軌道遮罩。</p>;
-  const visual = isVisualClip(document, clip);
-  const follows = isTitleClip(clip) || isStickerAsset(asset);
+  // A picture clip's follow and matte sections live in the inspector's section stack.
+  const stacked = isSectionStackClip(document, clip);
+  const visual = isVisualClip(document, clip) && !stacked;
+  const follows = isTitleClip(clip) || (isStickerAsset(asset) && !stacked);
   const targets = trackingTargetsFor(document, clip.id);
   const fps = typeof document.fps === 'number' && document.fps > 0 ? document.fps : 30;
 

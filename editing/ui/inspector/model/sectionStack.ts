@@ -1,6 +1,6 @@
 // The inspector's section stack for a picture clip: which sections exist, which the clip uses, and the
 // add menu's groups for a search.
-import { videoAssetHasAudio, type Asset } from '../../../../project/ui/model/assets.ts';
+import { isStickerAsset, videoAssetHasAudio, type Asset } from '../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 
 export type SectionCategory = 'basic' | 'adjust' | 'tracking' | 'mask' | 'audio' | 'plugin';
@@ -14,7 +14,7 @@ export const CATEGORY_LABELS: readonly { readonly category: SectionCategory; rea
   { category: 'plugin', label: '外掛' },
 ];
 
-export type StackSectionId = 'transform' | 'motion' | 'embedded-audio';
+export type StackSectionId = 'transform' | 'motion' | 'follow' | 'track-matte' | 'embedded-audio';
 
 export interface StackSection {
   readonly id: StackSectionId;
@@ -31,6 +31,24 @@ export function stackSections(clip: Clip, asset: Asset | undefined): readonly St
     { id: 'transform', title: '變形', category: 'basic', description: '', alwaysShown: true, active: true },
     { id: 'motion', title: '動作', category: 'basic', description: '關鍵點動畫、慢慢推近', alwaysShown: false, active: (clip.motion ?? []).length > 0 },
   ];
+  if (isStickerAsset(asset)) {
+    sections.push({
+      id: 'follow',
+      title: '跟隨畫面',
+      category: 'tracking',
+      description: '貼紙黏著畫面裡的東西走（例如左眼）',
+      alwaysShown: false,
+      active: clip.textTracking?.enabled === true,
+    });
+  }
+  sections.push({
+    id: 'track-matte',
+    title: '軌道遮罩',
+    category: 'mask',
+    description: '用另一個片段的形狀或亮度當遮罩',
+    alwaysShown: false,
+    active: clip.trackMatte !== undefined,
+  });
   if (videoAssetHasAudio(asset) && clip.audioDetached !== true) {
     sections.push({
       id: 'embedded-audio',

@@ -1,25 +1,17 @@
 // The tracking controls every tracking panel shares: what to follow, the box on a still of the
 // anchor frame, the five directions, progress with a stop, and what the last run did.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { prepareNativeVideoFrame } from '../../../../pages/ground/bridge/commands/previewCommands.ts';
 import { localServiceToken } from '../../../../pages/ground/bridge/localService.ts';
 import { playableUrl } from '../../model/mediaPaths.ts';
 import { formatTimecode } from '../../model/timeDisplay.ts';
 import { normalizeTrackingRegion, type TrackingPoint, type TrackingRegion } from '../../model/textTracking.ts';
 import { trackedPointAt, regionCorners, type CornerQuad } from '../model/trackedPath.ts';
-import {
-  clampOwnerRange,
-  regionAtFrame,
-  sourceSecondsAtOffset,
-  TRACKING_MODES,
-  type TrackingCuts,
-  type TrackingDomains,
-  type TrackingMode,
-} from '../model/trackingPlan.ts';
+import { clampOwnerRange, regionAtFrame, TRACKING_MODES, type TrackingCuts, type TrackingDomains, type TrackingMode } from '../model/trackingPlan.ts';
 import { isRunnableTarget, runPixelTracking, trackingAnchor, TRACKING_MODE_LABELS } from '../model/trackingRun.ts';
 import { cancelPixelTracking, type TrackingTarget } from '../trackingClient.ts';
 import { trackingRunDeps } from '../trackingRunDeps.ts';
 import { TrackingRegionEditor } from './TrackingRegionEditor.tsx';
+import { useTargetStill } from './useTargetStill.ts';
 
 export interface PixelTrackingChange {
   readonly region: TrackingRegion;
@@ -80,7 +72,8 @@ export function PixelTrackingControls(props: PixelTrackingControlsProps) {
   const [stopping, setStopping] = useState(false);
   const [message, setMessage] = useState('');
   const [error, setError] = useState('');
-  const [still, setStill] = useState<string | undefined>(target?.previewPath);
+  // The still of the anchor frame: the target's thumbnail until the core has decoded the frame.
+  const still = useTargetStill(target, anchor, target !== undefined && target.sourcePath.startsWith('/') && target.sourceFps > 0);
   const running = useRef<{ id?: string; stopped: boolean } | undefined>(undefined);
 
   // The edit state follows the stored data whenever the anchor, the stored region, the sample there,
@@ -91,27 +84,6 @@ export function PixelTrackingControls(props: PixelTrackingControlsProps) {
     setRotationBase(sample?.rotationDegrees ?? 0);
     setCornerPin(sample?.cornerPin ?? regionCorners(shown));
   }, [resetKey]);
-
-  // The still of the anchor frame: the target's thumbnail until the core has decoded the frame.
-  useEffect(() => {
-    setStill(target?.previewPath);
-    if (!target || !target.sourcePath.startsWith('/') || !(target.sourceFps > 0)) return;
-    let live = true;
-    prepareNativeVideoFrame({
-      sourcePath: target.sourcePath,
-      projectRootPath: target.projectRootPath ?? null,
-      assetId: target.assetId,
-      sourceSeconds: sourceSecondsAtOffset(target, anchor),
-      maxEdge: 960,
-    })
-      .then((frame) => {
-        if (live) setStill(frame.outputPath);
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, [target, anchor]);
 
   // Leaving the panel stops a run that is going on.
   useEffect(

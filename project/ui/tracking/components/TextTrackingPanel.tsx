@@ -2,7 +2,7 @@
 // (the target's own transform and keyframes) or "像素自動追蹤" (a path measured in its picture),
 // how strongly it follows, a fixed offset, and removing the tracking.
 import { normalizeTextTracking, type TextTracking } from '../../model/textTracking.ts';
-import type { TrackingDomains } from '../model/trackingPlan.ts';
+import type { TrackingCuts, TrackingDomains } from '../model/trackingPlan.ts';
 import type { TrackingTargetCandidate } from '../model/trackingTargets.ts';
 import { PixelTrackingControls, type PixelTrackingChange } from './PixelTrackingControls.tsx';
 import { TrackingCorrectionPanel } from './TrackingCorrectionPanel.tsx';
@@ -24,6 +24,8 @@ export interface TextTrackingPanelProps {
   readonly ownerSpan?: { readonly startFrame: number; readonly durationFrames: number };
   readonly suggestedTargetId?: string;
   readonly startAtOwnerStart?: boolean;
+  /** Takes a run's new record together with the cuts it stopped at, instead of `onChange`. */
+  readonly onCuts?: (value: TextTracking, cuts: TrackingCuts) => void;
 }
 
 const EMPTY = normalizeTextTracking({});
@@ -48,7 +50,11 @@ export function TextTrackingPanel(props: TextTrackingPanelProps) {
         endFrameOffset: props.ownerSpan.startFrame - targetStart + Math.max(1, props.ownerSpan.durationFrames) - 1,
       }
     : undefined;
-  const storeRun = (change: PixelTrackingChange) => write({ enabled: true, mode: 'pixel', region: change.region, points: change.points });
+  const storeRun = (change: PixelTrackingChange) => {
+    const patch = { enabled: true, mode: 'pixel' as const, region: change.region, points: change.points };
+    if (change.cuts && props.onCuts) props.onCuts(normalizeTextTracking({ ...record, ...patch }), change.cuts);
+    else write(patch);
+  };
 
   return (
     <details className="tracking-panel text-tracking-panel" open>

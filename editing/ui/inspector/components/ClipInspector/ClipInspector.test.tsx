@@ -93,7 +93,7 @@ it('a video with sound shows 聲音 at once, one without has no entry for it, an
   editor.timeline.context.setSelection('mute', ['mute']);
   mounted = await mount(<ClipInspector session={editor} />);
   expect(sections()).toEqual(['transform']);
-  expect(await openMenu()).toEqual(['動作']);
+  expect(await openMenu()).toEqual(['動作', '軌道遮罩']);
 
   await act(async () => editor.timeline.context.setSelection('loud', ['loud']));
   expect(sections()).toEqual(['transform', 'embedded-audio']);

@@ -19,10 +19,12 @@ import { BlendModeControl } from './BlendModeControl.tsx';
 import { BatchAdjustPanel } from './BatchAdjustPanel.tsx';
 import { AudioSection } from './AudioSection.tsx';
 import { applyAudioSettingsToClips, isAudioClip } from '../../model/clipAudio.ts';
+import { StickerFollowSection } from './StickerFollowSection.tsx';
+import { TrackMattePanel } from '../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
-  /** Sections other panels add below the clip's own (tracking, mattes). */
+  /** Sections other panels add below the clip's own (a title's tracking and fill, mattes of clips outside the stack). */
   readonly children?: ReactNode;
 }
 
@@ -161,6 +163,18 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
           sections={{
             transform: transformSection,
             motion: <MotionSection clip={clip} frame={frame} length={length} formatTime={formatTime} onUpdateClip={(next) => commit(() => next)} />,
+            follow: (
+              <StickerFollowSection
+                project={document}
+                clip={clip}
+                asset={asset}
+                playheadFrame={playheadFrame}
+                currentProject={() => session.state.document}
+                onUpdateClip={(next) => commit(() => next)}
+                onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+              />
+            ),
+            'track-matte': <TrackMattePanel clip={clip} project={document} onUpdateClip={(next) => commit(() => next)} />,
             'embedded-audio': audioSection(clip, selectionCount > 1 ? audioClips : [clip]),
           }}
         />
