@@ -3,7 +3,9 @@
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { stampUpdatedAt, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isRecord, nonBlankText } from '../../../project/ui/model/records.ts';
-import { sequenceSummaries } from '../../../project/ui/model/sequences.ts';
+import { sequenceSummaries, sequenceView } from '../../../project/ui/model/sequences.ts';
+import { multicamSettings } from '../sequences/model/multicam.ts';
+import { sequenceOperations, type SequenceOperations } from '../sequences/sequenceOperations.ts';
 import { addTrack } from '../../../project/ui/model/tracks.ts';
 import { resolveTrackIds } from '../timeline/ops/index.ts';
 import { AgentCommandError, PROJECT_CHANGED_CODE, PROJECT_CHANGED_MESSAGE } from './agentCommand.ts';
@@ -36,6 +38,29 @@ function replaceTracks(scope: ExecutorScope, tracks: ProjectDocument['tracks']):
   const before = scope.document();
   scope.pushAgentTimelineHistory(before.clips);
   scope.installDocument({ ...before, tracks });
+}
+
+type CommandFields = Readonly<Record<string, unknown>>;
+
+/** A sequence command: a named sequence must exist; the reply lists the sequences after the change. */
+function sequenceCommand(command: CommandFields, scope: ExecutorScope, run: (operations: SequenceOperations, id: string) => void) {
+  const id = typeof command.sequenceId === 'string' ? command.sequenceId : '';
+  if (command.type !== 'create_sequence' && !sequenceView(scope.document()).sequences.some((entry) => entry.id === id)) {
+    throw new AgentCommandError(`找不到序列 ${id}`);
+  }
+  run(sequenceOperations(scope.session), id);
+  const sequences = sequenceSummaries(scope.document());
+  const active = sequences.find((entry) => entry.active) ?? sequences[0];
+  return { message: `序列已更新；正在看「${active?.name ?? ''}」。`, data: { sequences } };
+}
+
+/** The command's clip ids; any that name no clip fail the command. */
+function requiredClipIds(command: CommandFields, scope: ExecutorScope): readonly string[] {
+  const ids = Array.isArray(command.clipIds) ? command.clipIds.filter((id): id is string => typeof id === 'string') : [];
+  const present = new Set(scope.document().clips.map((clip) => clip.id));
+  const missing = ids.filter((id) => !present.has(id));
+  if (missing.length > 0) throw new AgentCommandError(`找不到片段：${missing.join(', ')}`);
+  return ids;
 }
 
 export const projectCommands: CommandTable = {
@@ -193,13 +218,61 @@ export const projectCommands: CommandTable = {
     const active = sequences.find((sequence) => sequence.active) ?? sequences[0];
     return { message: `共 ${sequences.length} 條序列；正在看「${active?.name ?? ''}」。`, data: { sequences } };
   },
-  switch_sequence: unavailable('序列'),
-  create_sequence: unavailable('序列'),
-  rename_sequence: unavailable('序列'),
-  delete_sequence: unavailable('序列'),
-  nest_clips: unavailable('巢狀片段'),
-  create_multicam: unavailable('多機剪輯'),
-  switch_angle: unavailable('多機剪輯'),
-  sync_clips_by_audio: unavailable('聲音對齊'),
-  person_matte: unavailable('人物去背'),
+  switch_sequence: (command, scope) => sequenceCommand(command, scope, (operations, id) => operations.switchTo(id)),
+  create_sequence: (command, scope) =>
+    sequenceCommand(command, scope, (operations) =>
+      operations.create({
+        name: typeof command.name === 'string' ? command.name : undefined,
+        duplicateOf: typeof command.duplicateOf === 'string' ? command.duplicateOf : undefined,
+      }),
+    ),
+  rename_sequence: (command, scope) => sequenceCommand(command, scope, (operations, id) => operations.rename(id, typeof command.name === 'string' ? command.name : '')),
+  delete_sequence(command, scope) {
+    if (sequenceSummaries(scope.document()).length <= 1) throw new AgentCommandError('至少要留一條序列。');
+    return sequenceCommand(command, scope, (operations, id) => operations.remove(id));
+  },
+  nest_clips(command, scope) {
+    const ids = requiredClipIds(command, scope);
+    const before = new Set(scope.document().clips.map((clip) => clip.id));
+    sequenceOperations(scope.session).nest(ids);
+    const document = scope.document();
+    const clip = document.clips.find((entry) => !before.has(entry.id));
+    if (!clip) throw new AgentCommandError('沒有包成功（片段可能在鎖定的軌道上）。');
+    const sequenceId = document.assets.find((asset) => asset.id === clip.assetId)?.nestedSequenceId;
+    return { message: `已包成巢狀片段「${clip.label}」，背景算圖中。`, data: { clipId: clip.id, assetId: clip.assetId, sequenceId } };
+  },
+  create_multicam(command, scope) {
+    sequenceOperations(scope.session).createMulticam(requiredClipIds(command, scope));
+    const multicam = multicamSettings(scope.document().multicam);
+    if (!multicam) throw new AgentCommandError('沒有建立成功：至少兩台機器、各在不同的畫面軌。');
+    return { message: `多機組 ${multicam.trackIds.length} 台。`, data: scope.document().multicam };
+  },
+  switch_angle(command, scope) {
+    if (typeof command.frame === 'number' && Number.isFinite(command.frame)) scope.session.timeline.context.setPlayhead(command.frame);
+    if (!multicamSettings(scope.document().multicam)) throw new AgentCommandError('還沒有建立多機組。');
+    const angle = Math.round(Number(command.angle));
+    const before = scope.document().clips;
+    sequenceOperations(scope.session).switchAngle(angle - 1);
+    if (scope.document().clips === before) throw new AgentCommandError('沒有切成功（那一台在這個時間可能沒有畫面）。');
+    const frame = scope.session.state.playheadFrame;
+    return { message: `已在 ${frame} 格切到第 ${angle} 台。`, data: { frame } };
+  },
+  async sync_clips_by_audio(command, scope) {
+    const ids = requiredClipIds(command, scope);
+    const reference = typeof command.referenceClipId === 'string' ? command.referenceClipId : undefined;
+    const outcome = await sequenceOperations(scope.session).syncByAudio(ids, reference);
+    if (!outcome.ok) throw new AgentCommandError(outcome.message);
+    const clips = scope
+      .document()
+      .clips.filter((clip) => ids.includes(clip.id))
+      .map((clip) => ({ id: clip.id, trackId: clip.trackId, timelineStartFrame: clip.timelineStartFrame }));
+    return { message: outcome.message, data: { clips } };
+  },
+  person_matte(command, scope) {
+    const clipId = String(command.clipId ?? '');
+    if (!scope.document().clips.some((clip) => clip.id === clipId)) throw new AgentCommandError(`找不到片段 ${clipId}`);
+    const outcome = sequenceOperations(scope.session).personMatte(clipId);
+    if (!outcome.ok) throw new AgentCommandError(outcome.message);
+    return { message: '人物去背已開始（背景計算，好了會自動套上；看 app state 的 trackMatte）。', data: { clipId } };
+  },
 };
