@@ -283,3 +283,18 @@ describe('the menu key action event', () => {
     expect(JSON.stringify([session.state.document, session.view])).toBe(before);
   });
 });
+
+describe('the digit keys', () => {
+  it('cut to an angle only while a multicam group is active and has that angle; otherwise the key goes on', () => {
+    expect(press(document.body, 'Digit2', '2').defaultPrevented).toBe(false);
+    dispatcher.dispatch('create_multicam', { clipIds: ['a', 'c'] });
+    expect(session.state.document.multicam).toMatchObject({ trackIds: ['v1', 'v2'] });
+    session.state.playheadFrame = 100;
+    expect(press(document.body, 'Digit3', '3').defaultPrevented).toBe(false);
+    expect(press(document.body, 'Digit2', '2').defaultPrevented).toBe(true);
+    const onV2 = session.state.document.clips.filter((clip) => clip.trackId === 'v2' && clip.disabled !== true);
+    expect(onV2.map((clip) => clip.timelineStartFrame)).toEqual([100]);
+    dispatcher.dispatch('end_multicam');
+    expect(press(document.body, 'Digit1', '1').defaultPrevented).toBe(false);
+  });
+});
