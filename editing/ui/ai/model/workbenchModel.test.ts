@@ -2,7 +2,7 @@
 // its cut command.
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
-import { fixtureDocument } from '../../agent/executorFixture.ts';
+import { executorFixture, fixtureDocument } from '../../agent/executorFixture.ts';
 import { resolveAiProvider } from './aiProviders.ts';
 import { findSilenceRanges, formatFramesAsDuration, SILENCE_PRESETS, silenceCutCommand } from './silenceCut.ts';
 import { describeReviewOperation, operationReviewRange } from './workbenchReview.ts';
@@ -124,6 +124,18 @@ describe('silence ranges', () => {
   it('the cut names every track and keeps the id it is given', () => {
     const command = silenceCutCommand(fixtureDocument(), { ranges: [[35, 55]], frames: 20, clipCount: 1, preset: 'standard' }, 'silence_1');
     expect(command).toEqual({ id: 'silence_1', type: 'ripple_delete_ranges', ranges: [[35, 55]], trackIds: ['v2', 'v1', 'a1', 'a2'] });
+  });
+
+  it('on the editor the cut moves the title on V2 with the picture, and a locked track refuses the whole cut', async () => {
+    const preview = { ranges: [[20, 40]] as const, frames: 20, clipCount: 1, preset: 'standard' as const };
+    const editor = executorFixture();
+    await editor.run(silenceCutCommand(editor.document(), preview, 'silence_a'));
+    expect(editor.document().clips.find((clip) => clip.id === 't1')?.timelineStartFrame).toBe(280);
+
+    const base = fixtureDocument();
+    const locked = executorFixture({ ...base, tracks: base.tracks.map((track) => (track.id === 'v2' ? { ...track, locked: true } : track)) });
+    await expect(locked.run(silenceCutCommand(locked.document(), preview, 'silence_b'))).rejects.toThrow('鎖定軌道不能修改：V2。');
+    expect(locked.document().clips.find((clip) => clip.id === 'c1')?.sourceOutFrame).toBe(100);
   });
 
   it.each([
