@@ -130,6 +130,7 @@ export function createSequenceOperations(session: EditorSession, services: Seque
       const { clips, reference } = audioSyncCandidates(document, clipIds, referenceId);
       if (clips.length < 2 || !reference) {
         context().refuse(TOO_FEW_SOUNDS_MESSAGE);
+        showBackgroundStatus(TOO_FEW_SOUNDS_MESSAGE, 'error');
         return { ok: false, message: TOO_FEW_SOUNDS_MESSAGE };
       }
       const ordered = [reference, ...clips.filter((clip) => clip.id !== reference.id)];
