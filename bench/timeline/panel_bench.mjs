@@ -89,7 +89,7 @@ const referencePage = `<!doctype html><html><body style="margin:0;background:#10
 </script></body></html>`;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const rows = { paint: [], scroll: [], zoom: [], settle: [], reference: [], referenceZoom: [], blocks: [] };
+const rows = { paint: [], scroll: [], zoom: [], settle: [], reference: [], referenceZoom: [], blocks: [], bare: [] };
 
 // After the zoom loop: ms from the last wheel step until the panel shows the new zoom and the next
 // frame is drawn, less the rest the panel waits for.
@@ -123,6 +123,10 @@ for (let run = 0; run < runs; run += 1) {
   rows.zoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'zoom', selector: '.timeline-scroll' })`));
   await page.waitForTimeout(400);
   rows.settle.push(await page.evaluate(`(${settle})(${WHEEL_REST_MS})`));
+  // The same scroll with the panel drawn without the transition layer ("+" buttons and bars).
+  await page.goto(`${origin}/?clips=${clips}&seed=6&layer=0`);
+  await page.waitForFunction(() => window.__timelineLab?.ready === true);
+  rows.bare.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
   await page.setContent(referencePage);
   rows.reference.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '#scroll' })`));
   rows.referenceZoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'stretch', selector: '#scroll' })`));
@@ -139,6 +143,7 @@ const table = [
   ['first paint of the panel, ms from the page script', fixed(median(rows.paint.map((p) => p.fromScript))), '-'],
   [`blocks in the page at rest (of ${clips})`, String(median(rows.blocks)), '-'],
   ['scroll 2 s, fps', fixed(median(rows.scroll.map((r) => r.fps))), fixed(median(rows.scroll.map((r) => r.slowestMs)))],
+  ['scroll 2 s without the transition layer, fps', fixed(median(rows.bare.map((r) => r.fps))), fixed(median(rows.bare.map((r) => r.slowestMs)))],
   ['Ctrl+wheel zoom 2 s, fps', fixed(median(rows.zoom.map((r) => r.fps))), fixed(median(rows.zoom.map((r) => r.slowestMs)))],
   ['zoom set once the wheel rests: ms past the rest to the next frame', fixed(median(rows.settle)), '-'],
   [

@@ -50,7 +50,9 @@ function Lab({ session }: { readonly session: EditorSession }) {
     performance.mark('timeline-lab-mounted');
     return unsubscribe;
   }, [session]);
-  return withEditorActions(session, <SessionTimelinePanel session={session} revision={revision} />, dispatcher);
+  // `?layer=0` draws the panel without the transition layer, for the benchmark's comparison.
+  const layer = new URLSearchParams(location.search).get('layer') !== '0';
+  return withEditorActions(session, <SessionTimelinePanel session={session} revision={revision} transitionLayer={layer} />, dispatcher);
 }
 
 const session = createEditorSession(labDocument(), { now: () => Date.now() });

@@ -21,6 +21,8 @@ export interface SessionTimelinePanelProps {
   readonly revision: number;
   readonly audioMeter?: AudioMeterLevels;
   readonly sequenceTabs?: ReactNode;
+  /** The "+" buttons, bars and settings menu of transitions over the video rows (on unless false). */
+  readonly transitionLayer?: boolean;
   /** Hooks the panel leaves to other features: drags, context menus, the palette, syncs. */
   readonly extra?: Partial<
     Pick<
@@ -45,7 +47,7 @@ export function playheadTargetClipId(project: { readonly clips: readonly Clip[] 
   return clipsAtFrame(project, playheadFrame)[0]?.id ?? null;
 }
 
-export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra = {} }: SessionTimelinePanelProps) {
+export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, transitionLayer = true, extra = {} }: SessionTimelinePanelProps) {
   const { state, view } = session;
   const { dispatch } = useActionDispatcher();
   const pointerEdits = useTimelinePointerEdits(session);
@@ -123,9 +125,13 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, extra 
       onClipFade={(clipId, edge, frames) => run('timeline_clip_fade', { clipId, edge, frames })}
       onPlayheadChange={(frame) => run('set_playhead', { frame })}
     >
-      <TransitionLayerHost session={session} run={run}>
-        {panel}
-      </TransitionLayerHost>
+      {transitionLayer ? (
+        <TransitionLayerHost session={session} run={run}>
+          {panel}
+        </TransitionLayerHost>
+      ) : (
+        panel
+      )}
     </ClipStripProvider>
   );
 }

@@ -426,7 +426,7 @@ export const TrackRow = memo(function TrackRow({
             />
           ))}
         {track.type === 'video' && (
-          <TransitionCutLayer trackId={track.id} placements={transitions} canvasFrames={shared.durationFrames} fps={shared.fps} locked={locked} />
+          <TransitionCutLayer trackId={track.id} placements={transitions} canvasFrames={shared.durationFrames} fps={shared.fps} locked={locked} window={shared.window} />
         )}
         {finderPending && <FinderImportBlock pending={finderPending} shared={shared} />}
         {finderPreview && <FinderDropMarker preview={finderPreview} shared={shared} mode={mode} labelRight={finderLabelRight} />}

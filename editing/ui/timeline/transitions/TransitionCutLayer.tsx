@@ -2,7 +2,7 @@
 // transition, and a bar for every transition in place. A click on a bar opens its settings menu; its
 // handles change the length (both sides of a cut, one side with Alt); right clicks offer copy, paste,
 // delete and the default transition. Nothing but the bars shows on a locked track.
-import { useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { omitKeys } from '../../../../project/ui/model/records.ts';
 import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
@@ -29,6 +29,8 @@ export interface TransitionCutLayerProps {
   readonly canvasFrames: number;
   readonly fps: number;
   readonly locked: boolean;
+  /** The frames in view: only what lies there is drawn. */
+  readonly window?: { readonly start: number; readonly end: number };
 }
 
 interface MenuItem {
@@ -83,15 +85,27 @@ function startHandleDrag(event: ReactMouseEvent, api: TransitionLayerApi, placem
   window.addEventListener('mouseup', up, true);
 }
 
-export function TransitionCutLayer({ trackId, placements, canvasFrames, fps, locked }: TransitionCutLayerProps) {
+export function TransitionCutLayer({ trackId, placements: allPlacements, canvasFrames, fps, locked, window: shown }: TransitionCutLayerProps) {
   const api = useTransitionLayer();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [notice, setNotice] = useState('');
+  // Where "+" buttons go on this row, worked out again only when the clips change (not on a scroll).
+  const layerProject = api?.project;
+  const rowPoints = useMemo(() => {
+    if (!layerProject) return { cuts: [], edges: [] };
+    const rowProject = { ...layerProject, clips: layerProject.clips.filter((clip) => clip.trackId === trackId) };
+    return {
+      cuts: transitionCutPoints(rowProject, [trackId]).filter((point) => !point.incoming.transition),
+      edges: transitionEdgePoints(rowProject, [trackId]).filter((point) => !(point.edge === 'in' ? point.clip.transition : point.clip.transitionOut)),
+    };
+  }, [layerProject?.clips, layerProject?.assets, layerProject?.tracks, layerProject?.fps, trackId]);
+  const inView = (start: number, end: number) => !shown || (start <= shown.end && end >= shown.start);
+  const placements = allPlacements.filter((placement) => inView(placement.window.startFrame, placement.window.startFrame + placement.window.durationFrames));
   if (!api) return placements.length > 0 ? <TransitionBars placements={placements} fps={fps} /> : null;
   const project = api.project;
   const standard = () => defaultTransition(fps, {}, readDefaultTransitionChoice(fps));
-  const cuts = locked ? [] : transitionCutPoints(project, [trackId]).filter((point) => !point.incoming.transition);
-  const edges = locked ? [] : transitionEdgePoints(project, [trackId]).filter((point) => !(point.edge === 'in' ? point.clip.transition : point.clip.transitionOut));
+  const cuts = locked ? [] : rowPoints.cuts.filter((point) => inView(point.frame, point.frame));
+  const edges = locked ? [] : rowPoints.edges.filter((point) => inView(point.frame, point.frame));
   const withoutPlacement = (transition: ClipTransition) => omitKeys(transition, ['alignment', 'beforeFrames']) as ClipTransition;
   const label = (type: string) => transitionLabel(type, api.pluginName(type));
 
