@@ -4,7 +4,7 @@
 // prores_ks) and MLT's melt (ProRes 422 HQ), the sides taking turns. CODECS picks the codecs
 // (comma-separated, default all).
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { findRenderTools, runExport } from '../../runtime/render/index.ts';
@@ -147,16 +147,30 @@ const groups: readonly (readonly Side[])[] = codecs.map((codec) => {
 });
 const sides = groups.flat();
 
+/**
+ * Processor seconds (user and system) of the children this process has waited for, from its own
+ * /proc entry: a figure the other work on a shared machine changes far less than wall time.
+ */
+function childCpuSeconds(): number {
+  const stat = readFileSync('/proc/self/stat', 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  // cutime and cstime, fields 16 and 17 of the line, in clock ticks of 1/100 s.
+  return (Number(fields[13]) + Number(fields[14])) / 100;
+}
+
 const loadBefore = loadavg();
 const times = new Map<string, number[]>(sides.map((side) => [side.name, []]));
+const cpuTimes = new Map<string, number[]>(sides.map((side) => [side.name, []]));
 const failures = new Map<string, string>();
 for (let run = 0; run < runs; run += 1) {
   for (const side of sides) {
     if (failures.has(side.name)) continue;
     const start = process.hrtime.bigint();
+    const cpuStart = childCpuSeconds();
     try {
       await side.run(side.out);
       times.get(side.name)?.push(Number(process.hrtime.bigint() - start) / 1e9);
+      cpuTimes.get(side.name)?.push(childCpuSeconds() - cpuStart);
     } catch (error) {
       failures.set(side.name, error instanceof Error ? error.message.split('\n')[0] : String(error));
     }
@@ -184,7 +198,10 @@ console.log(`load average before: ${loadBefore.map((x) => x.toFixed(2)).join(' '
 for (const side of sides) {
   const values = times.get(side.name) ?? [];
   const failure = failures.get(side.name);
-  const figures = values.length ? `median ${median(values).toFixed(2)} s  (min ${Math.min(...values).toFixed(2)}, max ${Math.max(...values).toFixed(2)})` : 'no run';
+  const cpu = cpuTimes.get(side.name) ?? [];
+  const figures = values.length
+    ? `median ${median(values).toFixed(2)} s  (min ${Math.min(...values).toFixed(2)}, max ${Math.max(...values).toFixed(2)}), processor ${median(cpu).toFixed(1)} s`
+    : 'no run';
   console.log(`${side.name.padEnd(42)} ${figures}${failure ? `  FAILED: ${failure}` : ''}`);
   console.log(`${''.padEnd(42)} ${describeFile(side.out)}`);
 }
@@ -193,7 +210,9 @@ for (const [mine, ...references] of groups) {
   for (const reference of references) {
     const a = times.get(mine.name) ?? [];
     const b = times.get(reference.name) ?? [];
-    if (a.length > 0 && b.length > 0) console.log(`${mine.name}: ${(median(b) / median(a)).toFixed(2)}× as fast as ${reference.name}`);
+    if (a.length === 0 || b.length === 0) continue;
+    const cpuRatio = median(cpuTimes.get(mine.name) ?? []) / median(cpuTimes.get(reference.name) ?? []);
+    console.log(`${mine.name}: ${(median(b) / median(a)).toFixed(2)}× as fast as ${reference.name}, ${cpuRatio.toFixed(2)}× its processor time`);
   }
 }
 console.log(
