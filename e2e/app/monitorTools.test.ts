@@ -70,6 +70,12 @@ const LIT_SCOPE_PIXELS = `
 it('opens the scopes from 檢視 › 示波器, draws the playhead frame and switches to the vectorscope; the MASTER meter moves while playing', async () => {
   const editor = await app.launch([writeProject(app.box.home)]);
   await waitInPage(editor, `return document.querySelectorAll('[data-clip-id]').length > 0;`, [], 30_000);
+  // The monitor publishes its height for the panels beside it.
+  const published = await inPage<{ variable: string; height: number }>(
+    editor,
+    `return { variable: document.documentElement.style.getPropertyValue('--monitor-panel-height'), height: Math.round(document.querySelector('section.program-monitor').getBoundingClientRect().height) };`,
+  );
+  expect(published.variable).toBe(`${published.height}px`);
   await chooseMenuItem(app, editor, 'view_menu', 'act_scopes');
   expect(await waitInPage(editor, `return document.querySelector('.scopes-panel') !== null;`)).toBe(true);
   // The frame comes from the render service and is drawn as a waveform.

@@ -37,6 +37,7 @@ import {
 } from './monitorModel';
 import { NativePictureContext } from './nativePicture';
 import { maximizeTitle, usePreviewMaximize } from './previewMaximize';
+import { useMonitorHeightPublisher } from './monitorHeight';
 import { traceEvent } from '../../../pages/ui/operationLog/playbackTrace';
 import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
 import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
@@ -200,6 +201,8 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   const canPlay = source ? !!sourceAsset : duration > 0;
 
   const monitorRef = useRef<HTMLElement>(null);
+  // The panels beside the monitor in the editor grid take its height.
+  useMonitorHeightPublisher(monitorRef);
   const viewerRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLDivElement>(null);
   const { maximized, toggleMaximize } = usePreviewMaximize();
