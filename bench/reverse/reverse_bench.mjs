@@ -59,29 +59,10 @@ try {
     { stdio: 'inherit' },
   );
   const [endpoint] = reverseEndpoints({ HttpError, env: { ...process.env, HOME: folder } });
-  const plainArgs = (out) => [
-    '-hide_banner',
-    '-nostdin',
-    '-v',
-    'error',
-    '-y',
-    '-i',
-    `file:${source}`,
-    '-vf',
-    'reverse',
-    '-af',
-    'areverse',
-    '-c:v',
-    'libx264',
-    '-preset',
-    'veryfast',
-    '-crf',
-    '18',
-    '-pix_fmt',
-    'yuv420p',
-    '-c:a',
-    'aac',
-    out,
+  // One FFmpeg reverse with the service's encoder settings, of the whole clip or of a range.
+  const plainArgs = (out, range = []) => [
+    ...['-hide_banner', '-nostdin', '-v', 'error', '-y', ...range, '-i', `file:${source}`, '-vf', 'reverse', '-af', 'areverse'],
+    ...['-c:v', 'libx264', '-preset', 'veryfast', '-crf', '18', '-pix_fmt', 'yuv420p', '-c:a', 'aac', out],
   ];
   const ours = [];
   const plain = [];
@@ -103,34 +84,7 @@ try {
     });
     ours.push((performance.now() - begin) / 1000);
   }
-  const segmentArgs = [
-    '-hide_banner',
-    '-nostdin',
-    '-v',
-    'error',
-    '-y',
-    '-ss',
-    '0',
-    '-t',
-    '2',
-    '-i',
-    `file:${source}`,
-    '-vf',
-    'reverse',
-    '-af',
-    'areverse',
-    '-c:v',
-    'libx264',
-    '-preset',
-    'veryfast',
-    '-crf',
-    '18',
-    '-pix_fmt',
-    'yuv420p',
-    '-c:a',
-    'aac',
-    join(folder, 'segment.mp4'),
-  ];
+  const segmentArgs = plainArgs(join(folder, 'segment.mp4'), ['-ss', '0', '-t', '2']);
   const plainPeak = peakMiB(plainArgs(join(folder, 'peak.mp4')));
   const segmentPeak = peakMiB(segmentArgs);
   console.log(`reverse 10 s 1080p30 with sound, median of ${RUNS}:`);

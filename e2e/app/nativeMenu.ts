@@ -4,20 +4,25 @@ import { expect } from 'vitest';
 import type { Area, EditorTest } from './editorTest';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
-/** Where a native menu item is on the screen, or null while it is not shown. */
-export async function menuItemArea(editor: EditorSession, id: string): Promise<Area | null> {
-  return inPage<Area | null>(
+/** What the window shows of a native menu or item: where it is (null while hidden) and, for a menu, the labels it shows. */
+export async function probeMenuItem(editor: EditorSession, id: string): Promise<{ area: Area | null; shown: string[] | null }> {
+  return inPage<{ area: Area | null; shown: string[] | null }>(
     editor,
     `const bridge = window.__KORVEL_INTERNALS__;
      let answer;
      const answered = new Promise((done) => { answer = done; });
-     const stop = await bridge.listen('automation-menu-probe-result', (message) => { if (message.payload.id === args[0]) answer(message.payload.area); });
+     const stop = await bridge.listen('automation-menu-probe-result', (message) => { if (message.payload.id === args[0]) answer(message.payload); });
      await bridge.emit('automation-menu-probe', { id: args[0] });
-     const area = await answered;
+     const reply = await answered;
      stop();
-     return area;`,
+     return reply;`,
     [id],
   );
+}
+
+/** Where a native menu item is on the screen, or null while it is not shown. */
+export async function menuItemArea(editor: EditorSession, id: string): Promise<Area | null> {
+  return (await probeMenuItem(editor, id)).area ?? null;
 }
 
 /** Opens a menu of the menu bar with the real pointer and chooses one of its items. */

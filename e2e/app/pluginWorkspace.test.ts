@@ -2,7 +2,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage, type Area } from './editorTest';
-import { chooseMenuItem } from './nativeMenu';
+import { chooseMenuItem, probeMenuItem } from './nativeMenu';
 import { clickShown, makeTestMovie, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
@@ -82,21 +82,6 @@ async function clickBar(editor: EditorSession, move: (x: number, y: number) => v
   app.xdotool('click', '1');
 }
 
-async function probeMenu(editor: EditorSession, id: string) {
-  return inPage<{ area: Area | null; shown: string[] | null }>(
-    editor,
-    `const bridge = window.__KORVEL_INTERNALS__;
-     let answer;
-     const answered = new Promise((done) => { answer = done; });
-     const stop = await bridge.listen('automation-menu-probe-result', (message) => { if (message.payload.id === args[0]) answer(message.payload); });
-     await bridge.emit('automation-menu-probe', { id: args[0] });
-     const reply = await answered;
-     stop();
-     return reply;`,
-    [id],
-  );
-}
-
 it('adds the skin plug-in from 全部外掛, opens the sound tab from the menu, and edits a dissolve as one undo step', { timeout: 300_000 }, async () => {
   const editor = await app.launch([writeProject()]);
   const move = await realPointer(app, editor);
@@ -119,18 +104,18 @@ it('adds the skin plug-in from 全部外掛, opens the sound tab from the menu, 
   await screenshot(editor, 'plugin-workspace-applied.png');
 
   // The sound studio entry of the 外掛 menu opens the sound tab.
-  const menu = await probeMenu(editor, 'plugins_menu');
+  const menu = await probeMenuItem(editor, 'plugins_menu');
   app.clickAt(menu.area!);
   let shown: string[] | null = null;
   for (let wait = 0; wait < 50 && !shown?.some((label) => label.startsWith('聲音（')); wait += 1) {
-    shown = (await probeMenu(editor, 'plugins_menu')).shown;
+    shown = (await probeMenuItem(editor, 'plugins_menu')).shown;
     await new Promise((r) => setTimeout(r, 100));
   }
   const pictures = Number(/^畫面效果（(\d+)）$/.exec(shown?.find((label) => label.startsWith('畫面效果')) ?? '')?.[1] ?? 0);
-  app.clickAt((await probeMenu(editor, 'plugin_group_聲音')).area!);
+  app.clickAt((await probeMenuItem(editor, 'plugin_group_聲音')).area!);
   let studio: Area | null = null;
   for (let wait = 0; wait < 50 && !studio; wait += 1) {
-    studio = (await probeMenu(editor, `plugin_apply_${pictures}`)).area;
+    studio = (await probeMenuItem(editor, `plugin_apply_${pictures}`)).area;
     await new Promise((r) => setTimeout(r, 100));
   }
   expect(studio).not.toBeNull();
