@@ -80,4 +80,34 @@ describe('NativeEffectsList', () => {
     await act(async () => void handles[1].dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true })));
     expect(updates[0].video?.effects).toEqual([glow, curves, exec]);
   });
+
+  it('offers 改用原生版 on an exec effect with a native twin and swaps it in place, values converted', async () => {
+    const exec = { type: 'plugin', id: 'plugin-a.b-c1', pluginId: 'a.b', enabled: false, params: { mode: 1, tint: [255, 0, 16], amount: 0.5 } };
+    const twin = {
+      id: 'a.b',
+      name: '原生版',
+      version: 3,
+      ok: 1,
+      params: [
+        { key: 'mode', type: 'select', default: 'soft', options: [{ value: 'soft' }, { value: 'hard' }] },
+        { key: 'tint', type: 'color', default: '#000000' },
+        { key: 'amount', type: 'number', default: 0.5, min: 0, max: 1 },
+      ],
+    };
+    const updates: Clip[] = [];
+    const mounted = await mount(
+      <NativeEffectsList
+        clip={{ ...base, video: { effects: [curves, exec] } } as unknown as Clip}
+        locked={false}
+        load={() => Promise.resolve({ plugins: [twin] })}
+        onUpdateClip={(next) => updates.push(next)}
+      />,
+    );
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(mounted.container.textContent).toContain('這個外掛有原生版，預覽可以即時更新、不用等背景算圖。');
+    await act(async () => button(mounted.container, '改用原生版')!.click());
+    expect(updates[0].video?.effects).toEqual([curves, { type: 'effect', id: 'a.b', version: 3, enabled: false, params: { mode: 'hard', tint: '#ff0010' } }]);
+  });
 });

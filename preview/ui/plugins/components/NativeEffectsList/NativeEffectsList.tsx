@@ -9,7 +9,8 @@ import type { EffectPluginInfo } from '../../../plan/planOptions.ts';
 import type { ExecPluginManifest } from '../../../renderers/model/execPluginParams.ts';
 import type { ColourMatchContext } from '../../colourMatch/ColourMatchPanel.tsx';
 import { appliedEffectKey, isOrderedEffect, moveAppliedEffect } from '../../model/appliedEffects.ts';
-import { readNativeEntries, type NativePluginEntry } from '../../model/nativeEffects.ts';
+import { manifestOf, readNativeEntries, type NativePluginEntry } from '../../model/nativeEffects.ts';
+import { convertStoredEffect } from '../../../../../project/ui/model/effectParams.ts';
 import { AppliedEffectsList, type AppliedEffectItem } from '../AppliedEffectsList/AppliedEffectsList.tsx';
 import { ExecPluginEffectPanel } from '../ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
 import { NativeEffectPanel, type NativeRegionSlot } from '../NativeEffectPanel/NativeEffectPanel.tsx';
@@ -115,10 +116,35 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
     } else if (effect.type === 'plugin') {
       const exec = execManifestOf(execPlugins, effect.pluginId);
       name = entries.find((candidate) => candidate.id === effect.pluginId)?.name ?? (typeof exec?.manifest.name === 'string' ? exec.manifest.name : key);
-      body = exec?.info.available ? (
+      const panel = exec?.info.available ? (
         <ExecPluginEffectPanel info={exec.info} clip={clip} onUpdateClip={onUpdateClip} embedded />
       ) : (
         message(exec?.info.error ?? '找不到這個外掛，原有參數仍保留。', key)
+      );
+      // A native twin of the plug-in: the effect can be swapped in place for it, keeping its values.
+      const twin = entries.find((candidate) => candidate.id === effect.pluginId && candidate.ok);
+      body = twin ? (
+        <>
+          <p className="exec-plugin-hint">這個外掛有原生版，預覽可以即時更新、不用等背景算圖。</p>
+          <button
+            type="button"
+            disabled={locked}
+            onClick={() =>
+              write(
+                effects.map((candidate) =>
+                  candidate === effect
+                    ? ({ ...convertStoredEffect(manifestOf(twin), effect), ...(twin.version === undefined ? {} : { version: twin.version }) } as VideoEffect)
+                    : candidate,
+                ),
+              )
+            }
+          >
+            改用原生版
+          </button>
+          {panel}
+        </>
+      ) : (
+        panel
       );
     } else if (effect.type === 'personCutout') {
       name = '人物去背';
