@@ -161,3 +161,35 @@ it('edits the pen matte of the selected filled title on the monitor: a dragged p
     ),
   ).not.toBeNull();
 });
+
+// The exported picture of a filled title shows the fill through its letters as the monitor does:
+// the still of the frame at the playhead is drawn by the same page the film's titles are.
+it('exports the frame of a filled title with the picture through its letters', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeFillProject(app.box.home)]);
+  await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  await clickShown(app, editor, move, '.docked-tab[data-panel-id="export-panel"]');
+  await waitInPage(editor, `return document.querySelector('[data-testid="export-panel"] .export-badge')?.textContent === '可輸出';`, [], 60_000);
+  const folder = await inPage<string>(editor, `return document.querySelector('[data-testid="export-panel"] .export-destination').textContent;`);
+  await clickShown(app, editor, move, '[data-testid="export-panel"] .export-frame', '輸出目前影格');
+  const report = await waitInPage<string | null>(
+    editor,
+    `return document.querySelector('[data-testid="export-panel"] .export-frame-report')?.textContent || null;`,
+    [],
+    120_000,
+  );
+  const written = /^已輸出 1920×1080 圖片 →(frame_000000(?: \d+)?\.png)$/.exec(report ?? '');
+  expect(written, report ?? '').not.toBeNull();
+  const decoded = spawnSync('ffmpeg', ['-v', 'error', '-i', join(folder, written![1]!), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
+  expect(decoded.status, decoded.stderr?.toString()).toBe(0);
+  const count = { green: 0, white: 0 };
+  for (let at = 0; at + 2 < decoded.stdout.length; at += 3) {
+    const [r, g, b] = [decoded.stdout[at]!, decoded.stdout[at + 1]!, decoded.stdout[at + 2]!];
+    if (r < 80 && g > 180 && b < 110) count.green += 1;
+    else if (r > 235 && g > 235 && b > 235) count.white += 1;
+  }
+  // Two 300-pixel characters in green, and the letters' own white nowhere.
+  expect(count.green).toBeGreaterThan(20_000);
+  expect(count.green).toBeLessThan(1920 * 1080 * 0.25);
+  expect(count.white).toBeLessThan(count.green * 0.01);
+});

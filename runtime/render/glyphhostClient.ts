@@ -130,9 +130,12 @@ export class GlyphhostSession {
     if (!reply.ok) throw new Error(`glyphhost: ${reply.error ?? 'project failed'}`);
   }
 
-  /** Draws one frame of a clip's card into a PNG; answers whether the previous picture was reused. */
-  async frame(clipId: string, frameOffset: number, width: number, height: number, outputPath: string): Promise<boolean> {
-    const raw = JSON.stringify({ type: 'frame', clipId, frameOffset, width, height, allLayers: true });
+  /**
+   * Draws one frame of a clip's card into a PNG; answers whether the previous picture was reused.
+   * `mediaFills` carries the pictures of the title's media fills at this frame (asset id → PNG data).
+   */
+  async frame(clipId: string, frameOffset: number, width: number, height: number, outputPath: string, mediaFills?: Record<string, string>): Promise<boolean> {
+    const raw = JSON.stringify({ type: 'frame', clipId, frameOffset, width, height, allLayers: true, ...(mediaFills ? { mediaFills } : {}) });
     const reply = await this.request({ type: 'frame', raw, width, height, outputPath });
     if (!reply.ok) throw new Error(`glyphhost: ${reply.error ?? 'frame failed'}`);
     return reply.reused === true;

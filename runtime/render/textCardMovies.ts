@@ -20,6 +20,8 @@ export interface CardMovieRequest {
   readonly ffmpeg: string;
   readonly signal: AbortSignal;
   readonly onFrame?: (done: number, total: number) => void;
+  /** The pictures of the title's media fills at a frame offset, when it has any. */
+  readonly mediaFillsAt?: (frame: number) => Promise<Record<string, string> | undefined>;
 }
 
 /** FFmpeg arguments of a card movie from numbered frames: PNG frames with alpha in a MOV file. */
@@ -33,7 +35,8 @@ export async function renderCardMovie(session: GlyphhostSession, request: CardMo
   await mkdir(request.framesFolder, { recursive: true });
   for (let frame = 0; frame < total; frame += 1) {
     if (request.signal.aborted) throw Object.assign(new Error('輸出已取消。'), { name: 'AbortError' });
-    await session.frame(request.clipId, frame, request.width, request.height, join(request.framesFolder, `frame_${String(frame).padStart(5, '0')}.png`));
+    const fills = await request.mediaFillsAt?.(frame);
+    await session.frame(request.clipId, frame, request.width, request.height, join(request.framesFolder, `frame_${String(frame).padStart(5, '0')}.png`), fills);
     request.onFrame?.(frame + 1, total);
   }
   const partial = `${request.moviePath}.part.mov`;

@@ -8,6 +8,7 @@ import { clipTimelineFrames } from '../../project/ui/model/clipTiming.ts';
 import { isRecord } from '../../project/ui/model/records.ts';
 import { textStyleAt } from '../../pages/ui/clipState/index.ts';
 import { runTool } from './childProcess.ts';
+import { FillPictures } from './fillPictures.ts';
 import { GlyphhostSession } from './glyphhostClient.ts';
 import { renderCardMovie } from './textCardMovies.ts';
 import { stillMovieArgs } from './stillImages.ts';
@@ -179,6 +180,7 @@ export async function renderTitleCards(
   }
   if (missing.length === 0) return files;
   let session: GlyphhostSession | undefined;
+  const fills = isRecord(sources.project) ? new FillPictures(sources.project, tools.ffmpeg, join(folder, 'fills'), signal) : undefined;
   if (sources.project !== undefined && tools.glyphhost) {
     try {
       session = await GlyphhostSession.start(tools.glyphhost);
@@ -195,7 +197,7 @@ export async function renderTitleCards(
         if (session && sources.atFrame !== undefined) {
           const card = join(folder, `title-${index}.png`);
           const offset = Math.min(Math.max(0, Math.round(sources.atFrame - clip.timelineStartFrame)), Math.max(0, clipTimelineFrames(clip) - 1));
-          await session.frame(clip.id, offset, Math.max(2, Math.round(canvas.width)), Math.max(2, Math.round(canvas.height)), card);
+          await session.frame(clip.id, offset, Math.max(2, Math.round(canvas.width)), Math.max(2, Math.round(canvas.height)), card, await fills?.at(clip, offset));
           await runTool(tools.ffmpeg, stillMovieArgs(card, clipTimelineFrames(clip) / Math.max(1, fps) + 1, movie), { signal });
           files[clip.id] = movie;
           continue;
@@ -211,6 +213,7 @@ export async function renderTitleCards(
             moviePath: movie,
             ffmpeg: tools.ffmpeg,
             signal,
+            ...(fills ? { mediaFillsAt: (frame: number) => fills.at(clip, frame) } : {}),
           });
           continue;
         }

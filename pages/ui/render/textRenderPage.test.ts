@@ -127,4 +127,59 @@ describe('text-render page', () => {
     expect(markup).toContain('data-text-chunk-pass="a"');
     expect(markup).toContain('data-text-chunk-pass="b"');
   });
+
+  describe('media fill pictures sent with a frame', () => {
+    const picture = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==';
+    const filled = title({
+      textStyle: {
+        fontSize: 100,
+        color: '#ffffff',
+        strokes: [],
+        shadows: [{ id: 'drop', enabled: true, color: '#000000', blur: 4, opacity: 1, x: 6, y: 6 }],
+        shadow: { enabled: false },
+        mediaFill: { enabled: true, assetId: 'asset_pic', matte: { kind: 'text' } },
+      },
+    });
+    const withAssets = JSON.stringify({
+      type: 'project',
+      project: {
+        fps: 30,
+        styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+        clips: [filled],
+        assets: [{ id: 'asset_pic', type: 'image', name: 'pic', path: '/media/pic.png' }],
+      },
+    });
+    const drawn = async (mediaFills?: Record<string, unknown>) => {
+      const page = createTextRenderPage(root(), async () => undefined);
+      await page.handle(withAssets);
+      return page.handle(frame(mediaFills ? { mediaFills } : {}));
+    };
+    const mediaLayers = (markup: string) => markup.match(/<span data-layer="[^"]*media-fill"[^>]*>/g) ?? [];
+
+    it('draws the picture through the letters, clears the fill, and lets the shadow fall from the picture', async () => {
+      const markup = await drawn({ asset_pic: picture });
+      const layers = mediaLayers(markup);
+      // The layer itself and its copy inside the shadow's cast.
+      expect(layers).toHaveLength(2);
+      expect(layers[0]).toContain(`background-image: url(&quot;${picture}&quot;)`);
+      expect(layers[0]).toMatch(/mask-image: url\(&quot;data:image\/svg\+xml,[^&]*text-cutout/);
+      expect(markup).toMatch(
+        /class="subtitle-text-cast-group"[^>]*data-cast-layer="ordered-shadow:drop"[^>]*>(?:(?!<\/span><span class="subtitle-text-cast-group").)*data-layer="[^"]*media-fill"/,
+      );
+      expect(markup).toMatch(/class="subtitle-text-fill selectable-subtitle-text"[^>]*style="[^"]*color: transparent/);
+    });
+
+    it.each([
+      { name: 'no picture', fills: undefined },
+      { name: 'a picture of another asset', fills: { asset_other: picture } },
+      { name: 'an address elsewhere', fills: { asset_pic: 'https://example.invalid/pic.png' } },
+      { name: 'SVG data', fills: { asset_pic: 'data:image/svg+xml,%3Csvg%3E' } },
+      { name: 'PNG data with CSS after it', fills: { asset_pic: `${picture}") ; background: url("https://example.invalid/x` } },
+    ])('keeps the letters plain with $name', async ({ fills }) => {
+      const markup = await drawn(fills);
+      expect(mediaLayers(markup)).toEqual([]);
+      expect(markup).not.toContain('example.invalid');
+      expect(markup).toMatch(/class="subtitle-text-fill selectable-subtitle-text"[^>]*style="[^"]*color: #ffffff/);
+    });
+  });
 });

@@ -1,6 +1,7 @@
 // The text-render page's one job: keep the project it is sent and draw one text card at one frame
 // into its root on a transparent background, then answer the card's markup, which the host that
 // photographs the page also uses as the frame's signature.
+import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { canvasSizeForStyleGuide, type StyleGuideCanvas } from '../../../project/ui/model/canvas.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
@@ -14,6 +15,7 @@ interface RenderProject {
   readonly fps?: unknown;
   readonly styleGuide?: StyleGuideCanvas;
   readonly clips?: unknown;
+  readonly assets?: unknown;
 }
 
 /** Where the card is drawn: an element the page sizes and fills. */
@@ -37,6 +39,26 @@ function untrimmed(clip: Clip): Clip {
 
 function positive(value: unknown): number | undefined {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : undefined;
+}
+
+// A fill picture the host sends with a frame: PNG data only, so a card never loads from elsewhere.
+const FILL_PICTURE = /^data:image\/png;base64,[A-Za-z0-9+/]+=*$/;
+
+/**
+ * The pictures of media fills at this frame, by asset id, as the frame request carries them; and
+ * the project's assets that have one. A fill whose picture is missing is left to the plain letters.
+ */
+function fillPictures(project: RenderProject, request: Record<string, unknown>): { readonly urls: ReadonlyMap<string, string>; readonly assets: readonly Asset[] } {
+  const urls = new Map<string, string>();
+  if (isRecord(request.mediaFills)) for (const [id, url] of Object.entries(request.mediaFills)) if (typeof url === 'string' && FILL_PICTURE.test(url)) urls.set(id, url);
+  const assets = Array.isArray(project.assets) ? (project.assets.filter((asset) => isRecord(asset) && urls.has(String(asset.id))) as unknown as Asset[]) : [];
+  return { urls, assets };
+}
+
+function fillAssetId(style: unknown): string | undefined {
+  return isRecord(style) && isRecord(style.mediaFill) && style.mediaFill.enabled === true && typeof style.mediaFill.assetId === 'string'
+    ? style.mediaFill.assetId
+    : undefined;
 }
 
 /** The laid-out size of each drawn clip's text stack, by clip id. */
@@ -64,22 +86,26 @@ export function renderFrameMarkup(project: RenderProject, request: Record<string
   const fps = positive(project.fps) ?? 30;
   root.style.width = `${width ?? canvas.width}px`;
   root.style.height = `${height ?? canvas.height}px`;
+  const pictures = fillPictures(project, request);
   const markup = chosen
-    .map((clip) =>
-      toMarkup(
+    .map((clip) => {
+      const style = textStyleAt(clip, frame);
+      const fillUrl = pictures.urls.get(fillAssetId(style) ?? '');
+      return toMarkup(
         textOverlayElement({
           canvasSize: canvas,
           clip,
           fps,
           playheadFrame: frame,
           previewScale: scale,
-          style: textStyleAt(clip, frame),
+          style,
           text: typeof clip.text === 'string' ? clip.text : typeof clip.label === 'string' ? clip.label : '',
           transform: clipTransformAt(clip, frame, { fps }),
           ...(measured?.get(clip.id) ? { measuredSize: measured.get(clip.id) } : {}),
+          ...(fillUrl ? { projectAssets: pictures.assets, mediaFillUrl: fillUrl } : {}),
         }),
-      ),
-    )
+      );
+    })
     .join('');
   if (root.innerHTML !== markup) root.innerHTML = markup;
   return markup;

@@ -24,6 +24,7 @@ import { hashedId, fixed } from '../textPaint/hash.ts';
 import { borderLightingParams, faceLightingParams, isLightingActive, LightingFilters, lightingFilterId, sidesLightingParams } from '../textPaint/lighting.ts';
 import { hiddenSvg, LightWipeFilters, lightWipeFilterUrl, type LightWipeState } from '../textPaint/lightWipe.ts';
 import { el, type CssProperties, type PaintChild, type PaintElement } from '../textPaint/markup.ts';
+import { matteMaskFor } from '../textPaint/matteMasks.ts';
 import {
   drawsFillTexture,
   fillLayerOpacity,
@@ -81,6 +82,11 @@ export interface TextOverlayProps {
   readonly chunkPass?: ChunkPass;
   /** The project's assets, where a media fill finds its picture (the fill is drawn over the text by the host). */
   readonly projectAssets?: readonly Asset[];
+  /**
+   * The fill media's picture at this frame (an image data URL). With it the fill is drawn inside the
+   * text stack through its matte, as cards for export need; without it the host draws the fill.
+   */
+  readonly mediaFillUrl?: string;
   /** The text stack's size as the page measured it, in display pixels. */
   readonly measuredSize?: { readonly width: number; readonly height: number };
   /** Which GPU drawings the page offers (found out from the page when not given). */
@@ -467,6 +473,55 @@ function layerText(
 }
 
 /** One pass of a card: every layer of the text inside its box and placement. */
+/**
+ * The fill media as a layer of the stack, just above the fill: the picture covers the stack's box
+ * and is cut by the matte's mask built for that box (the measured size once the page has it). Being
+ * a surface layer, it is also what the shadows and glow below it are cast by.
+ */
+function mediaFillStackLayer(props: TextOverlayProps, d: Derived, index: number): PaintElement | undefined {
+  const fill = d.style.mediaFill;
+  if (!fill || !props.mediaFillUrl) return undefined;
+  const { style, s } = d;
+  const count = Math.max(1, Array.from(props.text).length);
+  const lineHeight = typeof style.lineHeight === 'number' ? style.lineHeight : 1.18;
+  const box = props.measuredSize ?? { width: style.fontSize * count * 0.7, height: style.fontSize * Math.max(0.8, lineHeight) };
+  const mask = matteMaskFor(fill.matte, box, s, props.text, d.breaks, {
+    fontSize: style.fontSize,
+    lineHeight,
+    align: style.align,
+    fontFamily: style.fontFamily,
+    fontStyle: style.fontStyle,
+    fontWeight: style.fontWeight,
+    letterSpacing: style.letterSpacing ?? 0,
+  });
+  if (!mask) return undefined;
+  const shape = fill.matte.kind === 'shape' ? fill.matte.shape : fill.matte.kind;
+  return layer(
+    'media-fill',
+    index,
+    [],
+    {
+      position: 'absolute',
+      inset: 0,
+      display: 'block',
+      'pointer-events': 'none',
+      'background-image': `url("${props.mediaFillUrl}")`,
+      'background-repeat': 'no-repeat',
+      'background-position': `${fixed(50 + fill.offsetXPercent / 2, 3)}% ${fixed(50 + fill.offsetYPercent / 2, 3)}%`,
+      'background-size': fill.fit,
+      'mask-image': `url("${mask}")`,
+      'mask-position': 'center',
+      'mask-repeat': 'no-repeat',
+      'mask-size': '100% 100%',
+      '-webkit-mask-image': `url("${mask}")`,
+      '-webkit-mask-position': 'center',
+      '-webkit-mask-repeat': 'no-repeat',
+      '-webkit-mask-size': '100% 100%',
+    },
+    { class: 'subtitle-text-stroke text-media-matte-layer', 'aria-hidden': 'true', 'data-media-matte': `alpha-${shape}-${fill.matte.inverted ? 'inverted' : 'normal'}` },
+  );
+}
+
 export function textCardPass(props: TextOverlayProps): PaintElement {
   const d = derive(props);
   const { style, s } = d;
@@ -654,6 +709,8 @@ export function textCardPass(props: TextOverlayProps): PaintElement {
       { class: 'subtitle-text-fill selectable-subtitle-text' },
     ),
   );
+  const media = d.mediaFill && props.mediaFillUrl ? mediaFillStackLayer(props, d, order.get('fill') ?? 1) : undefined;
+  if (media) layers.push(media);
   if (!d.mediaFill && drawsFillTexture(style)) {
     const count = Math.max(1, Array.from(props.text).length);
     const lineHeight = typeof style.lineHeight === 'number' ? style.lineHeight : 1.18;

@@ -3,8 +3,10 @@
 // invisible until a mask exists, so an unusable matte (an open pen path) shows nothing.
 import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactElement } from 'react';
 import type { TextMatteSource, TextMediaFill } from '../../../project/ui/model/text/mediaFill.ts';
-import { penMatteMask, shapeMatteMask, textMatteMask, type MaskTextStyle } from './matteMasks.ts';
+import { matteMaskFor, type MaskTextStyle } from './matteMasks.ts';
 import './MediaFillLayer.css';
+
+export { matteMaskFor };
 
 export interface MediaFillLayerProps {
   readonly breakOffsets: readonly number[];
@@ -16,20 +18,6 @@ export interface MediaFillLayerProps {
   /** The text's look at the shown size (font size already scaled). */
   readonly style: MaskTextStyle;
   readonly text: string;
-}
-
-/** The mask of a matte for a box of the given size. */
-export function matteMaskFor(
-  matte: TextMatteSource,
-  size: { readonly width: number; readonly height: number },
-  previewScale: number,
-  text: string,
-  breakOffsets: readonly number[],
-  style: MaskTextStyle,
-): string | undefined {
-  if (matte.kind === 'text') return textMatteMask({ ...size, text, breakOffsets, source: matte, style });
-  if (matte.kind === 'shape') return shapeMatteMask({ ...size, previewScale, source: matte });
-  return penMatteMask({ ...size, previewScale, source: matte });
 }
 
 export function MediaFillLayer(props: MediaFillLayerProps): ReactElement {

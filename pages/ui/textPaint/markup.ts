@@ -32,8 +32,9 @@ function escapeAttribute(text: string): string {
   return escapeText(text).replace(/"/g, '&quot;');
 }
 
-// Images the drawing itself refers to: filters in the page, texture blobs and PNG data.
-const OWN_URL = /url\((?:"(?:#|blob:|data:image\/png;base64,)[^"\\]*"|#[\w-]+)\)/g;
+// Images the drawing itself refers to: filters in the page, texture blobs, PNG data and the
+// URI-encoded SVG masks of media fills.
+const OWN_URL = /url\((?:"(?:#|blob:|data:image\/png;base64,)[^"\\]*"|"data:image\/svg\+xml,[\w.!~*'()%-]*"|#[\w-]+)\)/g;
 // Anything else that loads from elsewhere: `url(` and the functions that take a plain text as an
 // image address or point at other content (`image-set("x.png" 1x)`, `image("x.png")`, `src("x")`,
 // `cross-fade(…)`, `element(#id)`, each with or without a vendor prefix), imports and scripts.

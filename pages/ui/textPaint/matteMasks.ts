@@ -125,3 +125,17 @@ export function textMatteMask({
   const font = `font-family="${escapeXml(style.fontFamily ?? 'sans-serif')}" font-size="${r3(size)}" font-style="${style.fontStyle === 'italic' ? 'italic' : 'normal'}" font-weight="${escapeXml(String(style.fontWeight ?? 400))}" letter-spacing="${r3(style.letterSpacing ?? 0)}"`;
   return maskDocument(width, height, 'text-cutout', source.inverted, (fill) => `<g fill="${fill}" opacity="${r3(source.opacity)}" ${font}>${texts}</g>`);
 }
+
+/** The mask of a matte for a box of the given size. */
+export function matteMaskFor(
+  matte: TextMatteSource,
+  size: { readonly width: number; readonly height: number },
+  previewScale: number,
+  text: string,
+  breakOffsets: readonly number[],
+  style: MaskTextStyle,
+): string | undefined {
+  if (matte.kind === 'text') return textMatteMask({ ...size, text, breakOffsets, source: matte, style });
+  if (matte.kind === 'shape') return shapeMatteMask({ ...size, previewScale, source: matte });
+  return penMatteMask({ ...size, previewScale, source: matte });
+}
