@@ -124,6 +124,13 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, transi
       onClipVolume={(clipId, volume) => run('timeline_clip_volume', { clipId, volume })}
       onClipFade={(clipId, edge, frames) => run('timeline_clip_fade', { clipId, edge, frames })}
       onPlayheadChange={(frame) => run('set_playhead', { frame })}
+      onReplaceClip={(clip) =>
+        session.timeline.commitTimelineClips(
+          session.state.document.clips.map((candidate) => (candidate.id === clip.id ? clip : candidate)),
+          clip.id,
+          [clip.id],
+        )
+      }
     >
       {transitionLayer ? (
         <TransitionLayerHost session={session} run={run}>

@@ -57,7 +57,7 @@ const FINDER_LABEL_FLIP_PX = 300;
 const LANE_LEFT = TRACK_LABEL_WIDTH + 1;
 /** Presses on these start no marquee. */
 const NO_MARQUEE =
-  '.timeline-toolbar, .timeline-ruler, .timeline-playhead-layer, .timeline-playhead-grip, .timeline-inout-handle, .timeline-clip, .timeline-clip-trim, .timeline-track-label, .timeline-roll, .timeline-single-trim, .timeline-marker-strip, button, input, select, textarea, label';
+  '.timeline-toolbar, .timeline-ruler, .timeline-playhead-layer, .timeline-playhead-grip, .timeline-inout-handle, .timeline-clip, .timeline-clip-trim, .timeline-track-label, .timeline-roll, .timeline-single-trim, .timeline-marker-strip, .text-motion-bar, button, input, select, textarea, label';
 
 type Drag = 'scrub' | 'playhead' | 'in' | 'out' | 'marquee' | 'marker' | null;
 

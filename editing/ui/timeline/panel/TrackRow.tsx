@@ -7,6 +7,7 @@ import type { TimeDisplayMode } from '../../../../project/ui/model/timeDisplay.t
 import type { Track } from '../../../../project/ui/model/tracks.ts';
 import type { Clip } from '../ops/types.ts';
 import { AudioClipFadeBars } from '../strips/AudioClipFadeBars.tsx';
+import { TextMotionRangeBars } from '../strips/TextMotionRangeBars.tsx';
 import { ClipBlockStrips } from '../strips/ClipBlockStrips.tsx';
 import { linkInfoSource } from '../strips/model/badges.ts';
 import type { FinderDropPreview, FinderImportPending } from './finderDrop.ts';
@@ -425,6 +426,19 @@ export const TrackRow = memo(function TrackRow({
               locked={locked}
             />
           ))}
+        {track.type !== 'audio' &&
+          drawn.map((clip) =>
+            typeof clip.text === 'string' ? (
+              <TextMotionRangeBars
+                key={`motion:${clip.id}`}
+                clip={clip}
+                fps={shared.fps}
+                left={lanePosition(clip.timelineStartFrame)}
+                width={lanePosition(clipTimelineFrames(clip))}
+                locked={locked}
+              />
+            ) : null,
+          )}
         {track.type === 'video' && (
           <TransitionCutLayer trackId={track.id} placements={transitions} canvasFrames={shared.durationFrames} fps={shared.fps} locked={locked} window={shared.window} />
         )}

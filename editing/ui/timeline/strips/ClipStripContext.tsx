@@ -1,9 +1,10 @@
 // What the strips of the clip blocks need from the editor around the timeline: the open project (for
 // the core's filmstrip and waveform requests), the render statuses of cached text cards and plug-in
-// previews, and what the strips change: a clip's volume or fades, and the playhead. The
+// previews, and what the strips change: a clip's volume or fades, a title's animation spans, and the playhead. The
 // value changes only when the project's identity or folder or a status map changes, so an edit
 // elsewhere does not redraw every block.
 import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
+import type { Clip } from '../ops/types.ts';
 import type { FadeEdge } from './model/audioHandles.ts';
 import { filmstripProjectKey } from './model/filmstrip.ts';
 import type { PluginPreviewStatusEntry, TextCardStatusEntry } from './model/renderStatus.ts';
@@ -27,6 +28,8 @@ export interface ClipStripServices {
   /** Sets the length of one of a clip's fades (0 removes it) as one undoable edit. */
   setClipFade(clipId: string, edge: FadeEdge, frames: number): void;
   setPlayhead(frame: number): void;
+  /** Puts a changed clip in place of the stored one, selected alone, as one undoable edit. */
+  replaceClip(clip: Clip): void;
   readonly textCardStatusByClip: ReadonlyMap<string, TextCardStatusEntry>;
   readonly pluginPreviewStatusByClip: ReadonlyMap<string, PluginPreviewStatusEntry>;
 }
@@ -41,6 +44,7 @@ const DETACHED: ClipStripServices = {
   setClipVolume: () => undefined,
   setClipFade: () => undefined,
   setPlayhead: () => undefined,
+  replaceClip: () => undefined,
   textCardStatusByClip: NO_STATUS,
   pluginPreviewStatusByClip: NO_STATUS,
 };
@@ -56,6 +60,7 @@ export interface ClipStripProviderProps {
   readonly onClipVolume: (clipId: string, volume: number) => void;
   readonly onClipFade: (clipId: string, edge: FadeEdge, frames: number) => void;
   readonly onPlayheadChange: (frame: number) => void;
+  readonly onReplaceClip?: (clip: Clip) => void;
   readonly textCardStatusByClip?: ReadonlyMap<string, TextCardStatusEntry>;
   readonly pluginPreviewStatusByClip?: ReadonlyMap<string, PluginPreviewStatusEntry>;
   readonly children: ReactNode;
@@ -66,12 +71,13 @@ export function ClipStripProvider({
   onClipVolume,
   onClipFade,
   onPlayheadChange,
+  onReplaceClip,
   textCardStatusByClip,
   pluginPreviewStatusByClip,
   children,
 }: ClipStripProviderProps) {
-  const latest = useRef({ project, onClipVolume, onClipFade, onPlayheadChange });
-  latest.current = { project, onClipVolume, onClipFade, onPlayheadChange };
+  const latest = useRef({ project, onClipVolume, onClipFade, onPlayheadChange, onReplaceClip });
+  latest.current = { project, onClipVolume, onClipFade, onPlayheadChange, onReplaceClip };
   const projectKey = filmstripProjectKey(project);
   const projectRootPath = typeof project.projectRootPath === 'string' && project.projectRootPath !== '' ? project.projectRootPath : undefined;
   const value = useMemo<ClipStripServices>(
@@ -82,6 +88,7 @@ export function ClipStripProvider({
       setClipVolume: (clipId, volume) => latest.current.onClipVolume(clipId, volume),
       setClipFade: (clipId, edge, frames) => latest.current.onClipFade(clipId, edge, frames),
       setPlayhead: (frame) => latest.current.onPlayheadChange(frame),
+      replaceClip: (clip) => latest.current.onReplaceClip?.(clip),
       textCardStatusByClip: textCardStatusByClip ?? NO_STATUS,
       pluginPreviewStatusByClip: pluginPreviewStatusByClip ?? NO_STATUS,
     }),
