@@ -222,6 +222,7 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
     if (!window.confirm(`要從 My Packs 移除「${pack.name}」嗎？已套用到時間軸的文字不會消失。`)) return;
     void run(async () => {
       await replaceTextPackLibrary(removeTextPackFromLibrary(library, pack.id));
+      if (managing === pack.id) setManaging(null);
       report('success', `已從 My Packs 移除「${pack.name}」。`);
     });
   };
