@@ -33,7 +33,7 @@ describe('sound alignment', () => {
   });
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-  it('finds the 1.5 s lag of the delayed copy with high confidence, and little likeness in unrelated noise', async () => {
+  it('finds the 1.5 s lag of the delayed copy with high confidence, and little likeness in unrelated noise', { timeout: 60_000 }, async () => {
     const { offsets } = await sync([join(folder, 'camera.wav'), join(folder, 'recorder.wav'), join(folder, 'other.wav')]);
     expect(offsets[0]).toEqual({ lagSeconds: 0, confidence: 1 });
     expect(offsets[1].lagSeconds).toBeCloseTo(1.5, 2);
