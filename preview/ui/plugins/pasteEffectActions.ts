@@ -4,7 +4,16 @@ import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import { shortcutText } from '../../../pages/ground/keys/keyTable.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
-import { copyClipEffects, pasteClipEffects, pasteEffectsMessage, PASTE_GROUPS_KEY, readPasteGroups, type EffectClipboard } from './model/pasteEffects.ts';
+import {
+  copyClipEffects,
+  pasteClipEffects,
+  pasteEffectsMessage,
+  PASTE_GROUPS_KEY,
+  readPasteGroups,
+  removeAnimationsMessage,
+  removeClipAnimations,
+  type EffectClipboard,
+} from './model/pasteEffects.ts';
 
 const editorAction = serviceAction('editor');
 
@@ -74,6 +83,20 @@ export const pasteEffectActions: readonly ActionRecord[] = [
         'error',
         targets.length > 0 ? shortcutText(pasteEffectsMessage(clipboard.kind, pasteGroups(), outcome)) : shortcutText('先圈選要貼上的字幕或片段，再按 ⌥⌘V。'),
       );
+    },
+  }),
+  editorAction({
+    id: 'remove_clip_animations',
+    label: '移除動畫',
+    run: (editor, args) => {
+      const { document, selectedClipId, selectedClipIds } = editor.state;
+      const given = Array.isArray(args.clipIds) ? args.clipIds.filter((id): id is string => typeof id === 'string') : [];
+      const ids = given.length > 0 ? given : selectedClipIds;
+      const outcome = removeClipAnimations(document, ids);
+      const report = editor.timeline.context.report;
+      if (outcome.changedIds.length === 0) return report('error', removeAnimationsMessage(outcome));
+      if (!editor.timeline.context.commitTimelineClips(outcome.nextClips, selectedClipId, selectedClipIds)) return;
+      report('success', shortcutText(removeAnimationsMessage(outcome)));
     },
   }),
 ];

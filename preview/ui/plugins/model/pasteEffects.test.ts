@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
-import { copyClipEffects, pasteClipEffects, pasteEffectsMessage, readPasteGroups } from './pasteEffects.ts';
+import { copyClipEffects, pasteClipEffects, pasteEffectsMessage, readPasteGroups, removeAnimationsMessage, removeClipAnimations } from './pasteEffects.ts';
 
 const tracks = [
   { id: 'v1', type: 'video' },
@@ -74,6 +74,17 @@ describe('paste effects', () => {
       ['dst_paste_5', 5],
       ['dst_paste_5_2', 5],
     ]);
+  });
+
+  it('removes the animations of unlocked targets and says what it did', () => {
+    const animated = (id: string, trackId = 't1') => caption(id, 60, { trackId, enterAnimation: { preset: 'fade' }, loopAnimation: { preset: 'pulse' } } as never);
+    const project = { clips: [animated('a'), animated('b', 't2'), caption('plain', 60)], tracks, assets };
+    const outcome = removeClipAnimations(project, ['a', 'b', 'plain']);
+    expect(outcome.changedIds).toEqual(['a']);
+    expect(['enterAnimation', 'loopAnimation'].some((key) => key in outcome.nextClips[0])).toBe(false);
+    expect(removeAnimationsMessage(outcome)).toBe('已移除 1 段的動畫（1 段在鎖定軌略過）；不滿意按 ⌘Z。');
+    expect(removeAnimationsMessage(removeClipAnimations(project, ['b']))).toBe('1 段在鎖定軌，沒有移除。');
+    expect(removeAnimationsMessage(removeClipAnimations(project, ['plain']))).toBe('選取的片段沒有動畫。');
   });
 
   it('has nothing to copy from a sound clip', () => {

@@ -172,3 +172,31 @@ export function pasteEffectsMessage(kind: PasteKind, groups: readonly string[], 
   ];
   return `已把${labels.length > 0 ? labels.join('、') : '效果'}貼到 ${outcome.changedIds.length} 段${skipped.length > 0 ? `（${skipped.join('，')}）` : ''}；不滿意按 ⌘Z。`;
 }
+
+const ANIMATION_KEYS = ['enterAnimation', 'exitAnimation', 'loopAnimation'] as const;
+
+export const hasTextAnimation = (clip: Clip): boolean => ANIMATION_KEYS.some((key) => clip[key] !== undefined);
+
+/** The targets lose their enter, exit and loop animations, except on locked tracks (counted). */
+export function removeClipAnimations(project: PasteProject, ids: readonly string[]): PasteOutcome {
+  const targets = new Set(ids);
+  let skippedLocked = 0;
+  const changedIds: string[] = [];
+  const nextClips = project.clips.map((clip) => {
+    if (!targets.has(clip.id) || !hasTextAnimation(clip)) return clip;
+    if (lockedTrack(project, clip)) {
+      skippedLocked += 1;
+      return clip;
+    }
+    changedIds.push(clip.id);
+    const next: Record<string, unknown> = { ...clip };
+    for (const key of ANIMATION_KEYS) delete next[key];
+    return next as Clip;
+  });
+  return { nextClips, changedIds, skippedLocked, skippedKind: 0 };
+}
+
+export function removeAnimationsMessage(outcome: PasteOutcome): string {
+  if (outcome.changedIds.length === 0) return outcome.skippedLocked > 0 ? `${outcome.skippedLocked} 段在鎖定軌，沒有移除。` : '選取的片段沒有動畫。';
+  return `已移除 ${outcome.changedIds.length} 段的動畫${outcome.skippedLocked > 0 ? `（${outcome.skippedLocked} 段在鎖定軌略過）` : ''}；不滿意按 ⌘Z。`;
+}

@@ -7,6 +7,7 @@ import { clipAudioIsSeparate } from '../../../../../project/ui/model/linkedAudio
 import type { Clip, TrackGap } from '../../ops/types.ts';
 import type { Track } from '../../../../../project/ui/model/tracks.ts';
 import { acceptsBeatDetection, acceptsVideoEnhance } from '../../../../../project/ui/clipTools/clipToolRules.ts';
+import { hasTextAnimation } from '../../../../../preview/ui/plugins/model/pasteEffects.ts';
 
 export const SPEED_PRESETS = [0.5, 1, 1.5, 2] as const;
 
@@ -153,6 +154,19 @@ export function clipMenuGroups({
   if (offers.clipEffects && type !== 'audio') {
     clipGroup.push(item('copy-effects', '複製效果', '⌥⌘C', 'copy_effects', { clipId: clip.id }));
     clipGroup.push(item('paste-effects', '貼上效果', '⌥⌘V', 'paste_effects', {}));
+  }
+  const animated = offers.clipEffects
+    ? targets.filter((id) => {
+        const target = project.clips.find((candidate) => candidate.id === id);
+        return target !== undefined && hasTextAnimation(target);
+      })
+    : [];
+  if (animated.length > 0) {
+    clipGroup.push(
+      item('remove-animations', animated.length > 1 ? `移除動畫（${animated.length} 段）` : '移除動畫', '入場、停留、出場', 'remove_clip_animations', {
+        clipIds: targets,
+      }),
+    );
   }
 
   const tools: ClipMenuEntry[] = [];
