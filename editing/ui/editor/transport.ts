@@ -45,6 +45,8 @@ export interface TransportOperations {
   requestTimelineZoom(delta: number): void;
   requestTimelineZoomStep(direction: 'in' | 'out'): void;
   requestTimelineFit(mode?: 'all' | 'selection'): { readonly mode: 'all' | 'selection'; readonly clipIds?: readonly string[] };
+  /** Zooms and scrolls the timeline so that [startFrame, endFrame] fills its view. */
+  requestTimelineFitRange(startFrame: number, endFrame: number): void;
   handleTimelineZoomChange(pixelsPerSecond: number): void;
   /** Keeps a meter reading only when a level or peak moved by 0.01 or more, or clipping flipped. */
   handleAudioMeterChange(meter: AudioMeter): void;
@@ -240,6 +242,10 @@ export function createTransportOperations(host: TransportHost): TransportOperati
     },
     requestTimelineZoom: (delta) => publishZoom({ type: 'delta', delta }),
     requestTimelineZoomStep: (direction) => publishZoom({ type: 'step', direction }),
+    requestTimelineFitRange(startFrame, endFrame) {
+      const start = Math.max(0, Math.round(startFrame));
+      publishZoom({ type: 'fit', startFrame: start, endFrame: Math.max(start + 1, Math.round(endFrame)) });
+    },
     requestTimelineFit(mode = 'all') {
       const clips = context.state.document.clips;
       const selected = new Set(context.state.selectedClipIds);

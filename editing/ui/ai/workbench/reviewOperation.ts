@@ -1,5 +1,5 @@
-// Reviewing one operation of an AI plan on the timeline: its range becomes the timeline's In/Out, then
-// the playhead jumps to it or the range plays once.
+// Reviewing one operation of an AI plan on the timeline: its range becomes the timeline's In/Out and
+// fills the timeline's view, then the playhead jumps to it or the range plays once.
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { operationReviewRange } from '../model/workbenchReview.ts';
 
@@ -17,6 +17,7 @@ export function handleReviewAIOperation(
     return;
   }
   session.ranges.setTimelineRange(range.inFrame, range.outFrame);
+  session.transport.requestTimelineFitRange(range.inFrame, range.outFrame);
   if (mode === 'play') {
     session.transport.handlePlayTimelineRange(false, range.inFrame, range.outFrame);
     return;
