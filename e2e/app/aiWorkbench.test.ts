@@ -1,3 +1,4 @@
+import { readFileSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { clickShown, realPointer, writeHarbourProject } from './timelinePage';
@@ -53,5 +54,30 @@ describe('the AI workbench and the API panel', () => {
     expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') === null;`)).toBe(true);
     app.xdotool('key', 'ctrl+shift+a');
     expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') !== null;`)).toBe(true);
+  });
+
+  it('makes the project vertical and offers to reframe the wide clip', async () => {
+    // A 16:9 clip on V1 of a 16:9 project.
+    const projectPath = writeHarbourProject(app.box.home, 'vertical', 'project_ai_vertical');
+    const project = JSON.parse(readFileSync(projectPath, 'utf8'));
+    project.styleGuide = { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } };
+    project.assets[0] = { ...project.assets[0], width: 1920, height: 1080 };
+    project.clips = [{ id: 'clip_wide', assetId: 'asset_harbour', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'harbour' }];
+    writeFileSync(projectPath, JSON.stringify(project));
+    const editor = await app.launch([projectPath]);
+    expect(await waitInPage<boolean>(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_wide"]') !== null;`, [], 60_000)).toBe(true);
+    const move = await realPointer(app, editor);
+
+    await clickShown(app, editor, move, 'button[title^="AI 工作台"]');
+    await clickShown(app, editor, move, '[data-action="vertical"]');
+    expect(await waitInPage<string>(editor, `return document.querySelector('.reframe-dialog h2')?.textContent ?? '';`)).toBe(
+      '已改成 抖音／TikTok／Shorts／Reels · 1080×1920',
+    );
+    expect(await inPage<string>(editor, `return document.querySelector('.reframe-dialog-lead')?.textContent ?? '';`)).toBe('有 1 段影片的比例跟畫面不同，要怎麼處理？');
+    await screenshot(editor, 'ai-workbench-vertical-reframe.png');
+    // The offer lies on top of the workbench and answers the real pointer.
+    await clickShown(app, editor, move, '.reframe-dialog footer button', '取消');
+    expect(await waitInPage<boolean>(editor, `return document.querySelector('.reframe-dialog') === null;`)).toBe(true);
+    expect(await inPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') !== null;`)).toBe(true);
   });
 });

@@ -70,7 +70,14 @@ function baseRange(project: ProjectDocument, op: JsonRecord): readonly [number, 
     }
     case 'add_text_card':
     case 'add_library_object': {
-      const resolved = isRecord(op.resolved) ? op.resolved.durationFrames : undefined;
+      // A resolved card carries its own length; a resolved sticker, the length of its asset.
+      const resolved = !isRecord(op.resolved)
+        ? undefined
+        : op.op === 'add_text_card'
+          ? op.resolved.durationFrames
+          : isRecord(op.resolved.asset)
+            ? op.resolved.asset.durationFrames
+            : undefined;
       return start === undefined ? undefined : [start, start + lengthOr(op.durationFrames, lengthOr(resolved, 3 * fps))];
     }
     case 'add_text':

@@ -3,12 +3,16 @@
 // own handlers for the conversation, the provider, the vertical format and reviewing an operation.
 import { agentBridge } from '../../../../pages/ground/bridge/agentBridge.ts';
 import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
+import { listSystemFontFamilies } from '../../../../pages/ground/bridge/commands/titleCommands.ts';
 import { renderFull } from '../../../../pages/ui/render/index.ts';
+import { fetchLibraryIndex, fetchTextCardFile } from '../../../../project/ui/objectLibrary/bridge/libraryClient.ts';
 import { changeProjectFormat } from '../../../../project/ui/actions/documentActions.ts';
+import { formatLabel } from '../../../../project/ui/model/canvas.ts';
 import { analyzeClipAudio } from '../../../../project/ui/audio/audioJobs.ts';
 import { stampUpdatedAt, upsertRenderJob, type ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { isRecord } from '../../../../project/ui/model/records.ts';
 import { analyzeShotSpan } from '../../../../preview/ui/shots/shotAnalysisClient.ts';
+import { useOptionalActionDispatcher } from '../../actions/dispatcher.tsx';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { useSessionValue } from '../../editor/useEditorSession.ts';
 import { AiWorkbenchPanel, type WorkbenchServices } from './AiWorkbenchPanel.tsx';
@@ -27,6 +31,11 @@ export const pageWorkbenchServices: WorkbenchServices = {
     ),
   analyzeShotRange: (span) => analyzeShotSpan(span, 10),
   requestFullRender: (project, format, options) => renderFull(project, format, options),
+  aiResources: {
+    libraryIndex: () => fetchLibraryIndex(),
+    fontFamilies: () => listSystemFontFamilies(),
+    textCardFile: (object) => fetchTextCardFile(object),
+  },
 };
 
 export interface AiWorkbenchDialogProps {
@@ -40,15 +49,19 @@ export function AiWorkbenchDialog({ session, onClose, report, services = pageWor
   const project = useSessionValue(session, (current) => current.state.document);
   const selectedClipIds = useSessionValue(session, (current) => current.state.selectedClipIds);
   const selectedClipId = useSessionValue(session, (current) => current.state.selectedClipId);
+  const dispatcher = useOptionalActionDispatcher();
   const current = () => session.state.document;
   // Writes outside the timeline's undo history: the conversation and the provider choice.
   const write = (update: (document: ProjectDocument) => ProjectDocument) => session.document.dispatch({ type: 'edit', update: stampUpdatedAt(update(current())) });
   const makeVertical = () => {
     const { history } = session.timeline.context;
     history.pushTimelineSnapshot(history.makeTimelineSnapshot(), { trim: true });
-    const edit = changeProjectFormat(current(), { aspectRatio: '9:16', canvasSize: { width: 1080, height: 1920 } });
+    const vertical = { aspectRatio: '9:16', canvasSize: { width: 1080, height: 1920 } } as const;
+    const edit = changeProjectFormat(current(), vertical);
     session.state.document = edit.document;
     if (edit.message) report('success', edit.message);
+    // Clips whose shape now differs from the canvas: the reframe dialog offers to follow their subject.
+    dispatcher?.context().ui?.offerReframeAfterFormatChange?.(edit.document, formatLabel(vertical.aspectRatio, vertical.canvasSize));
   };
   return (
     <TopLayerModal label="AI 剪接對話" onDismiss={onClose}>

@@ -115,6 +115,43 @@ describe('the AI workbench', () => {
     await mounted.unmount();
   });
 
+  it('the emotion cards send the library and fonts along, and a sticker the plan names is reviewed over its own length', async () => {
+    const heart = {
+      key: 'heart',
+      version: 1,
+      type: 'sticker',
+      name: '愛心',
+      description: '',
+      category: '反應',
+      tags: [],
+      files: { main: 'heart.png' },
+      defaults: { durationSeconds: 2 },
+    };
+    const reply = {
+      ...planReply,
+      plan: { ...planReply.plan, operations: [{ op: 'add_library_object', objectKey: 'heart', trackId: 'v2', timelineStartFrame: 30 }] },
+    };
+    const fakes = services({
+      requestAiChat: vi.fn(async () => reply),
+      aiResources: { libraryIndex: async () => ({ root: '/library', objects: [heart] }), fontFamilies: async () => ['Noto Sans'], textCardFile: async () => undefined },
+    });
+    const { mounted, root, button } = await open(fakes);
+    await act(async () => button('剪輯整理節奏、精華與畫面')!.click());
+    await act(async () => (root.querySelector('[data-action="highlight"]') as HTMLButtonElement).click());
+    await settle();
+    expect(vi.mocked(fakes.requestAiChat).mock.calls[0][0]).not.toHaveProperty('resources');
+    await act(async () => button('配音與字卡聲音與情緒表現')!.click());
+    await act(async () => (root.querySelector('[data-action="emotion"]') as HTMLButtonElement).click());
+    await settle();
+    const sent = vi.mocked(fakes.requestAiChat).mock.calls[1][0] as { resources: { stickers: { key: string }[]; fonts: string[]; popStyles: unknown[] } };
+    expect(sent.resources.stickers.map((entry) => entry.key)).toEqual(['heart']);
+    expect(sent.resources.fonts).toEqual(['Noto Sans']);
+    expect(sent.resources.popStyles.length).toBeGreaterThan(0);
+    // Two seconds at 30 fps from frame 30, not the three seconds of an unknown sticker.
+    expect(root.querySelector('.ai-plan-ops li')?.textContent).toContain('30 - 90');
+    await mounted.unmount();
+  });
+
   it('a failed request appends the service’s text, and a provider that is not installed shows the guide and blocks sending', async () => {
     const fakes = services({ requestAiChat: vi.fn(async () => Promise.reject(new Error('這台電腦沒有安裝可用的 AI 服務。'))) });
     const { mounted, root, button, type, project } = await open(fakes);

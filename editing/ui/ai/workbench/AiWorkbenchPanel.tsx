@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { AiConnection } from '../../../../project/ui/model/settings.ts';
 import { isRecord, type JsonRecord } from '../../../../project/ui/model/records.ts';
+import { collectAiResources, resolveLibraryOperations, type AiResourceSources } from '../model/aiResources.ts';
 import { validateEditPlan, type EditPlan, type PlanValidation } from '../model/editPlans.ts';
 import { COMMAND_LINE_PROVIDERS, PROVIDER_LABELS, providerList, resolveAiProvider, type CommandLineProvider } from '../model/aiProviders.ts';
 import { describeReviewOperation, makeChatMessage, operationReviewRange, type AiChatMessage } from '../model/workbenchReview.ts';
@@ -26,6 +27,8 @@ export interface WorkbenchServices extends QuickActionServices {
   }): Promise<{ readonly intent: unknown; readonly reply: unknown; readonly plan: unknown; readonly applyCommand: unknown }>;
   loadAiProviders(): Promise<unknown>;
   openProviderDocs(): Promise<void>;
+  /** The library and fonts a request that asks for resources sends along. */
+  readonly aiResources?: AiResourceSources;
 }
 
 export interface AiWorkbenchPanelProps {
@@ -119,19 +122,29 @@ export function AiWorkbenchPanel(props: AiWorkbenchPanelProps) {
     setNotice(`${choice.label} 正在讀取目前的時間軸與逐字稿……`);
     setGenerating(true);
     try {
+      const sources = request?.withResources ? services.aiResources : undefined;
+      const resources = sources ? await collectAiResources(props.currentProject(), sources) : undefined;
       const reply = await services.requestAiChat({
         project: props.currentProject(),
         prompt: text,
         history: before,
         selectedClipId: props.selectedClipId ?? props.selectedClipIds[0] ?? null,
         providerId: choice.id,
+        ...(resources ? { resources } : {}),
       });
-      const plan = isRecord(reply.plan) && Array.isArray(reply.plan.operations) ? (reply.plan as unknown as EditPlan) : null;
+      let plan = isRecord(reply.plan) && Array.isArray(reply.plan.operations) ? (reply.plan as unknown as EditPlan) : null;
+      let applyCommand = reply.applyCommand;
+      if (sources && plan && isRecord(applyCommand)) {
+        // Stickers and text cards the AI named by key carry the library's own data from here on.
+        const operations = (await resolveLibraryOperations(plan.operations, props.currentProject(), sources)) as EditPlan['operations'];
+        plan = { ...plan, operations };
+        applyCommand = { ...applyCommand, operations };
+      }
       const replyText = typeof reply.reply === 'string' ? reply.reply : String(reply.reply ?? '');
       props.onChatHistoryChange([...historyOf(props.currentProject()), makeChatMessage('assistant', replyText, plan?.id, plan?.operations.length)]);
-      if (plan && isRecord(reply.applyCommand)) {
+      if (plan && isRecord(applyCommand)) {
         // The apply command keeps one id for the plan's life: a retry is recognised by the bus.
-        const command = { ...reply.applyCommand, id: typeof reply.applyCommand.id === 'string' ? reply.applyCommand.id : newCommandId('ai_apply') };
+        const command = { ...applyCommand, id: typeof applyCommand.id === 'string' ? applyCommand.id : newCommandId('ai_apply') };
         setCurrent({ plan, command, validation: validateEditPlan(props.currentProject(), plan) });
         setExcluded([]);
         setNotice(`${choice.label} 提出 ${plan.operations.length} 項剪輯；尚未改動時間軸。`);
