@@ -76,9 +76,14 @@ it('plans offline and applies with undo; with a command-line AI the job fails wi
   const editor = await app.launch([writeTitleProject(app.box.home)]);
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_title"]') !== null;`, [], 60_000)).toBe(true);
   const move = await realPointer(app, editor);
+  // The selected title shows its transform box; while the tool is on the box stands aside, so the
+  // circle below is drawn on the drawing layer and not taken as a drag of the title.
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_title"]');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.preview-transform-box') !== null;`)).toBe(true);
 
   const before = await switchOn(app, editor);
   expect(before).toBeGreaterThan(0);
+  expect(await inPage<boolean>(editor, `return document.querySelector('.preview-transform-overlay') === null;`)).toBe(true);
   await circleTitle(app, editor, move);
   expect(await waitInPage<string>(editor, `const t = ${PLAN_TEXT.slice(7, -1)}; return t.startsWith('字級放大') ? t : '';`)).toBe('字級放大到 104px');
   await screenshot(editor, 'ai-annotate-plan.png');

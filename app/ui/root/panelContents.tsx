@@ -37,7 +37,7 @@ import { SceneEffectButton } from '../../../editing/ui/inspector/components/Text
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
 import { TextPackShelf } from '../../../editing/ui/textPacks/components/TextPackShelf';
-import { AnnotateButton, AnnotateTool } from '../../../editing/ui/ai/annotate/AnnotateTool';
+import { AnnotateButton, AnnotateTool, useAnnotating } from '../../../editing/ui/ai/annotate/AnnotateTool';
 import { AnnotateJobMarks } from '../../../editing/ui/ai/annotate/AnnotateJobMarks';
 
 // What a panel's content can draw on from the root.
@@ -77,6 +77,7 @@ export function PlaceholderPanel({ id, children }: { readonly id: PanelId; reado
 
 function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
+  const annotating = useAnnotating();
   // Exec plug-in effects: the scanned plug-ins and the clips' pre-rendered chunks for the plan.
   const planOptions = useExecPluginPlanOptions(editor.state.document, editor.state.playheadFrame, useExecPlugins());
   // Titles rendered ahead by the local service: the monitor plays the ready cards in their place.
@@ -98,6 +99,7 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
           </>
         }
         viewerLayers={<AnnotateTool session={editor} report={(tone, message) => editor.timeline.context.report(tone, message)} />}
+        annotating={annotating}
         layout={{
           options: workspace.presetOptions,
           activeId: workspace.activePresetId,

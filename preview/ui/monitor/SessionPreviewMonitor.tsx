@@ -44,6 +44,8 @@ export interface SessionPreviewMonitorProps {
   readonly writePlan?: NativePlanWriter<ProjectDocument>;
   readonly planOptions?: Partial<NativePlanOptions>;
   readonly viewerLayers?: ReactNode;
+  /** A drawing layer lies over the picture: the picking buttons and the transform box stand aside. */
+  readonly annotating?: boolean;
   /** More tools in the program's header. */
   readonly headerTools?: ReactNode;
   readonly children?: ReactNode;
@@ -81,6 +83,7 @@ export function SessionPreviewMonitor({
   writePlan = writeNativePlan,
   planOptions,
   viewerLayers,
+  annotating,
   headerTools,
   children,
 }: SessionPreviewMonitorProps) {
@@ -131,6 +134,7 @@ export function SessionPreviewMonitor({
       guidesHidden={guidesHidden}
       magneticSnap={view.magneticSnap}
       objectAdjustment={objectAdjustment}
+      annotating={annotating}
       canvasWidth={canvas.width}
       canvasHeight={canvas.height}
       playbackRate={view.playbackRate}

@@ -61,6 +61,11 @@ function useMode(mode: AnnotateMode): boolean {
   return useSyncExternalStore(mode.subscribe, mode.isOn);
 }
 
+/** Whether the annotate tool is on over the program viewer (the viewer's own handles stand aside). */
+export function useAnnotating(mode: AnnotateMode = annotateMode): boolean {
+  return useMode(mode);
+}
+
 function useJobs(jobs: AiJobStore, projectKey: string): readonly AiJob[] {
   const [, setTick] = useState(0);
   useEffect(() => jobs.subscribe(() => setTick((tick) => tick + 1)), [jobs]);
