@@ -102,6 +102,15 @@ it('adds the skin plug-in from 全部外掛, opens the sound tab from the menu, 
   );
   expect(applied).toBe('已套用');
   await screenshot(editor, 'plugin-workspace-applied.png');
+  // The inspector lists it with its switch, and offers the animation section for the picture clip.
+  await clickShown(app, editor, move, '.docked-tab[data-panel-id="inspector-panel"]');
+  await waitInPage(
+    editor,
+    `return document.querySelector('.plugin-summary input[aria-label="啟用 磨皮"]')?.checked === true && document.querySelector('.clip-animation-panel') !== null;`,
+    [],
+    30_000,
+  );
+  await screenshot(editor, 'plugin-inspector-summary.png');
 
   // The sound studio entry of the 外掛 menu opens the sound tab.
   const menu = await probeMenuItem(editor, 'plugins_menu');
