@@ -1,6 +1,7 @@
 // The picture sent with a real AI annotate request: the frame shown in the viewer, the visible texts
 // drawn approximately, and the user's strokes in red on top; a JPEG data URL, or nothing when no
 // picture can be drawn.
+import { keyframedTransformAt, textStyleAt } from '../../../../pages/ui/clipState/index.ts';
 import { clipEndFrame } from '../../../../project/ui/model/clipTiming.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
@@ -27,11 +28,13 @@ function visibleTexts(project: ProjectDocument, frame: number) {
 
 function drawTexts(context: CanvasRenderingContext2D, project: ProjectDocument, frame: number, scale: number, width: number, height: number): void {
   for (const clip of visibleTexts(project, frame)) {
-    const style = normalizeTextStyle(clip.textStyle);
-    const clipScale = typeof clip.transform?.scale === 'number' ? clip.transform.scale : 1;
+    // The style and the transform the picture shows at this frame, keyframes applied.
+    const style = normalizeTextStyle(textStyleAt(clip, frame));
+    const transform = keyframedTransformAt(clip, frame);
+    const clipScale = typeof transform?.scale === 'number' ? transform.scale : 1;
     const size = Math.max(6, style.fontSize * clipScale * scale);
-    const x = ((style.xPercent + (clip.transform?.xPercent ?? 0)) / 100) * width;
-    const y = ((style.yPercent + (clip.transform?.yPercent ?? 0)) / 100) * height;
+    const x = ((style.xPercent + (transform?.xPercent ?? 0)) / 100) * width;
+    const y = ((style.yPercent + (transform?.yPercent ?? 0)) / 100) * height;
     const lines = String(clip.text).split('\n');
     const lineHeight = size * (style.lineHeight || 1.18);
     context.font = `${style.fontStyle} ${style.fontWeight} ${size}px ${style.fontFamily}`;
