@@ -228,3 +228,31 @@ it('retypes a title on the monitor with one undo step, leaves it alone on Escape
   expect(exported).toBeLessThan(shown * 1.25);
   expect(Math.abs((columns.first + columns.last) / 2 - (place.x - place.canvas.x) * k)).toBeLessThan(shown * 0.2);
 });
+
+// Characters selected in the monitor's text field narrow the quick bar to them: the bar names the
+// selection while the field is open, and after the edit is finished with the words unchanged.
+it('hands the characters selected on the monitor to the quick bar', { timeout: 180_000 }, async () => {
+  const editor = await app.launch([writeTitleProject(app.box.home)]);
+  await blocksWhen(editor, `list.length === 1`, 30_000);
+  const move = await realPointer(app, editor);
+  app.xdotool('key', 't');
+  const added = await titleWhen(editor, `title.monitor === '文字'`);
+  expect(added).not.toBeNull();
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="text-motion-panel"]') !== null;`);
+  if (tab) await clickText(editor, move, '.docked-tab[data-panel-id="text-motion-panel"]', '');
+  const target = () => inPage<string>(editor, `return document.querySelector('.text-quick-bar .text-quick-bar-target')?.textContent ?? '';`);
+  await waitInPage(editor, `return document.querySelector('.text-quick-bar .text-quick-bar-target') !== null;`);
+  expect(await target()).toContain('套用到整段');
+
+  const place = await titlePlace(editor, added!.id);
+  move(place.x, place.y);
+  app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
+  expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
+  // The caret starts after the last character: Shift+Left takes "字".
+  app.xdotool('key', 'shift+Left');
+  await waitInPage(editor, `return document.querySelector('.text-quick-bar .text-quick-bar-target')?.textContent.startsWith('套用到選取的「字」');`);
+  await screenshot(editor, 'title-text-selection-quick-bar.png');
+  await clickText(editor, move, '.inline-text-editor-done', '完成');
+  expect(await titleWhen(editor, `!title.editing && title.monitor === '文字'`)).not.toBeNull();
+  expect(await target()).toBe('套用到選取的「字」');
+});

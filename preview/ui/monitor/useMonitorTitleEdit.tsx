@@ -5,6 +5,8 @@ import { useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import { keyframedTransformAt, textStyleAt } from '../../../pages/ui/clipState/index.ts';
+import { selectionBetween } from '../../../pages/ui/textCards/textSelection.ts';
+import { reportTitleSelection } from '../../../pages/ui/textCards/titleSelection.ts';
 import { InlineTextEditor } from '../../../titles/ui/components/InlineTextEditor/InlineTextEditor.tsx';
 import { beginInlineTextEdit, committedClip, previewedClip, type InlineTextEditState } from '../../../titles/ui/model/inlineTextEdit.ts';
 import { clipBox } from '../overlays/model/clipBoxes.ts';
@@ -60,6 +62,7 @@ export function useMonitorTitleEdit(
       canvas={canvas}
       onPreview={(draft) => setEdit((open) => (open ? { ...open, draft } : open))}
       onCancel={() => setEdit(undefined)}
+      onSelectionChange={(start, end, text) => reportTitleSelection(selectionBetween(edit.parentClipId, text, start, end))}
       onCommit={(draft) => {
         setEdit(undefined);
         const next = committedClip({ ...edit, draft }, latest.current.document);

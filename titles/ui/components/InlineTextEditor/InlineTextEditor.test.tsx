@@ -12,7 +12,7 @@ const clip = { id: 't', trackId: 'v1', text: 'abcdef', label: 'abcdef', textRuns
 type Draft = typeof clip;
 
 async function editor() {
-  const log = { previews: [] as Draft[], commits: [] as Draft[], cancels: 0 };
+  const log = { previews: [] as Draft[], commits: [] as Draft[], cancels: 0, selections: [] as unknown[] };
   const mounted = await mount(
     <InlineTextEditor
       clip={clip}
@@ -21,6 +21,7 @@ async function editor() {
       onPreview={(draft) => log.previews.push(draft)}
       onCommit={(draft) => log.commits.push(draft)}
       onCancel={() => (log.cancels += 1)}
+      onSelectionChange={(start, end, text) => log.selections.push([start, end, text])}
     />,
   );
   const field = mounted.container.querySelector('textarea')!;
@@ -80,5 +81,19 @@ describe('InlineTextEditor', () => {
     expect(log.commits).toEqual([]);
     await act(async () => void document.body.dispatchEvent(new Event('pointerdown', { bubbles: true })));
     expect(log.commits).toHaveLength(1);
+  });
+
+  it("reports the field's selection as it changes, a bare caret too", async () => {
+    const { field, log } = await editor();
+    // A selection made with the keyboard is reported on the key's release.
+    const select = (start: number, end: number) =>
+      act(async () => {
+        field.setSelectionRange(start, end);
+        field.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true, key: 'ArrowRight', shiftKey: true }));
+      });
+    await select(1, 4);
+    expect(log.selections.at(-1)).toEqual([1, 4, 'abcdef']);
+    await select(2, 2);
+    expect(log.selections.at(-1)).toEqual([2, 2, 'abcdef']);
   });
 });

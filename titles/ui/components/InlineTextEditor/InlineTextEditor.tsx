@@ -17,6 +17,8 @@ export interface InlineTextEditorProps<C extends EditableClip> {
   readonly onPreview: (draft: C) => void;
   readonly onCommit: (draft: C) => void;
   readonly onCancel: () => void;
+  /** The field's selection as it changes: its ends in UTF-16 offsets of the field's text (equal for a caret). */
+  readonly onSelectionChange?: (start: number, end: number, text: string) => void;
 }
 
 const SMALLEST_FONT = 14;
@@ -35,7 +37,15 @@ function textOf(clip: EditableClip): string {
   return typeof clip.text === 'string' ? clip.text : '';
 }
 
-export function InlineTextEditor<C extends EditableClip>({ clip, box, canvas, onPreview, onCommit, onCancel }: InlineTextEditorProps<C>): ReactElement {
+export function InlineTextEditor<C extends EditableClip>({
+  clip,
+  box,
+  canvas,
+  onPreview,
+  onCommit,
+  onCancel,
+  onSelectionChange,
+}: InlineTextEditorProps<C>): ReactElement {
   const layer = useRef<HTMLDivElement>(null);
   const group = useRef<HTMLDivElement>(null);
   const area = useRef<HTMLTextAreaElement>(null);
@@ -71,6 +81,21 @@ export function InlineTextEditor<C extends EditableClip>({ clip, box, canvas, on
     if (!field) return;
     field.focus({ preventScroll: true });
     field.setSelectionRange(field.value.length, field.value.length);
+  }, []);
+
+  // The field's selection is reported after every change of it: a select, or a key or press that
+  // may have moved it.
+  const selectionReport = useRef(onSelectionChange);
+  selectionReport.current = onSelectionChange;
+  useEffect(() => {
+    const field = area.current;
+    if (!field) return undefined;
+    const report = () => selectionReport.current?.(field.selectionStart, field.selectionEnd, field.value);
+    const kinds = ['select', 'keyup', 'pointerup'] as const;
+    for (const kind of kinds) field.addEventListener(kind, report);
+    return () => {
+      for (const kind of kinds) field.removeEventListener(kind, report);
+    };
   }, []);
 
   // The box follows the preview's size and its own.

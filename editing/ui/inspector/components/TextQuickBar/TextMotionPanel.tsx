@@ -5,6 +5,7 @@ import { isTitleClip } from '../../../../../project/ui/model/clip.ts';
 import type { EditorSession } from '../../../editor/editorSession.ts';
 import { useSessionValue } from '../../../editor/useEditorSession.ts';
 import { isTextClip } from '../../../agent/timelineValidation.ts';
+import { useTitleSelection } from '../../../../../pages/ui/textCards/titleSelection.ts';
 import { TextQuickBar } from './TextQuickBar.tsx';
 
 export function TextMotionPanel({ session }: { readonly session: EditorSession }) {
@@ -12,6 +13,8 @@ export function TextMotionPanel({ session }: { readonly session: EditorSession }
   const selectedId = useSessionValue(session, (current) => current.state.selectedClipId);
   const clip = document.clips.find((candidate) => candidate.id === selectedId);
   const asset = clip && document.assets.find((candidate) => candidate.id === clip.assetId);
+  // Characters selected in the preview's text editor narrow the quick bar's styles to them.
+  const selectedTextRange = useTitleSelection(clip?.id ?? '', typeof clip?.text === 'string' ? clip.text : '');
   if (!clip || !(isTextClip(clip, asset) || isTitleClip(clip))) {
     return (
       <p className="panel-empty-hint">
@@ -23,5 +26,16 @@ export function TextMotionPanel({ session }: { readonly session: EditorSession }
     const clips = session.state.document.clips.map((candidate) => (candidate.id === next.id ? next : candidate));
     session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds);
   };
-  return <TextQuickBar key={clip.id} clip={clip} styleItems={[]} onApplyStyle={() => undefined} onPreviewStyle={() => undefined} onUpdateClip={update} docked />;
+  return (
+    <TextQuickBar
+      key={clip.id}
+      clip={clip}
+      {...(selectedTextRange ? { selectedTextRange } : {})}
+      styleItems={[]}
+      onApplyStyle={() => undefined}
+      onPreviewStyle={() => undefined}
+      onUpdateClip={update}
+      docked
+    />
+  );
 }
