@@ -22,6 +22,7 @@ import { monitorActions } from '../../../preview/ui/monitor/monitorActions.ts';
 import { effectActions } from '../../../preview/ui/plugins/effectActions.ts';
 import { pasteEffectActions } from '../../../preview/ui/plugins/pasteEffectActions.ts';
 import { reverseClipActions } from './reverseClip.ts';
+import { dubSpeechActions } from './dubSpeech.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
@@ -40,6 +41,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...effectActions,
   ...pasteEffectActions,
   ...reverseClipActions,
+  ...dubSpeechActions,
   ...voiceoverActions,
   ...reframeActions,
   ...shotActions,

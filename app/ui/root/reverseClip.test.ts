@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createNewProject } from '../../../project/ui/model/document';
 import { newTrack } from '../../../project/ui/model/tracks';
 import type { Clip } from '../../../project/ui/model/clip';
-import { createEditorSession } from '../../../editing/ui/editor/editorSession';
+import { sessionWithStatuses } from './statusSessionFixture';
 import { reverseClip, reversedLabel, type ReverseServices } from './reverseClip';
 
 const movie = { id: 'asset_m', type: 'video', name: 'm', path: 'media/m.mp4', fps: 30, durationFrames: 300, audioStreams: 1 };
@@ -31,14 +31,7 @@ function session(clips: readonly Clip[], root = '/p/trip') {
     assets: [movie],
     clips,
   };
-  const editor = createEditorSession(document as never, { now: () => 1, later: (task) => task() });
-  const statuses: string[] = [];
-  const report = editor.timeline.context.report;
-  editor.timeline.context.report = (tone, message) => {
-    statuses.push(`${tone}:${message}`);
-    report(tone, message);
-  };
-  return { editor, statuses };
+  return sessionWithStatuses(document as never);
 }
 
 describe('reversing a clip', () => {
