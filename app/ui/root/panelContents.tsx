@@ -5,7 +5,7 @@ import { useSessionRevision, useSessionValue } from '../../../editing/ui/editor/
 import type { TimelineFinderDrop } from '../../../editing/ui/timeline/panel/finderDrop';
 import { SessionTimelinePanel } from '../../../editing/ui/timeline/panel/SessionTimelinePanel';
 import { SequenceTabs } from '../../../editing/ui/sequences/components/SequenceTabs/SequenceTabs';
-import { useReframe } from '../../../editing/ui/reframe/ReframeHost';
+import { useReframe, useReframeControls } from '../../../editing/ui/reframe/ReframeHost';
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
 import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
@@ -208,6 +208,18 @@ function MarkerIndexContent({ editor }: PanelContext) {
   );
 }
 
+function InspectorContent({ editor, runAction, workspace }: PanelContext) {
+  const reframeControls = useReframeControls(editor);
+  return (
+    <PlaceholderPanel id="inspector-panel">
+      <ClipInspector session={editor} reframeControls={reframeControls}>
+        <TrackingInspector session={editor} />
+        <InspectorPluginEntries editor={editor} runAction={runAction} showPanel={workspace.showPanel} />
+      </ClipInspector>
+    </PlaceholderPanel>
+  );
+}
+
 // The content each panel shows today. Panels fill in as their features land.
 export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'media-bin': ({ renderMediaBin }) => renderMediaBin?.() ?? <PlaceholderPanel id="media-bin" />,
@@ -217,14 +229,7 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
       <PluginWorkspaceContent {...context} />
     </PlaceholderPanel>
   ),
-  'inspector-panel': ({ editor, runAction, workspace }) => (
-    <PlaceholderPanel id="inspector-panel">
-      <ClipInspector session={editor}>
-        <TrackingInspector session={editor} />
-        <InspectorPluginEntries editor={editor} runAction={runAction} showPanel={workspace.showPanel} />
-      </ClipInspector>
-    </PlaceholderPanel>
-  ),
+  'inspector-panel': (context) => <InspectorContent {...context} />,
   'text-style-panel': ({ editor, runAction }) => (
     <PlaceholderPanel id="text-style-panel">
       <TextPackShelf session={editor} onManagePacks={() => runAction?.('text_packs')} />

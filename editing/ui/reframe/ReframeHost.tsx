@@ -1,7 +1,7 @@
 // The reframe feature in the editor: it offers the reframe entry points to the actions (open the
 // dialog for the clips that need it, pick the subject on the monitor, the offer after a format
 // change) and draws the dialog, the running job's toast and the monitor's pick layer.
-import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useOfferedUiServices } from '../actions/dispatcher.tsx';
 import type { EditorSession } from '../editor/editorSession.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
@@ -9,7 +9,9 @@ import { clipTransformAt } from '../../../pages/ui/clipState/clipStateAtFrame.ts
 import { analyzeReframeCached, cancelReframeAnalysis } from '../../../preview/ui/reframe/reframeAnalysisClient.ts';
 import { ReframeDialog } from '../../../preview/ui/reframe/components/ReframeDialog/ReframeDialog.tsx';
 import { ReframeProgressToast } from '../../../preview/ui/reframe/components/ReframeProgressToast/ReframeProgressToast.tsx';
-import { clipNeedsReframe, createReframeController, type ReframeController } from './reframeRun.ts';
+import { clipNeedsReframe, createReframeController, type ReframeController, type ReframeSettingsPatch } from './reframeRun.ts';
+import { useSessionValue } from '../editor/useEditorSession.ts';
+import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas.ts';
 
 const MONITOR_CANVAS = '[data-testid="program-viewer-canvas"]';
 
@@ -25,6 +27,71 @@ export function createSessionReframeController(session: EditorSession, changed: 
     now: () => Date.now(),
     changed,
   });
+}
+
+/** The framing operations the inspector offers for a clip. */
+export interface ReframeControls {
+  readonly busy: boolean;
+  readonly pickingClipId: string | null;
+  readonly canvasWidth: number;
+  readonly canvasHeight: number;
+  readonly onUpdate: (clipId: string, patch: ReframeSettingsPatch) => void;
+  readonly onClear: (clipIds: readonly string[]) => void;
+  readonly onStartPick: (clipId: string | null) => void;
+}
+
+interface SharedReframe {
+  readonly controller: ReframeController;
+  readonly listeners: Set<() => void>;
+  version: number;
+}
+
+// One controller per editor, so the timeline's dialog and toast and the inspector's framing section
+// see the same job and pick.
+const sharedControllers = new WeakMap<EditorSession, SharedReframe>();
+
+function sharedReframe(session: EditorSession): SharedReframe {
+  const known = sharedControllers.get(session);
+  if (known) return known;
+  const listeners = new Set<() => void>();
+  const shared: SharedReframe = {
+    controller: createSessionReframeController(session, () => {
+      shared.version += 1;
+      for (const listener of [...listeners]) listener();
+    }),
+    listeners,
+    version: 0,
+  };
+  sharedControllers.set(session, shared);
+  return shared;
+}
+
+function useSharedReframe(session: EditorSession): ReframeController {
+  const shared = sharedReframe(session);
+  useSyncExternalStore(
+    (listener) => {
+      shared.listeners.add(listener);
+      return () => shared.listeners.delete(listener);
+    },
+    () => shared.version,
+  );
+  return shared.controller;
+}
+
+/** The inspector's framing operations over the editor's reframe controller. */
+export function useReframeControls(session: EditorSession): ReframeControls {
+  const controller = useSharedReframe(session);
+  const styleGuide = useSessionValue(session, (current) => current.state.document.styleGuide);
+  const canvas = canvasSizeForStyleGuide(styleGuide);
+  return {
+    busy: controller.job() !== null,
+    pickingClipId: controller.pickClipId(),
+    canvasWidth: canvas.width,
+    canvasHeight: canvas.height,
+    onUpdate: (clipId, patch) => void controller.updateClipReframe(clipId, patch),
+    onClear: (clipIds) => void controller.clearClipReframe(clipIds),
+    onStartPick: (clipId) => controller.setPickClipId(clipId),
+  };
 }
 
 /** The clip a subject pick applies to: the selected clip when it is a video of another shape. */
@@ -87,8 +154,7 @@ function ReframePickLayer({ onPick, onCancel }: { readonly onPick: (x: number, y
 
 /** Offers the reframe services and draws the reframe dialog, toast and pick layer. */
 export function useReframe(session: EditorSession): React.ReactNode {
-  const [, redraw] = useReducer((count: number) => count + 1, 0);
-  const controller = useMemo(() => createSessionReframeController(session, redraw), [session]);
+  const controller = useSharedReframe(session);
   useOfferedUiServices({
     openReframeDialog: () => controller.openReframeDialogForSelection(),
     startReframePick: () => {

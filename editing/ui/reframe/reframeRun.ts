@@ -1,7 +1,7 @@
 // The editor's reframe commands: which clips need reframing, the dialog offer after a format change,
 // the job over several clips (progress, cancel, one undo step), the point pick on the monitor and the
 // messages. Geometry, camera paths and what a reframe writes on a clip belong to the reframe model.
-import type { Asset } from '../../../project/ui/model/assets.ts';
+import { isStickerAsset, type Asset } from '../../../project/ui/model/assets.ts';
 import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipPlacedFrames } from '../../../project/ui/model/clipTiming.ts';
@@ -71,6 +71,13 @@ export function clipNeedsReframe(document: ProjectDocument, clip: Clip): boolean
   if (!asset || !onVideoTrack(document, clip)) return false;
   const canvas = canvasSizeForStyleGuide(document.styleGuide);
   return needsReframe(asset.width, asset.height, canvas.width, canvas.height);
+}
+
+/** Whether the inspector offers framing for the clip: a video (not a sticker) on a video track that has framing or another shape. */
+export function clipOffersReframe(document: ProjectDocument, clip: Clip): boolean {
+  const asset = document.assets.find((entry) => entry.id === clip.assetId);
+  if (!asset || asset.type !== 'video' || isStickerAsset(asset) || !onVideoTrack(document, clip)) return false;
+  return clip.reframe !== undefined || clipNeedsReframe(document, clip);
 }
 
 export function clipsNeedingReframe(document: ProjectDocument): readonly Clip[] {

@@ -14,7 +14,7 @@ export const CATEGORY_LABELS: readonly { readonly category: SectionCategory; rea
   { category: 'plugin', label: '外掛' },
 ];
 
-export type StackSectionId = 'transform' | 'motion' | 'follow' | 'track-matte' | 'embedded-audio';
+export type StackSectionId = 'transform' | 'motion' | 'reframe' | 'follow' | 'track-matte' | 'embedded-audio';
 
 export interface StackSection {
   readonly id: StackSectionId;
@@ -25,12 +25,22 @@ export interface StackSection {
   readonly active: boolean;
 }
 
-/** The clip's sections in stack order. */
-export function stackSections(clip: Clip, asset: Asset | undefined): readonly StackSection[] {
+/** The clip's sections in stack order; `reframe` says whether framing is offered for this clip. */
+export function stackSections(clip: Clip, asset: Asset | undefined, offers: { readonly reframe?: boolean } = {}): readonly StackSection[] {
   const sections: StackSection[] = [
     { id: 'transform', title: '變形', category: 'basic', description: '', alwaysShown: true, active: true },
     { id: 'motion', title: '動作', category: 'basic', description: '關鍵點動畫、慢慢推近', alwaysShown: false, active: (clip.motion ?? []).length > 0 },
   ];
+  if (offers.reframe === true) {
+    sections.push({
+      id: 'reframe',
+      title: '構圖',
+      category: 'adjust',
+      description: '影片比例跟畫面不同時，重新構圖（模糊背景、跟拍主角…）',
+      alwaysShown: false,
+      active: clip.reframe !== undefined,
+    });
+  }
   if (isStickerAsset(asset)) {
     sections.push({
       id: 'follow',

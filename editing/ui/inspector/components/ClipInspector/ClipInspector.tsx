@@ -20,15 +20,20 @@ import { BatchAdjustPanel } from './BatchAdjustPanel.tsx';
 import { AudioSection } from './AudioSection.tsx';
 import { applyAudioSettingsToClips, isAudioClip } from '../../model/clipAudio.ts';
 import { StickerFollowSection } from './StickerFollowSection.tsx';
+import { ReframeSection } from './ReframeSection.tsx';
+import { clipOffersReframe } from '../../../reframe/reframeRun.ts';
+import type { ReframeControls } from '../../../reframe/ReframeHost.tsx';
 import { TrackMattePanel } from '../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
   /** Sections other panels add below the clip's own (a title's tracking and fill, mattes of clips outside the stack). */
   readonly children?: ReactNode;
+  /** The framing operations; without them no framing section is offered. */
+  readonly reframeControls?: ReframeControls;
 }
 
-export function ClipInspector({ session, children }: ClipInspectorProps) {
+export function ClipInspector({ session, children, reframeControls }: ClipInspectorProps) {
   const document = useSessionValue(session, (current) => current.state.document);
   const selectedId = useSessionValue(session, (current) => current.state.selectedClipId);
   const selectedIds = useSessionValue(session, (current) => current.state.selectedClipIds);
@@ -72,6 +77,8 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
   const selectedClips = playheadTarget || selectedIds.length === 0 ? [clip] : selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id));
   const audioClips = selectedClips.filter((candidate) => isAudioClip(document, candidate));
   const primaryIsAudio = isAudioClip(document, clip);
+  const reframeOffered = reframeControls !== undefined && selectionCount === 1 && clipOffersReframe(document, clip);
+  const reframeSection = reframeControls && reframeOffered ? <ReframeSection clip={clip} controls={reframeControls} /> : null;
   // One patch of sound settings over the selected sound clips, as one undo step.
   const updateAudio = (clipIds: readonly string[], patch: { readonly [key: string]: unknown }) => {
     const clips = applyAudioSettingsToClips(session.state.document.clips, clipIds, patch);
@@ -160,9 +167,11 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
         <InspectorSectionStack
           clip={clip}
           asset={asset}
+          reframeOffered={reframeOffered}
           sections={{
             transform: transformSection,
             motion: <MotionSection clip={clip} frame={frame} length={length} formatTime={formatTime} onUpdateClip={(next) => commit(() => next)} />,
+            reframe: reframeSection,
             follow: (
               <StickerFollowSection
                 project={document}
@@ -180,6 +189,7 @@ export function ClipInspector({ session, children }: ClipInspectorProps) {
         />
       ) : null}
       {selectionCount > 1 && !primaryIsAudio && audioClips.length > 0 ? audioSection(audioClips[0], audioClips) : null}
+      {!stackClip ? reframeSection : null}
       {!stackClip && primaryIsAudio && typeof clip.text !== 'string' ? audioSection(clip, selectionCount > 1 ? audioClips : [clip]) : null}
       {children}
       <details className="inspector-section basic-section" open>

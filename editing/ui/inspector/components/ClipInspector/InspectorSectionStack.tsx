@@ -12,9 +12,11 @@ export interface InspectorSectionStackProps {
   readonly asset: Asset | undefined;
   /** The content of each section the stack can show. */
   readonly sections: { readonly [K in StackSectionId]: ReactNode };
+  /** Whether the framing section is offered for this clip. */
+  readonly reframeOffered?: boolean;
 }
 
-export function InspectorSectionStack({ clip, asset, sections }: InspectorSectionStackProps) {
+export function InspectorSectionStack({ clip, asset, sections, reframeOffered = false }: InspectorSectionStackProps) {
   const kind = pinKindOf(asset);
   const [pins, setPins] = useState(() => ({ kind, ids: readPinnedSections(pageStorage(), kind) }));
   const [revealed, setRevealed] = useState<{ readonly clipId: string; readonly ids: ReadonlySet<string> }>({ clipId: clip.id, ids: new Set() });
@@ -25,7 +27,7 @@ export function InspectorSectionStack({ clip, asset, sections }: InspectorSectio
     if (pins.kind !== kind) setPins({ kind, ids: readPinnedSections(pageStorage(), kind) });
   }, [kind, pins.kind]);
 
-  const entries = stackSections(clip, asset);
+  const entries = stackSections(clip, asset, { reframe: reframeOffered });
   const revealedIds = revealed.clipId === clip.id ? revealed.ids : new Set<string>();
   const activeIds = entries.filter((entry) => entry.active).map((entry) => entry.id);
   // A section that was in use while this clip stayed primary stays in sight until the selection moves.
