@@ -165,6 +165,18 @@ it('reframes a street clip for a vertical canvas from the palette, undoes it and
     ),
   ).toBeGreaterThan(1);
   writeFileSync(join(SCREENSHOT_DIR, 'reframe-picked.png'), await editor.screenshot());
+
+  // The inspector's 構圖 section shows the follow; its clear button takes the framing off the clip.
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`);
+  if (tab) await clickShown(app, editor, move, '.docked-tab[data-panel-id="inspector-panel"]');
+  expect(await waitInPage<string>(editor, `return document.querySelector('.reframe-section summary')?.textContent ?? null;`)).toBe('構圖 自動跟拍');
+  expect(await inPage<string | null>(editor, `return document.querySelector('.reframe-section select')?.value ?? null;`)).toBe('point');
+  await clickShown(app, editor, move, '.reframe-section > button', '取消構圖（回到完整畫面）');
+  expect(await waitInPage<string>(editor, `const t = document.querySelector('.app-status-line')?.textContent ?? ''; return t.startsWith('已取消構圖') ? t : null;`)).toBe(
+    '已取消構圖，回到完整畫面置中。',
+  );
+  expect(await waitInPage<string>(editor, `return document.querySelector('.reframe-section summary')?.textContent ?? null;`)).toBe('構圖 比例跟畫面不同');
+  writeFileSync(join(SCREENSHOT_DIR, 'reframe-inspector-cleared.png'), await editor.screenshot());
 });
 
 // Two scenes joined by FFmpeg: the timeline menu's 標記換鏡頭, run from the palette, finds the hard
