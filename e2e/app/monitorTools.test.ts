@@ -215,3 +215,49 @@ it('checks the selected caption’s readability from 檢視 › 字幕可讀性�
   expect(badge!.title).toMatch(/^時間軸色彩標準：PQ \(HDR10\) HDR · \d+×\d+（點擊修改）$/);
   await screenshot(editor, 'color-standard-pq.png');
 });
+
+it('changes the project format from the header: a preset applies and closes, an odd manual size is refused, an even one applies', async () => {
+  const editor = await app.launch([writeProject(app.box.home)]);
+  await waitInPage(editor, `return document.querySelectorAll('[data-clip-id]').length > 0;`, [], 30_000);
+  const move = await realPointer(app, editor);
+  const trigger = `return document.querySelector('.project-format-trigger')?.textContent ?? null;`;
+  const dialogOpen = `return document.querySelector('.project-format-dialog') !== null;`;
+  const closedWith = `return document.querySelector('.project-format-dialog') === null && document.querySelector('.project-format-trigger')?.textContent === args[0];`;
+  const focusOnTrigger = `return document.activeElement?.classList.contains('project-format-trigger') === true;`;
+  await clickShown(app, editor, move, '.project-format-trigger');
+  // The first preset takes the focus.
+  expect(await waitInPage(editor, `return document.activeElement?.getAttribute('aria-label') ?? null;`)).toBe('YouTube 4K，3840×2160');
+  await clickShown(app, editor, move, '.project-format-preset', '抖音／TikTok／Shorts／Reels');
+  expect(await waitInPage(editor, closedWith, ['專案格式：抖音／TikTok／Shorts／Reels · 1080×1920'])).toBe(true);
+  expect(await waitInPage(editor, focusOnTrigger)).toBe(true);
+
+  // Escape closes without a change and gives the focus back.
+  await clickShown(app, editor, move, '.project-format-trigger');
+  await waitInPage(editor, dialogOpen);
+  app.xdotool('key', 'Escape');
+  expect(await waitInPage(editor, `return document.querySelector('.project-format-dialog') === null;`)).toBe(true);
+  expect(await waitInPage(editor, focusOnTrigger)).toBe(true);
+
+  const typeInto = async (label: string, text: string) => {
+    await clickShown(app, editor, move, `.project-format-manual input[aria-label="${label}"]`);
+    app.xdotool('key', 'ctrl+a');
+    app.xdotool('type', '--delay', '20', text);
+    await waitInPage(editor, `return document.querySelector(args[0]).value === args[1];`, [`.project-format-manual input[aria-label="${label}"]`, text]);
+  };
+  await clickShown(app, editor, move, '.project-format-trigger');
+  await waitInPage(editor, dialogOpen);
+  await typeInto('手動格式寬度', '1081');
+  expect(await inPage(editor, `return document.querySelector('.project-format-ratio').textContent;`)).toBe('—');
+  await clickShown(app, editor, move, '.project-format-apply');
+  expect(await waitInPage(editor, `return document.querySelector('.project-format-problem[role="alert"]')?.textContent ?? null;`)).toBe(
+    '寬度與高度必須使用偶數，才能穩定編碼影片。',
+  );
+  await screenshot(editor, 'project-format-odd-size.png');
+  expect(await inPage(editor, trigger)).toBe('專案格式：抖音／TikTok／Shorts／Reels · 1080×1920');
+
+  await typeInto('手動格式寬度', '1000');
+  await typeInto('手動格式高度', '600');
+  expect(await inPage(editor, `return document.querySelector('.project-format-ratio').textContent;`)).toBe('5:3');
+  await clickShown(app, editor, move, '.project-format-apply');
+  expect(await waitInPage(editor, closedWith, ['專案格式：自訂格式 · 1000×600'])).toBe(true);
+});

@@ -13,6 +13,8 @@ import type { NativePlanOptions, NativePlanWriter } from '../nativePreview/useNa
 import { pageAssetUrl } from '../media/PageMediaStage';
 import { ColorStandardPicker } from './components/ColorStandardPicker/ColorStandardPicker';
 import { storedColorStandard } from './model/colorStandardPicker';
+import { ProjectFormatPicker } from './components/ProjectFormatPicker/ProjectFormatPicker';
+import { projectFormatOf } from './model/projectFormatPicker';
 import { planCardFiles, TitleCardsContext } from '../media/titleCardHandOver';
 import { PreviewOverlays, useEffectRegionTarget, type PreviewOverlaysProps } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
@@ -184,6 +186,12 @@ export function SessionPreviewMonitor({
         program ? (
           <>
             {headerTools}
+            <ProjectFormatPicker
+              value={projectFormatOf(document.styleGuide)}
+              onChange={(format) =>
+                runAction('set_project_format', { aspectRatio: format.aspectRatio, width: format.canvasSize.width, height: format.canvasSize.height })
+              }
+            />
             <ColorStandardPicker standard={storedColorStandard(document.colorStandard)} onChange={(standard) => runAction('set_color_standard', { standard })} />
           </>
         ) : undefined

@@ -5,9 +5,10 @@ import { numberArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import { textArg } from '../../../pages/ground/actions/args.ts';
-import { jumpTo, markSource, setColorStandard, setPreviewQuality, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
+import { jumpTo, markSource, setColorStandard, setPreviewQuality, setProjectFormat, sourceAsset, stepBy, toggleSourcePlacement } from './monitorSession.ts';
 import { guidesHidden, objectAdjustmentOn, setGuidesHidden, setObjectAdjustment } from './guidesHidden.ts';
 import { PREVIEW_MAXIMIZE_CHORD, previewMaximizeStore } from './previewMaximize.ts';
+import { formatLabel } from '../../../project/ui/model/canvas.ts';
 import { readabilityPanel } from '../readability/ReadabilityPanel.tsx';
 
 const editorAction = serviceAction('editor');
@@ -35,4 +36,14 @@ export const monitorActions: readonly ActionRecord[] = [
   },
   { id: 'caption_readability', label: '字幕可讀性檢查', perform: () => readabilityPanel.toggle() },
   editorAction({ id: 'set_color_standard', label: '時間軸色彩標準', run: (e, args) => void setColorStandard(e, args.standard) }),
+  {
+    id: 'set_project_format',
+    label: '專案格式',
+    enabled: (context) => context.editor !== undefined,
+    perform: (context, args) => {
+      if (!context.editor) return;
+      const format = setProjectFormat(context.editor, args);
+      if (format) context.ui?.offerReframeAfterFormatChange?.(context.editor.state.document, formatLabel(format.aspectRatio, format.canvasSize));
+    },
+  },
 ];

@@ -6,6 +6,9 @@ import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts'
 import type { SourceClipDrag } from '../../../editing/ui/sourceMonitor/sourceOperations.ts';
 import { clampSourceFrame, sourceAssetLength } from './model/sourceRange.ts';
 import { storedColorStandard } from './model/colorStandardPicker.ts';
+import { manualFormat, type ProjectFormat } from './model/projectFormatPicker.ts';
+import { ASPECT_RATIOS, type AspectRatio } from '../../../project/ui/model/canvas.ts';
+import { changeProjectFormat } from '../../../project/ui/actions/documentActions.ts';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices.ts';
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { sequenceEndFrame } from '../../../project/ui/model/clipTiming.ts';
@@ -118,6 +121,28 @@ export function setColorStandard(session: EditorSession, standard: unknown): boo
   if (!stored || !(stored.width > 0 && stored.height > 0)) return false;
   session.timeline.context.replaceDocument({ ...session.state.document, colorStandard: stored });
   return true;
+}
+
+/** Changes the canvas to a checked format as one undo step; the status line names the new format. */
+export function setProjectFormat(
+  session: EditorSession,
+  args: { readonly width?: unknown; readonly height?: unknown; readonly aspectRatio?: unknown },
+): ProjectFormat | undefined {
+  const width = typeof args.width === 'number' ? args.width : Number.NaN;
+  const height = typeof args.height === 'number' ? args.height : Number.NaN;
+  const result = manualFormat(width, height);
+  const context = session.timeline.context;
+  if ('problem' in result) {
+    context.report('error', result.problem);
+    return undefined;
+  }
+  context.history.pushTimelineSnapshot(context.history.makeTimelineSnapshot(), { trim: true });
+  // A preset names its ratio; a typed size takes the listed ratio it reads as.
+  const named = (ASPECT_RATIOS as readonly unknown[]).includes(args.aspectRatio) ? (args.aspectRatio as AspectRatio) : result.format.aspectRatio;
+  const edit = changeProjectFormat(session.state.document, { ...result.format, aspectRatio: named });
+  context.replaceDocument(edit.document);
+  if (edit.message) context.report('success', edit.message);
+  return { ...result.format, aspectRatio: named };
 }
 
 export function setPreviewQuality(session: EditorSession, quality: unknown): boolean {
