@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isBlankFrame, MEDIA_WAIT_MS, PLUGIN_STEP_TIMEOUT_MS, SAMPLING_CANCELLED, SAMPLING_TIMED_OUT, waitForMediaEvent } from './pluginSampling.ts';
+import { isBlankFrame, MEDIA_WAIT_MS, pluginSkipReason, PLUGIN_STEP_TIMEOUT_MS, SAMPLING_CANCELLED, SAMPLING_TIMED_OUT, waitForMediaEvent } from './pluginSampling.ts';
 
 describe('waiting for a media element', () => {
   beforeEach(() => vi.useFakeTimers());
@@ -68,4 +68,18 @@ describe('blank frames', () => {
     ['opaque', new Uint8Array(16 * 16 * 4).fill(255), false],
     ['empty', new Uint8Array(0), true],
   ])('%s', (_name, bytes, blank) => expect(isBlankFrame(bytes)).toBe(blank));
+});
+
+describe('overlay pass skips', () => {
+  const ready = { hasSource: true, busy: false, beforeRetry: false, seeking: false, hasFrame: true };
+  it.each([
+    [{}, undefined],
+    [{ busy: true, hasSource: false }, 'busy'],
+    [{ hasSource: false, hasFrame: false }, 'no source'],
+    [{ beforeRetry: true }, 'retry wait'],
+    [{ seeking: true }, 'seeking'],
+    [{ hasFrame: false }, 'no frame'],
+  ])('%o gives %s', (change, reason) => {
+    expect(pluginSkipReason({ ...ready, ...change })).toBe(reason);
+  });
 });

@@ -65,3 +65,21 @@ export function isBlankFrame(bytes: Uint8Array | Uint8ClampedArray): boolean {
 export const failedTemporalSources = new Set<string>();
 
 export const isCancelled = (error: unknown): boolean => error instanceof SamplingCancelled;
+
+export interface OverlayPassState {
+  readonly hasSource: boolean;
+  readonly busy: boolean;
+  readonly beforeRetry: boolean;
+  readonly seeking: boolean;
+  readonly hasFrame: boolean;
+}
+
+/** Why the overlay skips this pass, or undefined when it may process a frame. */
+export function pluginSkipReason(pass: OverlayPassState): string | undefined {
+  if (pass.busy) return 'busy';
+  if (!pass.hasSource) return 'no source';
+  if (pass.beforeRetry) return 'retry wait';
+  if (pass.seeking) return 'seeking';
+  if (!pass.hasFrame) return 'no frame';
+  return undefined;
+}

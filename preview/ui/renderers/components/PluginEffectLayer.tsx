@@ -22,6 +22,7 @@ import {
   failedTemporalSources,
   isBlankFrame,
   isCancelled,
+  pluginSkipReason,
   PLUGIN_STEP_TIMEOUT_MS,
   SHOWING_SOURCE,
   waitForMediaEvent,
@@ -124,6 +125,7 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
     let drawnKey = '';
     let running = false;
     let retryAt = 0;
+    let skipNoted: string | undefined;
     let wanted = '';
     let source: FrameSourceElement | undefined;
     let renderer: TemporalRenderer | undefined;
@@ -222,9 +224,20 @@ export function PluginEffectLayer(props: PluginEffectLayerProps) {
         source = found;
         drawnKey = '';
       }
-      if (!found || running || performance.now() < retryAt) return;
-      const size = readySize(found);
-      if (!size) return;
+      const size = found ? readySize(found) : undefined;
+      const skip = pluginSkipReason({
+        hasSource: found !== undefined,
+        busy: running,
+        beforeRetry: performance.now() < retryAt,
+        seeking: found instanceof HTMLVideoElement && found.seeking,
+        hasFrame: size !== undefined,
+      });
+      // The armed trace notes each change of reason, not every skipped animation frame.
+      if (skip !== skipNoted && isTraceArmed()) {
+        skipNoted = skip;
+        if (skip) traceEvent('pluginSkip', skip);
+      }
+      if (skip || !found || !size) return;
       const { width, height } = frameSize(size, latest.current.maximumDimension);
       const index = range.indexAt(sourceTime(found));
       const key = `${index}|${width}|${height}`;
