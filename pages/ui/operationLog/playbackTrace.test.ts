@@ -7,6 +7,7 @@ import {
   mediaElementsSnapshot,
   onTraceArmed,
   playbackTraceReport,
+  sampleWhileArmed,
   traceEvent,
   traceSample,
   traceSlowStep,
@@ -75,6 +76,36 @@ describe('the playback trace', () => {
       { ms: 50, name: 'pluginSkip', detail: 'seeking' },
       { ms: 60, name: 'matteDraw', detail: '31 ms' },
     ]);
+  });
+});
+
+describe('sampling while armed', () => {
+  it('samples each frame while armed, stops when the trace runs out and starts again on the next arming', () => {
+    now += 60_000; // past any trace armed before
+    const queued: (() => void)[] = [];
+    const runFrame = () => queued.shift()?.();
+    let frame = 0;
+    const stop = sampleWhileArmed(
+      () => ({ frame: (frame += 1) }),
+      (step) => queued.push(step),
+      () => queued.splice(0),
+    );
+    expect(queued).toHaveLength(0);
+    armPlaybackTrace(500);
+    runFrame();
+    runFrame();
+    expect(playbackTraceReport().samples.map((sample) => sample.frame)).toEqual([1, 2]);
+    now += 500;
+    runFrame();
+    expect(queued).toHaveLength(0);
+    expect(playbackTraceReport().samples).toHaveLength(2);
+    armPlaybackTrace(500);
+    runFrame();
+    expect(playbackTraceReport().samples.map((sample) => sample.frame)).toEqual([3]);
+    stop();
+    expect(queued).toHaveLength(0);
+    armPlaybackTrace(500);
+    expect(queued).toHaveLength(0);
   });
 });
 

@@ -163,3 +163,32 @@ export function mediaElementsSnapshot(root: ParentNode, mainVideo?: HTMLVideoEle
     return element instanceof HTMLVideoElement ? { ...base, v: visible(element) } : base;
   });
 }
+
+/**
+ * While the trace is armed, takes one sample per animation frame from `read` (the media elements and
+ * the picture's luminance); stops by itself when the trace runs out and starts again on the next arming.
+ * Answers the stop.
+ */
+export function sampleWhileArmed(
+  read: () => Readonly<Record<string, unknown>>,
+  schedule: (step: () => void) => number = requestAnimationFrame,
+  cancel: (id: number) => void = cancelAnimationFrame,
+): () => void {
+  let pending: number | undefined;
+  const step = () => {
+    pending = undefined;
+    if (!isTraceArmed()) return;
+    traceSample(read());
+    pending = schedule(step);
+  };
+  const start = () => {
+    if (pending === undefined) pending = schedule(step);
+  };
+  const unsubscribe = onTraceArmed(start);
+  if (isTraceArmed()) start();
+  return () => {
+    unsubscribe();
+    if (pending !== undefined) cancel(pending);
+    pending = undefined;
+  };
+}

@@ -38,7 +38,7 @@ import {
 import { NativePictureContext } from './nativePicture';
 import { maximizeTitle, usePreviewMaximize } from './previewMaximize';
 import { useMonitorHeightPublisher } from './monitorHeight';
-import { traceEvent } from '../../../pages/ui/operationLog/playbackTrace';
+import { mediaElementsSnapshot, sampleWhileArmed, traceEvent, videoLuminanceProbe } from '../../../pages/ui/operationLog/playbackTrace';
 import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
 import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
@@ -204,6 +204,17 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   // The panels beside the monitor in the editor grid take its height.
   useMonitorHeightPublisher(monitorRef);
   const viewerRef = useRef<HTMLDivElement>(null);
+  // While a playback trace is armed, every animation frame samples the monitor's media elements and
+  // the brightness of the page picture (the active video).
+  useEffect(
+    () =>
+      sampleWhileArmed(() => {
+        const root = monitorRef.current;
+        const main = root?.querySelector<HTMLVideoElement>('video.timeline-video-active') ?? null;
+        return { media: root ? mediaElementsSnapshot(root, main) : [], lum: videoLuminanceProbe(main) };
+      }),
+    [],
+  );
   const canvasRef = useRef<HTMLDivElement>(null);
   const { maximized, toggleMaximize } = usePreviewMaximize();
   const [fullscreen, setFullscreen] = useState<'none' | 'window' | 'element'>('none');
