@@ -7,6 +7,7 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type ActionContext } from '../../../editing/ui/actions';
 import { actionKeyName } from '../../../editing/ui/actions/actionKeys';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
+import { ACTIVE_SEQUENCE_DOCK_TOOLTIP, SequenceDockTabs, SequenceDockTitle } from '../../../editing/ui/sequences/components/SequenceTabs/SequenceDockTabs';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { prepareEditorDocument, type EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useEditorSession, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
@@ -399,6 +400,13 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
                 onReset={workspace.resetWorkspace}
                 titleBarOverlay={workspace.titleBarOverlay}
                 projectLabel={projectLabel}
+                tabExtras={{
+                  'timeline-panel': {
+                    label: <SequenceDockTitle session={session} />,
+                    title: ACTIVE_SEQUENCE_DOCK_TOOLTIP,
+                    content: <SequenceDockTabs session={session} />,
+                  },
+                }}
               />
             </div>
           ) : (

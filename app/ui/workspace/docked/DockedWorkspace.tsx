@@ -32,7 +32,8 @@ import {
 import { useTabDrag, type TabDragState } from './useTabDrag';
 
 export interface DockTabExtra {
-  readonly label?: string;
+  readonly label?: ReactNode;
+  readonly title?: string;
   readonly content?: ReactNode;
 }
 
@@ -287,7 +288,7 @@ function StackView({ stack, context }: { stack: DockStack; context: DockContext 
                 aria-selected={active}
                 tabIndex={0}
                 data-panel-id={panel}
-                title={`${title}（點擊切換，拖曳到其他區塊可停靠）`}
+                title={extra?.title ?? `${title}（點擊切換，拖曳到其他區塊可停靠）`}
                 onPointerDown={(event) => context.onTabPointerDown(panel, event)}
                 onKeyDown={(event) => onTabKeyDown(panel, event)}
               >
