@@ -35,6 +35,9 @@
 #ifndef KORVEL_OVERLAYFORGE_PATH
 #define KORVEL_OVERLAYFORGE_PATH ""
 #endif
+#ifndef KORVEL_PERSON_MATTE_PATH
+#define KORVEL_PERSON_MATTE_PATH ""
+#endif
 
 namespace korvel::project {
 namespace fs = std::filesystem;
@@ -219,6 +222,7 @@ RenderServiceOptions default_render_service_options() {
   }
   options.native_render = KORVEL_NATIVE_RENDER_PATH;
   options.overlayforge = KORVEL_OVERLAYFORGE_PATH;
+  options.person_matte = KORVEL_PERSON_MATTE_PATH;
   return options;
 }
 
@@ -309,6 +313,7 @@ std::expected<std::optional<platform::ChildProcess>, std::string> ensure_render_
   }
   spec.env["KORVEL_PLUGIN_DIRS"] = plugin_dirs;
   if (!options.overlayforge.empty()) spec.env["KORVEL_OVERLAYFORGE"] = options.overlayforge.string();
+  if (!options.person_matte.empty()) spec.env["KORVEL_PERSON_MATTE"] = options.person_matte.string();
   auto child = platform::ChildProcess::spawn(spec, {.stdout_file = log, .stderr_file = log});
   if (!child) return std::unexpected(fmt::format("failed to start render service: {}", child.error()));
   log_render_bootstrap(fmt::format("started render service pid={}", child->pid()));

@@ -43,6 +43,7 @@ struct RenderServiceOptions {
   std::optional<std::filesystem::path> transitions_user;  // KORVEL_TRANSITIONS_USER ("" when none)
   std::filesystem::path native_render;                    // KORVEL_NATIVE_RENDER, passed when set
   std::filesystem::path overlayforge;                     // KORVEL_OVERLAYFORGE, passed when set
+  std::filesystem::path person_matte;                     // KORVEL_PERSON_MATTE, passed when set
 };
 
 // The program's resource folder: the folder holding "runtime" (the service stand-ins) and the

@@ -129,7 +129,8 @@ TEST_F(RenderServiceTest, RefusesALogNameThatIsALink) {
 TEST_F(RenderServiceTest, StartsTheScriptWithItsEnvironmentAndStopsItAtExit) {
   write_script(R"(import { writeFileSync } from 'node:fs';
 const keys = ['KORVEL_RUNTIME_ROOT', 'KORVEL_PROJECT_ROOT', 'KORVEL_PARENT_PID', 'KORVEL_TRANSITIONS_BUILTIN',
-  'KORVEL_EFFECTS_BUILTIN', 'KORVEL_TRANSITIONS_USER', 'KORVEL_NATIVE_RENDER', 'KORVEL_OVERLAYFORGE'];
+  'KORVEL_EFFECTS_BUILTIN', 'KORVEL_TRANSITIONS_USER', 'KORVEL_NATIVE_RENDER', 'KORVEL_OVERLAYFORGE',
+  'KORVEL_PERSON_MATTE'];
 const env = Object.fromEntries(keys.map((k) => [k, process.env[k] ?? null]));
 env.cwd = process.cwd();
 writeFileSync(process.env.KORVEL_PROJECT_ROOT + '/env.json', JSON.stringify(env));
@@ -140,6 +141,7 @@ setInterval(() => {}, 1000);
   options_.transitions_user.reset();
   options_.native_render = base_ / "bin" / "korvel-native-render";
   options_.overlayforge = base_ / "bin" / "overlayforge";
+  options_.person_matte = base_ / "bin" / "korvel-person-matte";
   auto result = ensure_render_service(options_);
   ASSERT_TRUE(result.has_value()) << result.error();
   ASSERT_TRUE(result->has_value());
@@ -163,6 +165,7 @@ setInterval(() => {}, 1000);
   EXPECT_EQ(env["KORVEL_TRANSITIONS_USER"], "");
   EXPECT_EQ(env["KORVEL_NATIVE_RENDER"], options_.native_render.string());
   EXPECT_EQ(env["KORVEL_OVERLAYFORGE"], options_.overlayforge.string());
+  EXPECT_EQ(env["KORVEL_PERSON_MATTE"], options_.person_matte.string());
   EXPECT_EQ(fs::canonical(env["cwd"].get<std::string>()), fs::canonical(fs::temp_directory_path()));
   const std::string output = read_file(server_log);
   EXPECT_NE(output.find("service output"), std::string::npos);
@@ -396,6 +399,8 @@ TEST(RenderServiceOptionsTest, NameTheRenderProgramsOfThisBuild) {
   EXPECT_EQ(options.native_render.filename(), "korvel-native-render");
   EXPECT_TRUE(options.overlayforge.is_absolute()) << options.overlayforge;
   EXPECT_EQ(options.overlayforge.filename(), "overlayforge");
+  EXPECT_TRUE(options.person_matte.is_absolute()) << options.person_matte;
+  EXPECT_EQ(options.person_matte.filename(), "korvel-person-matte");
 }
 
 }  // namespace
