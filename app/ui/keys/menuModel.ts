@@ -123,6 +123,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('link_clips', 'Link Clips', '連結片段', 'Cmd+L', { when: 'twoSelected' }),
           item('unlink_clips', 'Unlink Clips', '解除連結', 'Shift+Cmd+L', { when: 'selection' }),
           item('detach_clip_audio', 'Move Audio to Audio Track', '把聲音拆到聲音軌', undefined, { when: 'selection' }),
+          item('text_to_speech', 'Dub Text with Speech', '文字轉語音配音', undefined, { when: 'selection' }),
         ],
       ],
     },
