@@ -6,13 +6,20 @@ import { grabScreenArea } from './screenGrab';
 import { blocksWhen, clickShown, realPointer, shownCentre, writeHarbourProject } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
-// Sequences as a new user meets them: "＋" adds 序列 2, a double-click renames it, each tab shows its
-// own clips; two clips packed into a nested clip get their picture from a background render; with a
-// multicam group on V1/V2, pressing 2 while playing cuts to V2 and one Ctrl+Z takes the cut back.
+// Sequences as a new user meets them in the docked layout, where the timeline's dock tab carries the
+// active sequence and the others follow as extra dock tabs: "＋" adds 序列 2, a double-click renames
+// it, each tab shows its own clips; two clips packed into a nested clip get their picture from a
+// background render; with a multicam group on V1/V2, pressing 2 while playing cuts to V2 and one
+// Ctrl+Z takes the cut back.
 
 const app = editorTest('korvel-app-sequences-');
 
-const TABS = `return [...document.querySelectorAll('.sequence-tabs [role="tab"]')].map((t) => (t.getAttribute('aria-selected') === 'true' ? '*' : '') + t.textContent);`;
+// The dock's sequence tabs in their order: the timeline's own tab (the active sequence, marked "*"),
+// then the other sequences. The tab row inside the timeline panel is not drawn in this layout.
+const TABS = `const title = document.querySelector('.sequence-dock-title');
+  const active = title ? [...title.childNodes].filter((node) => node.nodeType === 3).map((node) => node.textContent).join('') : '';
+  const others = [...document.querySelectorAll('.sequence-dock-tabs .sequence-tab')].map((t) => t.textContent);
+  return [...(active ? ['*' + active] : []), ...others, ...(document.querySelector('.sequence-tabs') ? ['in-panel row'] : [])];`;
 const HINT = `return document.querySelector('.timeline-hint-status')?.textContent ?? '';`;
 
 it('adds, renames and switches sequences, nests two clips with a rendered picture, and cuts a multicam angle', { timeout: 300_000 }, async () => {
@@ -35,23 +42,24 @@ it('adds, renames and switches sequences, nests two clips with a rendered pictur
   expect(await inPage(editor, TABS)).toEqual(['*序列 1']);
 
   // "＋" adds an empty 序列 2 and shows it.
-  await clickShown(app, editor, move, '.sequence-tab-add');
-  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.length === 2 ? t : null;`)).toEqual(['序列 1', '*序列 2']);
+  await clickShown(app, editor, move, '.sequence-dock-tabs .sequence-tab-add');
+  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.length === 2 ? t : null;`)).toEqual(['*序列 2', '序列 1']);
   await blocksWhen(editor, 'list.length === 0');
 
   // A double-click renames it in place; Enter keeps the new name.
-  const tab = await shownCentre(editor, '.sequence-tabs [role="tab"]', '序列 2');
+  const tab = await shownCentre(editor, '.sequence-dock-title', '序列 2');
   move(tab.x, tab.y);
   app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
   await waitInPage(editor, `return document.activeElement?.getAttribute('aria-label') === '序列名稱';`);
   app.xdotool('key', 'ctrl+a');
   app.xdotool('type', 'Interview');
   app.xdotool('key', 'Return');
-  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.includes('*Interview') ? t : null;`)).toEqual(['序列 1', '*Interview']);
+  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.includes('*Interview') ? t : null;`)).toEqual(['*Interview', '序列 1']);
   writeFileSync(join(SCREENSHOT_DIR, 'sequence-tabs.png'), await editor.screenshot());
 
   // Switching shows each sequence's own clips.
-  await clickShown(app, editor, move, '.sequence-tabs [role="tab"]', '序列 1');
+  await clickShown(app, editor, move, '.sequence-dock-tabs .sequence-tab', '序列 1');
+  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.includes('*序列 1') ? t : null;`)).toEqual(['*序列 1', 'Interview']);
   expect((await blocksWhen(editor, 'list.length === 3'))?.map((block) => block.id).sort()).toEqual(['clip_a', 'clip_b', 'clip_c']);
 
   // Both clips chosen, the clip menu packs them into one nested clip, rendered in the background.
@@ -78,9 +86,9 @@ it('adds, renames and switches sequences, nests two clips with a rendered pictur
   move(nestAt.x, nestAt.y);
   app.xdotool('click', '3');
   await clickShown(app, editor, move, '.timeline-context-menu button', '打開巢狀片段');
-  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.includes('*巢狀 1') ? t : null;`)).toEqual(['序列 1', 'Interview', '*巢狀 1']);
+  expect(await waitInPage(editor, `const t = (() => { ${TABS} })(); return t.includes('*巢狀 1') ? t : null;`)).toEqual(['*巢狀 1', '序列 1', 'Interview']);
   expect((await blocksWhen(editor, 'list.length === 2'))?.map((block) => block.id).sort()).toEqual(['clip_a', 'clip_b']);
-  await clickShown(app, editor, move, '.sequence-tabs [role="tab"]', '序列 1');
+  await clickShown(app, editor, move, '.sequence-dock-tabs .sequence-tab', '序列 1');
   await blocksWhen(editor, "list.some((b) => b.id.startsWith('clip_nest_'))");
 
   // The nested clip on V1 and the camera on V2 become a multicam group.

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import type { Asset } from '../../../project/ui/model/assets';
 import { createNewProject, type ProjectDocument } from '../../../project/ui/model/document';
+import { newTrack } from '../../../project/ui/model/tracks';
+import { nestClips } from '../../../editing/ui/sequences/model/nesting';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useDocument } from '../../../project/ui/state/useDocument';
 import { updateWindowPreferences } from '../settings/windowPreferences';
@@ -300,6 +302,29 @@ describe('editor root', () => {
     await vi.waitFor(() => expect(status()).toBe('已插入 2 秒靜止畫格，後面的內容往後推；可拖曳邊緣調整長度。'));
     expect(shell.calls.find((call) => call.command === 'extract_freeze_frame')?.args).toMatchObject({ sourcePath: '/m/cam.mp4', projectRootPath: '/p', assetId: 'cam' });
     expect(clipIds().some((id) => id.startsWith('clip_freeze_'))).toBe(true);
+    await view.unmount();
+  });
+
+  it('renders nested sequences in the background while the timeline panel is not drawn', async () => {
+    const requests: string[] = [];
+    vi.stubGlobal('__KORVEL_SERVICE_TOKEN__', 'test-token');
+    vi.stubGlobal('fetch', async (url: string) => {
+      requests.push(new URL(String(url)).pathname);
+      return new Response(JSON.stringify({ id: 'job1', status: 'running' }), { status: 200, headers: { 'Content-Type': 'application/json' } });
+    });
+    const base: ProjectDocument = {
+      ...project(),
+      tracks: ['v1', 'a1'].map(newTrack),
+      assets: [{ id: 'cam', type: 'video', name: 'cam', path: '/m/cam.mp4', fps: 30, durationFrames: 900 }],
+      clips: [{ id: 'a', assetId: 'cam', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'a', source: 'user' }],
+      cacheFolderPath: '/p/cache',
+    };
+    const nested = nestClips(base, ['a'], { now: new Date(1_700_000_000_000) });
+    if ('error' in nested) throw new Error(nested.error);
+    const view = await mount(<EditorRoot desktop={false} initialProject={() => nested.project} contents={{ 'timeline-panel': () => <p>no timeline</p> }} />);
+    await settle();
+    expect(view.container.querySelector('[role="tablist"][aria-label="序列（時間軸）"]')).toBeNull();
+    await vi.waitFor(() => expect(requests).toContain('/render/full'), { timeout: 3000, interval: 50 });
     await view.unmount();
   });
 });

@@ -8,6 +8,7 @@ import { ActionDispatcherProvider, createActionDispatcher, type ActionArgs, type
 import { actionKeyName } from '../../../editing/ui/actions/actionKeys';
 import { useMenuActions } from '../../../editing/ui/actions/useMenuActions';
 import { ACTIVE_SEQUENCE_DOCK_TOOLTIP, SequenceDockTabs, SequenceDockTitle } from '../../../editing/ui/sequences/components/SequenceTabs/SequenceDockTabs';
+import { useSequenceJobs } from '../../../editing/ui/sequences/useSequenceJobs';
 import { MarkerDeletionPreview } from '../../../editing/ui/editor/components/MarkerDeletionPreview';
 import { prepareEditorDocument, type EditorSession } from '../../../editing/ui/editor/editorSession';
 import { useEditorSession, useSessionValue } from '../../../editing/ui/editor/useEditorSession';
@@ -174,6 +175,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     (current) => repairSelection(current.state.document.clips, { primaryId: current.state.selectedClipId || null, ids: current.state.selectedClipIds }).ids.length,
   );
   const playheadFrame = useSessionValue(session, (current) => current.state.playheadFrame);
+  // Nested renders and person mattes run in the background while the editor is open, whichever panels show.
+  useSequenceJobs(session);
   // Every operation runs through the one action registry, built here once; the panels reach it through
   // the dispatcher this root provides, with the services of the moment (`actionContextRef`).
   const actionContextRef = useRef<ActionContext>({});

@@ -159,7 +159,7 @@ function PluginWorkspaceContent(context: PanelContext) {
   );
 }
 
-function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAsset, runAction }: PanelContext) {
+function TimelineContent({ editor, workspace, openCommandPalette, finderDrop, selectMediaAsset, runAction }: PanelContext) {
   const revision = useSessionRevision(editor);
   // Narration records over the program: the monitor shows the timeline and an armed source placement
   // is dropped; the saved recording is selected in the media bin.
@@ -177,7 +177,7 @@ function TimelineContent({ editor, openCommandPalette, finderDrop, selectMediaAs
       <SessionTimelinePanel
         session={editor}
         revision={revision}
-        sequenceTabs={<SequenceTabs session={editor} />}
+        sequenceTabs={<SequenceTabs session={editor} docked={workspace.docked} />}
         extra={{
           onOpenCommandPalette: openCommandPalette,
           finderDrop,

@@ -15,12 +15,12 @@ afterEach(async () => {
   mounted = undefined;
 });
 
-async function tabs() {
-  const session = createEditorSession({ ...createNewProject(new Date(0)), tracks: ['v1', 'a1'].map(newTrack) }, { now: () => 1_700_000_000_000 });
+async function tabs(docked = false, multicam?: { trackIds: string[] }) {
+  const session = createEditorSession({ ...createNewProject(new Date(0)), tracks: ['v1', 'v2', 'a1'].map(newTrack), multicam }, { now: () => 1_700_000_000_000 });
   const dispatcher = createActionDispatcher(createActionRegistry(sequenceActions), () => ({ editor: session }));
   mounted = await mount(
     <ActionDispatcherProvider dispatcher={dispatcher}>
-      <SequenceTabs session={session} />
+      <SequenceTabs session={session} docked={docked} />
     </ActionDispatcherProvider>,
   );
   const container = mounted.container;
@@ -58,5 +58,19 @@ describe('the sequence tab row', () => {
     expect(container.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute('title')).toBe('序列 2：0 段 · 長度 0:00（雙擊改名，右鍵更多）');
     await openMenu(1);
     expect(menuItem('刪除這條序列')?.disabled).toBe(false);
+  });
+
+  it('in the docked layout leaves the sequences to the dock tabs and keeps only the multicam bar', async () => {
+    for (const [multicam, shown] of [
+      [undefined, []],
+      [{ trackIds: ['v1', 'v2'] }, ['多機']],
+    ] as const) {
+      const { container } = await tabs(true, multicam && { trackIds: [...multicam.trackIds] });
+      expect(container.querySelector('[role="tablist"]')).toBeNull();
+      expect(container.querySelector('button[aria-label="新增序列"]')).toBeNull();
+      expect([...container.querySelectorAll('[role="group"]')].map((group) => group.getAttribute('aria-label'))).toEqual(shown);
+      await mounted?.unmount();
+      mounted = undefined;
+    }
   });
 });

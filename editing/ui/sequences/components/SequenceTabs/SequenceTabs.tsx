@@ -1,21 +1,28 @@
 // The sequence tab row above the timeline: one tab per sequence (click switches, double-click
 // renames in place, right-click opens rename, duplicate and delete), a "＋" that adds an empty
 // sequence, and the multicam bar while a group is active. Every operation runs through the
-// action registry.
+// action registry. In the docked layout the sequences live in the timeline's dock tabs, so the row
+// keeps only the multicam bar there.
 import type { EditorSession } from '../../../editor/editorSession.ts';
 import { useSessionValue } from '../../../editor/useEditorSession.ts';
 import { sequenceTabTooltip } from '../../model/tabText.ts';
+import { activeMulticam } from '../../model/multicam.ts';
 import { MulticamBar } from './MulticamBar.tsx';
-import { useSequenceJobs } from '../../useSequenceJobs.ts';
 import { useSequenceTabs } from './useSequenceTabs.tsx';
 
-export function SequenceTabs({ session }: { readonly session: EditorSession }) {
+export function SequenceTabs({ session, docked = false }: { readonly session: EditorSession; readonly docked?: boolean }) {
   const { dispatch, summaries, editing, startRename, openMenu, renameField, menuView, areaRef } = useSequenceTabs<HTMLDivElement>(session, false);
-  // The nested renders and person mattes run while the tab row is drawn with the timeline.
-  useSequenceJobs(session);
   const document = useSessionValue(session, (current) => current.state.document);
   const fps = document.fps > 0 ? document.fps : 30;
 
+  if (docked) {
+    if (!activeMulticam(document)) return null;
+    return (
+      <div className="sequence-tab-row">
+        <MulticamBar session={session} />
+      </div>
+    );
+  }
   return (
     <div className="sequence-tab-row" ref={areaRef}>
       <div className="sequence-tabs" role="tablist" aria-label="序列（時間軸）">
