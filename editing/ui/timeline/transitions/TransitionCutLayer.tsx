@@ -2,7 +2,7 @@
 // transition, and a bar for every transition in place. A click on a bar opens its settings menu; its
 // handles change the length (both sides of a cut, one side with Alt); right clicks offer copy, paste,
 // delete and the default transition. Nothing but the bars shows on a locked track.
-import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { omitKeys } from '../../../../project/ui/model/records.ts';
 import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
@@ -89,6 +89,19 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
   const api = useTransitionLayer();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [notice, setNotice] = useState('');
+  // An open right-click menu goes away when the window loses focus or Escape is pressed anywhere.
+  const menuOpen = menu !== null;
+  useEffect(() => {
+    if (!menuOpen) return;
+    const close = () => setMenu(null);
+    const escape = (event: KeyboardEvent) => event.key === 'Escape' && close();
+    window.addEventListener('blur', close);
+    window.addEventListener('keydown', escape, true);
+    return () => {
+      window.removeEventListener('blur', close);
+      window.removeEventListener('keydown', escape, true);
+    };
+  }, [menuOpen]);
   // Where "+" buttons go on this row, worked out again only when the clips change (not on a scroll).
   const layerProject = api?.project;
   const rowPoints = useMemo(() => {

@@ -105,6 +105,24 @@ describe('transition layer and settings menu', () => {
     expect(q('.transition-menu')).not.toBeNull();
   });
 
+  it('a right-click menu on a bar or a "+" closes when the window loses focus or on Escape anywhere', async () => {
+    await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
+    const rightClick = async (element: Element | null) => {
+      expect(element).not.toBeNull();
+      await act(async () => void element!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 40 })));
+    };
+    const menu = () => q('.transition-context-menu');
+    for (const [target, close] of [
+      [() => bar('b'), async () => act(async () => void window.dispatchEvent(new Event('blur')))],
+      [() => q('.transition-plus.is-edge[data-clip-id="a"]'), async () => key('Escape', document.body)],
+    ] as const) {
+      await rightClick(target());
+      expect(menu()).not.toBeNull();
+      await close();
+      expect(menu()).toBeNull();
+    }
+  });
+
   it('10 typed in the seconds field stores 240 frames; Delete there edits the text, outside it removes the transition', async () => {
     const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
     await click(bar('b'));
