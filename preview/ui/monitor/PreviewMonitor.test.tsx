@@ -5,7 +5,7 @@ import { mount, settle } from '../../../app/ui/root/testing/mount';
 import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { normalizeProjectDocument } from '../../../project/ui/model/document';
 import type { PlaybackRequest, TransportAction } from './monitorModel';
-import { PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
+import { monitorTraceSample, PreviewMonitor, type PreviewMonitorProps } from './PreviewMonitor';
 import type { MonitorPlaybackState } from './useMonitorPlayback';
 import { newTrack } from '../../../project/ui/model/tracks';
 import { TextTransitionWrapper, textTransitionUnits } from '../overlays';
@@ -210,5 +210,22 @@ describe('preview monitor', () => {
     await act(async () => void window.dispatchEvent(pointer('pointerup', 100 + dx, 100 + dy)));
     expect(state.drops).toBe(drags.length);
     await view.unmount();
+  });
+});
+
+describe('playback trace sample of the monitor', () => {
+  it("lists the page's media elements with the native player's line after them", () => {
+    const root = document.createElement('section');
+    root.innerHTML = '<video class="timeline-video-active"></video><audio class="page-media-secondary"></audio>';
+    const sample = monitorTraceSample(root, { seconds: 4.2, rate: 1, status: 2, control: 2 });
+    expect(sample.media.map((entry) => entry.k)).toEqual(['main', 'page-media-secondary', 'native']);
+    expect(sample.media[2]).toEqual({ k: 'native', p: false, t: 4.2, r: 2, v: true, s: '', a: true });
+    // Brightness is only read when the trace asks for it.
+    expect(sample.lum).toBe(-2);
+  });
+
+  it('keeps the native line when the page shows no media, and has none without the player', () => {
+    expect(monitorTraceSample(null, { seconds: 1, rate: 0, status: 2, control: 0 }).media).toEqual([{ k: 'native', p: true, t: 1, r: 2, v: true, s: '', a: true }]);
+    expect(monitorTraceSample(document.createElement('section'), null).media).toEqual([]);
   });
 });

@@ -38,7 +38,8 @@ import {
 import { NativePictureContext } from './nativePicture';
 import { maximizeTitle, usePreviewMaximize } from './previewMaximize';
 import { useMonitorHeightPublisher } from './monitorHeight';
-import { mediaElementsSnapshot, sampleWhileArmed, traceEvent, videoLuminanceProbe } from '../../../pages/ui/operationLog/playbackTrace';
+import { mediaElementsSnapshot, sampleWhileArmed, traceEvent, videoLuminanceProbe, type MediaElementState } from '../../../pages/ui/operationLog/playbackTrace';
+import { nativeTraceEntries, type NativePreviewState } from '../nativePreview/nativePreviewModel';
 import { applyTextTransitionStyles, textTransitionUnits } from '../overlays';
 import type { TransitionProject } from '../../../project/ui/model/transitionPairing';
 import { SourceRangeOverlay } from './SourceRangeOverlay';
@@ -165,6 +166,12 @@ function desktopWindow() {
   }
 }
 
+/** One playback trace sample of the monitor: its media elements (the native player's line after them) and the picture's brightness. */
+export function monitorTraceSample(root: ParentNode | null, nativeState: NativePreviewState | null): { media: MediaElementState[]; lum: number } {
+  const main = root?.querySelector<HTMLVideoElement>('video.timeline-video-active') ?? null;
+  return { media: [...(root ? mediaElementsSnapshot(root, main) : []), ...nativeTraceEntries(nativeState)], lum: videoLuminanceProbe(main) };
+}
+
 /** What the monitor's media shows and plays now, for its reported playback state. */
 export function describeMonitorMedia(
   stage: Pick<PageMediaStageHandle, 'videoElement' | 'shownMedia'> | null,
@@ -204,17 +211,10 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
   // The panels beside the monitor in the editor grid take its height.
   useMonitorHeightPublisher(monitorRef);
   const viewerRef = useRef<HTMLDivElement>(null);
-  // While a playback trace is armed, every animation frame samples the monitor's media elements and
-  // the brightness of the page picture (the active video).
-  useEffect(
-    () =>
-      sampleWhileArmed(() => {
-        const root = monitorRef.current;
-        const main = root?.querySelector<HTMLVideoElement>('video.timeline-video-active') ?? null;
-        return { media: root ? mediaElementsSnapshot(root, main) : [], lum: videoLuminanceProbe(main) };
-      }),
-    [],
-  );
+  // While a playback trace is armed, every animation frame samples the monitor's media elements, the
+  // native player's last polled state and the brightness of the page picture (the active video).
+  const tracedNativeRef = useRef<(() => NativePreviewState | null) | null>(null);
+  useEffect(() => sampleWhileArmed(() => monitorTraceSample(monitorRef.current, tracedNativeRef.current?.() ?? null)), []);
   const canvasRef = useRef<HTMLDivElement>(null);
   const { maximized, toggleMaximize } = usePreviewMaximize();
   const [fullscreen, setFullscreen] = useState<'none' | 'window' | 'element'>('none');
@@ -298,6 +298,8 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     writePlan: writePlan ?? (() => null),
     trace,
   });
+
+  tracedNativeRef.current = wanted ? native.lastState : null;
 
   // The titles' transitions follow each clock tick directly: every text fade under the canvas is
   // restyled for the frame reached, ahead of the layers being drawn again.
@@ -566,7 +568,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
               muted={settings.muted === true}
               nativePreviewReady={wanted && native.ready}
               nativeFramesEnabled={settings.macosGpuDecodeEnabled === true}
-              decodeWorkerEnabled={settings.videoDecodeStrategy === 'webcodecs_worker'}
+              videoDecodeStrategy={settings.videoDecodeStrategy}
               outputDeviceId={chosenOutputDevice(settings)}
               processedAudioFiles={processed.files}
               onClockFrame={(value) => {

@@ -3,6 +3,7 @@ import {
   coveredBy,
   DEFAULT_NATIVE_BACKGROUND,
   frameKey,
+  nativeTraceEntries,
   pageBackgroundColour,
   parseCssRgb,
   predictedFrame,
@@ -127,4 +128,18 @@ describe('layers over the picture', () => {
     expect(coveredBy(picture, [cover])).toBe(want);
   });
   it('is not covered by nothing', () => expect(coveredBy(picture, [])).toBe(false));
+});
+
+describe("the native player's line in a trace sample", () => {
+  it.each([
+    ['playing', { seconds: 12.34567, rate: 1, status: 2, control: 2 }, { p: false, t: 12.346, r: 2 }],
+    ['paused', { seconds: 3, rate: 0, status: 2, control: 0 }, { p: true, t: 3, r: 2 }],
+    ['waiting, item failed', { seconds: 0.0004, rate: 1, status: 3, control: 1 }, { p: true, t: 0, r: 3 }],
+  ])('%s', (_name, state, expected) => {
+    expect(nativeTraceEntries(state)).toEqual([{ k: 'native', ...expected, v: true, s: '', a: true }]);
+  });
+
+  it('has no line before the player answered', () => {
+    expect(nativeTraceEntries(null)).toEqual([]);
+  });
 });

@@ -2,6 +2,8 @@
 // the player's state and the clock predicted from it, the record of frames the clock pushed, and
 // what a plan holds. No React here.
 
+import type { MediaElementState } from '../../../pages/ui/operationLog/playbackTrace.ts';
+
 /** The colour the hole shows when no ancestor of the picture has one. */
 export const DEFAULT_NATIVE_BACKGROUND: readonly [number, number, number] = [0.06, 0.07, 0.08];
 
@@ -24,6 +26,16 @@ export interface NativePreviewState {
   readonly status: number;
   readonly control: number;
   readonly sound?: 'server' | 'none' | 'pending';
+}
+
+/**
+ * The native player's line in a playback trace sample, beside the page's media elements: paused
+ * unless its control is 2 (playing), its polled time to the millisecond, its status as the ready
+ * state; always shown and audible. None without a polled state.
+ */
+export function nativeTraceEntries(state: NativePreviewState | null | undefined): MediaElementState[] {
+  if (!state) return [];
+  return [{ k: 'native', p: state.control !== 2, t: Math.round(state.seconds * 1000) / 1000, r: state.status, v: true, s: '', a: true }];
 }
 
 /** A state with the time (milliseconds, the page's clock) its answer arrived. */
