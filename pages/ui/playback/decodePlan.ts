@@ -1,6 +1,7 @@
 // Which pipeline decodes a video for the page's preview: WebCodecs in a worker when the web view
 // offers both and the codec has a known WebCodecs name, else the media element (with the worker still
 // encoding stills when off-screen canvases exist). WebKitGTK may lack WebCodecs; then the element plays.
+import { onTraceArmed, traceEvent } from '../operationLog/playbackTrace.ts';
 
 export interface DecodePlan {
   readonly engine: 'native_media_element' | 'webcodecs_worker';
@@ -63,4 +64,22 @@ export function chooseDecodePlan(
   }
   const named = typeof asset.videoCodec === 'string' && asset.videoCodec.trim() ? asset.videoCodec : 'unknown';
   return native(`尚未對 ${named} 建立 WebCodecs codec mapping。`, capabilities.offscreenCanvasAvailable);
+}
+
+/** The trace line of a plan: its engine, whether the worker runs, and why. */
+export function decodePlanDetail(plan: DecodePlan): string {
+  return `${plan.engine}${plan.workerEnabled ? ' + worker' : ''}${plan.codecString ? ` ${plan.codecString}` : ''}：${plan.reason}`;
+}
+
+/**
+ * Puts the plan of the video on show into the playback trace: now, and again whenever a trace is
+ * armed (arming clears the earlier events). Answers the stop.
+ */
+export function traceDecodePlan(current: () => DecodePlan | undefined): () => void {
+  const note = () => {
+    const plan = current();
+    if (plan) traceEvent('decodePlan', decodePlanDetail(plan));
+  };
+  note();
+  return onTraceArmed(note);
 }

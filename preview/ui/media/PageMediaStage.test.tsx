@@ -3,7 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../../pages/ground/bridge/testing/fakeShell';
 import { mount, settle } from '../../../app/ui/root/testing/mount';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
-import { PageMediaStage, type PageMediaProject, type PageMediaStageProps } from './PageMediaStage.tsx';
+import { armPlaybackTrace, playbackTraceReport } from '../../../pages/ui/operationLog/playbackTrace.ts';
+import { PageMediaStage, type PageMediaProject, type PageMediaStageHandle, type PageMediaStageProps } from './PageMediaStage.tsx';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -151,5 +152,46 @@ describe('page media stage', () => {
     await settle();
     expect(seeks.at(-1)).toBe(11 / 30);
     await mounted.unmount();
+  });
+});
+
+describe('decode plan of the video on show', () => {
+  const planEvents = () =>
+    playbackTraceReport()
+      .events.filter((event) => event.name === 'decodePlan')
+      .map((event) => event.detail);
+
+  it('decodes with the media element where WebCodecs is missing, and says why in the trace and to the monitor', async () => {
+    // A web view like this one: workers and off-screen canvases, no video decoder.
+    vi.stubGlobal('VideoDecoder', undefined);
+    vi.stubGlobal('Worker', function Worker() {});
+    vi.stubGlobal('OffscreenCanvas', function OffscreenCanvas() {});
+    const shown = 'native_media_element + worker：此 WebView 不支援 WebCodecs，仍使用 Worker 處理預覽 frame。';
+    armPlaybackTrace(60000);
+    // Stages of earlier cases may still be mounted and note their own plans: only what follows counts.
+    const before = planEvents().length;
+    let handle: PageMediaStageHandle | null = null;
+    const view = await mount(<PageMediaStage ref={(value) => void (handle = value)} {...props} videoDecodeStrategy="webcodecs_worker" />);
+    expect(handle!.decodePlan()).toMatchObject({ engine: 'native_media_element', workerEnabled: true, webCodecsEnabled: false });
+    expect(planEvents().slice(before)).toEqual([shown]);
+
+    // Arming a new trace clears its events; the plan on show is noted again.
+    armPlaybackTrace(60000);
+    expect(planEvents()).toContain(shown);
+
+    // The setting that asks for the media element drops the worker.
+    await view.rerender(<PageMediaStage ref={(value) => void (handle = value)} {...props} videoDecodeStrategy="native_media_element" />);
+    expect(handle!.decodePlan().workerEnabled).toBe(false);
+    expect(planEvents().at(-1)).toBe('native_media_element：播放設定指定使用 native media element。');
+    await view.unmount();
+  });
+
+  it('has no video to decode over a still picture', async () => {
+    armPlaybackTrace(60000);
+    let handle: PageMediaStageHandle | null = null;
+    const still = normalizeProjectDocument({ ...project, clips: [], assets: [] }) as PageMediaProject;
+    const view = await mount(<PageMediaStage ref={(value) => void (handle = value)} {...props} project={still} />);
+    expect(handle!.decodePlan().reason).toBe('沒有可解碼的影片素材。');
+    await view.unmount();
   });
 });

@@ -11,6 +11,7 @@ import { documentUnderNativePreview, type PlaybackEnvironment } from '../../../p
 import { createPreviewAudioGraph, type PreviewAudioGraph } from '../../../project/ui/audio/previewAudioGraph.ts';
 import type { MeterReading } from '../../../pages/ui/playback/clipAudio.ts';
 import { previewQualityProfile } from '../../../pages/ui/playback/previewQuality.ts';
+import { chooseDecodePlan, decoderCapabilities, traceDecodePlan, type DecodePlan } from '../../../pages/ui/playback/decodePlan.ts';
 import { ProgramVideoEffectLayer } from '../renderers/components/ProgramVideoEffectLayer.tsx';
 import { TransitionPreviewLayer } from '../renderers/components/TransitionPreviewLayer.tsx';
 import { INACTIVE_TRANSITION, transitionLayerLook, transitionPreviewAt } from '../renderers/model/transitionPreview.ts';
@@ -53,8 +54,8 @@ export interface PageMediaStageProps {
   readonly nativePreviewReady: boolean;
   /** The playback setting that prepares decoded first frames of the next clip for the cut (`macosGpuDecodeEnabled`). */
   readonly nativeFramesEnabled?: boolean;
-  /** The decode plan runs the video decode worker: paused stills are encoded there instead of on a canvas. */
-  readonly decodeWorkerEnabled?: boolean;
+  /** The playback setting naming the decode pipeline ("webcodecs_worker" or "native_media_element"). */
+  readonly videoDecodeStrategy?: unknown;
   /** The sound output device; undefined keeps the system's default. */
   readonly outputDeviceId?: string;
   /** How file paths become element addresses; the desktop shell's media address by default. */
@@ -83,6 +84,8 @@ export interface PageMediaStageHandle {
   videoElement(): HTMLVideoElement | null;
   /** The clip and asset the stage shows now (empty texts for none). */
   shownMedia(): { readonly clipId: string; readonly assetId: string };
+  /** How the video on show is decoded, and why. */
+  decodePlan(): DecodePlan;
   /** A still of the current frame (WebP data address) when one can be taken. */
   snapshot(): string | undefined;
 }
@@ -116,6 +119,19 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
     if (!pageMedia) return NO_MEDIA;
     return programMediaAt(project, props.frame, { quality: props.previewQuality, failedProxies, processedFiles: props.processedAudioFiles });
   }, [sourceMode, pageMedia, project, props.frame, props.sourceAsset, props.previewQuality, failedProxies, props.processedAudioFiles]);
+
+  // The pipeline that decodes the video on show. This web view has no WebCodecs, so the media element
+  // decodes; the plan says whether paused stills are still encoded in the worker, and its reason goes
+  // to the playback trace.
+  const decodeAsset = sourceMode ? props.sourceAsset : media.backgroundAsset;
+  const decodePlan = useMemo(
+    () => chooseDecodePlan(decodeAsset, { videoDecodeStrategy: props.videoDecodeStrategy }, decoderCapabilities()),
+    [decodeAsset, props.videoDecodeStrategy],
+  );
+  const decodePlanRef = useRef(decodePlan);
+  decodePlanRef.current = decodePlan;
+  const decodeDetail = `${decodePlan.engine}|${decodePlan.workerEnabled}|${decodePlan.reason}`;
+  useEffect(() => traceDecodePlan(() => decodePlanRef.current), [decodeDetail]);
 
   const urlOf = (file: MediaFile | undefined) => (file ? mediaUrl(file.path, root, environment) : undefined);
   const videoUrl = urlOf(media.video);
@@ -181,6 +197,7 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
     urlOf,
     setErrorText,
     handleLoadError,
+    stillsInWorker: decodePlan.workerEnabled,
   });
 
   const shownClipId = sourceMode ? '' : (media.backgroundClip?.id ?? '');
@@ -192,6 +209,7 @@ export const PageMediaStage = forwardRef<PageMediaStageHandle, PageMediaStagePro
       videoElement: playback.activeVideo,
       snapshot: playback.snapshot,
       shownMedia: () => ({ clipId: shownClipId, assetId: shownAssetId }),
+      decodePlan: () => decodePlanRef.current,
     }),
     [playback, shownClipId, shownAssetId],
   );

@@ -71,6 +71,8 @@ interface Options {
   readonly urlOf: (file: MediaFile | undefined) => string | undefined;
   readonly setErrorText: (text: string | undefined) => void;
   readonly handleLoadError: (url: string | undefined, text: string) => void;
+  /** Whether paused stills are encoded in the decode worker (the decode plan's choice). */
+  readonly stillsInWorker: boolean;
 }
 
 interface Preroll {
@@ -146,7 +148,7 @@ export function usePageMediaPlayback(options: Options) {
   // Stills are taken through a canvas only when that reads true colours (no HDR, no heavy source).
   const samplingAllowed = canSampleCanvas(props.project.colorStandard, media.backgroundAsset);
   const upcomingClip = !sourceMode && media.nextVideo && isAdjacent(clip, media.nextVideo.clip) ? media.nextVideo.clip : undefined;
-  const stills = usePageStills({ props, slots, pageMedia, samplingAllowed, upcomingClip }, videoRefs);
+  const stills = usePageStills({ props, slots, pageMedia, samplingAllowed, upcomingClip, stillsInWorker: options.stillsInWorker }, videoRefs);
   usePageMeter(props.playing && (pageMedia || props.nativePreviewReady), {
     props,
     envelopes: options.envelopes,

@@ -30,6 +30,8 @@ interface StillsInputs {
   readonly samplingAllowed: boolean;
   /** The next clip when it follows the current one at a cut. */
   readonly upcomingClip?: Clip;
+  /** The decode plan runs the worker: paused stills are encoded there instead of on a canvas. */
+  readonly stillsInWorker: boolean;
 }
 
 function fpsOf(project: { readonly fps: number }): number {
@@ -75,8 +77,8 @@ export function usePageStills(inputs: StillsInputs, videoRefs: readonly [RefObje
 
   const takeStill = useCallback(
     async (element: HTMLVideoElement) => {
-      const { props } = latest.current;
-      if (props.decodeWorkerEnabled === true && typeof Worker === 'function') {
+      const { props, stillsInWorker } = latest.current;
+      if (stillsInWorker && typeof Worker === 'function') {
         try {
           encoderRef.current ??= createWorkerFrameEncoder();
           const frame = await captureFrameInWorker(element, encoderRef.current, props.previewQuality);
