@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { omitKeys } from '../../../../project/ui/model/records.ts';
-import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
+import { assetMediaFrames, resolveTransitions, type TransitionPlacement, type TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { copyTransition, hasCopiedTransition, pasteTransition } from './transitionClipboard.ts';
 import {
@@ -57,31 +57,84 @@ export function namedAlignment(beforeFrames: number, durationFrames: number, res
   return { alignment: 'custom', beforeFrames };
 }
 
-function startHandleDrag(event: ReactMouseEvent, api: TransitionLayerApi, placement: TransitionPlacement, handle: 'left' | 'right', canvasFrames: number) {
+/** What a handle drag of `movement` frames proposes for the owner's transition. */
+function handleDragTransition(stored: ClipTransition, placement: TransitionPlacement, handle: 'left' | 'right', movement: number, alt: boolean): ClipTransition {
+  const cut = placement.type === 'pair' || placement.type === 'split';
+  const patch = handleDragPatch(placement.window, handle, movement, { alt, sides: cut });
+  return (
+    patch.alignment === 'custom'
+      ? {
+          ...omitKeys(stored, ['alignment', 'beforeFrames']),
+          durationFrames: patch.durationFrames,
+          ...namedAlignment(patch.beforeFrames ?? 0, patch.durationFrames, placement.settings.alignment),
+        }
+      : { ...stored, durationFrames: patch.durationFrames }
+  ) as ClipTransition;
+}
+
+/** The placements of one row with the owner's transition swapped for a proposal. */
+function rowPlacementsWith(project: TransitionProject, trackId: string, live: LiveDrag): TransitionPlacement[] {
+  const clips = project.clips
+    .filter((clip) => clip.trackId === trackId)
+    .map((clip) =>
+      clip.id !== live.owner.clipId ? clip : live.owner.edge === 'out' ? { ...clip, transitionOut: live.transition } : { ...clip, transition: live.transition },
+    );
+  const assets = new Map(project.assets.map((asset) => [asset.id, asset]));
+  return resolveTransitions({ ...project, clips }, { mediaFramesOf: (clip) => assetMediaFrames(assets.get(clip.assetId), project.fps) }).filter(
+    (placement) => placement.trackId === trackId,
+  );
+}
+
+/** A proposal made to fit what the row yields: its real length (and split for a custom cut), or none. */
+function settledTransition(project: TransitionProject, trackId: string, live: LiveDrag): ClipTransition | undefined {
+  const placement = rowPlacementsWith(project, trackId, live).find((candidate) => {
+    const owner = ownerOf(candidate);
+    return owner.clipId === live.owner.clipId && owner.edge === live.owner.edge;
+  });
+  if (!placement) return undefined;
+  const custom = live.transition.alignment === 'custom' && (placement.type === 'pair' || placement.type === 'split');
+  return { ...live.transition, durationFrames: placement.window.durationFrames, ...(custom ? { beforeFrames: placement.window.beforeFrames } : {}) };
+}
+
+interface LiveDrag {
+  readonly owner: TransitionOwner;
+  readonly transition: ClipTransition;
+}
+
+/**
+ * A handle drag: while the pointer moves the bar follows (`onLive`), on release the proposal is stored.
+ * `settle` turns a proposal into what the track really yields (none when the owner yields no placement).
+ */
+function startHandleDrag(
+  event: ReactMouseEvent,
+  placement: TransitionPlacement,
+  handle: 'left' | 'right',
+  canvasFrames: number,
+  api: TransitionLayerApi,
+  onLive: (live: LiveDrag | null) => void,
+  settle: (live: LiveDrag) => ClipTransition | undefined,
+) {
   event.preventDefault();
   event.stopPropagation();
   const lane = (event.currentTarget as HTMLElement).closest('.transition-cut-layer') as HTMLElement | null;
   const width = Math.max(1, lane?.getBoundingClientRect().width ?? 1);
   const startX = event.clientX;
   const owner = ownerOf(placement);
-  const cut = placement.type === 'pair' || placement.type === 'split';
-  const up = (release: MouseEvent) => {
-    window.removeEventListener('mouseup', up, true);
-    const movement = Math.round(((release.clientX - startX) / width) * canvasFrames);
-    if (movement === 0) return;
+  const proposal = (pointer: MouseEvent): LiveDrag | null => {
+    const movement = Math.round(((pointer.clientX - startX) / width) * canvasFrames);
     const stored = ownerTransition(api.project.clips, owner);
-    if (!stored) return;
-    const patch = handleDragPatch(placement.window, handle, movement, { alt: release.altKey, sides: cut });
-    const next =
-      patch.alignment === 'custom'
-        ? {
-            ...omitKeys(stored, ['alignment', 'beforeFrames']),
-            durationFrames: patch.durationFrames,
-            ...namedAlignment(patch.beforeFrames ?? 0, patch.durationFrames, placement.settings.alignment),
-          }
-        : { ...stored, durationFrames: patch.durationFrames };
-    api.setTransition(owner.clipId, next as ClipTransition, owner.edge);
+    return movement === 0 || !stored ? null : { owner, transition: handleDragTransition(stored, placement, handle, movement, pointer.altKey) };
   };
+  const move = (pointer: MouseEvent) => onLive(proposal(pointer));
+  const up = (release: MouseEvent) => {
+    window.removeEventListener('mousemove', move, true);
+    window.removeEventListener('mouseup', up, true);
+    onLive(null);
+    const live = proposal(release);
+    const next = live && settle(live);
+    if (next) api.setTransition(owner.clipId, next, owner.edge);
+  };
+  window.addEventListener('mousemove', move, true);
   window.addEventListener('mouseup', up, true);
 }
 
@@ -89,6 +142,7 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
   const api = useTransitionLayer();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [notice, setNotice] = useState('');
+  const [live, setLive] = useState<LiveDrag | null>(null);
   // An open right-click menu goes away when the window loses focus or Escape is pressed anywhere.
   const menuOpen = menu !== null;
   useEffect(() => {
@@ -113,7 +167,8 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
     };
   }, [layerProject?.clips, layerProject?.assets, layerProject?.tracks, layerProject?.fps, trackId]);
   const inView = (start: number, end: number) => !shown || (start <= shown.end && end >= shown.start);
-  const placements = allPlacements.filter((placement) => inView(placement.window.startFrame, placement.window.startFrame + placement.window.durationFrames));
+  const rowPlacements = live && api ? rowPlacementsWith(api.project, trackId, live) : allPlacements;
+  const placements = rowPlacements.filter((placement) => inView(placement.window.startFrame, placement.window.startFrame + placement.window.durationFrames));
   if (!api) return placements.length > 0 ? <TransitionBars placements={placements} fps={fps} /> : null;
   const project = api.project;
   const standard = () => defaultTransition(fps, {}, readDefaultTransitionChoice(fps));
@@ -180,14 +235,22 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
             }
           >
             {!locked && placement.type !== 'in' && (
-              <span className="transition-bar-handle is-left" aria-hidden="true" onMouseDown={(event) => startHandleDrag(event, api, placement, 'left', canvasFrames)} />
+              <span
+                className="transition-bar-handle is-left"
+                aria-hidden="true"
+                onMouseDown={(event) =>
+                  startHandleDrag(event, placement, 'left', canvasFrames, api, setLive, (proposal) => settledTransition(api.project, trackId, proposal))
+                }
+              />
             )}
             <span className="timeline-transition-bar-label">{label(placement.settings.type)}</span>
             {!locked && placement.type !== 'out' && (
               <span
                 className="transition-bar-handle is-right"
                 aria-hidden="true"
-                onMouseDown={(event) => startHandleDrag(event, api, placement, 'right', canvasFrames)}
+                onMouseDown={(event) =>
+                  startHandleDrag(event, placement, 'right', canvasFrames, api, setLive, (proposal) => settledTransition(api.project, trackId, proposal))
+                }
               />
             )}
           </span>

@@ -123,6 +123,24 @@ describe('transition layer and settings menu', () => {
     }
   });
 
+  it("dragging a cut's right handle shows the new length while the pointer moves and stores it once on release", async () => {
+    const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 16, alignment: 'center' } }));
+    const history = editor.state.history;
+    // One pixel of the 300-pixel lane is one of the 300 canvas frames.
+    const lane = q('.transition-cut-layer')!;
+    lane.getBoundingClientRect = () => new DOMRect(0, 0, 300, 20);
+    const pointer = (type: string, clientX: number, target: EventTarget = window) =>
+      act(async () => void target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX, button: 0 })));
+    await pointer('mousedown', 108, q('.timeline-transition-bar[data-clip-id="b"] .transition-bar-handle.is-right')!);
+    await pointer('mousemove', 118);
+    expect(bar('b')?.dataset.durationFrames).toBe('36');
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition?.durationFrames).toBe(16);
+    await pointer('mouseup', 118);
+    expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toEqual({ type: 'dissolve', durationFrames: 36, alignment: 'center' });
+    expect(editor.state.history.past).toHaveLength(history.past.length + 1);
+    expect(bar('b')?.dataset.durationFrames).toBe('36');
+  });
+
   it('10 typed in the seconds field stores 240 frames; Delete there edits the text, outside it removes the transition', async () => {
     const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 15 } }));
     await click(bar('b'));
