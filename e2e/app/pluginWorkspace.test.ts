@@ -102,14 +102,17 @@ it('adds the skin plug-in from 全部外掛, opens the sound tab from the menu, 
   );
   expect(applied).toBe('已套用');
   await screenshot(editor, 'plugin-workspace-applied.png');
-  // The inspector lists it with its switch, and offers the animation section for the picture clip.
+  // The inspector's 外掛 section lists it with its switch; 動畫 is offered in the add menu and joins the stack.
   await clickShown(app, editor, move, '.docked-tab[data-panel-id="inspector-panel"]');
   await waitInPage(
     editor,
-    `return document.querySelector('.plugin-summary input[aria-label="啟用 磨皮"]')?.checked === true && document.querySelector('.clip-animation-panel') !== null;`,
+    `return document.querySelector('[data-section-id="plugin-workspace"] .plugin-summary input[aria-label="啟用 磨皮"]')?.checked === true;`,
     [],
     30_000,
   );
+  await clickShown(app, editor, move, '.inspector-add-row button');
+  await clickShown(app, editor, move, '.inspector-add-item button[title="加入「動畫」"]');
+  await waitInPage(editor, `return document.querySelector('[data-section-id="clip-animation"] .clip-animation-panel') !== null;`, [], 30_000);
   await screenshot(editor, 'plugin-inspector-summary.png');
 
   // The sound studio entry of the 外掛 menu opens the sound tab.

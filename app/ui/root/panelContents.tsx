@@ -30,7 +30,7 @@ import { useTextCardCache } from '../../../pages/ui/render/useTextCardCache';
 import { TitleCardsContext, titleCardHandOver } from '../../../preview/ui/media/titleCardHandOver';
 import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
-import { InspectorPluginEntries } from './InspectorPluginEntries';
+import { useInspectorPluginEntries } from './InspectorPluginEntries';
 import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
 import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
@@ -210,11 +210,11 @@ function MarkerIndexContent({ editor }: PanelContext) {
 
 function InspectorContent({ editor, runAction, workspace }: PanelContext) {
   const reframeControls = useReframeControls(editor);
+  const pluginEntries = useInspectorPluginEntries({ editor, runAction, showPanel: workspace.showPanel });
   return (
     <PlaceholderPanel id="inspector-panel">
-      <ClipInspector session={editor} reframeControls={reframeControls}>
+      <ClipInspector session={editor} reframeControls={reframeControls} pluginEntries={pluginEntries}>
         <TrackingInspector session={editor} />
-        <InspectorPluginEntries editor={editor} runAction={runAction} showPanel={workspace.showPanel} />
       </ClipInspector>
     </PlaceholderPanel>
   );

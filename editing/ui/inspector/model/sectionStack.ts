@@ -14,7 +14,7 @@ export const CATEGORY_LABELS: readonly { readonly category: SectionCategory; rea
   { category: 'plugin', label: '外掛' },
 ];
 
-export type StackSectionId = 'transform' | 'motion' | 'reframe' | 'follow' | 'track-matte' | 'embedded-audio';
+export type StackSectionId = 'transform' | 'motion' | 'clip-animation' | 'reframe' | 'follow' | 'track-matte' | 'embedded-audio' | 'plugin-workspace';
 
 export interface StackSection {
   readonly id: StackSectionId;
@@ -25,12 +25,29 @@ export interface StackSection {
   readonly active: boolean;
 }
 
-/** The clip's sections in stack order; `reframe` says whether framing is offered for this clip. */
-export function stackSections(clip: Clip, asset: Asset | undefined, offers: { readonly reframe?: boolean } = {}): readonly StackSection[] {
+/** What the stack may offer beyond its own sections: framing, the animation section, the plug-in summary. */
+export interface StackOffers {
+  readonly reframe?: boolean;
+  readonly animation?: boolean;
+  readonly plugins?: boolean;
+}
+
+/** The clip's sections in stack order; `offers` says which hosted sections this clip can have. */
+export function stackSections(clip: Clip, asset: Asset | undefined, offers: StackOffers = {}): readonly StackSection[] {
   const sections: StackSection[] = [
     { id: 'transform', title: '變形', category: 'basic', description: '', alwaysShown: true, active: true },
     { id: 'motion', title: '動作', category: 'basic', description: '關鍵點動畫、慢慢推近', alwaysShown: false, active: (clip.motion ?? []).length > 0 },
   ];
+  if (offers.animation === true) {
+    sections.push({
+      id: 'clip-animation',
+      title: '動畫',
+      category: 'basic',
+      description: '入場、出場、循環動畫',
+      alwaysShown: false,
+      active: clip.clipAnimation !== undefined,
+    });
+  }
   if (offers.reframe === true) {
     sections.push({
       id: 'reframe',
@@ -69,7 +86,15 @@ export function stackSections(clip: Clip, asset: Asset | undefined, offers: { re
       active: soundTouched(clip),
     });
   }
+  if (offers.plugins === true && (asset?.type === 'video' || hasPluginEffects(clip))) {
+    sections.push({ id: 'plugin-workspace', title: '外掛', category: 'plugin', description: '', alwaysShown: true, active: hasPluginEffects(clip) });
+  }
   return sections;
+}
+
+/** Whether the clip carries a plug-in, a native effect or a person cutout. */
+export function hasPluginEffects(clip: Clip): boolean {
+  return (clip.video?.effects ?? []).some((effect) => effect.type === 'plugin' || effect.type === 'effect' || effect.type === 'personCutout');
 }
 
 /** Whether the clip's sound differs from the defaults: volume, pan, a fade, any effect, or audio keyframes. */

@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterEach, expect, it } from 'vitest';
 import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount';
+import type { Clip } from '../../../../../project/ui/model/clip';
 import { createNewProject } from '../../../../../project/ui/model/document';
 import { newTrack } from '../../../../../project/ui/model/tracks';
 import { createEditorSession } from '../../../editor/editorSession';
@@ -125,4 +126,57 @@ it('a video with sound shows 聲音 at once, one without has no entry for it, an
   await act(async () => editor.timeline.context.setSelection('loud', ['loud']));
   expect(noise().checked).toBe(true);
   expect(mounted.container.querySelector<HTMLInputElement>('input[aria-label="降噪強度滑桿"]')?.value).toBe('45');
+});
+
+it('動畫 waits in the add menu under 基本 and 外掛 closes the stack for videos and for pictures with plug-ins', async () => {
+  localStorage.clear();
+  const picture = { ...fixtureVideo, id: 'asset_i', type: 'image' as const, path: '/i.png' };
+  const skin: Partial<Clip> = { video: { effects: [{ id: 'e1', type: 'plugin', pluginId: 'skin', enabled: true, params: {} }] } };
+  const document = {
+    ...createNewProject(new Date(0)),
+    tracks: ['v1', 'a1'].map((id) => newTrack(id)),
+    assets: [fixtureVideo, picture],
+    clips: [videoClip('movie', 0, 50), videoClip('still', 50, 50, { assetId: 'asset_i' }), videoClip('skinned', 100, 50, { assetId: 'asset_i', ...skin })],
+  };
+  const editor = createEditorSession(document, { now: () => 1, later: (task) => task() });
+  const pluginEntries = {
+    animation: (clip: { readonly id: string }) => <p className="hosted-animation">{clip.id}</p>,
+    plugins: (clip: { readonly id: string }) => <p className="hosted-plugins">{clip.id}</p>,
+  };
+  const sections = () => [...mounted!.container.querySelectorAll<HTMLElement>('.inspector-stack > [data-section-id]')].map((entry) => entry.dataset.sectionId);
+  const menuRows = () =>
+    [...mounted!.container.querySelectorAll('.inspector-add-group')].map((group) => [
+      group.querySelector('h4')?.textContent,
+      [...group.querySelectorAll('strong')].map((entry) => entry.textContent),
+    ]);
+  editor.timeline.context.setSelection('movie', ['movie']);
+  mounted = await mount(<ClipInspector session={editor} pluginEntries={pluginEntries} />);
+  expect(sections()).toEqual(['transform', 'plugin-workspace']);
+  expect(mounted.container.querySelector('[data-section-id="plugin-workspace"] .hosted-plugins')?.textContent).toBe('movie');
+  expect(mounted.container.querySelector('.inspector-add-row')?.textContent).toContain('還有 3 項');
+  await act(async () => mounted!.container.querySelector<HTMLButtonElement>('.inspector-add-row button')!.click());
+  expect(menuRows()).toEqual([
+    ['基本', ['動作', '動畫']],
+    ['遮罩', ['軌道遮罩']],
+  ]);
+  await act(async () => mounted!.container.querySelector<HTMLButtonElement>('.inspector-add-item button[title="加入「動畫」"]')!.click());
+  expect(sections()).toEqual(['transform', 'clip-animation', 'plugin-workspace']);
+
+  // A picture without plug-ins has no 外掛 section; one with a plug-in has it in use.
+  await act(async () => editor.timeline.context.setSelection('still', ['still']));
+  expect(sections()).toEqual(['transform']);
+  await act(async () => editor.timeline.context.setSelection('skinned', ['skinned']));
+  expect(sections()).toEqual(['transform', 'plugin-workspace']);
+  await act(async () => mounted!.container.querySelector<HTMLButtonElement>('.inspector-add-row button')!.click());
+  expect(menuRows().flatMap(([, titles]) => titles)).not.toContain('外掛');
+
+  // An animated clip shows its 動畫 section without being added.
+  await act(async () =>
+    editor.timeline.context.commitTimelineClips(
+      editor.state.document.clips.map((clip) => (clip.id === 'still' ? { ...clip, clipAnimation: { enter: { kind: 'fade', seconds: 0.5 } } as never } : clip)),
+      'still',
+      ['still'],
+    ),
+  );
+  expect(sections()).toEqual(['transform', 'clip-animation']);
 });

@@ -24,6 +24,7 @@ import { ReframeSection } from './ReframeSection.tsx';
 import { clipOffersReframe } from '../../../reframe/reframeRun.ts';
 import type { ReframeControls } from '../../../reframe/ReframeHost.tsx';
 import { TrackMattePanel } from '../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
+import { acceptsClipAnimation } from '../../../../../preview/ui/plugins/components/ClipAnimationPanel/ClipAnimationPanel.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -31,9 +32,16 @@ export interface ClipInspectorProps {
   readonly children?: ReactNode;
   /** The framing operations; without them no framing section is offered. */
   readonly reframeControls?: ReframeControls;
+  /** The plug-in host's stack entries for a clip: its animation section and its plug-in summary. */
+  readonly pluginEntries?: InspectorPluginEntries;
 }
 
-export function ClipInspector({ session, children, reframeControls }: ClipInspectorProps) {
+export interface InspectorPluginEntries {
+  readonly animation: (clip: Clip) => ReactNode;
+  readonly plugins: (clip: Clip) => ReactNode;
+}
+
+export function ClipInspector({ session, children, reframeControls, pluginEntries }: ClipInspectorProps) {
   const document = useSessionValue(session, (current) => current.state.document);
   const selectedId = useSessionValue(session, (current) => current.state.selectedClipId);
   const selectedIds = useSessionValue(session, (current) => current.state.selectedClipIds);
@@ -167,10 +175,11 @@ export function ClipInspector({ session, children, reframeControls }: ClipInspec
         <InspectorSectionStack
           clip={clip}
           asset={asset}
-          reframeOffered={reframeOffered}
+          offers={{ reframe: reframeOffered, animation: pluginEntries !== undefined && acceptsClipAnimation(clip, asset), plugins: pluginEntries !== undefined }}
           sections={{
             transform: transformSection,
             motion: <MotionSection clip={clip} frame={frame} length={length} formatTime={formatTime} onUpdateClip={(next) => commit(() => next)} />,
+            'clip-animation': pluginEntries?.animation(clip),
             reframe: reframeSection,
             follow: (
               <StickerFollowSection
@@ -185,6 +194,7 @@ export function ClipInspector({ session, children, reframeControls }: ClipInspec
             ),
             'track-matte': <TrackMattePanel clip={clip} project={document} onUpdateClip={(next) => commit(() => next)} />,
             'embedded-audio': audioSection(clip, selectionCount > 1 ? audioClips : [clip]),
+            'plugin-workspace': pluginEntries?.plugins(clip),
           }}
         />
       ) : null}

@@ -5,18 +5,18 @@ import type { Asset } from '../../../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { pageStorage } from '../../../../../project/ui/state/useTimeDisplay.ts';
 import { pinKindOf, readPinnedSections, writePinnedSections } from '../../model/clipInspector.ts';
-import { menuGroups, stackSections, type StackSectionId } from '../../model/sectionStack.ts';
+import { menuGroups, stackSections, type StackOffers, type StackSectionId } from '../../model/sectionStack.ts';
 
 export interface InspectorSectionStackProps {
   readonly clip: Clip;
   readonly asset: Asset | undefined;
   /** The content of each section the stack can show. */
   readonly sections: { readonly [K in StackSectionId]: ReactNode };
-  /** Whether the framing section is offered for this clip. */
-  readonly reframeOffered?: boolean;
+  /** The hosted sections offered for this clip (framing, animation, plug-ins). */
+  readonly offers?: StackOffers;
 }
 
-export function InspectorSectionStack({ clip, asset, sections, reframeOffered = false }: InspectorSectionStackProps) {
+export function InspectorSectionStack({ clip, asset, sections, offers = {} }: InspectorSectionStackProps) {
   const kind = pinKindOf(asset);
   const [pins, setPins] = useState(() => ({ kind, ids: readPinnedSections(pageStorage(), kind) }));
   const [revealed, setRevealed] = useState<{ readonly clipId: string; readonly ids: ReadonlySet<string> }>({ clipId: clip.id, ids: new Set() });
@@ -27,7 +27,7 @@ export function InspectorSectionStack({ clip, asset, sections, reframeOffered = 
     if (pins.kind !== kind) setPins({ kind, ids: readPinnedSections(pageStorage(), kind) });
   }, [kind, pins.kind]);
 
-  const entries = stackSections(clip, asset, { reframe: reframeOffered });
+  const entries = stackSections(clip, asset, offers);
   const revealedIds = revealed.clipId === clip.id ? revealed.ids : new Set<string>();
   const activeIds = entries.filter((entry) => entry.active).map((entry) => entry.id);
   // A section that was in use while this clip stayed primary stays in sight until the selection moves.
