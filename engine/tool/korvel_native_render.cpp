@@ -378,10 +378,15 @@ std::expected<std::optional<korvel::engine::DeliveryEncoding>, std::string> deli
   korvel::engine::DeliveryEncoding encoding;
   bool asked = false;
   bool sized = false;
+  bool encoding_options = false;
   for (std::size_t i = 3; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (i + 1 >= args.size()) return std::unexpected(fmt::format("{} needs a value", option));
     const std::string& value = args[++i];
+    // The plug-in folder options are read by `set_effect_folders` and `set_transition_folders`.
+    if (option == "--effects-builtin" || option == "--effects-user" || option == "--builtin" || option == "--user")
+      continue;
+    encoding_options = true;
     if (option == "--encode") {
       asked = true;
       if (value == "h264") {
@@ -431,7 +436,7 @@ std::expected<std::optional<korvel::engine::DeliveryEncoding>, std::string> deli
     }
   }
   if (!asked) {
-    if (args.size() > 3) return std::unexpected("options need --encode");
+    if (encoding_options) return std::unexpected("options need --encode");
     return std::nullopt;
   }
   if (!sized || encoding.frames <= 0) return std::unexpected("--encode needs --size and --frames");
