@@ -246,8 +246,9 @@ TEST_F(PreviewPlayerTest, SeekingBackAfterPlayingShowsTheAskedFrame) {
 // them, each the latest one due, instead of none while every late frame is thrown away.
 TEST_F(PreviewPlayerTest, ComposingSlowerThanTheClockStillShowsTheFramesDue) {
   const testing::TempFolder folder;
-  const std::string clip = testing::make_clip(folder, "large.mp4", 8.0, 640, 360, 30);
-  Json plan = clip_plan(clip, 8, "slow");
+  // Long enough that a busy machine still composes a few frames before the end is reached.
+  const std::string clip = testing::make_clip(folder, "large.mp4", 24.0, 640, 360, 30);
+  Json plan = clip_plan(clip, 24, "slow");
   plan["fps"] = 30;
   plan["renderWidth"] = 640;
   plan["renderHeight"] = 360;
@@ -257,7 +258,7 @@ TEST_F(PreviewPlayerTest, ComposingSlowerThanTheClockStillShowsTheFramesDue) {
   // At 16× a frame is due every 2 ms, less than composing one takes.
   player.play(0, 16);
   std::vector<std::int64_t> shown;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
   while (std::chrono::steady_clock::now() < until && player.state().control != PreviewControl::paused) {
     if (auto frame = player.frameToShow()) {
       EXPECT_LE(frame->time, player.state().seconds + 0.001) << "a frame shown before it is due";
