@@ -63,9 +63,9 @@ describe('docked workspace in a browser', () => {
       activePresetId: null,
     });
     // The timeline stack only repeated a panel: it is gone. The marker index and plug-in panels are
-    // hidden by default.
+    // hidden by default. The timeline's tab carries the active sequence's name.
     expect(await drawnStacks(page)).toEqual([
-      { id: 'left', tabs: ['素材庫', 'API', '時間軸'] },
+      { id: 'left', tabs: ['素材庫', 'API', '序列 1'] },
       { id: 'monitor', tabs: ['預覽'] },
       { id: 'props', tabs: ['檢查器', '樣式庫', '文字動作', '輸出'] },
     ]);
@@ -121,7 +121,7 @@ describe('docked workspace in a browser', () => {
     await drag();
     await page.mouse.up();
     const stacks = await drawnStacks(page);
-    expect(stacks.map((s) => s.tabs)).toEqual([['素材庫', 'API'], ['輸出'], ['預覽'], ['檢查器', '樣式庫', '文字動作'], ['時間軸']]);
+    expect(stacks.map((s) => s.tabs)).toEqual([['素材庫', 'API'], ['輸出'], ['預覽'], ['檢查器', '樣式庫', '文字動作'], ['序列 1']]);
     // The new stack takes 40 % of the monitor's former width, beside the monitor in the top row.
     const cell = (id: string) => page.locator(`.docked-split-cell:has(> .docked-stack[data-stack-id="${id}"])`).boundingBox();
     const made = (await cell(stacks[1].id))!;
