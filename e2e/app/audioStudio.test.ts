@@ -105,9 +105,11 @@ const appliedText = `const t = document.querySelector('.audio-studio-status')?.t
 it('levels a clip and applies an auditioned echo from the plug-in panel', { timeout: 240_000 }, async () => {
   const editor = await app.launch([writeProject()]);
   const move = await realPointer(app, editor);
-  await press(editor, move, '.timeline-clip[data-clip-id="clip_talk"]');
+  // The workspace opens on the sound tools only for a selected sound clip: select it first.
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_talk"]');
+  await waitInPage(editor, `return document.querySelector('.timeline-clip.selected[data-clip-id="clip_talk"]') ? true : null;`, [], 10_000);
   await chooseMenuItem(editor, 'plugins_menu', 'plugins_open');
-  await waitInPage(editor, `return document.querySelector('.audio-studio-clip')?.textContent === '旁白一';`, [], 30_000);
+  await waitInPage(editor, `return document.querySelector('.audio-studio-clip')?.textContent === '旁白一' ? true : null;`, [], 30_000);
 
   await press(editor, move, '.audio-studio button', '分析聲音');
   expect(
