@@ -8,6 +8,7 @@ import { sequenceView } from '../../../project/ui/model/sequences.ts';
 import type { RenderJob, RenderOptions } from '../../../pages/ui/render/renderRequests.ts';
 import { applyNestedRender, nestedContentKey, nestedRenderProject } from './model/nesting.ts';
 import type { BackgroundTone } from './backgroundToast.ts';
+import { backgroundPass, wait } from './backgroundPass.ts';
 
 export interface NestedRenderServices {
   renderFull(project: unknown, format: 'mov', options: RenderOptions): Promise<RenderJob>;
@@ -34,8 +35,6 @@ export interface NestedRenderLoop {
   dispose(): void;
 }
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 function cacheFolder(project: ProjectDocument): string | undefined {
   if (typeof project.cacheFolderPath === 'string' && project.cacheFolderPath !== '') return project.cacheFolderPath.replace(/\/+$/, '');
   if (typeof project.projectRootPath === 'string' && project.projectRootPath !== '') return `${project.projectRootPath.replace(/\/+$/, '')}/cache`;
@@ -47,8 +46,8 @@ const displayName = (name: string) => name.replace(/^巢狀：/, '');
 export function createNestedRenderLoop(host: NestedRenderHost): NestedRenderLoop {
   const running = new Set<string>();
   const failed = new Set<string>();
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  let disposed = false;
+  const trigger = backgroundPass(pass, NESTED_RENDER_DELAY_MS);
+  const disposed = trigger.disposed;
 
   async function render(assetId: string, name: string, sequenceId: string, key: string, project: ProjectDocument): Promise<void> {
     running.add(assetId);
@@ -72,14 +71,14 @@ export function createNestedRenderLoop(host: NestedRenderHost): NestedRenderLoop
           throw new Error('算太久了，先停下來。');
         }
         await wait(NESTED_RENDER_POLL_MS);
-        if (disposed) return;
+        if (disposed()) return;
         job = await host.services.getRenderJob(job.id);
       }
       if (job.status !== 'succeeded' || typeof job.outputPath !== 'string' || job.outputPath === '') throw new Error(job.error || '算圖沒有完成。');
       const outputPath = job.outputPath;
       const probed = await host.services.probeMedia(outputPath, project.fps).catch(() => undefined);
       const probe = typeof probed === 'object' && probed !== null ? { ...(probed as Record<string, unknown>), path: outputPath } : { path: outputPath };
-      if (disposed) return;
+      if (disposed()) return;
       host.updateProject((current) => applyNestedRender(current, assetId, probe, key));
       host.status(`巢狀片段「${name}」已更新。`, 'done');
     } catch (error) {
@@ -92,7 +91,7 @@ export function createNestedRenderLoop(host: NestedRenderHost): NestedRenderLoop
   }
 
   function pass(): void {
-    if (disposed) return;
+    if (disposed()) return;
     const project = host.getProject();
     const activeId = sequenceView(project).activeId;
     for (const asset of project.assets) {
@@ -105,17 +104,5 @@ export function createNestedRenderLoop(host: NestedRenderHost): NestedRenderLoop
     }
   }
 
-  return {
-    documentChanged() {
-      if (timer !== undefined) clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = undefined;
-        pass();
-      }, NESTED_RENDER_DELAY_MS);
-    },
-    dispose() {
-      disposed = true;
-      if (timer !== undefined) clearTimeout(timer);
-    },
-  };
+  return { documentChanged: trigger.documentChanged, dispose: trigger.dispose };
 }

@@ -6,6 +6,7 @@
 import { attachPersonMatte, clipsNeedingMattes, personMattePath } from '../../../project/ui/model/personCutout.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import type { BackgroundTone } from './backgroundToast.ts';
+import { backgroundPass, wait } from './backgroundPass.ts';
 
 export interface PersonMatteJob {
   readonly id: string;
@@ -31,8 +32,6 @@ export const PERSON_MATTE_DELAY_MS = 600;
 export const PERSON_MATTE_POLL_MS = 1000;
 export const UNSAVED_PROJECT_MESSAGE = '人物去背：先存一次專案（遮罩要放在專案資料夾）。';
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 function asJob(reply: unknown): PersonMatteJob {
   const record = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
   return {
@@ -48,8 +47,8 @@ function asJob(reply: unknown): PersonMatteJob {
 export function createPersonMatteLoop(host: PersonMatteHost) {
   const inProgress = new Set<string>();
   const failed = new Set<string>();
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  let disposed = false;
+  const trigger = backgroundPass(pass, PERSON_MATTE_DELAY_MS);
+  const disposed = trigger.disposed;
 
   async function run(assetId: string, assetPath: string, label: string, first: number, end: number, outputPath: string, fps: number, key: string): Promise<void> {
     inProgress.add(assetId);
@@ -60,7 +59,7 @@ export function createPersonMatteLoop(host: PersonMatteHost) {
       let percent = Math.floor((job.progress ?? 0) * 100);
       while (job.status === 'running') {
         await wait(PERSON_MATTE_POLL_MS);
-        if (disposed) return;
+        if (disposed()) return;
         job = asJob(await host.services.get(job.id));
         const next = Math.floor((job.progress ?? 0) * 100);
         if (job.status === 'running' && next !== percent) working(` ${next}%`);
@@ -79,7 +78,7 @@ export function createPersonMatteLoop(host: PersonMatteHost) {
   }
 
   function pass(): void {
-    if (disposed) return;
+    if (disposed()) return;
     const project = host.getProject();
     const needing = clipsNeedingMattes(project);
     const fps = project.fps >= 1 ? project.fps : 1;
@@ -100,17 +99,5 @@ export function createPersonMatteLoop(host: PersonMatteHost) {
     }
   }
 
-  return {
-    documentChanged() {
-      if (timer !== undefined) clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = undefined;
-        pass();
-      }, PERSON_MATTE_DELAY_MS);
-    },
-    dispose() {
-      disposed = true;
-      if (timer !== undefined) clearTimeout(timer);
-    },
-  };
+  return { documentChanged: trigger.documentChanged, dispose: trigger.dispose };
 }
