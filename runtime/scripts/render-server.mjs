@@ -26,6 +26,7 @@ import { audioSyncEndpoints } from './audio-sync.mjs';
 import { personMatteEndpoints } from './person-matte.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
+import { objectLibraryEndpoints } from './object-library.mjs';
 import { DEV_SERVER_PORT, SERVICE_ROUTES, SERVICE_TOKEN_PARAM } from './service-routes.mjs';
 import { loadServiceToken, tokenMatches, writeServiceToken } from './service-token.mjs';
 import { pluginPreviewEndpoints } from './plugin-preview-cache.mjs';
@@ -64,7 +65,8 @@ class HttpError extends Error {
 
 // The endpoint table: method, path (segments starting with ":" match one segment and become
 // params; the paths come from the shared route names) and handler. A handler receives { req, url,
-// params, body, log } and answers a JSON value, or throws an HttpError. A `raw` handler writes its
+// params, body, log } and answers a JSON value, or throws an HttpError; `bodyLimitBytes` bounds its
+// request body below the service's own limit. A `raw` handler writes its
 // own reply and receives { req, res, url, params, cors, log } instead (no body is read for it).
 //
 // Options (tests pass their own): `engine`, the export engine in place of the bundled one, or
@@ -149,6 +151,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...ttsEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
+    // The object library: the user's own text styles, shared by every project.
+    ...objectLibraryEndpoints({ HttpError, dataRoot, log: writeLog }),
   ];
   endpoints.cancelRenders = renders.cancelAll;
   return endpoints;
@@ -328,7 +332,7 @@ async function handleRequest(endpoints, req, res, writeLog, token) {
       return sendJson(res, status, { error: `${what}: ${req.method} ${url.pathname}` }, cors);
     }
     if (found.endpoint.raw) return await found.endpoint.handle({ req, res, url, params: found.params, cors, log });
-    const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req);
+    const body = req.method === 'GET' || req.method === 'HEAD' ? null : await readJsonBody(req, found.endpoint.bodyLimitBytes);
     const answer = await found.endpoint.handle({ req, url, params: found.params, body, log });
     return sendJson(res, 200, answer ?? null, cors);
   } catch (error) {

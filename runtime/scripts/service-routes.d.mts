@@ -53,6 +53,8 @@ export declare const SERVICE_ROUTES: {
   readonly resources: '/resources';
   readonly resourceAction: '/resources/:id/:action';
   readonly objectLibrary: '/object-library';
+  readonly objectLibraryTextStyles: '/object-library/api/text-styles';
+  readonly objectLibraryTextStylesReplace: '/object-library/api/text-styles/replace';
   readonly audioStudioProcess: '/audio-studio/process';
   readonly audioStudioCheck: '/audio-studio/check';
   readonly audioStudioJob: '/audio-studio/jobs/:id';

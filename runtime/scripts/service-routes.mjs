@@ -63,6 +63,8 @@ export const SERVICE_ROUTES = Object.freeze({
   resourceAction: '/resources/:id/:action',
   // Object library
   objectLibrary: '/object-library',
+  objectLibraryTextStyles: '/object-library/api/text-styles',
+  objectLibraryTextStylesReplace: '/object-library/api/text-styles/replace',
   // Sound processing, beats and video enhance
   audioStudioProcess: '/audio-studio/process',
   audioStudioCheck: '/audio-studio/check',
