@@ -41,6 +41,30 @@ describe('plug-in summary', () => {
     ]);
   });
 
+  it('names the preset an available exec plug-in matches, else 自訂', () => {
+    const info = {
+      manifest: {
+        schema: 1,
+        id: 'x',
+        name: '顆粒',
+        version: '1',
+        kind: 'video',
+        groups: [],
+        params: [{ key: 'amount', type: 'slider', default: 0.5, min: 0, max: 1 }],
+        presets: [{ name: '淡淡的', values: { amount: 0.2 } }],
+      },
+      dir: '/p/x',
+      available: true,
+      error: null,
+      revision: null,
+      shader: false,
+    };
+    const states = [{ amount: 0.2 }, { amount: 0.9 }].map(
+      (params) => pluginSummaryRows(clip([{ type: 'plugin', id: 'plugin-x-c', pluginId: 'x', enabled: true, params }]), [], [info])[0].state,
+    );
+    expect(states).toEqual(['淡淡的', '自訂']);
+  });
+
   it('switches and removes a plug-in, and 調整 opens the workspace on it', async () => {
     const updates: Clip[] = [];
     const opened: unknown[] = [];

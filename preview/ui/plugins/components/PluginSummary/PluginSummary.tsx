@@ -5,6 +5,8 @@ import { setClipVideoEffects, type VideoEffect } from '../../../../../project/ui
 import { matchingPresetName } from '../../../../../project/ui/model/effectParams.ts';
 import type { PluginWorkspaceRequest } from '../../../audioStudio/pluginWorkspaceRequest.ts';
 import type { EffectPluginInfo } from '../../../plan/planOptions.ts';
+import { matchExecPluginPreset } from '../../../renderers/model/execPluginManifest.ts';
+import { normalizeExecPluginParams, type ExecPluginManifest } from '../../../renderers/model/execPluginParams.ts';
 import { appliedEffectKey } from '../../model/appliedEffects.ts';
 import { manifestOf, type NativePluginEntry } from '../../model/nativeEffects.ts';
 import { execManifestId } from '../../model/pluginChoices.ts';
@@ -25,9 +27,11 @@ export function pluginSummaryRows(clip: Clip, natives: readonly NativePluginEntr
   for (const effect of effects) {
     if (effect.type !== 'plugin') continue;
     const info = execPlugins.find((candidate) => execManifestId(candidate) === effect.pluginId);
-    const manifest = info?.manifest as { name?: unknown } | undefined;
+    const manifest = info?.manifest as ExecPluginManifest | undefined;
     const name = typeof manifest?.name === 'string' && manifest.name !== '' ? manifest.name : effect.pluginId;
-    rows.push({ key: appliedEffectKey(effect), name, state: info?.available ? '自訂' : '外掛無法使用', enabled: effect.enabled, person: false });
+    // An available plug-in names the style preset its values match, else they are the user's own.
+    const state = info?.available && manifest ? (matchExecPluginPreset(manifest, normalizeExecPluginParams(manifest, effect.params)) ?? '自訂') : '外掛無法使用';
+    rows.push({ key: appliedEffectKey(effect), name, state, enabled: effect.enabled, person: false });
   }
   for (const effect of effects) {
     if (effect.type !== 'effect') continue;
