@@ -54,12 +54,15 @@ export {
   CARD_NOT_SAVED,
   fetchLibraryIndex,
   fetchTextCardFile,
+  fetchTextStyles,
   LIBRARY_UNREADABLE,
   libraryFileUrl,
   OBJECT_LIBRARY_PATH,
   openLibraryManager,
+  replaceTextStyles,
   saveTextCardToLibrary,
   type SaveTextCardRequest,
+  type ServiceTextStyles,
 } from './bridge/libraryClient.ts';
 export {
   buildTextCardTemplate,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fetchLibraryIndex, fetchTextCardFile, libraryFileUrl, saveTextCardToLibrary } from './libraryClient.ts';
+import { fetchLibraryIndex, fetchTextCardFile, fetchTextStyles, libraryFileUrl, replaceTextStyles, saveTextCardToLibrary } from './libraryClient.ts';
 import type { LibraryObject } from '../model/libraryObjects.ts';
 
 type Reply = { status: number; body: string } | Error;
@@ -60,5 +60,33 @@ describe('reading the library', () => {
   ] as const)('reads %s', async (_name, reply, object, text) => {
     const card = await fetchTextCardFile(object, { fetch: fakeService(reply).fetch });
     expect(card?.clip.text).toBe(text);
+  });
+});
+
+describe("the user's text styles", () => {
+  it.each([
+    ['a stored list', { status: 200, body: JSON.stringify({ exists: true, styles: [{ presetId: 'a' }] }) }, { exists: true, styles: [{ presetId: 'a' }] }],
+    ['no list yet', { status: 200, body: JSON.stringify({ exists: false, styles: [] }) }, { exists: false, styles: [] }],
+    ['a reply whose styles are not a list', { status: 200, body: JSON.stringify({ exists: true, styles: 'a' }) }, { exists: true, styles: [] }],
+    ['a reply that is not JSON', { status: 200, body: '<html>' }, undefined],
+    ['a failed reply', { status: 500, body: JSON.stringify({ exists: true, styles: [] }) }, undefined],
+    ['a service that cannot be reached', new TypeError('Failed to fetch'), undefined],
+  ] as const)('reads %s', async (_name, reply, want) => {
+    const service = fakeService(reply);
+    await expect(fetchTextStyles({ fetch: service.fetch })).resolves.toEqual(want);
+    expect(service.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/text-styles');
+    expect(service.calls[0].init).toMatchObject({ method: 'GET', cache: 'no-store' });
+  });
+
+  it.each([
+    ['a success', { status: 200, body: '{}' }, true],
+    ['a refusal', { status: 400, body: JSON.stringify({ error: 'bad' }) }, false],
+    ['a service that cannot be reached', new TypeError('Failed to fetch'), false],
+  ] as const)('replaces the list: %s', async (_name, reply, want) => {
+    const service = fakeService(reply);
+    await expect(replaceTextStyles([{ presetId: 'a' }], { fetch: service.fetch })).resolves.toBe(want);
+    expect(service.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/text-styles/replace');
+    expect(service.calls[0].init).toMatchObject({ method: 'POST', headers: { 'Content-Type': 'application/json' } });
+    expect(JSON.parse(String(service.calls[0].init?.body))).toEqual({ styles: [{ presetId: 'a' }] });
   });
 });

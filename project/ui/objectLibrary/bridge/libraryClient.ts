@@ -1,5 +1,5 @@
 // The object library's calls to the local render service: its index, file addresses, card files,
-// the library manager and saving a title as a new text card.
+// the library manager, saving a title as a new text card, and the user's own text styles.
 import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
@@ -73,4 +73,39 @@ export async function saveTextCardToLibrary(request: SaveTextCardRequest, option
   const key = isRecord(reply) && typeof reply.key === 'string' && reply.key !== '' ? reply.key : undefined;
   if (!response.ok || !key) throw new Error(replyErrorText(reply) ?? CARD_NOT_SAVED);
   return key;
+}
+
+/** The user's own text styles as the service keeps them; `exists` is false until a list was ever stored. */
+export interface ServiceTextStyles {
+  readonly exists: boolean;
+  readonly styles: readonly unknown[];
+}
+
+/**
+ * The user's text styles on the service, read past any cache. Nothing when the service cannot be
+ * reached, answers a failure or a reply that is not JSON: the caller carries on with its own list.
+ */
+export async function fetchTextStyles(options: LocalServiceOptions = {}): Promise<ServiceTextStyles | undefined> {
+  try {
+    const response = await fetchOf(options)(`${options.baseUrl ?? RENDER_SERVICE_ORIGIN}${SERVICE_ROUTES.objectLibraryTextStyles}`, {
+      method: 'GET',
+      cache: 'no-store',
+    });
+    if (!response.ok) return undefined;
+    const reply = await readJsonOrNull(response);
+    if (!isRecord(reply)) return undefined;
+    return { exists: reply.exists === true, styles: Array.isArray(reply.styles) ? reply.styles : [] };
+  } catch {
+    return undefined;
+  }
+}
+
+/** Stores `styles` as the user's text styles on the service; true when the service took them. */
+export async function replaceTextStyles(styles: readonly unknown[], options: LocalServiceOptions = {}): Promise<boolean> {
+  try {
+    const response = await fetchOf(options)(`${options.baseUrl ?? RENDER_SERVICE_ORIGIN}${SERVICE_ROUTES.objectLibraryTextStylesReplace}`, jsonPost({ styles }));
+    return response.ok;
+  } catch {
+    return false;
+  }
 }
