@@ -23,6 +23,8 @@ export interface ActionRegistry {
   forChord(context: KeyContext, chord: string): ActionMatch | undefined;
   /** The native menu events the actions answer, each once. */
   menuEvents(): readonly DesktopEventName[];
+  /** The route that answers a native menu event. */
+  menuRoute(event: string): MenuRoute | undefined;
   /** The action a native menu event runs, with the arguments read from its payload. */
   forMenuEvent(event: string, payload?: unknown): ActionMatch | undefined;
   isEnabled(id: string, context: ActionContext): boolean;
@@ -104,6 +106,7 @@ export function createActionRegistry(actions: readonly ActionRecord[]): ActionRe
       return canonical === undefined ? undefined : byChord.get(`${context}\u0000${canonical}`);
     },
     menuEvents: () => [...byMenuEvent.values()].map((entry) => entry.route.event),
+    menuRoute: (event) => byMenuEvent.get(event)?.route,
     forMenuEvent(event, payload) {
       const entry = byMenuEvent.get(event);
       if (!entry) return undefined;

@@ -125,6 +125,8 @@ export interface WorkspaceActionServices {
 export interface MenuRoute {
   readonly event: DesktopEventName;
   readonly args?: (payload: unknown) => ActionArgs | undefined;
+  /** The log line written when the page cannot listen to the event. */
+  readonly listenFailure?: string;
 }
 
 export interface ActionRecord {

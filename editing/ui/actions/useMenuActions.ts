@@ -10,12 +10,14 @@ export function useMenuActions(dispatcher: ActionDispatcher, enabled = true): vo
     const { registry } = dispatcher;
     const subscriptions = new EventSubscriptions();
     for (const event of registry.menuEvents()) {
-      subscriptions.add(
-        listenEvent<unknown>(event, (payload) => {
-          const match = registry.forMenuEvent(event, payload);
-          if (match) dispatcher.dispatch(match.action.id, match.args);
-        }),
-      );
+      const listening = listenEvent<unknown>(event, (payload) => {
+        const match = registry.forMenuEvent(event, payload);
+        if (match) dispatcher.dispatch(match.action.id, match.args);
+      });
+      // A route that names its failure line logs it when the shell refuses the subscription.
+      const failure = registry.menuRoute(event)?.listenFailure;
+      if (failure !== undefined) listening.catch((error: unknown) => console.warn(failure, error));
+      subscriptions.add(listening);
     }
     return () => subscriptions.dispose();
   }, [dispatcher, enabled]);

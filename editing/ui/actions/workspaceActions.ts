@@ -21,9 +21,18 @@ function showPluginWorkspace(context: ActionContext, request: Omit<PluginWorkspa
   openPluginWorkspace(request);
 }
 
+/** What the log says when the page cannot hear the 外掛 menu's requests. */
+export const PLUGIN_MENU_LISTEN_FAILURE = '外掛選單連線失敗';
+
 /** The 外掛 menu's items: the plug-in panel on its view. */
 function pluginPanelAction(id: string, label: string, event: DesktopEventName, view: WorkspaceView): ActionRecord {
-  return { id, label, menu: [{ event }], enabled: (context) => context.workspace !== undefined, perform: (context) => showPluginWorkspace(context, { view }) };
+  return {
+    id,
+    label,
+    menu: [{ event, listenFailure: PLUGIN_MENU_LISTEN_FAILURE }],
+    enabled: (context) => context.workspace !== undefined,
+    perform: (context) => showPluginWorkspace(context, { view }),
+  };
 }
 
 /**
