@@ -131,7 +131,12 @@ function EffectPluginsContent({ editor, runAction }: PanelContext) {
   const match = { project, getProject: () => editor.state.document, onUpdateClips: (next: readonly Clip[]) => runAction?.('update_effect_clips', { clips: next }) };
   // Effects with a region: the box on the monitor and its tracking from the playhead.
   const region = nativeRegionSlot(project, () => editor.state.playheadFrame);
-  return <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} region={region} />;
+  // A request naming an applied effect brings its row forward.
+  const request = usePluginWorkspaceRequest();
+  const focus = request.view === 'applied' && request.pluginId !== undefined ? { key: request.pluginId, nonce: request.nonce } : undefined;
+  return (
+    <EffectPluginsPanel clip={clip} tracks={tracks} onUpdateClip={(next) => runAction?.('update_clip', { clip: next })} match={match} region={region} focus={focus} />
+  );
 }
 
 // The plug-in workspace over the clip in focus: its applied tab holds the effect plug-ins, its sound

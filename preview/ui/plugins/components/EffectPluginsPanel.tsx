@@ -7,7 +7,7 @@ import { rescanExecPlugins, useExecPlugins } from '../execPluginRegistry.ts';
 import type { ColourMatchContext } from '../colourMatch/ColourMatchPanel.tsx';
 import { ExecPluginEffectPanel } from './ExecPluginEffectPanel/ExecPluginEffectPanel.tsx';
 import type { NativeRegionSlot } from './NativeEffectPanel/NativeEffectPanel.tsx';
-import { NativeEffectsList } from './NativeEffectsList/NativeEffectsList.tsx';
+import { NativeEffectsList, type AppliedEffectFocus } from './NativeEffectsList/NativeEffectsList.tsx';
 
 export interface EffectPluginsPanelProps {
   readonly clip: Clip | undefined;
@@ -17,9 +17,11 @@ export interface EffectPluginsPanelProps {
   readonly match?: ColourMatchContext;
   /** The region section of native effects with a region. */
   readonly region?: NativeRegionSlot;
+  /** The applied effect a request of the workspace names. */
+  readonly focus?: AppliedEffectFocus;
 }
 
-export function EffectPluginsPanel({ clip, tracks, onUpdateClip, match, region }: EffectPluginsPanelProps) {
+export function EffectPluginsPanel({ clip, tracks, onUpdateClip, match, region, focus }: EffectPluginsPanelProps) {
   const plugins = useExecPlugins();
   const track = clip ? tracks.find((candidate) => candidate.id === clip.trackId) : undefined;
   const usable = clip !== undefined && track?.type === 'video';
@@ -42,7 +44,9 @@ export function EffectPluginsPanel({ clip, tracks, onUpdateClip, match, region }
           .filter((info) => typeof (info.manifest as { id?: unknown } | null)?.id === 'string')
           .map((info) => <ExecPluginEffectPanel key={info.dir} info={info} clip={clip} onUpdateClip={onUpdateClip} />)
       )}
-      {usable && <NativeEffectsList clip={clip} locked={track?.locked === true} onUpdateClip={onUpdateClip} execPlugins={plugins} match={match} region={region} />}
+      {usable && (
+        <NativeEffectsList clip={clip} locked={track?.locked === true} onUpdateClip={onUpdateClip} execPlugins={plugins} match={match} region={region} focus={focus} />
+      )}
     </div>
   );
 }

@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '../../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../../project/ui/model/clip';
 import { NativeEffectsList } from './NativeEffectsList';
 
 afterEach(() => {
+  vi.restoreAllMocks();
   document.body.innerHTML = '';
 });
 
@@ -109,5 +110,33 @@ describe('NativeEffectsList', () => {
     expect(mounted.container.textContent).toContain('這個外掛有原生版，預覽可以即時更新、不用等背景算圖。');
     await act(async () => button(mounted.container, '改用原生版')!.click());
     expect(updates[0].video?.effects).toEqual([curves, { type: 'effect', id: 'a.b', version: 3, enabled: false, params: { mode: 'hard', tint: '#ff0010' } }]);
+  });
+});
+
+describe('NativeEffectsList asked for one effect', () => {
+  it('opens, scrolls to and focuses the row, also one that closed or appears after the request', async () => {
+    const scrolled: string[] = [];
+    vi.spyOn(HTMLElement.prototype, 'scrollIntoView').mockImplementation(function (this: HTMLElement) {
+      scrolled.push(this.dataset.effectKey ?? '');
+    });
+    const invert = { type: 'effect', id: 'invert', enabled: true, params: {} };
+    const only = { ...base, video: { effects: [curves] } } as unknown as Clip;
+    const both = { ...base, video: { effects: [curves, invert] } } as unknown as Clip;
+    const list = (clip: Clip, nonce: number) => (
+      <NativeEffectsList clip={clip} locked={false} load={() => Promise.resolve(listed)} onUpdateClip={() => undefined} focus={{ key: 'invert', nonce }} />
+    );
+    // The request comes before the effect is on the clip: nothing moves until it is.
+    const mounted = await mount(list(only, 1));
+    expect(scrolled).toEqual([]);
+    await mounted.rerender(list(both, 1));
+    expect(scrolled).toEqual(['invert']);
+    const title = () => mounted.container.querySelector<HTMLButtonElement>('[data-effect-key="invert"] .applied-effect-title')!;
+    expect(document.activeElement).toBe(title());
+    // Closed by the user, the row opens again on the next request for it.
+    await act(async () => title().click());
+    expect(title().getAttribute('aria-expanded')).toBe('false');
+    await mounted.rerender(list(both, 2));
+    expect(title().getAttribute('aria-expanded')).toBe('true');
+    expect(scrolled).toEqual(['invert', 'invert']);
   });
 });

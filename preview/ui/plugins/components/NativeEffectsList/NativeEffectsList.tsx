@@ -29,6 +29,14 @@ export interface NativeEffectsListProps {
   readonly match?: ColourMatchContext;
   /** The region section of effects with a region. */
   readonly region?: NativeRegionSlot;
+  /** A request for one applied effect (by focus key): its row opens, scrolls into view and takes the focus. */
+  readonly focus?: AppliedEffectFocus;
+}
+
+export interface AppliedEffectFocus {
+  readonly key: string;
+  /** New for every request, so asking again for the same effect acts again. */
+  readonly nonce: number;
 }
 
 function execManifestOf(plugins: readonly EffectPluginInfo[], pluginId: string): { info: EffectPluginInfo; manifest: ExecPluginManifest } | undefined {
@@ -52,6 +60,7 @@ function useExpandedRows(clipId: string, keys: readonly string[]) {
     for (const key of fresh) seen.current.keys.add(key);
     setExpanded((current) => new Set([...current, ...fresh]));
   }, [clipId, joined]);
+  const open = (key: string) => setExpanded((current) => (current.has(key) ? current : new Set([...current, key])));
   const toggle = (key: string) =>
     setExpanded((current) => {
       const next = new Set(current);
@@ -59,10 +68,40 @@ function useExpandedRows(clipId: string, keys: readonly string[]) {
       else next.add(key);
       return next;
     });
-  return { expanded, toggle };
+  return { expanded, open, toggle };
 }
 
-export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => listNativeEffectPlugins(false), execPlugins = [], match, region }: NativeEffectsListProps) {
+/**
+ * Brings the requested row forward: once the clip has the effect (it may be added just before the
+ * request), its row is opened, then scrolled into view with its title focused. Each request acts once.
+ */
+function useFocusedRow(focus: AppliedEffectFocus | undefined, keys: readonly string[], expanded: ReadonlySet<string>, open: (key: string) => void) {
+  const list = useRef<HTMLElement>(null);
+  const [pending, setPending] = useState<AppliedEffectFocus | null>(focus ?? null);
+  useEffect(() => {
+    if (focus) setPending(focus);
+  }, [focus?.nonce]);
+  useEffect(() => {
+    if (!pending || !keys.includes(pending.key)) return;
+    if (!expanded.has(pending.key)) return open(pending.key);
+    const row = [...(list.current?.querySelectorAll<HTMLElement>('[data-effect-key]') ?? [])].find((candidate) => candidate.dataset.effectKey === pending.key);
+    row?.scrollIntoView({ block: 'nearest' });
+    row?.querySelector<HTMLButtonElement>('.applied-effect-title')?.focus();
+    setPending(null);
+  });
+  return list;
+}
+
+export function NativeEffectsList({
+  clip,
+  locked,
+  onUpdateClip,
+  load = () => listNativeEffectPlugins(false),
+  execPlugins = [],
+  match,
+  region,
+  focus,
+}: NativeEffectsListProps) {
   const [entries, setEntries] = useState<readonly NativePluginEntry[]>([]);
   const [loaded, setLoaded] = useState(false);
   useEffect(() => {
@@ -82,7 +121,9 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
   }, []);
   const effects = clip.video?.effects ?? [];
   const applied = effects.filter(isOrderedEffect);
-  const { expanded, toggle } = useExpandedRows(clip.id, applied.map(appliedEffectKey));
+  const appliedKeys = applied.map(appliedEffectKey);
+  const { expanded, open, toggle } = useExpandedRows(clip.id, appliedKeys);
+  const listRef = useFocusedRow(focus, appliedKeys, expanded, open);
   const write = (next: readonly VideoEffect[]) => onUpdateClip(setClipVideoEffects(clip, next));
   const removeButton = (key: string) => (
     <button
@@ -157,7 +198,7 @@ export function NativeEffectsList({ clip, locked, onUpdateClip, load = () => lis
   });
 
   return (
-    <section className="native-effects">
+    <section className="native-effects" ref={listRef}>
       <span className="effect-plugins-heading">畫面效果</span>
       {items.length > 0 && (
         <AppliedEffectsList
