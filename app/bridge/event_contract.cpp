@@ -15,6 +15,8 @@ std::string_view event_direction_name(EventDirection direction) noexcept {
       return "to_pages";
     case EventDirection::to_core:
       return "to_core";
+    case EventDirection::between_pages:
+      return "between_pages";
   }
   return "unknown";
 }
@@ -32,8 +34,8 @@ std::string event_contract_module(std::span<const EventSpec> events) {
   return contract_module(
       kEventConstant,
       "// Written at build time by command_contract_gen from the native event table; do not edit.\n"
-      "// One entry per named event, in table order: who sends it (the core to the pages, or a page to\n"
-      "// the core), its name, and what its payload holds.\n",
+      "// One entry per named event, in table order: who sends it (the core to the pages, a page to the\n"
+      "// core, or a page to the pages of every window), its name, and what its payload holds.\n",
       event_contract_json(events));
 }
 

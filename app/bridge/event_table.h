@@ -11,8 +11,9 @@
 // its name here without linking the bridge. Constant data; any thread.
 namespace korvel::app {
 
-// Who sends an event: the core to every window's pages, or a page to the core's listeners.
-enum class EventDirection : std::uint8_t { to_pages, to_core };
+// Who sends an event: the core to every window's pages, a page to the core's listeners, or a page
+// to the pages of every window (the shell passes a page's event on to every window).
+enum class EventDirection : std::uint8_t { to_pages, to_core, between_pages };
 
 // One named event: its kebab-case name, who sends it and what its payload holds.
 struct EventSpec {
@@ -98,6 +99,9 @@ inline constexpr std::string_view project_unsaved_changed = "project-unsaved-cha
 inline constexpr std::string_view app_quit_requested = "app-quit-requested";
 inline constexpr std::string_view app_quit_confirmed = "app-quit-confirmed";
 
+// Sent by a page to the pages of every window.
+inline constexpr std::string_view style_library_preferences = "korvel-style-library-preferences";
+
 // Only in automated runs (--automation): the app tests' probes.
 inline constexpr std::string_view diagnostics_echo = "diagnostics-echo";
 inline constexpr std::string_view automation_menu_probe = "automation-menu-probe";
@@ -112,6 +116,9 @@ constexpr EventSpec to_pages(std::string_view name, std::string_view payload = "
 }
 constexpr EventSpec to_core(std::string_view name, std::string_view payload) {
   return {name, EventDirection::to_core, payload};
+}
+constexpr EventSpec between_pages(std::string_view name, std::string_view payload) {
+  return {name, EventDirection::between_pages, payload};
 }
 
 inline constexpr EventSpec kEvents[] = {
@@ -181,6 +188,7 @@ inline constexpr EventSpec kEvents[] = {
     to_pages(events::diagnostics_echo, "the command's arguments"),
     to_core(events::automation_menu_probe, "{id: menu item id}"),
     to_pages(events::automation_menu_probe_result, "{id, area: {x, y, width, height} | null, shown, checked}"),
+    between_pages(events::style_library_preferences, "{kind: fields-v1, changes: {field: value, ...}}"),
 };
 
 }  // namespace event_table_detail

@@ -28,7 +28,10 @@ TEST(EventContractTest, TheGeneratedModuleOfThePagesMatchesTheNativeTable) {
     const nlohmann::json& entry = (*contract)[i];
     EXPECT_EQ(entry.value("name", ""), spec.name);
     // Written out here rather than taken from the generator.
-    EXPECT_EQ(entry.value("direction", ""), spec.direction == EventDirection::to_pages ? "to_pages" : "to_core");
+    const char* direction = spec.direction == EventDirection::to_pages  ? "to_pages"
+                            : spec.direction == EventDirection::to_core ? "to_core"
+                                                                        : "between_pages";
+    EXPECT_EQ(entry.value("direction", ""), direction);
     EXPECT_EQ(entry.value("payload", ""), spec.payload);
   }
 }

@@ -5,9 +5,9 @@ import { EVENT_CONTRACT } from './generated/eventContract.ts';
 
 type EventEntry = (typeof EVENT_CONTRACT)[number];
 
-/** Every event the core sends to the pages. */
-export type DesktopEventName = Extract<EventEntry, { readonly direction: 'to_pages' }>['name'];
-/** Every event a page sends to the core. */
-export type PageEventName = Extract<EventEntry, { readonly direction: 'to_core' }>['name'];
+/** Every event a page hears: those the core sends, and those a page sends to the pages of every window. */
+export type DesktopEventName = Extract<EventEntry, { readonly direction: 'to_pages' | 'between_pages' }>['name'];
+/** Every event a page sends: to the core, or to the pages of every window. */
+export type PageEventName = Extract<EventEntry, { readonly direction: 'to_core' | 'between_pages' }>['name'];
 
 export { EVENT_CONTRACT };
