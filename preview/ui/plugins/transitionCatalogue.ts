@@ -6,6 +6,22 @@ import { listTransitionPlugins } from '../../../pages/ground/bridge/commands/pre
 import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
 
+/** An option of a select parameter: a text is its own value and label. */
+export type TransitionParamOption = string | { readonly value: string; readonly label?: string };
+
+/** One parameter a transition plug-in declares in its manifest. */
+export interface TransitionParam {
+  readonly key: string;
+  readonly label?: string;
+  /** direction, color, bool, select; anything else is a number. */
+  readonly type: string;
+  readonly min?: number;
+  readonly max?: number;
+  readonly step?: number;
+  readonly default?: unknown;
+  readonly options?: readonly TransitionParamOption[];
+}
+
 /** One transition of the catalogue. */
 export interface TransitionEntry {
   readonly id: string;
@@ -17,6 +33,8 @@ export interface TransitionEntry {
   readonly easing?: string;
   readonly ok: boolean;
   readonly error?: string;
+  /** The parameters of a plug-in that declares some. */
+  readonly params?: readonly TransitionParam[];
 }
 
 export interface TransitionCatalogue {
@@ -49,6 +67,33 @@ export const BUILT_IN_TRANSITIONS: readonly TransitionEntry[] = BUILT_IN.map(([i
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
 
+const finiteNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+
+function readOption(raw: unknown): TransitionParamOption | undefined {
+  if (typeof raw === 'string') return raw;
+  if (!isRecord(raw) || typeof raw.value !== 'string') return undefined;
+  return typeof raw.label === 'string' ? { value: raw.value, label: raw.label } : { value: raw.value };
+}
+
+/** A manifest's parameter list: entries without a key or a type are left out. */
+export function readTransitionParams(raw: unknown): readonly TransitionParam[] {
+  if (!Array.isArray(raw)) return [];
+  return raw.flatMap((entry): TransitionParam[] => {
+    if (!isRecord(entry) || text(entry.key) === undefined || text(entry.type) === undefined) return [];
+    const numbers = Object.fromEntries((['min', 'max', 'step'] as const).flatMap((key) => (finiteNumber(entry[key]) ? [[key, entry[key]]] : [])));
+    return [
+      {
+        key: entry.key as string,
+        type: entry.type as string,
+        ...(text(entry.label) === undefined ? {} : { label: entry.label as string }),
+        ...numbers,
+        ...('default' in entry ? { default: entry.default } : {}),
+        ...(Array.isArray(entry.options) ? { options: entry.options.flatMap((option) => readOption(option) ?? []) } : {}),
+      },
+    ];
+  });
+}
+
 function readEntry(raw: unknown): TransitionEntry | undefined {
   if (!isRecord(raw) || text(raw.id) === undefined) return undefined;
   const optional = (key: string) => (text(raw[key]) === undefined ? {} : { [key]: raw[key] as string });
@@ -62,6 +107,7 @@ function readEntry(raw: unknown): TransitionEntry | undefined {
     ...optional('error'),
     ...(typeof raw.order === 'number' && Number.isFinite(raw.order) ? { order: raw.order } : {}),
     ok: raw.ok === true || raw.ok === 1,
+    ...(Array.isArray(raw.params) && raw.params.length > 0 ? { params: readTransitionParams(raw.params) } : {}),
   };
 }
 

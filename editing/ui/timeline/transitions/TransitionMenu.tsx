@@ -1,6 +1,7 @@
-// The settings popover of one transition: the picker, its length, position, speed and sound, frozen
-// frame warnings with their fixes, removal and the track-wide apply. Every change goes to the clip at
-// once; the host makes the whole visit one undo step on 確定 (Enter) and undoes it on 取消 (Esc).
+// The settings popover of one transition: the picker, its length, position, the plug-in's parameters,
+// speed and sound, frozen frame warnings with their fixes, removal and the track-wide apply. Every
+// change goes to the clip at once; the host makes the whole visit one undo step on 確定 (Enter) and
+// undoes it on 取消 (Esc).
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { ClipTransition, TransitionEasing } from '../../../../project/ui/model/clipParts.ts';
 import { omitKeys } from '../../../../project/ui/model/records.ts';
@@ -11,6 +12,7 @@ import { copyTransition, pasteTransition } from './transitionClipboard.ts';
 import { fitTransition, longestFreezeFreeLength } from './transitionCuts.ts';
 import { PICKER_KEYS, readIdList, rememberRecentTransition, writeStored } from './transitionPicker.ts';
 import { TransitionPicker } from './TransitionPicker.tsx';
+import { paramValue, TransitionParamControl } from './TransitionParamControl.tsx';
 
 export const LENGTH_PRESETS: readonly (readonly [string, number])[] = [
   ['短', 0.25],
@@ -124,6 +126,16 @@ export function TransitionMenu({ anchor, placement, transition, project, entries
   const fitted = cut ? fitTransition(project, placement.previous, { ...placement.incoming, transition }, transition) : transition;
   const fixChanged = JSON.stringify(fitted) !== JSON.stringify(transition);
   const lengthFixed = fitted.durationFrames !== transition.durationFrames;
+  // The plug-in's parameters: directions right under the length, the rest in the advanced section.
+  const params = entry?.params ?? [];
+  const control = (param: (typeof params)[number]) => (
+    <TransitionParamControl
+      key={param.key}
+      param={param}
+      value={paramValue(param, transition.params)}
+      onChange={(value) => change({ params: { ...transition.params, [param.key]: value } })}
+    />
+  );
 
   return (
     <div
@@ -177,6 +189,7 @@ export function TransitionMenu({ anchor, placement, transition, project, entries
         <span>秒</span>
       </div>
       <p className="transition-menu-hint">也可以直接在時間軸上拖轉場的左右邊改長度{cut ? shortcutText('（兩邊一起長，按住 ⌥ 只改一邊）、按住色塊左右拖改位置') : ''}</p>
+      {params.filter((param) => param.type === 'direction').map(control)}
       {cut && (
         <div className="transition-menu-row">
           <span className="transition-menu-label">位置</span>
@@ -210,6 +223,7 @@ export function TransitionMenu({ anchor, placement, transition, project, entries
               </button>
             ))}
           </div>
+          {params.filter((param) => param.type !== 'direction').map(control)}
           <label className="transition-menu-row">
             <input
               type="checkbox"
