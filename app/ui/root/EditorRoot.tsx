@@ -50,6 +50,7 @@ import { SessionScopesHost } from './SessionScopesHost';
 import { MyPacksDialog } from '../../../editing/ui/textPacks/components/MyPacksDialog';
 import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/textPacks/textPackStores';
 import { SessionReadabilityHost } from './SessionReadabilityHost';
+import { StoreTextStylesSync } from '../../../pages/ui/textPresets/sync/StoreTextStylesSync';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -461,6 +462,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           <SessionScopesHost session={session} />
           {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
           <SessionReadabilityHost session={session} />
+          {/* The user's own text styles stay in step with the local service's copy, shared by every project. */}
+          <StoreTextStylesSync store={store} enabled={desktop} />
         </div>
       </ActionDispatcherProvider>
     </DocumentStoreProvider>
