@@ -81,8 +81,11 @@ function parsedPatch(text: string | null): FactoryStylePatch | undefined {
   }
 }
 
+let watching = false;
+
 function watchOtherWindows(): void {
-  if (typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  if (watching || typeof window === 'undefined' || typeof window.addEventListener !== 'function') return;
+  watching = true;
   window.addEventListener('storage', (event) => {
     if (event.key !== FACTORY_PATCH_STORAGE_KEY || event.newValue === null || event.newValue === event.oldValue) return;
     const patch = parsedPatch(event.newValue);
@@ -131,10 +134,9 @@ export function subscribeFactoryStylePatch(listener: PatchListener): () => void 
   return () => listeners.delete(listener);
 }
 
-/** Forgets the chosen patch, so the next read chooses again (for tests). */
-export function resetFactoryStylePatchForTests(): void {
+/** Forgets the chosen patch, so the next read chooses again from the compiled and the stored one. */
+export function forgetFactoryStylePatch(): void {
   current = undefined;
-  listeners.clear();
 }
 
 /**
