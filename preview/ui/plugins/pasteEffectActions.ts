@@ -6,6 +6,7 @@ import { shortcutText } from '../../../pages/ground/keys/keyTable.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
 import {
   copyClipEffects,
+  copyEffectsMessage,
   pasteClipEffects,
   pasteEffectsMessage,
   PASTE_GROUPS_KEY,
@@ -61,18 +62,23 @@ export const pasteEffectActions: readonly ActionRecord[] = [
       const copied = clip ? copyClipEffects(document, clip) : undefined;
       if (!copied) return report('error', clip ? '聲音片段沒有可以複製的效果。' : shortcutText('先點一段字幕或片段，再按 ⌥⌘C 複製效果。'));
       clipboard = copied;
-      report('success', shortcutText(`已複製「${copied.label}」的效果；圈選其他${copied.kind === 'text' ? '字幕' : '片段'}後按 ⌥⌘V 貼上。`));
+      // From the clip menu the message points back to the menu's 貼上效果.
+      const message =
+        args.fromMenu === true ? copyEffectsMessage(copied) : `已複製「${copied.label}」的效果；圈選其他${copied.kind === 'text' ? '字幕' : '片段'}後按 ⌥⌘V 貼上。`;
+      report('success', shortcutText(message));
     },
   }),
   editorAction({
     id: 'paste_effects',
     label: '貼上效果',
     keys: [{ chord: 'cmd+alt+v' }],
-    run: (editor) => {
+    run: (editor, args) => {
       const { document, selectedClipId, selectedClipIds } = editor.state;
       const report = editor.timeline.context.report;
       if (!clipboard) return report('error', shortcutText('還沒複製效果：先在一段字幕按右鍵「複製效果」或 ⌥⌘C。'));
-      const chosen = selectedClipIds.length > 0 ? selectedClipIds : selectedClipId !== '' ? [selectedClipId] : [];
+      // The clip menu names the clips it acts on; the keys take the selection.
+      const given = Array.isArray(args.clipIds) ? args.clipIds.filter((id): id is string => typeof id === 'string') : [];
+      const chosen = given.length > 0 ? given : selectedClipIds.length > 0 ? selectedClipIds : selectedClipId !== '' ? [selectedClipId] : [];
       const targets = chosen.filter((id) => id !== clipboard!.clip.id);
       const outcome = pasteClipEffects(document, clipboard, targets, pasteGroups());
       if (outcome.changedIds.length > 0) {

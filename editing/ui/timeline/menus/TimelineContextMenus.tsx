@@ -10,6 +10,7 @@ import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 import { useActionDispatcher } from '../../actions/dispatcher.tsx';
 import { QUICK_RAMPS } from '../ops/speedRamp.ts';
+import { effectClipboard, pasteGroups, setPasteGroups } from '../../../../preview/ui/plugins/pasteEffectActions.ts';
 import {
   clampMenuPosition,
   clipMenuGroups,
@@ -54,6 +55,8 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
   const { dispatch } = useActionDispatcher();
   const ref = useRef<HTMLDivElement>(null);
   const [revealError, setRevealError] = useState('');
+  // A paste group toggled in the menu redraws it with the new choice; the menu stays open.
+  const [, setGroupsChanged] = useState(0);
   const mode = useTimeDisplayMode();
   useDismiss(ref, true, onClose);
   const project = session.state.document;
@@ -105,13 +108,57 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
   const selected = session.state.selectedClipIds;
   const targets = selected.includes(clip.id) ? selected : [clip.id];
   const linkAction = menu.linkAction ?? { type: 'link' as const, clipIds: [clip.id], enabled: false };
-  const groups = clipMenuGroups({ project, clip, pointerFrame: menu.frame, playheadFrame: session.state.playheadFrame, linkAction, offers: OFFERS, targets });
+  const groups = clipMenuGroups({
+    project,
+    clip,
+    pointerFrame: menu.frame,
+    playheadFrame: session.state.playheadFrame,
+    linkAction,
+    offers: OFFERS,
+    targets,
+    effectClipboard: effectClipboard(),
+    pasteGroups: pasteGroups(),
+  });
   const entry = (item: ClipMenuEntry) => {
     switch (item.kind) {
       case 'item': {
         const args = item.actionId === 'detach_clip_audio' ? { clipIds: targets } : item.actionId === 'unlink_clips' ? { clipIds: linkAction.clipIds } : item.args;
-        return <MenuButton key={item.key} title={item.title} hint={item.hint ? shortcutText(item.hint) : undefined} onClick={() => run(item.actionId, args)} />;
+        return (
+          <MenuButton
+            key={item.key}
+            title={item.title}
+            hint={item.hint ? shortcutText(item.hint) : undefined}
+            disabled={item.disabled}
+            onClick={() => run(item.actionId, args)}
+          />
+        );
       }
+      case 'pasteGroups':
+        return (
+          <div key="paste-groups" className="timeline-context-paste-groups">
+            <div className="timeline-context-row" role="group" aria-label="要貼哪些效果">
+              <span className="timeline-context-row-title">貼哪些</span>
+              {item.groups.map((group) => (
+                <button
+                  key={group.id}
+                  type="button"
+                  role="menuitemcheckbox"
+                  aria-checked={group.on}
+                  className={`timeline-context-chip${group.on ? ' is-active' : ''}`}
+                  title={group.hint}
+                  onClick={() => {
+                    const chosen = pasteGroups();
+                    setPasteGroups(group.on ? chosen.filter((id) => id !== group.id) : [...chosen, group.id]);
+                    setGroupsChanged((count) => count + 1);
+                  }}
+                >
+                  {group.on ? `✓ ${group.label}` : group.label}
+                </button>
+              ))}
+            </div>
+            <div className="timeline-context-note">來源：{item.source}</div>
+          </div>
+        );
       case 'speed':
         return (
           <div key="speed" className="timeline-context-row" role="group" aria-label="速度">
@@ -205,9 +252,21 @@ export function TimelineContextMenus({ session, menu, onClose }: TimelineContext
   );
 }
 
-function MenuButton({ title, hint, badge, onClick }: { readonly title: string; readonly hint?: string; readonly badge?: string; readonly onClick: () => void }) {
+function MenuButton({
+  title,
+  hint,
+  badge,
+  disabled,
+  onClick,
+}: {
+  readonly title: string;
+  readonly hint?: string;
+  readonly badge?: string;
+  readonly disabled?: boolean;
+  readonly onClick: () => void;
+}) {
   return (
-    <button type="button" role="menuitem" className="timeline-context-item" onClick={onClick}>
+    <button type="button" role="menuitem" className="timeline-context-item" disabled={disabled} onClick={onClick}>
       {badge && <span className="timeline-context-badge">{badge}</span>}
       <span className="timeline-context-title">{title}</span>
       {hint && <span className="timeline-context-hint">{hint}</span>}

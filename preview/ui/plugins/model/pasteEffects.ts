@@ -160,6 +160,17 @@ export function pasteClipEffects(project: PasteProject, clipboard: EffectClipboa
   return { nextClips, changedIds, skippedLocked, skippedKind };
 }
 
+/** The paste groups of one kind, each with whether it is chosen. */
+export function pasteGroupChoices(kind: PasteKind, groups: readonly string[]): readonly ((typeof PASTE_GROUPS)[number] & { readonly on: boolean })[] {
+  return PASTE_GROUPS.filter((group) => group.kind === kind).map((group) => ({ ...group, on: groups.includes(group.id) }));
+}
+
+/** How many of the targets a paste would reach: clips that exist, are not the copied clip and are of its kind. */
+export function pasteTargetCount(project: PasteProject, clipboard: EffectClipboard, targetIds: readonly string[]): number {
+  const targets = new Set(targetIds);
+  return project.clips.filter((clip) => targets.has(clip.id) && clip.id !== clipboard.clip.id && pasteKindOf(project, clip) === clipboard.kind).length;
+}
+
 export function copyEffectsMessage(clipboard: EffectClipboard): string {
   return `已複製「${clipboard.label}」的效果；圈選其他${clipboard.kind === 'text' ? '字幕' : '片段'}後按右鍵「貼上效果」或 ⌥⌘V。`;
 }

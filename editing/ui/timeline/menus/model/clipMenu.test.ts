@@ -125,4 +125,46 @@ describe('the clip menu', () => {
     expect(clipMenuFrame(clip, undefined, 500)).toBe(149);
     expect(clampMenuPosition(1390, 2, MENU_RESERVE.clip, { width: 1400, height: 900 })).toEqual({ x: 1150, y: 8 });
   });
+
+  it("offers 貼上效果 only while the copied look is of the clip's kind, counting the other targets of that kind", () => {
+    const a = makeClip('a', 'v1', 0, 0, 90, { assetId: 'mute' });
+    const b = makeClip('b', 'v1', 90, 0, 90, { assetId: 'mute' });
+    const c = makeClip('c', 'v1', 180, 0, 90, { assetId: 'pic' });
+    const title = makeClip('t', 'v1', 270, 0, 90, { assetId: 'mute', text: '標題', textStyle: {} as never });
+    const clips = [a, b, c, title];
+    const copied = { kind: 'visual' as const, label: '海邊', clip: a };
+    const entries = (clip: Clip, targets: readonly string[], groups: readonly string[], clipboard = copied) =>
+      clipMenuGroups({
+        project: project(clips),
+        clip,
+        pointerFrame: undefined,
+        playheadFrame: 0,
+        linkAction: linkActionFor(clips, clip, []),
+        offers: { clipEffects: true },
+        targets,
+        effectClipboard: clipboard,
+        pasteGroups: groups,
+      })
+        .flat()
+        .filter((entry) => (entry.kind === 'item' && entry.key.endsWith('effects')) || entry.kind === 'pasteGroups');
+    const [copy, paste, chips] = entries(b, ['a', 'b', 'c', 't'], ['videoEffects']);
+    expect(copy).toMatchObject({ title: '複製效果', args: { clipId: 'b', fromMenu: true } });
+    // The copied clip and the title are left out of the count.
+    expect(paste).toMatchObject({ title: '貼上效果到 2 段', disabled: false, args: { clipIds: ['a', 'b', 'c', 't'] } });
+    expect(chips).toEqual({
+      kind: 'pasteGroups',
+      pasteKind: 'visual',
+      source: '海邊',
+      groups: [
+        { kind: 'visual', id: 'videoEffects', label: '畫面效果', hint: '調色、模糊…等效果', on: true },
+        { kind: 'visual', id: 'transform', label: '位置大小', hint: '位置、縮放、旋轉、透明度、關鍵點', on: false },
+      ],
+    });
+    // One target is "貼上效果"; no group of the kind chosen, or only the copied clip chosen, disables it.
+    expect(entries(b, ['b'], ['videoEffects'])[1]).toMatchObject({ title: '貼上效果', disabled: false });
+    expect(entries(b, ['b'], ['look', 'font'])[1]).toMatchObject({ disabled: true });
+    expect(entries(a, ['a'], ['videoEffects'])[1]).toMatchObject({ disabled: true });
+    // A title's menu with a picture's look copied offers only the copy.
+    expect(entries(title, ['t'], ['videoEffects']).map((entry) => (entry.kind === 'item' ? entry.title : entry.kind))).toEqual(['複製效果']);
+  });
 });

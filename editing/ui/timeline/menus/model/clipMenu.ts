@@ -7,7 +7,14 @@ import { clipAudioIsSeparate } from '../../../../../project/ui/model/linkedAudio
 import type { Clip, TrackGap } from '../../ops/types.ts';
 import type { Track } from '../../../../../project/ui/model/tracks.ts';
 import { acceptsBeatDetection, acceptsVideoEnhance } from '../../../../../project/ui/clipTools/clipToolRules.ts';
-import { hasTextAnimation } from '../../../../../preview/ui/plugins/model/pasteEffects.ts';
+import {
+  hasTextAnimation,
+  pasteGroupChoices,
+  pasteKindOf,
+  pasteTargetCount,
+  type EffectClipboard,
+  type PasteKind,
+} from '../../../../../preview/ui/plugins/model/pasteEffects.ts';
 
 export const SPEED_PRESETS = [0.5, 1, 1.5, 2] as const;
 
@@ -35,6 +42,15 @@ export interface MenuItem {
   readonly hint?: string;
   readonly actionId: string;
   readonly args: Readonly<Record<string, unknown>>;
+  readonly disabled?: boolean;
+}
+
+/** The paste groups the clip menu offers as toggles under 貼上效果, and where the copied look came from. */
+export interface PasteGroupsEntry {
+  readonly kind: 'pasteGroups';
+  readonly pasteKind: PasteKind;
+  readonly groups: readonly { readonly id: string; readonly label: string; readonly hint: string; readonly on: boolean }[];
+  readonly source: string;
 }
 
 export type ClipMenuEntry =
@@ -42,7 +58,8 @@ export type ClipMenuEntry =
   | { readonly kind: 'speed'; readonly clipId: string; readonly active: number | undefined }
   | { readonly kind: 'ramp'; readonly clipId: string }
   | { readonly kind: 'colors'; readonly clipId: string; readonly active: string | undefined }
-  | { readonly kind: 'reveal'; readonly clipId: string; readonly path: string };
+  | { readonly kind: 'reveal'; readonly clipId: string; readonly path: string }
+  | PasteGroupsEntry;
 
 /** The operations the host offers the clip menu; items of operations it lacks are not shown. */
 export interface ClipMenuOffers {
@@ -78,6 +95,9 @@ export interface ClipMenuInput {
   readonly offers: ClipMenuOffers;
   /** The clips the menu's group items act on: the selection when it holds the clip, else the clip. */
   readonly targets?: readonly string[];
+  /** The copied look and the chosen paste groups, for 貼上效果. */
+  readonly effectClipboard?: EffectClipboard;
+  readonly pasteGroups?: readonly string[];
 }
 
 /** The pointer frame, else the playhead kept on the clip (start .. end − 1). */
@@ -107,6 +127,8 @@ export function clipMenuGroups({
   linkAction,
   offers,
   targets = [clip.id],
+  effectClipboard,
+  pasteGroups = [],
 }: ClipMenuInput): readonly (readonly ClipMenuEntry[])[] {
   const asset = project.assets.find((entry) => entry.id === clip.assetId);
   const type = asset?.type;
@@ -151,9 +173,19 @@ export function clipMenuGroups({
     clipGroup.push(item('freeze', '在這裡建立靜止畫格', '⇧F 播放頭', 'insert_freeze_frame_at', { clipId: clip.id, frame: pointerFrame }));
   }
   if (offers.reverse && (type === 'video' || type === 'audio')) clipGroup.push(item('reverse', '倒放', '做一個倒著播的檔，⌘Z 換回', 'reverse_clip', { clipId: clip.id }));
-  if (offers.clipEffects && type !== 'audio') {
-    clipGroup.push(item('copy-effects', '複製效果', '⌥⌘C', 'copy_effects', { clipId: clip.id }));
-    clipGroup.push(item('paste-effects', '貼上效果', '⌥⌘V', 'paste_effects', {}));
+  const pasteKind = offers.clipEffects ? pasteKindOf(project, clip) : undefined;
+  if (pasteKind) {
+    clipGroup.push(item('copy-effects', '複製效果', '⌥⌘C', 'copy_effects', { clipId: clip.id, fromMenu: true }));
+    // Pasting is offered only while the copied look is of this clip's kind.
+    if (effectClipboard?.kind === pasteKind) {
+      const count = pasteTargetCount(project, effectClipboard, targets);
+      const groups = pasteGroupChoices(pasteKind, pasteGroups);
+      clipGroup.push({
+        ...item('paste-effects', count > 1 ? `貼上效果到 ${count} 段` : '貼上效果', '⌥⌘V', 'paste_effects', { clipIds: targets }),
+        disabled: count === 0 || !groups.some((group) => group.on),
+      });
+      clipGroup.push({ kind: 'pasteGroups', pasteKind, groups, source: effectClipboard.label });
+    }
   }
   const animated = offers.clipEffects
     ? targets.filter((id) => {
