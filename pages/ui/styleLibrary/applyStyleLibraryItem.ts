@@ -228,7 +228,7 @@ function applyToClip<C extends Clip>(clip: C, rules: Rules): C {
   const preset = presetOf(item);
   if (preset && hasRecipe(preset)) {
     const result = applyRecipePreset(recipePreset(preset), clip, canvas, fps, whole ? 'whole' : groups);
-    if (result === clip) return clip;
+    if (result === clip || deepEqual(result, clip)) return clip;
     if (whole) {
       if (preset.catalog?.role === 'caption' && durationFrames(clip) < fps) warnings.add(WARN_SHORT_CAPTION);
       const motion = isRecord(normalizeRecipe(preset.recipe)) ? (normalizeRecipe(preset.recipe) as Record<string, unknown>).motion : undefined;
@@ -301,7 +301,9 @@ function applyStyle<C extends Clip>(
   const nextClips = clips.map((clip) => {
     if (!wanted.has(clip.id)) return clip;
     const next = applyToClip(clip, rules);
-    if (next !== clip) changedClipIds.push(clip.id);
+    // A rule that writes the values the clip already holds changes nothing: no undo step, no message of a change.
+    if (next === clip || deepEqual(next, clip)) return clip;
+    changedClipIds.push(clip.id);
     return next;
   });
   return { nextClips: changedClipIds.length > 0 ? nextClips : clips, changedClipIds };
