@@ -158,7 +158,11 @@ function projectFilePath(project: ProjectDocument): string | null {
 // in the workspace. It reads only the few things it shows of the document, through selectors, so an
 // edit does not draw the root and every panel again.
 export function EditorRoot({ contents, initialProject, autosave = autosaveProjectFile, desktop = isDesktopRuntime() }: EditorRootProps) {
-  const [store] = useState(() => createDocumentStore((initialProject ?? (() => createNewProject()))(), { prepare: prepareEditorDocument }));
+  // The first document is prepared as every later one is (a new project gets its text preset library).
+  const [store] = useState(() => {
+    const first = (initialProject ?? (() => createNewProject()))();
+    return createDocumentStore(prepareEditorDocument(first, first), { prepare: prepareEditorDocument });
+  });
 
   // The editor session holds the selection, playhead, tools and marks that keys and menus act on; it
   // edits the store. Messages of the editing operations go to the one status line the project actions keep.

@@ -4,6 +4,7 @@
 // and its undo history live in the store: the session's state reads and writes them there.
 import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { createDocumentStore, isDocumentStore, type DocumentPreparation, type DocumentStore } from '../../../project/ui/state/documentStore.ts';
+import { withProjectTextPresets } from '../../../pages/ui/textPresets/projectTextPresets.ts';
 import { adoptFirstVideoFormat } from '../model/firstVideoFormat.ts';
 import type { TimelineEditorRefs } from '../timeline/history/historyController.ts';
 import { EMPTY_TIMELINE_HISTORY, type HistoryMergeMarker, type TimelineHistory } from '../timeline/history/timelineHistory.ts';
@@ -68,8 +69,12 @@ function bindEditorRefs(refs: TimelineEditorRefs, store: DocumentStore): void {
   });
 }
 
-/** How the editor page's store takes documents: the first video's format is adopted, then the document is normalised. */
-export const prepareEditorDocument: DocumentPreparation = (previous, proposed) => normalizeProjectDocument(adoptFirstVideoFormat(previous, proposed));
+/**
+ * How the editor page's store takes documents: the first video's format is adopted, then the document
+ * is normalised and its text preset library read against the default library.
+ */
+export const prepareEditorDocument: DocumentPreparation = (previous, proposed) =>
+  withProjectTextPresets(normalizeProjectDocument(adoptFirstVideoFormat(previous, proposed)));
 
 /**
  * A session over `source`: the page's document store, or a document that gets a store of its own.
