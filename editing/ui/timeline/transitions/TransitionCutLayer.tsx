@@ -12,6 +12,7 @@ import {
   defaultTransition,
   fitTransition,
   handleDragPatch,
+  placementNeighbourLocked,
   readDefaultTransitionChoice,
   storeDefaultTransitionChoice,
   transitionCutPoints,
@@ -57,10 +58,21 @@ export function namedAlignment(beforeFrames: number, durationFrames: number, res
   return { alignment: 'custom', beforeFrames };
 }
 
-/** What a handle drag of `movement` frames proposes for the owner's transition. */
-function handleDragTransition(stored: ClipTransition, placement: TransitionPlacement, handle: 'left' | 'right', movement: number, alt: boolean): ClipTransition {
+/**
+ * What a handle drag of `movement` frames proposes for the owner's transition: a cut grows on its
+ * sides unless a clip of it sits on a locked track (`neighbourLocked`); then, like an edge, only the
+ * length changes.
+ */
+export function handleDragTransition(
+  stored: ClipTransition,
+  placement: TransitionPlacement,
+  handle: 'left' | 'right',
+  movement: number,
+  alt: boolean,
+  neighbourLocked = false,
+): ClipTransition {
   const cut = placement.type === 'pair' || placement.type === 'split';
-  const patch = handleDragPatch(placement.window, handle, movement, { alt, sides: cut });
+  const patch = handleDragPatch(placement.window, handle, movement, { alt, sides: cut && !neighbourLocked });
   return (
     patch.alignment === 'custom'
       ? {
@@ -123,7 +135,8 @@ function startHandleDrag(
   const proposal = (pointer: MouseEvent): LiveDrag | null => {
     const movement = Math.round(((pointer.clientX - startX) / width) * canvasFrames);
     const stored = ownerTransition(api.project.clips, owner);
-    return movement === 0 || !stored ? null : { owner, transition: handleDragTransition(stored, placement, handle, movement, pointer.altKey) };
+    if (movement === 0 || !stored) return null;
+    return { owner, transition: handleDragTransition(stored, placement, handle, movement, pointer.altKey, placementNeighbourLocked(api.project, placement)) };
   };
   const move = (pointer: MouseEvent) => onLive(proposal(pointer));
   const up = (release: MouseEvent) => {

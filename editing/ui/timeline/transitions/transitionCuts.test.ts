@@ -17,6 +17,8 @@ import {
   transitionLabel,
   transitionTargets,
 } from './transitionCuts.ts';
+import { handleDragTransition } from './TransitionCutLayer.tsx';
+import { resolveTransitions } from '../../../../project/ui/model/transitionPairing.ts';
 import type { TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 
 const video: Asset = { id: 'asset_v', type: 'video', name: 'v', path: '/v.mp4', fps: 30, durationFrames: 1000 };
@@ -153,5 +155,16 @@ describe('edges, freeze-free length and handle drags', () => {
     ['an edge transition changes its length only', 'left', 5, false, false, { durationFrames: 10 }],
   ] as const)('%s', (_name, handle, movement, alt, sides, want) => {
     expect(handleDragPatch({ beforeFrames: 7, afterFrames: 8, durationFrames: 15 }, handle, movement, { alt, sides })).toEqual(want);
+  });
+});
+
+describe('handle drags beside a locked clip', () => {
+  it('changes only the length of a cut whose clip sits on a locked track', () => {
+    const doc = project([clip('a', 0, 100), clip('b', 100, 100, { transition: { type: 'dissolve', durationFrames: 16, alignment: 'center' } })]);
+    const [placement] = resolveTransitions(doc);
+    const stored = { type: 'dissolve', durationFrames: 16, alignment: 'center' } as ClipTransition;
+    expect(handleDragTransition(stored, placement, 'right', 10, false, false)).toEqual({ type: 'dissolve', durationFrames: 36, alignment: 'center' });
+    expect(handleDragTransition(stored, placement, 'right', 10, true, false)).toEqual({ type: 'dissolve', durationFrames: 26, alignment: 'custom', beforeFrames: 8 });
+    expect(handleDragTransition(stored, placement, 'right', 10, true, true)).toEqual({ type: 'dissolve', durationFrames: 26, alignment: 'center' });
   });
 });

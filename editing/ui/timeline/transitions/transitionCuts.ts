@@ -12,6 +12,7 @@ import {
   transitionClipKind,
   transitionClipLength,
   transitionTrackClips,
+  type TransitionPlacement,
   type TransitionProject,
 } from '../../../../project/ui/model/transitionPairing.ts';
 
@@ -294,4 +295,10 @@ export function handleDragPatch(
     }
   }
   return { alignment: 'custom', beforeFrames: before, durationFrames: before + after };
+}
+
+/** Whether a clip of the cut sits on a locked track; a drag then changes only the transition's length. */
+export function placementNeighbourLocked(project: Pick<TransitionProject, 'tracks'>, placement: TransitionPlacement): boolean {
+  const clips = 'incoming' in placement ? [placement.previous, placement.incoming] : [placement.clip];
+  return clips.some((clip) => project.tracks.some((track) => track.id === clip.trackId && track.locked === true));
 }
