@@ -1,14 +1,16 @@
 // The transition layer over one video row: a "+" at every cut and free clip edge without a
 // transition, and a bar for every transition in place. A click on a bar opens its settings menu; its
-// handles change the length (both sides of a cut, one side with Alt); right clicks offer copy, paste,
-// delete and the default transition. Nothing but the bars shows on a locked track.
-import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+// handles change the length (both sides of a cut, one side with Alt), and a cut's bar dragged by its
+// body slides along the cut; right clicks offer copy, paste, delete and the default transition.
+// Nothing but the bars shows on a locked track.
+import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { omitKeys } from '../../../../project/ui/model/records.ts';
 import { assetMediaFrames, resolveTransitions, type TransitionPlacement, type TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { copyTransition, hasCopiedTransition, pasteTransition } from './transitionClipboard.ts';
 import {
+  barMoveAlignment,
   defaultTransition,
   fitTransition,
   handleDragPatch,
@@ -97,12 +99,17 @@ function rowPlacementsWith(project: TransitionProject, trackId: string, live: Li
   );
 }
 
-/** A proposal made to fit what the row yields: its real length (and split for a custom cut), or none. */
-function settledTransition(project: TransitionProject, trackId: string, live: LiveDrag): ClipTransition | undefined {
-  const placement = rowPlacementsWith(project, trackId, live).find((candidate) => {
+/** The owner's placement on the row with its transition swapped for a proposal. */
+function ownedPlacement(project: TransitionProject, trackId: string, live: LiveDrag): TransitionPlacement | undefined {
+  return rowPlacementsWith(project, trackId, live).find((candidate) => {
     const owner = ownerOf(candidate);
     return owner.clipId === live.owner.clipId && owner.edge === live.owner.edge;
   });
+}
+
+/** A proposal made to fit what the row yields: its real length (and split for a custom cut), or none. */
+function settledTransition(project: TransitionProject, trackId: string, live: LiveDrag): ClipTransition | undefined {
+  const placement = ownedPlacement(project, trackId, live);
   if (!placement) return undefined;
   const custom = live.transition.alignment === 'custom' && (placement.type === 'pair' || placement.type === 'split');
   return { ...live.transition, durationFrames: placement.window.durationFrames, ...(custom ? { beforeFrames: placement.window.beforeFrames } : {}) };
@@ -111,6 +118,8 @@ function settledTransition(project: TransitionProject, trackId: string, live: Li
 interface LiveDrag {
   readonly owner: TransitionOwner;
   readonly transition: ClipTransition;
+  /** A bar being moved (not resized): its label shows the frames before and after the cut. */
+  readonly moving?: boolean;
 }
 
 /**
@@ -151,11 +160,68 @@ function startHandleDrag(
   window.addEventListener('mouseup', up, true);
 }
 
+/** Pixels the pointer travels before a press on a bar becomes a move. */
+const MOVE_THRESHOLD_PX = 4;
+
+/**
+ * A press on a cut's bar: past four pixels of travel the bar moves along the cut (its length stays)
+ * and the release stores where it landed; a press released before that is left to the bar's click.
+ * Answers through `onMoved` whether the press became a move, so the click that follows is ignored.
+ */
+function startBarMove(
+  event: ReactMouseEvent,
+  placement: TransitionPlacement,
+  canvasFrames: number,
+  api: TransitionLayerApi,
+  onLive: (live: LiveDrag | null) => void,
+  settle: (live: LiveDrag) => ClipTransition | undefined,
+  yields: (live: LiveDrag) => { readonly beforeFrames: number; readonly afterFrames: number } | undefined,
+  onMoved: (moved: boolean) => void,
+) {
+  event.stopPropagation();
+  if (event.button !== 0) return;
+  event.preventDefault();
+  const lane = (event.currentTarget as HTMLElement).closest('.transition-cut-layer') as HTMLElement | null;
+  const width = Math.max(1, lane?.getBoundingClientRect().width ?? 1);
+  const startX = event.clientX;
+  const owner = ownerOf(placement);
+  const start = placement.window;
+  let moving = false;
+  onMoved(false);
+  const proposal = (pointer: MouseEvent): LiveDrag | null => {
+    const stored = ownerTransition(api.project.clips, owner);
+    if (!stored) return null;
+    const base = { ...(omitKeys(stored, ['alignment', 'beforeFrames']) as ClipTransition), durationFrames: start.durationFrames };
+    const asked = (beforeFrames: number) => yields({ owner, transition: { ...base, alignment: 'custom', beforeFrames } });
+    const movement = Math.round(((pointer.clientX - startX) / width) * canvasFrames);
+    return { owner, transition: { ...base, ...barMoveAlignment(start, movement, asked) } as ClipTransition };
+  };
+  const move = (pointer: MouseEvent) => {
+    if (!moving && Math.abs(pointer.clientX - startX) < MOVE_THRESHOLD_PX) return;
+    moving = true;
+    onMoved(true);
+    onLive(proposal(pointer));
+  };
+  const up = (release: MouseEvent) => {
+    window.removeEventListener('mousemove', move, true);
+    window.removeEventListener('mouseup', up, true);
+    if (!moving) return;
+    onLive(null);
+    const live = proposal(release);
+    const next = live && settle(live);
+    if (next) api.setTransition(owner.clipId, next, owner.edge);
+  };
+  window.addEventListener('mousemove', move, true);
+  window.addEventListener('mouseup', up, true);
+}
+
 export function TransitionCutLayer({ trackId, placements: allPlacements, canvasFrames, fps, locked, window: shown }: TransitionCutLayerProps) {
   const api = useTransitionLayer();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [notice, setNotice] = useState('');
   const [live, setLive] = useState<LiveDrag | null>(null);
+  // Whether the last press on a bar moved it: the click that ends a move opens no menu.
+  const barMoved = useRef(false);
   // An open right-click menu goes away when the window loses focus or Escape is pressed anywhere.
   const menuOpen = menu !== null;
   useEffect(() => {
@@ -205,10 +271,12 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
         const open = api.openOwner?.clipId === owner.clipId && api.openOwner.edge === owner.edge;
         const hint = cut ? '拖左右邊＝兩邊一起改長度；按住 ⌥ 拖＝只改這一邊；按住色塊左右拖移動位置' : '拖邊緣改長度';
         const stored = ownerTransition(project.clips, owner);
+        const movable = cut && !locked && stored !== undefined;
+        const moving = live !== null && live.owner.clipId === owner.clipId && live.owner.edge === owner.edge && live.moving === true;
         return (
           <span
             key={`${placement.type}:${owner.clipId}`}
-            className={`timeline-transition-bar is-${placement.type}${placement.window.freezeFrames > 0 ? ' is-frozen' : ''}${open ? ' is-open' : ''}${cut ? ' is-movable' : ' is-edge'}`}
+            className={`timeline-transition-bar is-${placement.type}${placement.window.freezeFrames > 0 ? ' is-frozen' : ''}${open ? ' is-open' : ''}${cut ? ' is-movable' : ' is-edge'}${moving ? ' is-moving' : ''}`}
             style={{ left: lanePlace(placement.window.startFrame), width: lanePlace(placement.window.durationFrames) }}
             title={`${transitionBarTitle(placement, fps)}\n點一下修改；${shortcutText(hint)}`}
             role="button"
@@ -217,9 +285,28 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
             data-edge={owner.edge}
             data-start-frame={placement.window.startFrame}
             data-duration-frames={placement.window.durationFrames}
-            onMouseDown={(event) => event.stopPropagation()}
+            onMouseDown={(event) =>
+              movable
+                ? startBarMove(
+                    event,
+                    placement,
+                    canvasFrames,
+                    api,
+                    (next) => setLive(next && { ...next, moving: true }),
+                    (proposal) => settledTransition(api.project, trackId, proposal),
+                    (proposal) => ownedPlacement(api.project, trackId, proposal)?.window,
+                    (moved) => {
+                      barMoved.current = moved;
+                    },
+                  )
+                : event.stopPropagation()
+            }
             onClick={(event) => {
               event.stopPropagation();
+              if (barMoved.current) {
+                barMoved.current = false;
+                return;
+              }
               api.toggleMenu(owner, event.currentTarget.getBoundingClientRect());
             }}
             onContextMenu={(event) =>
@@ -256,7 +343,9 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
                 }
               />
             )}
-            <span className="timeline-transition-bar-label">{label(placement.settings.type)}</span>
+            <span className="timeline-transition-bar-label">
+              {moving ? `前 ${placement.window.beforeFrames}｜後 ${placement.window.afterFrames} 格` : label(placement.settings.type)}
+            </span>
             {!locked && placement.type !== 'out' && (
               <span
                 className="transition-bar-handle is-right"

@@ -157,4 +157,30 @@ describe('transition layer and settings menu', () => {
     expect(editor.state.document.clips.find((clip) => clip.id === 'b')?.transition).toBeUndefined();
     expect(q('.transition-menu')).toBeNull();
   });
+
+  it("a cut's bar dragged by its body slides along the cut past 4 pixels; the click ending the move opens no menu", async () => {
+    const editor = await open(ab({ transition: { type: 'dissolve', durationFrames: 16, alignment: 'center' } }));
+    const lane = q('.transition-cut-layer')!;
+    lane.getBoundingClientRect = () => new DOMRect(0, 0, 300, 20);
+    const pointer = (type: string, clientX: number, target: EventTarget = window) =>
+      act(async () => void target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX, button: 0 })));
+    const b = () => editor.state.document.clips.find((clip) => clip.id === 'b')?.transition;
+    await pointer('mousedown', 100, bar('b')!.querySelector('.timeline-transition-bar-label')!);
+    await pointer('mousemove', 97);
+    expect(bar('b')?.className).not.toContain('is-moving');
+    await pointer('mousemove', 95);
+    expect(bar('b')?.className).toContain('is-moving');
+    expect(bar('b')?.textContent).toBe('前 13｜後 3 格');
+    expect(b()).toEqual({ type: 'dissolve', durationFrames: 16, alignment: 'center' });
+    await pointer('mouseup', 95);
+    await click(bar('b'));
+    expect(b()).toEqual({ type: 'dissolve', durationFrames: 16, alignment: 'custom', beforeFrames: 13 });
+    expect(q('.transition-menu')).toBeNull();
+    expect(bar('b')?.textContent).toBe('交叉淡化');
+    // A press that does not travel is a click: it opens the menu.
+    await pointer('mousedown', 100, bar('b')!);
+    await pointer('mouseup', 101);
+    await click(bar('b'));
+    expect(q('.transition-menu')).not.toBeNull();
+  });
 });

@@ -5,6 +5,7 @@ import type { ClipTransition } from '../../../../project/ui/model/clipParts.ts';
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
 import {
   applyTransitionType,
+  barMoveAlignment,
   DEFAULT_TRANSITION_STORAGE_KEY,
   defaultTransition,
   fitTransition,
@@ -155,6 +156,25 @@ describe('edges, freeze-free length and handle drags', () => {
     ['an edge transition changes its length only', 'left', 5, false, false, { durationFrames: 10 }],
   ] as const)('%s', (_name, handle, movement, alt, sides, want) => {
     expect(handleDragPatch({ beforeFrames: 7, afterFrames: 8, durationFrames: 15 }, handle, movement, { alt, sides })).toEqual(want);
+  });
+});
+
+describe("moving a cut's bar", () => {
+  // A 20-frame cut placed 10/10; the clips yield at most 16 frames before the cut and 14 after it.
+  const yields = (before: number) => ({ beforeFrames: Math.min(before, 16), afterFrames: Math.min(20 - before, 14) });
+  it.each<[string, number, ReturnType<typeof barMoveAlignment>]>([
+    ['right by 3 puts 3 more frames after the cut', 3, { alignment: 'custom', beforeFrames: 7 }],
+    ['left by 4 puts them before it', -4, { alignment: 'custom', beforeFrames: 14 }],
+    ['within 2 frames of the middle snaps to center', -2, { alignment: 'center' }],
+    ['far left stops where the clips run out, short of the end', -30, { alignment: 'custom', beforeFrames: 16 }],
+    ['far right stops at 20 − 14 before the cut', 30, { alignment: 'custom', beforeFrames: 6 }],
+  ])('%s', (_name, movement, want) => {
+    expect(barMoveAlignment({ beforeFrames: 10, durationFrames: 20 }, movement, yields)).toEqual(want);
+  });
+
+  it('snaps to start and end when the clips allow all of it on one side', () => {
+    const free = (before: number) => ({ beforeFrames: before, afterFrames: 20 - before });
+    expect([9, -9].map((movement) => barMoveAlignment({ beforeFrames: 10, durationFrames: 20 }, movement, free))).toEqual([{ alignment: 'start' }, { alignment: 'end' }]);
   });
 });
 

@@ -302,3 +302,35 @@ export function placementNeighbourLocked(project: Pick<TransitionProject, 'track
   const clips = 'incoming' in placement ? [placement.previous, placement.incoming] : [placement.clip];
   return clips.some((clip) => project.tracks.some((track) => track.id === clip.trackId && track.locked === true));
 }
+
+/** The frames before and after the cut a placement yields when the cut is asked for `beforeFrames` before it. */
+export type YieldedSides = (beforeFrames: number) => { readonly beforeFrames: number; readonly afterFrames: number } | undefined;
+
+/** Frames within which a moved bar snaps to start, center or end. */
+const MOVE_SNAP_FRAMES = 2;
+
+/**
+ * Where moving a cut's bar by `movement` frames puts it: the frames before the cut become those at the
+ * press minus the movement, kept within what the clips yield for all of the length before the cut and
+ * for none of it, and snapped to start, center or end within two frames of them.
+ */
+export function barMoveAlignment(
+  start: { readonly beforeFrames: number; readonly durationFrames: number },
+  movement: number,
+  yields: YieldedSides,
+): Pick<ClipTransition, 'alignment' | 'beforeFrames'> {
+  const length = start.durationFrames;
+  const atPress = start.beforeFrames;
+  const upper = Math.max(atPress, yields(length)?.beforeFrames ?? atPress);
+  const lower = Math.min(atPress, length - (yields(0)?.afterFrames ?? length - atPress));
+  const before = Math.min(upper, Math.max(lower, atPress - movement));
+  const snaps: readonly (readonly [number, 'start' | 'center' | 'end'])[] = [
+    [0, 'start'],
+    [Math.floor(length / 2), 'center'],
+    [length, 'end'],
+  ];
+  for (const [frames, alignment] of snaps) {
+    if (frames >= lower && frames <= upper && Math.abs(before - frames) <= MOVE_SNAP_FRAMES) return { alignment };
+  }
+  return { alignment: 'custom', beforeFrames: before };
+}
