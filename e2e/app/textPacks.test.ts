@@ -64,7 +64,7 @@ async function statusWith(editor: EditorSession, text: string): Promise<string> 
   return waitInPage<string>(editor, `const s = document.querySelector('.app-status-line')?.textContent ?? ''; return s.includes(args[0]) ? s : null;`, [text], 30_000);
 }
 
-const BOUND = `return document.querySelector('.text-pack-binding') !== null;`;
+const BOUND = `return document.querySelector('.style-library-binding') !== null;`;
 
 it('applies a pack to two captions, and makes, exports and imports a pack with its media', { timeout: 300_000 }, async () => {
   const home = app.box.home;
@@ -86,17 +86,17 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   if (await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="text-style-panel"]') !== null;`)) {
     await click('.docked-tab[data-panel-id="text-style-panel"]');
   }
-  await click('.style-library-pack-card[data-pack-id="korvel-pack-brand-impact"] button', '套用');
+  await click('.style-library-card[data-item-id="pack:korvel-pack-brand-impact"] .style-library-card-main');
   expect(await waitInPage<string>(editor, `return document.querySelector('.text-pack-apply-dialog h2')?.textContent ?? null;`)).toBe('預覽「柯維·青綠重擊」');
   writeFileSync(join(SCREENSHOT_DIR, 'text-packs-apply-preview.png'), await editor.screenshot());
   await click('.text-pack-apply-dialog button.primary', '確認套用 2 段');
   expect(await statusWith(editor, '已把')).toContain('已把「柯維·青綠重擊」套用到 2 段文字；可用一次 Undo 全部還原。');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('.text-pack-binding') !== null || null;`)).toBe(true);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.style-library-binding') !== null || null;`)).toBe(true);
 
   // A protected caption refuses a change its pack keeps closed; one undo takes the apply back.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('.text-pack-binding') === null || null;`)).toBe(true);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.style-library-binding') === null || null;`)).toBe(true);
   expect(await inPage<boolean>(editor, BOUND)).toBe(false);
 
   // My Packs from the Text menu: a pack made from the selected caption.
@@ -153,7 +153,7 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   await click('.text-pack-library-dialog button[aria-label="關閉 My Packs"]');
 
   // The pack's card in the library plays its short clip under the pointer.
-  const card = '.style-library-pack-card[data-pack-id^="user-text-pack-"] .text-pack-artwork.has-custom-motion';
+  const card = '.style-library-card[data-item-id^="pack:user-text-pack-"] .text-pack-artwork.has-custom-motion';
   const box = await waitInPage<{ x: number; y: number; width: number; height: number }>(
     editor,
     `const el = document.querySelector(args[0]); if (!el) return null; el.scrollIntoView({ block: 'center' }); const r = el.getBoundingClientRect(); return r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;`,

@@ -9,6 +9,7 @@ import { useReframe, useReframeControls } from '../../../editing/ui/reframe/Refr
 import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/VoiceoverRecorderHost';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
 import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
+import { useCaptionCheckDialog } from '../../../editing/ui/styleLibrary/CaptionCheckDialog/CaptionCheckHost';
 import type { Clip } from '../../../project/ui/model/clip';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
@@ -36,7 +37,10 @@ import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQu
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
-import { TextPackShelf } from '../../../editing/ui/textPacks/components/TextPackShelf';
+import { StyleLibraryHost } from '../../../editing/ui/styleLibrary/StyleLibraryHost';
+import { UNAVAILABLE } from '../keys/menuModel';
+import { useStyleHoverPreview } from '../../../editing/ui/styleLibrary/styleHoverPreviewStore';
+import { styleHoverPreviewProject } from '../../../editing/ui/styleLibrary/styleLibraryEditing';
 import { AnnotateButton, AnnotateTool, useAnnotating } from '../../../editing/ui/ai/annotate/AnnotateTool';
 import { AnnotateJobMarks } from '../../../editing/ui/ai/annotate/AnnotateJobMarks';
 
@@ -85,11 +89,15 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
   const cards = useTextCardCache(document, editor.state.playheadFrame, textBackgroundRenderOn(document), false);
   const itemsProject = cards.itemsProject as typeof document | undefined;
   const handOver = useMemo(() => titleCardHandOver(itemsProject, cards.byClipId), [itemsProject, cards.byClipId]);
+  // A style library card under the pointer: the monitor shows it on its clips, nothing committed.
+  const hover = useStyleHoverPreview();
+  const hovered = useMemo(() => (hover ? styleHoverPreviewProject(document, hover.preview, hover.textRange) : undefined), [document, hover]);
   return (
     <TitleCardsContext.Provider value={handOver}>
       <SessionPreviewMonitor
         session={editor}
         revision={revision}
+        shownDocument={hovered}
         planOptions={planOptions}
         runAction={runAction ?? (() => undefined)}
         headerTools={
@@ -177,6 +185,7 @@ function TimelineContent({ editor, workspace, openCommandPalette, finderDrop, se
   });
   const reframe = useReframe(editor);
   const clipToolDialog = useClipToolDialogs(editor);
+  const captionCheckDialog = useCaptionCheckDialog(editor);
   return (
     <>
       <SessionTimelinePanel
@@ -193,6 +202,7 @@ function TimelineContent({ editor, workspace, openCommandPalette, finderDrop, se
       {voiceover.dialog}
       {reframe}
       {clipToolDialog}
+      {captionCheckDialog}
       <AnnotateJobMarks session={editor} />
     </>
   );
@@ -237,7 +247,11 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'inspector-panel': (context) => <InspectorContent {...context} />,
   'text-style-panel': ({ editor, runAction }) => (
     <PlaceholderPanel id="text-style-panel">
-      <TextPackShelf session={editor} onManagePacks={() => runAction?.('text_packs')} />
+      <StyleLibraryHost
+        session={editor}
+        onManagePacks={() => runAction?.('text_packs')}
+        onManagePresets={() => editor.timeline.context.report('error', UNAVAILABLE.textPresets)}
+      />
     </PlaceholderPanel>
   ),
   'text-motion-panel': ({ editor }) => (

@@ -21,7 +21,14 @@ function plan(session: EditorSession, pack: TextPack, targetIds: readonly string
   return planTextPackApply(document.clips, targetIds, pack, { canvasSize: canvasSizeForStyleGuide(document.styleGuide) });
 }
 
-export function previewTextPackApply(session: EditorSession, packs: readonly TextPack[], packId: string, installedFonts: readonly string[] | null): PreviewOutcome {
+/** The apply preview of a pack for the target clips (the selected text clips unless given). */
+export function previewTextPackApply(
+  session: EditorSession,
+  packs: readonly TextPack[],
+  packId: string,
+  installedFonts: readonly string[] | null,
+  targetIds: readonly string[] = selectedTextClipIds(session),
+): PreviewOutcome {
   const pack = findTextPack(packs, packId);
   if (!pack) return { ok: false, message: '這個成套文字效果已不存在，請重新選擇。' };
   const report = checkTextPackFonts(pack, installedFonts);
@@ -32,7 +39,8 @@ export function previewTextPackApply(session: EditorSession, packs: readonly Tex
       message: `「${pack.name}」缺少字型 ${report.missingFonts.join('、')}。請先到 My Packs 修正字型，避免排版跑掉。`,
       openMyPacks: pack.origin === 'user',
     };
-  const targets = selectedTextClipIds(session);
+  const clips = new Map(session.state.document.clips.map((clip) => [clip.id, clip]));
+  const targets = targetIds.filter((id) => typeof clips.get(id)?.text === 'string');
   if (targets.length === 0) return { ok: false, message: '請先選取至少一個文字片段。' };
   return { ok: true, plan: plan(session, pack, targets) };
 }

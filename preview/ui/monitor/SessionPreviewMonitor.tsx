@@ -50,6 +50,8 @@ export interface SessionPreviewMonitorProps {
   readonly annotating?: boolean;
   /** More tools in the program's header. */
   readonly headerTools?: ReactNode;
+  /** The project the program shows instead of the session's, while a change is only looked at (nothing committed). */
+  readonly shownDocument?: ProjectDocument;
   readonly children?: ReactNode;
 }
 
@@ -87,9 +89,11 @@ export function SessionPreviewMonitor({
   viewerLayers,
   annotating,
   headerTools,
+  shownDocument,
   children,
 }: SessionPreviewMonitorProps) {
-  const { document, playheadFrame } = session.state;
+  const { playheadFrame } = session.state;
+  const document = shownDocument ?? session.state.document;
   const { view } = session;
   const source = timelineMenuServices(session).source;
   const asset = sourceAsset(session);

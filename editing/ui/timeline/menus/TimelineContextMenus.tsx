@@ -37,6 +37,7 @@ const OFFERS = {
   detachAudio: true,
   openInSource: true,
   freezeFrame: true,
+  applyTextStyle: true,
   reveal: true,
   screenshot: true,
   beatDetection: true,

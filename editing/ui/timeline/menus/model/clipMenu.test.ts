@@ -12,7 +12,7 @@ const assets: readonly Asset[] = [
   { id: 'pic', type: 'image', name: 'pic', path: '/m/pic.png', fps: 30, durationFrames: 150 },
 ];
 const project = (clips: readonly Clip[]) => ({ clips, tracks: makeTracks(['v1', 'a1']), assets });
-const offers = { detachAudio: true, openInSource: true, freezeFrame: true, reveal: true };
+const offers = { detachAudio: true, openInSource: true, freezeFrame: true, applyTextStyle: true, reveal: true };
 
 function titles(clips: readonly Clip[], clip: Clip, pointerFrame: number | undefined, selected: readonly string[] = []) {
   const groups = clipMenuGroups({ project: project(clips), clip, pointerFrame, playheadFrame: 0, linkAction: linkActionFor(clips, clip, selected), offers });
@@ -47,6 +47,14 @@ describe('the clip menu', () => {
     ],
     ['a disabled still', [makeClip('p', 'v1', 0, 0, 90, { assetId: 'pic', disabled: true })], 'p', 10, [], ['啟用片段', '在 Source 打開', 'colors', 'reveal']],
     ['sound with a relative path', [makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' })], 's', 10, [], ['speed', '停用片段', '在 Source 打開', 'colors']],
+    [
+      'a caption, which opens the style library',
+      [makeClip('t', 'v1', 0, 0, 90, { assetId: 'title', text: '第一句' })],
+      't',
+      10,
+      [],
+      ['停用片段', '套用文字樣式…', 'colors'],
+    ],
   ])('for %s', (_name, clips, id, frame, selected, want) => {
     const clip = clips.find((entry) => entry.id === id) as Clip;
     expect(titles(clips, clip, frame, selected)).toEqual(want);
