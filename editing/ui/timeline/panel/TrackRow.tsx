@@ -15,6 +15,8 @@ import type { SourceDragPreview } from '../drops/sourcePointerDrag.ts';
 import { SourceDropPreviewBlock } from '../drops/SourceDragMarks.tsx';
 import type { TransitionPlacement } from '../../../../project/ui/model/transitionPairing.ts';
 import { TransitionCutLayer } from '../transitions/TransitionCutLayer.tsx';
+import { ClipTransitionBadge } from '../transitions/ClipTransitionBadge.tsx';
+import { transitionBadgeShown } from '../transitions/transitionCuts.ts';
 
 const NO_TRANSITIONS: readonly TransitionPlacement[] = [];
 import type { FrameWindow } from './model/geometry.ts';
@@ -317,6 +319,11 @@ export const TrackRow = memo(function TrackRow({
     [],
   );
   const drawn = drawnTrackClips(trackClips, shared.window, shared.selectedIds);
+  // Clips whose transition no cut layer draws carry a badge of their own.
+  const badgeProject = useMemo(
+    () => (trackClips.some((clip) => clip.transition) ? { fps: shared.fps, tracks: [track], clips: trackClips, assets: [...shared.assets.values()] } : undefined),
+    [trackClips, track, shared.fps, shared.assets],
+  );
   const locked = track.locked === true;
   const storedHeight = typeof track.height === 'number' ? track.height : null;
   const height = liveHeight ?? storedHeight;
@@ -439,6 +446,11 @@ export const TrackRow = memo(function TrackRow({
               />
             ) : null,
           )}
+        {drawn
+          .filter((clip) => badgeProject && transitionBadgeShown(badgeProject, clip))
+          .map((clip) => (
+            <ClipTransitionBadge key={`transition-badge:${clip.id}`} clip={clip} left={lanePosition(clip.timelineStartFrame)} />
+          ))}
         {track.type === 'video' && (
           <TransitionCutLayer trackId={track.id} placements={transitions} canvasFrames={shared.durationFrames} fps={shared.fps} locked={locked} window={shared.window} />
         )}

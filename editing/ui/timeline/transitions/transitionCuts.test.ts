@@ -16,6 +16,7 @@ import {
   transitionCutPoints,
   transitionEdgePoints,
   transitionLabel,
+  transitionBadgeShown,
   transitionTargets,
 } from './transitionCuts.ts';
 import { handleDragTransition } from './TransitionCutLayer.tsx';
@@ -186,5 +187,25 @@ describe('handle drags beside a locked clip', () => {
     expect(handleDragTransition(stored, placement, 'right', 10, false, false)).toEqual({ type: 'dissolve', durationFrames: 36, alignment: 'center' });
     expect(handleDragTransition(stored, placement, 'right', 10, true, false)).toEqual({ type: 'dissolve', durationFrames: 26, alignment: 'custom', beforeFrames: 8 });
     expect(handleDragTransition(stored, placement, 'right', 10, true, true)).toEqual({ type: 'dissolve', durationFrames: 26, alignment: 'center' });
+  });
+});
+
+describe('the clip transition badge', () => {
+  const incoming = { type: 'dissolve', durationFrames: 12 } as ClipTransition;
+  it.each<[string, readonly Clip[], boolean]>([
+    ['a cut the layer draws', [clip('a', 0, 100), clip('b', 100, 100, { transition: incoming })], false],
+    ['an in edge the layer draws', [clip('b', 100, 100, { transition: incoming })], false],
+    ['after a picture', [clip('p', 0, 100, { assetId: 'asset_i' }), clip('b', 100, 100, { transition: incoming })], true],
+    ['on a picture', [clip('b', 100, 100, { assetId: 'asset_i', transition: incoming })], true],
+    ['on a sound track', [clip('b', 100, 100, { trackId: 'a1', transition: incoming })], true],
+    ['without a transition', [clip('p', 0, 100, { assetId: 'asset_i' }), clip('b', 100, 100)], false],
+  ])('%s', (_name, clips, shown) => {
+    const doc = project(clips);
+    expect(
+      transitionBadgeShown(
+        doc,
+        clips.find((candidate) => candidate.id === 'b')!,
+      ),
+    ).toBe(shown);
   });
 });

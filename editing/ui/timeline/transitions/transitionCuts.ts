@@ -8,6 +8,7 @@ import { isFiniteNumber, isRecord, omitKeys } from '../../../../project/ui/model
 import {
   adjacentBefore,
   assetMediaFrames,
+  isAdjacentPair,
   resolveTransitions,
   transitionClipKind,
   transitionClipLength,
@@ -333,4 +334,18 @@ export function barMoveAlignment(
     if (frames >= lower && frames <= upper && Math.abs(before - frames) <= MOVE_SNAP_FRAMES) return { alignment };
   }
   return { alignment: 'custom', beforeFrames: before };
+}
+
+/**
+ * Whether a clip's incoming transition needs the clip's own badge because no transition layer shows it:
+ * the clip is off a video track, or it or the clip right before it cannot take a transition.
+ */
+export function transitionBadgeShown(project: TransitionProject, clip: Clip): boolean {
+  if (!clip.transition) return false;
+  if (project.tracks.find((track) => track.id === clip.trackId)?.type !== 'video') return true;
+  const byId = assetsById(project.assets);
+  const capable = (candidate: Clip) => transitionClipKind(candidate, byId.get(candidate.assetId)) !== undefined;
+  if (!capable(clip)) return true;
+  const previous = project.clips.filter((other) => other.disabled !== true && isAdjacentPair(other, clip)).at(-1);
+  return previous !== undefined && !capable(previous);
 }
