@@ -16,7 +16,10 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 const app = editorTest('korvel-app-title-text-');
 
 // A black two-second 640×360 movie on V1 of a 1920×1080 project, so the white title stands out.
-function writeTitleProject(home: string): string {
+// `liveTitles`: the monitor always draws the titles itself; otherwise, once the local service has
+// rendered a title's card (kept between the tests of this file), the native player shows it and
+// the page's picture carries no words to read.
+function writeTitleProject(home: string, { liveTitles = false } = {}): string {
   mkdirSync(join(home, 'Videos'), { recursive: true });
   const movie = join(home, 'Videos', 'night.mp4');
   const made = spawnSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=640x360:d=2:r=30', '-pix_fmt', 'yuv420p', movie]);
@@ -49,6 +52,7 @@ function writeTitleProject(home: string): string {
     assets: [asset],
     clips: [clip],
     markers: [],
+    ...(liveTitles ? { softwareSettings: { playback: { textBackgroundRender: false } } } : {}),
   };
   writeFileSync(projectPath, JSON.stringify(project));
   return projectPath;
@@ -229,10 +233,100 @@ it('retypes a title on the monitor with one undo step, leaves it alone on Escape
   expect(Math.abs((columns.first + columns.last) / 2 - (place.x - place.canvas.x) * k)).toBeLessThan(shown * 0.2);
 });
 
+// The monitor's field as a user handles it: its group "預覽直接改字" sits over the paused monitor with
+// its key hint; plain Enter breaks the line and keeps the field open; Ctrl+Enter writes the two lines
+// as one undo step; a word typed and taken back writes nothing (the next Ctrl+Z undoes the earlier
+// edit); and a title on a locked track opens no field at all.
+it('breaks lines with Enter, writes nothing for an edit taken back, and opens nothing on a locked track', { timeout: 180_000 }, async () => {
+  const editor = await app.launch([writeTitleProject(app.box.home, { liveTitles: true })]);
+  await blocksWhen(editor, `list.length === 1`, 30_000);
+  const move = await realPointer(app, editor);
+  app.xdotool('key', 't');
+  const added = await titleWhen(editor, `title.monitor === '文字'`);
+  expect(added).not.toBeNull();
+  const id = added!.id;
+  const doubleClickTitle = async () => {
+    const place = await titlePlace(editor, id);
+    move(place.x, place.y);
+    app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
+    return place;
+  };
+  const GROUP = `const group = document.querySelector('[role="group"][aria-label="預覽直接改字"]');`;
+
+  const single = await doubleClickTitle();
+  expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
+  const group = await inPage<{ inside: boolean; hint: string; buttons: string[] }>(
+    editor,
+    `${GROUP}
+     const box = group.getBoundingClientRect();
+     const monitor = document.querySelector('section.program-monitor').getBoundingClientRect();
+     return { inside: box.left >= monitor.left && box.right <= monitor.right && box.top >= monitor.top && box.bottom <= monitor.bottom,
+       hint: group.querySelector('.inline-text-editor-hint').textContent, buttons: [...group.querySelectorAll('button')].map((b) => b.textContent) };`,
+  );
+  expect(group).toEqual({ inside: true, hint: 'Enter 換行 · Ctrl+Enter 完成 · Esc 取消', buttons: ['取消', '完成'] });
+
+  // Plain Enter starts a second line: the field stays open and the monitor draws the draft on two lines.
+  app.xdotool('type', '--delay', '60', '海');
+  app.xdotool('key', 'Return');
+  app.xdotool('type', '--delay', '60', '邊');
+  const field = await waitInPage<{ value: string; rows: number } | null>(
+    editor,
+    `const field = document.activeElement;
+     return field?.getAttribute('aria-label') === '直接編輯文字' && field.value === '文字海\\n邊' ? { value: field.value, rows: field.rows } : null;`,
+  );
+  expect(field).toEqual({ value: '文字海\n邊', rows: 2 });
+  const twoLines = await waitInPage<{ height: number } | null>(
+    editor,
+    `const text = document.querySelector('section.program-monitor .page-title-card[data-clip-id="' + arguments[0] + '"] .subtitle-text-fill');
+     if (!text || !text.textContent.includes('邊')) return null;
+     const range = document.createRange();
+     range.selectNodeContents(text);
+     const height = range.getBoundingClientRect().height;
+     return height > arguments[1] * 1.6 ? { height } : null;`,
+    [id, single.height],
+  );
+  expect(twoLines).not.toBeNull();
+  await screenshot(editor, 'title-text-two-lines.png');
+
+  // Ctrl+Enter writes both lines; the block on the timeline shows them.
+  app.xdotool('key', 'ctrl+Return');
+  expect(await titleWhen(editor, `!title.editing && title.monitor.includes('文字海') && title.monitor.includes('邊') && title.block.includes('邊')`)).not.toBeNull();
+
+  // Changed and changed back: the field closes and nothing is written.
+  await doubleClickTitle();
+  expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
+  app.xdotool('type', '--delay', '60', 'x');
+  expect(await titleWhen(editor, `title.editing && title.monitor.includes('邊x')`)).not.toBeNull();
+  app.xdotool('key', 'BackSpace');
+  expect(await titleWhen(editor, `title.editing && !title.monitor.includes('x')`)).not.toBeNull();
+  app.xdotool('key', 'ctrl+Return');
+  expect(await titleWhen(editor, `!title.editing && title.monitor.includes('邊')`)).not.toBeNull();
+  // One Ctrl+Z undoes the two-line edit whole: the edit taken back left no step of its own.
+  app.xdotool('key', 'ctrl+z');
+  expect(await titleWhen(editor, `title.monitor === '文字' && !title.block.includes('邊')`)).not.toBeNull();
+
+  // Lock the title's track with its header button: a double-click on the title opens nothing.
+  const trackId = await inPage<string>(
+    editor,
+    `return document.querySelector('.timeline-clip[data-clip-id="' + arguments[0] + '"]').closest('.timeline-track').dataset.trackId;`,
+    [id],
+  );
+  await clickText(editor, move, `button[aria-label="${trackId} 鎖定"]`, '');
+  await waitInPage(editor, `return document.querySelector('button[aria-label="' + arguments[0] + ' 解除鎖定"]')?.getAttribute('aria-pressed') === 'true';`, [trackId]);
+  await doubleClickTitle();
+  await new Promise((done) => setTimeout(done, 1500));
+  expect(await inPage(editor, `${GROUP} return { group: group !== null, editing: document.body.dataset.inlineTextEditing ?? null };`)).toEqual({
+    group: false,
+    editing: null,
+  });
+  expect((await titleWhen(editor, `title.monitor === '文字'`))?.editing).toBe(false);
+  await screenshot(editor, 'title-text-locked-track.png');
+});
+
 // Characters selected in the monitor's text field narrow the quick bar to them: the bar names the
 // selection while the field is open, and after the edit is finished with the words unchanged.
 it('hands the characters selected on the monitor to the quick bar', { timeout: 180_000 }, async () => {
-  const editor = await app.launch([writeTitleProject(app.box.home)]);
+  const editor = await app.launch([writeTitleProject(app.box.home, { liveTitles: true })]);
   await blocksWhen(editor, `list.length === 1`, 30_000);
   const move = await realPointer(app, editor);
   app.xdotool('key', 't');
