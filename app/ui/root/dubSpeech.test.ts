@@ -1,4 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import type { EditorSession } from '../../../editing/ui/editor/editorSession';
+import { createAgentCommandExecutor } from '../../../editing/ui/agent/commandExecutor';
+import type { AgentCommand } from '../../../editing/ui/agent/agentCommand';
 import { createNewProject } from '../../../project/ui/model/document';
 import { newTrack } from '../../../project/ui/model/tracks';
 import type { Clip } from '../../../project/ui/model/clip';
@@ -24,7 +27,22 @@ function session(clips: readonly Clip[], locked: readonly string[] = [], media =
   return sessionWithStatuses(document as never);
 }
 
-const spoken = (asked: Record<string, unknown>[]): DubServices => ({
+/** The agent bus as the page's own loop runs it: each command applied by the page's executor. */
+function pageBus(editor: EditorSession, sent: Record<string, unknown>[]): DubServices['runCommand'] {
+  const executor = createAgentCommandExecutor({
+    session: editor,
+    current: () => editor.state.document,
+    installProject: (document) => document,
+    setSelection: () => undefined,
+    saveProject: async () => ({ kind: 'cancelled' }),
+  });
+  return async (command, timeoutMs) => {
+    sent.push({ ...command, timeoutMs });
+    return executor.applyAgentAppCommand({ id: `dub_${sent.length}`, ...command } as AgentCommand);
+  };
+}
+
+const spoken = (asked: Record<string, unknown>[], runCommand: DubServices['runCommand'] = async () => ({})): DubServices => ({
   voices: async () => [{ name: '臺灣華語', locale: 'zh_TW' }],
   synthesize: async (body) => {
     asked.push(body);
@@ -34,15 +52,37 @@ const spoken = (asked: Record<string, unknown>[]): DubServices => ({
   importPaths: async ({ paths }) => ({
     assets: paths.map((path, index) => ({ id: `asset_d${index}`, type: 'audio', name: `d${index}`, path, fps: 30, durationFrames: 45 })),
   }),
+  runCommand,
 });
 
 describe('dubbing text with speech', () => {
   it('speaks the chosen captions in time order onto the first free sound track, all undone in one step', async () => {
     const { editor, statuses } = session([caption('c2', 120, '第二句'), caption('c1', 30, '  第一句是一段很長很長很長的開場白呢  '), music]);
     const asked: Record<string, unknown>[] = [];
-    await dubSpeech(editor, { clipIds: ['c1', 'c2'], speed: 1.2 }, spoken(asked));
+    const sent: Record<string, unknown>[] = [];
+    await dubSpeech(editor, { clipIds: ['c1', 'c2'], speed: 1.2 }, spoken(asked, pageBus(editor, sent)));
     expect(asked).toEqual([
       { items: [{ text: '第一句是一段很長很長很長的開場白呢' }, { text: '第二句' }], voice: '臺灣華語', speed: 1.2, outputDirectory: '/p/trip/media/配音' },
+    ]);
+    // The clips go in as one edit-plan command on the bus, which may take a minute.
+    expect(sent).toEqual([
+      {
+        type: 'apply_operations',
+        prompt: '文字轉語音',
+        operations: [
+          {
+            op: 'add_audio',
+            assetId: 'asset_d0',
+            sourceInFrame: 0,
+            sourceOutFrame: 45,
+            trackId: 'a2',
+            timelineStartFrame: 30,
+            label: '配音：第一句是一段很長很長很長的開場白',
+          },
+          { op: 'add_audio', assetId: 'asset_d1', sourceInFrame: 0, sourceOutFrame: 45, trackId: 'a2', timelineStartFrame: 120, label: '配音：第二句' },
+        ],
+        timeoutMs: 60000,
+      },
     ]);
     const dubs = editor.state.document.clips.filter((clip) => clip.label.startsWith('配音'));
     expect(dubs.map((clip) => [clip.trackId, clip.timelineStartFrame, clip.sourceInFrame, clip.sourceOutFrame, clip.label, clip.assetId])).toEqual([
@@ -58,7 +98,7 @@ describe('dubbing text with speech', () => {
     const { editor } = session([], [], '');
     editor.state.playheadFrame = 75;
     const asked: Record<string, unknown>[] = [];
-    await dubSpeech(editor, { text: '  你好  ', voice: 'English (US)' }, spoken(asked));
+    await dubSpeech(editor, { text: '  你好  ', voice: 'English (US)' }, spoken(asked, pageBus(editor, [])));
     expect(asked[0]).toMatchObject({ items: [{ text: '你好' }], voice: 'English (US)', outputDirectory: '/srv/out/配音' });
     expect(editor.state.document.clips.map((clip) => [clip.trackId, clip.timelineStartFrame])).toEqual([['a1', 75]]);
   });
@@ -80,6 +120,14 @@ describe('dubbing text with speech', () => {
     const refused = session([caption('c1', 0, '哈囉')]);
     await dubSpeech(refused.editor, { clipIds: ['c1'] }, { ...spoken([]), synthesize: async () => Promise.reject(new Error('找不到這個聲音：x')) });
     expect(refused.statuses).toEqual(['loading:正在配音（1 段）……', 'error:找不到這個聲音：x']);
+
+    const failed = session([caption('c1', 0, '哈囉')]);
+    await dubSpeech(
+      failed.editor,
+      { clipIds: ['c1'] },
+      spoken([], () => Promise.reject(new Error('Agent app command 執行逾時。'))),
+    );
+    expect(failed.statuses.at(-1)).toBe('error:Agent app command 執行逾時。');
 
     const nothing = session([music]);
     await dubSpeech(nothing.editor, { clipIds: ['m'], text: '   ' }, spoken([]));

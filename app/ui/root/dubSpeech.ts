@@ -1,9 +1,11 @@
 // Dubbing text with synthesized speech: the chosen text clips (or a typed line at the playhead) are
 // spoken by the local service, the files are imported without copying and placed as "配音：…" clips on
-// a sound track that is free under every line — one undo step takes them all away.
+// a sound track that is free under every line. The clips go in as one edit-plan command on the agent
+// bus, which this page's own bus loop applies — one undo step takes them all away.
 import { shortcutText } from '../../../pages/ground/keys/keyTable.ts';
 import { numberArg, textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
+import { runAgentCommand } from '../../../pages/ground/bridge/agentBridge.ts';
 import { importMediaPaths } from '../../../pages/ground/bridge/commands/projectCommands.ts';
 import { failureMessage } from '../../../pages/ground/bridge/desktopRuntime.ts';
 import { listTtsVoices, renderStatus, synthesizeSpeech } from '../../../pages/ui/render/renderRequests.ts';
@@ -64,7 +66,12 @@ export interface DubServices {
   readonly synthesize: (body: Record<string, unknown>) => Promise<readonly unknown[]>;
   readonly outputRoot: () => Promise<string | undefined>;
   readonly importPaths: (args: { readonly project: ProjectDocument; readonly paths: readonly string[]; readonly copyFiles: boolean }) => Promise<unknown>;
+  /** Sends one command to the agent bus and waits until it ran (or failed) within the budget. */
+  readonly runCommand: (command: Record<string, unknown>, timeoutMs: number) => Promise<unknown>;
 }
+
+/** How long the placing command may take on the bus. */
+export const DUB_COMMAND_TIMEOUT_MS = 60000;
 
 const liveServices: DubServices = {
   voices: listTtsVoices,
@@ -74,6 +81,7 @@ const liveServices: DubServices = {
     return typeof status?.outputRoot === 'string' ? status.outputRoot : undefined;
   },
   importPaths: importMediaPaths,
+  runCommand: (command, timeoutMs) => runAgentCommand(command, timeoutMs),
 };
 
 function linesFor(editor: EditorSession, request: DubRequest): readonly SpokenLine[] {
@@ -89,13 +97,6 @@ async function chosenVoice(request: DubRequest, services: DubServices): Promise<
   if (text(request.voice)) return request.voice;
   const first = (await services.voices())[0] as { name?: unknown } | undefined;
   return typeof first?.name === 'string' ? first.name : undefined;
-}
-
-function newClipId(clips: readonly Clip[], seed: number, index: number): string {
-  const taken = new Set(clips.map((clip) => clip.id));
-  let id = `clip_dub_${seed.toString(36)}_${index}`;
-  for (let n = 2; taken.has(id); n += 1) id = `clip_dub_${seed.toString(36)}_${index}_${n}`;
-  return id;
 }
 
 export async function dubSpeech(editor: EditorSession, request: DubRequest, services: DubServices = liveServices): Promise<void> {
@@ -132,26 +133,23 @@ export async function dubSpeech(editor: EditorSession, request: DubRequest, serv
       placed.map(({ line, length }) => ({ start: line.startFrame, end: line.startFrame + length })),
     );
     if (!trackId) return report('error', '聲音軌都鎖住了，先解除鎖定再配音。');
-    const seed = Date.now();
-    const added: Clip[] = [];
-    for (const [index, { line, path, length }] of placed.entries()) {
+    const operations: Record<string, unknown>[] = [];
+    for (const { line, path, length } of placed) {
       const asset = assetsForDroppedPaths([path], project.assets)[0];
       if (!asset) return report('error', '配音檔做好了，但沒有匯入成功。');
-      added.push({
-        id: newClipId([...project.clips, ...added], seed, index),
+      operations.push({
+        op: 'add_audio',
         assetId: asset.id,
-        trackId,
-        timelineStartFrame: line.startFrame,
         sourceInFrame: 0,
         sourceOutFrame: length,
+        trackId,
+        timelineStartFrame: line.startFrame,
         label: dubLabel(line.text),
-        source: 'ai',
       });
     }
-    const ids = added.map((clip) => clip.id);
-    if (!editor.timeline.context.commitTimelineClips([...project.clips, ...added], ids[0], ids)) return;
+    await services.runCommand({ type: 'apply_operations', prompt: '文字轉語音', operations }, DUB_COMMAND_TIMEOUT_MS);
     const shownFolder = paths[0]!.slice(0, paths[0]!.lastIndexOf('/'));
-    report('success', shortcutText(`已配音 ${added.length} 段，放在 ${trackId.toUpperCase()}（檔案在 ${shownFolder}）；不滿意按 ⌘Z。`));
+    report('success', shortcutText(`已配音 ${operations.length} 段，放在 ${trackId.toUpperCase()}（檔案在 ${shownFolder}）；不滿意按 ⌘Z。`));
   } catch (error) {
     const message = failureMessage(error);
     report('error', message.trim() === '' ? '配音失敗。' : message);
