@@ -186,6 +186,7 @@ MenuEntry text_menu() {
                                 item("text_style_library", "樣式庫", "CmdOrCtrl+Shift+Y"),
                                 item("text_motion_library", "文字動作庫", "CmdOrCtrl+Shift+U"),
                                 item("act_text_packs", "My Packs…"),
+                                item("act_caption_check", "字幕檢查（模板建議／可讀性／鏡頭切點）…"),
                                 separator(),
                                 item("act_ai_annotate", "在畫面上畫重點給 AI　P"),
                             });

@@ -41,6 +41,7 @@ beforeEach(() => {
     openSettings: vi.fn(),
     openAiWorkbench: vi.fn(),
     showStyleLibrary: vi.fn(),
+    openCaptionCheck: vi.fn(),
     openTextMotionLibrary: vi.fn(),
     openTextPacks: vi.fn(),
     toggleAnnotation: vi.fn(),

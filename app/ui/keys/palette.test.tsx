@@ -56,6 +56,7 @@ describe('the command palette search', () => {
       insertFreezeFrame: vi.fn(),
       openReframeDialog: vi.fn(),
       startReframePick: vi.fn(),
+      openCaptionCheck: vi.fn(),
     };
     const project = {
       newProject: vi.fn(),
@@ -72,7 +73,7 @@ describe('the command palette search', () => {
     // (undo and redo wait for edits, paste for copied clips).
     session.state.document = {
       ...session.state.document,
-      clips: [makeClip('c1', 'v1', 0, 0, 30), makeClip('c2', 'v1', 30, 0, 30)],
+      clips: [{ ...makeClip('c1', 'v1', 0, 0, 30), text: '字幕' }, makeClip('c2', 'v1', 30, 0, 30)],
       markers: [{ id: 'm', frame: 5, label: '', note: '', color: 'yellow', source: 'user' }],
     };
     session.state.selectedClipId = 'c1';

@@ -28,6 +28,7 @@ import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
 import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
+import { captionCheckActions } from '../../../editing/ui/styleLibrary/CaptionCheckDialog/captionCheckActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
 export const editorActions: readonly ActionRecord[] = [
@@ -36,6 +37,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...timelineEditActions,
   ...previewTransformActions,
   ...titleTextActions,
+  ...captionCheckActions,
   ...audioHandleActions,
   ...audioStudioActions,
   ...effectActions,

@@ -56,6 +56,8 @@ export interface EditorUiServices {
   openSettings?(): void;
   openAiWorkbench?(): void;
   showStyleLibrary?(): void;
+  /** Opens the caption check dialog (字幕檢查) for the caption named. */
+  openCaptionCheck?(clipId: string): void;
   openTextMotionLibrary?(): void;
   /** Opens My Packs, the installed text pack library. */
   openTextPacks?(): void;
