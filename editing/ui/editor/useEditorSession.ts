@@ -47,3 +47,25 @@ export function useSessionValue<T>(session: EditorSession, selector: (session: E
   const read = () => selector(session);
   return useSyncExternalStore(session.subscribe, read, read);
 }
+
+/** How often, while the program plays, a panel that follows the playhead draws again. */
+export const PLAYING_PLAYHEAD_INTERVAL_MS = 250;
+
+/**
+ * The session's playhead frame for panels that show what lies under it (the inspector's values):
+ * paused, every change; while the program plays, at most one change per `intervalMs`, so such a
+ * panel does not draw again for every frame played.
+ */
+export function usePanelPlayheadFrame(session: EditorSession, intervalMs = PLAYING_PLAYHEAD_INTERVAL_MS): number {
+  const held = useRef({ frame: session.state.playheadFrame, at: 0 });
+  const read = () => {
+    const frame = session.state.playheadFrame;
+    const last = held.current;
+    if (frame === last.frame) return frame;
+    const now = performance.now();
+    if (session.view.isPlaying && now - last.at < intervalMs) return last.frame;
+    held.current = { frame, at: now };
+    return frame;
+  };
+  return useSyncExternalStore(session.subscribe, read, read);
+}

@@ -2,7 +2,7 @@
 // from the editor session, stores answered render jobs in the project without an undo entry (a job
 // is no edit), and renders still frames at the session's playhead through the render service, whether
 // or not the preview panel is shown; their reports go to the frame channel.
-import { useSyncExternalStore } from 'react';
+import { useRef, useSyncExternalStore } from 'react';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
 import { chooseExportDirectory, revealInFinder } from '../../../pages/ground/bridge/commands/projectCommands.ts';
 import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime.ts';
@@ -54,18 +54,47 @@ export interface ExportPanelHostProps {
   readonly runAction: (id: string, args?: Readonly<Record<string, unknown>>) => void;
 }
 
+interface ExportPanelInputs {
+  readonly project: EditorSession['state']['document'];
+  readonly selectedClipId: string | null;
+  readonly selectedClipIds: readonly string[];
+  readonly inFrame: number | null;
+  readonly outFrame: number | null;
+}
+
+/**
+ * What the panel draws from the session, the same object until one of its parts changes: the panel
+ * does not draw again for each playhead step while the program plays.
+ */
+function useExportPanelInputs(session: EditorSession): ExportPanelInputs {
+  const last = useRef<ExportPanelInputs | undefined>(undefined);
+  const read = () => {
+    const { state, view } = session;
+    const next: ExportPanelInputs = {
+      project: state.document,
+      selectedClipId: state.selectedClipId || null,
+      selectedClipIds: state.selectedClipIds,
+      inFrame: view.marks.inFrame,
+      outFrame: view.marks.outFrame,
+    };
+    const previous = last.current;
+    if (previous && (Object.keys(next) as (keyof ExportPanelInputs)[]).every((key) => previous[key] === next[key])) return previous;
+    last.current = next;
+    return next;
+  };
+  return useSyncExternalStore(session.subscribe, read, read);
+}
+
 export function ExportPanelHost({ session, store, runAction }: ExportPanelHostProps) {
-  // Drawn again after each change of the session.
-  useSyncExternalStore(session.subscribe, session.revision, session.revision);
+  const inputs = useExportPanelInputs(session);
   const lastFrameExport = useFrameExportReport();
-  const { state, view } = session;
   return (
     <ExportPanel
-      project={state.document}
-      selectedClipId={state.selectedClipId || null}
-      selectedClipIds={state.selectedClipIds}
-      inFrame={view.marks.inFrame}
-      outFrame={view.marks.outFrame}
+      project={inputs.project}
+      selectedClipId={inputs.selectedClipId}
+      selectedClipIds={inputs.selectedClipIds}
+      inFrame={inputs.inFrame}
+      outFrame={inputs.outFrame}
       lastFrameExport={lastFrameExport}
       store={store}
       runAction={runAction}

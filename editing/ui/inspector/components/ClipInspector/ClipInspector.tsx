@@ -8,7 +8,7 @@ import { clipPlacedFrames } from '../../../../../project/ui/model/clipTiming.ts'
 import { applyTransformPatchAt, togglePropertyKeyframe } from '../../../../../project/ui/model/keyframes.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../../project/ui/state/useTimeDisplay.ts';
 import type { EditorSession } from '../../../editor/editorSession.ts';
-import { useSessionValue } from '../../../editor/useEditorSession.ts';
+import { usePanelPlayheadFrame, useSessionValue } from '../../../editor/useEditorSession.ts';
 import { fillScaleForAsset } from '../../../timeline/ops/cameraEffects.ts';
 import { setClipBlendMode } from '../../../../../preview/ui/plan/previewRules.ts';
 import { currentClipFrame, inspectedClip, isSectionStackClip, resetTransform, sourceInValue, sourceOutValue, TRANSFORM_CONTROLS } from '../../model/clipInspector.ts';
@@ -45,7 +45,7 @@ export function ClipInspector({ session, children, reframeControls, pluginEntrie
   const document = useSessionValue(session, (current) => current.state.document);
   const selectedId = useSessionValue(session, (current) => current.state.selectedClipId);
   const selectedIds = useSessionValue(session, (current) => current.state.selectedClipIds);
-  const playheadFrame = useSessionValue(session, (current) => current.state.playheadFrame);
+  const playheadFrame = usePanelPlayheadFrame(session);
   const timeMode = useTimeDisplayMode();
   const fps = typeof document.fps === 'number' && document.fps > 0 ? document.fps : 30;
   const formatTime = (frames: number) => formatTimelineTime(frames, fps, timeMode);
