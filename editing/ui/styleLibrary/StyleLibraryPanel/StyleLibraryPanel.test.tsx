@@ -276,3 +276,33 @@ describe('style library panel', () => {
     expect(panel.calls.hover).toHaveBeenLastCalledWith(null);
   });
 });
+
+describe('apply mode control', () => {
+  it('writes each change at once; custom toggles its checklist and sums up what is ticked', async () => {
+    const panel = await mountPanel();
+    const mode = (name: string) => panel.root.querySelector<HTMLButtonElement>(`.style-apply-scope button[data-mode="${name}"]`)!;
+    expect(panel.root.querySelector('.style-apply-note')?.textContent).toBe('保留字型、大小、位置、原動畫與音效，只換主文字顏色和效果。');
+    await panel.click(mode('lookFont'));
+    expect(styleApplyScope.snapshot().mode).toBe('lookFont');
+    expect(mode('lookFont').getAttribute('aria-pressed')).toBe('true');
+
+    await panel.click(mode('custom'));
+    expect(mode('custom').textContent).toBe('自訂 ▴');
+    expect(panel.root.querySelector('.style-apply-note')).toBeNull();
+    const box = (label: string) => [...panel.root.querySelectorAll('.style-apply-checklist label')].find((entry) => entry.textContent === label)!.querySelector('input')!;
+    await act(async () => box('字型').click());
+    await act(async () => box('文字替換').click());
+    expect(styleApplyScope.snapshot()).toEqual({ mode: 'custom', custom: ['fontFamily', 'color'], customReplaceText: true });
+
+    // Chosen again while on: the checklist folds into its summary, which opens it again.
+    await panel.click(mode('custom'));
+    expect(mode('custom').textContent).toBe('自訂 ▾');
+    const summary = panel.root.querySelector<HTMLButtonElement>('.style-apply-summary')!;
+    expect(summary.textContent).toBe('字型、文字顏色、文字替換');
+    await panel.click(summary);
+    expect(panel.root.querySelector('.style-apply-checklist')).not.toBeNull();
+    // A click now applies the custom groups with text replacement.
+    await panel.click(panel.main('builtin:korvel4k_style_keyword_yellow'));
+    expect(panel.calls.apply.mock.calls[0]![2]).toEqual({ kind: 'partial', attributes: ['fontFamily', 'color'], replaceText: true });
+  });
+});
