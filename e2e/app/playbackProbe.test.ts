@@ -10,12 +10,12 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-probe-');
 
-// A project of one ten-second generated video on v1.
+// A project of one minute of generated video on v1: long enough that a slow machine still draws thirty frames before it ends.
 function writeProject(): string {
   const media = join(app.box.home, 'Videos');
   mkdirSync(media, { recursive: true });
   const picture = join(media, 'clip.mp4');
-  expect(spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=10', '-pix_fmt', 'yuv420p', '-y', picture]).status).toBe(0);
+  expect(spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=30:duration=60', '-pix_fmt', 'yuv420p', '-y', picture]).status).toBe(0);
   const projectPath = join(app.box.home, 'Projects', 'probe.kvcut');
   mkdirSync(join(app.box.home, 'Projects'), { recursive: true });
   writeFileSync(
@@ -24,8 +24,8 @@ function writeProject(): string {
       id: 'project_probe_test',
       name: 'probe',
       fps: 30,
-      assets: [{ id: 'asset_clip', type: 'video', name: 'clip', path: picture, sourcePath: picture, storage: 'referenced', durationFrames: 300, durationSeconds: 10 }],
-      clips: [{ id: 'clip_a', assetId: 'asset_clip', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 300, label: 'clip_a', source: 'user' }],
+      assets: [{ id: 'asset_clip', type: 'video', name: 'clip', path: picture, sourcePath: picture, storage: 'referenced', durationFrames: 1800, durationSeconds: 60 }],
+      clips: [{ id: 'clip_a', assetId: 'asset_clip', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 1800, label: 'clip_a', source: 'user' }],
       markers: [],
     }),
   );
