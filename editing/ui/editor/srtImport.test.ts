@@ -39,6 +39,22 @@ describe('SRT import', () => {
     expect(editor.state.document).toBe(before);
   });
 
+  it("puts the user's default caption style on the imported captions and names it", () => {
+    const three = `${SRT}\n3\n00:00:04,000 --> 00:00:05,000\n回家\n`;
+    const editor = session();
+    expect(importSrtText(editor, three, 'trip.srt', '/m/trip.srt', 'builtin:korvel4k_style_subtitle_stroke')).toEqual({
+      ok: true,
+      message: '已導入 3 段字幕到 V1，並套用預設字幕樣式「字幕·白字黑邊」。',
+    });
+    const captions = editor.state.document.clips.filter((clip) => typeof clip.text === 'string');
+    expect(captions.map((clip) => clip.textStyle?.strokes.length)).toEqual([1, 1, 1]);
+    // The captions keep where the import placed them.
+    expect(captions[0]!.textStyle).toMatchObject({ yPercent: 82, widthPercent: 82 });
+    editor.timeline.handleUndo();
+    expect(editor.state.document.clips.some((clip) => typeof clip.text === 'string')).toBe(false);
+    expect(importSrtText(session(), SRT, 'trip.srt', '/m/trip.srt', 'mine:gone').message).toBe('已導入 2 段字幕到 V1。');
+  });
+
   it('from the dialog: a cancelled dialog says nothing, a failure says why', async () => {
     const editor = session();
     await importSrtFromDialog(editor, async () => null);

@@ -1,6 +1,7 @@
 // Subtitles imported from an SRT file: the cues become title clips on the first visual track where
-// none of them meets a clip (a new video track when there is none), styled as plain captions, with a
-// subtitle asset for the file; one undo step, the first caption selected, and one status message.
+// none of them meets a clip (a new video track when there is none), styled as plain captions or in
+// the user's default caption style, with a subtitle asset for the file; one undo step, the first
+// caption selected, and one status message.
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
@@ -10,6 +11,9 @@ import { cleanCues, readSrt, type SrtCue } from '../../../project/ui/model/srt.t
 import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { addTrack, sortTracks } from '../../../project/ui/model/tracks.ts';
 import { defaultBackgroundBox } from '../../../pages/ui/clipState/index.ts';
+import { projectStyleLibraryItems } from '../../../pages/ui/styleLibrary/projectStyleLibrary.ts';
+import { srtImportCaptionStyle, srtImportMessage } from '../../../pages/ui/styleLibrary/srtImportCaptionStyle.ts';
+import { styleLibraryPrefs } from '../../../pages/ui/styleLibrary/styleLibraryPrefs.ts';
 import type { EditorSession } from './editorSession.ts';
 
 export const SRT_NO_CUES = '這個 SRT 沒有可用字幕段落。';
@@ -67,8 +71,17 @@ export function captionTrack(
   return added.ok ? { trackId: added.track.id, document: added.project } : { reason: SRT_NO_TRACK };
 }
 
-/** Imports the SRT text under its file name as captions; answers the status it reports. */
-export function importSrtText(session: EditorSession, text: string, name: string, path = name): { readonly ok: boolean; readonly message: string } {
+/**
+ * Imports the SRT text under its file name as captions; answers the status it reports. The default
+ * caption style is the style library's, unless the caller names one.
+ */
+export function importSrtText(
+  session: EditorSession,
+  text: string,
+  name: string,
+  path = name,
+  defaultCaptionItemId: string | null = styleLibraryPrefs.snapshot().defaultCaptionItemId,
+): { readonly ok: boolean; readonly message: string } {
   const { context } = session.timeline;
   const before = session.state.document;
   const fps = before.fps > 0 ? before.fps : 30;
@@ -94,8 +107,10 @@ export function importSrtText(session: EditorSession, text: string, name: string
     storage: 'referenced',
     importedAt: new Date(now).toISOString(),
   };
-  const { height } = canvasSizeForStyleGuide(before.styleGuide);
-  const clips = cuesToTitleClips(cues, assetId, (cue) => `srt_${now}_${cue.index}_${cue.startFrame}`, placed.trackId, height);
+  const canvasSize = canvasSizeForStyleGuide(before.styleGuide);
+  const plain = cuesToTitleClips(cues, assetId, (cue) => `srt_${now}_${cue.index}_${cue.startFrame}`, placed.trackId, canvasSize.height);
+  const styled = srtImportCaptionStyle(plain, projectStyleLibraryItems(before, []), defaultCaptionItemId, { canvasSize, fps });
+  const clips = styled.clips;
   context.history.pushTimelineSnapshot(context.history.makeTimelineSnapshot(), { trim: true });
   context.replaceDocument({
     ...placed.document,
@@ -104,7 +119,7 @@ export function importSrtText(session: EditorSession, text: string, name: string
     updatedAt: new Date(now).toISOString(),
   });
   context.setSelection(clips[0]!.id, [clips[0]!.id]);
-  const message = `已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}。`;
+  const message = srtImportMessage(`已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}`, styled);
   context.report('success', message);
   return { ok: true, message };
 }

@@ -26,6 +26,7 @@ export {
   defaultCaptionSettingsLine,
   isDefaultCaptionCategoryHidden,
 } from './defaultCaptionStyle.ts';
+export { projectStyleLibraryItems } from './projectStyleLibrary.ts';
 export { srtImportCaptionStyle, srtImportMessage, type SrtCaptionStyleOutcome } from './srtImportCaptionStyle.ts';
 export {
   canonicalAttributes,

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { createNewProject } from '../../../project/ui/model/document.ts';
 import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { normalizeTextPack } from '../textPacks/textPack.ts';
 import { LOOK_GROUPS } from '../textCards/graphicLayers.ts';
@@ -7,6 +8,7 @@ import { varietyPackPresets } from '../textCards/varietyPack.ts';
 import { applyStyleLibraryItem, WARN_CHARACTERS_SELECTED, WARN_PACK_PROTECTED_RANGE, WARN_UNSUPPORTED_RECIPE } from './applyStyleLibraryItem.ts';
 import { applyCaptionTemplate, captionGroupClipIds, type CaptionTemplate } from './captionTemplates.ts';
 import { defaultCaptionSettingsLine } from './defaultCaptionStyle.ts';
+import { projectStyleLibraryItems } from './projectStyleLibrary.ts';
 import { srtImportCaptionStyle, srtImportMessage } from './srtImportCaptionStyle.ts';
 import { normalizeStyleApplyScope, resolveApplyScope } from './styleApplyScope.ts';
 import { buildStyleCategoryCatalog } from './styleCategories.ts';
@@ -72,6 +74,15 @@ describe('the style library list', () => {
     expect(list[2].searchText).toBe('綜藝包 夏日 字幕 文字樣式 進退場 字卡 pack');
     expect(countStyleLibraryItems(list)).toEqual({ caption: 0, builtin: 1, pack: 1, mine: 1 });
     expect(styleLibraryItemCategory(list[2])).toBe('legacy-subtitle');
+  });
+
+  it("draws the thumbnail of a preset without a stored one and lists a project's presets", () => {
+    const [item] = items(preset('text_style_t', { preview: { sampleText: '樣本', summary: [] } }));
+    expect(item.thumbnailSvg).toMatch(/^data:image\/svg\+xml;utf8,/);
+    expect(decodeURIComponent(item.thumbnailSvg)).toContain('樣本');
+    const project = projectStyleLibraryItems({ ...createNewProject(new Date(0)) }, []);
+    expect(project.length).toBeGreaterThan(0);
+    expect(project.every((entry) => entry.source === 'builtin')).toBe(true);
   });
 
   it.each([
@@ -369,7 +380,7 @@ describe('applying an entry', () => {
     const recipePreset = preset('korvel4k_variety_pack_01', {
       style: variety.style,
       designCanvas: CANVAS_4K,
-      recipe: variety.recipe,
+      recipe: variety.recipe as StyleLibraryPreset['recipe'],
       catalog: variety.catalog as StyleLibraryPreset['catalog'],
     });
     const [item] = items(recipePreset);

@@ -1,8 +1,8 @@
 // The style library's list: every caption template, text style preset and text pack as one entry,
 // with its source, category, search text and thumbnail; the search and the counts per source.
 import type { TextStyle } from '../../../project/ui/model/text/textStyle.ts';
-import type { CanvasSize } from '../textLayout/index.ts';
 import type { TextPack } from '../textPacks/textPack.ts';
+import { styleThumbnail, type TextStylePreset } from '../textPresets/textPresets.ts';
 import { captionCategoryLabel, type CaptionTemplate } from './captionTemplates.ts';
 import { isCatalogueCategory, STYLE_CATEGORIES, UNKNOWN_CATEGORY_ID } from './styleCategories.ts';
 
@@ -20,17 +20,10 @@ export function styleLibrarySourceLabel(source: StyleLibrarySource): string {
   return STYLE_LIBRARY_SOURCES.find((entry) => entry.id === source)?.label ?? source;
 }
 
-/** The parts of a text style preset the library reads. */
-export interface StyleLibraryPreset {
-  readonly presetId: string;
-  readonly presetName: string;
-  readonly style: TextStyle;
-  readonly advancedText?: unknown;
-  readonly designCanvas?: CanvasSize;
-  readonly recipe?: unknown;
-  readonly catalog?: { readonly categoryId?: unknown; readonly role?: unknown; readonly [key: string]: unknown };
-  readonly preview: { readonly sampleText: string; readonly thumbnailSvg?: string; readonly summary: readonly string[] };
-}
+/** The parts of a text style preset the library reads; every `TextStylePreset` is one. */
+export type StyleLibraryPreset = Pick<TextStylePreset, 'presetId' | 'presetName' | 'style' | 'advancedText' | 'designCanvas' | 'recipe' | 'catalog'> & {
+  readonly preview: Pick<TextStylePreset['preview'], 'sampleText' | 'summary'> & { readonly thumbnailSvg?: string };
+};
 
 interface ItemBase {
   readonly id: string;
@@ -261,7 +254,16 @@ export function isPartialCapable(item: StyleLibraryItem): boolean {
   return item.source !== 'pack';
 }
 
-/** A thumbnail for an entry without a stored one. */
-export function styleLibraryThumbnail(_style: TextStyle, _sampleText: string): string {
-  return '';
+const MOST_CACHED_THUMBNAILS = 256;
+const thumbnails = new Map<string, string>();
+
+/** The preset thumbnail of a style and sample text, drawn once per look and kept for the next list. */
+export function styleLibraryThumbnail(style: TextStyle, sampleText: string, highlight?: { readonly count: number; readonly color: string }): string {
+  const key = JSON.stringify([style, sampleText, highlight ?? null]);
+  const known = thumbnails.get(key);
+  if (known !== undefined) return known;
+  const drawn = styleThumbnail(style, sampleText, highlight);
+  if (thumbnails.size >= MOST_CACHED_THUMBNAILS) thumbnails.delete(thumbnails.keys().next().value as string);
+  thumbnails.set(key, drawn);
+  return drawn;
 }
