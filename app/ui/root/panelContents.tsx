@@ -225,7 +225,8 @@ function MarkerIndexContent({ editor }: PanelContext) {
 
 function InspectorContent({ editor, runAction, workspace }: PanelContext) {
   const reframeControls = useReframeControls(editor);
-  const pluginEntries = useInspectorPluginEntries({ editor, runAction, showPanel: workspace.showPanel });
+  // 調整 and 加入外掛 bring the plug-in panel to the front, also from behind another docked tab.
+  const pluginEntries = useInspectorPluginEntries({ editor, runAction, showPanel: workspace.showAndRaisePanel });
   return (
     <PlaceholderPanel id="inspector-panel">
       <ClipInspector session={editor} reframeControls={reframeControls} pluginEntries={pluginEntries}>

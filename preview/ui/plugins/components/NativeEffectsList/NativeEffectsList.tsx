@@ -71,6 +71,9 @@ function useExpandedRows(clipId: string, keys: readonly string[]) {
   return { expanded, open, toggle };
 }
 
+/** About a second of frames to wait for a hidden panel to show the requested row. */
+const FOCUS_WAIT_FRAMES = 60;
+
 /**
  * Brings the requested row forward: once the clip has the effect (it may be added just before the
  * request), its row is opened, then scrolled into view with its title focused. Each request acts once.
@@ -78,15 +81,24 @@ function useExpandedRows(clipId: string, keys: readonly string[]) {
 function useFocusedRow(focus: AppliedEffectFocus | undefined, keys: readonly string[], expanded: ReadonlySet<string>, open: (key: string) => void) {
   const list = useRef<HTMLElement>(null);
   const [pending, setPending] = useState<AppliedEffectFocus | null>(focus ?? null);
+  // Frames waited for the panel to be shown: a panel brought forward by the same request may still be
+  // hidden when the row is there, and a hidden row takes neither the scroll nor the focus.
+  const [waited, setWaited] = useState(0);
   useEffect(() => {
     if (focus) setPending(focus);
+    setWaited(0);
   }, [focus?.nonce]);
   useEffect(() => {
     if (!pending || !keys.includes(pending.key)) return;
     if (!expanded.has(pending.key)) return open(pending.key);
     const row = [...(list.current?.querySelectorAll<HTMLElement>('[data-effect-key]') ?? [])].find((candidate) => candidate.dataset.effectKey === pending.key);
+    const title = row?.querySelector<HTMLButtonElement>('.applied-effect-title');
     row?.scrollIntoView({ block: 'nearest' });
-    row?.querySelector<HTMLButtonElement>('.applied-effect-title')?.focus();
+    title?.focus();
+    if (title && document.activeElement !== title && !title.disabled && waited < FOCUS_WAIT_FRAMES) {
+      const frame = requestAnimationFrame(() => setWaited((count) => count + 1));
+      return () => cancelAnimationFrame(frame);
+    }
     setPending(null);
   });
   return list;
