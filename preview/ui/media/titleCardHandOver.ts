@@ -2,7 +2,7 @@
 // card layer plays them when the page shows the program. A card stands for a title only while the
 // clip is the very record it was made for: a title being moved, retyped or restyled is drawn live
 // until its new card is ready, and a title over a still picture is always drawn live.
-import { createContext } from 'react';
+import { createContext, useSyncExternalStore } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { CardState } from '../../../pages/ui/render/textCardCacheClient.ts';
 import { textClipsDrawnLive } from '../overlays/model/cachedTextCards.ts';
@@ -55,4 +55,39 @@ export function planCardFiles(handOver: TitleCardHandOver, clips: readonly Clip[
     if (card) files[clip.id] = card.path;
   }
   return Object.keys(files).length > 0 ? files : undefined;
+}
+
+// The title whose transform is being dragged on the monitor right now. Its card is given back while
+// the drag lasts, so the page draws the title and moves it with the pointer (the native player's
+// picture of the card would stay where the title was until the drag ends).
+let draggedTitle: string | undefined;
+const draggedTitleListeners = new Set<() => void>();
+
+/** Names the clip being dragged on the monitor, or none when the drag ends. */
+export function setDraggedTitle(clipId: string | undefined): void {
+  if (draggedTitle === clipId) return;
+  draggedTitle = clipId;
+  for (const listener of draggedTitleListeners) listener();
+}
+
+function subscribeDraggedTitle(listener: () => void): () => void {
+  draggedTitleListeners.add(listener);
+  return () => draggedTitleListeners.delete(listener);
+}
+
+/** The clip being dragged on the monitor, if any. */
+export function useDraggedTitle(): string | undefined {
+  return useSyncExternalStore(
+    subscribeDraggedTitle,
+    () => draggedTitle,
+    () => draggedTitle,
+  );
+}
+
+/** The hand-over without the card of `clipId`: that title is drawn by the page. */
+export function withoutCard(handOver: TitleCardHandOver, clipId: string | undefined): TitleCardHandOver {
+  if (clipId === undefined || !handOver.cards.has(clipId)) return handOver;
+  const cards = new Map(handOver.cards);
+  cards.delete(clipId);
+  return cards.size > 0 ? { cards } : NO_TITLE_CARDS;
 }

@@ -15,7 +15,7 @@ import { ColorStandardPicker } from './components/ColorStandardPicker/ColorStand
 import { storedColorStandard } from './model/colorStandardPicker';
 import { ProjectFormatPicker } from './components/ProjectFormatPicker/ProjectFormatPicker';
 import { projectFormatOf } from './model/projectFormatPicker';
-import { planCardFiles, TitleCardsContext } from '../media/titleCardHandOver';
+import { planCardFiles, TitleCardsContext, useDraggedTitle, withoutCard } from '../media/titleCardHandOver';
 import { PreviewOverlays, useEffectRegionTarget, type PreviewOverlaysProps } from '../overlays';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
@@ -123,7 +123,10 @@ export function SessionPreviewMonitor({
   // Moving a sticker that follows the picture asks how the move applies to its tracked path.
   const stickerMove = useStickerMovePrompt();
   // Ready title cards play in the native player in place of the titles they stand for.
-  const titleCards = useContext(TitleCardsContext);
+  // A title dragged on the monitor is drawn by the page until the drag ends.
+  const handedOver = useContext(TitleCardsContext);
+  const draggedTitle = useDraggedTitle();
+  const titleCards = useMemo(() => withoutCard(handedOver, draggedTitle), [handedOver, draggedTitle]);
   const shownClips = titleEdit.document.clips;
   const cardPlanOptions = useMemo(() => {
     const textCardFiles = planCardFiles(titleCards, shownClips);
@@ -157,74 +160,76 @@ export function SessionPreviewMonitor({
     />
   ) : null;
   return (
-    <PreviewMonitor<ProjectDocument>
-      monitorMode={view.monitorMode}
-      project={titleEdit.document}
-      canvasWidth={canvas.width}
-      canvasHeight={canvas.height}
-      playheadFrame={playheadFrame}
-      durationFrames={sequenceEndFrame(document.clips)}
-      playbackRequest={view.playbackRequest}
-      playbackSettings={playback}
-      guidesHidden={guidesHidden}
-      sourceAsset={asset ? { id: asset.id, name: asset.name, durationFrames: assetLength(session, asset) } : undefined}
-      sourceFrame={source.state.sourceFrame}
-      sourceInFrame={source.state.sourceInFrame}
-      sourceOutFrame={source.state.sourceOutFrame}
-      isSourceInsertDragActive={source.state.sourceInsertDrag !== null && source.state.sourceInsertDrag.interaction !== 'pointer'}
-      layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
-      fillAvailableSpace={layout?.fillAvailableSpace}
-      writePlan={writePlan}
-      planOptions={cardPlanOptions}
-      viewerLayers={
-        <>
-          {viewerLayers}
-          {overlays}
-          {program ? titleEdit.editor : null}
-          {program ? stickerMove.prompt : null}
-          {program ? <PenMatteMonitorEditor clip={selectedClip} frame={playheadFrame} onCommit={(clip) => runAction('update_clip', { clip })} /> : null}
-        </>
-      }
-      objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
-      headerTools={
-        program ? (
+    <TitleCardsContext.Provider value={titleCards}>
+      <PreviewMonitor<ProjectDocument>
+        monitorMode={view.monitorMode}
+        project={titleEdit.document}
+        canvasWidth={canvas.width}
+        canvasHeight={canvas.height}
+        playheadFrame={playheadFrame}
+        durationFrames={sequenceEndFrame(document.clips)}
+        playbackRequest={view.playbackRequest}
+        playbackSettings={playback}
+        guidesHidden={guidesHidden}
+        sourceAsset={asset ? { id: asset.id, name: asset.name, durationFrames: assetLength(session, asset) } : undefined}
+        sourceFrame={source.state.sourceFrame}
+        sourceInFrame={source.state.sourceInFrame}
+        sourceOutFrame={source.state.sourceOutFrame}
+        isSourceInsertDragActive={source.state.sourceInsertDrag !== null && source.state.sourceInsertDrag.interaction !== 'pointer'}
+        layoutPresets={layout ? { options: layout.options, activeId: layout.activeId } : undefined}
+        fillAvailableSpace={layout?.fillAvailableSpace}
+        writePlan={writePlan}
+        planOptions={cardPlanOptions}
+        viewerLayers={
           <>
-            {headerTools}
-            <ProjectFormatPicker
-              value={projectFormatOf(document.styleGuide)}
-              onChange={(format) =>
-                runAction('set_project_format', { aspectRatio: format.aspectRatio, width: format.canvasSize.width, height: format.canvasSize.height })
-              }
-            />
-            <ColorStandardPicker standard={storedColorStandard(document.colorStandard)} onChange={(standard) => runAction('set_color_standard', { standard })} />
+            {viewerLayers}
+            {overlays}
+            {program ? titleEdit.editor : null}
+            {program ? stickerMove.prompt : null}
+            {program ? <PenMatteMonitorEditor clip={selectedClip} frame={playheadFrame} onCommit={(clip) => runAction('update_clip', { clip })} /> : null}
           </>
-        ) : undefined
-      }
-      pageMedia={{ sourceAsset: asset }}
-      onTransportAction={(action) => {
-        const [id, args] = TRANSPORT_ACTIONS[action];
-        runAction(id, args);
-      }}
-      onPlayheadChange={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
-      onSourceFrameChange={(frame) => setSourceFrame(session, frame)}
-      onSourceRangeChange={(range) => source.handleSourceRangeChange(range)}
-      onSourceDragStateChange={(active) => source.handleSourceDragStateChange(active, active ? sourceRangeDrag(session, 'pointer') : null)}
-      onSourceMouseDrop={({ clientX, clientY, altKey }) => {
-        // A drag cancelled on the way (Escape or the right button over the timeline) places nothing.
-        const dragging = source.state.sourceInsertDrag !== null;
-        const payload = sourceRangeDrag(session, 'pointer');
-        source.handleSourceDragStateChange(false, null);
-        if (payload && dragging) runAction('source_release_drop', { payload, clientX, clientY, altKey });
-      }}
-      onPlaybackStateChange={onPlaybackStateChange}
-      onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}
-      onToggleGuides={() => runAction('preview_toggle_guides')}
-      onPreviewQualityChange={(quality) => runAction('preview_quality', { quality })}
-      onApplyLayoutPreset={layout?.onApply}
-      onSaveLayoutPreset={layout?.onSave}
-      onDeleteLayoutPreset={layout?.onDelete}
-    >
-      {children}
-    </PreviewMonitor>
+        }
+        objectAdjustment={program ? { on: objectAdjustment, toggle: () => runAction('preview_toggle_object_adjustment') } : undefined}
+        headerTools={
+          program ? (
+            <>
+              {headerTools}
+              <ProjectFormatPicker
+                value={projectFormatOf(document.styleGuide)}
+                onChange={(format) =>
+                  runAction('set_project_format', { aspectRatio: format.aspectRatio, width: format.canvasSize.width, height: format.canvasSize.height })
+                }
+              />
+              <ColorStandardPicker standard={storedColorStandard(document.colorStandard)} onChange={(standard) => runAction('set_color_standard', { standard })} />
+            </>
+          ) : undefined
+        }
+        pageMedia={{ sourceAsset: asset }}
+        onTransportAction={(action) => {
+          const [id, args] = TRANSPORT_ACTIONS[action];
+          runAction(id, args);
+        }}
+        onPlayheadChange={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+        onSourceFrameChange={(frame) => setSourceFrame(session, frame)}
+        onSourceRangeChange={(range) => source.handleSourceRangeChange(range)}
+        onSourceDragStateChange={(active) => source.handleSourceDragStateChange(active, active ? sourceRangeDrag(session, 'pointer') : null)}
+        onSourceMouseDrop={({ clientX, clientY, altKey }) => {
+          // A drag cancelled on the way (Escape or the right button over the timeline) places nothing.
+          const dragging = source.state.sourceInsertDrag !== null;
+          const payload = sourceRangeDrag(session, 'pointer');
+          source.handleSourceDragStateChange(false, null);
+          if (payload && dragging) runAction('source_release_drop', { payload, clientX, clientY, altKey });
+        }}
+        onPlaybackStateChange={onPlaybackStateChange}
+        onAudioMeterChange={(meter) => session.transport.handleAudioMeterChange(meter)}
+        onToggleGuides={() => runAction('preview_toggle_guides')}
+        onPreviewQualityChange={(quality) => runAction('preview_quality', { quality })}
+        onApplyLayoutPreset={layout?.onApply}
+        onSaveLayoutPreset={layout?.onSave}
+        onDeleteLayoutPreset={layout?.onDelete}
+      >
+        {children}
+      </PreviewMonitor>
+    </TitleCardsContext.Provider>
   );
 }

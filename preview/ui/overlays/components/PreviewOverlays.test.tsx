@@ -7,6 +7,7 @@ import { createNewProject, type ProjectDocument } from '../../../../project/ui/m
 import { newTrack } from '../../../../project/ui/model/tracks.ts';
 import { normalizeTextTracking } from '../../../../project/ui/model/textTracking.ts';
 import { PreviewOverlays } from './PreviewOverlays.tsx';
+import { NO_TITLE_CARDS, useDraggedTitle, withoutCard } from '../../media/titleCardHandOver.ts';
 import type { PreviewOverlaysProps } from './previewOverlayTypes.ts';
 
 let mounted: Mounted | undefined;
@@ -153,5 +154,45 @@ describe('clips that follow a tracked path', () => {
     await mounted.unmount();
     mounted = await mount(<PreviewOverlays {...props({ project: tracked, selectedClip: pic, frame: 10 })} />);
     expect(mounted.container.querySelector<HTMLElement>('.preview-object-hit')?.style.left).toBe('50%');
+  });
+});
+
+describe('a title dragged on the monitor', () => {
+  function DraggedTitle() {
+    return <output className="dragged-title">{useDraggedTitle() ?? ''}</output>;
+  }
+
+  it('takes its card back from the native player while the pointer moves it, and gives it back on release', async () => {
+    mounted = await mount(
+      <>
+        <PreviewOverlays {...props({ selectedClip: title })} />
+        <DraggedTitle />
+      </>,
+    );
+    const surface = mounted.container.querySelector<HTMLElement>('.preview-overlays')!;
+    surface.getBoundingClientRect = () => ({ left: 0, top: 0, width: 960, height: 540, right: 960, bottom: 540, x: 0, y: 0, toJSON: () => ({}) });
+    const box = mounted.container.querySelector('.preview-transform-box')!;
+    const dragged = () => mounted!.container.querySelector('.dragged-title')!.textContent;
+    const pointer = (type: string, target: EventTarget, clientX: number) =>
+      target.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, pointerId: 1, clientX, clientY: 100 }));
+    await act(async () => {
+      pointer('pointerdown', box, 400);
+      pointer('pointermove', window, 401);
+    });
+    // A press that has not travelled yet is no drag.
+    expect(dragged()).toBe('');
+    await act(async () => pointer('pointermove', window, 460));
+    expect(dragged()).toBe('title');
+    await act(async () => pointer('pointerup', window, 460));
+    expect(dragged()).toBe('');
+  });
+
+  it('hands over every card but the dragged one', () => {
+    const card = (id: string) => [id, { clip: clip(id, 'v2'), path: `/${id}.mov` }] as const;
+    const handOver = { cards: new Map([card('a'), card('b')]) };
+    expect([...withoutCard(handOver, 'a').cards.keys()]).toEqual(['b']);
+    expect(withoutCard(handOver, undefined)).toBe(handOver);
+    expect(withoutCard(handOver, 'other')).toBe(handOver);
+    expect(withoutCard({ cards: new Map([card('a')]) }, 'a')).toBe(NO_TITLE_CARDS);
   });
 });

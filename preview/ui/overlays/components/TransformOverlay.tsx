@@ -22,6 +22,7 @@ import {
 } from '../model/transformGesture.ts';
 import { boxStyle, designPoint } from './boxStyle.ts';
 import { LIVE_DRAG_ATTRIBUTE, type UpdateClipOptions } from './previewOverlayTypes.ts';
+import { setDraggedTitle } from '../../media/titleCardHandOver.ts';
 
 /** How long a live-dragged element keeps its style after release, until the committed picture is drawn. */
 const LIVE_STYLE_HOLD_MS = 600;
@@ -135,6 +136,7 @@ export function TransformOverlay(props: TransformOverlayProps) {
 
   function finish(current: Gesture): void {
     current.cleanup();
+    if (current.moved && isText) setDraggedTitle(undefined);
     if (current.frameRequest !== undefined) cancelAnimationFrame(current.frameRequest);
     document.body.classList.remove(`preview-transform-dragging-${current.start.mode}`);
     gesture.current = undefined;
@@ -182,6 +184,8 @@ export function TransformOverlay(props: TransformOverlayProps) {
     current.frameRequest = undefined;
     const patch = current.patch;
     if (!patch) return;
+    // The layers drawn for the clip change when its card is given back for the drag: find them anew.
+    current.live = liveElements(latest.current.clip.id);
     if (current.live.length > 0) applyLiveStyle(current.live, current.start, patch, latest.current.canvas);
     else latest.current.onPreviewPatch?.(latest.current.clip.id, patch);
   }
@@ -200,6 +204,7 @@ export function TransformOverlay(props: TransformOverlayProps) {
         if (Math.hypot(move.clientX - current.clientX, move.clientY - current.clientY) < DRAG_THRESHOLD) return;
         current.moved = true;
         document.body.classList.add(`preview-transform-dragging-${mode}`);
+        if (isText) setDraggedTitle(clip.id);
       }
       const { canvas: size, snap } = latest.current;
       const live = props.surface();
