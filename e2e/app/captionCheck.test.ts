@@ -2,6 +2,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { answerFileDialog } from './fileDialog';
 import { chooseMenuItem } from './nativeMenu';
 import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
@@ -52,17 +53,6 @@ function writeProject(home: string): string {
   return projectPath;
 }
 
-async function answerFileDialog(title: string, path: string): Promise<void> {
-  const window = app.xdotool('search', '--sync', '--name', title).split('\n')[0]!;
-  app.xdotool('windowfocus', '--sync', window);
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', 'ctrl+l');
-  app.xdotool('key', 'ctrl+a');
-  app.xdotool('type', '--delay', '10', path);
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', 'Return');
-}
-
 async function statusWith(editor: EditorSession, text: string): Promise<string> {
   return waitInPage<string>(editor, `const s = document.querySelector('.app-status-line')?.textContent ?? ''; return s.includes(args[0]) ? s : null;`, [text], 30_000);
 }
@@ -96,7 +86,7 @@ it('opens the caption check of a caption, and styles imported captions with the 
   await waitInPage(editor, `return document.querySelector('.style-library-card.is-default')?.dataset.itemId === args[0] || null;`, [DEFAULT_STYLE]);
 
   await chooseMenuItem(app, editor, 'file_menu', 'project_import_srt');
-  await answerFileDialog('導入 SRT 字幕', join(home, 'trip.srt'));
+  await answerFileDialog(app, '導入 SRT 字幕', join(home, 'trip.srt'));
   const message = await statusWith(editor, '已導入');
   expect(message).toBe('已導入 3 段字幕到 V1，並套用預設字幕樣式「字幕·白字黑邊」。');
   const captions = await waitInPage<string[]>(
