@@ -5,7 +5,14 @@ import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts'
 import { normalizeTextPack } from '../textPacks/textPack.ts';
 import { LOOK_GROUPS } from '../textCards/graphicLayers.ts';
 import { varietyPackPresets } from '../textCards/varietyPack.ts';
-import { applyStyleLibraryItem, WARN_CHARACTERS_SELECTED, WARN_PACK_PROTECTED_RANGE, WARN_UNSUPPORTED_RECIPE } from './applyStyleLibraryItem.ts';
+import {
+  applyStyleLibraryItem,
+  WARN_CHARACTERS_SELECTED,
+  WARN_PACK_PROTECTED_RANGE,
+  WARN_SHORT_CAPTION,
+  WARN_SHORT_CAPTION_MOTION,
+  WARN_UNSUPPORTED_RECIPE,
+} from './applyStyleLibraryItem.ts';
 import { applyCaptionTemplate, captionGroupClipIds, type CaptionTemplate } from './captionTemplates.ts';
 import { defaultCaptionSettingsLine } from './defaultCaptionStyle.ts';
 import { projectStyleLibraryItems } from './projectStyleLibrary.ts';
@@ -389,6 +396,30 @@ describe('applying an entry', () => {
     expect(result.changedClipIds).toEqual(['a']);
     expect(result.nextClips[0].textStyle?.color).toBe(normalizeTextStyle(variety.style).color);
     expect(result.warnings).toContain('片段外層變形、運動與追蹤依原設定保留。');
+  });
+
+  it('keeps a short caption readable under a caption recipe and says why', () => {
+    const variety = varietyPackPresets()[0] as { style: unknown; recipe: { motion: { enter: object } } };
+    const recipe = { ...variety.recipe, motion: { ...variety.recipe.motion, enter: { ...variety.recipe.motion.enter, enabled: true } } };
+    const [item] = items(preset('korvel4k_caption_x', { style: variety.style, designCanvas: CANVAS_4K, recipe, catalog: { role: 'caption' } }));
+    const result = applyStyleLibraryItem(item, [clip('a', { sourceOutFrame: 20 })], ['a'], { kind: 'whole' }, context);
+    expect(result.nextClips[0].enterAnimation).toMatchObject({ enabled: false });
+    expect(result.warnings).toEqual([WARN_SHORT_CAPTION, WARN_SHORT_CAPTION_MOTION]);
+  });
+
+  it('takes the extra text layers of a recipe along when it replaces the text', () => {
+    const sparks = varietyPackPresets()[8] as { style: unknown; recipe: StyleLibraryPreset['recipe']; preview: { sampleText: string } };
+    const [item] = items(
+      preset('korvel4k_variety_pack_09', {
+        style: sparks.style,
+        designCanvas: CANVAS_4K,
+        recipe: sparks.recipe,
+        preview: { sampleText: sparks.preview.sampleText, summary: [] },
+      }),
+    );
+    const result = applyStyleLibraryItem(item, [clip('a')], ['a'], { kind: 'partial', attributes: ['color'], replaceText: true }, context);
+    expect(result.nextClips[0].text).toBe('很亮哦');
+    expect(result.nextClips[0].textGraphicLayers).toHaveLength(6);
   });
 
   it('puts a pack on the targets whole, whatever the mode', () => {
