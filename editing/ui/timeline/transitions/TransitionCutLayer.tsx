@@ -272,13 +272,14 @@ export function TransitionCutLayer({ trackId, placements: allPlacements, canvasF
         const hint = cut ? '拖左右邊＝兩邊一起改長度；按住 ⌥ 拖＝只改這一邊；按住色塊左右拖移動位置' : '拖邊緣改長度';
         const stored = ownerTransition(project.clips, owner);
         const movable = cut && !locked && stored !== undefined;
+        const problem = api.pluginError(placement.settings.type);
         const moving = live !== null && live.owner.clipId === owner.clipId && live.owner.edge === owner.edge && live.moving === true;
         return (
           <span
             key={`${placement.type}:${owner.clipId}`}
-            className={`timeline-transition-bar is-${placement.type}${placement.window.freezeFrames > 0 ? ' is-frozen' : ''}${open ? ' is-open' : ''}${cut ? ' is-movable' : ' is-edge'}${moving ? ' is-moving' : ''}`}
+            className={`timeline-transition-bar is-${placement.type}${placement.window.freezeFrames > 0 ? ' is-frozen' : ''}${open ? ' is-open' : ''}${cut ? ' is-movable' : ' is-edge'}${moving ? ' is-moving' : ''}${problem !== undefined ? ' is-broken' : ''}`}
             style={{ left: lanePlace(placement.window.startFrame), width: lanePlace(placement.window.durationFrames) }}
-            title={`${transitionBarTitle(placement, fps)}\n點一下修改；${shortcutText(hint)}`}
+            title={`${transitionBarTitle(placement, fps, { name: api.pluginName(placement.settings.type), ...(problem !== undefined ? { error: problem } : {}) })}\n點一下修改；${shortcutText(hint)}`}
             role="button"
             aria-label={`轉場：${label(placement.settings.type)}`}
             data-clip-id={owner.clipId}

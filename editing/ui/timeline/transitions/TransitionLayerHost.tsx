@@ -23,6 +23,8 @@ export interface TransitionLayerApi {
   readonly fps: number;
   readonly openOwner: TransitionOwner | null;
   readonly pluginName: (type: string) => string | undefined;
+  /** Why the plug-in of a transition type failed to load; nothing when it loaded or is unknown. */
+  readonly pluginError: (type: string) => string | undefined;
   setTransition(clipId: string, transition: ClipTransition | undefined, edge: TransitionEdge): void;
   toggleMenu(owner: TransitionOwner, anchor: DOMRect): void;
 }
@@ -102,9 +104,20 @@ export function TransitionLayerHost({
   // The layer going away confirms what the menu changed.
   useEffect(() => () => close('commit'), [close]);
 
-  const byType = useMemo(() => new Map(catalogue.plugins.map((entry) => [entry.id, entry.name])), [catalogue.plugins]);
+  const byType = useMemo(() => new Map(catalogue.plugins.map((entry) => [entry.id, entry])), [catalogue.plugins]);
   const api = useMemo<TransitionLayerApi>(
-    () => ({ project: document, fps, openOwner: open?.owner ?? null, pluginName: (type) => byType.get(type), setTransition, toggleMenu }),
+    () => ({
+      project: document,
+      fps,
+      openOwner: open?.owner ?? null,
+      pluginName: (type) => byType.get(type)?.name,
+      pluginError: (type) => {
+        const entry = byType.get(type);
+        return entry && !entry.ok ? (entry.error ?? '') : undefined;
+      },
+      setTransition,
+      toggleMenu,
+    }),
     [document, fps, open, byType, setTransition, toggleMenu],
   );
 

@@ -20,6 +20,7 @@ import {
   transitionTargets,
 } from './transitionCuts.ts';
 import { handleDragTransition } from './TransitionCutLayer.tsx';
+import { transitionBarTitle } from './TransitionBars.tsx';
 import { resolveTransitions } from '../../../../project/ui/model/transitionPairing.ts';
 import type { TransitionProject } from '../../../../project/ui/model/transitionPairing.ts';
 
@@ -207,5 +208,14 @@ describe('the clip transition badge', () => {
         clips.find((candidate) => candidate.id === 'b')!,
       ),
     ).toBe(shown);
+  });
+});
+
+describe('the transition bar tooltip', () => {
+  it('names a plug-in transition by its plug-in name and says why the plug-in failed to load', () => {
+    const doc = project([clip('b', 100, 100, { transition: { type: 'acme.flash', durationFrames: 15 } })]);
+    const [placement] = resolveTransitions(doc);
+    expect(transitionBarTitle(placement, 30)).toBe('入場・acme.flash・0.50 秒');
+    expect(transitionBarTitle(placement, 30, { name: '閃光', error: '編譯失敗' })).toBe('入場・閃光・0.50 秒・外掛有問題：編譯失敗');
   });
 });
