@@ -138,5 +138,9 @@ describe('NativeEffectsList asked for one effect', () => {
     await mounted.rerender(list(both, 2));
     expect(title().getAttribute('aria-expanded')).toBe('true');
     expect(scrolled).toEqual(['invert', 'invert']);
+    // Drawn anew (the panel shown again), the list leaves an answered request alone.
+    await mounted.unmount();
+    await mount(list(both, 2));
+    expect(scrolled).toEqual(['invert', 'invert']);
   });
 });

@@ -74,18 +74,22 @@ function useExpandedRows(clipId: string, keys: readonly string[]) {
 /** About a second of frames to wait for a hidden panel to show the requested row. */
 const FOCUS_WAIT_FRAMES = 60;
 
+/** The newest request that brought its row forward; requests count up page-wide. */
+let answeredFocus = 0;
+
 /**
  * Brings the requested row forward: once the clip has the effect (it may be added just before the
  * request), its row is opened, then scrolled into view with its title focused. Each request acts once.
  */
 function useFocusedRow(focus: AppliedEffectFocus | undefined, keys: readonly string[], expanded: ReadonlySet<string>, open: (key: string) => void) {
   const list = useRef<HTMLElement>(null);
-  const [pending, setPending] = useState<AppliedEffectFocus | null>(focus ?? null);
+  // A list drawn again later (the panel shown anew) does not act on a request it already answered.
+  const [pending, setPending] = useState<AppliedEffectFocus | null>(focus && focus.nonce > answeredFocus ? focus : null);
   // Frames waited for the panel to be shown: a panel brought forward by the same request may still be
   // hidden when the row is there, and a hidden row takes neither the scroll nor the focus.
   const [waited, setWaited] = useState(0);
   useEffect(() => {
-    if (focus) setPending(focus);
+    if (focus && focus.nonce > answeredFocus) setPending(focus);
     setWaited(0);
   }, [focus?.nonce]);
   useEffect(() => {
@@ -99,6 +103,7 @@ function useFocusedRow(focus: AppliedEffectFocus | undefined, keys: readonly str
       const frame = requestAnimationFrame(() => setWaited((count) => count + 1));
       return () => cancelAnimationFrame(frame);
     }
+    answeredFocus = Math.max(answeredFocus, pending.nonce);
     setPending(null);
   });
   return list;
