@@ -1,10 +1,15 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { afterEach, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { createNewProject } from '../../../../../project/ui/model/document.ts';
+import { normalizeTextStyle } from '../../../../../project/ui/model/text/textStyle.ts';
+import { projectStyleLibraryItems } from '../../../../../pages/ui/styleLibrary/projectStyleLibrary.ts';
+import { buildStyleLibraryItems, type StyleLibraryItem } from '../../../../../pages/ui/styleLibrary/styleLibraryItems.ts';
+import { normalizeTextPack } from '../../../../../pages/ui/textPacks/textPack.ts';
 import { QUICK_BAR_COLLAPSED_KEY } from '../../model/textMotionPresets.ts';
-import { itemsOfTab, TextQuickBar, type QuickBarStyleItem } from './TextQuickBar.tsx';
+import { itemsOfTab, TextQuickBar } from './TextQuickBar.tsx';
 import { scenePickerPlacement } from './SceneEffectPicker.tsx';
 
 let mounted: Mounted | undefined;
@@ -94,15 +99,88 @@ it('folds to one button and remembers it', async () => {
   expect(mounted!.container.textContent).toBe('✦ 快速樣式 / 動作');
 });
 
-it('lists built-in styles under their family only, and the user’s own under 我的樣式', () => {
-  const items: QuickBarStyleItem[] = [
-    { id: 'n', name: 'POP·霓虹藍', source: 'builtin', category: 'legacy-neon' },
-    { id: 'm', name: '我的', source: 'mine', category: 'legacy-neon' },
-    { id: 'x', name: '別處', source: 'shared', category: 'legacy-neon' },
-  ];
-  expect(itemsOfTab(items, 'neon').map((item) => item.id)).toEqual(['n']);
-  expect(itemsOfTab(items, 'title')).toEqual([]);
-  expect(itemsOfTab(items, 'mine').map((item) => item.id)).toEqual(['m']);
+// The default library's built-in styles, one style of the user's own and a pack filed under neon.
+const builtIn = projectStyleLibraryItems(createNewProject(new Date(0)), []);
+const [mine, neonPack] = buildStyleLibraryItems({
+  captionTemplates: [],
+  stylePresets: [
+    {
+      presetId: 'text_style_mine',
+      presetName: '我的黃字',
+      style: normalizeTextStyle({ fontSize: 80, color: '#ffee00' }),
+      preview: { sampleText: '', summary: [] },
+      catalog: { categoryId: 'legacy-neon' },
+    },
+  ],
+  packs: [normalizeTextPack({ schemaVersion: 1, id: 'neon-pack', name: '霓虹包', tags: ['legacy-neon'], payload: { style: {} } })],
+});
+
+describe('the style strip', () => {
+  it('lists built-in styles under their family only, the user’s own only under 我的樣式, and packs nowhere', () => {
+    const items = [...builtIn, mine, neonPack];
+    const neon = itemsOfTab(items, 'neon').map((item) => item.name);
+    expect(neon).toContain('POP·霓虹藍');
+    expect(neon).not.toContain('我的黃字');
+    expect(neon).not.toContain('霓虹包');
+    for (const tab of ['title', 'emphasis', 'variety', 'scene', 'label', 'sub'] as const) {
+      expect(itemsOfTab(items, tab).map((item) => item.name)).not.toContain('POP·霓虹藍');
+      expect(itemsOfTab(items, tab).length).toBeGreaterThan(0);
+    }
+    expect(itemsOfTab(items, 'mine')).toEqual([mine]);
+    expect(itemsOfTab(builtIn, 'mine')).toEqual([]);
+  });
+
+  async function mountStrip(items: readonly StyleLibraryItem[], selectedTextRange?: { start: number; end: number }) {
+    const events: string[] = [];
+    mounted = await mount(
+      <TextQuickBar
+        clip={baseClip()}
+        {...(selectedTextRange ? { selectedTextRange } : {})}
+        styleItems={items}
+        onApplyStyle={(item) => events.push(`apply ${item.name}`)}
+        onPreviewStyle={(item) => events.push(item ? `preview ${item.name}` : 'preview off')}
+        onUpdateClip={() => undefined}
+        docked={false}
+      />,
+    );
+    const chips = () => [...mounted!.container.querySelectorAll<HTMLButtonElement>('.text-quick-bar-item')];
+    return { events, chips };
+  }
+
+  it('opens on 標題 without own styles, with a swatch chip per style named without POP·, and previews, clears and applies', async () => {
+    const { events, chips } = await mountStrip(builtIn);
+    const pressed = () => mounted!.container.querySelector('.quick-motion-chip[aria-pressed="true"]')?.textContent;
+    expect(pressed()).toBe('標題');
+    await act(async () => [...mounted!.container.querySelectorAll<HTMLButtonElement>('.quick-motion-chip')].find((b) => b.textContent === '霓虹')!.click());
+    const chip = chips().find((candidate) => candidate.title === 'POP·霓虹藍（套用到整段）')!;
+    expect(chip.querySelector('.text-quick-bar-item-name')?.textContent).toBe('霓虹藍');
+    const swatch = chip.querySelector<HTMLElement>('.text-style-swatch')!;
+    expect([swatch.style.width, swatch.style.height]).toEqual(['110px', '50px']);
+    expect(swatch.querySelector('.text-overlay')).not.toBeNull();
+    await act(async () => {
+      chip.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+      chip.focus();
+      chip.blur();
+      chip.click();
+      mounted!.container.querySelector('[role="toolbar"]')!.dispatchEvent(new MouseEvent('mouseout', { bubbles: true }));
+    });
+    expect(events).toEqual(['preview POP·霓虹藍', 'preview POP·霓虹藍', 'preview off', 'apply POP·霓虹藍', 'preview off']);
+  });
+
+  it('opens on 我的樣式 when the user has a style, names the highlighted characters, and says how to save one when there is none', async () => {
+    const own = await mountStrip([...builtIn, mine], { start: 2, end: 4 });
+    expect(mounted!.container.querySelector('.quick-motion-chip[aria-pressed="true"]')?.textContent).toBe('我的樣式');
+    expect(mounted!.container.querySelector('.text-quick-bar-target')?.textContent).toBe('套用到選取的「餓了」');
+    expect(own.chips().map((chip) => chip.title)).toEqual(['我的黃字（套用到「餓了」）']);
+    expect(own.chips()[0].querySelector('.text-style-swatch')?.getAttribute('aria-label')).toBe('今天出發');
+    await mounted!.unmount();
+    const none = await mountStrip(builtIn);
+    await act(async () => [...mounted!.container.querySelectorAll<HTMLButtonElement>('.quick-motion-chip')].find((b) => b.textContent === '我的樣式')!.click());
+    expect(none.chips()).toEqual([]);
+    expect(mounted!.container.querySelector('.text-quick-bar-styles .panel-empty-hint')?.textContent).toBe(
+      '還沒有「我的樣式」。在字卡工作室上方的樣式列按「＋ 存目前樣式」就會存一個（所有專案共用）。',
+    );
+  });
 });
 
 it.each([

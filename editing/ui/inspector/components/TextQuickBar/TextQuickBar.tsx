@@ -2,16 +2,10 @@
 // be folded to one button; the choice is remembered across launches.
 import { useState } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { styleLibraryItemCategory, type StyleLibraryItem } from '../../../../../pages/ui/styleLibrary/styleLibraryItems.ts';
+import { TextStyleSwatch } from '../../../../../pages/ui/styleSwatch/TextStyleSwatch.tsx';
 import { mergeAnimationPatch, quickBarExcerpt, quickBarPlacement, readQuickBarCollapsed, writeQuickBarCollapsed } from '../../model/textMotionPresets.ts';
 import { QuickMotionMenu } from './QuickMotionMenu.tsx';
-
-export interface QuickBarStyleItem {
-  readonly id: string;
-  readonly name: string;
-  readonly source: string;
-  readonly category?: string;
-  readonly thumbnail?: string;
-}
 
 export const quickBarStyleTabs = [
   ['mine', '我的樣式'],
@@ -23,9 +17,9 @@ export const quickBarStyleTabs = [
   ['label', '標籤'],
   ['sub', '字幕'],
 ] as const;
-type StyleTab = (typeof quickBarStyleTabs)[number][0];
+export type QuickBarStyleTab = (typeof quickBarStyleTabs)[number][0];
 
-const TAB_CATEGORIES: Readonly<Record<Exclude<StyleTab, 'mine'>, string>> = {
+const TAB_CATEGORIES: Readonly<Record<Exclude<QuickBarStyleTab, 'mine'>, string>> = {
   title: 'legacy-title',
   emphasis: 'legacy-emphasis',
   scene: 'legacy-scene',
@@ -35,18 +29,34 @@ const TAB_CATEGORIES: Readonly<Record<Exclude<StyleTab, 'mine'>, string>> = {
   sub: 'legacy-subtitle',
 };
 
-/** The items a family tab lists: the user's own under "mine", built-in items by their category. */
-export function itemsOfTab(items: readonly QuickBarStyleItem[], tab: StyleTab): readonly QuickBarStyleItem[] {
+/** The size of the swatch on a style chip. */
+const CHIP_SWATCH = { width: 110, height: 50 } as const;
+
+/**
+ * The style library entries a family tab lists: the user's own under "mine", built-in entries under
+ * the family of their category; entries of any other source (caption templates, packs) nowhere.
+ */
+export function itemsOfTab<T extends StyleLibraryItem>(items: readonly T[], tab: QuickBarStyleTab): readonly T[] {
   if (tab === 'mine') return items.filter((item) => item.source === 'mine');
-  return items.filter((item) => item.source === 'builtin' && item.category === TAB_CATEGORIES[tab]);
+  return items.filter((item) => item.source === 'builtin' && styleLibraryItemCategory(item) === TAB_CATEGORIES[tab]);
+}
+
+/** A chip's picture: the swatch of an entry's preset, else its thumbnail. */
+function ChipPicture({ item }: { readonly item: StyleLibraryItem }) {
+  if ('preset' in item) {
+    const { style, advancedText, preview } = item.preset;
+    return <TextStyleSwatch style={style} advancedText={advancedText} sampleText={preview.sampleText} {...CHIP_SWATCH} />;
+  }
+  return item.thumbnailSvg ? <img src={item.thumbnailSvg} alt="" width={CHIP_SWATCH.width} height={CHIP_SWATCH.height} /> : null;
 }
 
 export interface TextQuickBarProps {
   readonly clip: Clip;
   readonly selectedTextRange?: { readonly start: number; readonly end: number };
-  readonly styleItems: readonly QuickBarStyleItem[];
-  readonly onApplyStyle: (item: QuickBarStyleItem) => void;
-  readonly onPreviewStyle: (item: QuickBarStyleItem | undefined) => void;
+  /** The style library's entries; the bar lists the user's own and the built-in ones. */
+  readonly styleItems: readonly StyleLibraryItem[];
+  readonly onApplyStyle: (item: StyleLibraryItem) => void;
+  readonly onPreviewStyle: (item: StyleLibraryItem | undefined) => void;
   readonly onUpdateClip: (clip: Clip, description: string) => void;
   readonly docked: boolean;
 }
@@ -54,7 +64,7 @@ export interface TextQuickBarProps {
 export function TextQuickBar({ clip, selectedTextRange, styleItems, onApplyStyle, onPreviewStyle, onUpdateClip, docked }: TextQuickBarProps) {
   const [collapsed, setCollapsed] = useState(readQuickBarCollapsed);
   const [tab, setTab] = useState<'style' | 'motion'>('style');
-  const [family, setFamily] = useState<StyleTab>(() => (styleItems.some((item) => item.source === 'mine') ? 'mine' : 'title'));
+  const [family, setFamily] = useState<QuickBarStyleTab>(() => (styleItems.some((item) => item.source === 'mine') ? 'mine' : 'title'));
   const placement = quickBarPlacement(clip, docked);
   const setFolded = (value: boolean) => {
     setCollapsed(value);
@@ -139,8 +149,8 @@ export function TextQuickBar({ clip, selectedTextRange, styleItems, onApplyStyle
                   onBlur={() => onPreviewStyle(undefined)}
                   onClick={() => onApplyStyle(item)}
                 >
-                  {item.thumbnail ? <img src={item.thumbnail} alt="" /> : null}
-                  <span>{item.name.replace(/^POP·/, '')}</span>
+                  <ChipPicture item={item} />
+                  <span className="text-quick-bar-item-name">{item.name.replace(/^POP·/, '')}</span>
                 </button>
               ))}
             </div>
