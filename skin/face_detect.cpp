@@ -12,6 +12,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,27 @@ void add_region(const FaceLandmarks& marks, int first, int last, FacePts& list, 
   }
 }
 
+// The landmarks of the face in `box`, mapped onto the seven lists in pixels of the W x H frame;
+// none when the model cannot place them or the contour is too short to use.
+std::optional<Face> place_in(const FaceLandmarker& marker, const cv::Mat& image, const DetectionPicture& picture, int W,
+                             int H, const FaceBox& box) {
+  if (!(box.width > 0 && box.height > 0)) return std::nullopt;
+  const auto marks = marker.landmarks(image, {box.x, box.y, box.width, box.height});
+  if (!marks) return std::nullopt;
+  const float sx = static_cast<float>(W) / static_cast<float>(picture.width);
+  const float sy = static_cast<float>(H) / static_cast<float>(picture.height);
+  Face face;
+  add_region(*marks, 0, 16, face.contour, sx, sy);
+  add_region(*marks, 42, 47, face.leftEye, sx, sy);
+  add_region(*marks, 36, 41, face.rightEye, sx, sy);
+  add_region(*marks, 22, 26, face.leftBrow, sx, sy);
+  add_region(*marks, 17, 21, face.rightBrow, sx, sy);
+  add_region(*marks, 48, 59, face.outerLips, sx, sy);
+  add_region(*marks, 60, 67, face.innerLips, sx, sy);
+  if (face.contour.size() < 5) return std::nullopt;
+  return face;
+}
+
 }  // namespace
 
 DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
@@ -103,8 +125,15 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
   return picture;
 }
 
-FaceData FindFacesWithLandmarks(const DetectionPicture& picture, int W, int H) {
+FaceData FacesOf(const FoundFaces& found) {
   FaceData faces;
+  faces.reserve(found.size());
+  for (const FoundFace& f : found) faces.push_back(f.face);
+  return faces;
+}
+
+FoundFaces FindFacesInBoxes(const DetectionPicture& picture, int W, int H) {
+  FoundFaces faces;
   if (picture.width <= 0 || picture.height <= 0) return faces;
   const FaceLandmarker* marker = landmarker();
   FaceDetector* finder = detector();
@@ -112,40 +141,59 @@ FaceData FindFacesWithLandmarks(const DetectionPicture& picture, int W, int H) {
   const cv::Mat image(picture.height, picture.width, CV_8UC4, const_cast<std::uint8_t*>(picture.rgbx.data()));
   const auto found = finder->detect(image);
   if (!found) return faces;
-  const float sx = static_cast<float>(W) / static_cast<float>(picture.width);
-  const float sy = static_cast<float>(H) / static_cast<float>(picture.height);
   for (const auto& detection : *found) {
-    const auto marks = marker->landmarks(image, detection.rect);
-    if (!marks) continue;
-    Face face;
-    add_region(*marks, 0, 16, face.contour, sx, sy);
-    add_region(*marks, 42, 47, face.leftEye, sx, sy);
-    add_region(*marks, 36, 41, face.rightEye, sx, sy);
-    add_region(*marks, 22, 26, face.leftBrow, sx, sy);
-    add_region(*marks, 17, 21, face.rightBrow, sx, sy);
-    add_region(*marks, 48, 59, face.outerLips, sx, sy);
-    add_region(*marks, 60, 67, face.innerLips, sx, sy);
-    if (face.contour.size() >= 5) faces.push_back(std::move(face));
+    const FaceBox box{static_cast<float>(detection.rect.x), static_cast<float>(detection.rect.y),
+                      static_cast<float>(detection.rect.width), static_cast<float>(detection.rect.height)};
+    if (auto face = place_in(*marker, image, picture, W, H, box)) faces.push_back({box, std::move(*face)});
   }
   return faces;
 }
 
-FaceCache::FaceCache(FaceFinder finder) : finder_(std::move(finder)), entries_(kEntries) {}
+FaceData FindFacesWithLandmarks(const DetectionPicture& picture, int W, int H) {
+  return FacesOf(FindFacesInBoxes(picture, W, H));
+}
+
+std::optional<Face> PlaceLandmarks(const DetectionPicture& picture, int W, int H, const FaceBox& box) {
+  if (picture.width <= 0 || picture.height <= 0) return std::nullopt;
+  const FaceLandmarker* marker = landmarker();
+  if (!marker) return std::nullopt;
+  const cv::Mat image(picture.height, picture.width, CV_8UC4, const_cast<std::uint8_t*>(picture.rgbx.data()));
+  return place_in(*marker, image, picture, W, H, box);
+}
+
+FaceCache::FaceCache(FaceFinder finder)
+    : FaceCache(BoxedFaceFinder([finder = std::move(finder)](const DetectionPicture& picture, int W, int H) {
+        FoundFaces found;
+        for (Face& face : finder(picture, W, H)) found.push_back({FaceBox{}, std::move(face)});
+        return found;
+      })) {}
+
+FaceCache::FaceCache(BoxedFaceFinder finder) : finder_(std::move(finder)), entries_(kEntries) {}
 
 bool FaceCache::detect(const float* pixels, int W, int H, FaceData& faces) {
   faces.clear();
   if (!pixels || W < 32 || H < 32) return false;
-  const DetectionPicture picture = ReduceForDetection(pixels, W, H);
+  faces = FacesOf(detect(ReduceForDetection(pixels, W, H), W, H));
+  return !faces.empty();
+}
+
+std::optional<FoundFaces> FaceCache::lookup(const DetectionPicture& picture, int W, int H) {
+  std::lock_guard lock(mutex_);
+  const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return e.hash == picture.hash && e.width == W && e.height == H;
+  });
+  if (hit == entries_.end()) return std::nullopt;
+  return hit->faces;
+}
+
+FoundFaces FaceCache::detect(const DetectionPicture& picture, int W, int H) {
   {
     std::unique_lock lock(mutex_);
     for (;;) {
       const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
         return e.hash == picture.hash && e.width == W && e.height == H;
       });
-      if (hit != entries_.end()) {
-        faces = hit->faces;
-        return !faces.empty();
-      }
+      if (hit != entries_.end()) return hit->faces;
       if (std::find(pending_.begin(), pending_.end(), picture.hash) == pending_.end()) break;
       finished_.wait(lock);
     }
@@ -165,7 +213,7 @@ bool FaceCache::detect(const float* pixels, int W, int H, FaceData& faces) {
       cache.finished_.notify_all();
     }
   };
-  FaceData found;
+  FoundFaces found;
   {
     Release release{*this, picture.hash};
     found = finder_(picture, W, H);  // a throw leaves the cache as it was
@@ -173,20 +221,25 @@ bool FaceCache::detect(const float* pixels, int W, int H, FaceData& faces) {
     entries_[static_cast<std::size_t>(next_)] = Entry{W, H, picture.hash, found};
     next_ = (next_ + 1) % kEntries;
   }
-  faces = std::move(found);
-  return !faces.empty();
+  return found;
 }
 
+FaceCache& SharedFaceCache() {
+  static FaceCache cache(FindFacesInBoxes);
+  return cache;
+}
+
+void ReportDetectionFailure(std::string_view detail) { report("face detection failed" + std::string(detail)); }
+
 bool DetectFaces(const float* pixels, int W, int H, FaceData& faces) {
-  static FaceCache cache(FindFacesWithLandmarks);
   try {
-    return cache.detect(pixels, W, H, faces);
+    return SharedFaceCache().detect(pixels, W, H, faces);
   } catch (const std::exception& e) {
-    report(std::string("face detection failed: ") + e.what());
+    ReportDetectionFailure(std::string(": ") + e.what());
     faces.clear();
     return false;
   } catch (...) {
-    report("face detection failed");
+    ReportDetectionFailure("");
     faces.clear();
     return false;
   }

@@ -2,7 +2,7 @@
 #include "skin/gpu_frame.h"
 
 #include "skin/cpu_pipeline.h"
-#include "skin/face_detect.h"
+#include "skin/face_track.h"
 #include "skin/gpu_backend.h"
 #include "skin/gpu_pipeline.h"
 #include "skin/parallel.h"
@@ -51,7 +51,7 @@ std::mutex& CpuMutex() {
 int CpuFallback(const NativeFrames& f, const Settings& s, Scratch& scratch, char* msg, std::size_t msgSize) {
   std::lock_guard guard(CpuMutex());
   FaceData faces;
-  const bool found = s.faceDetect == 1 && DetectFaces(f.src, f.W, f.H, faces);
+  const bool found = s.faceDetect == 1 && FindFrameFaces(f.src, f.W, f.H, s.frameIndex, faces);
   Process(f.src, f.dst, f.W, f.H, s, scratch, found ? &faces : nullptr);
   const int count = found ? static_cast<int>(faces.size()) : 0;
   WriteMsg(msg, msgSize, fmt::format("cpu-fallback faces={}", count));
@@ -101,7 +101,7 @@ std::optional<int> GpuPath(const NativeFrames& f, const Settings& s, Scratch& sc
     const FaceImageSize small = FaceImage(W, H);
     const float* picture = SmallImage(held.slot, W, H, small.sw, small.sh);
     if (picture == nullptr) return std::nullopt;
-    found = DetectFaces(picture, small.sw, small.sh, faces);
+    found = FindFrameFaces(picture, small.sw, small.sh, s.frameIndex, faces);
     if (found) {
       ScaleFacesN(faces, static_cast<float>(W) / static_cast<float>(small.sw),
                   static_cast<float>(H) / static_cast<float>(small.sh), 0, 0);

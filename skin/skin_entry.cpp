@@ -3,7 +3,7 @@
 #include "platform/image/colour_transfer.h"
 #include "platform/system/paths.h"
 #include "skin/cpu_pipeline.h"
-#include "skin/face_detect.h"
+#include "skin/face_track.h"
 #include "skin/gpu_backend.h"
 #include "skin/gpu_frame.h"
 #include "skin/parallel.h"
@@ -118,7 +118,7 @@ std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W,
     }
     StageTimer clock;
     FaceData faces;
-    const bool found = settings.faceDetect == 1 && DetectFaces(in, W, H, faces);
+    const bool found = settings.faceDetect == 1 && FindFrameFaces(in, W, H, settings.frameIndex, faces);
     clock.Mark("face detection");
     Process(in, out, W, H, settings, scratch, found ? &faces : nullptr);
     return found ? static_cast<int>(faces.size()) : 0;
