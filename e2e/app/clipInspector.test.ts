@@ -1,8 +1,8 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
+import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
 import { grabScreenArea } from './screenGrab';
 import { redBox, type Rect } from './screenPixels';
 import { clickShown, realPointer, shownCentre } from './timelinePage';
@@ -10,7 +10,8 @@ import { inPage } from './webdriver.mjs';
 
 // The clip inspector in the real window: a selected video clip's "縮放" slider dragged with the
 // pointer makes the monitor picture grow, one Ctrl+Z puts it back; the rotation diamond and "加入慢推近"
-// key the clip and draw the motion curve graph.
+// key the clip and draw the motion curve graph. The text quick bar of a selected title previews a
+// hovered POP style on the monitor and applies a clicked one, which one Ctrl+Z takes back.
 
 const app = editorTest('korvel-app-clip-inspector-');
 const ROOT = `document.querySelector('[data-testid="editor-root"]')`;
@@ -223,4 +224,85 @@ it('inserts the 震驚 scene from the monitor picker with the camera move, and t
     ),
   ).toBe(true);
   writeFileSync(join(SCREENSHOT_DIR, 'text-quick-bar.png'), await editor.screenshot());
+});
+
+// A title on V2 over the box movie, drawn by the page itself (no background text cards), low in the picture.
+function writeTitleOverBoxProject(home: string): string {
+  const projectPath = writeBoxProject(home);
+  const project = JSON.parse(readFileSync(projectPath, 'utf8'));
+  project.softwareSettings = { playback: { textBackgroundRender: false } };
+  project.tracks = [{ id: 'v2', type: 'video', name: 'V2' }, ...project.tracks];
+  project.assets.push({ id: 'asset_title', type: 'subtitle', name: 'title.srt', path: join(home, 'title.srt'), fps: 30, durationFrames: 60 });
+  project.clips = [
+    project.clips[0],
+    {
+      id: 'clip_title',
+      assetId: 'asset_title',
+      trackId: 'v2',
+      timelineStartFrame: 0,
+      sourceInFrame: 0,
+      sourceOutFrame: 60,
+      label: '泡芙餓了麼',
+      text: '泡芙餓了麼',
+      textStyle: { fontFamily: 'PingFang TC, sans-serif', fontSize: 96, color: '#ffffff', yPercent: 70 },
+    },
+  ];
+  writeFileSync(projectPath, JSON.stringify(project));
+  return projectPath;
+}
+
+it('previews and applies a POP style from the quick bar, and one Ctrl+Z takes it back', { timeout: 240_000 }, async () => {
+  const editor = await app.launch([writeTitleOverBoxProject(app.box.home)]);
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_title"]') !== null;`, [], 60_000);
+  const move = await realPointer(app, editor);
+  const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
+  // The colour the program monitor draws the title's letters in.
+  const colourWhen = (wanted: string) =>
+    waitInPage<string>(
+      editor,
+      `const fill = document.querySelector('section.program-monitor .page-title-card[data-clip-id="clip_title"] .subtitle-text-fill');
+       const colour = fill ? getComputedStyle(fill).color : null;
+       return colour === args[0] ? colour : null;`,
+      [wanted],
+    );
+  const WHITE = 'rgb(255, 255, 255)';
+  const GOLD = 'rgb(255, 233, 168)';
+  const GOLD_CHIP = '.text-quick-bar-item[title="POP·閃耀金（套用到整段）"]';
+
+  await click('.timeline-clip[data-clip-id="clip_title"]');
+  await waitInPage(editor, `return ${ROOT}.dataset.selectedClips === '1';`);
+  const tab = await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="text-motion-panel"]') !== null;`);
+  if (tab) await click('.docked-tab[data-panel-id="text-motion-panel"]');
+  expect(await colourWhen(WHITE)).toBe(WHITE);
+
+  // The 霓虹 family lists its built-in styles as swatches; hovering one shows it on the monitor, nothing committed.
+  await click('.text-quick-bar-styles .quick-motion-chip', '霓虹');
+  expect(
+    await waitInPage<string[]>(
+      editor,
+      `const names = [...document.querySelectorAll('.text-quick-bar-item')].filter((chip) => chip.querySelector('.text-style-swatch .text-overlay'))
+         .map((chip) => chip.querySelector('.text-quick-bar-item-name').textContent);
+       return names.length > 0 ? names : null;`,
+    ),
+  ).toEqual(['霓虹藍', '霓虹粉', '螢光綠', '閃耀金']);
+  const gold = await shownCentre(editor, GOLD_CHIP);
+  move(gold.x, gold.y);
+  expect(await colourWhen(GOLD)).toBe(GOLD);
+  await screenshot(editor, 'text-quick-bar-style-hover.png');
+  const away = await shownCentre(editor, '.timeline-clip[data-clip-id="clip_box"]');
+  move(away.x, away.y);
+  expect(await colourWhen(WHITE)).toBe(WHITE);
+  expect(await inPage<string>(editor, `return document.querySelector('.app-status-line')?.textContent ?? '';`)).not.toContain('閃耀金');
+
+  // A click applies it to the whole title as one undo step.
+  await click(GOLD_CHIP);
+  expect(await waitInPage<string>(editor, `const s = document.querySelector('.app-status-line')?.textContent ?? ''; return s.startsWith('已把') ? s : null;`)).toBe(
+    '已把「POP·閃耀金」的 8 項屬性套用到 1 段文字；可用 Ctrl+Z 復原。',
+  );
+  move(away.x, away.y);
+  expect(await colourWhen(GOLD)).toBe(GOLD);
+  await screenshot(editor, 'text-quick-bar-style-applied.png');
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+z');
+  expect(await colourWhen(WHITE)).toBe(WHITE);
 });
