@@ -177,6 +177,12 @@ bool FaceCache::detect(const float* pixels, int W, int H, FaceData& faces) {
   return !faces.empty();
 }
 
+void FaceCache::clear() {
+  std::lock_guard lock(mutex_);
+  std::fill(entries_.begin(), entries_.end(), Entry{});
+  next_ = 0;
+}
+
 std::optional<FoundFaces> FaceCache::lookup(const DetectionPicture& picture, int W, int H) {
   std::lock_guard lock(mutex_);
   const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {

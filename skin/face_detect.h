@@ -82,6 +82,8 @@ class FaceCache {
   // The faces of a picture already reduced from a W x H frame (at least 32 pixels a side), from the
   // cache or found and stored.
   [[nodiscard]] FoundFaces detect(const DetectionPicture& picture, int W, int H);
+  // Forgets every stored result (a detection running now still stores its own).
+  void clear();
   // The stored result of a picture, if there is one; never detects and never waits.
   [[nodiscard]] std::optional<FoundFaces> lookup(const DetectionPicture& picture, int W, int H);
 

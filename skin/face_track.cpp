@@ -139,9 +139,12 @@ VideoFaces::VideoFaces(FaceCache& cache, LandmarkPlacer place, VideoFaceOptions 
     : cache_(cache), place_(std::move(place)), options_(options) {}
 
 void VideoFaces::setOptions(VideoFaceOptions options) {
-  std::lock_guard lock(mutex_);
-  options_ = options;
-  runs_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    options_ = options;
+    runs_.clear();
+  }
+  cache_.clear();
 }
 
 VideoFaceCounts VideoFaces::counts() const {

@@ -52,6 +52,7 @@ class VideoFaces {
   // null) find nothing.
   bool find(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
 
+  // Sets the options and starts afresh: the runs and the detection cache are forgotten.
   void setOptions(VideoFaceOptions options);
   [[nodiscard]] VideoFaceCounts counts() const;
 
@@ -94,7 +95,8 @@ class VideoFaces {
 // cache of `DetectFaces` and the product's landmark model). Failures are logged and find nothing.
 bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
 
-// The process-wide follower's options (benchmarks compare detecting every frame) and counts.
+// The process-wide follower's options (benchmarks compare detecting every frame; setting them
+// forgets the runs and the cached detections) and its counts.
 void SetVideoFaceOptions(VideoFaceOptions options);
 [[nodiscard]] VideoFaceCounts FrameFaceCounts();
 
