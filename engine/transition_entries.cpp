@@ -15,13 +15,31 @@ using nlohmann::json;
 
 }  // namespace
 
-void transitions_set_folders(std::optional<std::string> builtin_root, std::optional<std::string> user_root) noexcept {
-  // A root that is not UTF-8 names no folder.
+namespace {
+
+// A root that is not UTF-8 names no folder.
+void drop_roots_not_utf8(std::optional<std::string>& builtin_root, std::optional<std::string>& user_root) {
   for (auto* root : {&builtin_root, &user_root}) {
     if (*root && !platform::is_valid_utf8(**root)) root->emplace();
   }
+}
+
+}  // namespace
+
+void transitions_set_folders(std::optional<std::string> builtin_root, std::optional<std::string> user_root) noexcept {
+  drop_roots_not_utf8(builtin_root, user_root);
   try {
     KVTransitionsSetFolders(std::move(builtin_root), std::move(user_root));
+  } catch (...) {
+    // An entry without a result cannot fail visibly.
+  }
+}
+
+void transitions_set_folders_in_background(std::optional<std::string> builtin_root,
+                                           std::optional<std::string> user_root) noexcept {
+  drop_roots_not_utf8(builtin_root, user_root);
+  try {
+    KVTransitionsSetFoldersInBackground(std::move(builtin_root), std::move(user_root));
   } catch (...) {
     // An entry without a result cannot fail visibly.
   }

@@ -21,6 +21,9 @@ namespace korvel::engine {
 // Stores both roots (either may be absent: no such root; one that is not UTF-8 names no folder) and
 // reloads, compiling every plug-in.
 void transitions_set_folders(std::optional<std::string> builtin_root, std::optional<std::string> user_root) noexcept;
+// The same, with the plug-ins compiled on a thread of its own; look-ups wait for that load.
+void transitions_set_folders_in_background(std::optional<std::string> builtin_root,
+                                           std::optional<std::string> user_root) noexcept;
 // The list entries in load order; `reload` rescans the roots first. An empty list on failure.
 [[nodiscard]] nlohmann::json transitions_list_json(bool reload) noexcept;
 // The validation report of a folder loaded as a user plug-in, never registered.

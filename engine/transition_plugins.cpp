@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace korvel::engine {
@@ -84,11 +86,30 @@ struct RegistryState {
   std::vector<TransitionPluginRef> order;
   std::uint64_t started = 0;    // reloads begun
   std::uint64_t published = 0;  // the reload whose tables are in place
+  // Loads begun on a thread of their own and not yet in place: look-ups wait for them, as they
+  // would for a load on the caller's thread, rather than answer from the tables before them.
+  int background_loads = 0;
+  std::condition_variable background_load_done;
 };
 
 RegistryState& registry() {
-  static RegistryState state;
-  return state;
+  // Never destroyed: a load on its own thread may still run when the process exits.
+  static auto* state = new RegistryState();
+  return *state;
+}
+
+// Waits, holding `lock` on the registry's mutex, until no load on a thread of its own runs.
+void wait_for_background_loads(RegistryState& state, std::unique_lock<std::mutex>& lock) {
+  state.background_load_done.wait(lock, [&state] { return state.background_loads == 0; });
+}
+
+void end_background_load() {
+  RegistryState& state = registry();
+  {
+    std::lock_guard lock(state.mutex);
+    --state.background_loads;
+  }
+  state.background_load_done.notify_all();
 }
 
 }  // namespace
@@ -209,6 +230,33 @@ void KVTransitionsSetFolders(std::optional<std::string> builtin_root, std::optio
   KVTransitionsReload();
 }
 
+void KVTransitionsSetFoldersInBackground(std::optional<std::string> builtin_root,
+                                         std::optional<std::string> user_root) {
+  {
+    RegistryState& state = registry();
+    std::lock_guard lock(state.mutex);
+    state.builtin_root = std::move(builtin_root);
+    state.user_root = std::move(user_root);
+    ++state.background_loads;
+  }
+  try {
+    std::thread([] {
+      try {
+        KVTransitionsReload();
+      } catch (...) {
+        // A load that failed leaves the tables as they were; the readers stop waiting all the same.
+      }
+      end_background_load();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the load runs here.
+    struct EndBackgroundLoad {
+      ~EndBackgroundLoad() { end_background_load(); }
+    } end;
+    KVTransitionsReload();
+  }
+}
+
 void KVTransitionsReload() {
   RegistryState& state = registry();
   std::optional<std::string> builtin_root, user_root;
@@ -253,7 +301,8 @@ void KVTransitionsReload() {
 
 TransitionPluginRef KVTransitionsFind(std::string_view id) {
   RegistryState& state = registry();
-  std::lock_guard lock(state.mutex);
+  std::unique_lock lock(state.mutex);
+  wait_for_background_loads(state, lock);
   const auto found = state.table.find(id);
   return found == state.table.end() ? nullptr : found->second;
 }
@@ -284,7 +333,8 @@ json KVTransitionsList() {
   std::vector<TransitionPluginRef> order;
   {
     RegistryState& state = registry();
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
+    wait_for_background_loads(state, lock);
     order = state.order;
   }
   json list = json::array();

@@ -79,8 +79,11 @@ inline constexpr std::uintmax_t kMostPluginSourceBytes = 4u << 20;
 // are read or shaders compiled. A reload publishes a whole new table at once; when reloads
 // overlap, the one that started last stays.
 void KVTransitionsSetFolders(std::optional<std::string> builtin_root, std::optional<std::string> user_root);
+// Sets the roots as above and loads them on a thread of its own, so the caller goes on while the
+// shaders compile. Until that load is in place, look-ups and lists wait for it.
+void KVTransitionsSetFoldersInBackground(std::optional<std::string> builtin_root, std::optional<std::string> user_root);
 void KVTransitionsReload();
-// One table look-up; no file access.
+// One table look-up; no file access (it waits for a load still running on a thread of its own).
 [[nodiscard]] TransitionPluginRef KVTransitionsFind(std::string_view id);
 // Whether a plug-in of this id is registered and compiled, so that a render draws it as itself
 // rather than as a dissolve.

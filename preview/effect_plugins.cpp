@@ -61,7 +61,7 @@ void init_transitions(const std::optional<fs::path>& resource_dir) {
       fs::copy_file(source, *user / guide, fs::copy_options::overwrite_existing, error);
     }
   }
-  engine::transitions_set_folders(builtin.string(), user ? user->string() : std::string());
+  engine::transitions_set_folders_in_background(builtin.string(), user ? user->string() : std::string());
 }
 
 fs::path builtin_effects_folder(const std::optional<fs::path>& resource_dir) {

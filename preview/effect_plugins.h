@@ -14,7 +14,8 @@ namespace korvel::preview {
 
 // Registers the native transition and effect plug-in folders found under the program's resource
 // folder (none when it could not be resolved). Called once during set-up, transitions first.
-// Main thread.
+// Main thread. The transitions compile on a thread of their own, so the window does not wait for
+// them; whatever looks a transition up first waits for that load.
 void init_transitions(const std::optional<std::filesystem::path>& resource_dir);
 void init_effects(const std::optional<std::filesystem::path>& resource_dir);
 

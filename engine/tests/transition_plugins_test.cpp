@@ -230,6 +230,28 @@ TEST_F(TransitionRegistryTest, EmptyRootsListNothingAndReloadPicksUpChanges) {
   EXPECT_EQ(take(korvel_transitions_list_json(1)).size(), 1u);
 }
 
+// A load on a thread of its own answers look-ups made right after it began as a load on the
+// caller's thread would: each new set of roots is waited for, never answered from the tables before it.
+TEST_F(TransitionRegistryTest, LookUpsWaitForALoadOnItsOwnThread) {
+  const fs::path first = folder_.path() / "first";
+  const fs::path second = folder_.path() / "second";
+  for (int i = 0; i < 6; ++i) make_plugin(first / fmt::format("p{}", i), {{"id", fmt::format("one.{}", i)}});
+  make_plugin(second / "only", {{"id", "two"}});
+  transitions_set_folders_in_background(first.string(), std::nullopt);
+  ASSERT_NE(KVTransitionsFind("one.5"), nullptr);
+  EXPECT_EQ(KVTransitionsList().size(), 6u);
+
+  transitions_set_folders_in_background(second.string(), std::nullopt);
+  EXPECT_EQ(KVTransitionsFind("one.0"), nullptr) << "the earlier tables are not answered once new roots are set";
+  const json list = KVTransitionsList();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], "two");
+
+  // Roots that are not UTF-8 name no folder here either.
+  transitions_set_folders_in_background(std::string("\xff"), std::nullopt);
+  EXPECT_EQ(KVTransitionsList(), json::array());
+}
+
 TEST_F(TransitionRegistryTest, ValidationReportsEachLoadFailure) {
   struct Case {
     const char* name;
