@@ -267,7 +267,9 @@ it('previews and applies a POP style from the quick bar, and one Ctrl+Z takes it
     );
   const WHITE = 'rgb(255, 255, 255)';
   const GOLD = 'rgb(255, 233, 168)';
-  const GOLD_CHIP = '.text-quick-bar-item[title="POP·閃耀金（套用到整段）"]';
+  // The bar of the 文字動作 panel (another one sits over the paused program viewer).
+  const BAR = 'section[data-panel-id="text-motion-panel"] .text-quick-bar';
+  const GOLD_CHIP = `${BAR} .text-quick-bar-item[title="POP·閃耀金（套用到整段）"]`;
 
   await click('.timeline-clip[data-clip-id="clip_title"]');
   await waitInPage(editor, `return ${ROOT}.dataset.selectedClips === '1';`);
@@ -276,11 +278,11 @@ it('previews and applies a POP style from the quick bar, and one Ctrl+Z takes it
   expect(await colourWhen(WHITE)).toBe(WHITE);
 
   // The 霓虹 family lists its built-in styles as swatches; hovering one shows it on the monitor, nothing committed.
-  await click('.text-quick-bar-styles .quick-motion-chip', '霓虹');
+  await click(`${BAR} .text-quick-bar-styles .quick-motion-chip`, '霓虹');
   expect(
     await waitInPage<string[]>(
       editor,
-      `const names = [...document.querySelectorAll('.text-quick-bar-item')].filter((chip) => chip.querySelector('.text-style-swatch .text-overlay'))
+      `const names = [...document.querySelectorAll('${BAR} .text-quick-bar-item')].filter((chip) => chip.querySelector('.text-style-swatch .text-overlay'))
          .map((chip) => chip.querySelector('.text-quick-bar-item-name').textContent);
        return names.length > 0 ? names : null;`,
     ),

@@ -33,7 +33,7 @@ import { panelTitle, type PanelId } from '../workspace/panels';
 import { TrackingInspector } from './TrackingInspector';
 import { useInspectorPluginEntries } from './InspectorPluginEntries';
 import { ClipInspector } from '../../../editing/ui/inspector/components/ClipInspector/ClipInspector';
-import { TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
+import { ProgramTextQuickBar, TextMotionPanel } from '../../../editing/ui/inspector/components/TextQuickBar/TextMotionPanel';
 import { SceneEffectButton } from '../../../editing/ui/inspector/components/TextQuickBar/SceneEffectPicker';
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
@@ -106,7 +106,12 @@ function ProgramMonitorContent({ workspace, editor, runAction }: PanelContext) {
             <AnnotateButton onToggle={() => runAction?.('ai_annotate')} />
           </>
         }
-        viewerLayers={<AnnotateTool session={editor} report={(tone, message) => editor.timeline.context.report(tone, message)} />}
+        viewerLayers={
+          <>
+            <AnnotateTool session={editor} report={(tone, message) => editor.timeline.context.report(tone, message)} />
+            <ProgramTextQuickBar session={editor} />
+          </>
+        }
         annotating={annotating}
         layout={{
           options: workspace.presetOptions,
