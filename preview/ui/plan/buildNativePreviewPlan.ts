@@ -119,6 +119,54 @@ function memoised<T>(cache: WeakMap<Clip, Memo<T>>, clip: Clip, key: string, bui
   return value;
 }
 
+/**
+ * A value kept for a record (a clip, a segment) with the inputs it was made from besides the record:
+ * the document is immutable, so an unchanged clip is the same object and its value is reused while
+ * those inputs stay the same (compared one by one with `Object.is`). A few values per record.
+ */
+interface Kept<T> {
+  readonly inputs: readonly unknown[];
+  readonly value: T;
+}
+const KEPT_PER_RECORD = 4;
+
+function sameInputs(a: readonly unknown[], b: readonly unknown[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index += 1) if (!Object.is(a[index], b[index])) return false;
+  return true;
+}
+
+function kept<K extends object, T>(cache: WeakMap<K, Kept<T>[]>, record: K, inputs: readonly unknown[], build: () => T): T {
+  const held = cache.get(record);
+  if (held) for (const entry of held) if (sameInputs(entry.inputs, inputs)) return entry.value;
+  const value = build();
+  const entry = { inputs, value };
+  if (!held) cache.set(record, [entry]);
+  else held.splice(0, held.length, entry, ...held.slice(0, KEPT_PER_RECORD - 1));
+  return value;
+}
+
+/** A clip's segments on its lane, and whether they cover what is under them (before mattes count). */
+interface ClipSegments {
+  readonly segments: readonly PlanSegment[];
+  readonly opaque: boolean;
+}
+const clipSegmentMemo = new WeakMap<Clip, Kept<ClipSegments>[]>();
+const transitionSegmentMemo = new WeakMap<Clip, Kept<readonly PlanSegment[]>[]>();
+const writtenSegmentMemo = new WeakMap<PlanSegment, Kept<PlanSegment>[]>();
+const mediaKeyPieceMemo = new WeakMap<object, string>();
+
+/** What a sound clip reads, over which timeline frames [a, b), and its gain curve. */
+interface SoundReading {
+  readonly path: string;
+  readonly a: number;
+  readonly b: number;
+  readonly timing: Pick<PlanSegment, 'clipId' | 'sourceStart' | 'duration' | 'timelineStart' | 'speed'>;
+  readonly volumePoints: readonly (readonly [number, number])[];
+}
+const soundReadingMemo = new WeakMap<Clip, Kept<SoundReading | null>[]>();
+const soundEntryMemo = new WeakMap<Clip, Kept<PlanAudioEntry>[]>();
+
 function isTextClip(clip: Clip, asset: Asset | undefined): boolean {
   return typeof clip.text === 'string' || asset?.generatedKind === 'text';
 }
@@ -137,7 +185,7 @@ interface LaneWork {
   readonly segments: PlanSegment[];
   readonly opaque: boolean[];
   readonly hidden: boolean[];
-  readonly transitions: { readonly index: number; readonly start: number; readonly end: number }[];
+  readonly transitions: LaneTransition[];
 }
 
 function newLane(trackId: string, aux: boolean, segments: PlanSegment[] = []): LaneWork {
@@ -153,12 +201,17 @@ function segmentFrames(segment: PlanSegment, r: number): readonly [number, numbe
 class LaneLookup {
   private readonly spans: readonly (readonly [number, number])[];
   private readonly sorted: boolean;
+  /** The latest end among the spans up to each index (for a lane in start order). */
+  private readonly reach: readonly number[];
   private low = 0;
   private high = 0;
 
   constructor(segments: readonly PlanSegment[], r: number) {
     this.spans = segments.map((segment) => segmentFrames(segment, r));
     this.sorted = this.spans.every((span, index) => index === 0 || span[0] >= this.spans[index - 1][0]);
+    const reach: number[] = [];
+    if (this.sorted) for (const [, end] of this.spans) reach.push(Math.max(end, reach.length > 0 ? reach[reach.length - 1] : end));
+    this.reach = reach;
   }
 
   /** For frames that never go down between calls. */
@@ -171,7 +224,48 @@ class LaneLookup {
   }
 
   at(frame: number): number {
-    return this.spans.findIndex(([start, end]) => start <= frame && frame < end);
+    if (!this.sorted) return this.spans.findIndex(([start, end]) => start <= frame && frame < end);
+    // The first span ending after the frame is the first one whose reach passes it; it holds the
+    // frame when it starts at or before it, and no later span can start earlier.
+    let low = 0;
+    let high = this.reach.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (this.reach[middle] > frame) high = middle;
+      else low = middle + 1;
+    }
+    return low < this.spans.length && this.spans[low][0] <= frame ? low : -1;
+  }
+}
+
+interface LaneTransition {
+  readonly index: number;
+  readonly start: number;
+  readonly end: number;
+}
+
+/** The transitions of a lane that span a frame, in the lane's order; for frames asked in rising order. */
+class TransitionSweep {
+  private readonly byStart: readonly number[];
+  private next = 0;
+  private open: number[] = [];
+
+  constructor(private readonly transitions: readonly LaneTransition[]) {
+    this.byStart = transitions.map((_, index) => index).sort((a, b) => transitions[a].start - transitions[b].start || a - b);
+  }
+
+  spanning(frame: number): readonly LaneTransition[] {
+    if (this.transitions.length === 0) return [];
+    let added = false;
+    while (this.next < this.byStart.length && this.transitions[this.byStart[this.next]].start <= frame) {
+      this.open.push(this.byStart[this.next]);
+      this.next += 1;
+      added = true;
+    }
+    if (this.open.length === 0) return [];
+    this.open = this.open.filter((index) => frame < this.transitions[index].end);
+    if (added) this.open.sort((a, b) => a - b);
+    return this.open.map((index) => this.transitions[index]);
   }
 }
 
@@ -182,8 +276,23 @@ function renderSize(canvas: CanvasSize, maxRenderDimension: unknown): readonly [
   return [Math.max(16, nearest((width * k) / 2) * 2), Math.max(16, nearest((height * k) / 2) * 2)];
 }
 
+function sameRef(a: PlanRef, b: PlanRef): boolean {
+  return a[0] === b[0] && a[1] === b[1];
+}
+
+function sameLayer(a: PlanLayer, b: PlanLayer): boolean {
+  if (Array.isArray(a) || Array.isArray(b)) return Array.isArray(a) && Array.isArray(b) && sameRef(a as PlanRef, b as PlanRef);
+  return (a as { readonly t: number }).t === (b as { readonly t: number }).t;
+}
+
+function sameList<T>(a: readonly T[], b: readonly T[], same: (x: T, y: T) => boolean): boolean {
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index += 1) if (!same(a[index], b[index])) return false;
+  return true;
+}
+
 function sameLayers(a: PlanInstruction, layers: readonly PlanLayer[], prefetch: readonly PlanRef[]): boolean {
-  return JSON.stringify(a.layers) === JSON.stringify(layers) && JSON.stringify(a.prefetch ?? []) === JSON.stringify(prefetch);
+  return sameList(a.layers, layers, sameLayer) && sameList(a.prefetch ?? [], prefetch, sameRef);
 }
 
 /** The composition plan of a project for the native preview. */
@@ -253,12 +362,38 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     }
   }
 
-  function clipSegments(clip: Clip): { readonly segments: readonly PlanSegment[]; readonly opaque: boolean } {
+  // A clip's segments are kept with what they are made of; a sticker's are made again every time,
+  // as the clip it follows may have moved.
+  function clipSegments(clip: Clip): ClipSegments {
+    const asset = assetOf(clip);
+    const b = Math.min(T, clipEndFrame(clip));
+    const card = options.textCardFiles?.[clip.id];
+    const made = isStickerAsset(asset)
+      ? ownSegments(clip, asset, b, card)
+      : kept(
+          clipSegmentMemo,
+          clip,
+          [
+            asset,
+            b,
+            r,
+            canvasWidth,
+            canvasHeight,
+            root,
+            options.previewQuality,
+            options.resolveTransform,
+            card,
+            options.pluginPreviewFiles?.[clip.id],
+            options.effectPlugins,
+          ],
+          () => ownSegments(clip, asset, b, card),
+        );
+    return made.opaque && (mattes.has(clip.id) || hiddenSources.has(clip.id)) ? { segments: made.segments, opaque: false } : made;
+  }
+
+  function ownSegments(clip: Clip, asset: Asset | undefined, b: number, card: string | undefined): ClipSegments {
     const start = clip.timelineStartFrame;
     const a = Math.max(0, start);
-    const b = Math.min(T, clipEndFrame(clip));
-    const asset = assetOf(clip);
-    const card = options.textCardFiles?.[clip.id];
     if (isTextClip(clip, asset) && typeof card === 'string' && card !== '' && b > a) {
       const segment: PlanSegment = {
         clipId: clip.id,
@@ -302,8 +437,6 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       !clipNeedsAlpha(clip) &&
       rows[0].length <= 5 &&
       !sticker &&
-      !mattes.has(clip.id) &&
-      !hiddenSources.has(clip.id) &&
       !animated &&
       scale >= 1 &&
       x === 0 &&
@@ -355,7 +488,15 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     const made: { from: number | null; to: number | null; unit: TransitionPlacement }[] = [];
     for (const unit of unitsByTrack.get(lane.trackId) ?? []) {
       const { startFrame, durationFrames } = unit.window;
-      const videoSegments = (clip: Clip) => transitionVideoSegments(clip, assetOf(clip), startFrame, durationFrames, r, segmentOptions, root);
+      const videoSegments = (clip: Clip) => {
+        const asset = assetOf(clip);
+        return kept(
+          transitionSegmentMemo,
+          clip,
+          [asset, startFrame, durationFrames, r, root, options.previewQuality, options.resolveTransform, options.pluginPreviewFiles?.[clip.id], options.effectPlugins],
+          () => transitionVideoSegments(clip, asset, startFrame, durationFrames, r, segmentOptions, root),
+        );
+      };
       if (unit.type === 'pair') {
         if (!assetOf(unit.previous) || !assetOf(unit.incoming)) continue;
         const out = videoSegments(unit.previous);
@@ -402,7 +543,8 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   // 6. Person cut-outs: the matte movie of the clip's person, on one more lane.
   const cutouts: PlanSegment[] = [];
   const cutoutLane = lanes.length;
-  for (let laneIndex = 0; laneIndex < videoLaneCount; laneIndex += 1) {
+  const anyCutout = clips.some((clip) => clip.video?.effects.some((entry) => entry.type === 'personCutout' && entry.enabled));
+  for (let laneIndex = 0; anyCutout && laneIndex < videoLaneCount; laneIndex += 1) {
     const lane = lanes[laneIndex];
     lane.segments.forEach((segment, index) => {
       const clip = clipById.get(segment.clipId);
@@ -435,7 +577,12 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
 
   // 7. Cut points bound the instructions.
   const cutSet = new Set<number>([0, T]);
-  for (const lane of lanes) for (const segment of lane.segments) for (const frame of segmentFrames(segment, r)) cutSet.add(frame);
+  for (const lane of lanes) {
+    for (const segment of lane.segments) {
+      const start = nearest(segment.timelineStart * r);
+      cutSet.add(start).add(nearest(start + (segment.duration / segment.speed) * r));
+    }
+  }
   for (const transition of transitions) {
     const end = transition.startFrame + transition.frames;
     cutSet.add(transition.startFrame);
@@ -446,6 +593,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
 
   // 8. Instructions: layers from the top lane down, stopping under an opaque segment.
   const lookups = lanes.slice(0, videoLaneCount).map((lane) => new LaneLookup(lane.segments, r));
+  const sweeps = lanes.slice(0, videoLaneCount).map((lane) => new TransitionSweep(lane.transitions));
   const instructions: PlanInstruction[] = [];
   for (let c = 0; c + 1 < cuts.length; c += 1) {
     const p = cuts[c];
@@ -455,7 +603,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     for (let laneIndex = videoLaneCount - 1; laneIndex >= 0; laneIndex -= 1) {
       const lane = lanes[laneIndex];
       const lookup = lookups[laneIndex];
-      const spanning = lane.transitions.filter((transition) => transition.start <= p && p < transition.end);
+      const spanning = sweeps[laneIndex].spanning(p);
       const at = lookup.rising(p);
       if (spanning.length > 0) {
         layers = [...spanning.map((transition) => ({ t: transition.index })), ...layers];
@@ -501,38 +649,52 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     for (const clip of soundClips) {
       const asset = assetOf(clip);
       const processed = options.audioProcessedFiles?.[clip.id];
-      const path = typeof processed === 'string' && processed !== '' ? processed : assetMediaPath(asset, root);
-      if (path === undefined) continue;
       const entry = envelopes.get(crossfadeKey(clip));
-      const rate = normalizeClipSpeed(clip.speed);
-      const length = assetMediaFrames(asset, r);
-      const before = entry ? Math.min(entry.pre, Math.floor(clip.sourceInFrame / rate)) : 0;
-      const after = entry ? (length === undefined ? entry.post : Math.min(entry.post, Math.max(0, Math.floor((length - clip.sourceOutFrame) / rate)))) : 0;
-      const end = clipEndFrame(clip);
-      const a = Math.max(0, clip.timelineStartFrame - before);
-      const b = Math.min(T, end + after);
-      if (b <= a) continue;
+      // The end of the timeline only matters to a sound that reaches it.
+      const cut = T < clipEndFrame(clip) + (entry ? entry.post : 0) ? T : -1;
+      const reading = kept(soundReadingMemo, clip, [asset, processed, root, cut, r, entry ? JSON.stringify(entry) : '', options.resolveAudioVolume], () =>
+        soundReading(clip, asset, processed, entry),
+      );
+      if (!reading) continue;
+      const { a, b } = reading;
       let laneIndex = audioLanes.findIndex((lane) => lane.end <= a && lane.count < AUDIO_LANE_CLIPS);
       if (laneIndex < 0) {
         laneIndex = audioLanes.length;
         audioLanes.push({ end: b, count: 0 });
       }
       audioLanes[laneIndex] = { end: b, count: audioLanes[laneIndex].count + 1 };
-      const key = `${a}|${b}|${r}|${entry ? JSON.stringify(entry) : ''}`;
-      const volumePoints = memoised(gainPointMemo, clip, key, () => gainPoints(clip, a, b, end, entry));
-      const timing = segmentTiming(clip, a, b, r);
-      entries.push({
-        clipId: clip.id,
-        path,
-        sourceStart: timing.sourceStart,
-        duration: timing.duration,
-        timelineStart: timing.timelineStart,
-        speed: timing.speed,
-        lane: laneIndex,
-        volumePoints,
-      });
+      const { path, timing, volumePoints } = reading;
+      entries.push(
+        kept(soundEntryMemo, clip, [reading, laneIndex], () => ({
+          clipId: clip.id,
+          path,
+          sourceStart: timing.sourceStart,
+          duration: timing.duration,
+          timelineStart: timing.timelineStart,
+          speed: timing.speed,
+          lane: laneIndex,
+          volumePoints,
+        })),
+      );
     }
     return entries.sort((x, y) => x.lane - y.lane || x.timelineStart - y.timelineStart);
+  }
+
+  /** What a sound clip reads and over which frames, with its gain curve; null when it is not heard. */
+  function soundReading(clip: Clip, asset: Asset | undefined, processed: string | undefined, entry: CrossfadeEntry | undefined): SoundReading | null {
+    const path = typeof processed === 'string' && processed !== '' ? processed : assetMediaPath(asset, root);
+    if (path === undefined) return null;
+    const rate = normalizeClipSpeed(clip.speed);
+    const length = assetMediaFrames(asset, r);
+    const before = entry ? Math.min(entry.pre, Math.floor(clip.sourceInFrame / rate)) : 0;
+    const after = entry ? (length === undefined ? entry.post : Math.min(entry.post, Math.max(0, Math.floor((length - clip.sourceOutFrame) / rate)))) : 0;
+    const end = clipEndFrame(clip);
+    const a = Math.max(0, clip.timelineStartFrame - before);
+    const b = Math.min(T, end + after);
+    if (b <= a) return null;
+    const key = `${a}|${b}|${r}|${entry ? JSON.stringify(entry) : ''}`;
+    const volumePoints = memoised(gainPointMemo, clip, key, () => gainPoints(clip, a, b, end, entry));
+    return { path, a, b, timing: segmentTiming(clip, a, b, r), volumePoints };
   }
 
   function gainPoints(clip: Clip, a: number, b: number, end: number, entry: CrossfadeEntry | undefined): readonly (readonly [number, number])[] {
@@ -566,13 +728,30 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   const planLanes: PlanLane[] = lanes.map((lane) => ({
     trackId: lane.trackId,
     ...(lane.aux ? { aux: true as const } : {}),
-    segments: lane.segments.map((segment) => orderedSegment({ ...segment, colorSource: clipColorKind(clipAsset(segment.clipId)) })),
+    segments: lane.segments.map((segment) => {
+      const asset = clipAsset(segment.clipId);
+      return kept(writtenSegmentMemo, segment, [asset], () => orderedSegment({ ...segment, colorSource: clipColorKind(asset) }));
+    }),
   }));
-  const mediaKey = JSON.stringify([
-    ...planLanes.map((lane) => lane.segments.map((s) => [s.path, dec4(s.sourceStart), dec4(s.duration), dec4(s.timelineStart), s.speed])),
-    ...audio.map((e) => [e.path, dec4(e.sourceStart), dec4(e.duration), dec4(e.timelineStart), e.speed, e.lane]),
-    dec4(T / r),
-  ]);
+  // The key is the JSON text of every segment's and sound's media reading; a written segment's part
+  // of it is kept with the segment.
+  const segmentKey = (s: PlanSegment): string => {
+    let piece = mediaKeyPieceMemo.get(s);
+    if (piece === undefined) {
+      piece = JSON.stringify([s.path, dec4(s.sourceStart), dec4(s.duration), dec4(s.timelineStart), s.speed]);
+      mediaKeyPieceMemo.set(s, piece);
+    }
+    return piece;
+  };
+  const soundKey = (e: PlanAudioEntry): string => {
+    let piece = mediaKeyPieceMemo.get(e);
+    if (piece === undefined) {
+      piece = JSON.stringify([e.path, dec4(e.sourceStart), dec4(e.duration), dec4(e.timelineStart), e.speed, e.lane]);
+      mediaKeyPieceMemo.set(e, piece);
+    }
+    return piece;
+  };
+  const mediaKey = `[${[...planLanes.map((lane) => `[${lane.segments.map(segmentKey).join(',')}]`), ...audio.map(soundKey), JSON.stringify(dec4(T / r))].join(',')}]`;
   const plan: NativePreviewPlan = {
     duration: T / r,
     fps: r,
