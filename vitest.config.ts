@@ -7,5 +7,8 @@ export default defineConfig({
     include: ['{app,project,editing,engine,preview,titles,pages,camera,update,runtime}/**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'build*/**'],
     environment: 'node',
+    // Tests that mount the whole editor take a few seconds on an idle machine; a loaded two-core one
+    // needs more than the default five.
+    testTimeout: 15_000,
   },
 });
