@@ -57,6 +57,13 @@ const $ = (selector: string) => mounted!.container.querySelector<HTMLElement>(se
 const tab = (panel: PanelId) => $(`.docked-tab[data-panel-id="${panel}"]`);
 const host = (panel: PanelId) => document.querySelector<HTMLElement>(`.docked-panel-host[data-panel-id="${panel}"]`)!;
 
+// Waits until the window has drawn the frame after the mount (and the tasks queued from it ran).
+async function firstFramePainted() {
+  await act(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  });
+}
+
 async function press(target: Element, type: 'pointerdown' | 'pointerup', x = 10, y = 10) {
   await act(async () => {
     target.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, pointerId: 1, clientX: x, clientY: y }));
@@ -127,6 +134,24 @@ describe('docked workspace view', () => {
     expect(onReset).toHaveBeenCalledTimes(1);
   });
 
+  it('draws the active tab of each stack at once and the tabs behind them after the first painted frame', async () => {
+    const renders: PanelId[] = [];
+    const renderPanel = (id: PanelId) => {
+      renders.push(id);
+      return <p className="placeholder">{panelTitle(id)}</p>;
+    };
+    mounted = await mount(<Harness overrides={{ renderPanel }} />);
+    const active = [...mounted.container.querySelectorAll<HTMLElement>('.docked-tab-active')].map((element) => element.dataset.panelId);
+    expect(new Set(renders)).toEqual(new Set(active));
+    expect(host('export-panel').textContent).toBe('');
+    await firstFramePainted();
+    expect(new Set(renders)).toEqual(new Set(PANEL_IDS));
+    expect(host('export-panel').textContent).toBe(panelTitle('export-panel'));
+    expect(host('export-panel').style.display).toBe('none');
+    // Each is drawn once: the active ones are not drawn again when the others join them.
+    expect(renders.filter((id) => id === 'media-bin')).toHaveLength(1);
+  });
+
   it('draws panel contents once while a tab is dragged across the stacks', async () => {
     const renders: PanelId[] = [];
     const renderPanel = (id: PanelId) => {
@@ -134,6 +159,7 @@ describe('docked workspace view', () => {
       return <p className="placeholder">{panelTitle(id)}</p>;
     };
     mounted = await mount(<Harness overrides={{ renderPanel }} />);
+    await firstFramePainted();
     const before = renders.length;
     expect(before).toBeGreaterThan(0);
     await press(tab('media-bin'), 'pointerdown', 10, 10);

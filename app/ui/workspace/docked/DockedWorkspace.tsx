@@ -1,8 +1,10 @@
 // The docked workspace: stacks of tabbed panels in row and column splits with draggable splitters.
-// Each panel's content is rendered once into its own host element, and the hosts are moved into the
-// body of the stack that shows them, so a panel keeps its state when it changes stack or tab.
+// Each panel's content is rendered once into its own host element (a tab behind the active one of
+// its stack from the first painted frame on), and the hosts are moved into the body of the stack
+// that shows them, so a panel keeps its state when it changes stack or tab.
 import {
   Fragment,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -93,12 +95,32 @@ function usePanelHosts(): ReadonlyMap<PanelId, HTMLElement> {
   return hosts;
 }
 
+// False until the window has painted its first frame with the workspace in it, then true: the tabs
+// behind the active one of their stack are drawn from then on, so the first paint waits only for
+// the panels it shows.
+function useFirstFramePainted(): boolean {
+  const [painted, setPainted] = useState(false);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // A task queued from the frame's callback runs once that frame has been drawn.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setPainted(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, []);
+  return painted;
+}
+
 export function DockedWorkspace(props: DockedWorkspaceProps) {
   const { tree, visibility, renderPanel, onReset, titleBarOverlay } = props;
   const [preferences] = useWindowPreferences();
   const splitterPx = preferences.compactUi ? DOCK_SPLITTER_COMPACT_PX : DOCK_SPLITTER_PX;
   const visible = useMemo(() => visibleDockTree(tree, visibility), [tree, visibility]);
   const hosts = usePanelHosts();
+  const hiddenTabsDrawn = useFirstFramePainted();
   const stackElements = useRef(new Map<string, HTMLElement>());
   const stackBodies = useRef(new Map<string, HTMLElement>());
   const { drag, onTabPointerDown } = useTabDrag({
@@ -161,7 +183,11 @@ export function DockedWorkspace(props: DockedWorkspaceProps) {
       style={{ display: 'flex', flex: '1 1 auto', minWidth: 0, minHeight: 0, width: '100%', height: '100%' }}
     >
       <DockNodeView node={visible} context={context} />
-      {stacksOf(visible).flatMap((stack) => stack.panels.map((panel) => createPortal(<PanelContent id={panel} renderPanel={renderPanel} />, hosts.get(panel)!, panel)))}
+      {stacksOf(visible).flatMap((stack) =>
+        stack.panels
+          .filter((panel) => hiddenTabsDrawn || panel === stack.active)
+          .map((panel) => createPortal(<PanelContent id={panel} renderPanel={renderPanel} />, hosts.get(panel)!, panel)),
+      )}
       {drag && <DragOverlay drag={drag} />}
     </div>
   );
