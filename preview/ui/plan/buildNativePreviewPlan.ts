@@ -150,6 +150,10 @@ function kept<K extends object, T>(cache: WeakMap<K, Kept<T>[]>, record: K, inpu
 interface ClipSegments {
   readonly segments: readonly PlanSegment[];
   readonly opaque: boolean;
+  readonly written: readonly PlanSegment[];
+  readonly keys: readonly string[];
+  readonly starts: readonly number[];
+  readonly ends: readonly number[];
 }
 const clipSegmentMemo = new WeakMap<Clip, Kept<ClipSegments>[]>();
 const transitionSegmentMemo = new WeakMap<Clip, Kept<readonly PlanSegment[]>[]>();
@@ -183,13 +187,55 @@ interface LaneWork {
   readonly trackId: string;
   readonly aux: boolean;
   readonly segments: PlanSegment[];
+  /** Each segment as written, when it was written before and has not changed since. */
+  readonly written: (PlanSegment | undefined)[];
+  /** Each segment's part of the media key. */
+  readonly keys: string[];
+  /** Each segment's first frame and the frame after it. */
+  readonly starts: number[];
+  readonly ends: number[];
   readonly opaque: boolean[];
   readonly hidden: boolean[];
   readonly transitions: LaneTransition[];
 }
 
-function newLane(trackId: string, aux: boolean, segments: PlanSegment[] = []): LaneWork {
-  return { trackId, aux, segments, opaque: segments.map(() => false), hidden: segments.map(() => false), transitions: [] };
+function newLane(trackId: string, aux: boolean, r: number, segments: PlanSegment[] = []): LaneWork {
+  const lane: LaneWork = { trackId, aux, segments, written: [], keys: [], starts: [], ends: [], opaque: [], hidden: [], transitions: [] };
+  for (const segment of segments) {
+    const [start, end] = segmentFrames(segment, r);
+    lane.written.push(undefined);
+    lane.keys.push(mediaKeyPiece(segment));
+    lane.starts.push(start);
+    lane.ends.push(end);
+    lane.opaque.push(false);
+    lane.hidden.push(false);
+  }
+  return lane;
+}
+
+/** A segment's part of the media key: what it reads, from where, for how long, at which speed. */
+function mediaKeyPiece(segment: PlanSegment): string {
+  let piece = mediaKeyPieceMemo.get(segment);
+  if (piece === undefined) {
+    piece = JSON.stringify([segment.path, dec4(segment.sourceStart), dec4(segment.duration), dec4(segment.timelineStart), segment.speed]);
+    mediaKeyPieceMemo.set(segment, piece);
+  }
+  return piece;
+}
+
+/** A clip's segments with what the plan needs of each: written with its colour source, key piece and frames. */
+function withLaneParts(segments: readonly PlanSegment[], opaque: boolean, asset: Asset | undefined, r: number): ClipSegments {
+  const colorSource = clipColorKind(asset);
+  const written = segments.map((segment) => orderedSegment({ ...segment, colorSource }));
+  const frames = segments.map((segment) => segmentFrames(segment, r));
+  return {
+    segments,
+    opaque,
+    written,
+    keys: segments.map(mediaKeyPiece),
+    starts: frames.map(([start]) => start),
+    ends: frames.map(([, end]) => end),
+  };
 }
 
 function segmentFrames(segment: PlanSegment, r: number): readonly [number, number] {
@@ -206,8 +252,8 @@ class LaneLookup {
   private low = 0;
   private high = 0;
 
-  constructor(segments: readonly PlanSegment[], r: number) {
-    this.spans = segments.map((segment) => segmentFrames(segment, r));
+  constructor(starts: readonly number[], ends: readonly number[]) {
+    this.spans = starts.map((start, index) => [start, ends[index]]);
     this.sorted = this.spans.every((span, index) => index === 0 || span[0] >= this.spans[index - 1][0]);
     const reach: number[] = [];
     if (this.sorted) for (const [, end] of this.spans) reach.push(Math.max(end, reach.length > 0 ? reach[reach.length - 1] : end));
@@ -347,15 +393,22 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   const lanes: LaneWork[] = [];
   const firstSegment = new Map<string, PlanRef>();
   for (const track of videoTracks) {
-    const lane = newLane(track.id, false);
+    const lane = newLane(track.id, false, r);
     const laneIndex = lanes.length;
     lanes.push(lane);
     for (const clip of byTrack.get(track.id) ?? []) {
       const added = clipSegments(clip);
       if (added.segments.length === 0) continue;
       if (!firstSegment.has(clip.id)) firstSegment.set(clip.id, [laneIndex, lane.segments.length]);
-      for (const segment of added.segments) {
-        lane.segments.push(segment);
+      // The written segments carry the colour of the clip's asset; a second clip with the same id
+      // is written with the first one's, as the plan finds clips by id.
+      const ownId = clipById.get(clip.id) === clip;
+      for (let index = 0; index < added.segments.length; index += 1) {
+        lane.segments.push(added.segments[index]);
+        lane.written.push(ownId ? added.written[index] : undefined);
+        lane.keys.push(added.keys[index]);
+        lane.starts.push(added.starts[index]);
+        lane.ends.push(added.ends[index]);
         lane.opaque.push(added.opaque);
         lane.hidden.push(false);
       }
@@ -388,7 +441,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
           ],
           () => ownSegments(clip, asset, b, card),
         );
-    return made.opaque && (mattes.has(clip.id) || hiddenSources.has(clip.id)) ? { segments: made.segments, opaque: false } : made;
+    return made.opaque && (mattes.has(clip.id) || hiddenSources.has(clip.id)) ? { ...made, opaque: false } : made;
   }
 
   function ownSegments(clip: Clip, asset: Asset | undefined, b: number, card: string | undefined): ClipSegments {
@@ -407,10 +460,10 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
         // Card movies hold straight (unpremultiplied) sRGB colour with their alpha, as PNG frames do.
         alpha: 'straight',
       };
-      return { segments: [segment], opaque: false };
+      return withLaneParts([segment], false, asset, r);
     }
     const path = asset?.type === 'video' ? assetVideoPath(asset, root, options.previewQuality) : undefined;
-    if (!asset || path === undefined || b <= a) return { segments: [], opaque: false };
+    if (!asset || path === undefined || b <= a) return withLaneParts([], false, asset, r);
 
     const sticker = isStickerAsset(asset);
     const animated = isAnimated(clip, sticker);
@@ -447,7 +500,12 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     // Sticker movies loop for as long as their clip lasts.
     const mediaFrames = sticker ? assetMediaFrames(asset, r) : undefined;
     const played = mediaFrames !== undefined ? loopedSegments(segment, mediaFrames / r) : [segment];
-    return { segments: played.flatMap((piece) => splitSegmentByPreviewChunks(piece, clip, segmentOptions, r)), opaque };
+    return withLaneParts(
+      played.flatMap((piece) => splitSegmentByPreviewChunks(piece, clip, segmentOptions, r)),
+      opaque,
+      asset,
+      r,
+    );
   }
 
   // 4. Mattes point at their source's first segment; hidden sources are marked. A clip cut into
@@ -462,6 +520,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     const written = { lane: source ? source[0] : -1, segment: source ? source[1] : -1, channel: matte.channel, inverted: matte.inverted === true };
     for (let index = at[1]; index < lane.segments.length && lane.segments[index].clipId === clipId; index += 1) {
       lane.segments[index] = { ...lane.segments[index], matte: written };
+      lane.written[index] = undefined;
     }
   }
   for (const clipId of hiddenSources) {
@@ -523,7 +582,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     if (made.length === 0) continue;
     const fromLane = lanes.length;
     const toLane = fromLane + 1;
-    lanes.push(newLane(`${lane.trackId}:from`, true, outgoing), newLane(`${lane.trackId}:to`, true, incoming));
+    lanes.push(newLane(`${lane.trackId}:from`, true, r, outgoing), newLane(`${lane.trackId}:to`, true, r, incoming));
     for (const { from, to, unit } of made) {
       const { settings, window } = unit;
       lane.transitions.push({ index: transitions.length, start: window.startFrame, end: window.startFrame + window.durationFrames });
@@ -570,18 +629,16 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       let next: PlanSegment = { ...segment, cutout: { lane: cutoutLane, segment: at, inverted } };
       if (effect.background === 'transparent') next = { ...next, matte: { lane: cutoutLane, segment: at, channel: 'luma', inverted } };
       lane.segments[index] = next;
+      lane.written[index] = undefined;
       if (next.matte) lane.opaque[index] = false;
     });
   }
-  if (cutouts.length > 0) lanes.push(newLane('person-cutout', true, cutouts));
+  if (cutouts.length > 0) lanes.push(newLane('person-cutout', true, r, cutouts));
 
   // 7. Cut points bound the instructions.
   const cutSet = new Set<number>([0, T]);
   for (const lane of lanes) {
-    for (const segment of lane.segments) {
-      const start = nearest(segment.timelineStart * r);
-      cutSet.add(start).add(nearest(start + (segment.duration / segment.speed) * r));
-    }
+    for (let index = 0; index < lane.starts.length; index += 1) cutSet.add(lane.starts[index]).add(lane.ends[index]);
   }
   for (const transition of transitions) {
     const end = transition.startFrame + transition.frames;
@@ -589,16 +646,19 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     cutSet.add(end);
     if (end - TRANSITION_LOOKAHEAD_FRAMES > transition.startFrame) cutSet.add(end - TRANSITION_LOOKAHEAD_FRAMES);
   }
-  const cuts = [...cutSet].filter((frame) => frame >= 0 && frame <= T).sort((a, b) => a - b);
+  const cuts = Float64Array.from(cutSet)
+    .sort()
+    .filter((frame) => frame >= 0 && frame <= T);
 
   // 8. Instructions: layers from the top lane down, stopping under an opaque segment.
-  const lookups = lanes.slice(0, videoLaneCount).map((lane) => new LaneLookup(lane.segments, r));
+  const lookups = lanes.slice(0, videoLaneCount).map((lane) => new LaneLookup(lane.starts, lane.ends));
   const sweeps = lanes.slice(0, videoLaneCount).map((lane) => new TransitionSweep(lane.transitions));
-  const instructions: PlanInstruction[] = [];
+  const instructions: { start: number; end: number; layers: PlanLayer[]; prefetch?: PlanRef[] }[] = [];
   for (let c = 0; c + 1 < cuts.length; c += 1) {
     const p = cuts[c];
     const q = cuts[c + 1];
-    let layers: PlanLayer[] = [];
+    // Gathered from the top lane down, then turned over: the plan lists layers from the bottom up.
+    const layers: PlanLayer[] = [];
     const prefetch: PlanRef[] = [];
     for (let laneIndex = videoLaneCount - 1; laneIndex >= 0; laneIndex -= 1) {
       const lane = lanes[laneIndex];
@@ -606,7 +666,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       const spanning = sweeps[laneIndex].spanning(p);
       const at = lookup.rising(p);
       if (spanning.length > 0) {
-        layers = [...spanning.map((transition) => ({ t: transition.index })), ...layers];
+        for (let index = spanning.length - 1; index >= 0; index -= 1) layers.push({ t: spanning[index].index });
         for (const transition of spanning) {
           if (transition.end - p > TRANSITION_LOOKAHEAD_FRAMES) continue;
           const next = lookup.at(transition.end);
@@ -615,15 +675,16 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
         continue;
       }
       if (at < 0 || lane.hidden[at]) continue;
-      layers = [[laneIndex, at], ...layers];
+      layers.push([laneIndex, at]);
       if (lane.opaque[at]) break;
     }
+    layers.reverse();
     const previous = instructions[instructions.length - 1];
     if (previous && sameLayers(previous, layers, prefetch)) {
-      instructions[instructions.length - 1] = { ...previous, end: q / r };
+      previous.end = q / r;
       continue;
     }
-    instructions.push({ start: p / r, end: q / r, layers, ...(prefetch.length > 0 ? { prefetch } : {}) });
+    instructions.push(prefetch.length > 0 ? { start: p / r, end: q / r, layers, prefetch } : { start: p / r, end: q / r, layers });
   }
 
   // 9. Audio: every heard clip on a lane of at most 40 clips, with its gain curve.
@@ -645,6 +706,8 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       .sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
     const envelopes = audioCrossfadeEnvelopes(units);
     const audioLanes: { end: number; count: number }[] = [];
+    // Lanes that still take a clip, in lane order (a full lane stays full).
+    let open: number[] = [];
     const entries: PlanAudioEntry[] = [];
     for (const clip of soundClips) {
       const asset = assetOf(clip);
@@ -657,12 +720,21 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       );
       if (!reading) continue;
       const { a, b } = reading;
-      let laneIndex = audioLanes.findIndex((lane) => lane.end <= a && lane.count < AUDIO_LANE_CLIPS);
+      let laneIndex = -1;
+      for (const index of open) {
+        if (audioLanes[index].end <= a) {
+          laneIndex = index;
+          break;
+        }
+      }
       if (laneIndex < 0) {
         laneIndex = audioLanes.length;
         audioLanes.push({ end: b, count: 0 });
+        open.push(laneIndex);
       }
-      audioLanes[laneIndex] = { end: b, count: audioLanes[laneIndex].count + 1 };
+      const count = audioLanes[laneIndex].count + 1;
+      audioLanes[laneIndex] = { end: b, count };
+      if (count >= AUDIO_LANE_CLIPS) open = open.filter((index) => index !== laneIndex);
       const { path, timing, volumePoints } = reading;
       entries.push(
         kept(soundEntryMemo, clip, [reading, laneIndex], () => ({
@@ -728,21 +800,15 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   const planLanes: PlanLane[] = lanes.map((lane) => ({
     trackId: lane.trackId,
     ...(lane.aux ? { aux: true as const } : {}),
-    segments: lane.segments.map((segment) => {
+    segments: lane.segments.map((segment, index) => {
+      const written = lane.written[index];
+      if (written) return written;
       const asset = clipAsset(segment.clipId);
       return kept(writtenSegmentMemo, segment, [asset], () => orderedSegment({ ...segment, colorSource: clipColorKind(asset) }));
     }),
   }));
-  // The key is the JSON text of every segment's and sound's media reading; a written segment's part
-  // of it is kept with the segment.
-  const segmentKey = (s: PlanSegment): string => {
-    let piece = mediaKeyPieceMemo.get(s);
-    if (piece === undefined) {
-      piece = JSON.stringify([s.path, dec4(s.sourceStart), dec4(s.duration), dec4(s.timelineStart), s.speed]);
-      mediaKeyPieceMemo.set(s, piece);
-    }
-    return piece;
-  };
+  // The key is the JSON text of every segment's and sound's media reading, written from the pieces
+  // kept with them.
   const soundKey = (e: PlanAudioEntry): string => {
     let piece = mediaKeyPieceMemo.get(e);
     if (piece === undefined) {
@@ -751,7 +817,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     }
     return piece;
   };
-  const mediaKey = `[${[...planLanes.map((lane) => `[${lane.segments.map(segmentKey).join(',')}]`), ...audio.map(soundKey), JSON.stringify(dec4(T / r))].join(',')}]`;
+  const mediaKey = `[${[...lanes.map((lane) => `[${lane.keys.join(',')}]`), ...audio.map(soundKey), JSON.stringify(dec4(T / r))].join(',')}]`;
   const plan: NativePreviewPlan = {
     duration: T / r,
     fps: r,
