@@ -88,6 +88,9 @@ const paints = results.map((r) => r.paint).filter((v) => v !== null);
 const mounts = results.map((r) => r.mounted).filter((v) => v !== null);
 console.log(`process start → first paint (${results[0]?.kind}), median of ${paints.length}: ${paints.length ? median(paints).toFixed(0) : 'n/a'} ms`);
 console.log(`process start → root mounted and painted, median of ${mounts.length}: ${mounts.length ? median(mounts).toFixed(0) : 'n/a'} ms`);
+// The page's own share (from its navigation start), apart from the native start before it.
+const pagePart = results.filter((r) => r.paint !== null).map((r) => r.paint - r.navigation);
+console.log(`page navigation start → first paint, median of ${pagePart.length}: ${pagePart.length ? median(pagePart).toFixed(0) : 'n/a'} ms`);
 console.log(`load average after: ${load()}`);
 
 // The main bundle: the script the editor page loads as its module entry.
