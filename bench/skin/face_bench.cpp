@@ -2,7 +2,7 @@
 // scaled so that its longer side is 720): a miss (new content each run: detector plus landmarks)
 // and a cache hit (reduction and hash only), beside OpenCV's Haar frontal-face cascade on the same
 // frame as a reference of cost. The first call, which loads the landmark model, is timed apart.
-// Usage: skin_face_bench [runs]
+// Usage: skin_face_bench [runs] [photo]
 
 #include "bench/bench_support.h"
 #include "skin/face_detect.h"
@@ -28,9 +28,10 @@ constexpr const char* kCascade = "/usr/share/opencv4/haarcascades/haarcascade_fr
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
+  const char* path = argc > 2 ? argv[2] : kPhoto;
+  const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
   if (photo.empty()) {
-    fmt::print(stderr, "cannot read {}\n", kPhoto);
+    fmt::print(stderr, "cannot read {}\n", path);
     return 1;
   }
   const double scale = 720.0 / std::max(photo.cols, photo.rows);
