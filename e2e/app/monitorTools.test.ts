@@ -70,11 +70,13 @@ const LIT_SCOPE_PIXELS = `
 it('opens the scopes from 檢視 › 示波器, draws the playhead frame and switches to the vectorscope; the MASTER meter moves while playing', async () => {
   const editor = await app.launch([writeProject(app.box.home)]);
   await waitInPage(editor, `return document.querySelectorAll('[data-clip-id]').length > 0;`, [], 30_000);
-  // The monitor publishes its height for the panels beside it.
-  const published = await inPage<{ variable: string; height: number }>(
+  // The monitor publishes its height for the panels beside it (once the window has laid itself out).
+  const readPublished = `return { variable: document.documentElement.style.getPropertyValue('--monitor-panel-height'), height: Math.round(document.querySelector('section.program-monitor').getBoundingClientRect().height) };`;
+  const settled = await waitInPage<{ variable: string; height: number } | null>(
     editor,
-    `return { variable: document.documentElement.style.getPropertyValue('--monitor-panel-height'), height: Math.round(document.querySelector('section.program-monitor').getBoundingClientRect().height) };`,
+    `const read = (() => { ${readPublished} })(); return read.variable === read.height + 'px' ? read : null;`,
   );
+  const published = settled ?? (await inPage<{ variable: string; height: number }>(editor, readPublished));
   expect(published.variable).toBe(`${published.height}px`);
   await chooseMenuItem(app, editor, 'view_menu', 'act_scopes');
   expect(await waitInPage(editor, `return document.querySelector('.scopes-panel') !== null;`)).toBe(true);
