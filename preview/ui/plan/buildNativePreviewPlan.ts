@@ -3,7 +3,13 @@
 // track mattes and person cut-outs, transition lanes, the instructions with their layer order and
 // look-ahead, the audio lanes with their gain curves, the render size, the media key and the output
 // colour. Pure apart from two memo caches held weakly per clip object.
-import { resolveTransitions, assetMediaFrames, type TransitionPlacement } from '../../../project/ui/model/transitionPairing.ts';
+import {
+  resolveTransitions,
+  assetMediaFrames,
+  transitionClipLength,
+  type TransitionPlacement,
+  type TransitionProject,
+} from '../../../project/ui/model/transitionPairing.ts';
 import { isAudibleAsset, isStickerAsset, type Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import type { TrackMatte } from '../../../project/ui/model/clipParts.ts';
@@ -341,6 +347,47 @@ function sameLayers(a: PlanInstruction, layers: readonly PlanLayer[], prefetch: 
   return sameList(a.layers, layers, sameLayer) && sameList(a.prefetch ?? [], prefetch, sameRef);
 }
 
+/**
+ * Where the transitions of the considered clips sit, as resolving the whole project places them. Only
+ * a clip with a transition and the clips that touch it take part, so each video track is resolved on
+ * those alone, in the order of each track's first clip: the same placements in the same order,
+ * without indexing every clip.
+ */
+export function placedTransitions(project: TransitionProject, mediaFramesOf: (clip: Clip) => number | undefined): readonly TransitionPlacement[] {
+  const videoTrackIds = new Set(project.tracks.filter((track) => track.type === 'video').map((track) => track.id));
+  const groups = new Map<string, Clip[]>();
+  for (const clip of project.clips) {
+    if (clip.disabled === true || !videoTrackIds.has(clip.trackId)) continue;
+    const group = groups.get(clip.trackId);
+    if (group) group.push(clip);
+    else groups.set(clip.trackId, [clip]);
+  }
+  const placed: TransitionPlacement[] = [];
+  for (const group of groups.values()) {
+    const nextStarts = new Set<number>();
+    const previousEnds = new Set<number>();
+    for (const clip of group) {
+      if (clip.transition === undefined && clip.transitionOut === undefined) continue;
+      nextStarts.add(clip.timelineStartFrame + transitionClipLength(clip));
+      previousEnds.add(clip.timelineStartFrame);
+    }
+    if (nextStarts.size === 0) continue;
+    const taking = group.filter(
+      (clip) =>
+        clip.transition !== undefined ||
+        clip.transitionOut !== undefined ||
+        nextStarts.has(clip.timelineStartFrame) ||
+        previousEnds.has(clip.timelineStartFrame + transitionClipLength(clip)),
+    );
+    placed.push(...resolveTransitions({ ...project, clips: taking }, { mediaFramesOf }));
+  }
+  // Each track's placements are in window order already; a stable sort keeps the track order on ties.
+  return placed
+    .map((placement, position) => ({ placement, position }))
+    .sort((a, b) => a.placement.window.startFrame - b.placement.window.startFrame || a.position - b.position)
+    .map(({ placement }) => placement);
+}
+
 /** The composition plan of a project for the native preview. */
 export function buildNativePreviewPlan(document: PlanDocument, durationFrames: number, options: PreviewPlanOptions): NativePreviewPlan {
   const r = planFrameRate(document.fps);
@@ -531,7 +578,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   }
 
   // 5. Transitions, each lane's sides on two auxiliary lanes of their own.
-  const units = resolveTransitions({ fps: r, clips: considered, tracks, assets: document.assets }, { mediaFramesOf: (clip) => assetMediaFrames(assetOf(clip), r) });
+  const units = placedTransitions({ fps: r, clips: considered, tracks, assets: document.assets }, (clip) => assetMediaFrames(assetOf(clip), r));
   const unitsByTrack = new Map<string, TransitionPlacement[]>();
   for (const unit of units) {
     const group = unitsByTrack.get(unit.trackId);

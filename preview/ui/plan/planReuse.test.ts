@@ -8,7 +8,8 @@ import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import type { VideoEffect } from '../../../project/ui/model/clipVideo.ts';
 import { seededRandom } from '../../../project/ui/model/documentFixtures.ts';
 import type { Track } from '../../../project/ui/model/tracks.ts';
-import { buildNativePreviewPlan, type PlanDocument } from './buildNativePreviewPlan.ts';
+import { resolveTransitions } from '../../../project/ui/model/transitionPairing.ts';
+import { buildNativePreviewPlan, placedTransitions, type PlanDocument } from './buildNativePreviewPlan.ts';
 import type { PreviewPlanOptions } from './planOptions.ts';
 
 type Random = () => number;
@@ -139,8 +140,13 @@ function edit(state: State, random: Random, step: number): State {
       return change({ speed: pick(random, [0.5, 1, 1.5, 2]) });
     case 4:
       return change({ disabled: clip.disabled !== true });
-    case 5:
+    case 5: {
+      // A transition in or out set or cleared; or the clip moved to touch another clip's end.
+      const other = pick(random, clips);
+      if (random() < 0.3 && other !== clip) return change({ trackId: other.trackId, timelineStartFrame: clipEndFrame(other) });
+      if (random() < 0.5) return change({ transitionOut: clip.transitionOut ? undefined : { type: 'dissolve', durationFrames: 6 } });
       return change({ transition: clip.transition ? undefined : { type: 'dissolve', durationFrames: 8 } });
+    }
     case 6:
       return change({ audio: { volume: random(), fadeInFrames: Math.floor(random() * 10), fadeOutFrames: 3 } });
     case 7:
@@ -193,5 +199,20 @@ describe('the plan writer reusing what it kept', () => {
       const fresh = JSON.stringify(buildNativePreviewPlan(structuredClone(state.document), state.durationFrames, structuredClone(state.options)));
       expect(written, `after edit ${step}`).toBe(fresh);
     }
+  });
+
+  it.each([4, 5, 6])('places the transitions as resolving every clip does, through a run of edits (seed %i)', (seed) => {
+    const random = seededRandom(seed * 104729);
+    let state: State = { document: generateProject(seed), durationFrames: 2000, options: { canvasWidth: 1920, canvasHeight: 1080 } };
+    let placed = 0;
+    for (let step = 0; step < 120; step += 1) {
+      state = edit(state, random, step);
+      const project = { fps: 30, clips: state.document.clips, tracks: state.document.tracks, assets: state.document.assets };
+      const mediaFramesOf = (clip: Clip) => (clip.assetId === 'short' ? 40 : 300);
+      const want = resolveTransitions(project, { mediaFramesOf });
+      expect(placedTransitions(project, mediaFramesOf), `after edit ${step}`).toEqual(want);
+      placed += want.length;
+    }
+    expect(placed).toBeGreaterThan(0);
   });
 });
