@@ -152,6 +152,14 @@ function kept<K extends object, T>(cache: WeakMap<K, Kept<T>[]>, record: K, inpu
   return value;
 }
 
+let lastSettings: { readonly values: readonly unknown[]; readonly record: object } = { values: [], record: {} };
+
+/** One record for the settings a plan is written with, the same one while they stay the same. */
+function planSettings(values: readonly unknown[]): object {
+  if (!sameInputs(lastSettings.values, values)) lastSettings = { values, record: {} };
+  return lastSettings.record;
+}
+
 /** A clip's segments on its lane, and whether they cover what is under them (before mattes count). */
 interface ClipSegments {
   readonly segments: readonly PlanSegment[];
@@ -403,6 +411,18 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   const root = document.projectRootPath;
   const { tracks, clips } = document;
 
+  // What every kept value of this plan is made with besides its own record.
+  const settings = planSettings([
+    r,
+    canvasWidth,
+    canvasHeight,
+    root,
+    options.previewQuality,
+    options.resolveTransform,
+    options.resolveAudioVolume,
+    options.effectPlugins,
+  ]);
+
   const assetById = new Map<string, Asset>();
   for (const asset of document.assets) if (!assetById.has(asset.id)) assetById.set(asset.id, asset);
   const assetOf = (clip: Clip): Asset | undefined => assetById.get(clip.assetId);
@@ -438,7 +458,10 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
   // 3. One lane per seen video track, lowest first.
   const videoTracks = tracks.filter((track) => track.type === 'video' && isTrackPlaying(track, tracks)).reverse();
   const lanes: LaneWork[] = [];
+  // Where the first segment of each clip with a matte, and of each matte source, lies.
   const firstSegment = new Map<string, PlanRef>();
+  const matteParts = new Set<string>(hiddenSources);
+  for (const [clipId, matte] of mattes) matteParts.add(clipId).add(matte.sourceClipId);
   for (const track of videoTracks) {
     const lane = newLane(track.id, false, r);
     const laneIndex = lanes.length;
@@ -446,7 +469,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     for (const clip of byTrack.get(track.id) ?? []) {
       const added = clipSegments(clip);
       if (added.segments.length === 0) continue;
-      if (!firstSegment.has(clip.id)) firstSegment.set(clip.id, [laneIndex, lane.segments.length]);
+      if (matteParts.has(clip.id) && !firstSegment.has(clip.id)) firstSegment.set(clip.id, [laneIndex, lane.segments.length]);
       // The written segments carry the colour of the clip's asset; a second clip with the same id
       // is written with the first one's, as the plan finds clips by id.
       const ownId = clipById.get(clip.id) === clip;
@@ -470,24 +493,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     const card = options.textCardFiles?.[clip.id];
     const made = isStickerAsset(asset)
       ? ownSegments(clip, asset, b, card)
-      : kept(
-          clipSegmentMemo,
-          clip,
-          [
-            asset,
-            b,
-            r,
-            canvasWidth,
-            canvasHeight,
-            root,
-            options.previewQuality,
-            options.resolveTransform,
-            card,
-            options.pluginPreviewFiles?.[clip.id],
-            options.effectPlugins,
-          ],
-          () => ownSegments(clip, asset, b, card),
-        );
+      : kept(clipSegmentMemo, clip, [settings, asset, b, card, options.pluginPreviewFiles?.[clip.id]], () => ownSegments(clip, asset, b, card));
     return made.opaque && (mattes.has(clip.id) || hiddenSources.has(clip.id)) ? { ...made, opaque: false } : made;
   }
 
@@ -596,11 +602,8 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       const { startFrame, durationFrames } = unit.window;
       const videoSegments = (clip: Clip) => {
         const asset = assetOf(clip);
-        return kept(
-          transitionSegmentMemo,
-          clip,
-          [asset, startFrame, durationFrames, r, root, options.previewQuality, options.resolveTransform, options.pluginPreviewFiles?.[clip.id], options.effectPlugins],
-          () => transitionVideoSegments(clip, asset, startFrame, durationFrames, r, segmentOptions, root),
+        return kept(transitionSegmentMemo, clip, [settings, asset, startFrame, durationFrames, options.pluginPreviewFiles?.[clip.id]], () =>
+          transitionVideoSegments(clip, asset, startFrame, durationFrames, r, segmentOptions, root),
         );
       };
       if (unit.type === 'pair') {
@@ -759,10 +762,10 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     for (const clip of soundClips) {
       const asset = assetOf(clip);
       const processed = options.audioProcessedFiles?.[clip.id];
-      const entry = envelopes.get(crossfadeKey(clip));
+      const entry = envelopes.size > 0 ? envelopes.get(crossfadeKey(clip)) : undefined;
       // The end of the timeline only matters to a sound that reaches it.
       const cut = T < clipEndFrame(clip) + (entry ? entry.post : 0) ? T : -1;
-      const reading = kept(soundReadingMemo, clip, [asset, processed, root, cut, r, entry ? JSON.stringify(entry) : '', options.resolveAudioVolume], () =>
+      const reading = kept(soundReadingMemo, clip, [settings, asset, processed, cut, entry ? JSON.stringify(entry) : ''], () =>
         soundReading(clip, asset, processed, entry),
       );
       if (!reading) continue;
