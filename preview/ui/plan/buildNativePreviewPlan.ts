@@ -152,6 +152,14 @@ function kept<K extends object, T>(cache: WeakMap<K, Kept<T>[]>, record: K, inpu
   return value;
 }
 
+/** One reference record per lane and segment, shared by the instructions of every plan. */
+const segmentRefs: PlanRef[][] = [];
+
+function segmentRef(lane: number, segment: number): PlanRef {
+  const refs = segmentRefs[lane] ?? (segmentRefs[lane] = []);
+  return refs[segment] ?? (refs[segment] = [lane, segment]);
+}
+
 let lastSettings: { readonly values: readonly unknown[]; readonly record: object } = { values: [], record: {} };
 
 /** One record for the settings a plan is written with, the same one while they stay the same. */
@@ -725,7 +733,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
         continue;
       }
       if (at < 0 || lane.hidden[at]) continue;
-      layers.push([laneIndex, at]);
+      layers.push(segmentRef(laneIndex, at));
       if (lane.opaque[at]) break;
     }
     layers.reverse();
@@ -755,6 +763,9 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
       })
       .sort((a, b) => a.timelineStartFrame - b.timelineStartFrame);
     const envelopes = audioCrossfadeEnvelopes(units);
+    // The clips a crossfade is kept for by their own id; a linked clip is looked up by its group.
+    const crossfaded = new Set<string>();
+    for (const key of envelopes.keys()) if (key.startsWith('clip:')) crossfaded.add(key.slice('clip:'.length));
     const audioLanes: { end: number; count: number }[] = [];
     // Lanes that still take a clip, in lane order (a full lane stays full).
     let open: number[] = [];
@@ -762,7 +773,7 @@ export function buildNativePreviewPlan(document: PlanDocument, durationFrames: n
     for (const clip of soundClips) {
       const asset = assetOf(clip);
       const processed = options.audioProcessedFiles?.[clip.id];
-      const entry = envelopes.size > 0 ? envelopes.get(crossfadeKey(clip)) : undefined;
+      const entry = crossfaded.has(clip.id) || (clip.linkGroupId != null && clip.linkGroupId !== '') ? envelopes.get(crossfadeKey(clip)) : undefined;
       // The end of the timeline only matters to a sound that reaches it.
       const cut = T < clipEndFrame(clip) + (entry ? entry.post : 0) ? T : -1;
       const reading = kept(soundReadingMemo, clip, [settings, asset, processed, cut, entry ? JSON.stringify(entry) : ''], () =>
