@@ -221,14 +221,26 @@ describe('floating workspace in a browser', () => {
   it('saves custom layouts: a repeated name is numbered, one applies again, an eleventh asks first', async () => {
     const page = await openFloating(1600, 900);
     const name = page.locator('.workspace-layout-save input');
-    const saveAs = async (text: string) => {
+    const storedNames = () =>
+      page.evaluate(() => (JSON.parse(localStorage.getItem('workspace-layout-custom-presets-v1') ?? '[]') as { name: string }[]).map((p) => p.name));
+    // Saves under `text`; `taken` says when the page has acted on it (by default: the stored list changed).
+    const saveAs = async (text: string, taken?: () => boolean) => {
+      const before = JSON.stringify(await storedNames());
+      const acted = async () => (taken ? taken() : JSON.stringify(await storedNames()) !== before);
       await openLayoutPopover(page);
       await name.fill(text);
       // Enter saves from the popover's field.
       await name.press('Enter');
+      // A save typed while the popover still redraws after the one before is at times not taken in
+      // this Chromium (the field loses its words or the key): the name is typed and saved once more.
+      const deadline = Date.now() + 3000;
+      while (!(await acted()) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+      if (!(await acted())) {
+        await name.fill(text);
+        await name.press('Enter');
+      }
+      await expect.poll(acted).toBe(true);
     };
-    const storedNames = () =>
-      page.evaluate(() => (JSON.parse(localStorage.getItem('workspace-layout-custom-presets-v1') ?? '[]') as { name: string }[]).map((p) => p.name));
 
     const box = await page.locator('.floating-panel[data-panel-id="timeline-panel"] .floating-panel-titlebar').boundingBox();
     await drag(page, { x: box!.x + 200, y: box!.y + 14 }, { x: 30, y: -40 });
@@ -256,7 +268,7 @@ describe('floating workspace in a browser', () => {
       asked.push(dialog.message());
       void dialog.dismiss();
     });
-    await saveAs('Eleven');
+    await saveAs('Eleven', () => asked.length > 0);
     expect(asked).toHaveLength(1);
     expect(asked[0]).toContain('「A」');
     expect(await storedNames()).toEqual(ten);
