@@ -234,7 +234,19 @@ function InspectorContent({ editor, runAction, workspace }: PanelContext) {
   const pluginEntries = useInspectorPluginEntries({ editor, runAction, showPanel: workspace.showAndRaisePanel });
   return (
     <PlaceholderPanel id="inspector-panel">
-      <ClipInspector session={editor} reframeControls={reframeControls} pluginEntries={pluginEntries}>
+      <ClipInspector
+        session={editor}
+        reframeControls={reframeControls}
+        pluginEntries={pluginEntries}
+        batchLibrary={
+          <StyleLibraryHost
+            session={editor}
+            batch
+            onManagePacks={() => runAction?.('text_packs')}
+            onManagePresets={() => editor.timeline.context.report('error', UNAVAILABLE.textPresets)}
+          />
+        }
+      >
         <TrackingInspector session={editor} />
       </ClipInspector>
     </PlaceholderPanel>

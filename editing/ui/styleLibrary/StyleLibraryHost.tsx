@@ -31,6 +31,8 @@ export interface StyleLibraryHostProps {
   readonly session: EditorSession;
   readonly onManagePacks: () => void;
   readonly onManagePresets: () => void;
+  /** The panel inside the inspector over several selected text clips: no character range, no saving, no pack line. */
+  readonly batch?: boolean;
 }
 
 const SAVE_NAME_LENGTH = 12;
@@ -57,7 +59,7 @@ function focusTimelineClip(clipId: string): void {
   });
 }
 
-export function StyleLibraryHost({ session, onManagePacks, onManagePresets }: StyleLibraryHostProps) {
+export function StyleLibraryHost({ session, onManagePacks, onManagePresets, batch = false }: StyleLibraryHostProps) {
   const document = useSessionValue(session, (current) => current.state.document);
   const selectedClipId = useSessionValue(session, (current) => current.state.selectedClipId);
   const selectedClipIds = useSessionValue(session, (current) => current.state.selectedClipIds);
@@ -86,18 +88,19 @@ export function StyleLibraryHost({ session, onManagePacks, onManagePresets }: St
 
   const primary = clips.find((clip) => clip.id === selectedClipId);
   const primaryText = primary && typeof primary.text === 'string' ? primary : undefined;
-  const saveFrom = primaryText && targets.selection.includes(primaryText.id) ? primaryText : undefined;
+  const saveFrom = !batch && primaryText && targets.selection.includes(primaryText.id) ? primaryText : undefined;
   const chosen = useTitleSelection(primaryText?.id ?? '', typeof primaryText?.text === 'string' ? primaryText.text : '');
-  const selectedText = primaryText && chosen ? textRangeOf(primaryText, chosen) : null;
+  const selectedText = !batch && primaryText && chosen ? textRangeOf(primaryText, chosen) : null;
 
   const binding = primary?.textPackBinding;
-  const packBinding = binding
-    ? {
-        packName: binding.packName,
-        domainsLabel: binding.editableDomains.map(textPackDomainLabel).join('、'),
-        onDetach: () => detachTextPack(session, targets.selection.length > 1 ? targets.selection : [session.state.selectedClipId]),
-      }
-    : null;
+  const packBinding =
+    binding && !batch
+      ? {
+          packName: binding.packName,
+          domainsLabel: binding.editableDomains.map(textPackDomainLabel).join('、'),
+          onDetach: () => detachTextPack(session, targets.selection.length > 1 ? targets.selection : [session.state.selectedClipId]),
+        }
+      : null;
 
   const openPackPreview = (packId: string, targetIds: readonly string[]) => {
     const outcome = previewTextPackApply(session, packs, packId, fonts.status === 'ready' ? fonts.families : null, targetIds);

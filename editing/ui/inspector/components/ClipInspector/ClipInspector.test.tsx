@@ -180,3 +180,19 @@ it('動畫 waits in the add menu under 基本 and 外掛 closes the stack for vi
   );
   expect(sections()).toEqual(['transform', 'clip-animation']);
 });
+
+it('shows the style library over two or more selected text clips, not over one, nor over pictures', async () => {
+  const title = (id: string, start: number): Clip => ({ ...videoClip(id, start, 40, at(0)), assetId: '', trackId: 'v1', text: id });
+  const editor = session([title('t1', 0), title('t2', 40), videoClip('a', 80, 50, at(0)), videoClip('b', 130, 50, at(0))]);
+  const library = <div className="batch-style-library" />;
+  const shown = async (selected: string[]) => {
+    editor.timeline.context.setSelection(selected[0], selected);
+    await mounted?.unmount();
+    mounted = await mount(<ClipInspector session={editor} batchLibrary={library} />);
+    return mounted.container.querySelector('.batch-style-library') !== null;
+  };
+  expect(await shown(['t1', 't2'])).toBe(true);
+  expect(await shown(['t1'])).toBe(false);
+  expect(await shown(['t1', 'a'])).toBe(false);
+  expect(await shown(['a', 'b'])).toBe(false);
+});

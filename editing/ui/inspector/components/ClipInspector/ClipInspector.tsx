@@ -34,6 +34,8 @@ export interface ClipInspectorProps {
   readonly reframeControls?: ReframeControls;
   /** The plug-in host's stack entries for a clip: its animation section and its plug-in summary. */
   readonly pluginEntries?: InspectorPluginEntries;
+  /** The style library shown over several selected text clips. */
+  readonly batchLibrary?: ReactNode;
 }
 
 export interface InspectorPluginEntries {
@@ -41,7 +43,7 @@ export interface InspectorPluginEntries {
   readonly plugins: (clip: Clip) => ReactNode;
 }
 
-export function ClipInspector({ session, children, reframeControls, pluginEntries }: ClipInspectorProps) {
+export function ClipInspector({ session, children, reframeControls, pluginEntries, batchLibrary }: ClipInspectorProps) {
   const document = useSessionValue(session, (current) => current.state.document);
   const selectedId = useSessionValue(session, (current) => current.state.selectedClipId);
   const selectedIds = useSessionValue(session, (current) => current.state.selectedClipIds);
@@ -171,6 +173,7 @@ export function ClipInspector({ session, children, reframeControls, pluginEntrie
           }}
         />
       ) : null}
+      {selectionCount > 1 && selectedClips.filter((candidate) => typeof candidate.text === 'string').length > 1 ? batchLibrary : null}
       {stackClip ? (
         <InspectorSectionStack
           clip={clip}
