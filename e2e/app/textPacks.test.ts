@@ -86,7 +86,7 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   if (await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="text-style-panel"]') !== null;`)) {
     await click('.docked-tab[data-panel-id="text-style-panel"]');
   }
-  await click('.style-library-card[data-item-id="pack:korvel-pack-brand-impact"] .style-library-card-main');
+  await click('section[data-panel-id="text-style-panel"] .style-library-card[data-item-id="pack:korvel-pack-brand-impact"] .style-library-card-main');
   expect(await waitInPage<string>(editor, `return document.querySelector('.text-pack-apply-dialog h2')?.textContent ?? null;`)).toBe('預覽「柯維·青綠重擊」');
   writeFileSync(join(SCREENSHOT_DIR, 'text-packs-apply-preview.png'), await editor.screenshot());
   await click('.text-pack-apply-dialog button.primary', '確認套用 2 段');
@@ -153,7 +153,7 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   await click('.text-pack-library-dialog button[aria-label="關閉 My Packs"]');
 
   // The pack's card in the library plays its short clip under the pointer.
-  const card = '.style-library-card[data-item-id^="pack:user-text-pack-"] .text-pack-artwork.has-custom-motion';
+  const card = 'section[data-panel-id="text-style-panel"] .style-library-card[data-item-id^="pack:user-text-pack-"] .text-pack-artwork.has-custom-motion';
   const box = await waitInPage<{ x: number; y: number; width: number; height: number }>(
     editor,
     `const el = document.querySelector(args[0]); if (!el) return null; el.scrollIntoView({ block: 'center' }); const r = el.getBoundingClientRect(); return r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;`,
