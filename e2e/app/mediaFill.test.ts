@@ -143,13 +143,15 @@ it('edits the pen matte of the selected filled title on the monitor: a dragged p
   for (let step = 1; step <= 8; step += 1) move(point!.x + step * 5, point!.y);
   app.xdotool('mouseup', '1');
   await screenshot(editor, 'media-fill-pen-edit.png');
+  // 40 screen pixels to the right, in percent of the box. The window takes the moves in its own time:
+  // wait for the last of them rather than the first that shows.
+  const expected = (40 / width) * 100;
   const after = await waitInPage<number | null>(
     editor,
-    `const x = Number(document.querySelector(${JSON.stringify(first)})?.getAttribute('cx')); return x - args[0] > 5 ? x : null;`,
-    [before],
+    `const x = Number(document.querySelector(${JSON.stringify(first)})?.getAttribute('cx')); return Math.abs(x - args[0] - args[1]) < 0.5 ? x : null;`,
+    [before, expected],
   );
-  // 40 screen pixels to the right, in percent of the box.
-  expect(after! - before).toBeCloseTo((40 / width) * 100, 0);
+  expect((after ?? (await cx())) - before).toBeCloseTo(expected, 0);
   // The move is one edit: one undo puts the point back.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');

@@ -66,6 +66,9 @@ describe('the pen editor', () => {
     fire(svg.querySelector('[aria-label="遮罩節點 2"]')!, 'pointerdown', 180, 10);
     fire(svg, 'pointermove', 160, 30);
     expect(changes.at(-1)?.points[1]).toEqual(point('pen_2', 80, 30));
+    // The release keeps the last move also when it comes before the page has drawn that move.
+    fire(svg, 'pointerup', 160, 30);
+    expect(changes.at(-1)).toEqual({ points: [three[0], point('pen_2', 80, 30), three[2]], closed: true });
     // A press on the background of a closed path adds nothing.
     const before = changes.length;
     fire(svg, 'pointerdown', 100, 50);

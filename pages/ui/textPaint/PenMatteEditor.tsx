@@ -25,6 +25,8 @@ interface Drag {
   readonly startX: number;
   readonly startY: number;
   moved: boolean;
+  /** The points this drag last handed on: a release may come before the page has drawn them. */
+  points?: readonly TextMattePathPoint[];
 }
 
 /** A screen move past this many pixels makes a press a drag. */
@@ -65,14 +67,17 @@ export function PenMatteEditor({ source, onChange, disabled = false }: PenMatteE
     if (Math.hypot(event.clientX - current.startX, event.clientY - current.startY) > MOVE_PIXELS) current.moved = true;
     if (!current.moved) return;
     const { x, y } = percentAt(event);
-    onChange({ points: current.handle ? movePenHandle(points, current.id, current.handle, x, y) : movePenPoint(points, current.id, x, y), closed });
+    const base = current.points ?? points;
+    current.points = current.handle ? movePenHandle(base, current.id, current.handle, x, y) : movePenPoint(base, current.id, x, y);
+    onChange({ points: current.points, closed });
   };
 
   const onRelease = () => {
     const current = drag.current;
     drag.current = undefined;
     if (!current) return;
-    onChange({ points, closed: closed || closesPath(points, closed, current.id, current.moved) });
+    const last = current.points ?? points;
+    onChange({ points: last, closed: closed || closesPath(last, closed, current.id, current.moved) });
   };
 
   const shown = points.find((point) => point.id === selected);
