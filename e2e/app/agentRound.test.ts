@@ -17,7 +17,14 @@ const SERVICE = 'http://127.0.0.1:5174';
 
 const CLIP_IDS = `[...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((clip) => clip.getAttribute('data-clip-id')).sort()`;
 const CLIPS = `return ${CLIP_IDS};`;
-const NOTICE = `return document.querySelector('[data-testid="ai-round-notice"] strong')?.textContent ?? '';`;
+// The text of the notice's `part` once it reads `text`, else what it reads when the wait ends: the notice
+// shows each step a moment after the bus reports it (one change while only the cut has shown, the
+// round's summary until the question replaces it).
+async function noticeOnceItReads(editor: EditorSession, text: string, part = 'strong'): Promise<string> {
+  const read = `document.querySelector('[data-testid="ai-round-notice"] ' + args[0])?.textContent ?? ''`;
+  const shown = await waitInPage<string | null>(editor, `const text = ${read}; return text === args[1] ? text : null;`, [part, text], 10_000);
+  return shown ?? (await inPage<string>(editor, `return ${read};`, [part]));
+}
 
 // Clicks the button of the AI round notice that reads `text`, with the real pointer.
 async function clickNoticeButton(app: EditorTest, editor: EditorSession, move: (x: number, y: number) => void, text: string): Promise<void> {
@@ -142,7 +149,7 @@ describe('an outside agent on the editor', () => {
       onStep: async (step) => {
         seen.push(step);
         if (step === 'removed') {
-          expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toBe('AI 剛改了 2 處');
+          expect(await noticeOnceItReads(editor, 'AI 剛改了 2 處')).toBe('AI 剛改了 2 處');
           expect((await waitInPage<string[]>(editor, CLIPS, [], 5_000)).length).toBe(2);
           await screenshot(editor, 'agent-round-cut.png');
         }
@@ -163,7 +170,7 @@ describe('an outside agent on the editor', () => {
 
     // A second round, then the user trims by hand: the notice asks before it takes both back.
     await cutAndRestore({ baseUrl: SERVICE, token: token!, session: session!, undo: false });
-    expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toBe('AI 剛改了 2 處');
+    expect(await noticeOnceItReads(editor, 'AI 剛改了 2 處')).toBe('AI 剛改了 2 處');
     const move = await realPointer(app, editor);
     // Focus the page with a click on the notice's text (the selection stays), then delete the selected clip.
     const text = await inPage<{ x: number; y: number }>(
@@ -177,9 +184,7 @@ describe('an outside agent on the editor', () => {
       true,
     );
     await clickNoticeButton(app, editor, move, '復原這一輪');
-    expect(await waitInPage<string>(editor, `return document.querySelector('[data-testid="ai-round-notice"] small')?.textContent ?? '';`, [], 5_000)).toBe(
-      '你之後也改過時間軸，會一起退回到 AI 改之前',
-    );
+    expect(await noticeOnceItReads(editor, '你之後也改過時間軸，會一起退回到 AI 改之前', 'small')).toBe('你之後也改過時間軸，會一起退回到 AI 改之前');
     await screenshot(editor, 'agent-round-confirm.png');
     await clickNoticeButton(app, editor, move, '確定退回');
     expect(await waitInPage<string[] | null>(editor, `const ids = ${CLIP_IDS}; return ids.join() === 'clip_a,clip_v' ? ids : null;`, [], 10_000)).toEqual([
