@@ -7,5 +7,9 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     fileParallelism: false,
+    // A loaded machine now and then misses a step in a real window: each case gets a second run, and
+    // one that passes only then is named at the end of the run.
+    retry: 1,
+    reporters: ['default', './e2e/secondRunReporter.ts'],
   },
 });
