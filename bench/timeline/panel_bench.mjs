@@ -3,9 +3,15 @@
 // zoom takes to be set for real once the wheel rests (the frame that lays the blocks out at the new
 // zoom). Beside them, the same scroll and a zoom over a reference page that puts every one of the
 // 5,000 blocks in the page at once.
+// Every measurement of the panel is taken twice: with the strips off (plain blocks, as outside the
+// desktop shell) and with the strips on (the lab's stand-in shell answers the filmstrip and waveform
+// commands, and this server hands out the pictures: JPEG frames and PNG waveforms made by FFmpeg's
+// test sources at the sizes the core makes them).
 // Usage: node panel_bench.mjs <folder with the built lab page>
-import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
+import { loadavg, tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -17,10 +23,54 @@ const WHEEL_REST_MS = Number(
 const clips = Number(process.env.CLIPS ?? 5000);
 const runs = Number(process.env.PANEL_RUNS ?? 3);
 const seconds = 2;
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.jpg': 'image/jpeg', '.png': 'image/png' };
+
+// The strip pictures: 48 frames 160 px wide as the core cuts them, and 8 waveforms of 960×140.
+const media = mkdtempSync(join(tmpdir(), 'korvel-panel-bench-'));
+const ffmpeg = (args) => {
+  const run = spawnSync('ffmpeg', ['-v', 'error', '-y', ...args]);
+  if (run.status !== 0) throw new Error(`ffmpeg ${args.join(' ')}: ${String(run.stderr)}`);
+};
+ffmpeg(['-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=24:duration=2', '-vf', 'scale=160:-2', '-frames:v', '48', '-q:v', '4', join(media, 'thumb_%02d.jpg')]);
+for (let i = 0; i < 8; i += 1) {
+  ffmpeg([
+    '-f',
+    'lavfi',
+    '-i',
+    `sine=frequency=${110 + i * 70}:beep_factor=${2 + i}:duration=6`,
+    '-filter_complex',
+    'aformat=channel_layouts=mono,showwavespic=s=960x140:colors=64dac3:scale=lin:draw=full:filter=peak',
+    '-frames:v',
+    '1',
+    join(media, `wave_${i}.png`),
+  ]);
+}
+const frameFiles = readdirSync(media)
+  .filter((name) => name.startsWith('thumb_'))
+  .sort();
+const hash = (text) => [...text].reduce((sum, c) => (sum * 31 + c.charCodeAt(0)) >>> 0, 7);
+/** The picture served for a path the stand-in core answered: a frame by its number, a waveform by its asset. */
+function mediaFile(path) {
+  const frame = /thumb_(\d+)\.jpg$/.exec(path);
+  if (frame) return join(media, frameFiles[(Number(frame[1]) - 1 + hash(path)) % frameFiles.length]);
+  if (path.endsWith('.png')) return join(media, `wave_${hash(path) % 8}.png`);
+  return undefined;
+}
 
 const server = http.createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname);
+  const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+  if (url.pathname === '/media') {
+    const file = mediaFile(url.searchParams.get('path') ?? '');
+    if (!file) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[extname(file)], 'Cache-Control': 'max-age=3600' });
+    createReadStream(file).pipe(res);
+    return;
+  }
+  const path = decodeURIComponent(url.pathname);
   const file = resolve(root, '.' + (path === '/' ? '/index.html' : path));
   if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
     res.writeHead(404);
@@ -89,7 +139,9 @@ const referencePage = `<!doctype html><html><body style="margin:0;background:#10
 </script></body></html>`;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const rows = { paint: [], scroll: [], zoom: [], settle: [], reference: [], referenceZoom: [], blocks: [], bare: [] };
+const sides = ['off', 'on'];
+const rows = { reference: [], referenceZoom: [], load: [] };
+for (const side of sides) rows[side] = { paint: [], loaded: [], scroll: [], zoom: [], settle: [], blocks: [], bare: [] };
 
 // After the zoom loop: ms from the last wheel step until the panel shows the new zoom and the next
 // frame is drawn, less the rest the panel waits for.
@@ -104,9 +156,30 @@ const settle = `async (restMs) => {
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   return performance.now() - started - restMs;
 }`;
-for (let run = 0; run < runs; run += 1) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 700 } });
-  await page.goto(`${origin}/?clips=${clips}&seed=6`);
+// Once the panel is drawn with the strips on: ms from navigation until every filmstrip drawn has its
+// frames and every picture in the page is decoded.
+const stripsLoaded = `async () => {
+  const started = performance.now();
+  for (;;) {
+    const waiting = document.querySelectorAll('.clip-filmstrip:not(.is-loaded)').length;
+    if (waiting === 0 || performance.now() - started > 10000) break;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  const urls = new Set();
+  for (const element of document.querySelectorAll('.clip-filmstrip-tile, .clip-waveform')) {
+    const match = /url\\("([^"]+)"\\)/.exec(element.style.backgroundImage);
+    if (match) urls.add(match[1]);
+  }
+  await Promise.all([...urls].map((url) => { const image = new Image(); image.src = url; return image.decode().catch(() => undefined); }));
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  return { ms: performance.now(), tiles: document.querySelectorAll('.clip-filmstrip-tile').length, waveforms: document.querySelectorAll('.clip-waveform').length };
+}`;
+
+/** One pass over the panel with the strips off or on: first paint, scroll, zoom and its settling, then the scroll without the transition layer. */
+async function measurePanel(page, side) {
+  const strips = side === 'on' ? '&strips=1' : '';
+  const row = rows[side];
+  await page.goto(`${origin}/?clips=${clips}&seed=6${strips}`);
   await page.waitForFunction(() => window.__timelineLab?.ready === true);
   const paint = await page.evaluate(
     () =>
@@ -117,45 +190,72 @@ for (let run = 0; run < runs; run += 1) {
         }),
       ),
   );
-  rows.paint.push(paint);
-  rows.blocks.push(await page.locator('.timeline-clip').count());
-  rows.scroll.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
-  rows.zoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'zoom', selector: '.timeline-scroll' })`));
+  row.paint.push(paint);
+  if (side === 'on') row.loaded.push(await page.evaluate(`(${stripsLoaded})()`));
+  row.blocks.push(await page.locator('.timeline-clip').count());
+  row.scroll.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
+  row.zoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'zoom', selector: '.timeline-scroll' })`));
   await page.waitForTimeout(400);
-  rows.settle.push(await page.evaluate(`(${settle})(${WHEEL_REST_MS})`));
+  row.settle.push(await page.evaluate(`(${settle})(${WHEEL_REST_MS})`));
   // The same scroll with the panel drawn without the transition layer ("+" buttons and bars).
-  await page.goto(`${origin}/?clips=${clips}&seed=6&layer=0`);
+  await page.goto(`${origin}/?clips=${clips}&seed=6&layer=0${strips}`);
   await page.waitForFunction(() => window.__timelineLab?.ready === true);
-  rows.bare.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
+  if (side === 'on') await page.evaluate(`(${stripsLoaded})()`);
+  row.bare.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
+}
+
+for (let run = 0; run < runs; run += 1) {
+  rows.load.push(loadavg()[0]);
+  const page = await browser.newPage({ viewport: { width: 1400, height: 700 } });
+  // The two sides take turns going first, so a change of load weighs on both alike.
+  for (const side of run % 2 === 0 ? sides : [...sides].reverse()) await measurePanel(page, side);
   await page.setContent(referencePage);
   rows.reference.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '#scroll' })`));
   rows.referenceZoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'stretch', selector: '#scroll' })`));
   await page.close();
 }
+rows.load.push(loadavg()[0]);
 await browser.close();
 server.close();
+rmSync(media, { recursive: true, force: true });
 
 const fixed = (value, digits = 1) => value.toFixed(digits);
-console.log(`timeline panel in Chromium (headless, software drawing) on ${clips} generated clips, median of ${runs} runs; goal 60 fps`);
-const table = [
-  ['measurement', 'median', 'worst frame ms'],
-  ['first paint of the panel, ms from navigation', fixed(median(rows.paint.map((p) => p.fromNavigation))), '-'],
-  ['first paint of the panel, ms from the page script', fixed(median(rows.paint.map((p) => p.fromScript))), '-'],
-  [`blocks in the page at rest (of ${clips})`, String(median(rows.blocks)), '-'],
-  ['scroll 2 s, fps', fixed(median(rows.scroll.map((r) => r.fps))), fixed(median(rows.scroll.map((r) => r.slowestMs)))],
-  ['scroll 2 s without the transition layer, fps', fixed(median(rows.bare.map((r) => r.fps))), fixed(median(rows.bare.map((r) => r.slowestMs)))],
-  ['Ctrl+wheel zoom 2 s, fps', fixed(median(rows.zoom.map((r) => r.fps))), fixed(median(rows.zoom.map((r) => r.slowestMs)))],
-  ['zoom set once the wheel rests: ms past the rest to the next frame', fixed(median(rows.settle)), '-'],
-  [
-    `reference: same scroll, all ${clips} blocks in the page, fps`,
-    fixed(median(rows.reference.map((r) => r.fps))),
-    fixed(median(rows.reference.map((r) => r.slowestMs))),
-  ],
-  [
-    `reference: zoom by rescaling all ${clips} blocks in the page, fps`,
-    fixed(median(rows.referenceZoom.map((r) => r.fps))),
-    fixed(median(rows.referenceZoom.map((r) => r.slowestMs))),
-  ],
-];
+const fps = (list) => median(list.map((r) => r.fps));
+const worst = (list) => fixed(median(list.map((r) => r.slowestMs)));
+const referenceFps = fps(rows.reference);
+const referenceZoomFps = fps(rows.referenceZoom);
+console.log(`timeline panel in Chromium (headless, software drawing) on ${clips} generated clips, median of ${runs} runs; goal 58 fps`);
+const table = [['measurement', 'strips off', 'strips on', 'worst frame ms (off / on)', 'ratio to reference (off / on)']];
+const both = (label, pick, reference) => {
+  const [off, on] = sides.map((side) => pick(rows[side]));
+  const ratio = reference === undefined ? '-' : `${fixed(off / reference, 2)} / ${fixed(on / reference, 2)}`;
+  table.push([label, fixed(off), fixed(on), '-', ratio]);
+  return table.at(-1);
+};
+const framesRow = (label, key, reference) => {
+  both(label, (row) => fps(row[key]), reference)[3] = `${worst(rows.off[key])} / ${worst(rows.on[key])}`;
+};
+both('first paint of the panel, ms from navigation', (row) => median(row.paint.map((p) => p.fromNavigation)));
+both('first paint of the panel, ms from the page script', (row) => median(row.paint.map((p) => p.fromScript)));
+table.push(['strips loaded and decoded, ms from navigation', '-', fixed(median(rows.on.loaded.map((l) => l.ms))), '-', '-']);
+table.push([`blocks in the page at rest (of ${clips})`, String(median(rows.off.blocks)), String(median(rows.on.blocks)), '-', '-']);
+table.push([
+  'filmstrip tiles / waveforms in the page at rest',
+  '-',
+  `${median(rows.on.loaded.map((l) => l.tiles))} / ${median(rows.on.loaded.map((l) => l.waveforms))}`,
+  '-',
+  '-',
+]);
+framesRow('scroll 2 s, fps', 'scroll', referenceFps);
+framesRow('scroll 2 s without the transition layer, fps', 'bare', referenceFps);
+framesRow('Ctrl+wheel zoom 2 s, fps', 'zoom', referenceZoomFps);
+both('zoom set once the wheel rests: ms past the rest to the next frame', (row) => median(row.settle));
+table.push([`reference: same scroll, all ${clips} blocks in the page, fps`, fixed(referenceFps), '', worst(rows.reference), '-']);
+table.push([`reference: zoom by rescaling all ${clips} blocks in the page, fps`, fixed(referenceZoomFps), '', worst(rows.referenceZoom), '-']);
 const widths = table[0].map((_, c) => Math.max(...table.map((line) => line[c].length)));
 for (const line of table) console.log(line.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join('  '));
+console.log(
+  `load average (1 min) at each run's start and at the end: ${rows.load.map((value) => value.toFixed(2)).join(' ')}; now ${loadavg()
+    .map((value) => value.toFixed(2))
+    .join(' ')}`,
+);

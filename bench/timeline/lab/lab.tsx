@@ -1,6 +1,8 @@
 // A page with the timeline panel alone over an editor session, for the browser tests and the panel
 // benchmark. The document comes from `window.__timelineLabDocument` when a test sets it before the
-// page loads, else from the seeded generator (`?clips=5000&seed=6`).
+// page loads, else from the seeded generator (`?clips=5000&seed=6`). With `?strips=1` the blocks show
+// their filmstrips and waveforms from a stand-in shell (see stripStandIn.ts).
+import { LAB_PROJECT_ROOT, stripsShown } from './stripStandIn.ts';
 import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { editorDispatcher, withEditorActions } from '../../../app/ui/root/testing/withEditorActions.tsx';
@@ -36,8 +38,15 @@ function labDocument(): ProjectDocument {
     path: `/media/${id}.${sound ? 'wav' : 'mp4'}`,
     durationFrames: length,
     durationSeconds: length / 30,
+    // As the core records them once it probed the file and drew the waveform.
+    ...(stripsShown && {
+      ...(!sound && { width: 1920, height: 1080 }),
+      audioStreams: [{ codecName: sound ? 'pcm_s16le' : 'aac', channels: 2 }],
+      waveformPath: `${LAB_PROJECT_ROOT}/cache/waveforms/${id}.v3.png`,
+    }),
   }));
-  return normalizeProjectDocument({ ...createNewProject(), tracks, assets, clips });
+  const project = { ...createNewProject(), tracks, assets, clips };
+  return normalizeProjectDocument(stripsShown ? { ...project, projectRootPath: LAB_PROJECT_ROOT } : project);
 }
 
 function Lab({ session }: { readonly session: EditorSession }) {
