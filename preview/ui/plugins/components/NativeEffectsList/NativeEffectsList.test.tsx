@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { mount } from '../../../../../app/ui/root/testing/mount';
+import { mount, settle } from '../../../../../app/ui/root/testing/mount';
 import type { Clip } from '../../../../../project/ui/model/clip';
 import { NativeEffectsList } from './NativeEffectsList';
 
@@ -30,6 +30,14 @@ async function listWith(clip: Clip, locked = false) {
 
 const button = (root: HTMLElement, text: string) => [...root.querySelectorAll('button')].find((candidate) => candidate.textContent === text);
 
+// A clip's applied rows start closed: opens each with a click on its title.
+async function openRows(root: HTMLElement) {
+  const titles = [...root.querySelectorAll<HTMLButtonElement>('.applied-effect-title[aria-expanded="false"]')];
+  expect(titles.length).toBeGreaterThan(0);
+  for (const title of titles) await act(async () => title.click());
+  expect(root.querySelector('.applied-effect-title[aria-expanded="false"]')).toBeNull();
+}
+
 describe('NativeEffectsList', () => {
   it('adds a listed effect with its version after the existing effects, in one update', async () => {
     const { updates, root } = await listWith({ ...base, video: { effects: [curves] } } as unknown as Clip);
@@ -43,6 +51,8 @@ describe('NativeEffectsList', () => {
   it('switches and removes an applied effect, leaving the others in place', async () => {
     const applied = { type: 'effect', id: 'invert', enabled: true, params: { amount: 0.5 } };
     const { updates, root } = await listWith({ ...base, video: { effects: [applied, curves] } } as unknown as Clip);
+    expect(button(root, '移除')).toBeUndefined();
+    await openRows(root);
     const toggle = root.querySelector<HTMLButtonElement>('[role="switch"]')!;
     expect(toggle.getAttribute('aria-label')).toBe('負片：開著');
     expect(button(root, '加入「負片」')).toBeUndefined();
@@ -51,9 +61,24 @@ describe('NativeEffectsList', () => {
     expect(updates.map((clip) => clip.video?.effects)).toEqual([[{ ...applied, enabled: false }, curves], [curves]]);
   });
 
+  it('opens only an effect that newly appears on the shown clip; another clip starts with its rows closed', async () => {
+    const invert = { type: 'effect', id: 'invert', enabled: true, params: {} };
+    const glow = { type: 'effect', id: 'glow', enabled: true, params: {} };
+    const list = (clip: Clip) => <NativeEffectsList clip={clip} locked={false} load={() => Promise.resolve(listed)} onUpdateClip={() => undefined} />;
+    const mounted = await mount(list({ ...base, video: { effects: [invert] } } as unknown as Clip));
+    await settle();
+    const open = () => [...mounted.container.querySelectorAll('.applied-effect-title')].map((title) => title.getAttribute('aria-expanded'));
+    expect(open()).toEqual(['false']);
+    await mounted.rerender(list({ ...base, video: { effects: [invert, glow] } } as unknown as Clip));
+    expect(open()).toEqual(['false', 'true']);
+    await mounted.rerender(list({ ...base, id: 'c2', video: { effects: [invert, glow] } } as unknown as Clip));
+    expect(open()).toEqual(['false', 'false']);
+  });
+
   it('removing the last effect drops the video record, and a locked track changes nothing', async () => {
     const applied = { type: 'effect', id: 'invert', enabled: false, params: {} };
     const { updates, root } = await listWith({ ...base, video: { effects: [applied] } } as unknown as Clip);
+    await openRows(root);
     await act(async () => button(root, '移除')!.click());
     expect(updates[0].video).toBeUndefined();
     const locked = await listWith({ ...base, video: { effects: [applied] } } as unknown as Clip, true);
@@ -107,6 +132,7 @@ describe('NativeEffectsList', () => {
     await act(async () => {
       await Promise.resolve();
     });
+    await openRows(mounted.container);
     expect(mounted.container.textContent).toContain('這個外掛有原生版，預覽可以即時更新、不用等背景算圖。');
     await act(async () => button(mounted.container, '改用原生版')!.click());
     expect(updates[0].video?.effects).toEqual([curves, { type: 'effect', id: 'a.b', version: 3, enabled: false, params: { mode: 'hard', tint: '#ff0010' } }]);

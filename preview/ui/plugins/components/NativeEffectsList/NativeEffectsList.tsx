@@ -44,15 +44,18 @@ function execManifestOf(plugins: readonly EffectPluginInfo[], pluginId: string):
   return info ? { info, manifest: info.manifest as ExecPluginManifest } : undefined;
 }
 
-/** The keys of a clip's applied rows, opened the first time they appear on the clip. */
+/**
+ * The keys of a clip's open applied rows. A clip's rows start closed (a request opens its own row, see
+ * `useFocusedRow`); an effect that newly appears on the shown clip opens.
+ */
 function useExpandedRows(clipId: string, keys: readonly string[]) {
-  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set(keys));
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const seen = useRef({ clipId, keys: new Set(keys) });
   const joined = keys.join('\n');
   useEffect(() => {
     if (seen.current.clipId !== clipId) {
       seen.current = { clipId, keys: new Set(keys) };
-      setExpanded(new Set(keys));
+      setExpanded(new Set());
       return;
     }
     const fresh = keys.filter((key) => !seen.current.keys.has(key));
