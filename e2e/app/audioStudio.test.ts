@@ -130,8 +130,9 @@ it('levels a clip and applies an auditioned echo from the plug-in panel', { time
   await press(editor, move, '.audio-studio button', '準備試聽');
   const ready = await waitInPage<string | null>(
     editor,
-    `const t = document.querySelector('.audio-studio-status')?.textContent ?? ''; return t.startsWith('正在') ? null : t;`,
-    [],
+    // Until the click is taken the status still reads what the applied levelling left.
+    `const t = document.querySelector('.audio-studio-status')?.textContent ?? ''; return t.startsWith('正在') || t === args[0] ? null : t;`,
+    ['已套用 1 段，可用復原一次還原。'],
     60_000,
   );
   expect(ready).toBe('試聽已準備好，尚未套用。');

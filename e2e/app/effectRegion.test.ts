@@ -102,8 +102,9 @@ it('a mosaic region dragged on the monitor follows a moving patch, and a long ru
   app.xdotool('mousedown', '1');
   for (let step = 1; step <= 10; step += 1) move(grip.x - (picture.width * 0.25 * step) / 10, grip.y);
   app.xdotool('mouseup', '1');
-  const dragged = await waitInPage<{ x: number; y: number } | null>(editor, `const c = (() => { ${BOX_CENTRE} })(); return c && c.x < 30 ? c : null;`);
-  expect(Math.abs(dragged!.x - 25)).toBeLessThan(1.5);
+  // The window takes the moves in its own time: wait for the release's place, not the first move that shows.
+  const dragged = await waitInPage<{ x: number; y: number } | null>(editor, `const c = (() => { ${BOX_CENTRE} })(); return c && Math.abs(c.x - 25) < 1.5 ? c : null;`);
+  expect(Math.abs((dragged ?? (await inPage<{ x: number }>(editor, BOX_CENTRE))).x - 25)).toBeLessThan(1.5);
   writeFileSync(join(SCREENSHOT_DIR, 'effect-region-dragged.png'), await editor.screenshot());
 
   // "追蹤" from the playhead at the start: the run ends with the region following the patch.
