@@ -300,9 +300,12 @@ struct PreviewPlayer::Impl {
   }
 
   void produce() {
-    std::unique_ptr<CompositionFrameSource> source;
     std::shared_ptr<const Composition> sourceComposition;
     std::shared_ptr<const VideoComposition> sourceVideo;
+    std::shared_ptr<const VideoComposition> shownVideo;  // what `source` draws: the video at the shown size
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    std::unique_ptr<CompositionFrameSource> source;  // last: goes before what it keeps references to
     std::unique_lock lock(mutex);
     while (!stopping) {
       const auto now = Clock::now();
@@ -323,11 +326,25 @@ struct PreviewPlayer::Impl {
       if (job->still) stillWanted = false;
       const auto started = Clock::now();
       lock.unlock();
-      if (sourceComposition != job->composition || sourceVideo != job->video) {
+      // Frames are composed at the size they are shown at (never above the render size): a
+      // composition drawn smaller places, resamples and converts only the pixels the screen gets.
+      const auto [shownWidth, shownHeight] =
+          fitted_size(job->video->pixelWidth(), job->video->pixelHeight(), job->width, job->height);
+      if (sourceComposition != job->composition || sourceVideo != job->video || shownWidth != sourceWidth ||
+          shownHeight != sourceHeight) {
         source.reset();
-        source = std::make_unique<CompositionFrameSource>(*job->composition, *job->video);
+        shownVideo = job->video;
+        if (shownWidth != job->video->pixelWidth() || shownHeight != job->video->pixelHeight()) {
+          auto smaller = std::make_shared<VideoComposition>(*job->video);
+          smaller->renderWidth = shownWidth;
+          smaller->renderHeight = shownHeight;
+          shownVideo = std::move(smaller);
+        }
+        source = std::make_unique<CompositionFrameSource>(*job->composition, *shownVideo);
         sourceComposition = job->composition;
         sourceVideo = job->video;
+        sourceWidth = shownWidth;
+        sourceHeight = shownHeight;
       }
       std::expected<platform::Image, std::string> image = std::unexpected(std::string("no frame"));
       try {
