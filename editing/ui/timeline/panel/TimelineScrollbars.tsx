@@ -151,7 +151,12 @@ export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbars
           >
             <div
               className={`timeline-scrollbar-thumb${dragging === axis ? ' is-dragging' : ''}`}
-              style={axis === 'x' ? { left: geometry.offset, width: geometry.size } : { top: geometry.offset, height: geometry.size }}
+              // Moved by a transform on a layer of its own, so a scroll neither lays out nor paints the bar again.
+              style={
+                axis === 'x'
+                  ? { transform: `translateX(${geometry.offset}px)`, width: geometry.size }
+                  : { transform: `translateY(${geometry.offset}px)`, height: geometry.size }
+              }
               onPointerDown={startThumbDrag(axis, geometry.scrollPerPixel)}
             />
           </div>

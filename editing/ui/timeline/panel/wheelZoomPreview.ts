@@ -31,7 +31,25 @@ interface Burst {
   readonly clientX: number;
   readonly basePixelsPerFrame: number;
   readonly layers: readonly HTMLElement[];
+  /** A held animation per layer that carries the stretch (where the page can animate). */
+  readonly holds: readonly (Animation | null)[];
   zoom: number;
+}
+
+/** The keyframes of a stretch held still: the same transform at both ends. */
+const stretchFrames = (transform: string): Keyframe[] => [{ transform }, { transform }];
+
+/**
+ * A transform animation that holds a layer at its stretch for the burst. A layer under a running
+ * transform animation is painted once for any stretch (the browser does not cut it to the screen), so
+ * a step changes its transform alone; a plain style transform makes every step paint the lanes again.
+ */
+function holdStretch(layer: HTMLElement): Animation | null {
+  if (typeof layer.animate !== 'function') return null;
+  const hold = layer.animate(stretchFrames('scaleX(1)'), { duration: 1e9, fill: 'both' });
+  // Ending the burst cancels it, which settles `finished` with an abort nobody waits for.
+  hold.finished.catch(() => undefined);
+  return hold;
 }
 
 export interface WheelZoomPreview {
@@ -49,10 +67,12 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
   // mid-burst) goes on from it instead of the zoom still drawn, so the first burst is kept.
   let committed: { readonly zoom: number; readonly drawnZoom: number } | null = null;
 
-  const unstretch = (layers: readonly HTMLElement[]) => {
+  const unstretch = (layers: readonly HTMLElement[], holds: readonly (Animation | null)[]) => {
+    for (const hold of holds) hold?.cancel();
     for (const layer of layers) {
       layer.style.transform = '';
       layer.style.transformOrigin = '';
+      layer.style.willChange = '';
     }
   };
   const flush = () => {
@@ -61,7 +81,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
     const done = burst;
     if (!done) return;
     burst = null;
-    unstretch(done.layers);
+    unstretch(done.layers, done.holds);
     committed = { zoom: done.zoom, drawnZoom: host.zoom() };
     host.commit(done.zoom, done.anchorFrame);
   };
@@ -74,11 +94,17 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
         const zoom = committed !== null && committed.drawnZoom === drawn ? committed.zoom : drawn;
         committed = null;
         const layers = [...container.querySelectorAll<HTMLElement>(STRETCHED)];
-        burst = { anchorFrame: host.frameAt(clientX), clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, zoom };
+        const anchorFrame = host.frameAt(clientX);
         // Each layer stretches around the pointer's place on it; every place is read before any is
         // written, so the reads cost one layout at most.
         const lefts = layers.map((layer) => layer.getBoundingClientRect().left);
-        layers.forEach((layer, index) => (layer.style.transformOrigin = `${clientX - lefts[index]}px 0`));
+        // For the burst each layer is a layer of its own, so a step changes its transform alone: the
+        // blocks are neither painted nor rasterised again on every step.
+        layers.forEach((layer, index) => {
+          layer.style.transformOrigin = `${clientX - lefts[index]}px 0`;
+          layer.style.willChange = 'transform';
+        });
+        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, holds: layers.map(holdStretch), zoom };
       }
       const next = clampZoom(burst.zoom * factor);
       if (next === burst.zoom) return;
@@ -88,14 +114,16 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
         flush();
         return;
       }
-      for (const layer of burst.layers) layer.style.transform = `scaleX(${stretch})`;
+      const transform = `scaleX(${stretch})`;
+      for (const layer of burst.layers) layer.style.transform = transform;
+      for (const hold of burst.holds) (hold?.effect as KeyframeEffect | null)?.setKeyframes(stretchFrames(transform));
       clearTimeout(rest);
       rest = setTimeout(flush, WHEEL_REST_MS);
     },
     flush,
     dispose() {
       clearTimeout(rest);
-      if (burst) unstretch(burst.layers);
+      if (burst) unstretch(burst.layers, burst.holds);
       burst = null;
     },
   };
