@@ -1,7 +1,8 @@
 // The timeline's own scroll bars over its scroll area, and the wheel scrolling that goes with them:
 // thin overlay bars along the bottom and right edges, dragged, paged by a press on the track, and
 // wheel deltas of every mode turned into whole pixels.
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import { holdTransform, type HeldTransform } from './heldTransform.ts';
 import { createWheelAccumulator, pageScrollTarget, SCROLLBAR_THICKNESS, scrollBy, scrollbarGeometry, wheelPixels } from './model/scrolling.ts';
 
 interface ScrollMetrics {
@@ -43,6 +44,37 @@ export interface TimelineScrollbarsProps {
 }
 
 type Axis = 'x' | 'y';
+
+/**
+ * A bar's thumb, moved by a transform on a layer of its own and held in an animation, so a scroll
+ * neither lays out nor paints the bar nor lays out the page's layers again on every frame.
+ */
+function ScrollbarThumb({
+  dragging,
+  transform,
+  length,
+  onPointerDown,
+}: {
+  readonly dragging: boolean;
+  readonly transform: string;
+  readonly length: CSSProperties;
+  readonly onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => void;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  const hold = useRef<HeldTransform | null>(null);
+  useLayoutEffect(() => {
+    if (hold.current) hold.current.set(transform);
+    else if (ref.current) hold.current = holdTransform(ref.current, transform);
+  }, [transform]);
+  useEffect(
+    () => () => {
+      hold.current?.release();
+      hold.current = null;
+    },
+    [],
+  );
+  return <div ref={ref} className={`timeline-scrollbar-thumb${dragging ? ' is-dragging' : ''}`} style={{ transform, ...length }} onPointerDown={onPointerDown} />;
+}
 
 export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbarsProps) {
   const [metrics, setMetrics] = useState<ScrollMetrics | null>(null);
@@ -149,14 +181,10 @@ export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbars
             }
             onPointerDown={pageFromTrack(axis, geometry.offset)}
           >
-            <div
-              className={`timeline-scrollbar-thumb${dragging === axis ? ' is-dragging' : ''}`}
-              // Moved by a transform on a layer of its own, so a scroll neither lays out nor paints the bar again.
-              style={
-                axis === 'x'
-                  ? { transform: `translateX(${geometry.offset}px)`, width: geometry.size }
-                  : { transform: `translateY(${geometry.offset}px)`, height: geometry.size }
-              }
+            <ScrollbarThumb
+              dragging={dragging === axis}
+              transform={axis === 'x' ? `translateX(${geometry.offset}px)` : `translateY(${geometry.offset}px)`}
+              length={axis === 'x' ? { width: geometry.size } : { height: geometry.size }}
               onPointerDown={startThumbDrag(axis, geometry.scrollPerPixel)}
             />
           </div>

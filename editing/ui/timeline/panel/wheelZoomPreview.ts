@@ -1,6 +1,7 @@
 // A burst of Ctrl+wheel steps is shown by stretching the drawn lanes, ruler and time layers around
 // the pointer (one transform each, no new layout of the blocks), and the zoom is set for real once
 // the wheel rests, the pointer moves away, or the stretch grows past what the drawn window covers.
+import { holdTransform, type HeldTransform } from './heldTransform.ts';
 
 /** The layers that share the lanes' time axis and stretch with them. */
 const STRETCHED = '.track-lane, .timeline-ruler-scale, .timeline-marker-track, .timeline-playhead-layer, .timeline-inout-layer';
@@ -31,25 +32,13 @@ interface Burst {
   readonly clientX: number;
   readonly basePixelsPerFrame: number;
   readonly layers: readonly HTMLElement[];
-  /** A held animation per layer that carries the stretch (where the page can animate). */
-  readonly holds: readonly (Animation | null)[];
+  /**
+   * The stretch of each layer, held in an animation where the page can animate: a layer under a
+   * running transform animation is painted once for any stretch, where a style transform makes every
+   * step paint the lanes again.
+   */
+  readonly holds: readonly (HeldTransform | null)[];
   zoom: number;
-}
-
-/** The keyframes of a stretch held still: the same transform at both ends. */
-const stretchFrames = (transform: string): Keyframe[] => [{ transform }, { transform }];
-
-/**
- * A transform animation that holds a layer at its stretch for the burst. A layer under a running
- * transform animation is painted once for any stretch (the browser does not cut it to the screen), so
- * a step changes its transform alone; a plain style transform makes every step paint the lanes again.
- */
-function holdStretch(layer: HTMLElement): Animation | null {
-  if (typeof layer.animate !== 'function') return null;
-  const hold = layer.animate(stretchFrames('scaleX(1)'), { duration: 1e9, fill: 'both' });
-  // Ending the burst cancels it, which settles `finished` with an abort nobody waits for.
-  hold.finished.catch(() => undefined);
-  return hold;
 }
 
 export interface WheelZoomPreview {
@@ -67,8 +56,8 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
   // mid-burst) goes on from it instead of the zoom still drawn, so the first burst is kept.
   let committed: { readonly zoom: number; readonly drawnZoom: number } | null = null;
 
-  const unstretch = (layers: readonly HTMLElement[], holds: readonly (Animation | null)[]) => {
-    for (const hold of holds) hold?.cancel();
+  const unstretch = (layers: readonly HTMLElement[], holds: readonly (HeldTransform | null)[]) => {
+    for (const hold of holds) hold?.release();
     for (const layer of layers) {
       layer.style.transform = '';
       layer.style.transformOrigin = '';
@@ -104,7 +93,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
           layer.style.transformOrigin = `${clientX - lefts[index]}px 0`;
           layer.style.willChange = 'transform';
         });
-        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, holds: layers.map(holdStretch), zoom };
+        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, holds: layers.map((layer) => holdTransform(layer, 'scaleX(1)')), zoom };
       }
       const next = clampZoom(burst.zoom * factor);
       if (next === burst.zoom) return;
@@ -116,7 +105,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
       }
       const transform = `scaleX(${stretch})`;
       for (const layer of burst.layers) layer.style.transform = transform;
-      for (const hold of burst.holds) (hold?.effect as KeyframeEffect | null)?.setKeyframes(stretchFrames(transform));
+      for (const hold of burst.holds) hold?.set(transform);
       clearTimeout(rest);
       rest = setTimeout(flush, WHEEL_REST_MS);
     },
