@@ -85,6 +85,9 @@ std::expected<Prepared, std::string> prepare(std::string_view plan_text) {
 
 namespace {
 
+// How long before a clip shows its decoder is opened, when frames are asked for in order.
+constexpr double kOpenAhead = 0.5;
+
 // A thread that runs the jobs handed to it one after another, in order. Passes inside a job run on
 // this thread alone, beside the compositor's passes on the pool instead of queued behind them.
 class DecodeThread {
@@ -248,6 +251,34 @@ struct CompositionFrameSource::Impl {
     return d.asked.back().second;
   }
 
+  // Opens the decoders that an output frame a little later shows and no open decoder can reach
+  // (a clip that starts soon), and starts decoding its first picture there, so that opening the
+  // file and the decoder's first frame happen before that frame is due.
+  void openAhead(double later) {
+    constexpr double kReadAhead = 2.0;
+    const KVInstruction* instruction = video.instructionAt(later);
+    if (instruction == nullptr) return;
+    for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
+      auto source = composition.sourceAt(trackID, later);
+      if (!source) continue;
+      const double at = source->sourceTime;
+      const bool reached = std::any_of(decoders.begin(), decoders.end(), [&](const Decoder& d) {
+        return d.path == *source->path &&
+               (d.holds(at) || (d.position >= 0 && d.position <= at && at - d.position <= kReadAhead));
+      });
+      if (reached || decoders.size() >= maxOpen) continue;
+      auto reader = platform::VideoReader::open(*source->path);
+      if (!reader) continue;  // the frame that shows it reports the failure
+      Decoder decoder;
+      decoder.path = *source->path;
+      decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
+      decoder.thread = std::make_unique<DecodeThread>();
+      decoder.asked.emplace_back(at, decoder.request(at));
+      decoder.position = at;
+      decoders.push_back(std::move(decoder));
+    }
+  }
+
   // Starts reading the frames an output frame to come shows on the decoders this frame used, so that
   // decoding runs while this frame is composed.
   void readAhead(double next) {
@@ -296,6 +327,7 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
     if (s.lastSeconds >= 0 && seconds > s.lastSeconds && seconds - s.lastSeconds < step * 1.5) {
       s.readAhead(seconds + step);
       s.readAhead(seconds + 2 * step);
+      s.openAhead(seconds + kOpenAhead);
     }
     for (auto& [trackID, path, future] : pending) {
       const PictureResult& picture = future.get();

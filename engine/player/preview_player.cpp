@@ -22,8 +22,19 @@ namespace {
 
 using Clock = PlaybackClock::Clock;
 
-// Frames composed ahead of the clock while playing.
-constexpr std::size_t kFramesAhead = 3;
+// Frames composed ahead of the clock while playing: as many as fit in this many bytes of pictures,
+// within the bounds below. A deep ring lets frames that take longer than a frame's time to make
+// (the seconds of a plug-in transition, a clip's first frames) draw on the lead the cheap frames
+// before them built up.
+constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
+constexpr std::size_t kFewestAhead = 3;
+constexpr std::size_t kMostAhead = 16;
+
+std::size_t frames_ahead(int width, int height) noexcept {
+  const std::size_t bytes =
+      static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1)) * 4;
+  return std::clamp(kAheadBytes / bytes, kFewestAhead, kMostAhead);
+}
 // Stereo pairs the sound thread mixes and hands to the server at a time (about 21 ms at 48 kHz).
 constexpr std::size_t kSoundBlock = 1024;
 // How long a player without a sound server waits before asking for one again.
@@ -278,7 +289,8 @@ struct PreviewPlayer::Impl {
         ready.pop_front();
         ++stats.dropped;
       }
-      if (ready.size() >= kFramesAhead) {
+      const PreviewPicture* first = ready.empty() ? nullptr : ready.front().picture.get();
+      if (ready.size() >= (first != nullptr ? frames_ahead(first->width, first->height) : kFewestAhead)) {
         // Look again when the first waiting frame is due, or one frame later if it already is.
         double wait = ready.front().time - position;
         if (wait <= 0) wait += 1.0 / fps;
