@@ -4,6 +4,7 @@
 #include "platform/shell/command_call.h"
 #include "platform/shell/shell_app.h"
 #include "platform/system/text.h"
+#include "preview/native_preview_plan.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace korvel::preview {
 
@@ -28,6 +30,49 @@ platform::CallHandler answers_null(std::function<void(const CommandCall&)> work)
     work(call);
     return CallAnswer(Json(nullptr));
   };
+}
+
+// The plan last loaded, for the updates that follow it. One plan loads at a time: an update is
+// applied to the plan the load before it left.
+struct HeldPlan {
+  std::mutex mutex;
+  HeldPreviewPlan held;
+};
+
+HeldPlan& held_plan() {
+  static auto* held = new HeldPlan();
+  return *held;
+}
+
+// Loads a plan or an update of the plan held. The text the engine reads is the whole plan either way.
+std::expected<void, std::string> load_plan(const Json& given) {
+  HeldPlan& h = held_plan();
+  std::lock_guard lock(h.mutex);
+  Json plan;
+  std::string id;
+  if (is_plan_update(given)) {
+    auto applied = apply_plan_update(h.held, given[std::string(kPlanUpdateKey)]);
+    if (!applied) return std::unexpected(applied.error());
+    if (!*applied) return {};  // the plan loaded already is this one
+    plan = std::move(h.held.plan);
+    id = std::move(h.held.id);
+  } else {
+    plan = given;
+    id = take_plan_id(plan);
+  }
+  h.held = {};
+  const std::string text = plan.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto loaded = engine::native_preview_set_timeline(text);
+  if (!loaded) return std::unexpected(timeline_failure_text(loaded.error()));
+  h.held = {std::move(plan), std::move(id)};
+  return {};
+}
+
+// After a detach the player holds no item: no update applies until a whole plan came.
+void forget_plan() {
+  HeldPlan& h = held_plan();
+  std::lock_guard lock(h.mutex);
+  h.held = {};
 }
 
 }  // namespace
@@ -98,8 +143,10 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
       !done) {
     return done;
   }
-  if (auto done =
-          set("native_preview_detach", answers_null([](const CommandCall&) { engine::native_preview_detach(); }));
+  if (auto done = set("native_preview_detach", answers_null([](const CommandCall&) {
+                        engine::native_preview_detach();
+                        forget_plan();
+                      }));
       !done) {
     return done;
   }
@@ -112,10 +159,9 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
   }
   if (auto done = set("native_preview_set_timeline",
                       [](const CommandCall& call) -> std::expected<CallAnswer, std::string> {
-                        const std::string text = call.json("plan").dump(-1, ' ', false, Json::error_handler_t::replace);
-                        auto loaded = engine::native_preview_set_timeline(text);
-                        if (loaded) return CallAnswer(Json(nullptr));
-                        return std::unexpected(timeline_failure_text(loaded.error()));
+                        auto loaded = load_plan(call.json("plan"));
+                        if (!loaded) return std::unexpected(loaded.error());
+                        return CallAnswer(Json(nullptr));
                       });
       !done) {
     return done;
