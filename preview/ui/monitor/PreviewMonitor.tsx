@@ -119,6 +119,8 @@ export interface PreviewMonitorProps<P extends MonitorProject> {
   /** The plan writer of the native player; without one the native player stays off. */
   readonly writePlan?: NativePlanWriter<P>;
   readonly planOptions?: Partial<NativePlanOptions>;
+  /** The project the native player shows at once while a gesture on the picture runs (nothing committed). */
+  readonly liveProject?: P | null;
   /** The page's own media (video and audio elements, page-drawn titles) plays inside the canvas. */
   readonly pageMedia?: { readonly sourceAsset?: Asset };
   /** The object adjustment switch of the program's header. */
@@ -296,6 +298,7 @@ export function PreviewMonitor<P extends MonitorProject>(props: PreviewMonitorPr
     muted: settings.muted === true || !processedReady,
     planOptions,
     writePlan: writePlan ?? (() => null),
+    liveProject: props.liveProject ?? null,
     trace,
   });
 

@@ -1,7 +1,7 @@
 // The preview monitor over the editor session: what it shows comes from the session (mode, playhead,
 // source monitor, playback requests), and what the user does in it runs through the one action
 // registry or the session's own operations.
-import { useCallback, useContext, useMemo, useRef, type ReactNode } from 'react';
+import { useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { ActionArgs } from '../../../editing/ui/actions/types';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession';
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
@@ -17,6 +17,8 @@ import { ProjectFormatPicker } from './components/ProjectFormatPicker/ProjectFor
 import { projectFormatOf } from './model/projectFormatPicker';
 import { planCardFiles, TitleCardsContext, useDraggedTitle, withoutCard } from '../media/titleCardHandOver';
 import { PreviewOverlays, useEffectRegionTarget, type PreviewOverlaysProps } from '../overlays';
+import { applyPreviewTransform, followsPixelTracking } from '../overlays/model/transformCommit';
+import type { TransformPatch } from '../overlays/model/transformGesture';
 import { buildNativePreviewPlan, type PlanDocument } from '../plan/buildNativePreviewPlan';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import type { TransportAction } from './monitorModel';
@@ -128,6 +130,19 @@ export function SessionPreviewMonitor({
   const draggedTitle = useDraggedTitle();
   const titleCards = useMemo(() => withoutCard(handedOver, draggedTitle), [handedOver, draggedTitle]);
   const shownClips = titleEdit.document.clips;
+  // A clip the native player draws, dragged by its transform box: the player shows each step at
+  // once, written into the clip as the release will commit it. A clip following pixel tracking
+  // asks how the move applies first, so it moves on the picture once committed.
+  const [dragged, setDragged] = useState<{ readonly clipId: string; readonly patch: TransformPatch } | null>(null);
+  const onPreviewPatch = useCallback((clipId: string, patch: TransformPatch | undefined) => setDragged(patch ? { clipId, patch } : null), []);
+  const liveProject = useMemo(() => {
+    if (!dragged || !program) return null;
+    const shown = titleEdit.document;
+    const clip = shown.clips.find((candidate) => candidate.id === dragged.clipId);
+    if (!clip || followsPixelTracking(clip)) return null;
+    const moved = applyPreviewTransform(clip, { clipId: clip.id, frame: playheadFrame, patch: dragged.patch }, shown);
+    return moved === clip ? null : { ...shown, clips: shown.clips.map((candidate) => (candidate === clip ? moved : candidate)) };
+  }, [dragged, program, titleEdit.document, playheadFrame]);
   const cardPlanOptions = useMemo(() => {
     const textCardFiles = planCardFiles(titleCards, shownClips);
     return textCardFiles ? { ...planOptions, textCardFiles } : planOptions;
@@ -150,6 +165,7 @@ export function SessionPreviewMonitor({
       mediaUrl={(matteAsset) => pageAssetUrl(matteAsset, titleEdit.document)}
       onSelectClip={(clipId) => session.selection.handleSelectClip(clipId)}
       chooseTrackedPatch={stickerMove.choose}
+      onPreviewPatch={onPreviewPatch}
       inlineEditing={titleEdit.editing}
       onOpenTextEditor={(clipId) => runAction('edit_title_text', { clipId })}
       onUpdateClip={(clipId, patch, frame, options) =>
@@ -180,6 +196,7 @@ export function SessionPreviewMonitor({
         fillAvailableSpace={layout?.fillAvailableSpace}
         writePlan={writePlan}
         planOptions={cardPlanOptions}
+        liveProject={liveProject}
         viewerLayers={
           <>
             {viewerLayers}

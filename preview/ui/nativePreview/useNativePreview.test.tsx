@@ -3,15 +3,18 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
 import type { NativePreviewClient, NativePreviewFrameArgs } from './nativePreviewClient';
+import { PLAN_ID_KEY, PLAN_UPDATE_KEY } from './planUpdate';
 import { NATIVE_PLAYBACK_FAILED, useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
 
 interface Project {
   readonly fps: number;
   readonly clips: number;
+  /** Where the first clip sits, when it was moved. */
+  readonly x?: number;
 }
 
 // A stand-in for the shell: records every command; answers can be held back or made to fail.
-function fakeClient(options: { attach?: boolean; timeline?: () => Promise<void> } = {}) {
+function fakeClient(options: { attach?: boolean; timeline?: (plan: unknown) => Promise<void> } = {}) {
   const calls: [string, unknown][] = [];
   let state: unknown = { seconds: 0, rate: 0, status: 2, control: 0 };
   const client: NativePreviewClient = {
@@ -22,7 +25,7 @@ function fakeClient(options: { attach?: boolean; timeline?: () => Promise<void> 
     detach: async () => void calls.push(['detach', null]),
     setTimeline: async (plan) => {
       calls.push(['setTimeline', plan]);
-      if (options.timeline) await options.timeline();
+      if (options.timeline) await options.timeline(plan);
     },
     play: async (args) => void calls.push(['play', args]),
     pause: async () => void calls.push(['pause', null]),
@@ -47,7 +50,8 @@ const PLAN_OPTIONS: NativePlanOptions = { canvasWidth: 1920, canvasHeight: 1080,
 
 // Writes a plan whose segment count is the project's clip count.
 function writePlan(project: Project, durationFrames: number) {
-  return { mediaKey: `key-${project.clips}-${durationFrames}`, lanes: [{ segments: Array.from({ length: project.clips }, () => ({})) }], audio: [] };
+  const segments = Array.from({ length: project.clips }, (_, index) => (index === 0 && project.x !== undefined ? { x: project.x } : {}));
+  return { mediaKey: `key-${project.clips}-${durationFrames}`, lanes: [{ segments }], audio: [] };
 }
 
 interface Harness {
@@ -56,7 +60,15 @@ interface Harness {
   traces: string[];
 }
 
-function Probe(props: { harness: Harness; client: NativePreviewClient; project: Project; enabled?: boolean; volume?: number; canvas: HTMLElement }) {
+function Probe(props: {
+  harness: Harness;
+  client: NativePreviewClient;
+  project: Project;
+  liveProject?: Project | null;
+  enabled?: boolean;
+  volume?: number;
+  canvas: HTMLElement;
+}) {
   const { harness } = props;
   harness.preview = useNativePreview<Project>({
     enabled: props.enabled ?? true,
@@ -68,6 +80,7 @@ function Probe(props: { harness: Harness; client: NativePreviewClient; project: 
     muted: false,
     planOptions: PLAN_OPTIONS,
     writePlan,
+    liveProject: props.liveProject,
     client: props.client,
     isDesktop: () => true,
     now: () => harness.now,
@@ -118,7 +131,7 @@ describe('useNativePreview', () => {
     await flush(100);
     expect(shell.named('setTimeline')).toEqual([]);
     await flush(120);
-    expect(shell.named('setTimeline')).toEqual([{ mediaKey: 'key-2-300', lanes: [{ segments: [{}, {}] }], audio: [] }]);
+    expect(shell.named('setTimeline')).toEqual([{ mediaKey: 'key-2-300', lanes: [{ segments: [{}, {}] }], audio: [], [PLAN_ID_KEY]: expect.any(String) }]);
     expect(h.preview?.ready).toBe(true);
 
     // The page turns transparent around the picture, and the picture follows the canvas.
@@ -206,6 +219,102 @@ describe('useNativePreview', () => {
     release();
     await flush();
     expect(shell.named('seek').at(-1)).toEqual({ seconds: resumed.fromSeconds, exact: true });
+  });
+
+  it('sends what changed from the plan the player holds, and the whole plan when the player refuses the update', async () => {
+    let refuseUpdates = false;
+    const shell = fakeClient({
+      timeline: async (plan) => {
+        if (refuseUpdates && PLAN_UPDATE_KEY in (plan as object)) throw 'plan update does not fit the plan held';
+      },
+    });
+    const h = harness();
+    const at = (project: Project) => <Probe harness={h} client={shell.client} project={project} canvas={canvas} />;
+    mounted = await mount(at({ fps: 30, clips: 2 }));
+    await flush(150);
+    h.preview!.seek(30);
+    const first = shell.named('setTimeline')[0] as Record<string, unknown>;
+    await mounted.rerender(at({ fps: 30, clips: 2, x: 5 }));
+    await flush(150);
+    expect(shell.named('setTimeline')[1]).toEqual({
+      [PLAN_UPDATE_KEY]: { base: first[PLAN_ID_KEY], id: expect.any(String), changes: [[['lanes', 0, 'segments', 0], { x: 5 }]] },
+    });
+    expect(shell.named('seek')).toHaveLength(2);
+    // The same plan written again is not sent again.
+    await mounted.rerender(at({ fps: 30, clips: 2, x: 5 }));
+    await flush(150);
+    expect(shell.named('setTimeline')).toHaveLength(2);
+
+    refuseUpdates = true;
+    await mounted.rerender(at({ fps: 30, clips: 2, x: 9 }));
+    await flush(150);
+    const [update, whole] = shell.named('setTimeline').slice(2) as Record<string, unknown>[];
+    expect(update).toHaveProperty(PLAN_UPDATE_KEY);
+    expect(whole).toMatchObject({ lanes: [{ segments: [{ x: 9 }, {}] }] });
+    expect(whole[PLAN_ID_KEY]).toEqual(expect.any(String));
+    expect(h.preview?.error).toBe('');
+    expect(h.preview?.ready).toBe(true);
+  });
+
+  it('sends the whole plan again to a player attached again', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    const at = (enabled: boolean) => <Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} enabled={enabled} canvas={canvas} />;
+    mounted = await mount(at(true));
+    await flush(150);
+    await mounted.rerender(at(false));
+    await flush();
+    await mounted.rerender(at(true));
+    await flush(150);
+    const sent = shell.named('setTimeline') as Record<string, unknown>[];
+    expect(sent).toHaveLength(2);
+    expect(sent[1]).toMatchObject({ mediaKey: 'key-1-300', [PLAN_ID_KEY]: expect.any(String) });
+    expect(sent[1][PLAN_ID_KEY]).not.toBe(sent[0][PLAN_ID_KEY]);
+  });
+
+  it('shows each step of a gesture at once, the latest only, and the committed plan after the usual quiet once it ends', async () => {
+    let answer = () => {};
+    let holding = false;
+    const shell = fakeClient({ timeline: () => (holding ? new Promise<void>((resolve) => (answer = resolve)) : Promise.resolve()) });
+    const h = harness();
+    const at = (project: Project, live: Project | null) => <Probe harness={h} client={shell.client} project={project} liveProject={live} canvas={canvas} />;
+    mounted = await mount(at({ fps: 30, clips: 1 }, null));
+    await flush(150);
+    h.preview!.seek(30);
+    const changesOf = (index: number) => ((shell.named('setTimeline')[index] as Record<string, { changes: unknown }>)[PLAN_UPDATE_KEY] ?? {}).changes;
+
+    holding = true;
+    await mounted.rerender(at({ fps: 30, clips: 1 }, { fps: 30, clips: 1, x: 1 }));
+    await flush();
+    expect(changesOf(1)).toEqual([[['lanes', 0, 'segments', 0], { x: 1 }]]);
+    // Two more steps while the first is on its way: only the last follows it.
+    await mounted.rerender(at({ fps: 30, clips: 1 }, { fps: 30, clips: 1, x: 2 }));
+    await mounted.rerender(at({ fps: 30, clips: 1 }, { fps: 30, clips: 1, x: 3 }));
+    await flush();
+    expect(shell.named('setTimeline')).toHaveLength(2);
+    holding = false;
+    answer();
+    await flush();
+    expect(shell.named('setTimeline')).toHaveLength(3);
+    expect(changesOf(2)).toEqual([[['lanes', 0, 'segments', 0], { x: 3 }]]);
+    expect(shell.named('seek')).toHaveLength(1);
+    expect(h.traces.filter((line) => line.startsWith('nativeTimeline '))).toHaveLength(1);
+
+    // Released: the committed project's plan, equal to the last step, goes 120 ms later and changes nothing.
+    await mounted.rerender(at({ fps: 30, clips: 1, x: 3 }, null));
+    await flush(100);
+    expect(shell.named('setTimeline')).toHaveLength(3);
+    await flush(40);
+    expect(shell.named('setTimeline')).toHaveLength(4);
+    expect(changesOf(3)).toEqual([]);
+    expect(shell.named('seek')).toHaveLength(2);
+
+    // A gesture put back: the plan before it goes again, though the project did not change.
+    await mounted.rerender(at({ fps: 30, clips: 1, x: 3 }, { fps: 30, clips: 1, x: 8 }));
+    await flush();
+    await mounted.rerender(at({ fps: 30, clips: 1, x: 3 }, null));
+    await flush(150);
+    expect(changesOf(5)).toEqual([[['lanes', 0, 'segments', 0], { x: 3 }]]);
   });
 
   it('follows a player that stopped by itself at its end, but not a paused answer from before it played', async () => {

@@ -1,11 +1,13 @@
 // The native preview hook: attaches the engine's player under the transparent page, sends it the
-// plan of the project (120 ms after the last change), keeps its picture on the monitor's canvas,
-// mirrors volume and mute, follows its clock while playing and redraws the paused picture after
-// the machine wakes. Outside the desktop shell it stays idle and never ready.
+// plan of the project (120 ms after the last change; only what changed when the player holds the
+// plan before it, and at once while a gesture on the picture runs), keeps its picture on the
+// monitor's canvas, mirrors volume and mute, follows its clock while playing and redraws the
+// paused picture after the machine wakes. Outside the desktop shell it stays idle and never ready.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { isDesktopRuntime } from '../../../pages/ground/bridge/desktopRuntime';
 import type { PreviewPlanOptions } from '../plan/planOptions';
 import { desktopNativePreviewClient, type NativePreviewClient } from './nativePreviewClient';
+import { planChanges, planUpdateMessage, planWithId } from './planUpdate';
 import {
   COVERING_LAYERS,
   coveredBy,
@@ -45,6 +47,12 @@ export interface NativePreviewInputs<P extends { readonly fps?: unknown }> {
   readonly muted: boolean;
   readonly planOptions: NativePlanOptions;
   readonly writePlan: NativePlanWriter<P>;
+  /**
+   * The project shown while a gesture runs and nothing is committed yet (a transform box being
+   * dragged): its plan goes to the player at once, as the changes from the plan it holds. When it
+   * goes back to none, the project's own plan follows after the usual quiet.
+   */
+  readonly liveProject?: P | null;
   readonly trace?: NativePreviewTrace;
   /** The commands; the desktop shell's unless a test gives its own. */
   readonly client?: NativePreviewClient;
@@ -183,7 +191,8 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     if (!active) return null;
     const current = latest.current;
     const plan: unknown = current.writePlan(project, durationFrames, current.planOptions);
-    return { plan, text: JSON.stringify(plan) };
+    performance.mark?.('korvel-native-plan-written');
+    return { plan };
     // The resolvers are read when writing but do not ask for a new plan.
   }, [
     active,
@@ -198,24 +207,130 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     effectPlugins,
     previewQuality,
   ]);
-  // A plan equal to the last one in text is not sent again; the object sent is the one written.
-  const planText = written?.text ?? null;
-  const writtenPlan = useRef<unknown>(null);
-  writtenPlan.current = written?.plan ?? null;
+
+  // The plan of the project shown while a gesture runs (nothing committed), written for each step.
+  const liveProject = inputs.liveProject ?? null;
+  const livePlan = useMemo(() => {
+    if (!active || liveProject === null) return null;
+    const current = latest.current;
+    return { plan: current.writePlan(liveProject, durationFrames, current.planOptions) as unknown };
+    // Written again with the same inputs as the project's own plan.
+  }, [
+    active,
+    durationFrames,
+    liveProject,
+    canvasWidth,
+    canvasHeight,
+    maxRenderDimension,
+    audioProcessedFiles,
+    textCardFiles,
+    pluginPreviewFiles,
+    effectPlugins,
+    previewQuality,
+  ]);
+
+  // What the native side holds: the plan it accepted last and the id it was given. One plan
+  // command runs at a time, in the order asked; each carries only the changes from the plan held
+  // when it can, else the whole plan.
+  const held = useRef<{ readonly plan: unknown; readonly id: string } | null>(null);
+  const queue = useRef<Promise<void>>(Promise.resolve());
+  const nextPlanId = useRef(0);
+  // The last plan sent after a change: an equal plan written again is not sent again.
+  const lastSent = useRef<unknown>(null);
+  const lastEnded = useRef(0);
+  // A player attached again holds nothing of what it was sent.
+  useEffect(() => {
+    if (attached) return;
+    held.current = null;
+    lastSent.current = null;
+  }, [attached]);
+  // Sends the plan `take` gives when its turn comes; `sending` hears the length of the update's
+  // text, or 0 for a whole plan (whose text the bridge makes), just before it goes.
+  const deliver = useCallback((take: () => unknown, sending?: (plan: unknown, length: number) => void): Promise<void> => {
+    const run = async (): Promise<void> => {
+      const plan = take();
+      nextPlanId.current += 1;
+      const id = `${Date.now().toString(36)}-${nextPlanId.current}`;
+      const base = held.current;
+      held.current = null;
+      const changes = base ? planChanges(base.plan, plan) : null;
+      if (base && changes) {
+        const message = planUpdateMessage({ base: base.id, id, changes });
+        sending?.(plan, JSON.stringify(message).length);
+        try {
+          await clientRef.current.setTimeline(message);
+          held.current = { plan, id };
+          return;
+        } catch {
+          // The native side holds another plan (or none): the whole plan follows.
+        }
+      } else {
+        sending?.(plan, 0);
+      }
+      await clientRef.current.setTimeline(planWithId(plan, id));
+      held.current = { plan, id };
+    };
+    const done = queue.current.then(run, run);
+    queue.current = done.then(ignore, ignore);
+    return done;
+  }, []);
+
+  // A gesture's plans go at once, the latest only: at most one waits behind the one on its way.
+  const liveWanted = useRef<unknown>(null);
+  const liveQueued = useRef(false);
+  // Counts the gestures ended: the committed plan (or the one before, when the gesture was put back) follows each.
+  const [liveEnded, setLiveEnded] = useState(0);
+  const liveShown = useRef(false);
+  useEffect(() => {
+    if (!attached || !loaded) return;
+    if (livePlan === null) {
+      if (liveShown.current) {
+        liveShown.current = false;
+        setLiveEnded((count) => count + 1);
+      }
+      return;
+    }
+    liveShown.current = true;
+    liveWanted.current = livePlan.plan;
+    if (liveQueued.current) return;
+    liveQueued.current = true;
+    performance.mark?.('korvel-native-live-sent');
+    deliver(() => {
+      liveQueued.current = false;
+      return liveWanted.current;
+    }).then(
+      () => performance.mark?.('korvel-native-live-loaded'),
+      (failure: unknown) => {
+        if (attachedRef.current) setError(String(failure));
+      },
+    );
+  }, [attached, loaded, livePlan, deliver]);
 
   // Sending the plan after 120 ms of quiet; the next change cancels a pending send.
   useEffect(() => {
-    if (!attached || planText === null) return;
+    if (!attached || !written) return;
+    const unchanged = lastSent.current !== null && planChanges(lastSent.current, written.plan)?.length === 0;
+    if (unchanged && lastEnded.current === liveEnded) return;
     const timer = setTimeout(() => {
-      const plan = writtenPlan.current;
+      // A gesture shows its own plan; the committed one follows when it ends.
+      if (liveShown.current) return;
+      const plan = written.plan;
+      lastSent.current = plan;
+      lastEnded.current = liveEnded;
       const sentAt = now();
-      const summary = summarizePlan(plan, planText.length);
-      trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, summary.textLength);
+      performance.mark?.('korvel-native-plan-sent');
       const wasPlaying = playingRef.current;
       const last = lastStateRef.current;
       const resumeFrame = wasPlaying && last?.state.control === 2 ? predictedSeconds(last, sentAt) * fps() : lastClockFrameRef.current;
       const resumeRate = last && last.state.rate > 0 ? last.state.rate : 1;
-      clientRef.current.setTimeline(plan).then(
+      let summary = summarizePlan(plan, 0);
+      deliver(
+        () => plan,
+        (_, length) => {
+          summary = summarizePlan(plan, length);
+          trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, summary.textLength);
+        },
+      ).then(
         () => {
           if (!attachedRef.current) return;
           const elapsed = now() - sentAt;
@@ -231,16 +346,18 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
             trace('nativeResume', frame.toFixed(1));
             clientRef.current.play({ fromSeconds: frame / fps(), rate: resumeRate }).catch(ignore);
           } else if (!playingRef.current) {
+            performance.mark?.('korvel-native-seek-sent');
             clientRef.current.seek({ seconds: resumeFrame / fps(), exact: true }).catch(ignore);
           }
         },
         (failure: unknown) => {
+          lastSent.current = null;
           if (attachedRef.current) setError(String(failure));
         },
       );
     }, PLAN_SEND_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [attached, planText, now, trace, fps]);
+  }, [attached, written, liveEnded, now, trace, fps, deliver]);
 
   // The picture through the page: the canvas and its ancestors lose their backgrounds, and the
   // player's rectangle follows the canvas on every animation frame.
