@@ -1,10 +1,9 @@
 // Offline render speed: a 10 s 1080p30 plan of two clips crossfading with a third clip scaled into a
-// corner, rendered to ProRes 422 by the engine, by an FFmpeg filter graph and by MLT's `melt` doing
-// the same composition of the same three sources (each decodes the same frames of each) at the same
-// size. The sides take turns run by run in this one process; medians and ratios are printed with the
-// machine's load average, since other work on the machine moves absolute times. Also: the same
-// composition without encoding (decode + compose), and single 1080p frame requests beside the FFmpeg
-// tool seeking to the same time. Prints figures only: it never fails on a figure.
+// corner, rendered to ProRes 422 by the engine and by an FFmpeg filter graph doing the same
+// composition of the same three sources (each decodes the same frames of each) at the same size. The sides take turns
+// run by run in this one process; medians and ratios are printed with the machine's load average, since other work on
+// the machine moves absolute times. Also: the same composition without encoding (decode + compose), and single 1080p
+// frame requests beside the FFmpeg tool seeking to the same time. Prints figures only: it never fails on a figure.
 
 #include "../bench_support.h"
 #include "engine/composition_builder.h"
@@ -61,18 +60,6 @@ bool ffmpeg(std::vector<std::string> args) {
   return tool("ffmpeg", args);
 }
 
-bool has_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= rest.size();) {
-    const std::size_t end = std::min(rest.find(':', start), rest.size());
-    std::error_code error;
-    if (fs::exists(fs::path(rest.substr(start, end - start)) / name, error)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Three 10 s 1080p30 sources, made once and kept beside the build.
 bool make_sources(const fs::path& folder) {
   fs::create_directories(folder);
@@ -122,42 +109,6 @@ std::vector<std::string> ffmpeg_graph_args(const fs::path& folder) {
           "[out]",
           "-frames:v",
           std::to_string(kFrames)};
-}
-
-// The same composition for melt: a then b mixed over 30 frames, c composited into the corner.
-std::vector<std::string> melt_args(const fs::path& folder, const fs::path& out) {
-  return {"-silent",
-          "-profile",
-          "atsc_1080p_30",
-          (folder / "a.mp4").string(),
-          "in=0",
-          "out=179",
-          (folder / "b.mp4").string(),
-          "in=0",
-          "out=149",
-          "-mix",
-          "30",
-          "-mixer",
-          "luma",
-          "-track",
-          (folder / "c.mp4").string(),
-          "in=0",
-          "out=299",
-          "-transition",
-          "composite",
-          "a_track=0",
-          "b_track=1",
-          "geometry=1248/54:576x324",
-          "in=0",
-          "out=299",
-          "-consumer",
-          fmt::format("avformat:{}", out.string()),
-          "vcodec=prores_ks",
-          "vprofile=2",
-          "vendor=apl0",
-          "pix_fmt=yuv422p10le",
-          "an=1",
-          "real_time=-8"};
 }
 
 struct Run {
@@ -253,11 +204,10 @@ int main(int argc, char** argv) {
   const std::string plan = plan_text(folder);
   const fs::path ours_out = folder / "ours.mov";
   const fs::path theirs_out = folder / "theirs.mov";
-  const fs::path melt_out = folder / "melt.mov";
   std::printf("load average at start: %s (%u hardware threads)\n", load_average().c_str(),
               std::thread::hardware_concurrency());
 
-  // Movie render: the engine, ffmpeg and melt in turn.
+  // Movie render: the engine and ffmpeg in turn.
   if (wanted("render")) {
     auto render_args = ffmpeg_graph_args(folder);
     render_args.insert(render_args.end(), {"-c:v", "prores_ks", "-profile:v", "2", "-vendor", "apl0", "-pix_fmt",
@@ -269,14 +219,10 @@ int main(int argc, char** argv) {
                               return rendered.has_value();
                             }});
     render_sides.push_back({"ffmpeg -filter_complex prores_ks", true, [&] { return ffmpeg(render_args); }});
-    const bool melt = has_program("melt");
-    if (melt)
-      render_sides.push_back({"melt (MLT) prores_ks", true, [&] { return tool("melt", melt_args(folder, melt_out)); }});
     std::printf(
         "render 10 s 1080p30 crossfade + picture-in-picture -> ProRes 422, %d frames, median of %d alternated runs\n",
         kFrames, kRounds);
     if (!alternate(render_sides, kRounds, kFrames)) return 1;
-    if (!melt) std::printf("  melt (MLT): not measured: the melt program is not installed (Debian package melt)\n");
   }
 
   // Decode + compose without encoding, beside ffmpeg's graph into the null muxer.
@@ -353,6 +299,6 @@ int main(int argc, char** argv) {
   std::printf("load average at end: %s\n", load_average().c_str());
   // The sources stay for the next run; the rendered movies go.
   std::error_code ignored;
-  for (const fs::path& movie : {ours_out, theirs_out, melt_out, folder / "encode-only.mov"}) fs::remove(movie, ignored);
+  for (const fs::path& movie : {ours_out, theirs_out, folder / "encode-only.mov"}) fs::remove(movie, ignored);
   return 0;
 }

@@ -1,7 +1,7 @@
 // The export benchmark's body, bundled for Node by ./run: generates the two 1080p30 sources, then
 // times the render service's export pipeline against a hand-written FFmpeg filter graph doing the
 // same composition with the same encoder settings (H.264, HEVC, AV1, ProRes 422 HQ through
-// prores_ks) and MLT's melt (ProRes 422 HQ), the sides taking turns. CODECS picks the codecs
+// prores_ks), the sides taking turns. CODECS picks the codecs
 // (comma-separated, default all).
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
@@ -95,16 +95,6 @@ const ffmpegArgs = (codec: Codec, out: string) => [
   ...(codec === 'prores' ? ['-c:a', 'pcm_s24le', '-ar', '48000', '-ac', '2', '-t', '10', out] : ['-c:a', 'aac', '-b:a', '256k', '-ar', '48000', '-ac', '2']),
   ...(codec === 'prores' ? [] : ['-movflags', '+faststart', '-t', '10', out]),
 ];
-const meltArgs = (out: string) => [
-  ...['-silent', '-profile', 'atsc_1080p_30'],
-  ...[a, 'in=0', 'out=179', b, 'in=15', 'out=164', '-mix', '30', '-mixer', 'luma', '-mixer', 'mix:-1'],
-  ...['-track', '-blank', '59', b, 'in=0', 'out=179'],
-  ...['-transition', 'composite', 'a_track=0', 'b_track=1', 'in=60', 'out=239', 'geometry=1200/81:672x378', 'distort=1'],
-  ...['-transition', 'mix', 'a_track=0', 'b_track=1', 'in=60', 'out=239'],
-  ...['-consumer', `avformat:${out}`, 'vcodec=prores_ks', 'vprofile=3', 'pix_fmt=yuv422p10le', 'acodec=pcm_s24le', 'ar=48000', 'channels=2'],
-  ...[`real_time=-${cpus().length}`, 'terminate_on_pause=1'],
-];
-
 function runProgram(program: string, args: readonly string[]): Promise<void> {
   return new Promise((resolve, reject) => {
     const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -142,7 +132,6 @@ const groups: readonly (readonly Side[])[] = codecs.map((codec) => {
       run: (out) => runProgram('ffmpeg', ffmpegArgs(codec, out)),
     },
   ];
-  if (codec === 'prores') group.push({ name: 'melt → ProRes 422 HQ (reference)', out: join(work, 'out', 'melt.mov'), run: (out) => runProgram('melt', meltArgs(out)) });
   return group;
 });
 const sides = groups.flat();
