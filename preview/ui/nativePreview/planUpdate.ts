@@ -2,7 +2,7 @@
 // the native side holds the plan it was sent last — only the parts that changed, as a list of
 // places in that plan and the values they now hold. The plan writer keeps the records of unchanged
 // clips, so comparing two plans is mostly comparing references; a record that is new is compared
-// by its JSON text. No React here.
+// value by value. No React here.
 
 /** The key that carries a whole plan's id beside its own keys; the native side takes it off. */
 export const PLAN_ID_KEY = 'previewPlanId';
@@ -28,10 +28,22 @@ function isRecord(value: unknown): value is JsonRecord {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+// Equal as JSON values: the same numbers, texts and flags in lists and records of the same shape.
 function same(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
-  return JSON.stringify(a) === JSON.stringify(b);
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let index = 0; index < a.length; index += 1) if (!same(a[index], b[index])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const x = a as JsonRecord;
+  const y = b as JsonRecord;
+  const keys = Object.keys(x);
+  if (keys.length !== Object.keys(y).length) return false;
+  for (const key of keys) if (!(key in y) || !same(x[key], y[key])) return false;
+  return true;
 }
 
 // The changed items of an array, or the whole array when its length changed.
