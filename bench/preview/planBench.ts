@@ -1,7 +1,8 @@
 // Times the preview plan writer on a large generated timeline: cold (every clip a new object, so the
 // memo caches start empty) and warm (the previous plan's clips with one clip replaced, as after a
-// single edit). Beside them, JSON text of the resulting plan, which the preview sends after writing
-// it, as a reference of what merely walking a plan of that size costs.
+// single edit), and what the preview then sends the player for that edit: the changes from the plan
+// before, as text. Beside them, JSON text of the whole plan (what a whole plan costs the page before
+// the bridge turns it into text once more), as a reference of what merely walking a plan of that size costs.
 import type { Asset } from '../../project/ui/model/assets.ts';
 import type { Clip } from '../../project/ui/model/clip.ts';
 import { clipEndFrame } from '../../project/ui/model/clipTiming.ts';
@@ -9,6 +10,7 @@ import { seededRandom } from '../../project/ui/model/documentFixtures.ts';
 import type { Track } from '../../project/ui/model/tracks.ts';
 import { buildNativePreviewPlan, type PlanDocument } from '../../preview/ui/plan/buildNativePreviewPlan.ts';
 import type { PreviewPlanOptions } from '../../preview/ui/plan/planOptions.ts';
+import { planChanges, planUpdateMessage } from '../../preview/ui/nativePreview/planUpdate.ts';
 
 export interface PlanBenchOptions {
   readonly clipCount: number;
@@ -118,6 +120,9 @@ export function runPlanBench(options: PlanBenchOptions): PlanBenchResult {
   }
 
   const warm: number[] = [];
+  // What the page sends the player for the edit: the changes from the plan before, as text.
+  const update: number[] = [];
+  let updateBytes = 0;
   let current = coldInputs[total - 1];
   buildNativePreviewPlan(current, durationFrames, OPTIONS);
   for (let run = 0; run < total; run += 1) {
@@ -126,9 +131,14 @@ export function runPlanBench(options: PlanBenchOptions): PlanBenchResult {
     const old = clips[index];
     clips[index] = { ...old, transform: { scale: 0.9 + (run % 3) * 0.05, xPercent: 1, yPercent: 0, rotation: 0, opacity: 1 } };
     current = { ...current, clips };
+    const before = plan;
     const started = performance.now();
     plan = buildNativePreviewPlan(current, durationFrames, OPTIONS);
     if (run >= options.warmUpRuns) warm.push(performance.now() - started);
+    const compared = performance.now();
+    const changes = planChanges(before, plan);
+    updateBytes = Math.max(updateBytes, changes ? JSON.stringify(planUpdateMessage({ base: 'a', id: 'b', changes })).length : -1);
+    if (run >= options.warmUpRuns) update.push(performance.now() - compared);
   }
 
   const text: number[] = [];
@@ -150,6 +160,7 @@ export function runPlanBench(options: PlanBenchOptions): PlanBenchResult {
     rows: [
       { name: 'buildNativePreviewPlan cold (empty memo caches)', timing: timing(cold) },
       { name: 'buildNativePreviewPlan warm (one clip changed)', timing: timing(warm) },
+      { name: `plan update of that edit: changes from the plan before and their text (at most ${updateBytes} bytes)`, timing: timing(update) },
       { name: 'reference: JSON text of the plan', timing: timing(text) },
     ],
   };
