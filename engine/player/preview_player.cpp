@@ -29,6 +29,10 @@ using Clock = PlaybackClock::Clock;
 constexpr std::size_t kAheadBytes = std::size_t{96} << 20;
 constexpr std::size_t kFewestAhead = 3;
 constexpr std::size_t kMostAhead = 16;
+// Play asked for on a held position composes this many frames from there before the clock starts,
+// or starts it after this long, whichever comes first: playback begins with frames in hand.
+constexpr std::size_t kPrerollFrames = 6;
+constexpr auto kPrerollLimit = std::chrono::milliseconds(300);
 
 std::size_t frames_ahead(int width, int height) noexcept {
   const std::size_t bytes =
@@ -196,6 +200,8 @@ struct PreviewPlayer::Impl {
   std::optional<PreviewFrame> shown;
   std::int64_t nextIndex = -1;  // next frame the producer makes while playing; -1: from the clock
   bool stillWanted = false;     // a frame at the held position is wanted
+  bool prerolling = false;      // play is asked for and frames from the held position are being made
+  Clock::time_point prerollSince{};
   int pictureWidth = 0;
   int pictureHeight = 0;
   PreviewPlaybackStats stats;
@@ -218,6 +224,7 @@ struct PreviewPlayer::Impl {
     ++generation;
     ready.clear();
     nextIndex = -1;
+    prerolling = false;
   }
 
   // Moves the held or running position to `seconds` (within the item).
@@ -231,9 +238,36 @@ struct PreviewPlayer::Impl {
   // Starts the clock when play is asked for and the item can show its first frame.
   void startIfWanted(Clock::time_point now) {
     if (!playRequested || clock.running() || status != PreviewItemStatus::ready) return;
+    if (video) {
+      const double fps = video->fps;
+      if (!prerolling) {
+        prerolling = true;
+        prerollSince = now;
+        const auto first = std::clamp(static_cast<std::int64_t>(std::floor(clock.position(now) * fps + 1e-6)),
+                                      std::int64_t{0}, std::max(lastIndex(), std::int64_t{0}));
+        // The frame at the held position, when it is waiting already, is the first one.
+        if (!ready.empty() && ready.back().index == first) {
+          ready.erase(ready.begin(), ready.end() - 1);
+          nextIndex = first + 1;
+        } else {
+          ready.clear();
+          nextIndex = first;
+        }
+      }
+      if (ready.size() < kPrerollFrames && nextIndex <= lastIndex() && now - prerollSince < kPrerollLimit) {
+        produceWake.notify_all();
+        return;
+      }
+    }
+    prerolling = false;
     clock.start(clock.position(now), requestedRate, now);
-    nextIndex = -1;
+    nextIndex = ready.empty() ? -1 : ready.back().index + 1;
     ++soundGeneration;
+  }
+
+  // The last frame of the item on the output's frame grid.
+  [[nodiscard]] std::int64_t lastIndex() const noexcept {
+    return video ? static_cast<std::int64_t>(std::ceil(duration() * video->fps - 1e-6)) - 1 : -1;
   }
 
   // Playing past the end of the item pauses at its end, showing its last frame.
@@ -298,6 +332,12 @@ struct PreviewPlayer::Impl {
         lookAgain = now + std::chrono::microseconds(static_cast<std::int64_t>(std::clamp(wait, 0.002, 0.1) * 1e6));
         return std::nullopt;
       }
+      job.index = nextIndex;
+      job.time = static_cast<double>(nextIndex) / fps;
+      return job;
+    }
+    if (prerolling) {
+      if (nextIndex > lastIndex() || ready.size() >= kPrerollFrames) return std::nullopt;
       job.index = nextIndex;
       job.time = static_cast<double>(nextIndex) / fps;
       return job;
@@ -681,7 +721,8 @@ void PreviewPlayer::setPictureSize(int width, int height) {
 std::optional<PreviewFrame> PreviewPlayer::frameToShow() {
   Impl& s = *impl_;
   std::lock_guard lock(s.mutex);
-  if (!s.hasItem || s.ready.empty()) return std::nullopt;
+  // Frames made ahead of a start are kept for it.
+  if (!s.hasItem || s.ready.empty() || s.prerolling) return std::nullopt;
   std::optional<PreviewFrame> pick;
   if (s.clock.running()) {
     const double position = s.clock.position(Clock::now());
