@@ -334,17 +334,18 @@ int main(int argc, char** argv) {
 
   fmt::print("preview playback shown at {}x{} for {:.0f} s, screen at 60 Hz, {} processors, median of {} rounds\n",
              kShownWidth, kShownHeight, kSeconds, std::thread::hardware_concurrency(), rounds);
-  fmt::print("{:<6} {:>6} {:>8} {:>9} {:>11} {:>6}  {}\n", "case", "shown", "dropped", "CPU %", "ffmpeg CPU %", "ratio",
-             "what (load average after the last round)");
+  fmt::print("{:<6} {:>6} {:>8} {:>8} {:>9} {:>11} {:>6}  {}\n", "case", "shown", "dropped", "reached", "CPU %",
+             "ffmpeg CPU %", "ratio", "what (load average after the last round)");
   for (const Case& item : cases) {
     if (!samples.contains(item.name)) continue;
     const Samples& s = samples[item.name];
     const double cpu = median(s.cpu);
     const std::string ffmpeg = s.ffmpeg_cpu.empty() ? "-" : fmt::format("{:.0f}", median(s.ffmpeg_cpu));
     const std::string ratio = s.ffmpeg_cpu.empty() ? "-" : fmt::format("{:.2f}", cpu / median(s.ffmpeg_cpu));
-    fmt::print("{:<6} {:>6.0f} {:>8.0f} {:>9.0f} {:>11} {:>6}  {} ({})\n", item.name, median(s.shown),
-               median(s.dropped), cpu, ffmpeg, ratio, item.title, s.loads.back());
+    fmt::print("{:<6} {:>6.0f} {:>8.0f} {:>7.2f}s {:>9.0f} {:>11} {:>6}  {} ({})\n", item.name, median(s.shown),
+               median(s.dropped), median(s.position), cpu, ffmpeg, ratio, item.title, s.loads.back());
   }
+  fmt::print("reached: the item's position when the 10 s were up (a start waits for its first frames)\n");
   fmt::print(
       "CPU: percent of one processor over the 10 s (player: its whole process; ffmpeg: the finished "
       "child); ratio = player / ffmpeg; load average now {}\n",
