@@ -1,8 +1,8 @@
 // The paused native preview after a plan change of one clip's transform (a step of a transform drag
 // on the monitor): from handing the player the changed plan to the new picture being ready for the
-// screen, for a 640×360 clip shown at 640×360 and a 1080p clip shown at 960×540, paused at 0 s and
-// at 4 s, beside FFmpeg seeking and decoding one frame of the same clip as the reference. Medians
-// over several changes, with the load average.
+// screen, for a 640×360 clip in a 1080p render and at its own size, both shown at 640×360, and a
+// 1080p clip shown at 960×540, paused at 0 s and at 4 s, beside FFmpeg seeking and decoding one
+// frame of the same clip as the reference. Medians over several changes, with the load average.
 #include "../bench_support.h"
 #include "engine/player/preview_player.h"
 
@@ -101,10 +101,16 @@ int main() {
     std::string name;
     int width;
     int height;
+    int renderWidth;
+    int renderHeight;
     int shownWidth;
     int shownHeight;
   };
-  const std::vector<Clip> clips = {{"small", 640, 360, 640, 360}, {"hd", 1920, 1080, 960, 540}};
+  // The monitor benchmark's clip in its project (a 1080p canvas) as the monitor shows it, the same
+  // clip rendered at its own size, and a 1080p clip.
+  const std::vector<Clip> clips = {{"small", 640, 360, 1920, 1080, 640, 360},
+                                   {"small", 640, 360, 640, 360, 640, 360},
+                                   {"hd", 1920, 1080, 1920, 1080, 960, 540}};
   fmt::print("load average before: {}\n", korvel::bench::load_average());
   for (const Clip& c : clips) {
     const std::string path = (folder / (c.name + ".mp4")).string();
@@ -114,7 +120,7 @@ int main() {
       return 1;
     }
     for (double at : {0.0, 4.0}) {
-      const Figures f = time_changes(path, c.width, c.height, c.shownWidth, c.shownHeight, at, 9);
+      const Figures f = time_changes(path, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, 9);
       std::vector<double> refs;
       for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
@@ -124,10 +130,10 @@ int main() {
         refs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
       fmt::print(
-          "{}x{} clip shown at {}x{}, paused at {} s: first picture {:.0f} ms; changed plan → new picture, median of "
-          "9: "
-          "{:.0f} ms; ffmpeg seek + decode of one frame: {:.0f} ms\n",
-          c.width, c.height, c.shownWidth, c.shownHeight, at, f.firstMs, f.medianMs, korvel::bench::median(refs));
+          "{}x{} clip rendered at {}x{}, shown at {}x{}, paused at {} s: first picture {:.0f} ms; changed plan → new "
+          "picture, median of 9: {:.0f} ms; ffmpeg seek + decode of one frame: {:.0f} ms\n",
+          c.width, c.height, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, f.firstMs, f.medianMs,
+          korvel::bench::median(refs));
     }
   }
   fmt::print("load average after: {}\n", korvel::bench::load_average());
