@@ -8,6 +8,9 @@
 // one before it, and from the release to the picture the monitor ends on (the first grab after the
 // release from which on the screen shows what it shows once everything settled). Beside them the
 // page's own marks after the release: plan written, sent, accepted by the native player, seek sent.
+// Edits take turns between the editor as it is and the same with the gesture's plans held back in
+// the page (the picture then follows only the committed plan, as before steps were shown); each
+// side's first edit warms the caches and is left out.
 // The reference is FFmpeg seeking and decoding one frame of the same clip at the same size,
 // measured in the same run.
 import { spawn, spawnSync } from 'node:child_process';
@@ -173,13 +176,12 @@ console.log(`load average before: ${load()}`);
 const compositor = spawn('xcompmgr', [], { env, stdio: 'ignore' });
 await sleep(300);
 const editor = await startEditor({ binary, args: [projectPath], env, cwd: home, timeoutMs: 30_000 });
-const releaseTimes = [];
-// Page marks after each pointer move while dragging: the gesture's plan sent, accepted by the player.
-const liveSteps = {};
-const moveTimes = [];
+// Two sides, edit by edit in turn: the editor as it is (each step of the drag shown by the player at
+// once), and the same with the gesture's plans held back in the page (the picture follows the
+// committed plan only, as the monitor did before it showed steps).
+const SIDES = ['steps shown', 'steps held back'];
+const figures = SIDES.map(() => ({ release: [], move: [], movesUnseen: 0, wrongFinal: 0, live: {} }));
 let film = null;
-let movesUnseen = 0;
-let wrongFinal = 0;
 try {
   await waitInPage(editor, `return document.querySelector('section.program-monitor')?.dataset.nativeReady === 'true';`);
   // Select the clip so its transform box shows, and find the page on the screen with the real pointer.
@@ -189,7 +191,12 @@ try {
     editor,
     `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; });
      window.__released = []; window.addEventListener('pointerup', () => window.__released.push(performance.now()), true);
-     window.__moves = []; window.addEventListener('pointermove', (e) => { if (e.buttons) window.__moves.push(performance.now()); }, true); return true;`,
+     window.__moves = []; window.addEventListener('pointermove', (e) => { if (e.buttons) window.__moves.push(performance.now()); }, true);
+     window.__dragging = false; window.addEventListener('pointerdown', () => (window.__dragging = true), true); window.addEventListener('pointerup', () => (window.__dragging = false), true);
+     // Holding the gesture's plans back: a plan command made while the pointer is down is answered at once and never reaches the player.
+     window.__holdSteps = false; const send = window.fetch.bind(window);
+     window.fetch = (url, init) => window.__holdSteps && window.__dragging && String(url).includes('native_preview_set_timeline') ? Promise.resolve(new Response('null', { headers: { 'Content-Type': 'application/json' } })) : send(url, init);
+     return true;`,
   );
   xdotool('mousemove', '--sync', '400', '300');
   xdotool('mousemove', '--sync', '410', '305');
@@ -213,7 +220,10 @@ try {
   const timeOrigin = await inPage(editor, `return performance.timeOrigin;`);
   const wall = (pageTime) => timeOrigin + pageTime;
 
-  for (let edit = 0; edit < edits + 1; edit += 1) {
+  for (let edit = 0; edit < 2 * edits + 2; edit += 1) {
+    const side = edit % SIDES.length;
+    const out = figures[side];
+    await inPage(editor, `window.__holdSteps = ${side === 1}; return true;`);
     const box = await inPage(
       editor,
       `const b = document.querySelector('.program-monitor .preview-transform-box').getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 };`,
@@ -221,7 +231,7 @@ try {
     // The picture settled before the edit.
     let shown = (await settledShot(film)).small;
     const beforeEdit = shown;
-    const dx = edit % 2 === 0 ? 60 : -60;
+    const dx = Math.floor(edit / 2) % 2 === 0 ? 60 : -60;
     move(box.x, box.y);
     const pressed = await inPage(editor, `return performance.now();`);
     xdotool('mousedown', '1');
@@ -240,7 +250,7 @@ try {
         ['korvel-native-live-sent', 'sent'],
         ['korvel-native-live-loaded', 'accepted'],
       ]) {
-        if (steps[name] !== null) (liveSteps[key] ??= []).push(steps[name] - movedPage);
+        if (steps[name] !== null && edit >= 2) (out.live[key] ??= []).push(steps[name] - movedPage);
       }
       if (changedAt !== null) shown = (await settledShot(film)).small;
     }
@@ -271,13 +281,13 @@ try {
       editor,
       marksSince(['korvel-native-plan-written', 'korvel-native-plan-sent', 'korvel-native-plan-loaded', 'korvel-native-seek-sent'], released),
     );
-    // The first edit warms the caches and is left out.
-    if (edit === 0) continue;
-    if (finalAt === null) wrongFinal += 1;
-    else releaseTimes.push(finalAt - releasedWall);
+    // The first edit of each side warms the caches and is left out.
+    if (edit < 2) continue;
+    if (finalAt === null) out.wrongFinal += 1;
+    else out.release.push(finalAt - releasedWall);
     for (const value of editMoves) {
-      if (value === null) movesUnseen += 1;
-      else moveTimes.push(value);
+      if (value === null) out.movesUnseen += 1;
+      else out.move.push(value);
     }
     const live = await inPage(
       editor,
@@ -285,7 +295,7 @@ try {
     );
     const rel = (name) => (steps[name] === null ? null : steps[name] - released);
     console.log(
-      `edit ${edit}: gesture plans sent ${live[0]}, accepted ${live[1]}; moves → picture ${editMoves.map((v) => (v === null ? 'not seen' : `${v.toFixed(0)} ms`)).join(', ')}; ` +
+      `edit ${edit >> 1} (${SIDES[side]}): gesture plans sent ${live[0]}, accepted ${live[1]}; moves → picture ${editMoves.map((v) => (v === null ? 'not seen' : `${v.toFixed(0)} ms`)).join(', ')}; ` +
         `release → plan written ${fmt(rel('korvel-native-plan-written'))}, sent ${fmt(rel('korvel-native-plan-sent'))}, accepted ${fmt(planLoaded - released)}, seek sent ${fmt(rel('korvel-native-seek-sent'))}, ` +
         `final picture on screen ${finalAt === null ? 'not seen' : `${(finalAt - releasedWall).toFixed(0)}`} ms`,
     );
@@ -305,14 +315,21 @@ for (let i = 0; i < 5; i += 1) {
 }
 sandbox.remove();
 
-console.log(
-  `pointer move while dragging → new picture in the monitor on the screen, median of ${moveTimes.length}: ${moveTimes.length ? `${median(moveTimes).toFixed(0)} ms` : 'n/a'} (moves with no new picture within 1.5 s: ${movesUnseen})`,
-);
-console.log(
-  `pointer move while dragging → the gesture's plan sent, median ${liveSteps.sent ? `${median(liveSteps.sent).toFixed(0)} ms` : 'n/a'}; accepted by the native player, median ${liveSteps.accepted ? `${median(liveSteps.accepted).toFixed(0)} ms` : 'n/a'}`,
-);
-console.log(
-  `release → final picture in the monitor on the screen, median of ${releaseTimes.length}: ${releaseTimes.length ? `${median(releaseTimes).toFixed(0)} ms` : 'n/a'} (edits whose final picture never showed: ${wrongFinal})`,
-);
+const ms = (values) => (values && values.length ? `${median(values).toFixed(0)} ms` : 'n/a');
+for (const [index, name] of SIDES.entries()) {
+  const out = figures[index];
+  console.log(`${name}:`);
+  console.log(
+    `  pointer move while dragging → new picture in the monitor on the screen, median of ${out.move.length}: ${ms(out.move)} (moves with no new picture within 1.5 s: ${out.movesUnseen})`,
+  );
+  console.log(`  pointer move while dragging → the gesture's plan sent, median ${ms(out.live.sent)}; accepted by the native player, median ${ms(out.live.accepted)}`);
+  console.log(
+    `  release → final picture in the monitor on the screen, median of ${out.release.length}: ${ms(out.release)} (edits whose final picture never showed: ${out.wrongFinal})`,
+  );
+}
+const [shownSide, heldSide] = figures;
+if (shownSide.release.length && heldSide.release.length) {
+  console.log(`release → final picture, steps shown / held back: ${(median(shownSide.release) / median(heldSide.release)).toFixed(2)}`);
+}
 console.log(`reference: ffmpeg seek + decode of one frame of the clip, median of ${refs.length}: ${median(refs).toFixed(0)} ms`);
 console.log(`load average after: ${load()}`);
