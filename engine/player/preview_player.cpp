@@ -44,10 +44,14 @@ constexpr std::size_t kSoundBlock = 1024;
 // How long a player without a sound server waits before asking for one again.
 constexpr auto kSoundRetry = std::chrono::seconds(10);
 
+// The nearest code of a 0..1 value, halves rounded up (as `std::lround`, without the library call:
+// the fraction of a value below 255 is exact in float).
 std::uint8_t to_byte(float value) noexcept {
   if (!(value > 0)) return 0;
   if (value >= 1) return 255;
-  return static_cast<std::uint8_t>(std::lround(value * 255.0f));
+  const float scaled = value * 255.0f;
+  const auto whole = static_cast<int>(scaled);
+  return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 // The composed picture as screen pixels of `width` × `height` (the picture's own size when either
@@ -69,6 +73,22 @@ PreviewPicture to_screen_picture(const platform::Image& image, int width, int he
   const int taps_x = std::max(1, static_cast<int>(std::ceil(sx)));
   const int taps_y = std::max(1, static_cast<int>(std::ceil(sy)));
   const bool same = image.width() == width && image.height() == height;
+  if (same) {
+    // Composed at the shown size (the usual case): only the conversion to bytes.
+    platform::parallel_rows(height, [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        const platform::Rgba* in = image.row(y);
+        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride;
+        for (int x = 0; x < width; ++x) {
+          out[x * 4 + 0] = to_byte(in[x].b);
+          out[x * 4 + 1] = to_byte(in[x].g);
+          out[x * 4 + 2] = to_byte(in[x].r);
+          out[x * 4 + 3] = 255;
+        }
+      }
+    });
+    return picture;
+  }
   platform::parallel_rows(height, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride;
@@ -76,12 +96,7 @@ PreviewPicture to_screen_picture(const platform::Image& image, int width, int he
         float r = 0;
         float g = 0;
         float b = 0;
-        if (same) {
-          const platform::Rgba& p = image.at(x, y);
-          r = p.r;
-          g = p.g;
-          b = p.b;
-        } else if (sx > 1 || sy > 1) {
+        if (sx > 1 || sy > 1) {
           // Box average over the source pixels the target pixel covers.
           const double x0 = x * sx;
           const double y0 = y * sy;
