@@ -213,6 +213,50 @@ TEST_F(PreviewPlayerTest, SeeksClampAndPauseLandsOnTheAskedFrame) {
   }
 }
 
+TEST_F(PreviewPlayerTest, PicturesAreMadeAtTheShownSizeAndMatchTheStillRenderScaledDown) {
+  PreviewPlayer player(silent());
+  // A clip with a half-size inset over it, so that placement at a smaller size shows too.
+  Json plan = clip_plan(*clip_, 3, "small");
+  plan["lanes"].push_back(
+      {{"segments", {{{"path", *clip_}, {"sourceStart", 1}, {"duration", 2}, {"transforms", {{0.5, 20, 20, 0, 1}}}}}}});
+  plan["instructions"][0]["layers"] = {{0, 0}, {1, 0}};
+  ASSERT_TRUE(player.setTimeline(plan.dump()));
+  auto still = render_frame(plan.dump(), 1.0);
+  ASSERT_TRUE(still) << still.error();
+  struct Case {
+    const char* name;
+    int box_width, box_height, want_width, want_height;
+  };
+  for (const Case& c : {Case{"half", 32, 18, 32, 18}, Case{"fitted into a tall box", 32, 100, 32, 18},
+                        Case{"never above the render size", 640, 360, 64, 36}}) {
+    SCOPED_TRACE(c.name);
+    player.setPictureSize(c.box_width, c.box_height);
+    player.seek(true, 1.0);
+    std::optional<PreviewFrame> frame;
+    ASSERT_TRUE(eventually([&] {
+      frame = player.frameToShow();
+      return frame && frame->picture && frame->picture->width == c.want_width;
+    }));
+    ASSERT_EQ(frame->picture->height, c.want_height);
+    // Each shown pixel against the mean of the still's pixels under it (signal values): composing
+    // smaller averages in linear light and softens the inset's edges over a shown pixel, which on
+    // a picture this small moves the mean by about 0.03; a misplaced inset moves it far more.
+    const int k = still->width() / c.want_width;
+    double difference = 0;
+    for (int y = 0; y < c.want_height; ++y) {
+      for (int x = 0; x < c.want_width; ++x) {
+        double red = 0;
+        for (int j = 0; j < k; ++j) {
+          for (int i = 0; i < k; ++i) red += std::clamp(still->at(x * k + i, y * k + j).r, 0.0f, 1.0f);
+        }
+        const std::uint8_t* p = frame->picture->pixels.data() + y * frame->picture->stride + x * 4;
+        difference += std::abs(p[2] / 255.0 - red / (k * k));
+      }
+    }
+    EXPECT_LT(difference / (c.want_width * c.want_height), 0.04);
+  }
+}
+
 TEST_F(PreviewPlayerTest, SeekingBackAfterPlayingShowsTheAskedFrame) {
   const testing::TempFolder folder;
   const std::string clip = testing::make_clip(folder, "long.mp4", 4.0, 64, 36, 30);
