@@ -154,6 +154,9 @@ struct CompositionFrameSource::Impl {
       std::vector<platform::LinearForm> forms;  // the working forms the last used frames needed
     };
     std::string path;
+    // The file as it was when opened: a decoder is kept for a new composition only while these hold.
+    std::filesystem::file_time_type modified{};
+    std::uintmax_t size = 0;
     std::unique_ptr<Reading> reading;
     double position = -1;  // source time of the last frame asked for; -1 before the first
     // Frames asked for, oldest first: the one in use and those read ahead.
@@ -190,12 +193,36 @@ struct CompositionFrameSource::Impl {
     }
   };
 
-  const Composition& composition;
-  const VideoComposition& video;
+  const Composition* composition;
+  const VideoComposition* video;
   std::size_t maxOpen;
   std::list<Decoder> decoders;  // most recently used first
   std::uint64_t frameNumber = 0;
   double lastSeconds = -1;
+
+  // The modification time and size of a file; none when it cannot be read.
+  static std::pair<std::filesystem::file_time_type, std::uintmax_t> stamp_of(const std::string& path) {
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    return {modified, size};
+  }
+
+  // A new decoder of `path`, before its first frame.
+  static std::expected<Decoder, std::string> openDecoder(const std::string& path) {
+    const auto [modified, size] = stamp_of(path);
+    auto reader = platform::VideoReader::open(path);
+    if (!reader) return std::unexpected(reader.error());
+    Decoder decoder;
+    decoder.path = path;
+    decoder.modified = modified;
+    decoder.size = size;
+    decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
+    decoder.thread = std::make_unique<DecodeThread>();
+    return decoder;
+  }
 
   // The decoder that reaches `seconds` of `path` with the least work: one already there, else the
   // nearest one behind it within reading distance, else one that must seek, among those no other
@@ -220,13 +247,9 @@ struct CompositionFrameSource::Impl {
     }
     if (best == decoders.end()) best = seeking;
     if (best == decoders.end()) {
-      auto reader = platform::VideoReader::open(path);
-      if (!reader) return std::unexpected(reader.error());
-      Decoder decoder;
-      decoder.path = path;
-      decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
-      decoder.thread = std::make_unique<DecodeThread>();
-      decoders.push_front(std::move(decoder));
+      auto decoder = openDecoder(path);
+      if (!decoder) return std::unexpected(decoder.error());
+      decoders.push_front(std::move(*decoder));
       while (decoders.size() > maxOpen) decoders.pop_back();
     } else {
       decoders.splice(decoders.begin(), decoders, best);
@@ -256,10 +279,10 @@ struct CompositionFrameSource::Impl {
   // file and the decoder's first frame happen before that frame is due.
   void openAhead(double later) {
     constexpr double kReadAhead = 2.0;
-    const KVInstruction* instruction = video.instructionAt(later);
+    const KVInstruction* instruction = video->instructionAt(later);
     if (instruction == nullptr) return;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
-      auto source = composition.sourceAt(trackID, later);
+      auto source = composition->sourceAt(trackID, later);
       if (!source) continue;
       const double at = source->sourceTime;
       const bool reached = std::any_of(decoders.begin(), decoders.end(), [&](const Decoder& d) {
@@ -267,25 +290,22 @@ struct CompositionFrameSource::Impl {
                (d.holds(at) || (d.position >= 0 && d.position <= at && at - d.position <= kReadAhead));
       });
       if (reached || decoders.size() >= maxOpen) continue;
-      auto reader = platform::VideoReader::open(*source->path);
-      if (!reader) continue;  // the frame that shows it reports the failure
-      Decoder decoder;
-      decoder.path = *source->path;
-      decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
-      decoder.thread = std::make_unique<DecodeThread>();
+      auto opened = openDecoder(*source->path);
+      if (!opened) continue;  // the frame that shows it reports the failure
+      Decoder& decoder = *opened;
       decoder.asked.emplace_back(at, decoder.request(at));
       decoder.position = at;
-      decoders.push_back(std::move(decoder));
+      decoders.push_back(std::move(*opened));
     }
   }
 
   // Starts reading the frames an output frame to come shows on the decoders this frame used, so that
   // decoding runs while this frame is composed.
   void readAhead(double next) {
-    const KVInstruction* instruction = video.instructionAt(next);
+    const KVInstruction* instruction = video->instructionAt(next);
     if (instruction == nullptr) return;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
-      auto source = composition.sourceAt(trackID, next);
+      auto source = composition->sourceAt(trackID, next);
       if (!source) continue;
       for (Decoder& d : decoders) {
         if (d.path != *source->path || d.usedInFrame != frameNumber) continue;
@@ -301,19 +321,43 @@ struct CompositionFrameSource::Impl {
 
 CompositionFrameSource::CompositionFrameSource(const Composition& composition, const VideoComposition& video,
                                                std::size_t max_open_decoders)
-    : impl_(std::make_unique<Impl>(Impl{composition, video, std::max<std::size_t>(max_open_decoders, 1), {}, 0, -1})) {}
+    : impl_(
+          std::make_unique<Impl>(Impl{&composition, &video, std::max<std::size_t>(max_open_decoders, 1), {}, 0, -1})) {}
 
 CompositionFrameSource::~CompositionFrameSource() = default;
+
+void CompositionFrameSource::rebind(const Composition& composition, const VideoComposition& video) {
+  Impl& s = *impl_;
+  std::vector<const std::string*> paths;
+  for (const CompositionTrack& track : composition.videoTracks) {
+    for (const CompositionSegment& segment : track.segments) {
+      if (segment.path) paths.push_back(&*segment.path);
+    }
+  }
+  // A decoder that failed is opened afresh when asked again, as a new source would.
+  const auto failed = [](const Impl::Decoder& d) {
+    return std::any_of(d.asked.begin(), d.asked.end(), [](const auto& entry) {
+      return entry.second.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !entry.second.get();
+    });
+  };
+  s.decoders.remove_if([&](const Impl::Decoder& d) {
+    const bool shown =
+        std::any_of(paths.begin(), paths.end(), [&](const std::string* path) { return *path == d.path; });
+    return !shown || failed(d) || Impl::stamp_of(d.path) != std::pair{d.modified, d.size};
+  });
+  s.composition = &composition;
+  s.video = &video;
+}
 
 std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(double seconds) {
   Impl& s = *impl_;
   ++s.frameNumber;
-  const KVInstruction* instruction = s.video.instructionAt(seconds);
+  const KVInstruction* instruction = s.video->instructionAt(seconds);
   DecodedFrameRequest request(seconds, instruction);
   if (instruction != nullptr) {
     std::vector<std::tuple<std::int32_t, const std::string*, std::shared_future<PictureResult>>> pending;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
-      auto source = s.composition.sourceAt(trackID, seconds);
+      auto source = s.composition->sourceAt(trackID, seconds);
       if (!source) continue;
       auto picture = s.pictureFor(*source->path, source->sourceTime);
       if (!picture) {
@@ -323,7 +367,7 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
       pending.emplace_back(trackID, source->path, std::move(*picture));
     }
     // Frames requested one after another on the frame grid: the next two are read ahead.
-    const double step = s.video.frameDuration();
+    const double step = s.video->frameDuration();
     if (s.lastSeconds >= 0 && seconds > s.lastSeconds && seconds - s.lastSeconds < step * 1.5) {
       s.readAhead(seconds + step);
       s.readAhead(seconds + 2 * step);
@@ -339,7 +383,7 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
     }
   }
   s.lastSeconds = seconds;
-  return compose_frame(request, s.video.colorState, s.video.pixelWidth(), s.video.pixelHeight());
+  return compose_frame(request, s.video->colorState, s.video->pixelWidth(), s.video->pixelHeight());
 }
 
 // ---- movie ----

@@ -36,6 +36,13 @@ class CompositionFrameSource {
   // message naming its file.
   [[nodiscard]] std::expected<platform::Image, std::string> frameAt(double seconds);
 
+  // Composes `composition` with `video` from now on (both must outlive the source, as the first
+  // pair must). The open decoders of files the new composition shows stay open, at their place and
+  // with the pictures they hold, while a file keeps its modification time and size: a frame that
+  // shows a source time decoded already is composed without decoding again, and one a little
+  // further on reads forward. Decoders of other files are closed.
+  void rebind(const Composition& composition, const VideoComposition& video);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

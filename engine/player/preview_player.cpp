@@ -399,15 +399,22 @@ struct PreviewPlayer::Impl {
           fitted_size(job->video->pixelWidth(), job->video->pixelHeight(), job->width, job->height);
       if (sourceComposition != job->composition || sourceVideo != job->video || shownWidth != sourceWidth ||
           shownHeight != sourceHeight) {
-        source.reset();
-        shownVideo = job->video;
+        if (!options.keepDecoders) source.reset();
+        std::shared_ptr<const VideoComposition> drawn = job->video;
         if (shownWidth != job->video->pixelWidth() || shownHeight != job->video->pixelHeight()) {
           auto smaller = std::make_shared<VideoComposition>(*job->video);
           smaller->renderWidth = shownWidth;
           smaller->renderHeight = shownHeight;
-          shownVideo = std::move(smaller);
+          drawn = std::move(smaller);
         }
-        source = std::make_unique<CompositionFrameSource>(*job->composition, *shownVideo);
+        // A plan that shows the same files (a transform, opacity or effect changed) composes from
+        // the pictures decoded already, or reads on from them.
+        if (source) {
+          source->rebind(*job->composition, *drawn);
+        } else {
+          source = std::make_unique<CompositionFrameSource>(*job->composition, *drawn);
+        }
+        shownVideo = std::move(drawn);
         sourceComposition = job->composition;
         sourceVideo = job->video;
         sourceWidth = shownWidth;

@@ -80,6 +80,9 @@ struct PreviewPlayerOptions {
   // Connect to the sound server; false keeps the player silent on the system clock (tests, benches).
   bool sound = true;
   int sampleRate = 48000;
+  // Keep the open decoders (and the pictures they hold) when the plan or the picture size changes;
+  // false makes a new frame source each time (benchmarks compare the two).
+  bool keepDecoders = true;
 };
 
 // The preview's one media player: holds the loaded item, runs the playback clock, composes frames

@@ -177,6 +177,61 @@ TEST_F(PreviewPlayerTest, SameMediaKeyKeepsPositionAndRateAndShowsTheNewInstruct
   ASSERT_TRUE(eventually([&] { return player.state().control == PreviewControl::playing; })) << "plays on";
 }
 
+// A paused player keeps its open decoders across plan changes: after each change it shows, pixel
+// for pixel, what a player loading that plan afresh shows, whether the change kept the files and
+// source times (a transform, an opacity), moved the source range, or showed another file or the
+// same file written anew.
+TEST_F(PreviewPlayerTest, PlanChangesShowWhatAFreshPlayerShows) {
+  const testing::TempFolder folder;
+  const std::string bars = testing::make_lossless_clip(folder, "bars.mp4", "smptebars");
+  const std::string rewritten = testing::make_clip(folder, "rewritten.mp4", 3.0);
+  struct Case {
+    const char* name;
+    std::string clip;
+    double sourceStart;
+    std::string key;
+    Json transforms;
+    bool rewrite = false;  // write the clip again (another size and content) before the change
+  };
+  const Case cases[] = {
+      {"a transform", *clip_, 0, "k", {{0.5, 20, 10, 0, 1}}},
+      {"an opacity", *clip_, 0, "k", {{1, 0, 0, 0, 0.5}}},
+      {"a later source range", *clip_, 1.5, "later", Json::array()},
+      {"an earlier source range", *clip_, 0.5, "earlier", Json::array()},
+      {"another file", bars, 0, "bars", Json::array()},
+      {"a third file", rewritten, 0, "rewritten", Json::array()},
+      {"that file written anew", rewritten, 0, "rewritten-again", Json::array(), true},
+  };
+  auto plan_of = [](const Case& c) {
+    Json plan = clip_plan(c.clip, 1.5, c.key);
+    plan["lanes"][0]["segments"][0]["sourceStart"] = c.sourceStart;
+    if (!c.transforms.empty()) plan["lanes"][0]["segments"][0]["transforms"] = c.transforms;
+    return plan.dump();
+  };
+  PreviewPlayer kept(silent());
+  ASSERT_TRUE(kept.setTimeline(clip_plan(*clip_, 1.5, "k").dump()));
+  kept.seek(true, 1.0);
+  auto previous = next_frame(kept);
+  ASSERT_TRUE(previous);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rewrite) testing::make_clip(folder, "rewritten.mp4", 3.0, 32, 18);
+    ASSERT_TRUE(kept.setTimeline(plan_of(c)));
+    auto shown = next_frame(kept);
+    PreviewPlayer fresh(silent());
+    ASSERT_TRUE(fresh.setTimeline(plan_of(c)));
+    fresh.seek(true, 1.0);
+    auto want = next_frame(fresh);
+    ASSERT_TRUE(shown && want);
+    EXPECT_EQ(shown->index, 10);
+    EXPECT_EQ(want->index, 10);
+    EXPECT_NE(want->picture->pixels, previous->picture->pixels) << "the change shows another picture";
+    ASSERT_EQ(shown->picture->width, want->picture->width);
+    EXPECT_TRUE(shown->picture->pixels == want->picture->pixels) << "differs from a fresh player's picture";
+    previous = shown;
+  }
+}
+
 TEST_F(PreviewPlayerTest, SeeksClampAndPauseLandsOnTheAskedFrame) {
   PreviewPlayer player(silent());
   ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "s").dump()));
