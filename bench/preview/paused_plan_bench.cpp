@@ -2,7 +2,9 @@
 // on the monitor): from handing the player the changed plan to the new picture being ready for the
 // screen, for a 640×360 clip in a 1080p render and at its own size, both shown at 640×360, and a
 // 1080p clip shown at 960×540, paused at 0 s and at 4 s, beside FFmpeg seeking and decoding one
-// frame of the same clip as the reference. Medians over several changes, with the load average.
+// frame of the same clip as the reference. Two sides take turns in the same run: the player keeping
+// its open decoders across the change (as it ships) and the player making a new frame source for
+// each plan. Medians over several changes, their ratio, with the load average.
 #include "../bench_support.h"
 #include "engine/player/preview_player.h"
 
@@ -40,15 +42,16 @@ json plan_of(const std::string& path, int width, int height, double x_percent) {
 
 struct Figures {
   double firstMs = 0;
-  double medianMs = 0;
+  std::vector<double> changeMs;
 };
 
 // Loads the plan, waits for the first picture, then changes the clip's x offset `changes` times
 // and times each new picture.
 Figures time_changes(const std::string& clip, int width, int height, int shownWidth, int shownHeight, double atSeconds,
-                     int changes) {
+                     int changes, bool keepDecoders) {
   korvel::engine::PreviewPlayerOptions options;
   options.sound = false;
+  options.keepDecoders = keepDecoders;
   korvel::engine::PreviewPlayer player(std::move(options));
   std::mutex mutex;
   std::condition_variable ready;
@@ -77,7 +80,7 @@ Figures time_changes(const std::string& clip, int width, int height, int shownWi
     seen = frames;
   }
   (void)player.frameToShow();
-  std::vector<double> times;
+  std::vector<double>& times = figures.changeMs;
   for (int i = 1; i <= changes; ++i) {
     const auto start = Clock::now();
     (void)player.setTimeline(plan_of(clip, width, height, i * 2.0).dump());
@@ -88,7 +91,6 @@ Figures time_changes(const std::string& clip, int width, int height, int shownWi
     std::lock_guard lock(mutex);
     seen = frames;
   }
-  figures.medianMs = korvel::bench::median(times);
   return figures;
 }
 
@@ -120,7 +122,18 @@ int main() {
       return 1;
     }
     for (double at : {0.0, 4.0}) {
-      const Figures f = time_changes(path, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, 9);
+      // Turns: new source, kept decoders, new source, kept decoders.
+      std::vector<double> fresh;
+      std::vector<double> kept;
+      double firstMs = 0;
+      for (int round = 0; round < 2; ++round) {
+        for (const bool keep : {false, true}) {
+          const Figures f = time_changes(path, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, 9, keep);
+          std::vector<double>& side = keep ? kept : fresh;
+          side.insert(side.end(), f.changeMs.begin(), f.changeMs.end());
+          if (round == 0 && !keep) firstMs = f.firstMs;
+        }
+      }
       std::vector<double> refs;
       for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
@@ -131,9 +144,11 @@ int main() {
       }
       fmt::print(
           "{}x{} clip rendered at {}x{}, shown at {}x{}, paused at {} s: first picture {:.0f} ms; changed plan → new "
-          "picture, median of 9: {:.0f} ms; ffmpeg seek + decode of one frame: {:.0f} ms\n",
-          c.width, c.height, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, f.firstMs, f.medianMs,
-          korvel::bench::median(refs));
+          "picture, median of {}: decoders kept {:.0f} ms, new frame source {:.0f} ms (ratio {:.2f}); ffmpeg seek + "
+          "decode of one frame: {:.0f} ms\n",
+          c.width, c.height, c.renderWidth, c.renderHeight, c.shownWidth, c.shownHeight, at, firstMs, kept.size(),
+          korvel::bench::median(kept), korvel::bench::median(fresh),
+          korvel::bench::median(kept) / korvel::bench::median(fresh), korvel::bench::median(refs));
     }
   }
   fmt::print("load average after: {}\n", korvel::bench::load_average());
