@@ -1,8 +1,7 @@
 // The timeline's own scroll bars over its scroll area, and the wheel scrolling that goes with them:
 // thin overlay bars along the bottom and right edges, dragged, paged by a press on the track, and
 // wheel deltas of every mode turned into whole pixels.
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
-import { holdTransform, type HeldTransform } from './heldTransform.ts';
+import { useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
 import { createWheelAccumulator, pageScrollTarget, SCROLLBAR_THICKNESS, scrollBy, scrollbarGeometry, wheelPixels } from './model/scrolling.ts';
 
 interface ScrollMetrics {
@@ -46,8 +45,9 @@ export interface TimelineScrollbarsProps {
 type Axis = 'x' | 'y';
 
 /**
- * A bar's thumb, moved by a transform on a layer of its own and held in an animation, so a scroll
- * neither lays out nor paints the bar nor lays out the page's layers again on every frame.
+ * A bar's thumb, moved by a transform on a layer of its own, so a scroll does not paint the bar again
+ * on every frame. (A transform held in a running animation would also spare the page's layer layout,
+ * but while one runs the web view no longer lets the native picture under it show.)
  */
 function ScrollbarThumb({
   dragging,
@@ -60,20 +60,7 @@ function ScrollbarThumb({
   readonly length: CSSProperties;
   readonly onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => void;
 }) {
-  const ref = useRef<HTMLDivElement>(null);
-  const hold = useRef<HeldTransform | null>(null);
-  useLayoutEffect(() => {
-    if (hold.current) hold.current.set(transform);
-    else if (ref.current) hold.current = holdTransform(ref.current, transform);
-  }, [transform]);
-  useEffect(
-    () => () => {
-      hold.current?.release();
-      hold.current = null;
-    },
-    [],
-  );
-  return <div ref={ref} className={`timeline-scrollbar-thumb${dragging ? ' is-dragging' : ''}`} style={{ transform, ...length }} onPointerDown={onPointerDown} />;
+  return <div className={`timeline-scrollbar-thumb${dragging ? ' is-dragging' : ''}`} style={{ transform, ...length }} onPointerDown={onPointerDown} />;
 }
 
 export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbarsProps) {

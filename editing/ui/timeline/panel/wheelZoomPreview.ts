@@ -1,7 +1,6 @@
 // A burst of Ctrl+wheel steps is shown by stretching the drawn lanes, ruler and time layers around
 // the pointer (one transform each, no new layout of the blocks), and the zoom is set for real once
 // the wheel rests, the pointer moves away, or the stretch grows past what the drawn window covers.
-import { holdTransform, type HeldTransform } from './heldTransform.ts';
 
 /** The layers that share the lanes' time axis and stretch with them. */
 const STRETCHED = '.track-lane, .timeline-ruler-scale, .timeline-marker-track, .timeline-playhead-layer, .timeline-inout-layer';
@@ -32,12 +31,6 @@ interface Burst {
   readonly clientX: number;
   readonly basePixelsPerFrame: number;
   readonly layers: readonly HTMLElement[];
-  /**
-   * The stretch of each layer, held in an animation where the page can animate: a layer under a
-   * running transform animation is painted once for any stretch, where a style transform makes every
-   * step paint the lanes again.
-   */
-  readonly holds: readonly (HeldTransform | null)[];
   zoom: number;
 }
 
@@ -56,8 +49,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
   // mid-burst) goes on from it instead of the zoom still drawn, so the first burst is kept.
   let committed: { readonly zoom: number; readonly drawnZoom: number } | null = null;
 
-  const unstretch = (layers: readonly HTMLElement[], holds: readonly (HeldTransform | null)[]) => {
-    for (const hold of holds) hold?.release();
+  const unstretch = (layers: readonly HTMLElement[]) => {
     for (const layer of layers) {
       layer.style.transform = '';
       layer.style.transformOrigin = '';
@@ -70,7 +62,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
     const done = burst;
     if (!done) return;
     burst = null;
-    unstretch(done.layers, done.holds);
+    unstretch(done.layers);
     committed = { zoom: done.zoom, drawnZoom: host.zoom() };
     host.commit(done.zoom, done.anchorFrame);
   };
@@ -93,7 +85,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
           layer.style.transformOrigin = `${clientX - lefts[index]}px 0`;
           layer.style.willChange = 'transform';
         });
-        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, holds: layers.map((layer) => holdTransform(layer, 'scaleX(1)')), zoom };
+        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, zoom };
       }
       const next = clampZoom(burst.zoom * factor);
       if (next === burst.zoom) return;
@@ -105,14 +97,13 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
       }
       const transform = `scaleX(${stretch})`;
       for (const layer of burst.layers) layer.style.transform = transform;
-      for (const hold of burst.holds) hold?.set(transform);
       clearTimeout(rest);
       rest = setTimeout(flush, WHEEL_REST_MS);
     },
     flush,
     dispose() {
       clearTimeout(rest);
-      if (burst) unstretch(burst.layers, burst.holds);
+      if (burst) unstretch(burst.layers);
       burst = null;
     },
   };
