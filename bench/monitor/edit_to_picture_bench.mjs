@@ -106,8 +106,15 @@ function filmScreen(area) {
     { env, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let pending = Buffer.alloc(0);
+  let parts = [];
+  let partsLength = 0;
   ffmpeg.stdout.on('data', (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+    parts.push(chunk);
+    partsLength += chunk.length;
+    if (pending.length + partsLength < size) return;
+    pending = Buffer.concat([pending, ...parts]);
+    parts = [];
+    partsLength = 0;
     while (pending.length >= size) {
       const at = Date.now();
       const picture = pending.subarray(0, size);
@@ -201,7 +208,12 @@ try {
   xdotool('mousemove', '--sync', '400', '300');
   xdotool('mousemove', '--sync', '410', '305');
   const offset = await waitInPage(editor, `return window.__pageOffset;`);
-  const move = (x, y) => xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
+  const move = (x, y) =>
+    new Promise((resolve, reject) => {
+      const child = spawn('xdotool', ['mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y))], { env, stdio: 'ignore' });
+      child.on('error', reject);
+      child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited ${code}`))));
+    });
   xdotool('key', 'Home');
   xdotool('key', 'd');
   const canvas = await waitInPage(
@@ -232,15 +244,15 @@ try {
     let shown = (await settledShot(film)).small;
     const beforeEdit = shown;
     const dx = Math.floor(edit / 2) % 2 === 0 ? 60 : -60;
-    move(box.x, box.y);
+    await move(box.x, box.y);
     const pressed = await inPage(editor, `return performance.now();`);
-    xdotool('mousedown', '1');
+    await new Promise((r) => spawn('xdotool', ['mousedown', '1'], { env, stdio: 'ignore' }).on('exit', r));
     // The drag: a step past the drag threshold, then three steps, each waiting for the picture to follow.
-    move(box.x + dx / 12, box.y);
+    await move(box.x + dx / 12, box.y);
     const editMoves = [];
     for (let step = 1; step <= 3; step += 1) {
       const movesBefore = await inPage(editor, `return window.__moves.length;`);
-      move(box.x + (dx * step) / 3, box.y);
+      await move(box.x + (dx * step) / 3, box.y);
       const movedPage = await waitInPage(editor, `return window.__moves.length > ${movesBefore} ? window.__moves[${movesBefore}] : null;`);
       const movedAt = wall(movedPage);
       const changedAt = await firstChangeAfter(film, movedAt, shown, 1500);
@@ -255,7 +267,7 @@ try {
       if (changedAt !== null) shown = (await settledShot(film)).small;
     }
     await inPage(editor, `window.__released = []; return true;`);
-    xdotool('mouseup', '1');
+    await new Promise((r) => spawn('xdotool', ['mouseup', '1'], { env, stdio: 'ignore' }).on('exit', r));
     const released = await waitInPage(editor, `return window.__released.length > 0 ? window.__released.at(-1) : null;`);
     const releasedWall = wall(released);
     const planLoaded = await waitInPage(
