@@ -185,49 +185,24 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     };
   }, [active, trace]);
 
-  // The plan, written again only when what it is made of changes.
+  // The plan writer of the inputs the plans are made of: the project's own plan and a gesture's are
+  // written again only when one of them (or their project) changes; the plan options count by the
+  // values they are made of. The resolvers are read when writing but do not ask for a new plan.
   const { canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins, previewQuality } = planOptions;
+  const writePlan = useCallback(
+    (of: P): unknown => latest.current.writePlan(of, durationFrames, latest.current.planOptions),
+    [durationFrames, canvasWidth, canvasHeight, maxRenderDimension, audioProcessedFiles, textCardFiles, pluginPreviewFiles, effectPlugins, previewQuality],
+  );
   const written = useMemo(() => {
     if (!active) return null;
-    const current = latest.current;
-    const plan: unknown = current.writePlan(project, durationFrames, current.planOptions);
+    const plan = writePlan(project);
     performance.mark?.('korvel-native-plan-written');
     return { plan };
-    // The resolvers are read when writing but do not ask for a new plan.
-  }, [
-    active,
-    durationFrames,
-    project,
-    canvasWidth,
-    canvasHeight,
-    maxRenderDimension,
-    audioProcessedFiles,
-    textCardFiles,
-    pluginPreviewFiles,
-    effectPlugins,
-    previewQuality,
-  ]);
+  }, [active, project, writePlan]);
 
   // The plan of the project shown while a gesture runs (nothing committed), written for each step.
   const liveProject = inputs.liveProject ?? null;
-  const livePlan = useMemo(() => {
-    if (!active || liveProject === null) return null;
-    const current = latest.current;
-    return { plan: current.writePlan(liveProject, durationFrames, current.planOptions) as unknown };
-    // Written again with the same inputs as the project's own plan.
-  }, [
-    active,
-    durationFrames,
-    liveProject,
-    canvasWidth,
-    canvasHeight,
-    maxRenderDimension,
-    audioProcessedFiles,
-    textCardFiles,
-    pluginPreviewFiles,
-    effectPlugins,
-    previewQuality,
-  ]);
+  const livePlan = useMemo(() => (active && liveProject !== null ? { plan: writePlan(liveProject) } : null), [active, liveProject, writePlan]);
 
   // What the native side holds: the plan it accepted last and the id it was given. One plan
   // command runs at a time, in the order asked; each carries only the changes from the plan held
@@ -323,13 +298,10 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
       const last = lastStateRef.current;
       const resumeFrame = wasPlaying && last?.state.control === 2 ? predictedSeconds(last, sentAt) * fps() : lastClockFrameRef.current;
       const resumeRate = last && last.state.rate > 0 ? last.state.rate : 1;
-      let summary = summarizePlan(plan, 0);
+      const summary = summarizePlan(plan, 0);
       deliver(
         () => plan,
-        (_, length) => {
-          summary = summarizePlan(plan, length);
-          trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, summary.textLength);
-        },
+        (_, length) => trace('nativeTimelineSend', summary.mediaKeyTail, summary.lanes, summary.segments, summary.audio, length),
       ).then(
         () => {
           if (!attachedRef.current) return;
