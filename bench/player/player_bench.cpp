@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,8 @@ struct Case {
   std::vector<std::string> ffmpeg;  // empty: FFmpeg has no same work
 };
 
-// Plays `plan` for 10 s shown at 960×540 and counts what the screen got.
-PlaybackFigures play(const Case& item) {
-  PlaybackFigures figures;
+// A silent player showing at 960×540, with the case's transitions installed.
+std::unique_ptr<korvel::engine::PreviewPlayer> case_player(const Case& item) {
   if (item.plugin_transitions) {
     korvel::engine::install_transition_plugins();
   } else {
@@ -74,8 +74,16 @@ PlaybackFigures play(const Case& item) {
   }
   korvel::engine::PreviewPlayerOptions options;
   options.sound = false;
-  korvel::engine::PreviewPlayer player(std::move(options));
-  player.setPictureSize(kShownWidth, kShownHeight);
+  auto player = std::make_unique<korvel::engine::PreviewPlayer>(std::move(options));
+  player->setPictureSize(kShownWidth, kShownHeight);
+  return player;
+}
+
+// Plays `plan` for 10 s shown at 960×540 and counts what the screen got.
+PlaybackFigures play(const Case& item) {
+  PlaybackFigures figures;
+  auto made = case_player(item);
+  auto& player = *made;
   if (auto loaded = player.setTimeline(item.plan.dump()); !loaded) {
     fmt::print(stderr, "{}: plan refused: {}\n", item.name, loaded.error());
     return figures;
@@ -194,15 +202,8 @@ std::optional<std::string> option(int argc, char** argv, std::string_view flag) 
 // Writes the pictures the paused player shows at a few times of the case as raw B, G, R, A files
 // (`<case>-<time>-<width>x<height>.bgra`), to compare builds with FFmpeg's psnr filter.
 bool write_frames(const Case& item, const fs::path& out) {
-  if (item.plugin_transitions) {
-    korvel::engine::install_transition_plugins();
-  } else {
-    korvel::engine::set_transition_hook({});
-  }
-  korvel::engine::PreviewPlayerOptions options;
-  options.sound = false;
-  korvel::engine::PreviewPlayer player(std::move(options));
-  player.setPictureSize(kShownWidth, kShownHeight);
+  auto made = case_player(item);
+  auto& player = *made;
   if (!player.setTimeline(item.plan.dump())) return false;
   for (const double time : {1.0, 5.5, 8.0}) {
     player.seek(true, time);
