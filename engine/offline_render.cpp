@@ -171,6 +171,13 @@ struct CompositionFrameSource::Impl {
       return std::any_of(asked.begin(), asked.end(),
                          [&](const auto& entry) { return same_time(entry.first, seconds); });
     }
+
+    // How far ahead of its place a decoder reads on rather than seeks.
+    static constexpr double kReadAhead = 2.0;
+    // Whether `seconds` lies ahead of the last frame asked for, within reading distance.
+    [[nodiscard]] bool readsForwardTo(double seconds) const {
+      return position >= 0 && position < seconds && seconds - position <= kReadAhead;
+    }
     std::unique_ptr<DecodeThread> thread;  // last: finishes its jobs before the reader goes
 
     // Decodes the frame at `seconds` on the decoder's thread. A new stored frame is converted there
@@ -228,7 +235,6 @@ struct CompositionFrameSource::Impl {
   // nearest one behind it within reading distance, else one that must seek, among those no other
   // track moved in this frame; else a new one.
   std::expected<Decoder*, std::string> decoderFor(const std::string& path, double seconds) {
-    constexpr double kReadAhead = 2.0;
     auto best = decoders.end();
     auto seeking = decoders.end();
     for (auto it = decoders.begin(); it != decoders.end(); ++it) {
@@ -238,7 +244,7 @@ struct CompositionFrameSource::Impl {
         break;
       }
       if (it->usedInFrame == frameNumber) continue;
-      const bool reachable = it->position < 0 || (it->position < seconds && seconds - it->position <= kReadAhead);
+      const bool reachable = it->position < 0 || it->readsForwardTo(seconds);
       if (!reachable) {
         if (seeking == decoders.end()) seeking = it;
         continue;
@@ -278,7 +284,6 @@ struct CompositionFrameSource::Impl {
   // (a clip that starts soon), and starts decoding its first picture there, so that opening the
   // file and the decoder's first frame happen before that frame is due.
   void openAhead(double later) {
-    constexpr double kReadAhead = 2.0;
     const KVInstruction* instruction = video->instructionAt(later);
     if (instruction == nullptr) return;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
@@ -286,8 +291,7 @@ struct CompositionFrameSource::Impl {
       if (!source) continue;
       const double at = source->sourceTime;
       const bool reached = std::any_of(decoders.begin(), decoders.end(), [&](const Decoder& d) {
-        return d.path == *source->path &&
-               (d.holds(at) || (d.position >= 0 && d.position <= at && at - d.position <= kReadAhead));
+        return d.path == *source->path && (d.holds(at) || d.readsForwardTo(at));
       });
       if (reached || decoders.size() >= maxOpen) continue;
       auto opened = openDecoder(*source->path);
