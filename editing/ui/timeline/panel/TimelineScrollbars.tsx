@@ -1,7 +1,7 @@
 // The timeline's own scroll bars over its scroll area, and the wheel scrolling that goes with them:
 // thin overlay bars along the bottom and right edges, dragged, paged by a press on the track, and
 // wheel deltas of every mode turned into whole pixels.
-import { useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { createWheelAccumulator, pageScrollTarget, SCROLLBAR_THICKNESS, scrollBy, scrollbarGeometry, wheelPixels } from './model/scrolling.ts';
 
 interface ScrollMetrics {
@@ -43,25 +43,6 @@ export interface TimelineScrollbarsProps {
 }
 
 type Axis = 'x' | 'y';
-
-/**
- * A bar's thumb, moved by a transform on a layer of its own, so a scroll does not paint the bar again
- * on every frame. (A transform held in a running animation would also spare the page's layer layout,
- * but while one runs the web view no longer lets the native picture under it show.)
- */
-function ScrollbarThumb({
-  dragging,
-  transform,
-  length,
-  onPointerDown,
-}: {
-  readonly dragging: boolean;
-  readonly transform: string;
-  readonly length: CSSProperties;
-  readonly onPointerDown: (event: ReactPointerEvent<HTMLDivElement>) => void;
-}) {
-  return <div className={`timeline-scrollbar-thumb${dragging ? ' is-dragging' : ''}`} style={{ transform, ...length }} onPointerDown={onPointerDown} />;
-}
 
 export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbarsProps) {
   const [metrics, setMetrics] = useState<ScrollMetrics | null>(null);
@@ -168,10 +149,16 @@ export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbars
             }
             onPointerDown={pageFromTrack(axis, geometry.offset)}
           >
-            <ScrollbarThumb
-              dragging={dragging === axis}
-              transform={axis === 'x' ? `translateX(${geometry.offset}px)` : `translateY(${geometry.offset}px)`}
-              length={axis === 'x' ? { width: geometry.size } : { height: geometry.size }}
+            {/* The thumb moves by a transform on a layer of its own, so a scroll does not paint the bar
+                again on every frame. (Not a transform held in a running animation: while one runs the
+                web view no longer lets the native picture under it show.) */}
+            <div
+              className={`timeline-scrollbar-thumb${dragging === axis ? ' is-dragging' : ''}`}
+              style={
+                axis === 'x'
+                  ? { transform: `translateX(${geometry.offset}px)`, width: geometry.size }
+                  : { transform: `translateY(${geometry.offset}px)`, height: geometry.size }
+              }
               onPointerDown={startThumbDrag(axis, geometry.scrollPerPixel)}
             />
           </div>

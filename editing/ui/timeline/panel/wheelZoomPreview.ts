@@ -95,8 +95,7 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
         flush();
         return;
       }
-      const transform = `scaleX(${stretch})`;
-      for (const layer of burst.layers) layer.style.transform = transform;
+      for (const layer of burst.layers) layer.style.transform = `scaleX(${stretch})`;
       clearTimeout(rest);
       rest = setTimeout(flush, WHEEL_REST_MS);
     },
