@@ -2,7 +2,7 @@
 // ruler, the marker strip, the in/out range, the playhead, the toolbar, the custom scroll bars and the
 // master meter. It turns clicks, marquees, scrubs and wheel zooms into calls to its host, and draws
 // only the clips in the visible window (and the selected ones) so long timelines stay light.
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type MouseEvent as ReactMouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type MouseEvent as ReactMouseEvent } from 'react';
 import { clipEndFrame, sequenceEndFrame as computeSequenceEnd } from '../../../../project/ui/model/clipTiming.ts';
 import { sortTracks } from '../../../../project/ui/model/tracks.ts';
 import type { Marker } from '../../../../project/ui/model/markers.ts';
@@ -277,30 +277,23 @@ export function TimelinePanel(props: TimelinePanelProps) {
     };
   }, [scrollElement, setZoom, frameAtClientX]);
 
-  const updateWindow = useCallback(
-    (scrolling = false) => {
-      const element = scrollElement;
-      if (!element) return;
-      // The viewport width comes from the resize observer: reading it here would force a layout on every scroll.
-      const { contentWidth: width, durationFrames: d, fps: rate, viewportWidth: view } = geometry.current;
-      const scrollLeft = scrollLeftRef.current;
-      const next = visibleFrameWindow(scrollLeft, view, width, d, rate);
-      const move = () => setVisibleWindow((old) => (old.start === next.start && old.end === next.end ? old : next));
-      // A scroll that crosses into the next chunk draws the blocks coming up (drawn at least a screen
-      // ahead) without holding up the frames of the scroll: React makes them between frames.
-      if (scrolling) startTransition(move);
-      else move();
-      const left = Number.isFinite(scrollLeft) ? `${Math.ceil(scrollLeft)}px` : '0px';
-      if (element.style.getPropertyValue('--timeline-scroll-left') !== left) element.style.setProperty('--timeline-scroll-left', left);
-    },
-    [scrollElement],
-  );
-  useLayoutEffect(() => updateWindow(), [updateWindow, contentWidth, durationFrames, viewportWidth]);
+  const updateWindow = useCallback(() => {
+    const element = scrollElement;
+    if (!element) return;
+    // The viewport width comes from the resize observer: reading it here would force a layout on every scroll.
+    const { contentWidth: width, durationFrames: d, fps: rate, viewportWidth: view } = geometry.current;
+    const scrollLeft = scrollLeftRef.current;
+    const next = visibleFrameWindow(scrollLeft, view, width, d, rate);
+    setVisibleWindow((old) => (old.start === next.start && old.end === next.end ? old : next));
+    const left = Number.isFinite(scrollLeft) ? `${Math.ceil(scrollLeft)}px` : '0px';
+    if (element.style.getPropertyValue('--timeline-scroll-left') !== left) element.style.setProperty('--timeline-scroll-left', left);
+  }, [scrollElement]);
+  useLayoutEffect(updateWindow, [updateWindow, contentWidth, durationFrames, viewportWidth]);
   useEffect(() => {
     if (!scrollElement) return;
     const scrolled = () => {
       scrollLeftRef.current = scrollElement.scrollLeft;
-      updateWindow(true);
+      updateWindow();
     };
     scrolled();
     scrollElement.addEventListener('scroll', scrolled, { passive: true });

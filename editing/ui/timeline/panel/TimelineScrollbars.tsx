@@ -149,16 +149,9 @@ export function TimelineScrollbars({ element, onUserScroll }: TimelineScrollbars
             }
             onPointerDown={pageFromTrack(axis, geometry.offset)}
           >
-            {/* The thumb moves by a transform on a layer of its own, so a scroll does not paint the bar
-                again on every frame. (Not a transform held in a running animation: while one runs the
-                web view no longer lets the native picture under it show.) */}
             <div
               className={`timeline-scrollbar-thumb${dragging === axis ? ' is-dragging' : ''}`}
-              style={
-                axis === 'x'
-                  ? { transform: `translateX(${geometry.offset}px)`, width: geometry.size }
-                  : { transform: `translateY(${geometry.offset}px)`, height: geometry.size }
-              }
+              style={axis === 'x' ? { left: geometry.offset, width: geometry.size } : { top: geometry.offset, height: geometry.size }}
               onPointerDown={startThumbDrag(axis, geometry.scrollPerPixel)}
             />
           </div>

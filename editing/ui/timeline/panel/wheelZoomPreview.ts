@@ -53,7 +53,6 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
     for (const layer of layers) {
       layer.style.transform = '';
       layer.style.transformOrigin = '';
-      layer.style.willChange = '';
     }
   };
   const flush = () => {
@@ -75,17 +74,11 @@ export function createWheelZoomPreview(container: HTMLElement, host: WheelZoomHo
         const zoom = committed !== null && committed.drawnZoom === drawn ? committed.zoom : drawn;
         committed = null;
         const layers = [...container.querySelectorAll<HTMLElement>(STRETCHED)];
-        const anchorFrame = host.frameAt(clientX);
+        burst = { anchorFrame: host.frameAt(clientX), clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, zoom };
         // Each layer stretches around the pointer's place on it; every place is read before any is
         // written, so the reads cost one layout at most.
         const lefts = layers.map((layer) => layer.getBoundingClientRect().left);
-        // For the burst each layer is a layer of its own, so a step changes its transform alone: the
-        // blocks are neither painted nor rasterised again on every step.
-        layers.forEach((layer, index) => {
-          layer.style.transformOrigin = `${clientX - lefts[index]}px 0`;
-          layer.style.willChange = 'transform';
-        });
-        burst = { anchorFrame, clientX, basePixelsPerFrame: host.pixelsPerFrame(drawn), layers, zoom };
+        layers.forEach((layer, index) => (layer.style.transformOrigin = `${clientX - lefts[index]}px 0`));
       }
       const next = clampZoom(burst.zoom * factor);
       if (next === burst.zoom) return;

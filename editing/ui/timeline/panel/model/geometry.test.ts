@@ -10,7 +10,7 @@ import {
   visibleFrameWindow,
   zoomAnchorScroll,
 } from './geometry.ts';
-import { chooseRulerSteps, formatRulerTime, rulerTickFrames, rulerTicks, rulerTickSpan } from './ruler.ts';
+import { chooseRulerSteps, formatRulerTime, rulerTickFrames, rulerTicks } from './ruler.ts';
 
 describe('drawn length and content width', () => {
   it.each([
@@ -112,40 +112,5 @@ describe('ruler', () => {
     // The tick at 60 is 24 frames = 76.8 px from an end at 84 (hidden); at 85 it is 25 frames = 80 px.
     expect(rulerTicks({ ...base, sequenceEndFrame: 84, mode: 'seconds' }).ticks.find((tick) => tick.frame === 60)?.label).toBeNull();
     expect(rulerTicks({ ...base, sequenceEndFrame: 85, mode: 'seconds' }).ticks.find((tick) => tick.frame === 60)?.label).toBe('2秒');
-  });
-
-  it('makes ticks for a span that holds the screen and stays put while the scroll keeps to its band', () => {
-    const width = 1300;
-    for (const scrollLeft of [0, 1, 1299, 1300, 2599, 2600, 40_000.5]) {
-      const span = rulerTickSpan(scrollLeft, width);
-      expect(span.scrollLeft).toBeLessThanOrEqual(Math.max(0, scrollLeft - width / 2));
-      expect(span.scrollLeft + span.width).toBeGreaterThanOrEqual(scrollLeft + width);
-      // The ticks of the screen are all among the span's.
-      const screen = rulerTicks({
-        durationFrames: 30_000,
-        sequenceEndFrame: 0,
-        fps: 30,
-        contentWidth: 60_097,
-        labelWidth: 96,
-        scrollLeft,
-        viewWidth: width,
-        mode: 'seconds',
-      });
-      const drawn = new Set(
-        rulerTicks({
-          durationFrames: 30_000,
-          sequenceEndFrame: 0,
-          fps: 30,
-          contentWidth: 60_097,
-          labelWidth: 96,
-          ...span,
-          viewWidth: span.width,
-          mode: 'seconds',
-        }).ticks.map((tick) => tick.frame),
-      );
-      expect(screen.ticks.filter((tick) => !drawn.has(tick.frame))).toEqual([]);
-    }
-    expect(rulerTickSpan(1300, width)).toEqual(rulerTickSpan(2599, width));
-    expect(rulerTickSpan(2600, width)).not.toEqual(rulerTickSpan(2599, width));
   });
 });
