@@ -1,0 +1,85 @@
+// The number control of the title paint editors: a slider that reports as it moves and a number
+// field that commits on Enter or on leaving it, clamps to the range (or only to the minimum when the
+// control allows overflow), restores on Escape and resets on a double click.
+import { useRef, useState, type ReactElement } from 'react';
+import { committedRangeValue, rangeValueText } from '../../model/rangeValue.ts';
+import './RangeControl.css';
+
+export interface RangeControlProps {
+  readonly label: string;
+  readonly value: number;
+  readonly min: number;
+  readonly max: number;
+  readonly step?: number;
+  /** The value a double click on the field reports. */
+  readonly resetValue?: number;
+  /** Lets the field commit values above `max` (the slider still ends at `max`). */
+  readonly allowOverflow?: boolean;
+  readonly disabled?: boolean;
+  readonly onChange: (value: number) => void;
+}
+
+export function RangeControl({ label, value, min, max, step = 1, resetValue, allowOverflow = false, disabled = false, onChange }: RangeControlProps): ReactElement {
+  // The text being typed; undefined while the field shows the value.
+  const [draft, setDraft] = useState<string | undefined>(undefined);
+  // Escape leaves the field through a blur that must not commit the text it drops.
+  const dropping = useRef(false);
+  const resetHint = resetValue === undefined ? undefined : `雙擊恢復預設值 ${rangeValueText(resetValue)}`;
+  const fieldName = resetHint === undefined ? `${label}數值` : `${label}數值；${resetHint}`;
+  const report = (next: number) => {
+    if (next !== value) onChange(next);
+  };
+  const commit = () => {
+    if (dropping.current || draft === undefined) return;
+    setDraft(undefined);
+    report(committedRangeValue(draft, value, min, max, allowOverflow));
+  };
+  return (
+    <div className="range-control">
+      <span className="range-control-label">{label}</span>
+      <input
+        type="range"
+        className="range-control-slider"
+        aria-label={`${label}滑桿`}
+        min={min}
+        max={max}
+        step={step}
+        value={Math.min(max, Math.max(min, value))}
+        disabled={disabled}
+        onChange={(event) => {
+          const next = Number(event.currentTarget.value);
+          if (Number.isFinite(next)) report(next);
+        }}
+      />
+      <input
+        type="text"
+        inputMode="decimal"
+        className="range-control-field"
+        aria-label={fieldName}
+        title={resetHint}
+        value={draft ?? rangeValueText(value)}
+        disabled={disabled}
+        onChange={(event) => setDraft(event.currentTarget.value)}
+        onBlur={commit}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') {
+            event.preventDefault();
+            commit();
+          } else if (event.key === 'Escape') {
+            event.preventDefault();
+            event.stopPropagation();
+            setDraft(undefined);
+            dropping.current = true;
+            event.currentTarget.blur();
+            dropping.current = false;
+          }
+        }}
+        onDoubleClick={() => {
+          if (resetValue === undefined) return;
+          setDraft(undefined);
+          report(resetValue);
+        }}
+      />
+    </div>
+  );
+}
