@@ -89,6 +89,9 @@ inline constexpr std::string_view plugins_manage_requested = "plugins-manage-req
 inline constexpr std::string_view pixel_tracking_progress = "pixel-tracking-progress";
 inline constexpr std::string_view reframe_analysis_progress = "reframe-analysis-progress";
 
+// The system colour panel: each colour the user picks for the pending request.
+inline constexpr std::string_view system_color_panel_change = "system-color-panel-change";
+
 // What the pages tell the core.
 inline constexpr std::string_view plugin_menu_list = "plugin-menu-list";
 inline constexpr std::string_view panel_visibility_changed = "panel-visibility-changed";
@@ -179,6 +182,7 @@ inline constexpr EventSpec kEvents[] = {
     to_pages(events::plugins_manage_requested),
     to_pages(events::pixel_tracking_progress, "{requestId, completedFrames, totalFrames, progress, confidence}"),
     to_pages(events::reframe_analysis_progress, "{requestId, stage: subjects | done, progress}"),
+    to_pages(events::system_color_panel_change, "{requestId, color: #rrggbb}"),
     to_core(events::plugin_menu_list, "{seq, entries: [[id, label, group?], ...]} or a bare entry array"),
     to_core(events::panel_visibility_changed, "[panel id, visible]"),
     to_core(events::workspace_layout_changed, "layout id"),
