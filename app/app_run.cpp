@@ -30,6 +30,7 @@
 #include "project/project_file_state.h"
 #include "project/render_service.h"
 #include "project/reveal_path.h"
+#include "titles/factory_styles.h"
 #include "titles/system_fonts.h"
 #include "titles/text_pack_io.h"
 #include "update/app_update_commands.h"
@@ -329,6 +330,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = titles::register_system_font_commands(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = titles::register_factory_style_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

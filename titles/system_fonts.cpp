@@ -2,15 +2,20 @@
 
 #include "platform/system/text.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace korvel::titles {
 namespace {
 
+// The full Unicode lower-case form, for ordering.
 std::string lower(std::string_view text) {
-  // Fontconfig names are mostly ASCII; other letters keep their case, which sorts them after.
-  return platform::ascii_lower(text);
+  std::unique_ptr<gchar, decltype(&g_free)> down(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())),
+                                                 &g_free);
+  return down ? std::string(down.get()) : platform::ascii_lower(text);
 }
 
 }  // namespace
@@ -21,7 +26,7 @@ std::vector<std::string> normalize_system_font_families(std::vector<std::string>
   for (auto& name : names) {
     std::string trimmed(platform::trim(name));
     if (trimmed.empty() || trimmed.starts_with('.')) continue;
-    if (!seen.insert(lower(trimmed)).second) continue;
+    if (!seen.insert(platform::ascii_lower(trimmed)).second) continue;
     kept.push_back(std::move(trimmed));
   }
   std::stable_sort(kept.begin(), kept.end(),
@@ -64,18 +69,30 @@ nlohmann::json normalize_font_faces(std::vector<platform::FontFace> faces) {
   return list;
 }
 
+std::expected<nlohmann::json, std::string> read_system_font_families(
+    const std::expected<platform::FontCatalog, std::string>& catalog) {
+  if (!catalog) return std::unexpected("system font lookup task failed: " + catalog.error());
+  return nlohmann::json(normalize_system_font_families(catalog->family_names()));
+}
+
+std::expected<nlohmann::json, std::string> read_system_font_faces(
+    const std::expected<platform::FontCatalog, std::string>& catalog) {
+  if (!catalog) return std::unexpected("system font face lookup task failed: " + catalog.error());
+  return normalize_font_faces(catalog->faces());
+}
+
 std::expected<void, std::string> register_system_font_commands(platform::CallHandlerTable& table) {
   using Answer = std::expected<platform::CallAnswer, std::string>;
   auto set = table.set_handler("list_system_font_families", [](const platform::CommandCall&) -> Answer {
-    auto catalog = platform::FontCatalog::open();
-    if (!catalog) return std::unexpected(catalog.error());
-    return platform::CallAnswer(nlohmann::json(normalize_system_font_families(catalog->family_names())));
+    auto list = read_system_font_families(platform::FontCatalog::open());
+    if (!list) return std::unexpected(list.error());
+    return platform::CallAnswer(std::move(*list));
   });
   if (!set) return set;
   return table.set_handler("list_system_font_faces", [](const platform::CommandCall&) -> Answer {
-    auto catalog = platform::FontCatalog::open();
-    if (!catalog) return std::unexpected(catalog.error());
-    return platform::CallAnswer(normalize_font_faces(catalog->faces()));
+    auto list = read_system_font_faces(platform::FontCatalog::open());
+    if (!list) return std::unexpected(list.error());
+    return platform::CallAnswer(std::move(*list));
   });
 }
 

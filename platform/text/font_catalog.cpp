@@ -77,7 +77,59 @@ int name_index(FcPattern* pattern, const char* lang_object, std::string_view lan
   return english < 0 ? 0 : english;
 }
 
+// Fontconfig's comparison of family names: ASCII letter case and blanks ignored.
+std::string family_key(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != ' ') key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return key;
+}
+
+std::string xml_escaped(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else if (c == '"')
+      escaped += "&quot;";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
 }  // namespace
+
+std::string postscript_name_rules(const std::vector<FontFace>& faces, const std::vector<std::string>& families) {
+  std::set<std::string> taken;
+  for (const std::string& family : families) taken.insert(family_key(family));
+  std::string rules;
+  for (const FontFace& face : faces) {
+    if (face.postscript_name.empty() || face.family.empty()) continue;
+    // A name already taken (a family, or an earlier face) keeps what it names.
+    if (!taken.insert(family_key(face.postscript_name)).second) continue;
+    rules += "  <match target=\"pattern\"><test name=\"family\" compare=\"eq\"><string>" +
+             xml_escaped(face.postscript_name) +
+             "</string></test><edit name=\"family\" mode=\"assign\" binding=\"same\"><string>" +
+             xml_escaped(face.family) + "</string></edit>";
+    if (!face.style.empty())
+      rules += "<edit name=\"style\" mode=\"assign\" binding=\"same\"><string>" + xml_escaped(face.style) +
+               "</string></edit>";
+    rules += "</match>\n";
+  }
+  return rules;
+}
 
 void FontCatalog::ConfigDeleter::operator()(FcConfig* config) const noexcept { FcConfigDestroy(config); }
 
@@ -104,12 +156,35 @@ std::expected<FontCatalog, std::string> FontCatalog::open() {
   FontMapHandle font_map{pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT)};
   if (!font_map || !PANGO_IS_FC_FONT_MAP(font_map.get()))
     return std::unexpected(std::string("cannot create a Pango font map on fontconfig"));
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map.get()), config.get());
-  return FontCatalog(std::move(config), std::move(aliases_only), std::move(font_map));
+  FontCatalog catalog(std::move(config), std::move(aliases_only), std::move(font_map));
+  // Every face's PostScript name stands for that face, as it does where fonts are named by it.
+  const std::vector<FontFace> faces = catalog.faces("en");
+  catalog.postscript_rules_ = platform::postscript_name_rules(faces, catalog.family_names());
+  const std::string document =
+      "<?xml version=\"1.0\"?>\n<fontconfig>\n" + catalog.postscript_rules_ + "</fontconfig>\n";
+  if (!FcConfigParseAndLoadFromMemory(catalog.config_.get(), reinterpret_cast<const FcChar8*>(document.c_str()),
+                                      FcTrue))
+    return std::unexpected(std::string("cannot load the PostScript name rules of the installed fonts"));
+  std::set<std::string> families;
+  for (const std::string& family : catalog.family_names()) families.insert(family_key(family));
+  for (const FontFace& face : faces)
+    if (!face.postscript_name.empty() && !families.contains(family_key(face.postscript_name)))
+      catalog.postscript_names_.push_back(lower_ascii(face.postscript_name));
+  std::sort(catalog.postscript_names_.begin(), catalog.postscript_names_.end());
+  catalog.postscript_names_.erase(std::unique(catalog.postscript_names_.begin(), catalog.postscript_names_.end()),
+                                  catalog.postscript_names_.end());
+  // The font map reads the configuration when it first looks a font up, so the rules count there.
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(catalog.font_map_.get()), catalog.config_.get());
+  return catalog;
+}
+
+bool FontCatalog::has_postscript_name(std::string_view name) const {
+  return std::binary_search(postscript_names_.begin(), postscript_names_.end(), lower_ascii(name));
 }
 
 bool FontCatalog::has_family(std::string_view family) const {
   if (family.empty()) return false;
+  if (has_postscript_name(family)) return true;
   for (const std::string& name : alias_chain(aliases_only_.get(), family))
     if (installed(config_.get(), name)) return true;
   return false;
@@ -164,27 +239,16 @@ std::vector<FontFace> FontCatalog::faces(std::string_view language) const {
 
 void FontCatalog::make_current() const { FcConfigSetCurrent(config_.get()); }
 
-std::string process_font_config_text(std::string_view system_config) {
+std::string process_font_config_text(std::string_view system_config, std::string_view face_rules) {
   const std::string_view aliases = font_alias_config_text();
   const auto open_tag = aliases.find("<fontconfig>");
   const auto close_tag = aliases.rfind("</fontconfig>");
   std::string rules;
   if (open_tag != std::string_view::npos && close_tag != std::string_view::npos)
     rules.assign(aliases.substr(open_tag + 12, close_tag - open_tag - 12));
-  std::string escaped;
-  for (char c : system_config) {
-    if (c == '&')
-      escaped += "&amp;";
-    else if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else
-      escaped += c;
-  }
   return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
          "  <include ignore_missing=\"yes\">" +
-         escaped + "</include>\n" + rules + "</fontconfig>\n";
+         xml_escaped(system_config) + "</include>\n" + rules + std::string(face_rules) + "</fontconfig>\n";
 }
 
 std::expected<std::filesystem::path, std::string> install_process_font_config(const std::filesystem::path& folder) {
@@ -194,7 +258,11 @@ std::expected<std::filesystem::path, std::string> install_process_font_config(co
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected("failed to create " + folder.string() + ": " + error.message());
   const auto path = folder / "fonts.conf";
-  if (auto written = write_file_atomically(path, process_font_config_text()); !written)
+  auto catalog = FontCatalog::open();
+  if (!catalog) return std::unexpected(catalog.error());
+  if (auto written = write_file_atomically(
+          path, process_font_config_text("/etc/fonts/fonts.conf", catalog->postscript_name_rules()));
+      !written)
     return std::unexpected(written.error());
   if (setenv("FONTCONFIG_FILE", path.c_str(), 1) != 0) return std::unexpected("failed to set FONTCONFIG_FILE");
   return path;

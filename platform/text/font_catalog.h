@@ -52,6 +52,16 @@ class FontCatalog {
   // Installed faces with their PostScript and style names.
   [[nodiscard]] std::vector<FontFace> faces(std::string_view language = default_language) const;
 
+  // True when an installed face has this PostScript name (letter case ignored) and a rule of this
+  // catalog lets the name stand as a family for that face ("DejaVuSans-Bold" draws DejaVu Sans
+  // Bold). Names that equal a family the way fontconfig compares them get no rule: they stay
+  // that family, every face of it.
+  [[nodiscard]] bool has_postscript_name(std::string_view name) const;
+
+  // The fontconfig rules (match elements, without the document around them) that map each
+  // installed face's PostScript name onto its family and style, as this catalog loaded them.
+  [[nodiscard]] const std::string& postscript_name_rules() const noexcept { return postscript_rules_; }
+
   // Makes this configuration fontconfig's current one for the whole process (for libraries that
   // look fonts up themselves). The catalog must outlive that use.
   void make_current() const;
@@ -74,21 +84,31 @@ class FontCatalog {
   ConfigHandle config_;
   ConfigHandle aliases_only_;
   FontMapHandle font_map_;
+  std::string postscript_rules_;
+  std::vector<std::string> postscript_names_;  // lower case, sorted: the names that got a rule
 };
+
+// Fontconfig match rules, one per face, mapping the face's PostScript name used as a family onto
+// the face's family and style. Faces without a PostScript name, repeats of one name, and names
+// equal to one of `families` ignoring case and blanks (fontconfig's comparison) are left out.
+[[nodiscard]] std::string postscript_name_rules(const std::vector<FontFace>& faces,
+                                                const std::vector<std::string>& families);
 
 // The text of the shipped alias configuration (a fontconfig XML document of alias rules only).
 [[nodiscard]] std::string_view font_alias_config_text();
 
 // A whole fontconfig configuration: the system's (`system_config`, normally /etc/fonts/fonts.conf)
-// followed by the shipped aliases. Written to a file and named by FONTCONFIG_FILE it gives
-// processes that look fonts up themselves (a web view's helper processes) the same fonts.
-[[nodiscard]] std::string process_font_config_text(std::string_view system_config = "/etc/fonts/fonts.conf");
+// followed by the shipped aliases and `face_rules` (see `postscript_name_rules`). Written to a
+// file and named by FONTCONFIG_FILE it gives processes that look fonts up themselves (a web view's
+// helper processes) the same fonts and the same PostScript names.
+[[nodiscard]] std::string process_font_config_text(std::string_view system_config = "/etc/fonts/fonts.conf",
+                                                   std::string_view face_rules = {});
 
-// Writes `process_font_config_text()` crash-safely to `folder`/fonts.conf and names it in
-// FONTCONFIG_FILE for this process and every process it starts after, so pages drawn in a web
-// view find the fonts the native text finds. Call before the first web process starts, from the
-// main thread (it changes the environment). A FONTCONFIG_FILE set by the caller's environment is
-// kept and answered.
+// Writes `process_font_config_text()`, with the PostScript-name rules of a freshly opened catalog,
+// crash-safely to `folder`/fonts.conf and names it in FONTCONFIG_FILE for this process and every
+// process it starts after, so pages drawn in a web view find the fonts the native text finds. Call before the first web
+// process starts, from the main thread (it changes the environment). A FONTCONFIG_FILE set by the caller's environment
+// is kept and answered.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> install_process_font_config(
     const std::filesystem::path& folder);
 

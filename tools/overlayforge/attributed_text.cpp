@@ -88,7 +88,14 @@ platform::FontRequest resolve_font(const TextStyle& style, const TextStyle* fall
       list.remove_prefix(std::min(comma + 1, list.size()));
       if (piece.empty()) continue;
       const std::string name(platform::trim(piece));
-      if (!name.empty() && catalog.has_family(name)) font.family = name;
+      if (!name.empty() && catalog.has_family(name)) {
+        font.family = name;
+      } else if (name.size() > 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front()) {
+        // A face picked in the title editors is written as its quoted PostScript name: that names
+        // the face. Quoted family names stay unknown.
+        const std::string face = name.substr(1, name.size() - 2);
+        if (catalog.has_postscript_name(face)) font.family = face;
+      }
       break;
     }
   }

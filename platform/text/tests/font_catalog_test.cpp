@@ -1,7 +1,9 @@
 #include "platform/text/font_catalog.h"
 
 #include "platform/text/tests/shared_catalog.h"
+#include "platform/text/text_layout.h"
 
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,6 +94,56 @@ TEST(FontCatalog, ProcessConfigurationResolvesTheAliasesToo) {
   FcConfigDestroy(config);
 }
 
+TEST(PostScriptNameRules, MapEachNameOntoItsFaceUnlessTheNameIsAFamily) {
+  const std::string rules = postscript_name_rules(
+      {
+          {"Foo Sans", "", "FooSans-Bold", "Bold", ""},
+          {"Foo Sans", "", "FooSans", "Regular", ""},     // equals the family without blanks
+          {"Foo Sans", "", "foosans-bold", "Heavy", ""},  // a repeat, letter case aside
+          {"Bar & Co", "", "Bar<1>", "", ""},             // escaped; no style to set
+          {"Baz", "", "", "Regular", ""},                 // no PostScript name
+      },
+      {"Foo Sans", "Bar & Co", "Baz"});
+  EXPECT_EQ(rules,
+            "  <match target=\"pattern\"><test name=\"family\" compare=\"eq\"><string>FooSans-Bold</string></test>"
+            "<edit name=\"family\" mode=\"assign\" binding=\"same\"><string>Foo Sans</string></edit>"
+            "<edit name=\"style\" mode=\"assign\" binding=\"same\"><string>Bold</string></edit></match>\n"
+            "  <match target=\"pattern\"><test name=\"family\" compare=\"eq\"><string>Bar&lt;1&gt;</string></test>"
+            "<edit name=\"family\" mode=\"assign\" binding=\"same\"><string>Bar &amp; Co</string></edit></match>\n");
+}
+
+// Ink of "Hamburgefonstiv" drawn black on white in one font, as 8-bit grey pixels.
+std::vector<unsigned char> drawn(std::string_view family, int weight) {
+  FontRequest font;
+  font.family = std::string(family);
+  font.weight = weight;
+  font.size = 40;
+  auto layout = TextLayout::create(catalog(), "Hamburgefonstiv", font, {}, {});
+  if (!layout) throw std::runtime_error(layout.error());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 480, 64);
+  cairo_t* cr = cairo_create(surface);
+  for (const LayoutLine& line : layout->lines())
+    for (const LayoutRun& run : line.runs) layout->show_run(cr, run, 4, 4);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * 64);
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
+TEST(FontCatalog, PostScriptNameDrawsItsFace) {
+  if (!catalog().has_postscript_name("DejaVuSans-Bold")) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  EXPECT_TRUE(catalog().has_family("dejavusans-bold"));
+  // "DejaVuSans" spells the family itself: it keeps meaning the whole family, no rule for it.
+  EXPECT_FALSE(catalog().has_postscript_name("DejaVuSans"));
+  const auto regular = drawn("DejaVu Sans", 400);
+  const auto bold = drawn("DejaVu Sans", 700);
+  ASSERT_NE(regular, bold);
+  EXPECT_EQ(drawn("DejaVuSans-Bold, DejaVu Sans", 400), bold);
+  EXPECT_EQ(drawn("DejaVuSans-Bold", 400), bold);
+}
+
 TEST(ProcessFontConfig, IsWrittenAndNamedForChildProcessesUnlessTheCallerNamedOne) {
   const char* before = std::getenv("FONTCONFIG_FILE");
   const std::string saved = before ? before : "";
@@ -102,7 +154,8 @@ TEST(ProcessFontConfig, IsWrittenAndNamedForChildProcessesUnlessTheCallerNamedOn
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder / "fonts.conf");
   EXPECT_STREQ(std::getenv("FONTCONFIG_FILE"), (folder / "fonts.conf").c_str());
-  EXPECT_EQ(std::filesystem::file_size(*written), process_font_config_text().size());
+  EXPECT_EQ(std::filesystem::file_size(*written),
+            process_font_config_text("/etc/fonts/fonts.conf", catalog().postscript_name_rules()).size());
   ::setenv("FONTCONFIG_FILE", "/elsewhere/fonts.conf", 1);
   EXPECT_EQ(install_process_font_config(folder).value_or(""), "/elsewhere/fonts.conf");
   if (before)

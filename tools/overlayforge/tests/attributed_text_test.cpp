@@ -31,6 +31,10 @@ TEST(ResolveFont, SizeWeightItalicAndFamily) {
       {R"({"fontFamily": "Helvetica Neue, Arial"})", "Helvetica Neue", 32, 400, false},
       {R"({"fontFamily": "Inter, Arial"})", "system-ui", 32, 400, false},
       {R"({"fontFamily": "'Noto Sans TC', sans-serif"})", "system-ui", 32, 400, false},
+      // A quoted PostScript name names its face (drawn as that face: see the font catalog's tests).
+      {R"({"fontFamily": "\"DejaVuSans-Bold\", \"DejaVu Sans\""})", "DejaVuSans-Bold", 32, 400, false},
+      {R"({"fontFamily": "'DejaVuSans-Bold'"})", "DejaVuSans-Bold", 32, 400, false},
+      {R"({"fontFamily": "\"DejaVuSans-Bold'"})", "system-ui", 32, 400, false},
       {R"({"fontFamily": ",, \n Songti TC\t, serif"})", "Songti TC", 32, 400, false},
       {R"({"fontFamily": " , PingFang TC"})", "system-ui", 32, 400, false},
       {"{\"fontFamily\": \"\u3000PingFang TC\u00a0, serif\"}", "PingFang TC", 32, 400, false},
