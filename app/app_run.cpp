@@ -31,6 +31,7 @@
 #include "project/render_service.h"
 #include "project/reveal_path.h"
 #include "titles/factory_styles.h"
+#include "titles/system_color_panel.h"
 #include "titles/system_fonts.h"
 #include "titles/text_pack_io.h"
 #include "update/app_update_commands.h"
@@ -337,6 +338,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }
+  if (auto commands = titles::register_system_color_panel_command(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
   if (auto commands = titles::register_text_pack_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
@@ -371,6 +376,10 @@ int run(int argc, char** argv) {
   if (app.automation) {
     if (auto diagnostics = register_diagnostics_commands(built); !diagnostics) {
       std::fprintf(stderr, "error while registering commands: %s\n", diagnostics.error().c_str());
+      return kStartupFailureStatus;
+    }
+    if (auto probe = titles::register_system_color_panel_probe(built); !probe) {
+      std::fprintf(stderr, "error while registering commands: %s\n", probe.error().c_str());
       return kStartupFailureStatus;
     }
   }
