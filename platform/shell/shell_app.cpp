@@ -1,5 +1,6 @@
 #include "platform/shell/shell_app.h"
 
+#include "platform/shell/downloads.h"
 #include "platform/shell/file_drags.h"
 #include "platform/shell/page_bridge_script.h"
 #include "platform/shell/page_scheme.h"
@@ -149,6 +150,7 @@ struct ShellApp::Impl {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.scheme.c_str());
+    save_downloads_through_dialog(context);
     if (config.automation) {
       webkit_web_context_set_automation_allowed(context, TRUE);
       g_signal_connect(context, "automation-started", G_CALLBACK(&Impl::on_automation_started), this);

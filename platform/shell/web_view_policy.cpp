@@ -106,6 +106,13 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+// The page's colour inputs use the program's own colour panel (opened by the page through a
+// command): the view's own chooser is refused before it shows anything.
+gboolean on_run_color_chooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+  webkit_color_chooser_request_cancel(request);
+  return TRUE;
+}
+
 }  // namespace
 
 bool capture_permitted(std::string_view page_uri, std::string_view origin, bool audio, bool picture) {
@@ -120,6 +127,7 @@ void apply_web_view_policy(WebKitWebView* view, std::string origin, WorkerPool& 
       view, "decide-policy", G_CALLBACK(&on_decide_policy), new Navigation{std::move(origin), &pool},
       +[](gpointer data, GClosure*) { delete static_cast<Navigation*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "context-menu", G_CALLBACK(&on_context_menu), nullptr);
+  g_signal_connect(view, "run-color-chooser", G_CALLBACK(&on_run_color_chooser), nullptr);
   g_signal_connect_data(
       view, "permission-request", G_CALLBACK(&on_permission_request), new Navigation{origin_copy, &pool},
       +[](gpointer data, GClosure*) { delete static_cast<Navigation*>(data); }, GConnectFlags(0));
