@@ -1,6 +1,7 @@
 import { createElement, Profiler, StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describeFailure, sendDiagnostic } from '../../../pages/ground/app/diagnostics';
+import { installSystemColorPanelBridge } from '../../../pages/ground/bridge/systemColorPanelBridge';
 import { installWheelStepping } from './wheelStepping';
 import { installRemapLayer } from '../keys/keyLayers';
 import { pageKeyRemapStore } from '../keys/keyRemap';
@@ -36,11 +37,12 @@ function reportUncaughtFailures(): void {
   });
 }
 
-// Runs once per page load, before the first render: page-wide listeners, the diagnostics, then the
-// editor mounted into the root element.
+// Runs once per page load, before the first render: page-wide listeners (colour inputs open the
+// system colour panel), the diagnostics, then the editor mounted into the root element.
 export function bootstrapEditorPage(app: ReactNode, container: HTMLElement | null = document.getElementById('root')): void {
   installWheelStepping();
   installRemapLayer(pageKeyRemapStore());
+  installSystemColorPanelBridge();
   sendDiagnostic('main-script-loaded', undefined, { href: location.href, userAgent: navigator.userAgent });
   reportUncaughtFailures();
   startHeartbeat();

@@ -7,6 +7,7 @@ export { EVENT_CONTRACT, type DesktopEventName, type PageEventName } from './eve
 export { openFileDialog, saveFileDialog } from './desktopDialogs';
 export { fileUrlForPath, LOCAL_SERVICE_BASE_URL } from './fileUrlForPath';
 export { invokeCommand, toByteList, type ByteSource, type CommandOptions } from './invokeCommand';
+export { installSystemColorPanelBridge } from './systemColorPanelBridge';
 export { useDesktopEvent } from './useDesktopEvent';
 export * from './agentBridge';
 export * from './localService';
