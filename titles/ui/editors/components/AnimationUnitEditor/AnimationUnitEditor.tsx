@@ -1,0 +1,89 @@
+// The unit editor of an enter, exit or loop animation: whether it moves as a whole or per character,
+// word or line, and for units their order and the seconds between them (automatic fills the motion).
+import type { ReactElement } from 'react';
+import { MANUAL_STAGGER, ORDER_CHOICES, UNIT_CHOICES, editUnitFields, staggerText, unitView } from '../../model/motionEdits.ts';
+import './AnimationUnitEditor.css';
+
+export interface AnimationUnitEditorProps<T extends object> {
+  /** The animation record whose unit fields are edited; its other keys are kept. */
+  readonly value: T;
+  /** Shows only the unit choice. */
+  readonly compact?: boolean;
+  readonly disabled?: boolean;
+  /** The slider's highest stagger in seconds. */
+  readonly staggerMax?: number;
+  readonly onChange: (next: T) => void;
+}
+
+export function AnimationUnitEditor<T extends object>({
+  value,
+  compact = false,
+  disabled = false,
+  staggerMax = 0.5,
+  onChange,
+}: AnimationUnitEditorProps<T>): ReactElement {
+  const view = unitView(value);
+  const automatic = view.stagger === undefined;
+  return (
+    <div className="animation-unit-editor">
+      <div className="animation-unit-editor-choice" role="radiogroup" aria-label="動作單位">
+        <span className="animation-unit-editor-label">動作單位</span>
+        {UNIT_CHOICES.map((choice) => (
+          <button
+            key={choice.unit}
+            type="button"
+            role="radio"
+            aria-checked={view.unit === choice.unit}
+            className={view.unit === choice.unit ? 'is-on' : undefined}
+            title={choice.tooltip}
+            disabled={disabled}
+            onClick={() => onChange(editUnitFields(value, { unit: choice.unit }))}
+          >
+            {choice.label}
+          </button>
+        ))}
+      </div>
+      {!compact && view.unit !== 'whole' ? (
+        <>
+          <label className="animation-unit-editor-row">
+            <span className="animation-unit-editor-label">順序</span>
+            <select
+              value={view.order}
+              disabled={disabled}
+              onChange={(event) => onChange(editUnitFields(value, { order: event.currentTarget.value as typeof view.order }))}
+            >
+              {ORDER_CHOICES.map((choice) => (
+                <option key={choice.order} value={choice.order}>
+                  {choice.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          <div className="animation-unit-editor-row">
+            <span className="animation-unit-editor-label">間隔</span>
+            <input
+              type="range"
+              aria-label="每個單位間隔（秒）"
+              min={0}
+              max={staggerMax}
+              step={0.01}
+              value={Math.min(staggerMax, view.stagger ?? 0)}
+              disabled={disabled || automatic}
+              onChange={(event) => onChange(editUnitFields(value, { stagger: Number(event.currentTarget.value) }))}
+            />
+            <output className="animation-unit-editor-value">{staggerText(view.stagger)}</output>
+          </div>
+          <label className="animation-unit-editor-row">
+            <input
+              type="checkbox"
+              checked={automatic}
+              disabled={disabled}
+              onChange={(event) => onChange(editUnitFields(value, { stagger: event.currentTarget.checked ? null : MANUAL_STAGGER }))}
+            />
+            <span>自動間隔（排滿動作長度）</span>
+          </label>
+        </>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,174 @@
+// The dynamic caption editor ("語音跟讀"): the caption's mode as cards, the settings of that mode,
+// the colours, and its word timings. A caption switched off without timings leaves the clip.
+import { useState, type ReactElement } from 'react';
+import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { normalizeDynamicCaption, timingStatusText, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
+import { RangeControl } from '../../../controls/index.ts';
+import { ACTIVE_ANIMATION_CARDS, CAPTION_MODE_CARDS, captionText, editDynamicCaption, parseKeywords } from '../../model/captionEdits.ts';
+import { CaptionTimingEditor } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
+import { FollowControls } from './FollowControls.tsx';
+import './DynamicCaptionEditor.css';
+
+export interface DynamicCaptionEditorProps {
+  readonly clip: Clip;
+  readonly fps: number;
+  /** The clip's length in frames; without it the editor shows only the timing summary. */
+  readonly durationFrames?: number;
+  readonly playheadFrame?: number;
+  readonly onChange: (clip: Clip) => void;
+  readonly onSeek?: (frame: number) => void;
+}
+
+function ColorField({ label, value, onChange }: { label: string; value: string; onChange: (color: string) => void }): ReactElement {
+  return (
+    <label className="dynamic-caption-editor-row">
+      <span>{label}</span>
+      <input type="color" aria-label={label} value={value.toLowerCase()} onChange={(event) => onChange(event.currentTarget.value.toUpperCase())} />
+    </label>
+  );
+}
+
+function KeywordsField({ keywords, onCommit }: { keywords: readonly string[]; onCommit: (keywords: readonly string[]) => void }): ReactElement {
+  const [draft, setDraft] = useState<string | undefined>(undefined);
+  const commit = () => {
+    if (draft === undefined) return;
+    setDraft(undefined);
+    onCommit(parseKeywords(draft));
+  };
+  return (
+    <label className="dynamic-caption-editor-row">
+      <span>關鍵詞</span>
+      <input
+        type="text"
+        aria-label="關鍵詞"
+        placeholder="AI, 重點, 注意"
+        value={draft ?? keywords.join(', ')}
+        onChange={(event) => setDraft(event.currentTarget.value)}
+        onBlur={commit}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') commit();
+        }}
+      />
+    </label>
+  );
+}
+
+export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame = 0, onChange, onSeek }: DynamicCaptionEditorProps): ReactElement {
+  const text = captionText(clip);
+  const caption = normalizeDynamicCaption(text, clip.dynamicCaption);
+  const edit = (change: Partial<DynamicCaption>) => onChange(editDynamicCaption(clip, change));
+  const modeLabel = CAPTION_MODE_CARDS.find((card) => card.mode === caption.mode)?.title ?? '';
+  const wordOrPhrase = caption.mode === 'word' || caption.mode === 'phrase';
+  const custom = caption.colorMode === 'custom';
+  return (
+    <details className="dynamic-caption-editor" open={caption.mode !== 'off'}>
+      <summary>
+        <span>語音跟讀</span>
+        <span className="dynamic-caption-editor-mode">{modeLabel}</span>
+      </summary>
+      <div className="dynamic-caption-editor-cards" role="radiogroup" aria-label="跟讀模式">
+        {CAPTION_MODE_CARDS.map((card) => (
+          <button
+            key={card.mode}
+            type="button"
+            role="radio"
+            aria-checked={caption.mode === card.mode}
+            className={caption.mode === card.mode ? 'dynamic-caption-editor-card is-on' : 'dynamic-caption-editor-card'}
+            onClick={() => edit({ mode: card.mode })}
+          >
+            <strong>{card.title}</strong>
+            <span className="dynamic-caption-editor-sample">{card.sample}</span>
+            <span>{card.summary}</span>
+          </button>
+        ))}
+      </div>
+      {caption.mode !== 'off' ? (
+        <div className="dynamic-caption-editor-settings">
+          {caption.mode === 'karaoke' || caption.mode === 'reveal' ? <FollowControls caption={caption} onEdit={edit} /> : null}
+          {wordOrPhrase ? (
+            <>
+              <div className="dynamic-caption-editor-choice" role="radiogroup" aria-label="跟讀動作">
+                <span>跟讀動作</span>
+                {ACTIVE_ANIMATION_CARDS.map((card) => (
+                  <button
+                    key={card.animation}
+                    type="button"
+                    role="radio"
+                    aria-checked={caption.activeAnimation === card.animation}
+                    aria-label={card.name}
+                    title={card.hint}
+                    className={caption.activeAnimation === card.animation ? 'is-on' : undefined}
+                    onClick={() => edit({ activeAnimation: card.animation })}
+                  >
+                    <strong>{card.mark}</strong>
+                    <span>{card.name}</span>
+                  </button>
+                ))}
+              </div>
+              {caption.activeAnimation !== 'highlight' ? (
+                <RangeControl
+                  label="動作強度"
+                  value={caption.animationIntensity}
+                  min={20}
+                  max={100}
+                  step={5}
+                  onChange={(animationIntensity) => edit({ animationIntensity })}
+                />
+              ) : null}
+              <RangeControl
+                label="未讀透明度"
+                value={caption.inactiveOpacity}
+                min={0.15}
+                max={0.95}
+                step={0.05}
+                onChange={(inactiveOpacity) => edit({ inactiveOpacity })}
+              />
+              <KeywordsField keywords={caption.keywords} onCommit={(keywords) => edit({ keywords })} />
+              {custom ? <ColorField label="關鍵詞顏色" value={caption.keywordColor} onChange={(keywordColor) => edit({ keywordColor })} /> : null}
+              {caption.mode === 'phrase' ? (
+                <RangeControl label="每句字詞數" value={caption.phraseSize} min={2} max={12} onChange={(phraseSize) => edit({ phraseSize })} />
+              ) : null}
+            </>
+          ) : null}
+          {caption.mode !== 'reveal' ? (
+            <>
+              <label className="dynamic-caption-editor-row">
+                <span>本體外觀</span>
+                <select value={caption.colorMode} onChange={(event) => edit({ colorMode: event.currentTarget.value === 'base' ? 'base' : 'custom' })}>
+                  <option value="base">沿用本體樣式</option>
+                  <option value="custom">跟讀變色</option>
+                </select>
+              </label>
+              {custom ? (
+                <>
+                  <ColorField label="跟讀顏色" value={caption.highlightColor} onChange={(highlightColor) => edit({ highlightColor })} />
+                  {caption.mode === 'karaoke' ? (
+                    <>
+                      <ColorField label="未讀顏色" value={caption.unreadColor} onChange={(unreadColor) => edit({ unreadColor })} />
+                      <ColorField label="已讀顏色" value={caption.readColor} onChange={(readColor) => edit({ readColor })} />
+                    </>
+                  ) : null}
+                </>
+              ) : (
+                <p className="dynamic-caption-editor-note">沿用字型與外觀的字面、字邊及材質；跟讀動作和字詞時間照常生效。</p>
+              )}
+            </>
+          ) : null}
+          {durationFrames !== undefined && durationFrames > 0 ? (
+            <CaptionTimingEditor
+              text={text}
+              caption={clip.dynamicCaption}
+              durationFrames={durationFrames}
+              fps={fps}
+              playheadFrame={playheadFrame}
+              onChange={(next) => onChange({ ...clip, dynamicCaption: next })}
+              onSeek={onSeek}
+            />
+          ) : (
+            <p className="dynamic-caption-editor-note">{timingStatusText(text, clip.dynamicCaption)}</p>
+          )}
+        </div>
+      ) : null}
+    </details>
+  );
+}

@@ -1,0 +1,114 @@
+// The follow controls of a karaoke or reveal caption: the small movement of the word being read
+// and the enlargement of read or active words.
+import { useState, type ReactElement } from 'react';
+import { FOLLOW_MOTIONS, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
+import { FOLLOW_SCALE_MODES, followAmountFromText, followScaleFromPercent } from '../../model/captionEdits.ts';
+
+export interface FollowControlsProps {
+  readonly caption: DynamicCaption;
+  readonly onEdit: (edit: Partial<DynamicCaption>) => void;
+}
+
+/** A number field that writes on Enter or on leaving it; an entry it cannot read shows the value again. */
+function CommitField({
+  name,
+  shown,
+  min,
+  step,
+  read,
+  onCommit,
+}: {
+  name: string;
+  shown: number;
+  min: number;
+  step: number;
+  read: (text: string) => number | undefined;
+  onCommit: (value: number) => void;
+}): ReactElement {
+  const [draft, setDraft] = useState<string | undefined>(undefined);
+  const commit = () => {
+    if (draft === undefined) return;
+    setDraft(undefined);
+    const value = read(draft);
+    if (value !== undefined) onCommit(value);
+  };
+  return (
+    <input
+      type="number"
+      aria-label={name}
+      min={min}
+      step={step}
+      value={draft ?? String(shown)}
+      onChange={(event) => setDraft(event.currentTarget.value)}
+      onBlur={commit}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') commit();
+      }}
+    />
+  );
+}
+
+export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactElement {
+  return (
+    <>
+      <fieldset className="dynamic-caption-editor-group">
+        <legend>跟讀位移</legend>
+        <label className="dynamic-caption-editor-row">
+          <span>動作</span>
+          <select value={caption.followMotion} onChange={(event) => onEdit({ followMotion: event.currentTarget.value as DynamicCaption['followMotion'] })}>
+            {FOLLOW_MOTIONS.map(([motion, label]) => (
+              <option key={motion} value={motion}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {caption.followMotion !== 'off' ? (
+          <>
+            <label className="dynamic-caption-editor-row">
+              <span>動作幅度（%）</span>
+              <CommitField
+                name="動作幅度（%）"
+                shown={caption.followMotionAmount}
+                min={0}
+                step={5}
+                read={followAmountFromText}
+                onCommit={(followMotionAmount) => onEdit({ followMotionAmount })}
+              />
+            </label>
+            <p className="dynamic-caption-editor-note">只動正在讀的字，讀完回原位。可搭配放大；字詞時間仍在下方文字軌調整。</p>
+          </>
+        ) : null}
+      </fieldset>
+      <fieldset className="dynamic-caption-editor-group">
+        <legend>跟讀放大</legend>
+        <label className="dynamic-caption-editor-row">
+          <span>放大方式</span>
+          <select value={caption.followScaleMode} onChange={(event) => onEdit({ followScaleMode: event.currentTarget.value as DynamicCaption['followScaleMode'] })}>
+            {FOLLOW_SCALE_MODES.map((entry) => (
+              <option key={entry.mode} value={entry.mode}>
+                {entry.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {caption.followScaleMode !== 'off' ? (
+          <>
+            <label className="dynamic-caption-editor-row">
+              <span>放大倍率（%）</span>
+              <CommitField
+                name="放大倍率（%）"
+                shown={Math.round(caption.followScale * 100)}
+                min={100}
+                step={1}
+                read={followScaleFromPercent}
+                onCommit={(followScale) => onEdit({ followScale })}
+              />
+            </label>
+            <p className="dynamic-caption-editor-note">100% 是原尺寸。字與字邊一起放大，原本的字距與換行位置保持固定。</p>
+          </>
+        ) : null}
+      </fieldset>
+    </>
+  );
+}
