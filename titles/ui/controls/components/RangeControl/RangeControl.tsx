@@ -7,6 +7,8 @@ import './RangeControl.css';
 
 export interface RangeControlProps {
   readonly label: string;
+  /** The accessible name the slider and field are named after, when it differs from the label. */
+  readonly name?: string;
   readonly value: number;
   readonly min: number;
   readonly max: number;
@@ -19,13 +21,24 @@ export interface RangeControlProps {
   readonly onChange: (value: number) => void;
 }
 
-export function RangeControl({ label, value, min, max, step = 1, resetValue, allowOverflow = false, disabled = false, onChange }: RangeControlProps): ReactElement {
+export function RangeControl({
+  label,
+  name = label,
+  value,
+  min,
+  max,
+  step = 1,
+  resetValue,
+  allowOverflow = false,
+  disabled = false,
+  onChange,
+}: RangeControlProps): ReactElement {
   // The text being typed; undefined while the field shows the value.
   const [draft, setDraft] = useState<string | undefined>(undefined);
   // Escape leaves the field through a blur that must not commit the text it drops.
   const dropping = useRef(false);
   const resetHint = resetValue === undefined ? undefined : `雙擊恢復預設值 ${rangeValueText(resetValue)}`;
-  const fieldName = resetHint === undefined ? `${label}數值` : `${label}數值；${resetHint}`;
+  const fieldName = resetHint === undefined ? `${name}數值` : `${name}數值；${resetHint}`;
   const report = (next: number) => {
     if (next !== value) onChange(next);
   };
@@ -40,7 +53,7 @@ export function RangeControl({ label, value, min, max, step = 1, resetValue, all
       <input
         type="range"
         className="range-control-slider"
-        aria-label={`${label}滑桿`}
+        aria-label={`${name}滑桿`}
         min={min}
         max={max}
         step={step}
