@@ -28,6 +28,24 @@ export function writeStoredJson(key: string, value: unknown): void {
   }
 }
 
+/** The stored text under `key` as it is (no JSON); undefined when absent or unreadable. */
+export function readStoredText(key: string): string | undefined {
+  try {
+    return storageArea()?.getItem(key) ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Stores `value` as it is (no JSON); failures are ignored. */
+export function writeStoredText(key: string, value: string): void {
+  try {
+    storageArea()?.setItem(key, value);
+  } catch {
+    // Storage full or disabled: the value lasts for this session only.
+  }
+}
+
 export function removeStored(key: string): void {
   try {
     storageArea()?.removeItem(key);
