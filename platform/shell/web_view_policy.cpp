@@ -44,12 +44,25 @@ void open_externally(WorkerPool& pool, const std::string& uri) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   const auto* navigation = static_cast<const Navigation*>(data);
+  // The page's own blobs are files it offers (a link with a download name): they are saved, never
+  // shown in place of the page.
+  const std::string own_blobs = "blob:" + navigation->origin + "/";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!uri.starts_with(own_blobs) || !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      return FALSE;
+    }
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri.starts_with(own_blobs) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   bool own = uri == navigation->origin || uri.starts_with(navigation->origin + "/");
   if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   webkit_policy_decision_ignore(decision);
