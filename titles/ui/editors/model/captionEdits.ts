@@ -26,32 +26,26 @@ export function editAdvancedText(clip: Clip, edit: Partial<AdvancedText>): Clip 
   return withClipKey(clip, 'advancedText', isAdvancedTextActive(next) ? next : undefined);
 }
 
-export interface ColorStop {
-  readonly color: string;
-  readonly position: number;
+export interface ExtrusionStops {
+  readonly colors: readonly string[];
+  readonly stops: readonly number[];
 }
 
 /** The side's colour stops for the stop editor: the stored lists, else the single colour at 0 and 100. */
-export function extrusionStopsOf(text: AdvancedText): readonly ColorStop[] {
+export function extrusionStopsOf(text: AdvancedText): ExtrusionStops {
   const colors = text.extrusionColors;
-  if (colors && colors.length >= 2) {
-    const positions = text.extrusionStops ?? colors.map((_, index) => (index * 100) / (colors.length - 1));
-    return colors.map((color, index) => ({ color, position: positions[index] ?? 0 }));
-  }
-  return [
-    { color: text.extrusionColor, position: 0 },
-    { color: text.extrusionColorEnd ?? text.extrusionColor, position: 100 },
-  ];
+  if (colors && colors.length >= 2) return { colors, stops: text.extrusionStops ?? colors.map((_, index) => (index * 100) / (colors.length - 1)) };
+  return { colors: [text.extrusionColor, text.extrusionColorEnd ?? text.extrusionColor], stops: [0, 100] };
 }
 
 /** The clip with new side colour stops: both lists written, the first colour as the side colour, no end colour. */
-export function setExtrusionStops(clip: Clip, stops: readonly ColorStop[]): Clip {
-  if (stops.length === 0) return clip;
+export function setExtrusionStops(clip: Clip, { colors, stops }: ExtrusionStops): Clip {
+  if (colors.length === 0) return clip;
   const stored: Record<string, unknown> = { ...(isRecord(clip.advancedText) ? clip.advancedText : {}) };
   delete stored.extrusionColorEnd;
-  stored.extrusionColor = stops[0].color;
-  stored.extrusionColors = stops.map((stop) => stop.color);
-  stored.extrusionStops = stops.map((stop) => stop.position);
+  stored.extrusionColor = colors[0];
+  stored.extrusionColors = colors;
+  stored.extrusionStops = stops;
   const next = normalizeAdvancedText(stored);
   return withClipKey(clip, 'advancedText', isAdvancedTextActive(next) ? next : undefined);
 }

@@ -1,17 +1,15 @@
 // The curve and 3D editor: how far a title bends, whether it has a solid side (its depth, light
 // angle and colours) and its tilt. A title that ends up drawn flat loses its advanced-text record.
-import type { ReactElement, ReactNode } from 'react';
+import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { isAdvancedTextActive, normalizeAdvancedText, type AdvancedText } from '../../../../../pages/ui/textPaint/advancedText.ts';
-import { RangeControl } from '../../../controls/index.ts';
-import { CURVE_PRESETS, editAdvancedText } from '../../model/captionEdits.ts';
+import { GradientStopEditor, RangeControl } from '../../../controls/index.ts';
+import { CURVE_PRESETS, editAdvancedText, extrusionStopsOf, setExtrusionStops } from '../../model/captionEdits.ts';
 import './AdvancedTextEditor.css';
 
 export interface AdvancedTextEditorProps {
   readonly clip: Clip;
   readonly onChange: (clip: Clip) => void;
-  /** The side's colour stops editor, shown while the side is on. */
-  readonly extrusionStops?: ReactNode;
 }
 
 interface NumberSpec {
@@ -41,7 +39,7 @@ function NumberControl({ spec, text, onEdit }: { spec: NumberSpec; text: Advance
   );
 }
 
-export function AdvancedTextEditor({ clip, onChange, extrusionStops }: AdvancedTextEditorProps): ReactElement {
+export function AdvancedTextEditor({ clip, onChange }: AdvancedTextEditorProps): ReactElement {
   const text = normalizeAdvancedText(clip.advancedText);
   const edit = (change: Partial<AdvancedText>) => onChange(editAdvancedText(clip, change));
   return (
@@ -75,7 +73,10 @@ export function AdvancedTextEditor({ clip, onChange, extrusionStops }: AdvancedT
             {SIDE.map((spec) => (
               <NumberControl key={spec.key} spec={spec} text={text} onEdit={edit} />
             ))}
-            {extrusionStops}
+            <div className="advanced-text-editor-stops" role="group" aria-label="文字 3D 顏色">
+              <span>側面顏色</span>
+              <GradientStopEditor {...extrusionStopsOf(text)} onChange={(change) => onChange(setExtrusionStops(clip, change))} />
+            </div>
             {TILT.map((spec) => (
               <NumberControl key={spec.key} spec={spec} text={text} onEdit={edit} />
             ))}

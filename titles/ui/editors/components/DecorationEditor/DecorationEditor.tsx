@@ -3,7 +3,7 @@
 import { useState, type ReactElement } from 'react';
 import { DECORATION_ANCHORS, DECORATION_KINDS, type DecorationAnchor, type DecorationPoint, type TextDecoration } from '../../../../../project/ui/model/text/callout.ts';
 import { reanchorEndpoint, type DecorationContext } from '../../../../../pages/ui/textPaint/decorations.ts';
-import { RangeControl } from '../../../controls/index.ts';
+import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { DECORATION_NOTE, DECORATION_NUMBER_CONTROLS, DRAW_SECONDS_CONTROL, decorationPointLabels, type DecorationNumberControl } from '../../model/decorationEdits.ts';
 import './DecorationEditor.css';
 
@@ -128,16 +128,11 @@ export function DecorationEditor({ item, context, onChange, onRemove }: Decorati
       <div className="decoration-editor-row">
         <label>
           <span>線條／文字</span>
-          <input type="color" aria-label="裝飾顏色" value={item.color.toLowerCase()} onChange={(event) => onChange({ ...item, color: event.currentTarget.value })} />
+          <ColorSwatch label="裝飾顏色" color={item.color} onChange={(color) => onChange({ ...item, color })} />
         </label>
         <label>
           <span>描邊</span>
-          <input
-            type="color"
-            aria-label="裝飾描邊"
-            value={item.outlineColor.toLowerCase()}
-            onChange={(event) => onChange({ ...item, outlineColor: event.currentTarget.value })}
-          />
+          <ColorSwatch label="裝飾描邊" color={item.outlineColor} onChange={(outlineColor) => onChange({ ...item, outlineColor })} />
         </label>
       </div>
       {item.kind === 'speaker' ? (

@@ -3,7 +3,7 @@
 import { useState, type ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { normalizeDynamicCaption, timingStatusText, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
-import { RangeControl } from '../../../controls/index.ts';
+import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { ACTIVE_ANIMATION_CARDS, CAPTION_MODE_CARDS, captionText, editDynamicCaption, parseKeywords } from '../../model/captionEdits.ts';
 import { CaptionTimingEditor } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
 import { FollowControls } from './FollowControls.tsx';
@@ -23,7 +23,7 @@ function ColorField({ label, value, onChange }: { label: string; value: string; 
   return (
     <label className="dynamic-caption-editor-row">
       <span>{label}</span>
-      <input type="color" aria-label={label} value={value.toLowerCase()} onChange={(event) => onChange(event.currentTarget.value.toUpperCase())} />
+      <ColorSwatch label={label} color={value} onChange={(color) => onChange(color.toUpperCase())} />
     </label>
   );
 }
@@ -134,7 +134,11 @@ export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame 
             <>
               <label className="dynamic-caption-editor-row">
                 <span>本體外觀</span>
-                <select value={caption.colorMode} onChange={(event) => edit({ colorMode: event.currentTarget.value === 'base' ? 'base' : 'custom' })}>
+                <select
+                  aria-label="本體外觀"
+                  value={caption.colorMode}
+                  onChange={(event) => edit({ colorMode: event.currentTarget.value === 'base' ? 'base' : 'custom' })}
+                >
                   <option value="base">沿用本體樣式</option>
                   <option value="custom">跟讀變色</option>
                 </select>

@@ -55,7 +55,11 @@ export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactE
         <legend>跟讀位移</legend>
         <label className="dynamic-caption-editor-row">
           <span>動作</span>
-          <select value={caption.followMotion} onChange={(event) => onEdit({ followMotion: event.currentTarget.value as DynamicCaption['followMotion'] })}>
+          <select
+            aria-label="動作"
+            value={caption.followMotion}
+            onChange={(event) => onEdit({ followMotion: event.currentTarget.value as DynamicCaption['followMotion'] })}
+          >
             {FOLLOW_MOTIONS.map(([motion, label]) => (
               <option key={motion} value={motion}>
                 {label}
@@ -84,7 +88,11 @@ export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactE
         <legend>跟讀放大</legend>
         <label className="dynamic-caption-editor-row">
           <span>放大方式</span>
-          <select value={caption.followScaleMode} onChange={(event) => onEdit({ followScaleMode: event.currentTarget.value as DynamicCaption['followScaleMode'] })}>
+          <select
+            aria-label="放大方式"
+            value={caption.followScaleMode}
+            onChange={(event) => onEdit({ followScaleMode: event.currentTarget.value as DynamicCaption['followScaleMode'] })}
+          >
             {FOLLOW_SCALE_MODES.map((entry) => (
               <option key={entry.mode} value={entry.mode}>
                 {entry.label}

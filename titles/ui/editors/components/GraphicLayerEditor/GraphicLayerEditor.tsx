@@ -10,7 +10,7 @@ import {
   updateGraphicLayer,
   type TextGraphicLayer,
 } from '../../../../../pages/ui/textCards/graphicLayers.ts';
-import { RangeControl } from '../../../controls/index.ts';
+import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { EDITABLE_DOMAIN_CHOICES, canAddLayer, isPackBound, layerColorValue, layerControlEnabled, toggleDomain, type LayerControl } from '../../model/layerControls.ts';
 import './GraphicLayerEditor.css';
 
@@ -86,13 +86,7 @@ function LayerCard({
       <RangeControl label="字體大小" value={layer.style.fontSize} min={8} max={2000} disabled={!open('fontSize')} onChange={(fontSize) => styled({ fontSize })} />
       <label className="graphic-layer-editor-row">
         <span>顏色</span>
-        <input
-          type="color"
-          aria-label="顏色"
-          value={layerColorValue(layer.style.color)}
-          disabled={!open('color')}
-          onChange={(event) => styled({ color: event.currentTarget.value })}
-        />
+        <ColorSwatch label="顏色" color={layerColorValue(layer.style.color)} disabled={!open('color')} onChange={(color) => styled({ color })} />
       </label>
       <RangeControl label="X %" value={layer.style.xPercent} min={0} max={100} disabled={!open('x')} onChange={(xPercent) => styled({ xPercent })} />
       <RangeControl label="Y %" value={layer.style.yPercent} min={0} max={100} disabled={!open('y')} onChange={(yPercent) => styled({ yPercent })} />
