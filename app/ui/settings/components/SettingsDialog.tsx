@@ -29,7 +29,9 @@ import { createStorageClient, type StorageClient } from '../storageClient.ts';
 import { CommittedNumberField } from './CommittedNumberField.tsx';
 import { PREVIEW_QUALITY_PROFILES } from '../../../../pages/ui/playback/previewQuality.ts';
 import { KeyRemapEditor } from './KeyRemapEditor.tsx';
+import { AdvancedSettings } from './AdvancedSettings.tsx';
 import { ResourcesSection } from './ResourcesSection.tsx';
+import { SettingsSection } from './SettingsSection.tsx';
 import { StorageSection } from './StorageSection.tsx';
 
 export interface SettingsDialogProps {
@@ -41,18 +43,6 @@ export interface SettingsDialogProps {
   readonly onClose: () => void;
   readonly storageClient?: StorageClient;
   readonly loadAiProviders?: () => Promise<unknown>;
-}
-
-function Section({ title, badge, children }: { readonly title: string; readonly badge?: string; readonly children: ReactNode }) {
-  return (
-    <section className="settings-section">
-      <h3>
-        {title}
-        {badge && <span className="settings-badge">{badge}</span>}
-      </h3>
-      {children}
-    </section>
-  );
 }
 
 interface ProviderEntry {
@@ -139,7 +129,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
 
   const general = (
     <>
-      <Section title="介面">
+      <SettingsSection title="介面">
         <p className="settings-hint">面板顯示</p>
         {(
           [
@@ -161,8 +151,8 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
           </label>
         ))}
         <p className="settings-note">這些是介面偏好，不會存進專案檔。</p>
-      </Section>
-      <Section title="導入自動化">
+      </SettingsSection>
+      <SettingsSection title="導入自動化">
         <label className="settings-check">
           <input
             type="checkbox"
@@ -171,8 +161,8 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
           />
           導入聲音時自動判斷單邊聲道並填軌
         </label>
-      </Section>
-      <Section title="播放" badge={audioOutputs.supported ? '可選輸出' : '系統預設'}>
+      </SettingsSection>
+      <SettingsSection title="播放" badge={audioOutputs.supported ? '可選輸出' : '系統預設'}>
         <label className="settings-field">
           監聽方式
           <select value={String(playback.monitoringMode)} onChange={(event) => updateSettings('playback', { monitoringMode: event.target.value })}>
@@ -252,8 +242,8 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
           靜音
         </label>
         {!audioOutputs.supported && <p className="settings-note">目前會使用系統預設輸出。</p>}
-      </Section>
-      <Section title="自動存檔" badge={autosaveBadge}>
+      </SettingsSection>
+      <SettingsSection title="自動存檔" badge={autosaveBadge}>
         <label className="settings-check">
           <input type="checkbox" checked={autosave.enabled !== false} onChange={(event) => updateSettings('autosave', { enabled: event.target.checked })} />
           自動寫入保護檔
@@ -275,13 +265,13 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
               ? `自動存檔失敗：${autosaveStatus.message}`
               : '會寫到 autosaves 保護檔，不會覆蓋手動儲存的專案檔。'}
         </p>
-      </Section>
+      </SettingsSection>
     </>
   );
 
   const ai = (
     <>
-      <Section title="AI 連接" badge={aiBadge}>
+      <SettingsSection title="AI 連接" badge={aiBadge}>
         <label className="settings-field">
           Provider
           <select value={connection.providerId} onChange={(event) => setConnection(aiConnectionPreset(event.target.value))}>
@@ -339,8 +329,8 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
           ，改完按「重新讀取設定檔」就生效。模型欄位填 hermes-default／claude-default／codex-default 代表用設定檔裡的模型（沒填就是該 AI
           自己的預設）；填具體名稱則優先用這裡的。OpenAI API key 只從桌面後端環境讀取。
         </p>
-      </Section>
-      <Section title="聽打 AI" badge={String(transcription.providerName ?? '')}>
+      </SettingsSection>
+      <SettingsSection title="聽打 AI" badge={String(transcription.providerName ?? '')}>
         <label className="settings-field">
           Provider
           <select value={choice.id} onChange={(event) => updateSettings('transcription', withTranscriptionProvider(transcription, event.target.value), true)}>
@@ -396,8 +386,8 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
             </label>
           </>
         )}
-      </Section>
-      <Section title="AI 基本內容">
+      </SettingsSection>
+      <SettingsSection title="AI 基本內容">
         <label className="settings-field">
           預設檔
           <select value={guidance.selectedPresetId} onChange={(event) => updateSettings('aiGuidance', { selectedPresetId: event.target.value })}>
@@ -417,7 +407,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
             })
           }
         />
-      </Section>
+      </SettingsSection>
     </>
   );
 
@@ -425,7 +415,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
     <>
       <StorageSection client={client} language={language} />
       <ResourcesSection client={client} language={language} />
-      <Section title="媒體暫存區" badge={cacheBadge}>
+      <SettingsSection title="媒體暫存區" badge={cacheBadge}>
         <label className="settings-field">
           容量上限（GB）
           <CommittedNumberField value={settings.cache.maxSizeGb} min={0.1} max={1000} step={0.1} onCommit={(maxSizeGb) => updateSettings('cache', { maxSizeGb })} />
@@ -440,15 +430,11 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
         )}
         {cacheStatus.state === 'error' && <p className="settings-note settings-note--error">暫存區讀取失敗：{cacheStatus.message}</p>}
         {cacheStatus.state === 'loading' && <p className="settings-note">正在計算暫存區用量。</p>}
-      </Section>
+      </SettingsSection>
     </>
   );
 
-  const advanced = (
-    <Section title="字幕樣式分類">
-      <p className="settings-hint">樣式庫與字卡工作室只顯示勾選的分類。舊樣式會保留，可在下方重新開啟。</p>
-    </Section>
-  );
+  const advanced = <AdvancedSettings project={project} />;
 
   const bodies: Record<SettingsTab, ReactNode> = {
     general,
