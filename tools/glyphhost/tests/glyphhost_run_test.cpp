@@ -322,3 +322,72 @@ TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A face picked in the title editors is written as `"<PostScript name>", "<family>"`: glyphhost's
+// page draws that face, here DejaVu Sans Bold at weight 400 exactly as the family at weight 700.
+TEST(GlyphhostRun, DrawsTheFaceAPostScriptNameNames) {
+  if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")) GTEST_SKIP() << "DejaVu Sans Bold missing";
+  const auto dir = scratch("face");
+  const std::pair<const char*, const char*> looks[] = {
+      {"DejaVu Sans", "400"}, {"DejaVu Sans", "700"}, {R"("DejaVuSans-Bold", "DejaVu Sans")", "400"}};
+  json clips = json::array();
+  int index = 0;
+  for (const auto& [family, weight] : looks) {
+    const std::string id = "face_" + std::to_string(index++);
+    clips.push_back({{"id", id},
+                     {"assetId", ""},
+                     {"trackId", "v2"},
+                     {"timelineStartFrame", 0},
+                     {"sourceInFrame", 0},
+                     {"sourceOutFrame", 60},
+                     {"label", id},
+                     {"text", "Hamburgefonstiv"},
+                     {"textStyle",
+                      {{"fontSize", 160},
+                       {"yPercent", 50},
+                       {"color", "#ffffff"},
+                       {"fontFamily", family},
+                       {"fontWeight", weight}}}});
+  }
+  json project = {{"fps", 30},
+                  {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", {{"width", 1920}, {"height", 1080}}}}},
+                  {"clips", clips}};
+  Glyphhost host(dir);
+  ASSERT_TRUE(host.next());
+  host.send_request(json{{"id", 1}, {"type", "load"}, {"url", "korvel://localhost/text-render.html"}});
+  ASSERT_EQ((*host.next())["ok"], true);
+  host.send_request(
+      json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
+  ASSERT_EQ((*host.next())["ok"], true);
+  std::vector<cairo_surface_t*> pictures;
+  for (int i = 0; i < 3; ++i) {
+    const auto path = dir / ("face_" + std::to_string(i) + ".png");
+    json raw = {{"type", "frame"},
+                {"clipId", "face_" + std::to_string(i)},
+                {"frameOffset", 0},
+                {"width", 640},
+                {"height", 360}};
+    host.send_request({{"id", 10 + i},
+                       {"type", "frame"},
+                       {"raw", raw.dump()},
+                       {"width", 640},
+                       {"height", 360},
+                       {"outputPath", path.string()}});
+    const auto reply = host.next();
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["ok"], true) << reply->dump();
+    pictures.push_back(cairo_image_surface_create_from_png(path.c_str()));
+    ASSERT_EQ(cairo_surface_status(pictures.back()), CAIRO_STATUS_SUCCESS);
+  }
+  EXPECT_GT(differing_share(pictures[0], pictures[1], 8), 0.005) << "regular and bold look alike";
+  EXPECT_LT(differing_share(pictures[2], pictures[1], 8), 0.0005) << "the PostScript name did not draw the bold face";
+  EXPECT_GT(differing_share(pictures[2], pictures[0], 8), 0.005);
+  for (cairo_surface_t* picture : pictures) cairo_surface_destroy(picture);
+  host.send_request(json{{"id", 99}, {"type", "quit"}});
+  host.next();
+  fs::remove_all(dir);
+}
+
+}  // namespace
