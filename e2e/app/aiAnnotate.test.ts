@@ -95,7 +95,7 @@ it('plans offline and applies with undo; with a command-line AI the job fails wi
       [],
       30_000,
     ),
-  ).toBe('已套用 AI 圈選修改（1 個操作）；可 ⌘Z 復原。');
+  ).toBe('已套用 AI 圈選修改（1 個操作）；可 Ctrl+Z 復原。');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-annotate-layer') === null;`)).toBe(true);
   await screenshot(editor, 'ai-annotate-applied.png');
 

@@ -1,7 +1,7 @@
 // The command palette: searches the in-page menu model; arrows move the highlight, Enter runs it,
 // Escape or a press on the backdrop closes.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { platformShortcutText, shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { searchPalette, type PaletteEntry } from '../paletteSearch.ts';
 import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 
@@ -53,7 +53,7 @@ export function CommandPalette({ entries, onClose, onRun }: CommandPaletteProps)
             ref={searchRef}
             type="search"
             value={query}
-            placeholder="搜尋指令或快捷鍵（例如：修剪、slip、⌘B）"
+            placeholder={shortcutText('搜尋指令或快捷鍵（例如：修剪、slip、⌘B）')}
             onChange={(event) => {
               setQuery(event.target.value);
               setHighlight(0);

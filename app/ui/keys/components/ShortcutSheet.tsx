@@ -1,6 +1,6 @@
 // The shortcut sheet: the editor's keys beside Premiere Pro's, searchable and filtered by status.
 import { useEffect, useRef, useState } from 'react';
-import { platformShortcutText } from '../../../../pages/ground/keys/keyTable.ts';
+import { platformShortcutText, shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { filterSheetRows, SHEET_FILTERS, SHEET_ROWS, SHEET_STATUS_LABELS, type SheetFilter } from '../shortcutSheet.ts';
 import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
 
@@ -35,7 +35,7 @@ export function ShortcutSheet({ onClose }: { readonly onClose: () => void }) {
           </button>
         </header>
         <div className="shortcut-sheet__filters">
-          <input ref={searchRef} type="search" value={query} placeholder="搜尋：切、標記、⌘K…" onChange={(event) => setQuery(event.target.value)} />
+          <input ref={searchRef} type="search" value={query} placeholder={shortcutText('搜尋：切、標記、⌘K…')} onChange={(event) => setQuery(event.target.value)} />
           {SHEET_FILTERS.map((filter) => (
             <button key={filter.id} type="button" aria-pressed={status === filter.id} onClick={() => setStatus(filter.id)}>
               {filter.label}

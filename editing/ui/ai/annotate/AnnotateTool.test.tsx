@@ -71,7 +71,7 @@ describe('the annotate tool', () => {
     const [plan, commandId] = vi.mocked(services.applyPlan).mock.calls[0];
     expect(plan.operations).toEqual([{ op: 'set_text_style', clipId: 't1', textStyle: { fontSize: expect.any(Number) } }]);
     expect(commandId).toMatch(/^annotate_aijob_/);
-    expect(tool.report).toHaveBeenCalledWith('success', '已套用 AI 圈選修改（1 個操作）；可 ⌘Z 復原。');
+    expect(tool.report).toHaveBeenCalledWith('success', '已套用 AI 圈選修改（1 個操作）；可 Ctrl+Z 復原。');
     expect(tool.mode.isOn()).toBe(false);
     await tool.mounted.unmount();
   });

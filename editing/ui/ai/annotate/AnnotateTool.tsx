@@ -5,6 +5,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { AgentPlanQuestion, agentBridge } from '../../../../pages/ground/bridge/agentBridge.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { canvasSizeForStyleGuide } from '../../../../project/ui/model/canvas.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { isRecord } from '../../../../project/ui/model/records.ts';
@@ -239,7 +240,7 @@ export function AnnotateTool({ session, report, services = pageAnnotateServices,
   const apply = async (plan: EditPlan) => {
     try {
       await services.applyPlan(plan, `annotate_${job?.id ?? plan.id}`);
-      report('success', `已套用 AI 圈選修改（${plan.operations.length} 個操作）；可 ⌘Z 復原。`);
+      report('success', shortcutText(`已套用 AI 圈選修改（${plan.operations.length} 個操作）；可 ⌘Z 復原。`));
       if (job) jobs.remove(job.id);
       setJobId(null);
       setStrokes([]);

@@ -193,7 +193,7 @@ describe('the AI workbench', () => {
       { id: 'silence_fixed', type: 'ripple_delete_ranges', ranges: [[35, 55]], trackIds: ['v2', 'v1', 'a1', 'a2'] },
       { id: 'silence_fixed', type: 'ripple_delete_ranges', ranges: [[35, 55]], trackIds: ['v2', 'v1', 'a1', 'a2'] },
     ]);
-    expect(root.querySelector('.ai-notice')?.textContent).toBe('已剪掉 1 段停頓，共 0.67秒。請播放檢查；不滿意按 ⌘Z 復原。');
+    expect(root.querySelector('.ai-notice')?.textContent).toBe('已剪掉 1 段停頓，共 0.67秒。請播放檢查；不滿意按 Ctrl+Z 復原。');
     await mounted.unmount();
   });
 });

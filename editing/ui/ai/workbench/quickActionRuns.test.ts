@@ -32,7 +32,7 @@ describe('shot-change markers', () => {
     expect(operations.map((operation) => operation.frame)).toEqual([30, 130]);
     const [marker] = operations;
     expect(marker).toMatchObject({ op: 'add_marker', label: '換鏡頭', color: 'yellow', note: 'interview.mp4｜畫面變化 42 分｜人工複查：已保留' });
-    expect(said.at(-1)).toBe('已在 2 個換鏡頭的地方加上黃色標記；不要的話按 ⌘Z 一次全部拿掉。');
+    expect(said.at(-1)).toBe('已在 2 個換鏡頭的地方加上黃色標記；不要的話按 Ctrl+Z 一次全部拿掉。');
 
     const cuts = operations.map((operation, index) => ({ id: `m_cut${index}`, frame: operation.frame, label: '換鏡頭', color: 'yellow', source: 'ai' }));
     const marked = { ...document, markers: [...document.markers, ...cuts] };

@@ -14,6 +14,7 @@ import {
   type ShotBoundaryCandidate,
   type ShotReviewSpan,
 } from '../../../../preview/ui/shots/model/shotReview.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { wholeTimelinePieces } from '../../shots/shotMarkerRun.ts';
 import { findSilenceRanges, formatFramesAsDuration, silenceCutCommand, speechClipsForSilence, type SilencePreset, type SilencePreview } from '../model/silenceCut.ts';
 
@@ -50,7 +51,7 @@ export async function analyseSilences(
       say(`沒有找到超過 ${preset.minSilenceSeconds} 秒的停頓。`);
       return null;
     }
-    say('確認後才會剪；剪完可以用 ⌘Z 一步復原。');
+    say(shortcutText('確認後才會剪；剪完可以用 ⌘Z 一步復原。'));
     return { ranges, frames: ranges.reduce((sum, [a, b]) => sum + (b - a), 0), clipCount: clips.length, preset: preset.id };
   } catch (error) {
     say(failureText(error, '分析聲音失敗。'));
@@ -68,7 +69,7 @@ export async function cutSilences(
 ): Promise<boolean> {
   try {
     await services.runAgentCommand(silenceCutCommand(project, preview, commandId), QUICK_COMMAND_TIMEOUT_MS);
-    say(`已剪掉 ${preview.ranges.length} 段停頓，共 ${formatFramesAsDuration(preview.frames, project.fps)}。請播放檢查；不滿意按 ⌘Z 復原。`);
+    say(shortcutText(`已剪掉 ${preview.ranges.length} 段停頓，共 ${formatFramesAsDuration(preview.frames, project.fps)}。請播放檢查；不滿意按 ⌘Z 復原。`));
     return true;
   } catch (error) {
     say(failureText(error, '去停頓失敗。'));
@@ -107,7 +108,7 @@ export async function markShotChangesByCommand(
     }
     const operations = plan.additions.map((addition) => ({ op: 'add_marker', frame: addition.frame, label: '換鏡頭', color: 'yellow', note: addition.note }));
     await services.runAgentCommand({ id: commandId, type: 'apply_operations', prompt: '一鍵：標出換鏡頭', operations }, QUICK_COMMAND_TIMEOUT_MS);
-    say(`已在 ${operations.length} 個換鏡頭的地方加上黃色標記；不要的話按 ⌘Z 一次全部拿掉。`);
+    say(shortcutText(`已在 ${operations.length} 個換鏡頭的地方加上黃色標記；不要的話按 ⌘Z 一次全部拿掉。`));
     return operations.length;
   } catch (error) {
     say(failureText(error, '找換鏡頭失敗。'));

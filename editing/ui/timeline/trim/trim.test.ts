@@ -5,7 +5,17 @@ import { makeClip, makeTracks } from '../ops/fixtures.ts';
 import type { Clip, TimelineProject } from '../ops/types.ts';
 import { rippleTrim } from './rippleTrim.ts';
 import { slideClipsBetween } from './slideBetween.ts';
-import { adjacentClip, buildTrimDrag, computeTrim, describeTrim, modifierTool, rippleStartPreview, trimFrameDelta, type TrimDragInput } from './trimTools.ts';
+import {
+  adjacentClip,
+  buildTrimDrag,
+  computeTrim,
+  describeTrim,
+  modifierTool,
+  rippleStartPreview,
+  trimFrameDelta,
+  trimToolMessage,
+  type TrimDragInput,
+} from './trimTools.ts';
 
 function project(clips: readonly Clip[], extra: { assets?: readonly Asset[]; locked?: readonly string[] } = {}): TimelineProject {
   const assets = clips.map((clip): Asset => ({ id: clip.assetId, type: 'video', name: clip.id, path: `/m/${clip.id}.mp4`, fps: 30, durationFrames: 1000 }));
@@ -161,6 +171,11 @@ describe('trim feedback', () => {
   ] as const)('$tool at $edge: $text', ({ tool, edge, x, text }) => {
     const trim = d(tool, edge, row);
     expect(describeTrim(trim, computeTrim(trim, x), 30)).toBe(text);
+  });
+
+  it('names the keys of a trim tool hint as this keyboard does', () => {
+    expect(trimToolMessage('slip')).toBe('外滑工具：拖曳片段，位置與長度不變，只換用素材的另一段內容（選取工具下 Ctrl+Alt＋拖片段也可以）');
+    expect(trimToolMessage('slide')).toContain('Alt+Shift＋拖片段');
   });
 
   it('previews a shortening start ripple with the end in place and a ghost for the removed part', () => {

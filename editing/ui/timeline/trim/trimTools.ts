@@ -1,6 +1,7 @@
 // The four trim tools (ripple, roll, slip, slide): their table, the drag record the panel builds at
 // mouse-down, and the computation that turns a pointer position into a whole new clip list. Every
 // computation starts again from the clip list at mouse-down, so a drag never accumulates rounding.
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { formatTimeText } from '../../../../project/ui/model/audioLevels.ts';
 import { clipEnd, clipLength } from '../ops/common.ts';
 import { assetLengthsFor, rippleTracksForClips, textLikeClipIds } from '../ops/queries.ts';
@@ -36,10 +37,10 @@ export function trimToolEntry(tool: TrimTool): TrimToolEntry {
   return TRIM_TOOLS.find((entry) => entry.tool === tool) as TrimToolEntry;
 }
 
-/** "{label}工具：{hint}", shown when a trim tool's drag starts or its clip body is pressed. */
+/** "{label}工具：{hint}" with its keys read out, shown when a trim tool's drag starts or its clip body is pressed. */
 export function trimToolMessage(tool: TrimTool): string {
   const entry = trimToolEntry(tool);
-  return `${entry.label}工具：${entry.hint}`;
+  return shortcutText(`${entry.label}工具：${entry.hint}`);
 }
 
 /** Held modifiers in the gesture's own terms: `meta` is the command key, `ctrl` the control key. */
