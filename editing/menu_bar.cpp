@@ -184,6 +184,7 @@ MenuEntry text_menu() {
                                 item("text_add_text", "新增文字片段", "CmdOrCtrl+T"),
                                 separator(),
                                 item("text_style_library", "樣式庫", "CmdOrCtrl+Shift+Y"),
+                                item("act_text_preset_library", "管理文字樣式（匯入／匯出）…"),
                                 item("text_motion_library", "文字動作庫", "CmdOrCtrl+Shift+U"),
                                 item("act_text_packs", "My Packs…"),
                                 item("act_caption_check", "字幕檢查（模板建議／可讀性／鏡頭切點）…"),

@@ -42,7 +42,7 @@ TEST(MenuBarLayoutTest, TenMenusInBarOrderWithTheirEntries) {
   const std::vector<Want> want = {{"柯維迅裁", "", 11},     {"檔案", "file_menu", 17},
                                   {"編輯", "", 20},         {"檢視", "view_menu", 17},
                                   {"時間軸", "", 26},       {"播放", "", 14},
-                                  {"文字", "text_menu", 8}, {"外掛", "plugins_menu", 3},
+                                  {"文字", "text_menu", 9}, {"外掛", "plugins_menu", 3},
                                   {"視窗", "", 29},         {"說明", "", 7}};
   ASSERT_EQ(menus.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -87,10 +87,10 @@ TEST(MenuBarLayoutTest, ItemsFollowTheBarRules) {
   auto menus = bar();
   ASSERT_TRUE(platform::check_menu_entries(menus)) << "ids unique and accelerators readable";
   // Key-action items with no key of their own.
-  const std::set<std::string> without_key = {"act_play_in_out",         "act_next_marker",       "act_previous_marker",
-                                             "act_onboarding",          "act_mouse_guide",       "act_check_update",
-                                             "act_report_problem",      "act_quick_problem_log", "act_scopes",
-                                             "act_caption_readability", "act_text_packs",        "act_caption_check"};
+  const std::set<std::string> without_key = {
+      "act_play_in_out",  "act_next_marker",    "act_previous_marker",    "act_onboarding", "act_mouse_guide",
+      "act_check_update", "act_report_problem", "act_quick_problem_log",  "act_scopes",     "act_caption_readability",
+      "act_text_packs",   "act_caption_check",  "act_text_preset_library"};
   std::size_t act_items = 0;
   each_entry(menus, [&](const MenuEntry& entry) {
     SCOPED_TRACE(entry.id + " " + entry.label);
@@ -120,7 +120,7 @@ TEST(MenuBarLayoutTest, ItemsFollowTheBarRules) {
       EXPECT_GT(entry.label.size(), space + std::string("\u3000").size()) << "a key follows the space";
     }
   });
-  EXPECT_EQ(act_items, 49u);
+  EXPECT_EQ(act_items, 50u);
 }
 
 TEST(MenuBarLayoutTest, CheckItemsStartWithTheirMarks) {

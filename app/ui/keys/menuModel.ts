@@ -71,7 +71,6 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
 export const UNAVAILABLE = {
   jianying: '這一版還不能匯入剪映專案。',
   transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
-  textPresets: '這一版還沒有文字樣式的匯入／匯出。',
 } as const;
 
 /** The Chinese names of the menus in the palette. */
@@ -202,7 +201,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         ],
         [
           item('style_library', '樣式庫', undefined, 'Shift+Cmd+Y'),
-          item(undefined, '管理文字樣式（匯入／匯出）…', undefined, undefined, { unavailable: UNAVAILABLE.textPresets }),
+          item('text_preset_library', '管理文字樣式（匯入／匯出）…'),
           item('caption_check', '字幕檢查（模板建議／可讀性／鏡頭切點）…'),
           item('text_motion_library', '文字動作庫…', undefined, 'Shift+Cmd+U'),
           item('text_packs', 'My Packs…'),

@@ -50,6 +50,7 @@ describe('the command palette search', () => {
       openSettings: vi.fn(),
       openAiWorkbench: vi.fn(),
       showStyleLibrary: vi.fn(),
+      openTextStyleLibrary: vi.fn(),
       openTextMotionLibrary: vi.fn(),
       openTextPacks: vi.fn(),
       toggleAnnotation: vi.fn(),

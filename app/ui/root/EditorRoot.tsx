@@ -51,6 +51,7 @@ import { MyPacksDialog } from '../../../editing/ui/textPacks/components/MyPacksD
 import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/textPacks/textPackStores';
 import { SessionReadabilityHost } from './SessionReadabilityHost';
 import { StoreTextStylesSync } from '../../../pages/ui/textPresets/sync/StoreTextStylesSync';
+import { TextPresetLibraryHost } from '../../../titles/ui/presetLibrary/TextPresetLibraryHost';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -467,6 +468,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           )}
           <SessionScopesHost session={session} />
           {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
+          <TextPresetLibraryHost session={session} />
           <SessionReadabilityHost session={session} />
           {/* The user's own text styles stay in step with the local service's copy, shared by every project. */}
           <StoreTextStylesSync store={store} enabled={desktop} />

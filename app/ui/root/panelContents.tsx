@@ -38,7 +38,6 @@ import { SceneEffectButton } from '../../../editing/ui/inspector/components/Text
 import type { WorkspaceApi } from '../workspace/useWorkspace';
 import { ApiStatusPanel } from '../agentControl/ApiStatusPanel';
 import { StyleLibraryHost } from '../../../editing/ui/styleLibrary/StyleLibraryHost';
-import { UNAVAILABLE } from '../keys/menuModel';
 import { useStyleHoverPreview } from '../../../editing/ui/styleLibrary/styleHoverPreviewStore';
 import { styleHoverPreviewProject } from '../../../editing/ui/styleLibrary/styleLibraryEditing';
 import { AnnotateButton, AnnotateTool, useAnnotating } from '../../../editing/ui/ai/annotate/AnnotateTool';
@@ -239,12 +238,7 @@ function InspectorContent({ editor, runAction, workspace }: PanelContext) {
         reframeControls={reframeControls}
         pluginEntries={pluginEntries}
         batchLibrary={
-          <StyleLibraryHost
-            session={editor}
-            batch
-            onManagePacks={() => runAction?.('text_packs')}
-            onManagePresets={() => editor.timeline.context.report('error', UNAVAILABLE.textPresets)}
-          />
+          <StyleLibraryHost session={editor} batch onManagePacks={() => runAction?.('text_packs')} onManagePresets={() => runAction?.('text_preset_library')} />
         }
       >
         <TrackingInspector session={editor} />
@@ -265,11 +259,7 @@ export const PANEL_CONTENTS: Readonly<Record<PanelId, PanelContent>> = {
   'inspector-panel': (context) => <InspectorContent {...context} />,
   'text-style-panel': ({ editor, runAction }) => (
     <PlaceholderPanel id="text-style-panel">
-      <StyleLibraryHost
-        session={editor}
-        onManagePacks={() => runAction?.('text_packs')}
-        onManagePresets={() => editor.timeline.context.report('error', UNAVAILABLE.textPresets)}
-      />
+      <StyleLibraryHost session={editor} onManagePacks={() => runAction?.('text_packs')} onManagePresets={() => runAction?.('text_preset_library')} />
     </PlaceholderPanel>
   ),
   'text-motion-panel': ({ editor }) => (

@@ -58,7 +58,11 @@ export interface EditorUiServices {
   showStyleLibrary?(): void;
   /** Opens the caption check dialog (字幕檢查) for the caption named. */
   openCaptionCheck?(clipId: string): void;
+  /** The text preset library on its style section, and on its motion section. */
+  openTextStyleLibrary?(): void;
   openTextMotionLibrary?(): void;
+  /** The apply-text-style dialog for one text clip, on the preset named or the first offered. */
+  openTextStyleApply?(clipId: string, presetId?: string): void;
   /** Opens My Packs, the installed text pack library. */
   openTextPacks?(): void;
   toggleAnnotation?(): void;
