@@ -2,6 +2,8 @@
 // word or line, and for units their order and the seconds between them (automatic fills the motion).
 import type { ReactElement } from 'react';
 import { MANUAL_STAGGER, ORDER_CHOICES, UNIT_CHOICES, editUnitFields, staggerText, unitView } from '../../model/motionEdits.ts';
+import { ChipChoice } from '../ChipChoice/ChipChoice.tsx';
+import { ValueSlider } from '../ValueSlider/ValueSlider.tsx';
 import './AnimationUnitEditor.css';
 
 export interface AnimationUnitEditorProps<T extends object> {
@@ -26,23 +28,14 @@ export function AnimationUnitEditor<T extends object>({
   const automatic = view.stagger === undefined;
   return (
     <div className="animation-unit-editor">
-      <div className="animation-unit-editor-choice" role="radiogroup" aria-label="動作單位">
-        <span className="animation-unit-editor-label">動作單位</span>
-        {UNIT_CHOICES.map((choice) => (
-          <button
-            key={choice.unit}
-            type="button"
-            role="radio"
-            aria-checked={view.unit === choice.unit}
-            className={view.unit === choice.unit ? 'is-on' : undefined}
-            title={choice.tooltip}
-            disabled={disabled}
-            onClick={() => onChange(editUnitFields(value, { unit: choice.unit }))}
-          >
-            {choice.label}
-          </button>
-        ))}
-      </div>
+      <ChipChoice
+        name="動作單位"
+        label="動作單位"
+        options={UNIT_CHOICES.map((choice) => ({ key: choice.unit, label: choice.label, title: choice.tooltip }))}
+        chosen={view.unit}
+        disabled={disabled}
+        onChoose={(unit) => onChange(editUnitFields(value, { unit }))}
+      />
       {!compact && view.unit !== 'whole' ? (
         <>
           <label className="animation-unit-editor-row">
@@ -59,20 +52,17 @@ export function AnimationUnitEditor<T extends object>({
               ))}
             </select>
           </label>
-          <div className="animation-unit-editor-row">
-            <span className="animation-unit-editor-label">間隔</span>
-            <input
-              type="range"
-              aria-label="每個單位間隔（秒）"
-              min={0}
-              max={staggerMax}
-              step={0.01}
-              value={Math.min(staggerMax, view.stagger ?? 0)}
-              disabled={disabled || automatic}
-              onChange={(event) => onChange(editUnitFields(value, { stagger: Number(event.currentTarget.value) }))}
-            />
-            <output className="animation-unit-editor-value">{staggerText(view.stagger)}</output>
-          </div>
+          <ValueSlider
+            label="間隔"
+            name="每個單位間隔（秒）"
+            min={0}
+            max={staggerMax}
+            step={0.01}
+            value={view.stagger ?? 0}
+            shown={staggerText(view.stagger)}
+            disabled={disabled || automatic}
+            onChange={(stagger) => onChange(editUnitFields(value, { stagger }))}
+          />
           <label className="animation-unit-editor-row">
             <input
               type="checkbox"

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactElement } from 'react';
 import { timingStatusText, type CaptionTiming, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { dragTiming, timingEntries, typedEdgeDelta, withManualTimings, type TimingHandle } from '../../model/captionEdits.ts';
+import { CommitField } from '../CommitField/CommitField.tsx';
 import './CaptionTimingEditor.css';
 
 export type CaptionTimingLayout = 'full' | 'lane' | 'fields';
@@ -35,25 +36,16 @@ const FIELD_HINT = '在底下文字軌選字、拖曳時間；這裡可輸入精
 const FULL_HINT = '拖 bar 中間移動，兩端調整入出點；空隙表示停頓。';
 
 function EdgeField({ label, value, onCommit }: { label: string; value: number; onCommit: (delta: number) => void }): ReactElement {
-  const [draft, setDraft] = useState<string | undefined>(undefined);
-  const commit = () => {
-    if (draft === undefined) return;
-    setDraft(undefined);
-    const delta = typedEdgeDelta(draft, value);
-    if (delta !== undefined && delta !== 0) onCommit(delta);
-  };
   return (
     <label className="caption-timing-editor-field">
       <span>{`${label}（格）`}</span>
-      <input
-        type="text"
+      <CommitField
+        name={`${label}（格）`}
         inputMode="numeric"
-        aria-label={`${label}（格）`}
-        value={draft ?? String(value)}
-        onChange={(event) => setDraft(event.currentTarget.value)}
-        onBlur={commit}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') commit();
+        shown={String(value)}
+        read={(text) => typedEdgeDelta(text, value)}
+        onCommit={(delta) => {
+          if (delta !== 0) onCommit(delta);
         }}
       />
     </label>

@@ -1,10 +1,12 @@
 // The editor of one hand-drawn decoration: visibility, angle, colours, the kind's own sizes, the two
 // end points with their link to the text or the canvas, and how long the mark takes to draw.
-import { useState, type ReactElement } from 'react';
+import type { ReactElement } from 'react';
 import { DECORATION_ANCHORS, DECORATION_KINDS, type DecorationAnchor, type DecorationPoint, type TextDecoration } from '../../../../../project/ui/model/text/callout.ts';
 import { reanchorEndpoint, type DecorationContext } from '../../../../../pages/ui/textPaint/decorations.ts';
 import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { DECORATION_NOTE, DECORATION_NUMBER_CONTROLS, DRAW_SECONDS_CONTROL, decorationPointLabels, type DecorationNumberControl } from '../../model/decorationEdits.ts';
+import { ChipChoice, type ChipOption } from '../ChipChoice/ChipChoice.tsx';
+import { CommitField, readNumber } from '../CommitField/CommitField.tsx';
 import './DecorationEditor.css';
 
 export interface DecorationEditorProps {
@@ -14,6 +16,16 @@ export interface DecorationEditorProps {
   readonly onChange: (next: TextDecoration) => void;
   readonly onRemove: () => void;
 }
+
+const VARIANTS: readonly ChipOption<TextDecoration['variant']>[] = [
+  { key: 'single', label: '單圈' },
+  { key: 'double', label: '雙圈' },
+  { key: 'open', label: '不完整圈' },
+];
+const SIDES: readonly ChipOption<TextDecoration['side']>[] = [
+  { key: 'left', label: '左側' },
+  { key: 'right', label: '右側' },
+];
 
 function NumberRow({
   control,
@@ -47,32 +59,6 @@ interface PointGroupProps {
   readonly onChange: (point: DecorationPoint) => void;
 }
 
-/** A number field that shows a rounded value and writes what was typed on Enter or on leaving it. */
-function CoordinateField({ name, value, onCommit }: { name: string; value: number; onCommit: (value: number) => void }): ReactElement {
-  const [draft, setDraft] = useState<string | undefined>(undefined);
-  const commit = () => {
-    if (draft === undefined) return;
-    setDraft(undefined);
-    const typed = draft.trim() === '' ? Number.NaN : Number(draft);
-    if (Number.isFinite(typed) && typed !== value) onCommit(typed);
-  };
-  return (
-    <input
-      type="text"
-      inputMode="decimal"
-      className="decoration-editor-coordinate"
-      aria-label={name}
-      value={draft ?? String(Math.round(value))}
-      onChange={(event) => setDraft(event.currentTarget.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') commit();
-        else if (event.key === 'Escape') setDraft(undefined);
-      }}
-    />
-  );
-}
-
 function PointGroup({ label, point, item, context, onChange }: PointGroupProps): ReactElement {
   const relink = (target: DecorationPoint['target'], anchor: DecorationAnchor) => onChange(reanchorEndpoint(point, target, anchor, context, item.followMotion));
   return (
@@ -99,9 +85,23 @@ function PointGroup({ label, point, item, context, onChange }: PointGroupProps):
       ) : null}
       <div className="decoration-editor-row">
         <span>水平</span>
-        <CoordinateField name={`${label}水平`} value={point.x} onCommit={(x) => onChange({ ...point, x })} />
+        <CommitField
+          name={`${label}水平`}
+          className="decoration-editor-coordinate"
+          inputMode="decimal"
+          shown={String(Math.round(point.x))}
+          read={readNumber}
+          onCommit={(x) => onChange({ ...point, x })}
+        />
         <span>垂直</span>
-        <CoordinateField name={`${label}垂直`} value={point.y} onCommit={(y) => onChange({ ...point, y })} />
+        <CommitField
+          name={`${label}垂直`}
+          className="decoration-editor-coordinate"
+          inputMode="decimal"
+          shown={String(Math.round(point.y))}
+          read={readNumber}
+          onCommit={(y) => onChange({ ...point, y })}
+        />
       </div>
     </fieldset>
   );
@@ -145,49 +145,10 @@ export function DecorationEditor({ item, context, onChange, onRemove }: Decorati
         <NumberRow key={control.key} control={control} item={item} onChange={onChange} />
       ))}
       {item.kind === 'circle' ? (
-        <div className="decoration-editor-choice" role="radiogroup" aria-label="圈線樣式">
-          <span>圈線樣式</span>
-          {(
-            [
-              ['single', '單圈'],
-              ['double', '雙圈'],
-              ['open', '不完整圈'],
-            ] as const
-          ).map(([variant, name]) => (
-            <button
-              key={variant}
-              type="button"
-              role="radio"
-              aria-checked={item.variant === variant}
-              className={item.variant === variant ? 'is-on' : undefined}
-              onClick={() => onChange({ ...item, variant })}
-            >
-              {name}
-            </button>
-          ))}
-        </div>
+        <ChipChoice name="圈線樣式" label="圈線樣式" options={VARIANTS} chosen={item.variant} onChoose={(variant) => onChange({ ...item, variant })} />
       ) : null}
       {item.kind === 'reaction' ? (
-        <div className="decoration-editor-choice" role="radiogroup" aria-label="單側方向">
-          <span>單側方向</span>
-          {(
-            [
-              ['left', '左側'],
-              ['right', '右側'],
-            ] as const
-          ).map(([side, name]) => (
-            <button
-              key={side}
-              type="button"
-              role="radio"
-              aria-checked={item.side === side}
-              className={item.side === side ? 'is-on' : undefined}
-              onClick={() => onChange({ ...item, side })}
-            >
-              {name}
-            </button>
-          ))}
-        </div>
+        <ChipChoice name="單側方向" label="單側方向" options={SIDES} chosen={item.side} onChoose={(side) => onChange({ ...item, side })} />
       ) : null}
       <PointGroup label={points.start} point={item.start} item={item} context={context} onChange={(start) => onChange({ ...item, start })} />
       {points.end ? <PointGroup label={points.end} point={item.end} item={item} context={context} onChange={(end) => onChange({ ...item, end })} /> : null}

@@ -1,10 +1,13 @@
 // The dynamic caption editor ("語音跟讀"): the caption's mode as cards, the settings of that mode,
 // the colours, and its word timings. A caption switched off without timings leaves the clip.
-import { useState, type ReactElement } from 'react';
+import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { normalizeDynamicCaption, timingStatusText, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { ACTIVE_ANIMATION_CARDS, CAPTION_MODE_CARDS, captionText, editDynamicCaption, parseKeywords } from '../../model/captionEdits.ts';
+import { ChipChoice } from '../ChipChoice/ChipChoice.tsx';
+import { ChoiceCards, type ChoiceCard } from '../ChoiceCards/ChoiceCards.tsx';
+import { CommitField } from '../CommitField/CommitField.tsx';
 import { CaptionTimingEditor } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
 import { FollowControls } from './FollowControls.tsx';
 import './DynamicCaptionEditor.css';
@@ -29,29 +32,15 @@ function ColorField({ label, value, onChange }: { label: string; value: string; 
 }
 
 function KeywordsField({ keywords, onCommit }: { keywords: readonly string[]; onCommit: (keywords: readonly string[]) => void }): ReactElement {
-  const [draft, setDraft] = useState<string | undefined>(undefined);
-  const commit = () => {
-    if (draft === undefined) return;
-    setDraft(undefined);
-    onCommit(parseKeywords(draft));
-  };
   return (
     <label className="dynamic-caption-editor-row">
       <span>關鍵詞</span>
-      <input
-        type="text"
-        aria-label="關鍵詞"
-        placeholder="AI, 重點, 注意"
-        value={draft ?? keywords.join(', ')}
-        onChange={(event) => setDraft(event.currentTarget.value)}
-        onBlur={commit}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') commit();
-        }}
-      />
+      <CommitField name="關鍵詞" placeholder="AI, 重點, 注意" shown={keywords.join(', ')} read={parseKeywords} onCommit={onCommit} />
     </label>
   );
 }
+
+const MODE_CARDS: readonly ChoiceCard<DynamicCaption['mode']>[] = CAPTION_MODE_CARDS.map(({ mode, ...card }) => ({ key: mode, ...card }));
 
 export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame = 0, onChange, onSeek }: DynamicCaptionEditorProps): ReactElement {
   const text = captionText(clip);
@@ -66,45 +55,29 @@ export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame 
         <span>語音跟讀</span>
         <span className="dynamic-caption-editor-mode">{modeLabel}</span>
       </summary>
-      <div className="dynamic-caption-editor-cards" role="radiogroup" aria-label="跟讀模式">
-        {CAPTION_MODE_CARDS.map((card) => (
-          <button
-            key={card.mode}
-            type="button"
-            role="radio"
-            aria-checked={caption.mode === card.mode}
-            className={caption.mode === card.mode ? 'dynamic-caption-editor-card is-on' : 'dynamic-caption-editor-card'}
-            onClick={() => edit({ mode: card.mode })}
-          >
-            <strong>{card.title}</strong>
-            <span className="dynamic-caption-editor-sample">{card.sample}</span>
-            <span>{card.summary}</span>
-          </button>
-        ))}
-      </div>
+      <ChoiceCards name="跟讀模式" cards={MODE_CARDS} chosen={caption.mode} onChoose={(mode) => edit({ mode })} />
       {caption.mode !== 'off' ? (
         <div className="dynamic-caption-editor-settings">
           {caption.mode === 'karaoke' || caption.mode === 'reveal' ? <FollowControls caption={caption} onEdit={edit} /> : null}
           {wordOrPhrase ? (
             <>
-              <div className="dynamic-caption-editor-choice" role="radiogroup" aria-label="跟讀動作">
-                <span>跟讀動作</span>
-                {ACTIVE_ANIMATION_CARDS.map((card) => (
-                  <button
-                    key={card.animation}
-                    type="button"
-                    role="radio"
-                    aria-checked={caption.activeAnimation === card.animation}
-                    aria-label={card.name}
-                    title={card.hint}
-                    className={caption.activeAnimation === card.animation ? 'is-on' : undefined}
-                    onClick={() => edit({ activeAnimation: card.animation })}
-                  >
-                    <strong>{card.mark}</strong>
-                    <span>{card.name}</span>
-                  </button>
-                ))}
-              </div>
+              <ChipChoice
+                name="跟讀動作"
+                label="跟讀動作"
+                options={ACTIVE_ANIMATION_CARDS.map((card) => ({
+                  key: card.animation,
+                  name: card.name,
+                  title: card.hint,
+                  label: (
+                    <>
+                      <strong>{card.mark}</strong>
+                      <span>{card.name}</span>
+                    </>
+                  ),
+                }))}
+                chosen={caption.activeAnimation}
+                onChoose={(activeAnimation) => edit({ activeAnimation })}
+              />
               {caption.activeAnimation !== 'highlight' ? (
                 <RangeControl
                   label="動作強度"

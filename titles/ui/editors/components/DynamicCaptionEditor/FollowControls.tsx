@@ -1,51 +1,13 @@
 // The follow controls of a karaoke or reveal caption: the small movement of the word being read
 // and the enlargement of read or active words.
-import { useState, type ReactElement } from 'react';
+import type { ReactElement } from 'react';
+import { CommitField } from '../CommitField/CommitField.tsx';
 import { FOLLOW_MOTIONS, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { FOLLOW_SCALE_MODES, followAmountFromText, followScaleFromPercent } from '../../model/captionEdits.ts';
 
 export interface FollowControlsProps {
   readonly caption: DynamicCaption;
   readonly onEdit: (edit: Partial<DynamicCaption>) => void;
-}
-
-/** A number field that writes on Enter or on leaving it; an entry it cannot read shows the value again. */
-function CommitField({
-  name,
-  shown,
-  min,
-  step,
-  read,
-  onCommit,
-}: {
-  name: string;
-  shown: number;
-  min: number;
-  step: number;
-  read: (text: string) => number | undefined;
-  onCommit: (value: number) => void;
-}): ReactElement {
-  const [draft, setDraft] = useState<string | undefined>(undefined);
-  const commit = () => {
-    if (draft === undefined) return;
-    setDraft(undefined);
-    const value = read(draft);
-    if (value !== undefined) onCommit(value);
-  };
-  return (
-    <input
-      type="number"
-      aria-label={name}
-      min={min}
-      step={step}
-      value={draft ?? String(shown)}
-      onChange={(event) => setDraft(event.currentTarget.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') commit();
-      }}
-    />
-  );
 }
 
 export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactElement {
@@ -73,9 +35,8 @@ export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactE
               <span>動作幅度（%）</span>
               <CommitField
                 name="動作幅度（%）"
-                shown={caption.followMotionAmount}
-                min={0}
-                step={5}
+                shown={String(caption.followMotionAmount)}
+                number={{ min: 0, step: 5 }}
                 read={followAmountFromText}
                 onCommit={(followMotionAmount) => onEdit({ followMotionAmount })}
               />
@@ -106,9 +67,8 @@ export function FollowControls({ caption, onEdit }: FollowControlsProps): ReactE
               <span>放大倍率（%）</span>
               <CommitField
                 name="放大倍率（%）"
-                shown={Math.round(caption.followScale * 100)}
-                min={100}
-                step={1}
+                shown={String(Math.round(caption.followScale * 100))}
+                number={{ min: 100, step: 1 }}
                 read={followScaleFromPercent}
                 onCommit={(followScale) => onEdit({ followScale })}
               />

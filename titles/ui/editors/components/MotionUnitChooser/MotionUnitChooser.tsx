@@ -2,6 +2,7 @@
 // characters, words or lines one after another, and for the last three the order they go in.
 import type { ReactElement } from 'react';
 import { MOTION_UNIT_MODES, ORDER_CHOICES, motionUnitMode, motionUnitModeHasOrder, motionUnitsFor, type MotionUnits } from '../../model/motionEdits.ts';
+import { ChipChoice } from '../ChipChoice/ChipChoice.tsx';
 import './MotionUnitChooser.css';
 
 export interface MotionUnitChooserProps {
@@ -13,40 +14,19 @@ export function MotionUnitChooser({ value, onChange }: MotionUnitChooserProps): 
   const mode = motionUnitMode(value);
   return (
     <div className="motion-unit-chooser">
-      <div className="motion-unit-chooser-group" role="radiogroup" aria-label="怎麼動">
-        {MOTION_UNIT_MODES.map((entry) => (
-          <button
-            key={entry.mode}
-            type="button"
-            role="radio"
-            aria-checked={mode === entry.mode}
-            className={mode === entry.mode ? 'is-on' : undefined}
-            title={entry.hint}
-            onClick={() => {
-              if (entry.mode !== mode) onChange(motionUnitsFor(entry.mode, value));
-            }}
-          >
-            {entry.label}
-          </button>
-        ))}
-      </div>
+      <ChipChoice
+        name="怎麼動"
+        options={MOTION_UNIT_MODES.map((entry) => ({ key: entry.mode, label: entry.label, title: entry.hint }))}
+        chosen={mode}
+        onChoose={(next) => onChange(motionUnitsFor(next, value))}
+      />
       {motionUnitModeHasOrder(mode) ? (
-        <div className="motion-unit-chooser-group" role="radiogroup" aria-label="順序">
-          {ORDER_CHOICES.map((choice) => (
-            <button
-              key={choice.order}
-              type="button"
-              role="radio"
-              aria-checked={value.order === choice.order}
-              className={value.order === choice.order ? 'is-on' : undefined}
-              onClick={() => {
-                if (choice.order !== value.order) onChange({ ...value, order: choice.order });
-              }}
-            >
-              {choice.label}
-            </button>
-          ))}
-        </div>
+        <ChipChoice
+          name="順序"
+          options={ORDER_CHOICES.map((choice) => ({ key: choice.order, label: choice.label }))}
+          chosen={value.order}
+          onChoose={(order) => onChange({ ...value, order })}
+        />
       ) : null}
     </div>
   );
