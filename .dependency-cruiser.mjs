@@ -22,25 +22,31 @@ const floors = [
   { name: 'project', about: 'the project model (text style records included) and its panels, the base of the editor', folders: ['project/ui/'], imports: ['ground'] },
   { name: 'titles', about: 'title panels', folders: ['titles/ui/'], imports: ['ground', 'project'] },
   { name: 'pages', about: 'text cards, captions, playback and render preparation', folders: ['pages/ui/'], imports: ['ground', 'project', 'titles'] },
+  {
+    name: 'titlePanels',
+    about: 'title editing panels that draw previews and measure text through the title renderer of the pages floor',
+    folders: ['titles/ui/controls/', 'titles/ui/editors/', 'titles/ui/inspector/', 'titles/ui/fonts/', 'titles/ui/factoryStyles/', 'titles/ui/presetLibrary/'],
+    imports: ['ground', 'project', 'titles', 'pages'],
+  },
   { name: 'preview', about: 'the monitor, frames, overlays and the plan writer', folders: ['preview/ui/'], imports: ['ground', 'project', 'titles', 'pages'] },
   {
     name: 'editing',
     about: 'the timeline, the action registry, the editor session',
     folders: ['editing/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'preview'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview'],
   },
-  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing'] },
+  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing'] },
   {
     name: 'update',
     about: 'updates, help and problem reports',
     folders: ['update/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing', 'camera'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing', 'camera'],
   },
   {
     name: 'roof',
     about: 'the app shell: root, workspace, keys, settings',
     folders: ['app/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'preview', 'editing', 'camera', 'update'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing', 'camera', 'update'],
   },
 ];
 
