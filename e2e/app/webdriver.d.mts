@@ -10,6 +10,10 @@ export interface EditorSession {
   execute<T = unknown>(script: string, args?: unknown[]): Promise<T>;
   title(): Promise<string>;
   url(): Promise<string>;
+  alertText(): Promise<string>;
+  sendAlertText(text: string): Promise<unknown>;
+  acceptAlert(): Promise<unknown>;
+  dismissAlert(): Promise<unknown>;
   screenshot(): Promise<Buffer>;
   drag(from: { x: number; y: number }, to: { x: number; y: number }, steps?: number): Promise<unknown>;
   close(): Promise<void>;

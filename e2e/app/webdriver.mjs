@@ -157,6 +157,20 @@ export async function startEditor({ binary, args = [], env = process.env, cwd, t
         { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }] };
       return request(base, 'POST', path('/actions'), { actions: [pointer] }, timeoutMs);
     },
+    // The page's open alert or prompt: its text (refused while none is open), the answer typed into
+    // a prompt, and its OK and cancel buttons.
+    alertText() {
+      return request(base, 'GET', path('/alert/text'), undefined, timeoutMs);
+    },
+    sendAlertText(text) {
+      return request(base, 'POST', path('/alert/text'), { text }, timeoutMs);
+    },
+    acceptAlert() {
+      return request(base, 'POST', path('/alert/accept'), {}, timeoutMs);
+    },
+    dismissAlert() {
+      return request(base, 'POST', path('/alert/dismiss'), {}, timeoutMs);
+    },
     // The page as the window shows it, a PNG.
     async screenshot() {
       return Buffer.from(await request(base, 'GET', path('/screenshot'), undefined, timeoutMs), 'base64');
