@@ -12,7 +12,7 @@ export { CaptionTimingEditor, type CaptionTimingEditorProps, type CaptionTimingL
 export { DynamicCaptionEditor, type DynamicCaptionEditorProps } from './components/DynamicCaptionEditor/DynamicCaptionEditor.tsx';
 export { FollowControls, type FollowControlsProps } from './components/DynamicCaptionEditor/FollowControls.tsx';
 export { GraphicLayerEditor, type GraphicLayerEditorProps } from './components/GraphicLayerEditor/GraphicLayerEditor.tsx';
-export { addDecoration, applyVoiceOverLook, replaceDecoration, VOICE_OVER_LOOKS, type VoiceOverKind } from './model/decorationEdits.ts';
+export { addDecoration, applyVoiceOverLook, decorationContextOf, replaceDecoration, VOICE_OVER_LOOKS, type VoiceOverKind } from './model/decorationEdits.ts';
 export { editLoop, editUnitFields, setSlotUnits, slotUnitsOf, withClipKey, type MotionSlot, type MotionUnitMode, type MotionUnits } from './model/motionEdits.ts';
 export { editAdvancedText, editDynamicCaption, setExtrusionStops, extrusionStopsOf } from './model/captionEdits.ts';
 export { layerControlEnabled, studioBatchClipIds, studioEditTargets } from './model/layerControls.ts';

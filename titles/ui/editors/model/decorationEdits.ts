@@ -3,6 +3,9 @@
 // restyle a caption as off-screen speech, a crew aside or a narration.
 import { newTextDecoration, normalizeTextDecorations, type DecorationKind, type TextDecoration } from '../../../../project/ui/model/text/callout.ts';
 import { normalizeTextStyle, type TextStyle } from '../../../../project/ui/model/text/textStyle.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { withRendererDefaults } from '../../../../pages/ui/clipState/rendererDefaults.ts';
+import { layoutCaption } from '../../../../pages/ui/textLayout/index.ts';
 import { keepDecorationInCanvas, type DecorationContext } from '../../../../pages/ui/textPaint/decorations.ts';
 
 export type DecorationNumberKey = 'rotation' | 'fontSize' | 'width' | 'outlineWidth' | 'roughness' | 'bend' | 'arrowSize' | 'count' | 'spread' | 'drawSeconds';
@@ -50,6 +53,31 @@ export const DRAW_SECONDS_CONTROL: DecorationNumberControl = {
 
 export const DECORATION_NOTE = '拖曳畫面控制點調整；黃色點移動整個裝飾，粉紅點旋轉（Shift 每 15°）。解除位置連結會保留目前位置。';
 export const DECORATION_PICKER_HINT = '選一個裝飾，再拖曳畫面控制點。每個端點都能解除連結、固定在畫面。';
+
+/**
+ * Where a clip's decorations are drawn when the title is at rest: its style placed by the caption
+ * layout as the renderer places it, its words and runs, and its own transform (no motion).
+ */
+export function decorationContextOf(clip: Clip, canvas: { readonly width: number; readonly height: number }): DecorationContext {
+  const text = typeof clip.text === 'string' ? clip.text : '';
+  const design = normalizeTextStyle(withRendererDefaults(clip.textStyle));
+  const caption = layoutCaption({ canvasSize: canvas, style: design, text });
+  const placed = { ...design, xPercent: caption.xPercent, yPercent: caption.yPercent, widthPercent: caption.widthPercent };
+  const transform = clip.transform;
+  return {
+    canvas,
+    style: placed as unknown as DecorationContext['style'],
+    text,
+    textRuns: clip.textRuns,
+    transform: {
+      xPercent: transform?.xPercent ?? 0,
+      yPercent: transform?.yPercent ?? 0,
+      scale: transform?.scale ?? 1,
+      rotation: transform?.rotation ?? 0,
+      opacity: transform?.opacity ?? 1,
+    },
+  };
+}
 
 /** The labels of the two point groups of a kind; a speaker tag has only its start. */
 export function decorationPointLabels(kind: DecorationKind): { readonly start: string; readonly end?: string } {

@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
 import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
+import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { newTextDecoration, type DecorationKind, type TextDecoration } from '../../../../../project/ui/model/text/callout.ts';
 import { normalizeTextStyle, type TextStyle } from '../../../../../project/ui/model/text/textStyle.ts';
 import { anchorToCanvas, type DecorationContext } from '../../../../../pages/ui/textPaint/decorations.ts';
 import { choose, click, named, typeAndLeave } from '../../testing/fields.ts';
-import { applyVoiceOverLook } from '../../model/decorationEdits.ts';
+import { applyVoiceOverLook, decorationContextOf } from '../../model/decorationEdits.ts';
 import { DecorationPicker } from '../DecorationPicker/DecorationPicker.tsx';
 import { VoiceOverLooks } from '../VoiceOverLooks/VoiceOverLooks.tsx';
 import { DecorationEditor } from './DecorationEditor.tsx';
@@ -105,13 +106,29 @@ describe('voice-over looks', () => {
 });
 
 describe('DecorationPicker', () => {
-  it('adds a decoration of the chosen kind scaled to the canvas and selects it', async () => {
-    let current = style();
+  it('adds a decoration of the chosen kind scaled to the canvas, inside the canvas, and selects it', async () => {
+    const clip = {
+      id: 'c',
+      text: '柯維字卡',
+      textStyle: style({ xPercent: 90, yPercent: 8 }),
+      transform: { xPercent: 0, yPercent: 0, scale: 1, rotation: 0, opacity: 1 },
+    } as unknown as Clip;
+    const canvas = { width: 3840, height: 2160 };
+    let current = style({ xPercent: 90, yPercent: 8 });
     const selected: string[] = [];
-    const mounted = await mount(<DecorationPicker style={current} context={context(2160)} onChange={(next) => (current = next)} onSelect={(id) => selected.push(id)} />);
+    const mounted = await mount(
+      <DecorationPicker style={current} context={decorationContextOf(clip, canvas)} onChange={(next) => (current = next)} onSelect={(id) => selected.push(id)} />,
+    );
     click(Array.from(mounted.container.querySelectorAll('button')).find((entry) => entry.textContent?.includes('手繪箭頭'))!);
     const [added] = current.decorations ?? [];
     expect(added).toMatchObject({ kind: 'arrow', width: 16, arrowSize: 60 });
     expect(selected).toEqual([`decoration:${added.id}`]);
+    for (const point of [added.start, added.end]) {
+      const placed = anchorToCanvas(point, decorationContextOf(clip, canvas), false);
+      expect(placed.x).toBeGreaterThan(0);
+      expect(placed.x).toBeLessThan(canvas.width);
+      expect(placed.y).toBeGreaterThan(0);
+      expect(placed.y).toBeLessThan(canvas.height);
+    }
   });
 });
