@@ -24,7 +24,7 @@ function onLockedTrack(editor: EditorSession, clip: Clip): boolean {
   return editor.state.document.tracks.some((track) => track.id === clip.trackId && track.locked === true);
 }
 
-function layerTexts(clip: Clip): string {
+export function layerTexts(clip: Clip): string {
   const layers = Array.isArray(clip.textGraphicLayers) ? clip.textGraphicLayers : [];
   return JSON.stringify(layers.map((layer: unknown) => (isRecord(layer) ? [layer.text, layer.contentSource] : null)));
 }

@@ -25,6 +25,8 @@ import { clipOffersReframe } from '../../../reframe/reframeRun.ts';
 import type { ReframeControls } from '../../../reframe/ReframeHost.tsx';
 import { TrackMattePanel } from '../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
 import { acceptsClipAnimation } from '../../../../../preview/ui/plugins/components/ClipAnimationPanel/ClipAnimationPanel.tsx';
+import { isTextClip } from '../../../../../titles/ui/inspector/model/filledTextStyle.ts';
+import { TextClipStyleSection } from './TextClipStyleSection.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -87,6 +89,9 @@ export function ClipInspector({ session, children, reframeControls, pluginEntrie
   const selectedClips = playheadTarget || selectedIds.length === 0 ? [clip] : selectedIds.flatMap((id) => document.clips.filter((candidate) => candidate.id === id));
   const audioClips = selectedClips.filter((candidate) => isAudioClip(document, candidate));
   const primaryIsAudio = isAudioClip(document, clip);
+  const textClipOf = (candidate: Clip) =>
+    isTextClip(candidate, document.assets.find((entry) => entry.id === candidate.assetId)?.type, document.tracks.find((track) => track.id === candidate.trackId)?.type);
+  const textClipIds = selectedClips.filter(textClipOf).map((candidate) => candidate.id);
   const reframeOffered = reframeControls !== undefined && selectionCount === 1 && clipOffersReframe(document, clip);
   const reframeSection = reframeControls && reframeOffered ? <ReframeSection clip={clip} controls={reframeControls} /> : null;
   // One patch of sound settings over the selected sound clips, as one undo step.
@@ -174,6 +179,7 @@ export function ClipInspector({ session, children, reframeControls, pluginEntrie
         />
       ) : null}
       {selectionCount > 1 && selectedClips.filter((candidate) => typeof candidate.text === 'string').length > 1 ? batchLibrary : null}
+      {textClipOf(clip) ? <TextClipStyleSection key={clip.id} session={session} clip={clip} textClipIds={textClipIds} playheadFrame={playheadFrame} /> : null}
       {stackClip ? (
         <InspectorSectionStack
           clip={clip}
