@@ -2,7 +2,7 @@
 // the colours, and its word timings. A caption switched off without timings leaves the clip.
 import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
-import { normalizeDynamicCaption, timingStatusText, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
+import { DYNAMIC_CAPTION_MODES, normalizeDynamicCaption, timingStatusText, type DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { ColorSwatch, RangeControl } from '../../../controls/index.ts';
 import { ACTIVE_ANIMATION_CARDS, CAPTION_MODE_CARDS, captionText, editDynamicCaption, parseKeywords } from '../../model/captionEdits.ts';
 import { ChipChoice } from '../ChipChoice/ChipChoice.tsx';
@@ -46,7 +46,7 @@ export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame 
   const text = captionText(clip);
   const caption = normalizeDynamicCaption(text, clip.dynamicCaption);
   const edit = (change: Partial<DynamicCaption>) => onChange(editDynamicCaption(clip, change));
-  const modeLabel = CAPTION_MODE_CARDS.find((card) => card.mode === caption.mode)?.title ?? '';
+  const modeLabel = DYNAMIC_CAPTION_MODES.find(([mode]) => mode === caption.mode)?.[1] ?? '';
   const wordOrPhrase = caption.mode === 'word' || caption.mode === 'phrase';
   const custom = caption.colorMode === 'custom';
   return (
