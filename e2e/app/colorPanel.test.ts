@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
@@ -13,8 +14,9 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // test command, as the pointer cannot aim at one exact colour) reaches the field as "input" and
 // "change" and recolours the captions; a real pointer drag on the colour plane sends colours while
 // the button is down. The main window becoming active again hides the panel and ends the request. Of
-// two colour fields clicked in turn only the second takes the colours. A download of the page asks
-// where to save it and lands there.
+// two colour fields clicked in turn only the second takes the colours. A colour field the bridge
+// never hears of still opens no chooser of the web view's own. A download of the page asks where to
+// save it and lands there.
 
 const app = editorTest('korvel-app-color-panel-');
 const FIELD = '.batch-adjust input[type="color"][aria-label="文字顏色"]';
@@ -202,6 +204,42 @@ it(
     expect(after.panel.at(-1)).toEqual({ requestId: second!.requestId, color: '#33cc66' });
   },
 );
+
+it('never shows the web view’s own colour chooser, even for a click the page bridge does not see', { timeout: 120_000 }, async () => {
+  const editor = await app.launch();
+  const move = await realPointer(app, editor);
+  // A colour field whose clicks stop before they reach the document, where the bridge listens.
+  await inPage(
+    editor,
+    `const field = document.createElement('input');
+     field.type = 'color';
+     field.id = 'unbridged-field';
+     field.value = '#224466';
+     field.style.cssText = 'position: fixed; left: 20px; bottom: 20px; width: 40px; height: 24px; z-index: 100000';
+     window.addEventListener('click', (event) => { if (event.target === field) { window.__unbridgedClicks = (window.__unbridgedClicks ?? 0) + 1; event.stopPropagation(); } }, true);
+     document.body.append(field);
+     return true;`,
+  );
+  const shownWindows = () => {
+    const listed = spawnSync('xdotool', ['search', '--onlyvisible', '--name', ''], { env: app.box.env, encoding: 'utf8' });
+    return new Set(listed.stdout.split('\n').filter(Boolean));
+  };
+  const before = shownWindows();
+  const point = await shownCentre(editor, '#unbridged-field');
+  move(point.x, point.y);
+  app.xdotool('click', '1');
+  // The page takes the click once more input follows it.
+  app.xdotool('mousemove_relative', '--sync', '1', '0');
+  app.xdotool('mousemove_relative', '--sync', '--', '-1', '0');
+  expect(await waitInPage(editor, `return window.__unbridgedClicks === 1;`)).toBe(true);
+  // Time for a chooser window to map, had the view opened one.
+  await settle();
+  await settle();
+  const appeared = [...shownWindows()].filter((id) => !before.has(id));
+  expect(appeared.map((id) => app.xdotool('getwindowname', id))).toEqual([]);
+  expect((await panelState(editor)).visible).toBe(false);
+  expect(await inPage(editor, `return document.getElementById('unbridged-field').value;`)).toBe('#224466');
+});
 
 it('asks where to save a download of the page and writes it there', { timeout: 120_000 }, async () => {
   const editor = await app.launch();
