@@ -2,25 +2,14 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../../../app/ui/root/testing/mount';
-import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.ts';
 import { normalizeTextMotionPreset, normalizeTextStylePreset, type TextPresetLibrary } from '../../../../pages/ui/textPresets/textPresets.ts';
 import { stylePresetFromClip } from '../model/presetSave.ts';
+import { harbourTitle } from '../testing/harbourTitle.ts';
 import { TextPresetLibraryDialog, type TextPresetLibraryDialogProps } from './TextPresetLibraryDialog/TextPresetLibraryDialog.tsx';
 import { TextStyleApplyDialog } from './TextStyleApplyDialog/TextStyleApplyDialog.tsx';
 
-const clip = {
-  id: 'clip_t',
-  assetId: 'asset_t',
-  trackId: 'v1',
-  timelineStartFrame: 0,
-  sourceInFrame: 0,
-  sourceOutFrame: 90,
-  label: '港口',
-  text: '夜裡的港口很安靜',
-  source: 'generated',
-  textStyle: normalizeTextStyle({ fontSize: 80, color: '#ffffff' }),
-} as Clip;
+const clip = harbourTitle();
 
 const gold = normalizeTextStylePreset({ presetId: 'text_style_gold', presetName: 'a/b:c', style: { color: '#ffcc00' } }, 0);
 const bounce = normalizeTextMotionPreset({ presetId: 'text_motion_b', presetName: '彈跳', enterAnimation: { enabled: true, type: 'fadeIn' } }, 0);
@@ -58,6 +47,13 @@ describe('the preset library dialog', () => {
     expect(applied.textStyle).toBe(clip.textStyle);
     await click(button('套整段'));
     expect(calls.onUpdateClip.mock.calls[1]![0].textStyle.color).toBe('#ffcc00');
+    // A double click applies to the selection when there is one.
+    await act(async () =>
+      dialog()
+        .querySelector('.text-preset-library-card')!
+        .dispatchEvent(new MouseEvent('dblclick', { bubbles: true })),
+    );
+    expect(calls.onUpdateClip.mock.calls[2]![0].textRuns).toHaveLength(1);
   });
 
   it('without a clip manages presets but applies nothing', async () => {

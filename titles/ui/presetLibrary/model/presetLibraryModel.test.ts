@@ -4,25 +4,13 @@ import { normalizeTextStyle } from '../../../../project/ui/model/text/textStyle.
 import { normalizeTextMotionPreset, normalizeTextStylePreset } from '../../../../pages/ui/textPresets/textPresets.ts';
 import { applyPreviewStyle, colorWithOpacity } from './applyPreviewStyle.ts';
 import { applyMotionPreset, applyPresetAttributes, applyStylePreset, NOTHING_TO_APPLY, WHOLE_STYLE_APPLIED } from './presetApply.ts';
+import { harbourTitle } from '../testing/harbourTitle.ts';
 import { motionPresetFromClip, presetFileName, presetSampleText, proposedMotionName, proposedStyleName, stylePresetFromClip } from './presetSave.ts';
 
 const CONTEXT = { canvasSize: { width: 1920, height: 1080 }, fps: 30 };
 
-function title(overrides: Partial<Clip> = {}): Clip {
-  return {
-    id: 'clip_t',
-    assetId: 'asset_t',
-    trackId: 'v1',
-    timelineStartFrame: 0,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: '港口',
-    text: '夜裡的港口很安靜',
-    source: 'generated',
-    textStyle: normalizeTextStyle({ fontSize: 80, color: '#ffffff', xPercent: 20, yPercent: 75, widthPercent: 40 }),
-    ...overrides,
-  } as Clip;
-}
+const title = (overrides: Partial<Clip> = {}): Clip =>
+  harbourTitle({ textStyle: normalizeTextStyle({ fontSize: 80, color: '#ffffff', xPercent: 20, yPercent: 75, widthPercent: 40 }), ...overrides });
 
 const plainPreset = normalizeTextStylePreset(
   {

@@ -4,7 +4,6 @@
 import { useMemo, useRef, useState, type ChangeEvent } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { TopLayerModal } from '../../../../../pages/ground/modal/TopLayerModal.tsx';
-import { PresetArtwork } from '../../../../../pages/ui/presetArtwork/PresetArtwork.tsx';
 import { useStyleLibraryPrefs } from '../../../../../pages/ui/styleLibrary/useStyleLibraryPrefs.ts';
 import type { CanvasSize } from '../../../../../pages/ui/textLayout/index.ts';
 import {
@@ -35,6 +34,7 @@ import {
 } from '../../model/presetSave.ts';
 import { visibleStylePresets } from '../../model/visiblePresets.ts';
 import { clipTargetName, TextStyleApplyDialog } from '../TextStyleApplyDialog/TextStyleApplyDialog.tsx';
+import { MotionCards, StyleCards } from './PresetCards.tsx';
 import './TextPresetLibraryDialog.css';
 
 export type PresetLibrarySection = 'style' | 'motion';
@@ -244,116 +244,5 @@ export function TextPresetLibraryDialog({
         />
       ) : null}
     </TopLayerModal>
-  );
-}
-
-interface StyleCardsProps {
-  readonly presets: readonly TextStylePreset[];
-  readonly canApply: boolean;
-  readonly hasSelection: boolean;
-  readonly onApplyAttributes: (preset: TextStylePreset) => void;
-  readonly onApplyWhole: (preset: TextStylePreset) => void;
-  readonly onApplySelection: (preset: TextStylePreset) => void;
-  readonly onExport: (preset: TextStylePreset) => void;
-  readonly onDelete: (preset: TextStylePreset) => void;
-}
-
-function StyleCards({ presets, canApply, hasSelection, onApplyAttributes, onApplyWhole, onApplySelection, onExport, onDelete }: StyleCardsProps) {
-  if (presets.length === 0) return <p className="text-preset-library-empty">還沒有儲存的文字樣式。</p>;
-  return (
-    <ul className="text-preset-library-cards">
-      {presets.map((preset) => (
-        <li
-          key={preset.presetId}
-          className="text-preset-library-card"
-          data-preset-id={preset.presetId}
-          title="雙擊套用樣式"
-          onDoubleClick={() => {
-            if (!canApply) return;
-            if (hasSelection) onApplySelection(preset);
-            else onApplyWhole(preset);
-          }}
-        >
-          <PresetArtwork preset={preset} className="text-preset-library-artwork" />
-          <strong className="text-preset-library-name">{preset.presetName}</strong>
-          <span className="text-preset-library-sample">{preset.preview.sampleText || '文字樣式'}</span>
-          <Summary entries={preset.preview.summary} />
-          <div className="text-preset-library-card-actions">
-            <button type="button" disabled={!canApply} title="勾選要套的屬性（例如只套字型/描邊/暈光）" onClick={() => onApplyAttributes(preset)}>
-              套屬性…
-            </button>
-            <button type="button" disabled={!canApply} onClick={() => onApplyWhole(preset)}>
-              套整段
-            </button>
-            <button type="button" disabled={!canApply || !hasSelection} onClick={() => onApplySelection(preset)}>
-              套選字
-            </button>
-            <button type="button" onClick={() => onExport(preset)}>
-              匯出
-            </button>
-            <button type="button" className="is-danger" onClick={() => onDelete(preset)}>
-              刪除
-            </button>
-          </div>
-        </li>
-      ))}
-    </ul>
-  );
-}
-
-interface MotionCardsProps {
-  readonly presets: readonly TextMotionPreset[];
-  readonly canApply: boolean;
-  readonly onApply: (preset: TextMotionPreset) => void;
-  readonly onExport: (preset: TextMotionPreset) => void;
-  readonly onDelete: (preset: TextMotionPreset) => void;
-}
-
-function MotionCards({ presets, canApply, onApply, onExport, onDelete }: MotionCardsProps) {
-  if (presets.length === 0) return <p className="text-preset-library-empty">還沒有儲存的文字動作。</p>;
-  return (
-    <ul className="text-preset-library-cards is-motion">
-      {presets.map((preset) => (
-        <li
-          key={preset.presetId}
-          className="text-preset-library-card"
-          data-preset-id={preset.presetId}
-          title="雙擊套用動作"
-          onDoubleClick={() => {
-            if (canApply) onApply(preset);
-          }}
-        >
-          <div className="text-preset-library-motion">
-            <span className="text-preset-library-motion-enter">{preset.preview.enterLabel || '進'}</span>
-            <span className="text-preset-library-motion-exit">{preset.preview.exitLabel || '出'}</span>
-          </div>
-          <strong className="text-preset-library-name">{preset.presetName}</strong>
-          <span className="text-preset-library-sample">{preset.preview.sampleText || '文字動作'}</span>
-          <Summary entries={preset.preview.summary} />
-          <div className="text-preset-library-card-actions">
-            <button type="button" disabled={!canApply} onClick={() => onApply(preset)}>
-              套用
-            </button>
-            <button type="button" onClick={() => onExport(preset)}>
-              匯出
-            </button>
-            <button type="button" className="is-danger" onClick={() => onDelete(preset)}>
-              刪除
-            </button>
-          </div>
-        </li>
-      ))}
-    </ul>
-  );
-}
-
-function Summary({ entries }: { readonly entries: readonly string[] }) {
-  if (entries.length === 0) return null;
-  return (
-    <ul className="text-preset-library-summary">
-      {entries.map((entry, index) => (
-        <li key={index}>{entry}</li>
-      ))}
-    </ul>
   );
 }
