@@ -187,10 +187,14 @@ it(
      document.body.append(other);
      return true;`,
     );
+    const sentBeforeSecond = (await recorded(editor)).panel.length;
     await click('#second-field');
     const first = await panelWhen(editor, `state.visible && state.requestId !== '' && state.requestId !== ${JSON.stringify(opened!.requestId)}`);
     expect(first).not.toBeNull();
+    // The panel moved from the dragged colour to the field's own, and that move sent nothing.
     expect(first!.color).toBe('#123456');
+    await settle();
+    expect((await recorded(editor)).panel).toHaveLength(sentBeforeSecond);
     await click(FIELD);
     const second = await panelWhen(editor, `state.requestId !== '' && state.requestId !== ${JSON.stringify(first!.requestId)}`);
     expect(second).not.toBeNull();
