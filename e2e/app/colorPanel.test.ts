@@ -67,6 +67,20 @@ const panelWhen = (editor: EditorSession, test: string) =>
   waitInPage<PanelState | null>(editor, `const state = await window.__KORVEL_INTERNALS__.invoke('diagnostics_color_panel_state'); return (${test}) ? state : null;`);
 const settle = () => new Promise((done) => setTimeout(done, 800));
 
+// A colour field of the test's own in the window's lower left corner, over everything else.
+const addColorField = (editor: EditorSession, id: string, value: string) =>
+  inPage(
+    editor,
+    `const field = document.createElement('input');
+     field.type = 'color';
+     field.id = arguments[0];
+     field.value = arguments[1];
+     field.style.cssText = 'position: fixed; left: 20px; bottom: 20px; width: 40px; height: 24px; z-index: 100000';
+     document.body.append(field);
+     return true;`,
+    [id, value],
+  );
+
 // What reached the page: every colour-panel event, and the input and change events of each colour field.
 const RECORD = `
   window.__panelEvents = [];
@@ -177,16 +191,7 @@ it(
 
     // Two fields clicked in turn: a second colour field beside the caption one, clicked first, then
     // the caption field; the user's colour reaches the caption field only.
-    await inPage(
-      editor,
-      `const other = document.createElement('input');
-     other.type = 'color';
-     other.id = 'second-field';
-     other.value = '#123456';
-     other.style.cssText = 'position: fixed; left: 20px; bottom: 20px; width: 40px; height: 24px; z-index: 100000';
-     document.body.append(other);
-     return true;`,
-    );
+    await addColorField(editor, 'second-field', '#123456');
     const sentBeforeSecond = (await recorded(editor)).panel.length;
     await click('#second-field');
     const first = await panelWhen(editor, `state.visible && state.requestId !== '' && state.requestId !== ${JSON.stringify(opened!.requestId)}`);
@@ -213,15 +218,11 @@ it('never shows the web view’s own colour chooser, even for a click the page b
   const editor = await app.launch();
   const move = await realPointer(app, editor);
   // A colour field whose clicks stop before they reach the document, where the bridge listens.
+  await addColorField(editor, 'unbridged-field', '#224466');
   await inPage(
     editor,
-    `const field = document.createElement('input');
-     field.type = 'color';
-     field.id = 'unbridged-field';
-     field.value = '#224466';
-     field.style.cssText = 'position: fixed; left: 20px; bottom: 20px; width: 40px; height: 24px; z-index: 100000';
+    `const field = document.getElementById('unbridged-field');
      window.addEventListener('click', (event) => { if (event.target === field) { window.__unbridgedClicks = (window.__unbridgedClicks ?? 0) + 1; event.stopPropagation(); } }, true);
-     document.body.append(field);
      return true;`,
   );
   const shownWindows = () => {
