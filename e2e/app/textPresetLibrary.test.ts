@@ -88,6 +88,7 @@ function grabScreen(app: { box: { env: NodeJS.ProcessEnv } }, name: string): voi
   expect(grab.status, grab.stderr?.toString()).toBe(0);
 }
 
+const px = (size: string): number => Number.parseFloat(size);
 const LIBRARY = (label: string) => `.text-preset-library[aria-label="${label}"]`;
 const card = (name: string) =>
   `[...document.querySelectorAll('.text-preset-library-card')].find((el) => el.querySelector('.text-preset-library-name')?.textContent === ${JSON.stringify(name)})`;
@@ -136,7 +137,8 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   await click(`${LIBRARY('文字樣式庫')} .text-preset-library-close`);
   const applied = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 204, 0)'`);
   expect(applied.color).toBe('rgb(255, 204, 0)');
-  expect(applied.size).not.toBe(plainBefore.size);
+  // 110 px letters in place of 60 px ones (the monitor's scale may settle a little meanwhile).
+  expect(px(applied.size) / px(plainBefore.size)).toBeGreaterThan(1.5);
   expect(applied.text).toBe('第二段字幕');
   await screenshot(editor, 'text-preset-library-applied.png');
 
@@ -144,7 +146,7 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');
   const undone = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 255, 255)'`);
-  expect(undone.size).toBe(plainBefore.size);
+  expect(Math.abs(px(undone.size) / px(plainBefore.size) - 1)).toBeLessThan(0.05);
 
   // The motion library by its key.
   app.xdotool('key', 'ctrl+shift+u');
