@@ -14,5 +14,7 @@ export { FollowControls, type FollowControlsProps } from './components/DynamicCa
 export { GraphicLayerEditor, type GraphicLayerEditorProps } from './components/GraphicLayerEditor/GraphicLayerEditor.tsx';
 export { addDecoration, applyVoiceOverLook, decorationContextOf, replaceDecoration, VOICE_OVER_LOOKS, type VoiceOverKind } from './model/decorationEdits.ts';
 export { editLoop, editUnitFields, setSlotUnits, slotUnitsOf, withClipKey, type MotionSlot, type MotionUnitMode, type MotionUnits } from './model/motionEdits.ts';
-export { editAdvancedText, editDynamicCaption, setExtrusionStops, extrusionStopsOf } from './model/captionEdits.ts';
-export { layerControlEnabled, studioBatchClipIds, studioEditTargets } from './model/layerControls.ts';
+export { editAdvancedText, extrusionStopsOf, setExtrusionStops } from './model/advancedTextEdits.ts';
+export { editDynamicCaption } from './model/captionEdits.ts';
+export { layerControlEnabled } from './model/layerControls.ts';
+export { studioBatchClipIds, studioEditTargets } from './model/studioTargets.ts';

@@ -1,6 +1,6 @@
 // Which controls of an extra text layer a user may change: all of them on a free clip; on a clip
 // bound to a text pack only those whose domain the pack's author left editable for that layer.
-import { isTitleClip, type Clip } from '../../../../project/ui/model/clip.ts';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { MAX_GRAPHIC_LAYERS, type LayerDomain, type TextGraphicLayer } from '../../../../pages/ui/textCards/graphicLayers.ts';
 
 export type LayerControl = 'enabled' | 'name' | 'delete' | 'source' | 'text' | 'fontSize' | 'color' | 'x' | 'y' | 'rotation' | 'width' | 'domains';
@@ -49,19 +49,4 @@ export function layerColorValue(color: string): string {
 export function toggleDomain(domains: readonly LayerDomain[], domain: LayerDomain, on: boolean): readonly LayerDomain[] {
   const without = domains.filter((entry) => entry !== domain);
   return on ? [...without, domain] : without;
-}
-
-// ---- Batch targets of Text Studio ---------------------------------------------------------------
-
-/** The clips Text Studio edits together when it opens on a clip. */
-export function studioBatchClipIds(clips: readonly Clip[], clipId: string, selectedIds: readonly string[]): readonly string[] {
-  if (!selectedIds.includes(clipId)) return [clipId];
-  const selected = new Set(selectedIds);
-  const batch = clips.filter((clip) => selected.has(clip.id) && isTitleClip(clip)).map((clip) => clip.id);
-  return batch.length > 1 ? batch : [clipId];
-}
-
-/** The clips one edit goes to: the whole batch for an edit of the main text, else the clip alone. */
-export function studioEditTargets(clipId: string, nodeKind: string, batchIds: readonly string[]): readonly string[] {
-  return nodeKind === 'main' && batchIds.length > 1 ? batchIds : [clipId];
 }

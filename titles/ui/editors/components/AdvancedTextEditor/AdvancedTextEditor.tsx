@@ -4,7 +4,7 @@ import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { isAdvancedTextActive, normalizeAdvancedText, type AdvancedText } from '../../../../../pages/ui/textPaint/advancedText.ts';
 import { GradientStopEditor, RangeControl } from '../../../controls/index.ts';
-import { CURVE_PRESETS, editAdvancedText, extrusionStopsOf, setExtrusionStops } from '../../model/captionEdits.ts';
+import { CURVE_PRESETS, editAdvancedText, extrusionStopsOf, setExtrusionStops } from '../../model/advancedTextEdits.ts';
 import './AdvancedTextEditor.css';
 
 export interface AdvancedTextEditorProps {

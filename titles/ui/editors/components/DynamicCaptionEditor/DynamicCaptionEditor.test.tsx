@@ -5,8 +5,7 @@ import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import type { DynamicCaption } from '../../../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { click, named, pointer, press, typeAndLeave } from '../../testing/fields.ts';
-import { editAdvancedText, editDynamicCaption, extrusionStopsOf, parseKeywords, setExtrusionStops } from '../../model/captionEdits.ts';
-import { normalizeAdvancedText } from '../../../../../pages/ui/textPaint/advancedText.ts';
+import { editDynamicCaption, parseKeywords } from '../../model/captionEdits.ts';
 import { CaptionTimingEditor } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
 import { DynamicCaptionEditor } from './DynamicCaptionEditor.tsx';
 
@@ -149,25 +148,5 @@ describe('CaptionTimingEditor', () => {
     expect(root.querySelector('[aria-label="入點（格）"]') !== null).toBe(fields);
     if (hint) expect(root.textContent).toContain(hint);
     if (fields) expect(root.textContent).toContain('使用已校正的字詞時間');
-  });
-});
-
-describe('curve and 3D edits', () => {
-  it('a neutral result removes the advanced text; an active one stores it normalised', () => {
-    const curved = clip({ advancedText: { curve: 40, tiltX: 0 } });
-    const flat = editAdvancedText(curved, { curve: 0, extrusionEnabled: false, tiltX: 0, tiltY: 0 });
-    expect('advancedText' in flat).toBe(false);
-    expect(editAdvancedText(clip(), { tiltY: 90 }).advancedText).toMatchObject({ curve: 0, tiltY: 45 });
-  });
-
-  it('side colour stops come from the single colour when there is no list, and writing them drops the end colour', () => {
-    const single = normalizeAdvancedText({ extrusionEnabled: true, extrusionColor: '#112233', extrusionColorEnd: '#445566' });
-    expect(extrusionStopsOf(single)).toEqual({ colors: ['#112233', '#445566'], stops: [0, 100] });
-    const next = setExtrusionStops(clip({ advancedText: single }), { colors: ['#AA0000', '#00AA00', '#0000AA'], stops: [0, 40, 100] }).advancedText as Record<
-      string,
-      unknown
-    >;
-    expect(next).toMatchObject({ extrusionColor: '#AA0000', extrusionColors: ['#AA0000', '#00AA00', '#0000AA'], extrusionStops: [0, 40, 100] });
-    expect(next.extrusionColorEnd).toBeUndefined();
   });
 });

@@ -4,7 +4,6 @@ import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { addGraphicLayer, normalizeGraphicLayers } from '../../../../../pages/ui/textCards/graphicLayers.ts';
 import { button, click, named, typeAndLeave } from '../../testing/fields.ts';
-import { studioBatchClipIds, studioEditTargets } from '../../model/layerControls.ts';
 import { GraphicLayerEditor } from './GraphicLayerEditor.tsx';
 
 afterEach(() => {
@@ -68,28 +67,5 @@ describe('GraphicLayerEditor', () => {
     click(typography.querySelector('input')!);
     expect(layersOf(changes.at(-1)!)[0].editableDomains).not.toContain('typography');
     for (const name of CONTROLS) expect(named<HTMLInputElement>(root, name).disabled, name).toBe(false);
-  });
-});
-
-describe('Text Studio batch targets', () => {
-  const clips = [
-    { id: 'a', text: '甲' },
-    { id: 'v', text: '' },
-    { id: 'b', text: '乙' },
-    { id: 'c', text: '丙' },
-  ] as unknown as Clip[];
-
-  it.each([
-    ['a clip outside the selection edits alone', 'a', ['b', 'c'], ['a']],
-    ['selected text clips in project order', 'c', ['c', 'v', 'a'], ['a', 'c']],
-    ['one text clip in the selection', 'a', ['a', 'v'], ['a']],
-  ])('%s', (_name, clipId, selected, want) => {
-    expect(studioBatchClipIds(clips, clipId, selected)).toEqual(want);
-  });
-
-  it('an edit of the main text goes to the whole batch, any other node to its clip', () => {
-    expect(studioEditTargets('a', 'main', ['a', 'c'])).toEqual(['a', 'c']);
-    expect(studioEditTargets('a', 'layer', ['a', 'c'])).toEqual(['a']);
-    expect(studioEditTargets('a', 'main', ['a'])).toEqual(['a']);
   });
 });
