@@ -242,6 +242,19 @@ double differing_share(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
   return static_cast<double>(differing) / (static_cast<double>(width) * height);
 }
 
+// Waits for the host's ready line, loads the text-render page and hands it `project`.
+::testing::AssertionResult page_with_project(Glyphhost& host, const json& project) {
+  if (!host.next()) return ::testing::AssertionFailure() << "no ready line";
+  host.send_request(json{{"id", 1}, {"type", "load"}, {"url", "korvel://localhost/text-render.html"}});
+  if (const auto reply = host.next(); !reply || (*reply)["ok"] != true)
+    return ::testing::AssertionFailure() << "load: " << (reply ? reply->dump() : "no reply");
+  host.send_request(
+      json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
+  if (const auto reply = host.next(); !reply || (*reply)["ok"] != true)
+    return ::testing::AssertionFailure() << "project: " << (reply ? reply->dump() : "no reply");
+  return ::testing::AssertionSuccess();
+}
+
 TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
   const char* build = std::getenv("KORVEL_BUILD_DIR");
   const auto out = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output" / "glyphhost";
@@ -265,12 +278,7 @@ TEST(GlyphhostRun, DrawsTheCardsOfEveryLayerKind) {
                   {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", list["canvas"]}}},
                   {"clips", clips}};
   Glyphhost host(dir);
-  ASSERT_TRUE(host.next());
-  host.send_request(json{{"id", 1}, {"type", "load"}, {"url", "korvel://localhost/text-render.html"}});
-  ASSERT_EQ((*host.next())["ok"], true);
-  host.send_request(
-      json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
-  ASSERT_EQ((*host.next())["ok"], true);
+  ASSERT_TRUE(page_with_project(host, project));
   int id = 10;
   const bool update = std::getenv("KORVEL_UPDATE_GOLDENS") && std::string(std::getenv("KORVEL_UPDATE_GOLDENS")) == "1";
   for (const auto& card : list["cards"]) {
@@ -355,12 +363,7 @@ TEST(GlyphhostRun, DrawsTheFaceAPostScriptNameNames) {
                   {"styleGuide", {{"aspectRatio", "16:9"}, {"canvasSize", {{"width", 1920}, {"height", 1080}}}}},
                   {"clips", clips}};
   Glyphhost host(dir);
-  ASSERT_TRUE(host.next());
-  host.send_request(json{{"id", 1}, {"type", "load"}, {"url", "korvel://localhost/text-render.html"}});
-  ASSERT_EQ((*host.next())["ok"], true);
-  host.send_request(
-      json{{"id", 2}, {"type", "project"}, {"raw", json{{"type", "project"}, {"project", project}}.dump()}});
-  ASSERT_EQ((*host.next())["ok"], true);
+  ASSERT_TRUE(page_with_project(host, project));
   std::vector<cairo_surface_t*> pictures;
   for (int i = 0; i < 3; ++i) {
     const auto path = dir / ("face_" + std::to_string(i) + ".png");
