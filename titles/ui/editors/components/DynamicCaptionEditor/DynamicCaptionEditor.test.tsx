@@ -138,6 +138,27 @@ describe('CaptionTimingEditor', () => {
     expect(changes.at(-1)?.timings?.[2]).toMatchObject({ startFrame: 24, endFrame: 60 });
   });
 
+  it('a new text selects its first entry and drops a drag in progress', async () => {
+    const changes: DynamicCaption[] = [];
+    const editor = (text: string) => (
+      <CaptionTimingEditor
+        text={text}
+        caption={{ mode: 'karaoke', timings, timedText: '大家好今天' }}
+        durationFrames={60}
+        fps={30}
+        onChange={(next) => changes.push(next)}
+      />
+    );
+    const mounted = await mount(editor('大家好今天'));
+    click(mounted.container.querySelectorAll('.caption-timing-editor-word')[2]);
+    pointer(mounted.container.querySelectorAll('.caption-timing-editor-word')[2], 'pointerdown', 10);
+    await mounted.rerender(editor('早安'));
+    pointer(window, 'pointerup', 40);
+    expect(changes).toEqual([]);
+    expect(mounted.container.querySelector('.caption-timing-editor-text')!.textContent).toBe('早');
+    expect(named(mounted.container, '入點（格）').value).toBe('0');
+  });
+
   it.each([
     ['lane', true, false, ''],
     ['fields', false, true, '在底下文字軌選字、拖曳時間；這裡可輸入精確入出點。'],
