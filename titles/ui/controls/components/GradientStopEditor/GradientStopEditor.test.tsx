@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { useState } from 'react';
+import { act, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
 import type { GradientStopsChange } from '../../model/gradientStops.ts';
@@ -105,7 +105,16 @@ describe('GradientStopEditor', () => {
     const { root, changes } = await editor({ colors: ['#aa0000', '#00aa00'], stops: [0, 100] });
     await setValue(find<HTMLInputElement>(root, 'input[aria-label="色標顏色"]'), '#123456');
     expect(changes.at(-1)?.colors).toEqual(['#123456', '#00aa00']);
-    await setValue(find<HTMLInputElement>(root, '.gradient-stop-position input'), '40.26');
+    const position = find<HTMLInputElement>(root, 'input[aria-label="位置"]');
+    position.focus();
+    await setValue(position, '4');
+    await setValue(position, '140');
+    expect(changes.at(-1)?.stops).toEqual([0, 100]);
+    await act(async () => position.blur());
+    expect(changes.at(-1)?.stops).toEqual([100, 100]);
+    position.focus();
+    await setValue(position, '40.26');
+    await act(async () => position.blur());
     expect(changes.at(-1)?.stops).toEqual([40.3, 100]);
   });
 });

@@ -20,6 +20,7 @@ import {
   type StopEdit,
 } from '../../model/gradientStops.ts';
 import { ColorSwatch } from '../ColorSwatch/ColorSwatch.tsx';
+import { NumberField } from '../RangeControl/NumberField.tsx';
 import './GradientStopEditor.css';
 
 export interface GradientStopEditorProps {
@@ -121,17 +122,13 @@ export function GradientStopEditor({ colors, stops, onChange, disabled = false }
           <ColorSwatch label="色標顏色" color={stop.color} disabled={disabled} inputRef={colorInput} onChange={(color) => apply(recolorStop(placed, selected, color))} />
           <label className="gradient-stop-position">
             位置
-            <input
-              type="number"
+            <NumberField
+              name="位置"
+              value={Math.round(stop.position * 10) / 10}
               min={0}
               max={100}
-              step={1}
-              value={Math.round(stop.position * 10) / 10}
               disabled={disabled}
-              onChange={(event) => {
-                const value = Number(event.currentTarget.value);
-                if (event.currentTarget.value.trim() !== '' && Number.isFinite(value)) apply(setStopPosition(placed, selected, value));
-              }}
+              onChange={(position) => apply(setStopPosition(placed, selected, position))}
             />
             %
           </label>

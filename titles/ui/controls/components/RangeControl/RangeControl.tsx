@@ -1,8 +1,9 @@
 // The number control of the title paint editors: a slider that reports as it moves and a number
 // field that commits on Enter or on leaving it, clamps to the range (or only to the minimum when the
 // control allows overflow), restores on Escape and resets on a double click.
-import { useRef, useState, type ReactElement } from 'react';
-import { committedRangeValue, rangeValueText } from '../../model/rangeValue.ts';
+import type { ReactElement } from 'react';
+import { rangeValueText } from '../../model/rangeValue.ts';
+import { NumberField } from './NumberField.tsx';
 import './RangeControl.css';
 
 export interface RangeControlProps {
@@ -33,19 +34,10 @@ export function RangeControl({
   disabled = false,
   onChange,
 }: RangeControlProps): ReactElement {
-  // The text being typed; undefined while the field shows the value.
-  const [draft, setDraft] = useState<string | undefined>(undefined);
-  // Escape leaves the field through a blur that must not commit the text it drops.
-  const dropping = useRef(false);
   const resetHint = resetValue === undefined ? undefined : `雙擊恢復預設值 ${rangeValueText(resetValue)}`;
   const fieldName = resetHint === undefined ? `${name}數值` : `${name}數值；${resetHint}`;
   const report = (next: number) => {
     if (next !== value) onChange(next);
-  };
-  const commit = () => {
-    if (dropping.current || draft === undefined) return;
-    setDraft(undefined);
-    report(committedRangeValue(draft, value, min, max, allowOverflow));
   };
   return (
     <div className="range-control">
@@ -64,34 +56,17 @@ export function RangeControl({
           if (Number.isFinite(next)) report(next);
         }}
       />
-      <input
-        type="text"
-        inputMode="decimal"
+      <NumberField
         className="range-control-field"
-        aria-label={fieldName}
+        name={fieldName}
         title={resetHint}
-        value={draft ?? rangeValueText(value)}
+        value={value}
+        min={min}
+        max={max}
+        allowOverflow={allowOverflow}
         disabled={disabled}
-        onChange={(event) => setDraft(event.currentTarget.value)}
-        onBlur={commit}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') {
-            event.preventDefault();
-            commit();
-          } else if (event.key === 'Escape') {
-            event.preventDefault();
-            event.stopPropagation();
-            setDraft(undefined);
-            dropping.current = true;
-            event.currentTarget.blur();
-            dropping.current = false;
-          }
-        }}
-        onDoubleClick={() => {
-          if (resetValue === undefined) return;
-          setDraft(undefined);
-          report(resetValue);
-        }}
+        onChange={onChange}
+        onDoubleClick={resetValue === undefined ? undefined : () => report(resetValue)}
       />
     </div>
   );
