@@ -6,6 +6,7 @@
 #include "tools/overlayforge/text_layers.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -375,6 +376,37 @@ TEST(RenderOverlay, RotationTurnsBoxAndTextAboutTheBoxCentre) {
   EXPECT_NEAR(turned[2] - turned[0], flat[3] - flat[1], 2);
   EXPECT_NEAR(turned[3] - turned[1], std::min(flat[2] - flat[0], 160), 2);
   EXPECT_NEAR((turned[0] + turned[2]) / 2.0, (flat[0] + flat[2]) / 2.0, 1.5);
+}
+
+}  // namespace
+}  // namespace korvel::overlayforge
+
+namespace korvel::overlayforge {
+namespace {
+
+// The overlay's pixels, as bytes, for a text in one font family list at one weight.
+std::string overlay_pixels(const std::string& family, const std::string& weight) {
+  const nlohmann::json config = {
+      {"width", 800},
+      {"height", 200},
+      {"text", "Hamburgefonstiv"},
+      {"outputPath", "unused.png"},
+      {"style", {{"fontFamily", family}, {"fontWeight", weight}, {"fontSize", 64}, {"color", "#ffffff"}}}};
+  auto surface = render_overlay(testing::read_or_throw(config.dump()), catalog());
+  if (!surface) throw std::runtime_error("the overlay did not render");
+  cairo_surface_flush(surface->get());
+  const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface->get()));
+  return {data, data + cairo_image_surface_get_stride(surface->get()) * 200};
+}
+
+// A face picked in the title editors is written as `"<PostScript name>", "<family>"`: the overlay
+// draws that face, DejaVu Sans Bold at weight 400 exactly as the family at weight 700.
+TEST(OverlayFonts, QuotedPostScriptNameDrawsItsFace) {
+  if (!catalog().has_postscript_name("DejaVuSans-Bold")) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  const std::string regular = overlay_pixels("DejaVu Sans", "400");
+  const std::string bold = overlay_pixels("DejaVu Sans", "700");
+  ASSERT_NE(regular, bold);
+  EXPECT_EQ(overlay_pixels(R"("DejaVuSans-Bold", "DejaVu Sans")", "400"), bold);
 }
 
 }  // namespace
