@@ -4,6 +4,7 @@
 #include "engine/colour_cube.h"
 #include "engine/engine_context.h"
 #include "engine/layer_render.h"
+#include "engine/plain_mix.h"
 #include "platform/image/row_pool.h"
 
 #include <fmt/format.h>
@@ -74,14 +75,17 @@ std::vector<Rgba>& scratch(int which, std::size_t size) {
 }
 
 // One step of drawing a frame, applied row by row in order: a layer, a cross dissolve of two
-// layers, a flat tint (a dip) or a frame-size picture drawn over what is there.
+// layers (of working values, or the plain mix of their encoded values), a flat tint (a dip) or a
+// frame-size picture drawn over what is there.
 struct DrawStep {
-  enum class Kind : std::uint8_t { layer, dissolve, tint, picture };
+  enum class Kind : std::uint8_t { layer, dissolve, plain_mix, tint, picture };
   Kind kind = Kind::layer;
   std::optional<PlacedLayer> first;   // the layer; the dissolve's outgoing side
   std::optional<PlacedLayer> second;  // the dissolve's incoming side
   BlendMode mode = BlendMode::normal;
   float progress = 0;
+  float start_guard = 1;  // of the plain mix
+  float end_guard = 1;
   Rgba tint{};
   std::shared_ptr<const Image> picture;
 };
@@ -148,6 +152,35 @@ void draw_dissolve_row(Rgba* row, int y, int frame_width, const std::optional<Pl
     const Rgba mixed{a[i].r * keep + b[i].r * progress, a[i].g * keep + b[i].g * progress,
                      a[i].b * keep + b[i].b * progress, a[i].a * keep + b[i].a * progress};
     over(dst[i], mixed);
+  }
+}
+
+// The plain-mix transition as its renderer draws it: both sides (transparent where a side is
+// missing) sRGB-encoded, mixed with the guards, decoded and drawn over the frame.
+void draw_plain_mix_row(Rgba* row, int y, int frame_width, const DrawStep& step) {
+  int x0 = frame_width, x1 = 0;
+  for (const auto* side : {&step.first, &step.second}) {
+    if (!has_area(*side) || y < (*side)->y0 || y >= (*side)->y1) continue;
+    x0 = std::min(x0, (*side)->x0);
+    x1 = std::max(x1, (*side)->x1);
+  }
+  if (x0 >= x1) return;
+  const int span = x1 - x0;
+  std::vector<Rgba>& a = scratch(0, static_cast<std::size_t>(span));
+  std::vector<Rgba>& b = scratch(1, static_cast<std::size_t>(span));
+  // Each side sampled where it reaches on this row, transparent elsewhere.
+  auto sample = [&](const std::optional<PlacedLayer>& side, std::vector<Rgba>& out) {
+    std::fill_n(out.data(), span, Rgba{});
+    if (!has_area(side) || y < side->y0 || y >= side->y1) return;
+    sample_layer_row(*side, y, side->x0, side->x1, out.data() + (side->x0 - x0));
+  };
+  sample(step.first, a);
+  sample(step.second, b);
+  const auto& encode = srgb_encode_curve();
+  const auto& decode = srgb_decode_curve();
+  Rgba* dst = row + x0;
+  for (int i = 0; i < span; ++i) {
+    over(dst[i], plain_mix_linear(a[i], b[i], step.progress, step.start_guard, step.end_guard, encode, decode));
   }
 }
 
@@ -249,6 +282,11 @@ TransitionHook& transition_hook() {
   return hook;
 }
 
+PlainMixQuery& plain_mix_query() {
+  static PlainMixQuery query;
+  return query;
+}
+
 // A placed layer drawn alone into a transparent frame-size picture.
 std::optional<Image> realise(const PlacedLayer& layer, int width, int height) {
   auto made = Image::create(width, height);
@@ -317,6 +355,11 @@ void set_transition_hook(TransitionHook hook) {
   transition_hook() = std::move(hook);
 }
 
+void set_plain_mix_query(PlainMixQuery query) {
+  std::lock_guard lock(transition_hook_mutex());
+  plain_mix_query() = std::move(query);
+}
+
 double ease_progress(std::string_view easing, double p) noexcept {
   if (easing == "ease_in") return p * p;
   if (easing == "ease_out") return 1.0 - (1.0 - p) * (1.0 - p);
@@ -365,9 +408,27 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
         if (transition->to) to = render_layer(*transition->to, context);
         if (!from && !to) continue;
         TransitionHook hook;
+        PlainMixQuery plain_mix;
         {
           std::lock_guard hook_lock(transition_hook_mutex());
           hook = transition_hook();
+          plain_mix = plain_mix_query();
+        }
+        const double rate = std::max(transition->fps, 1.0);
+        const double length = std::max(transition->frames, 1.0) / rate;
+        const double start_guard = transition_guard((f - transition->startFrame) / rate, length);
+        const double end_guard = transition_guard((transition->startFrame + transition->frames - f) / rate, length);
+        if (hook && plain_mix && plain_mix(*transition)) {
+          DrawStep step;
+          step.kind = DrawStep::Kind::plain_mix;
+          step.first = std::move(from);
+          step.second = std::move(to);
+          step.progress = static_cast<float>(eased);
+          step.start_guard = static_cast<float>(std::clamp(start_guard, 0.0, 1.0));
+          step.end_guard = static_cast<float>(std::clamp(end_guard, 0.0, 1.0));
+          steps.push_back(std::move(step));
+          drawn = true;
+          continue;
         }
         if (!hook) {
           DrawStep step;
@@ -382,16 +443,13 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
         std::optional<Image> from_picture, to_picture;
         if (from) from_picture = realise(*from, width, height);
         if (to) to_picture = realise(*to, width, height);
-        const double rate = std::max(transition->fps, 1.0);
-        const double length = std::max(transition->frames, 1.0) / rate;
-        const TransitionFrame request_frame{
-            *transition,
-            from_picture ? &*from_picture : nullptr,
-            to_picture ? &*to_picture : nullptr,
-            eased,
-            transition_guard((f - transition->startFrame) / rate, length),
-            transition_guard((transition->startFrame + transition->frames - f) / rate, length),
-            colour};
+        const TransitionFrame request_frame{*transition,
+                                            from_picture ? &*from_picture : nullptr,
+                                            to_picture ? &*to_picture : nullptr,
+                                            eased,
+                                            start_guard,
+                                            end_guard,
+                                            colour};
         if (auto picture = hook(request_frame)) {
           if (picture->width() == width && picture->height() == height) {
             DrawStep step;
@@ -448,6 +506,9 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
             break;
           case DrawStep::Kind::dissolve:
             draw_dissolve_row(row, y, width, step.first, step.second, step.progress);
+            break;
+          case DrawStep::Kind::plain_mix:
+            draw_plain_mix_row(row, y, width, step);
             break;
           case DrawStep::Kind::tint:
             for (int x = 0; x < width; ++x) over(row[x], step.tint);

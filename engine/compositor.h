@@ -50,6 +50,12 @@ struct TransitionFrame {
 using TransitionHook = std::function<std::optional<platform::Image>(const TransitionFrame&)>;
 void set_transition_hook(TransitionHook hook);
 
+// Tells which transitions the installed renderer draws as the plain mix of both sides' sRGB-encoded
+// values (the built-in dissolve): the compositor draws those itself, row by row with the rest of
+// the frame, with the renderer's result. Installed beside the hook; called on the compositor's thread.
+using PlainMixQuery = std::function<bool(const KVTransitionSpec&)>;
+void set_plain_mix_query(PlainMixQuery query);
+
 // The frame time a request is drawn at: the composition time snapped down to a frame of the first
 // layer (or transition) with a frame rate above 0 (30 without one); a time a rounding error below
 // a frame boundary counts as that frame.

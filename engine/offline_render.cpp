@@ -144,9 +144,10 @@ using PictureResult = std::expected<std::shared_ptr<SourceFrame>, std::string>;
 }  // namespace
 
 struct CompositionFrameSource::Impl {
-  // One open file with its own decoding thread. Several may read the same file at different places
-  // (two tracks showing it at different times); tracks showing the same frame share the decoded
-  // picture. The reader and the pictures it made belong to the thread; the rest to the caller.
+  // One open file with its own decoding thread and converting thread. Several may read the same file
+  // at different places (two tracks showing it at different times); tracks showing the same frame
+  // share the decoded picture. The reader belongs to the decoding thread, the pictures made from
+  // its frames and their forms to the converting thread; the rest to the caller.
   struct Decoder {
     struct Reading {
       platform::VideoReader reader;
@@ -178,14 +179,19 @@ struct CompositionFrameSource::Impl {
     [[nodiscard]] bool readsForwardTo(double seconds) const {
       return position >= 0 && position < seconds && seconds - position <= kReadAhead;
     }
-    std::unique_ptr<DecodeThread> thread;  // last: finishes its jobs before the reader goes
+    // Last: each finishes its jobs before what they use goes, the converting one first, as its jobs
+    // wait for the decoding one's.
+    std::unique_ptr<DecodeThread> thread;
+    std::unique_ptr<DecodeThread> converting;
 
-    // Decodes the frame at `seconds` on the decoder's thread. A new stored frame is converted there
-    // to the working forms the previous frames were drawn with, ahead of its use.
+    // Decodes the frame at `seconds` on the decoder's thread; a new stored frame is then converted on
+    // the converting thread to the working forms the previous frames were drawn with, ahead of its
+    // use, while the decoding thread goes on to the next frame asked for.
     std::shared_future<PictureResult> request(double seconds) {
       Reading* r = reading.get();
-      return thread->submit([r, seconds]() -> PictureResult {
-        auto frame = r->reader.frame_at(seconds);
+      auto decoded = thread->submit([r, seconds] { return r->reader.frame_at(seconds); });
+      return converting->submit([r, decoded]() -> PictureResult {
+        const auto& frame = decoded.get();
         if (!frame) return std::unexpected(frame.error());
         // Consecutive times that show the same stored frame keep the converted picture.
         if (r->last && r->last->source_time() == frame->time() && r->last->width() == frame->width()) return r->last;
@@ -228,6 +234,7 @@ struct CompositionFrameSource::Impl {
     decoder.size = size;
     decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
     decoder.thread = std::make_unique<DecodeThread>();
+    decoder.converting = std::make_unique<DecodeThread>();
     return decoder;
   }
 
@@ -403,9 +410,59 @@ std::optional<double> export_length(const CompositionPlan& plan, const Compositi
 
 namespace {
 
+// A bounded queue that hands values from one thread to the next. `close` tells the taker that no
+// more come; `cancel` stops both sides at once.
+template <typename T>
+class HandOver {
+ public:
+  explicit HandOver(std::size_t capacity) : capacity_(capacity) {}
+
+  // Waits for room; false once cancelled.
+  bool put(T value) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return values_.size() < capacity_ || cancelled_; });
+    if (cancelled_) return false;
+    values_.push_back(std::move(value));
+    changed_.notify_all();
+    return true;
+  }
+
+  // The next value; nothing once cancelled, or closed with nothing left.
+  std::optional<T> take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !values_.empty() || closed_ || cancelled_; });
+    if (cancelled_ || values_.empty()) return std::nullopt;
+    T value = std::move(values_.front());
+    values_.pop_front();
+    changed_.notify_all();
+    return value;
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<T> values_;
+  std::size_t capacity_;
+  bool closed_ = false;
+  bool cancelled_ = false;
+};
+
 // Composes `frames` frames of the plan into a new movie with `settings`; frames past `rendered`
-// are opaque black; `progress` hears the count of frames encoded after each. Frames are composed and converted to the
-// encoder's layout on a second thread while the encoder works on the previous ones.
+// are opaque black; `progress` hears the count of frames encoded after each. Three threads work on
+// different frames at once: one composes, one converts composed frames to the encoder's layout and
+// this one hands them to the encoder (whose own threads then encode).
 std::expected<void, std::string> write_movie(const Prepared& p, const std::filesystem::path& output,
                                              const platform::MovieSettings& settings, std::int64_t rendered,
                                              std::int64_t frames,
@@ -417,70 +474,61 @@ std::expected<void, std::string> write_movie(const Prepared& p, const std::files
 
   const double fps = p.video.fps;
   const bool straight = p.plan.transparent && p.plan.straight_output;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<platform::MovieWriter::ConvertedFrame> ready;
-  std::optional<std::string> failure;
-  bool producer_done = false;
-  bool stop = false;
-  constexpr std::size_t kQueued = 4;
+  HandOver<std::shared_ptr<const platform::Image>> composed(2);
+  HandOver<platform::MovieWriter::ConvertedFrame> ready(4);
+  std::mutex failure_mutex;
+  std::optional<std::string> failure;  // the first failure of any of the three
+  auto fail = [&](std::string message) {
+    {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::move(message);
+    }
+    composed.cancel();
+    ready.cancel();
+  };
 
-  std::jthread producer([&] {
+  std::jthread composer([&] {
     CompositionFrameSource source(p.composition, p.video);
-    std::optional<platform::Image> black;
+    std::shared_ptr<const platform::Image> black;
     for (std::int64_t k = 0; k < frames; ++k) {
-      std::expected<platform::Image, std::string> composed = std::unexpected(std::string("out of memory"));
-      const platform::Image* picture = nullptr;
+      std::shared_ptr<const platform::Image> picture;
       if (k < rendered) {
-        composed = source.frameAt(static_cast<double>(k) / fps);
-        if (composed) picture = &*composed;
+        auto frame = source.frameAt(static_cast<double>(k) / fps);
+        if (!frame) return fail(frame.error());
+        picture = std::make_shared<const platform::Image>(std::move(*frame));
       } else {
         if (!black) {
-          if (auto made = platform::Image::create(settings.width, settings.height)) {
-            made->fill(platform::Rgba{0, 0, 0, 1});
-            black = std::move(*made);
-          }
+          auto made = platform::Image::create_unset(settings.width, settings.height);
+          if (!made) return fail(made.error());
+          made->fill(platform::Rgba{0, 0, 0, 1});
+          black = std::make_shared<const platform::Image>(std::move(*made));
         }
-        if (black) picture = &*black;
+        picture = black;
       }
-      std::expected<platform::MovieWriter::ConvertedFrame, std::string> converted =
-          picture != nullptr ? writer->convert(*picture, !straight) : std::unexpected(composed.error());
-      std::unique_lock lock(mutex);
-      if (!converted) {
-        failure = converted.error();
-        break;
-      }
-      changed.wait(lock, [&] { return ready.size() < kQueued || stop; });
-      if (stop) break;
-      ready.push_back(std::move(*converted));
-      changed.notify_all();
+      if (!composed.put(std::move(picture))) return;
     }
-    std::lock_guard lock(mutex);
-    producer_done = true;
-    changed.notify_all();
+    composed.close();
   });
 
-  std::optional<std::string> encode_failure;
-  for (;;) {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return !ready.empty() || producer_done; });
-    if (ready.empty()) break;
-    platform::MovieWriter::ConvertedFrame frame = std::move(ready.front());
-    ready.pop_front();
-    changed.notify_all();
-    lock.unlock();
-    if (auto written = writer->write_converted(std::move(frame)); !written) {
-      encode_failure = written.error();
-      std::lock_guard stop_lock(mutex);
-      stop = true;
-      changed.notify_all();
+  std::jthread converter([&] {
+    while (auto picture = composed.take()) {
+      auto converted = writer->convert(**picture, !straight);
+      if (!converted) return fail(converted.error());
+      if (!ready.put(std::move(*converted))) return;
+    }
+    ready.close();
+  });
+
+  while (auto frame = ready.take()) {
+    if (auto written = writer->write_converted(std::move(*frame)); !written) {
+      fail(written.error());
       break;
     }
     if (progress) progress(writer->frames_written());
   }
-  producer.join();
+  composer.join();
+  converter.join();
   if (failure) return std::unexpected(*failure);
-  if (encode_failure) return std::unexpected(*encode_failure);
   if (auto finished = writer->finish(); !finished) return std::unexpected(finished.error());
   if (auto committed = file->commit(); !committed) return std::unexpected(committed.error());
   return {};

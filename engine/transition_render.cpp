@@ -3,6 +3,7 @@
 #include "engine/colour.h"
 #include "engine/compositor.h"
 #include "engine/engine_context.h"
+#include "engine/plain_mix.h"
 #include "platform/gpu/gpu.h"
 #include "platform/image/row_pool.h"
 
@@ -15,9 +16,12 @@
 
 namespace korvel::engine {
 
-// A linked transition program of the GPU layer.
+// A linked transition program of the GPU layer. `plain_mix` marks a program whose transition is
+// exactly the mix of both sides by progress (the built-in dissolve): the engine draws that one on
+// the processor, where it costs one pass over the pixels instead of a trip through the GPU layer.
 struct TransitionProgram {
   std::shared_ptr<const platform::gpu::Program> program;
+  bool plain_mix = false;
 };
 
 namespace {
@@ -156,6 +160,51 @@ int rounded_size(double size) noexcept {
   return std::clamp(static_cast<int>(std::round(std::min(size, 1e9))), 1, platform::gpu::kMaxTargetEdge);
 }
 
+// Whether a transition source is, apart from comments and blanks, the plain mix of both sides by
+// progress.
+bool is_plain_mix(const std::string& source) {
+  std::string bare;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    if (source.compare(i, 2, "/*") == 0) {
+      i = source.find("*/", i + 2);
+      if (i == std::string::npos) return false;
+      ++i;
+      continue;
+    }
+    if (source[i] != ' ' && source[i] != '\t' && source[i] != '\n' && source[i] != '\r') bare.push_back(source[i]);
+  }
+  return bare == "TRANSITION(uv){returnmix(getFromColor(uv),getToColor(uv),progress);}";
+}
+
+// The plain-mix transition of linear working pictures, as its program draws it (a missing side,
+// and pixels outside a side, are transparent).
+Image encoded_mix(const TransitionFrame& frame, int width, int height) {
+  Image out = Image::create_unset(width, height).value();
+  const platform::CurveTable& encode = srgb_encode_curve();
+  const platform::CurveTable& decode = srgb_decode_curve();
+  const auto progress = static_cast<float>(frame.progress);
+  const auto start_guard = static_cast<float>(std::clamp(frame.start_guard, 0.0, 1.0));
+  const auto end_guard = static_cast<float>(std::clamp(frame.end_guard, 0.0, 1.0));
+  auto side = [](const Image* picture, int x, int y) {
+    return picture != nullptr && x < picture->width() && y < picture->height() ? picture->at(x, y) : Rgba{};
+  };
+  platform::parallel_rows(height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      Rgba* dst = out.row(y);
+      for (int x = 0; x < width; ++x) {
+        dst[x] = plain_mix_linear(side(frame.from, x, y), side(frame.to, x, y), progress, start_guard, end_guard,
+                                  encode, decode);
+      }
+    }
+  });
+  return out;
+}
+
 // A premultiplied picture with its colour (not its alpha) passed through `curve`.
 Image recoded(const Image& picture, const platform::CurveTable& curve) {
   Image out = Image::create_unset(picture.width(), picture.height()).value();
@@ -163,36 +212,32 @@ Image recoded(const Image& picture, const platform::CurveTable& curve) {
     for (int y = first; y < end; ++y) {
       const Rgba* src = picture.row(y);
       Rgba* dst = out.row(y);
-      for (int x = 0; x < picture.width(); ++x) {
-        const Rgba& p = src[x];
-        if (p.a <= 1e-6F) {
-          dst[x] = Rgba{};
-          continue;
-        }
-        if (p.a >= 0.99999F) {
-          dst[x] = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
-          continue;
-        }
-        const float inverse = 1.0F / p.a;
-        dst[x] = Rgba{curve(p.r * inverse) * p.a, curve(p.g * inverse) * p.a, curve(p.b * inverse) * p.a, p.a};
-      }
+      for (int x = 0; x < picture.width(); ++x) dst[x] = recoded_pixel(src[x], curve);
     }
   });
   return out;
 }
 
+// The plug-in that draws a transition: its own when it has a pipeline, else "dissolve" when that
+// has one; none draws it as the plain cross dissolve of working values.
+TransitionPluginRef drawing_plugin(const KVTransitionSpec& spec) {
+  auto plugin = KVTransitionsFind(spec.pluginId);
+  if (plugin && plugin->pipeline) return plugin;
+  plugin = KVTransitionsFind("dissolve");
+  if (plugin && plugin->pipeline) return plugin;
+  return nullptr;
+}
+
 std::optional<Image> render_frame(const TransitionFrame& frame, int width, int height) {
   const KVTransitionSpec& spec = frame.spec;
   const json* params = spec.params ? &*spec.params : nullptr;
-  const auto plugin = KVTransitionsFind(spec.pluginId);
-  const KVTransitionPlugin* usable = plugin && plugin->pipeline ? plugin.get() : nullptr;
-  TransitionPluginRef dissolve;
-  if (usable == nullptr) {
-    dissolve = KVTransitionsFind("dissolve");
-    if (dissolve && dissolve->pipeline) usable = dissolve.get();
-  }
+  const TransitionPluginRef plugin = drawing_plugin(spec);
+  const KVTransitionPlugin* usable = plugin.get();
   // The plain dissolve needs no colour change: it mixes the working values.
   if (usable == nullptr) return cross_dissolve({frame.from, frame.to}, width, height, frame.progress);
+
+  // The plain mix needs no GPU pass.
+  if (usable->pipeline->plain_mix) return encoded_mix(frame, width, height);
 
   // Programs see sRGB-encoded values, as plug-in authors expect.
   std::optional<Image> from, to;
@@ -227,7 +272,7 @@ std::expected<std::shared_ptr<const TransitionProgram>, TransitionCompileFailure
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
     return std::unexpected(TransitionCompileFailure{TransitionCompileFailure::Kind::compile, std::move(detail)});
   }
-  return std::make_shared<const TransitionProgram>(TransitionProgram{std::move(*program)});
+  return std::make_shared<const TransitionProgram>(TransitionProgram{std::move(*program), is_plain_mix(source)});
 }
 
 std::optional<TransitionSlot> hexColor(const json& value) {
@@ -338,6 +383,10 @@ void install_transition_plugins() {
     const Image* sized = frame.from != nullptr ? frame.from : frame.to;
     if (sized == nullptr) return std::nullopt;
     return render_frame(frame, sized->width(), sized->height());
+  });
+  set_plain_mix_query([](const KVTransitionSpec& spec) {
+    const TransitionPluginRef plugin = drawing_plugin(spec);
+    return plugin && plugin->pipeline->plain_mix;
   });
 }
 

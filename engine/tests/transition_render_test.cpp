@@ -10,6 +10,7 @@
 #include "engine/transition_plugins.h"
 #include "engine_fixtures.h"
 #include "platform/gpu/gpu.h"
+#include "platform/image/colour_transfer.h"
 #include "platform/image/image_file.h"
 
 #include <fmt/format.h>
@@ -378,6 +379,95 @@ TEST_F(TransitionRenderTest, ComposeFrameDrawsThePlugInOrNothingWhenTheRendererA
   set_transition_hook(nullptr);
   ASSERT_TRUE(frame);
   expect_pixel(frame->at(2, 5), {0, 0, 0, 1}, 1e-6F, "a transition answered with nothing adds nothing");
+}
+
+// A picture whose colour and coverage change across it: opaque, half covered and empty columns,
+// in turn from column `shift`.
+Image varied(int width, int height, Rgba colour, int shift) {
+  Image image = Image::create(width, height).value();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int column = (x + shift) % 3;
+      const float alpha = column == 0 ? 1.0F : column == 1 ? 0.5F : 0.0F;
+      const float shade = static_cast<float>(y + 1) / static_cast<float>(height);
+      image.row(y)[x] = Rgba{colour.r * shade * alpha, colour.g * shade * alpha, colour.b * alpha, alpha};
+    }
+  }
+  return image;
+}
+
+TEST_F(TransitionRenderTest, TheCompositorDrawsThePlainMixAsTheDissolveProgramDoes) {
+  // The same mix written so that it is not recognised as the plain one runs as a GPU program.
+  const fs::path user = folder_.path() / "user";
+  make_plugin(user / "gpu-mix", {{"id", "gpu.mix"}},
+              "TRANSITION(uv) {\n  return mix(getFromColor(uv), getToColor(uv), progress) * 1.0;\n}\n");
+  const std::string root = builtin_root().string();
+  const std::string user_root = user.string();
+  korvel_transitions_set_folders(root.c_str(), user_root.c_str());
+  FlatRequest request;
+  request.add_source(1, varied(24, 12, {1, 0.5F, 0, 1}, 0));
+  request.add_source(2, varied(24, 12, {0, 0.25F, 1, 1}, 1));
+  KVTransitionSpec spec;
+  spec.from = KVLayerSpec{};
+  spec.from->trackID = 1;
+  spec.to = KVLayerSpec{};
+  spec.to->trackID = 2;
+  // A fine frame grid, so frames fall within the guards' reach of both edges.
+  spec.frames = 1000;
+  spec.fps = 1000;
+  request.instruction_.transparentBackground = true;
+  auto frame_of = [&](const char* id) {
+    spec.pluginId = id;
+    request.instruction_.layers = {spec};
+    return compose_frame(request, OutputColorState{}, 24, 12);
+  };
+  // The guards hold the picture to the outgoing side at the start and to the incoming one at the
+  // end; between them it is the plain mix.
+  for (const double time : {0.0, 0.02, 0.5, 0.98}) {
+    request.time = time;
+    install_transition_plugins();
+    auto by_program = frame_of("gpu.mix");
+    // Drawn by the compositor: the renderer, which would answer nothing, is never asked; an
+    // unknown id is the dissolve.
+    set_transition_hook([](const TransitionFrame&) { return std::optional<Image>(); });
+    for (const char* id : {"dissolve", "no-such-transition"}) {
+      SCOPED_TRACE(fmt::format("{} at {:.3f} s", id, time));
+      auto drawn_here = frame_of(id);
+      ASSERT_TRUE(drawn_here && by_program);
+      for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 24; ++x) {
+          // The program's pictures pass through half floats.
+          expect_pixel(drawn_here->at(x, y), by_program->at(x, y), 2e-3F, fmt::format("pixel {},{}", x, y));
+        }
+      }
+    }
+  }
+  install_transition_plugins();
+}
+
+TEST_F(TransitionRenderTest, APlainMixTransitionIsDrawnWithoutTheRenderer) {
+  FlatRequest request;
+  request.add_source(1, flat(8, 4, {1, 0, 0, 1}));
+  request.add_source(2, flat(8, 4, {0, 0, 1, 1}));
+  KVTransitionSpec spec;
+  spec.from = KVLayerSpec{};
+  spec.from->trackID = 1;
+  spec.to = KVLayerSpec{};
+  spec.to->trackID = 2;
+  spec.pluginId = "anything";
+  spec.frames = 10;
+  spec.fps = 10;
+  request.instruction_.layers = {spec};
+  request.time = 0.5;
+  set_transition_hook([](const TransitionFrame&) { return std::optional<Image>(); });
+  set_plain_mix_query([](const KVTransitionSpec& asked) { return asked.pluginId == "anything"; });
+  auto frame = compose_frame(request, OutputColorState{}, 8, 4);
+  set_plain_mix_query(nullptr);
+  set_transition_hook(nullptr);
+  ASSERT_TRUE(frame);
+  // Half way, the mixed sRGB values 0.5 in the linear working space, written as BT.709 signal.
+  const float half = platform::bt709_encode(platform::srgb_decode(0.5F));
+  expect_pixel(frame->at(3, 2), {half, 0, half, 1}, 2e-3F, "the mix of encoded values");
 }
 
 }  // namespace
