@@ -45,6 +45,7 @@ interface Scene {
 async function blankPage(): Promise<Page> {
   const page = await browser!.context.newPage();
   await page.setContent('<!doctype html><html><meta charset="utf-8"><body style="margin:0"></body></html>');
+  await page.addStyleTag({ path: fileURLToPath(new URL('../../pages/theme/base.css', import.meta.url)) });
   for (const file of CSS) await page.addStyleTag({ path: fileURLToPath(new URL(`../../titles/ui/controls/components/${file}`, import.meta.url)) });
   await page.addScriptTag({ content: 'globalThis.process = { env: { NODE_ENV: "development" } };' });
   await page.addScriptTag({ content: script });
@@ -115,6 +116,7 @@ describe('paint controls in a browser', () => {
     await page.locator('.fill-gradient-panel').waitFor();
     await page.locator('.fill-gradient-panel select[aria-label="漸層種類"]').selectOption('conic');
     await expect(page.locator('.fill-gradient-panel').count()).resolves.toBe(1);
+    await page.screenshot({ path: join(shots, 'gradient-panel.png'), fullPage: true });
     await page.mouse.click(5, 5);
     await expect(page.locator('.fill-gradient-panel').count()).resolves.toBe(0);
     await page.close();
