@@ -50,6 +50,7 @@ struct Panel {
   std::atomic<bool> setting{false};
   GtkWindow* window = nullptr;
   GtkColorChooser* chooser = nullptr;
+  guint send_source = 0;  // a change waiting to be sent, or 0
 };
 
 Panel& panel() {
@@ -63,17 +64,30 @@ std::string current_request_id() {
   return state.request_id;
 }
 
-void on_chooser_color(GObject*, GParamSpec*, gpointer) {
+// Sends the chooser's colour for the pending request, if any.
+gboolean send_chooser_color(gpointer) {
   Panel& state = panel();
-  if (state.setting.load() || state.shell == nullptr || state.chooser == nullptr) return;
+  state.send_source = 0;
+  if (state.shell == nullptr || state.chooser == nullptr) return G_SOURCE_REMOVE;
   GdkRGBA rgba{};
   gtk_color_chooser_get_rgba(state.chooser, &rgba);
   auto hex = panel_hex({rgba.red, rgba.green, rgba.blue});
-  if (!hex) return;
+  if (!hex) return G_SOURCE_REMOVE;
   std::string id = current_request_id();
-  if (id.empty()) return;
+  if (id.empty()) return G_SOURCE_REMOVE;
   state.shell->emit(std::string(app::events::system_color_panel_change),
                     nlohmann::json{{"requestId", std::move(id)}, {"color", *hex}});
+  return G_SOURCE_REMOVE;
+}
+
+// The chooser reports one change as several steps (hue, saturation, value each on its own), so a
+// change is sent once the steps of one input event are over: the colour the user chose, never a
+// mix of old and new components. A drag still reports at every pointer move.
+void on_chooser_color(GObject*, GParamSpec*, gpointer) {
+  Panel& state = panel();
+  if (state.setting.load() || state.shell == nullptr || state.chooser == nullptr) return;
+  if (state.send_source == 0)
+    state.send_source = g_idle_add_full(G_PRIORITY_HIGH_IDLE, &send_chooser_color, nullptr, nullptr);
 }
 
 // Another window of the program became active: the panel goes away and the request ends. The
@@ -180,6 +194,11 @@ void open_system_color_panel(platform::ShellApp& shell, std::string_view color, 
   install_observers();
   if (GtkWindow* main = shell.native_window("main")) gtk_window_set_transient_for(state.window, main);
 
+  // A change of the user's not sent yet belonged to the request just replaced.
+  if (state.send_source != 0) {
+    g_source_remove(state.send_source);
+    state.send_source = 0;
+  }
   const PanelColor parsed = parse_hex_color(color);
   const GdkRGBA rgba{parsed.red, parsed.green, parsed.blue, 1.0};
   state.setting.store(true);

@@ -138,10 +138,10 @@ it(
       [FIELD],
     );
     expect(afterPick, 'the field takes the picked colour').not.toBeNull();
-    expect(afterPick!.panel.length).toBeGreaterThan(0);
-    for (const event of afterPick!.panel) expect(Object.keys(event).sort()).toEqual(['color', 'requestId']);
-    expect(afterPick!.panel.every((event) => event.requestId === opened!.requestId)).toBe(true);
-    expect(afterPick!.panel.at(-1)).toEqual({ requestId: opened!.requestId, color: '#00aaff' });
+    // One event for the one change: the chooser's steps towards it (hue, then saturation, then
+    // value) are not sent as colours of their own.
+    await settle();
+    expect((await recorded(editor)).panel).toEqual([{ requestId: opened!.requestId, color: '#00aaff' }]);
     expect(afterPick!.fields).toContain('input:文字顏色:#00aaff');
     expect(afterPick!.fields).toContain('change:文字顏色:#00aaff');
     // Both captions take the colour (the monitor draws the one at the playhead in it).
