@@ -5,6 +5,7 @@ import { createElement } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import baseCss from '../../pages/theme/base.css?inline';
+import pickerCss from '../../titles/ui/fonts/components/FontPicker/FontPicker.css?inline';
 import { FontPicker } from '../../titles/ui/fonts/components/FontPicker/FontPicker.tsx';
 import type { SystemFontFace } from '../../titles/ui/fonts/model/fontOptions.ts';
 
@@ -49,7 +50,7 @@ export async function runFontSearchBench(options: FontSearchBenchOptions): Promi
   if (!document.getElementById('font-search-bench-css')) {
     const style = document.createElement('style');
     style.id = 'font-search-bench-css';
-    style.textContent = baseCss;
+    style.textContent = `${baseCss}\n${pickerCss}`;
     document.head.appendChild(style);
   }
   const host = document.createElement('div');
