@@ -9,8 +9,8 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The text preset library in the real window, on a user's path: 文字 › 管理文字樣式（匯入／匯出）…
 // over a selected title opens it on its style section; 儲存目前樣式 asks for a name and shows the new
-// card; 套整段 puts that look on another title, keeping its words, and one Ctrl+Z takes it back;
-// Ctrl+Shift+U opens the library on its motion section.
+// card, whose 套屬性… opens the apply dialog on it; 套整段 puts that look on another title, keeping
+// its words, and one Ctrl+Z takes it back; Ctrl+Shift+U opens the library on its motion section.
 
 const app = editorTest('korvel-app-text-preset-library-');
 const NAME = 'Harbour Gold';
@@ -111,6 +111,7 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   // 儲存目前樣式: the prompt proposes the title's label; the answer names the new card.
   await click('.text-preset-library-actions button', '儲存目前樣式');
   expect(await promptText(editor)).toBe('文字樣式 preset 名稱');
+  grabScreen(app, 'text-preset-library-prompt-screen.png');
   await editor.sendAlertText(NAME);
   await editor.acceptAlert();
   await waitInPage(editor, `return ${card(NAME)} ? true : null;`);
@@ -123,16 +124,28 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   await click('.timeline-clip[data-clip-id="title_plain"]');
   await chooseMenuItem(app, editor, 'text_menu', 'act_text_preset_library');
   await waitInPage(editor, `return document.querySelector('.text-preset-library-target textarea')?.value === '第二段字幕' || null;`);
-  const apply = await waitInPage<{ x: number; y: number }>(
-    editor,
-    `const button = [...(${card(NAME)})?.querySelectorAll('button') ?? []].find((b) => b.textContent === '套整段');
-     if (!button) return null;
-     button.scrollIntoView({ block: 'center' });
-     const box = button.getBoundingClientRect();
-     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
-  );
-  move(apply.x, apply.y);
-  app.xdotool('click', '1');
+  const clickCardButton = async (label: string) => {
+    const point = await waitInPage<{ x: number; y: number }>(
+      editor,
+      `const button = [...(${card(NAME)})?.querySelectorAll('button') ?? []].find((b) => b.textContent === args[0]);
+       if (!button) return null;
+       button.scrollIntoView({ block: 'center' });
+       const box = button.getBoundingClientRect();
+       return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+      [label],
+    );
+    move(point.x, point.y);
+    app.xdotool('click', '1');
+  };
+  // 套屬性… shows the apply dialog on that card's preset over the library; 取消 leaves the title as it is.
+  await clickCardButton('套屬性…');
+  const previewName = await waitInPage<string>(editor, `return document.querySelector('.text-style-apply-preview-caption')?.textContent ?? null;`);
+  expect(previewName).toBe(`預覽：${NAME}（勾選屬性）`);
+  await screenshot(editor, 'text-style-apply.png');
+  grabScreen(app, 'text-style-apply-screen.png');
+  await click('.text-style-apply-footer button', '取消');
+  await waitInPage(editor, `return document.querySelector('.text-style-apply-dialog') === null || null;`);
+  await clickCardButton('套整段');
   await waitInPage(editor, `return document.querySelector('.text-preset-library-status')?.textContent === '完整樣式已套用，文字與時間軸保留。' || null;`);
   await click(`${LIBRARY('文字樣式庫')} .text-preset-library-close`);
   const applied = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 204, 0)'`);
