@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -111,20 +112,44 @@ std::string lower_ascii(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The faces that get a PostScript-name rule, in order: a name not taken by a family (or an alias)
+// nor by an earlier face.
+std::vector<const FontFace*> faces_with_rules(const std::vector<FontFace>& faces,
+                                              const std::vector<std::string>& taken) {
+  std::set<std::string> keys;
+  for (const std::string& name : taken) keys.insert(family_key(name));
+  std::vector<const FontFace*> kept;
+  for (const FontFace& face : faces)
+    if (!face.postscript_name.empty() && !face.family.empty() && keys.insert(family_key(face.postscript_name)).second)
+      kept.push_back(&face);
+  return kept;
+}
+
+// The names the shipped alias rules give meaning to: the first family of each alias element.
+std::vector<std::string> alias_names(std::string_view config) {
+  std::vector<std::string> names;
+  for (std::size_t at = config.find("<alias"); at != std::string_view::npos; at = config.find("<alias", at + 1)) {
+    const std::size_t open = config.find("<family>", at);
+    const std::size_t close = config.find("</family>", open);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    names.emplace_back(config.substr(open + 8, close - open - 8));
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string postscript_name_rules(const std::vector<FontFace>& faces, const std::vector<std::string>& families) {
-  std::set<std::string> taken;
-  for (const std::string& family : families) taken.insert(family_key(family));
   std::string rules;
-  for (const FontFace& face : faces) {
-    if (face.postscript_name.empty() || face.family.empty()) continue;
-    // A name already taken (a family, or an earlier face) keeps what it names.
-    if (!taken.insert(family_key(face.postscript_name)).second) continue;
+  for (const FontFace* face : faces_with_rules(faces, families)) {
     rules += "  <match target=\"pattern\"><test name=\"family\" compare=\"eq\"><string>" +
-             xml_escaped(face.postscript_name) +
+             xml_escaped(face->postscript_name) +
              "</string></test><edit name=\"family\" mode=\"assign\" binding=\"same\"><string>" +
-             xml_escaped(face.family) + "</string></edit>";
-    if (!face.style.empty())
-      rules += "<edit name=\"style\" mode=\"assign\" binding=\"same\"><string>" + xml_escaped(face.style) +
+             xml_escaped(face->family) + "</string></edit>";
+    if (!face->style.empty())
+      rules += "<edit name=\"style\" mode=\"assign\" binding=\"same\"><string>" + xml_escaped(face->style) +
                "</string></edit>";
     rules += "</match>\n";
   }
@@ -157,22 +182,20 @@ std::expected<FontCatalog, std::string> FontCatalog::open() {
   if (!font_map || !PANGO_IS_FC_FONT_MAP(font_map.get()))
     return std::unexpected(std::string("cannot create a Pango font map on fontconfig"));
   FontCatalog catalog(std::move(config), std::move(aliases_only), std::move(font_map));
-  // Every face's PostScript name stands for that face, as it does where fonts are named by it.
+  // Every face's PostScript name stands for that face, as it does where fonts are named by it;
+  // names of families and of the shipped aliases keep their meaning.
   const std::vector<FontFace> faces = catalog.faces("en");
-  catalog.postscript_rules_ = platform::postscript_name_rules(faces, catalog.family_names());
+  std::vector<std::string> taken = catalog.family_names();
+  std::ranges::move(alias_names(alias_text), std::back_inserter(taken));
+  catalog.postscript_rules_ = platform::postscript_name_rules(faces, taken);
   const std::string document =
       "<?xml version=\"1.0\"?>\n<fontconfig>\n" + catalog.postscript_rules_ + "</fontconfig>\n";
   if (!FcConfigParseAndLoadFromMemory(catalog.config_.get(), reinterpret_cast<const FcChar8*>(document.c_str()),
                                       FcTrue))
     return std::unexpected(std::string("cannot load the PostScript name rules of the installed fonts"));
-  std::set<std::string> families;
-  for (const std::string& family : catalog.family_names()) families.insert(family_key(family));
-  for (const FontFace& face : faces)
-    if (!face.postscript_name.empty() && !families.contains(family_key(face.postscript_name)))
-      catalog.postscript_names_.push_back(lower_ascii(face.postscript_name));
+  for (const FontFace* face : faces_with_rules(faces, taken))
+    catalog.postscript_names_.push_back(lower_ascii(face->postscript_name));
   std::sort(catalog.postscript_names_.begin(), catalog.postscript_names_.end());
-  catalog.postscript_names_.erase(std::unique(catalog.postscript_names_.begin(), catalog.postscript_names_.end()),
-                                  catalog.postscript_names_.end());
   // The font map reads the configuration when it first looks a font up, so the rules count there.
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(catalog.font_map_.get()), catalog.config_.get());
   return catalog;

@@ -90,7 +90,8 @@ class FontCatalog {
 
 // Fontconfig match rules, one per face, mapping the face's PostScript name used as a family onto
 // the face's family and style. Faces without a PostScript name, repeats of one name, and names
-// equal to one of `families` ignoring case and blanks (fontconfig's comparison) are left out.
+// equal to one of `families` ignoring case and blanks (fontconfig's comparison) are left out: the
+// catalog passes the installed families and the names the shipped aliases map.
 [[nodiscard]] std::string postscript_name_rules(const std::vector<FontFace>& faces,
                                                 const std::vector<std::string>& families);
 
