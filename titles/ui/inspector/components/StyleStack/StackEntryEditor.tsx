@@ -24,6 +24,8 @@ import {
   StrokePaintControl,
   TextureControl,
 } from '../../../controls/index.ts';
+import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { extrusionStopsOf, setExtrusionStops } from '../../../editors/index.ts';
 import { INSPECTOR_START_VALUES } from '../../model/filledTextStyle.ts';
 import type { StyleStackEntry } from '../../model/styleStack.ts';
 import { colorInputValue, type StylePartial } from '../../model/textStyleEdits.ts';
@@ -320,11 +322,9 @@ function ExtrusionEditor({ advancedText, onAdvancedText }: { advancedText: unkno
   return (
     <>
       <ExtrusionDirectionSelect layout={text} onChange={edit} />
-      <ColorField
-        label="顏色"
-        value={text.extrusionColor}
-        fallback="#10201d"
-        onChange={(extrusionColor) => edit({ extrusionColor: extrusionColor.toUpperCase(), extrusionColors: undefined, extrusionStops: undefined })}
+      <GradientStopEditor
+        {...extrusionStopsOf(text)}
+        onChange={(change) => onAdvancedText(setExtrusionStops({ advancedText: text } as unknown as Clip, change).advancedText)}
       />
       {text.extrusionMode === 'perspective' ? (
         <ExtrusionPerspectiveControls layout={text as unknown as Patch} onChange={edit} />
