@@ -44,15 +44,17 @@ it('edits font names and style categories on the Advanced tab', { timeout: 120_0
       `const title = document.querySelector('.settings-dialog [role="tab"][aria-selected="true"] strong').textContent; return /^(進階|Advanced)$/.test(title) && title;`,
     ),
   ).toBeTruthy();
-  expect(await waitInPage<string>(editor, ADVANCED_TEXT)).toContain('以英文字型名稱顯示');
+  expect(await waitInPage<string>(editor, `return document.querySelector('.settings-font-names')?.textContent ?? '';`)).toMatch(
+    /^(以英文字型名稱顯示|Show font names in English)$/,
+  );
   // No factory section: factory styles are not editable here.
   expect(await inPage<string[]>(editor, `return [...document.querySelectorAll('.settings-tabs__panel h3')].map((h) => h.textContent);`)).toEqual([
-    '字型',
+    expect.stringMatching(/^(字型|Fonts)$/),
     '字幕樣式分類',
   ]);
   expect(await inPage<string>(editor, `return document.querySelector('.settings-default-caption')?.textContent ?? '';`)).toBe(`預設字幕：${captionItem.name}`);
 
-  await clickShown(app, editor, move, '.settings-tabs__panel label.settings-check', '以英文字型名稱顯示');
+  await clickShown(app, editor, move, '.settings-tabs__panel label.settings-font-names');
   expect(await waitInPage<string | null>(editor, `return localStorage.getItem('korvel.fontNames.english.v1');`)).toBe('1');
 
   // Hiding the default caption's category notes it on the default caption line.

@@ -35,6 +35,12 @@ describe('AdvancedSettings', () => {
     expect(localStorage.getItem(FONT_NAMES_ENGLISH_KEY)).toBe('0');
   });
 
+  it('words the font section in the interface language', async () => {
+    const { container } = await mount(<AdvancedSettings project={project} language="en" />);
+    expect(container.querySelector('h3')?.textContent).toBe('Fonts');
+    expect(container.querySelector('.settings-font-names')?.textContent).toBe('Show font names in English');
+  });
+
   it('binds one box per category to the visible list; none checked gives the note', async () => {
     styleLibraryPrefs.setVisibleCategoryIds(['legacy-title']);
     const { container } = await mount(<AdvancedSettings project={project} />);

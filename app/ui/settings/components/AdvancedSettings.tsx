@@ -9,9 +9,29 @@ import { setVisibleCategoryIds, styleLibraryPrefs } from '../../../../pages/ui/s
 import { useStyleLibraryPrefs } from '../../../../pages/ui/styleLibrary/useStyleLibraryPrefs.ts';
 import { useFactoryEditMode } from '../../../../titles/ui/factoryStyles/factoryStyles.ts';
 import { setFontNamesInEnglish, useFontNamesInEnglish } from '../../../../titles/ui/fonts/fontNamesInEnglish.ts';
+import type { InterfaceLanguage } from '../settingsModel.ts';
 import { SettingsSection } from './SettingsSection.tsx';
 
-export function AdvancedSettings({ project }: { readonly project: ProjectDocument }) {
+/** The font section's title, subtitle, box label, hint and note in each interface language. */
+export const FONT_SECTION_TEXTS: Readonly<Record<InterfaceLanguage, readonly [string, string, string, string, string]>> = {
+  zh: [
+    '字型',
+    '字型名稱顯示',
+    '以英文字型名稱顯示',
+    '不勾＝字型有系統語言的名稱就顯示那個名稱（例如繁體中文系統顯示「蘋方-繁」）；勾了＝一律顯示英文原名（例如「PingFang TC」）。',
+    '只改選單上顯示的名稱，專案裡用的字型不會變。這是介面偏好，不會存進專案檔。',
+  ],
+  en: [
+    'Fonts',
+    'Font name display',
+    'Show font names in English',
+    'Off: fonts that have a name in your system language show that name. On: always show the original English name (e.g. “PingFang TC”).',
+    'Only changes how names are shown in menus; the fonts used in your projects stay the same. This is an app preference and is not saved in project files.',
+  ],
+};
+
+export function AdvancedSettings({ project, language = 'zh' }: { readonly project: ProjectDocument; readonly language?: InterfaceLanguage }) {
+  const [fontTitle, fontSubtitle, fontLabel, fontHint, fontNote] = FONT_SECTION_TEXTS[language];
   const english = useFontNamesInEnglish();
   const factory = useFactoryEditMode();
   const prefs = useStyleLibraryPrefs(styleLibraryPrefs);
@@ -29,14 +49,14 @@ export function AdvancedSettings({ project }: { readonly project: ProjectDocumen
 
   return (
     <>
-      <SettingsSection title="字型">
-        <p className="settings-hint">字型名稱顯示</p>
-        <label className="settings-check">
+      <SettingsSection title={fontTitle}>
+        <p className="settings-hint">{fontSubtitle}</p>
+        <label className="settings-check settings-font-names">
           <input type="checkbox" checked={english} onChange={(event) => setFontNamesInEnglish(event.target.checked)} />
-          以英文字型名稱顯示
+          {fontLabel}
         </label>
-        <p className="settings-note">不勾＝字型有系統語言的名稱就顯示那個名稱（例如繁體中文系統顯示「蘋方-繁」）；勾了＝一律顯示英文原名（例如「PingFang TC」）。</p>
-        <p className="settings-note">只改選單上顯示的名稱，專案裡用的字型不會變。這是介面偏好，不會存進專案檔。</p>
+        <p className="settings-note">{fontHint}</p>
+        <p className="settings-note">{fontNote}</p>
       </SettingsSection>
       {factory.available && (
         <SettingsSection title="原廠樣式">

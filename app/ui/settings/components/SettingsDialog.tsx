@@ -434,7 +434,7 @@ export function SettingsDialog({ project, setProject, autosaveStatus, cacheStatu
     </>
   );
 
-  const advanced = <AdvancedSettings project={project} />;
+  const advanced = <AdvancedSettings project={project} language={language} />;
 
   const bodies: Record<SettingsTab, ReactNode> = {
     general,
