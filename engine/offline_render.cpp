@@ -88,11 +88,16 @@ namespace {
 // How long before a clip shows its decoder is opened, when frames are asked for in order.
 constexpr double kOpenAhead = 0.5;
 
-// A thread that runs the jobs handed to it one after another, in order. Passes inside a job run on
-// this thread alone, beside the compositor's passes on the pool instead of queued behind them.
+// Threads beside each decoder's converting thread that share its conversions: one thread alone
+// turns about 80 frames of 1080p a second into working pictures, below an export's pace.
+constexpr unsigned kConvertHelpers = 2;
+
+// A thread that runs the jobs handed to it one after another, in order. Passes inside a job run
+// beside the compositor's passes on the pool instead of queued behind them: on this thread alone, or
+// spread over it and `helpers` threads of its own.
 class DecodeThread {
  public:
-  DecodeThread() : thread_([this] { run(); }) {}
+  explicit DecodeThread(unsigned helpers = 0) : helpers_(helpers), thread_([this] { run(); }) {}
   ~DecodeThread() {
     {
       std::lock_guard lock(mutex_);
@@ -119,6 +124,8 @@ class DecodeThread {
  private:
   void run() {
     platform::SerialRowsScope serial;
+    std::optional<platform::OwnRowsScope> own;
+    if (helpers_ > 0) own.emplace(helpers_);
     for (;;) {
       std::function<void()> job;
       {
@@ -132,6 +139,7 @@ class DecodeThread {
     }
   }
 
+  unsigned helpers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
@@ -234,7 +242,7 @@ struct CompositionFrameSource::Impl {
     decoder.size = size;
     decoder.reading = std::make_unique<Decoder::Reading>(Decoder::Reading{std::move(*reader), nullptr, {}});
     decoder.thread = std::make_unique<DecodeThread>();
-    decoder.converting = std::make_unique<DecodeThread>();
+    decoder.converting = std::make_unique<DecodeThread>(kConvertHelpers);
     return decoder;
   }
 

@@ -19,9 +19,8 @@ thread_local bool tl_inside_band = false;
 // workers and the submitting thread take bands from one atomic counter until none is left.
 class RowPool {
  public:
-  RowPool() {
-    const unsigned hardware = usable_cpu_count();
-    for (unsigned i = 1; i < hardware; ++i) {
+  explicit RowPool(unsigned workers) {
+    for (unsigned i = 0; i < workers; ++i) {
       workers_.emplace_back([this] { work(); });
     }
   }
@@ -106,18 +105,42 @@ class RowPool {
 };
 
 RowPool& pool() {
-  static RowPool instance;
+  static RowPool instance(usable_cpu_count() - 1);
   return instance;
 }
 
 }  // namespace
 
-void parallel_rows(int rows, const std::function<void(int, int)>& pass) { pool().run(rows, pass); }
+struct OwnRowsScope::Pool {
+  explicit Pool(unsigned helpers) : rows(helpers) {}
+  RowPool rows;
+};
 
-unsigned parallel_rows_width() noexcept { return pool().width(); }
+namespace {
+
+// The pool of this thread's innermost OwnRowsScope, if one lives.
+thread_local OwnRowsScope::Pool* tl_own_pool = nullptr;
+
+}  // namespace
+
+void parallel_rows(int rows, const std::function<void(int, int)>& pass) {
+  (tl_own_pool != nullptr ? tl_own_pool->rows : pool()).run(rows, pass);
+}
+
+unsigned parallel_rows_width() noexcept { return tl_own_pool != nullptr ? tl_own_pool->rows.width() : pool().width(); }
 
 SerialRowsScope::SerialRowsScope() noexcept : previous_(std::exchange(tl_inside_band, true)) {}
 
 SerialRowsScope::~SerialRowsScope() { tl_inside_band = previous_; }
+
+OwnRowsScope::OwnRowsScope(unsigned helpers)
+    : pool_(std::make_unique<Pool>(helpers)),
+      previous_pool_(std::exchange(tl_own_pool, pool_.get())),
+      previous_serial_(std::exchange(tl_inside_band, false)) {}
+
+OwnRowsScope::~OwnRowsScope() {
+  tl_own_pool = previous_pool_;
+  tl_inside_band = previous_serial_;
+}
 
 }  // namespace korvel::platform

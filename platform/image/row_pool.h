@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace korvel::platform {
 
@@ -11,7 +12,7 @@ namespace korvel::platform {
 // callers on different threads take turns. `pass` must not throw.
 void parallel_rows(int rows, const std::function<void(int first_row, int end_row)>& pass);
 
-// Number of threads a pass is spread over (workers plus the caller).
+// Number of threads a pass on this thread is spread over (workers plus the caller).
 [[nodiscard]] unsigned parallel_rows_width() noexcept;
 
 // While one lives, `parallel_rows` calls made on the thread that made it run serially on that
@@ -26,6 +27,25 @@ class SerialRowsScope {
 
  private:
   bool previous_;
+};
+
+// While one lives, `parallel_rows` calls made on the thread that made it are spread over that thread
+// and `helpers` threads of the scope's own, never queued behind the process-wide pool: for a thread
+// that works beside the pool on passes too long to run serially (a decoder converting its frames).
+// Made and dropped on the same thread; scopes nest like SerialRowsScope.
+class OwnRowsScope {
+ public:
+  explicit OwnRowsScope(unsigned helpers);
+  ~OwnRowsScope();
+  OwnRowsScope(const OwnRowsScope&) = delete;
+  OwnRowsScope& operator=(const OwnRowsScope&) = delete;
+
+  struct Pool;  // the scope's threads, known to the pool module only
+
+ private:
+  std::unique_ptr<Pool> pool_;
+  Pool* previous_pool_;
+  bool previous_serial_;
 };
 
 }  // namespace korvel::platform

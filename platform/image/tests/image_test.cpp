@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace korvel::platform {
@@ -79,6 +86,50 @@ TEST(RowPoolTest, EveryRowRunsOnceEvenWhenPassesNest) {
   EXPECT_EQ(inner_rows.load() % 3, 0);
   EXPECT_GT(inner_rows.load(), 0);
   EXPECT_GE(parallel_rows_width(), 1U);
+}
+
+TEST(RowPoolTest, AnOwnScopeSpreadsPassesOverItsThreadsWhileTheSharedPoolIsBusy) {
+  // A pass on the shared pool that holds it until released.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  std::thread holder([&] {
+    bool told = false;
+    parallel_rows(2, [&](int, int) {
+      if (!std::exchange(told, true)) holding.set_value();
+      released.wait();
+    });
+  });
+  holding.get_future().wait();
+
+  auto scoped = std::async(std::launch::async, [] {
+    OwnRowsScope own(2);
+    constexpr int kRows = 600;
+    std::vector<std::atomic<int>> seen(kRows);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    parallel_rows(kRows, [&](int first, int end) {
+      {
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      for (int y = first; y < end; ++y) seen[y].fetch_add(1);
+      // Long enough bands that the helpers take some.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    int once = 0;
+    for (const auto& row : seen) once += row.load() == 1 ? 1 : 0;
+    return std::tuple{once, threads.size(), parallel_rows_width()};
+  });
+  const bool finished = scoped.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(finished) << "the scoped pass waited for the shared pool";
+  const auto [once, threads, width] = scoped.get();
+  EXPECT_EQ(once, 600);
+  EXPECT_GT(threads, 1U);
+  EXPECT_LE(threads, 3U);
+  EXPECT_EQ(width, 3U);
 }
 
 }  // namespace
