@@ -3,7 +3,7 @@
 // same composition with the same encoder settings (H.264, HEVC, AV1, ProRes 422 HQ through
 // prores_ks), the sides taking turns. CODECS picks the codecs
 // (comma-separated, default all).
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -203,6 +203,63 @@ for (const [mine, ...references] of groups) {
     const cpuRatio = median(cpuTimes.get(mine.name) ?? []) / median(cpuTimes.get(reference.name) ?? []);
     console.log(`${mine.name}: ${(median(b) / median(a)).toFixed(2)}× as fast as ${reference.name}, ${cpuRatio.toFixed(2)}× its processor time`);
   }
+}
+// The picture of the one-encode H.264 export beside the same project's picture as exported before
+// it: the engine's movie (by REFERENCE_RENDER, an older korvel-native-render, when named, else by
+// this build) encoded again by FFmpeg with the export's settings. PSNR at three times, the middle
+// one inside the crossfade; below 40 dB is marked.
+const PSNR_TIMES = [1, 5.5, 8] as const;
+function psnrAt(seconds: number, left: string, right: string): number | undefined {
+  const result = spawnSync(
+    'ffmpeg',
+    [
+      '-hide_banner',
+      '-nostdin',
+      '-ss',
+      String(seconds),
+      '-i',
+      left,
+      '-ss',
+      String(seconds),
+      '-i',
+      right,
+      '-frames:v',
+      '1',
+      '-lavfi',
+      '[0:v][1:v]psnr',
+      '-f',
+      'null',
+      '-',
+    ],
+    { encoding: 'utf8' },
+  );
+  const match = /PSNR .*average:([0-9.]+|inf)/.exec(result.stderr);
+  if (!match) return undefined;
+  return match[1] === 'inf' ? Infinity : Number(match[1]);
+}
+async function twoStepExport(out: string): Promise<string> {
+  const job = join(work, 'job-psnr');
+  await runExport(
+    { project, target: 'full_timeline', format: 'mp4', options: { quality: 'high', codec: 'h264' }, outputPath: join(work, 'out', 'psnr-plan.mp4'), workDir: job, tools },
+    { onProgress: () => {}, signal: new AbortController().signal },
+  );
+  const movie = join(work, 'psnr-picture.mov');
+  await runProgram(process.env.REFERENCE_RENDER ?? tools.nativeRender, ['render', join(job, 'picture.plan.json'), movie]);
+  const reencode = [...referenceEncoders.h264, '-r', String(FPS), '-frames:v', String(10 * FPS), '-an', '-f', 'mp4'];
+  await runProgram('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-i', movie, '-vf', 'tpad=stop_mode=add:stop_duration=1:color=black', ...reencode, out]);
+  rmSync(job, { recursive: true, force: true });
+  return out;
+}
+if (codecs.includes('h264') && !failures.has(sides[0].name)) {
+  const pipeline = join(work, 'out', 'pipeline-h264.mp4');
+  const reference = await twoStepExport(join(work, 'out', 'two-step-h264.mp4'));
+  const figures = PSNR_TIMES.map((seconds) => {
+    const value = psnrAt(seconds, pipeline, reference);
+    const text = value === undefined ? 'not measured' : value === Infinity ? 'identical' : `${value.toFixed(1)} dB`;
+    return `${seconds} s ${text}${value !== undefined && value < 40 ? ' (BELOW 40 dB)' : ''}`;
+  });
+  const engine = process.env.REFERENCE_RENDER ? `the engine ${process.env.REFERENCE_RENDER}` : 'this engine';
+  console.log(`H.264 export against ${engine}'s movie encoded by FFmpeg, PSNR: ${figures.join(', ')}`);
 }
 console.log(
   `load average after: ${loadavg()
