@@ -9,9 +9,10 @@ import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // The text style inspector in the real window, on the user's path: a title added from 文字 › 新增文字片段
-// over a red picture shows its effect stack in the clip inspector; 對齊畫面 › 正中央 brings it up from
-// under the monitor's quick bar, "＋ 新增效果" › 字邊 adds a black stroke, typing a wider width makes the
-// monitor's black outline grow, and one Ctrl+Z takes back the stroke with its width.
+// over a red picture shows its effect stack in the clip inspector, the thin default outline it is
+// drawn with included; 對齊畫面 › 正中央 brings it up from under the monitor's quick bar, "＋ 新增效果" ›
+// 字邊 adds a white stroke under the black outline, typing a wider width makes the monitor's white
+// grow, and one Ctrl+Z takes back the stroke with its width.
 
 const app = editorTest('korvel-app-text-style-inspector-');
 const ROOT = `document.querySelector('[data-testid="editor-root"]')`;
@@ -55,10 +56,10 @@ function writeRedProject(home: string): string {
   return projectPath;
 }
 
-/** Pixels of the picture that are close to black (the stroke; the title's box over red stays dark red). */
-function blackPixels(data: Buffer): number {
+/** Pixels of the picture that are close to white (the letters and a white stroke; the box over red is dark red). */
+function whitePixels(data: Buffer): number {
   let count = 0;
-  for (let at = 0; at + 2 < data.length; at += 3) if (data[at] < 40 && data[at + 1] < 40 && data[at + 2] < 40) count += 1;
+  for (let at = 0; at + 2 < data.length; at += 3) if (data[at] > 215 && data[at + 1] > 215 && data[at + 2] > 215) count += 1;
   return count;
 }
 
@@ -74,12 +75,12 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
   if (await inPage<boolean>(editor, `return document.querySelector('.docked-tab[data-panel-id="inspector-panel"]') !== null;`)) {
     await click('.docked-tab[data-panel-id="inspector-panel"]');
   }
-  // The new title draws what its stack lists: the fill, the shadow and the box, and no stroke.
+  // The new title's stack lists what it is drawn with: the fill, the default outline, the shadow and the box.
   const keys = await waitInPage<string[]>(
     editor,
     `const rows = [...document.querySelectorAll('${STACK} [data-stack-key]')].map((row) => row.dataset.stackKey); return rows.length > 0 ? rows : null;`,
   );
-  expect(keys).toEqual(['fill', 'shadow:legacy-shadow', 'backgroundBox']);
+  expect(keys).toEqual(['fill', 'stroke:stroke_default', 'shadow:legacy-shadow', 'backgroundBox']);
 
   const offset = await inPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
   const verticalPosition = `document.querySelector('.clip-inspector input.range-control-field[aria-label^="垂直位置"]')?.value`;
@@ -97,27 +98,27 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
   );
   const area = { x: Math.round(box!.x + offset.x), y: Math.round(box!.y + offset.y), width: Math.round(box!.width), height: Math.round(box!.height) };
   const total = area.width * area.height;
-  // Black pixels there, read again until `settled` accepts them (the picture follows an edit a moment later).
-  const black = async (name: string, settled: (count: number) => boolean) => {
+  // White pixels there, read again until `settled` accepts them (the picture follows an edit a moment later).
+  const white = async (name: string, settled: (count: number) => boolean) => {
     let count = -1;
     for (let attempt = 0; attempt < 30 && !settled(count); attempt += 1) {
       await new Promise((resolve) => setTimeout(resolve, 500));
-      count = blackPixels(grabScreenArea(app.box.env, area, name));
+      count = whitePixels(grabScreenArea(app.box.env, area, name));
     }
     return count;
   };
-  // The title's box over red is dark red and its shadow no darker: nothing black yet.
-  const centred = await black('text-style-centred.png', (count) => count >= 0 && count < total * 0.02);
-  expect(centred).toBeLessThan(total * 0.02);
+  // Only the letters are white.
+  const centred = await white('text-style-centred.png', (count) => count > total * 0.02);
+  expect(centred).toBeGreaterThan(total * 0.02);
 
   await click(`${STACK} .style-stack-add-button`);
   await click(`${STACK} .style-stack-add-menu button`, '字邊');
-  expect(await waitInPage<string>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_1"] small')?.textContent ?? null;`)).toBe(
-    '粗細 6 · 中間',
+  expect(await waitInPage<string>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"] small')?.textContent ?? null;`)).toBe(
+    '粗細 10 · 中間',
   );
 
   // Type a width of 40 into the open stroke's 粗細 field.
-  const field = await shownCentre(editor, `${STACK} [data-stack-key="stroke:stroke_1"] input.range-control-field[aria-label^="粗細"]`);
+  const field = await shownCentre(editor, `${STACK} [data-stack-key="stroke:stroke_2"] input.range-control-field[aria-label^="粗細"]`);
   move(field.x, field.y);
   app.xdotool('click', '--repeat', '3', '1');
   app.xdotool('type', '40');
@@ -125,17 +126,17 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
   expect(
     await waitInPage<string>(
       editor,
-      `const t = document.querySelector('${STACK} [data-stack-key="stroke:stroke_1"] small')?.textContent; return t?.startsWith('粗細 40') ? t : null;`,
+      `const t = document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"] small')?.textContent; return t?.startsWith('粗細 40') ? t : null;`,
     ),
   ).toContain('粗細 40');
-  const stroked = await black('text-style-stroked.png', (count) => count > centred + total * 0.1);
-  expect(stroked).toBeGreaterThan(centred + total * 0.1);
+  const stroked = await white('text-style-stroked.png', (count) => count > centred * 1.5);
+  expect(stroked).toBeGreaterThan(centred * 1.5);
   writeFileSync(join(SCREENSHOT_DIR, 'text-style-inspector.png'), await editor.screenshot());
 
   // One undo takes back the new stroke with its width; the title stays where it was moved.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('${STACK} [data-stack-key^="stroke:"]') === null || null;`)).toBe(true);
-  const undone = await black('text-style-undone.png', (count) => count >= 0 && count <= centred + total * 0.005);
-  expect(undone).toBeLessThanOrEqual(centred + total * 0.005);
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"]') === null || null;`)).toBe(true);
+  const undone = await white('text-style-undone.png', (count) => count >= 0 && Math.abs(count - centred) <= centred * 0.05);
+  expect(Math.abs(undone - centred)).toBeLessThanOrEqual(centred * 0.05);
 });

@@ -1,5 +1,6 @@
 // The style the inspector shows for a text clip, the start values its effects take when the user
 // switches one on, and which clips count as text clips.
+import { withRendererDefaults } from '../../../../pages/ui/clipState/rendererDefaults.ts';
 import { isRecord } from '../../../../project/ui/model/records.ts';
 import type { TextBevel, TextGradient, TextInnerShadow } from '../../../../project/ui/model/text/paintLayers.ts';
 import {
@@ -12,11 +13,12 @@ import {
 } from '../../../../project/ui/model/text/textStyle.ts';
 
 /**
- * The clip's style as the renderer draws it. Missing effects stay off: a clip without a stroke
- * shows none, even though a switched-on stroke starts from `INSPECTOR_START_VALUES`.
+ * The clip's style as the renderer draws it, normalised: what the monitor shows is what the
+ * inspector lists. A style that stores `strokes: []`, a switched-off shadow or box shows none of
+ * them; the start values below only seed an effect the user switches on.
  */
 export function filledTextStyle(textStyle: unknown): TextStyle {
-  return normalizeTextStyle(textStyle);
+  return normalizeTextStyle(withRendererDefaults(textStyle));
 }
 
 /** The record an effect starts from when the user switches it on and the style has none stored. */

@@ -142,8 +142,15 @@ describe('the stack edits', () => {
 });
 
 describe('filledTextStyle and isTextClip', () => {
-  it('shows no stroke for a clip without one (the drawn style, not the start table)', () => {
+  it('shows what the renderer draws: no stroke for a style that stores none, the default outline for one that leaves strokes out', () => {
     expect(filledTextStyle({ strokes: [] }).strokes).toEqual([]);
+    expect(filledTextStyle(undefined).strokes).toEqual([{ id: 'stroke_default', enabled: true, color: '#000000', width: 4, opacity: 0.78, order: 0 }]);
+    expect(buildStyleStack({ style: filledTextStyle(undefined) }).map((entry) => entry.key)).toEqual([
+      'fill',
+      'stroke:stroke_default',
+      'shadow:legacy-shadow',
+      'backgroundBox',
+    ]);
     expect(filledTextStyle({ shadow: { enabled: false }, backgroundBox: { enabled: false } })).toMatchObject({
       shadow: { enabled: false },
       backgroundBox: { enabled: false },

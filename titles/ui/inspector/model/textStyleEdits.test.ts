@@ -63,6 +63,11 @@ describe('mergeTextStyle', () => {
     expect(next.textRuns).toEqual([{ id: 'r1', startOffset: 0, endOffset: 2, style: { color: '#00ff00' }, label: '手動局部樣式' }]);
   });
 
+  it('keeps what a clip without a stored style draws', () => {
+    const next = mergeTextStyle({ id: 'c', text: 'x' }, { fontSize: 90 });
+    expect(next.textStyle).toMatchObject({ fontSize: 90, strokes: [{ id: 'stroke_default', width: 4 }], backgroundBox: { enabled: true, opacity: 0.62 } });
+  });
+
   it('alignment changes the whole style, and an older stored name does not win over it', () => {
     const next = mergeTextStyle({ ...clip, textStyle: { textAlign: 'right', fillColor: '#123456' } }, { align: 'left', color: '#ff0000' });
     expect(next.textStyle).toMatchObject({ align: 'left', color: '#ff0000' });

@@ -60,11 +60,8 @@ export function applySelectionStyle<T extends InspectedTextClip>(clip: T, select
  * and runs left without style keys go.
  */
 export function mergeTextStyle<T extends InspectedTextClip>(clip: T, partial: StylePartial): T {
-  const stored: Record<string, unknown> = { ...asRecord(clip.textStyle) };
-  // Older names of two keys win over the current ones when reading, so a change drops them.
-  if ('align' in partial) delete stored.textAlign;
-  if ('color' in partial) delete stored.fillColor;
-  const style = normalizeTextStyle({ ...stored, ...partial });
+  // Merged over the drawn style, so keys the clip leaves to the renderer keep the look they had.
+  const style = normalizeTextStyle({ ...filledTextStyle(clip.textStyle), ...partial });
   let next = withKey(clip, 'textStyle', style);
   if ('fontSize' in partial && Array.isArray(clip.textRuns)) {
     const runs = clip.textRuns.map((run: unknown) => {
@@ -95,7 +92,7 @@ export function clearAllTextRuns<T extends InspectedTextClip>(clip: T): T {
 /** The style the font section shows: the one at the selection's start when characters are selected. */
 export function fontSectionStyle(clip: InspectedTextClip, selection: TextRange | undefined): TextStyle {
   if (!selection) return filledTextStyle(clip.textStyle);
-  return styleAtOffset(clipRangeText(clip), clip.textRuns, clip.textStyle, selection.startOffset);
+  return styleAtOffset(clipRangeText(clip), clip.textRuns, filledTextStyle(clip.textStyle), selection.startOffset);
 }
 
 /** The style the stack shows: the font section's, with the whole style's box, callout and hidden effects. */
@@ -225,11 +222,7 @@ export function screenAlignClip<T extends InspectedTextClip>(clip: T, where: Scr
   }
   if (Math.abs(dx) < 0.005 && Math.abs(dy) < 0.005) return clip;
   const whole = filledTextStyle(clip.textStyle);
-  let next = withKey(
-    clip,
-    'textStyle',
-    normalizeTextStyle({ ...asRecord(clip.textStyle), xPercent: round2(whole.xPercent + dx), yPercent: round2(whole.yPercent + dy) }),
-  );
+  let next = mergeTextStyle(clip, { xPercent: round2(whole.xPercent + dx), yPercent: round2(whole.yPercent + dy) });
   if (Array.isArray(clip.textGraphicLayers)) {
     next = withKey(
       next,
