@@ -103,17 +103,6 @@ std::string xml_escaped(std::string_view text) {
   return escaped;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-}  // namespace
-
-namespace {
-
 // The faces that get a PostScript-name rule, in order: a name not taken by a family (or an alias)
 // nor by an earlier face.
 std::vector<const FontFace*> faces_with_rules(const std::vector<FontFace>& faces,
@@ -194,7 +183,7 @@ std::expected<FontCatalog, std::string> FontCatalog::open() {
                                       FcTrue))
     return std::unexpected(std::string("cannot load the PostScript name rules of the installed fonts"));
   for (const FontFace* face : faces_with_rules(faces, taken))
-    catalog.postscript_names_.push_back(lower_ascii(face->postscript_name));
+    catalog.postscript_names_.push_back(family_key(face->postscript_name));
   std::sort(catalog.postscript_names_.begin(), catalog.postscript_names_.end());
   // The font map reads the configuration when it first looks a font up, so the rules count there.
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(catalog.font_map_.get()), catalog.config_.get());
@@ -202,7 +191,7 @@ std::expected<FontCatalog, std::string> FontCatalog::open() {
 }
 
 bool FontCatalog::has_postscript_name(std::string_view name) const {
-  return std::binary_search(postscript_names_.begin(), postscript_names_.end(), lower_ascii(name));
+  return std::binary_search(postscript_names_.begin(), postscript_names_.end(), family_key(name));
 }
 
 bool FontCatalog::has_family(std::string_view family) const {

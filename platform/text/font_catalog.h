@@ -52,10 +52,10 @@ class FontCatalog {
   // Installed faces with their PostScript and style names.
   [[nodiscard]] std::vector<FontFace> faces(std::string_view language = default_language) const;
 
-  // True when an installed face has this PostScript name (letter case ignored) and a rule of this
-  // catalog lets the name stand as a family for that face ("DejaVuSans-Bold" draws DejaVu Sans
-  // Bold). Names that equal a family the way fontconfig compares them get no rule: they stay
-  // that family, every face of it.
+  // True when an installed face has this PostScript name (compared as fontconfig compares
+  // family names: letter case and blanks ignored) and a rule of this catalog lets the name stand
+  // as a family for that face ("DejaVuSans-Bold" draws DejaVu Sans Bold). Names that equal a
+  // family (or a shipped alias) get no rule: they keep meaning that family, every face of it.
   [[nodiscard]] bool has_postscript_name(std::string_view name) const;
 
   // The fontconfig rules (match elements, without the document around them) that map each
@@ -85,7 +85,7 @@ class FontCatalog {
   ConfigHandle aliases_only_;
   FontMapHandle font_map_;
   std::string postscript_rules_;
-  std::vector<std::string> postscript_names_;  // lower case, sorted: the names that got a rule
+  std::vector<std::string> postscript_names_;  // compare keys, sorted: the names that got a rule
 };
 
 // Fontconfig match rules, one per face, mapping the face's PostScript name used as a family onto
