@@ -86,7 +86,10 @@ export function useTextStyleEditing(options: TextStyleEditingOptions): TextStyle
 
   const updateAdvancedText = (value: unknown) => {
     if (batch) onUpdateSelectedClipTextProperties?.(selectedTextClipIds, { advancedText: value ?? null });
-    else commit({ ...latest.current, advancedText: value as Clip['advancedText'] });
+    else {
+      const { advancedText: _old, ...rest } = latest.current;
+      commit((value === undefined || value === null ? rest : { ...rest, advancedText: value }) as Clip);
+    }
   };
 
   return {

@@ -64,7 +64,7 @@ describe('mergeTextStyle', () => {
   });
 
   it('keeps what a clip without a stored style draws', () => {
-    const next = mergeTextStyle({ id: 'c', text: 'x' }, { fontSize: 90 });
+    const next = mergeTextStyle<InspectedTextClip>({ id: 'c', text: 'x' }, { fontSize: 90 });
     expect(next.textStyle).toMatchObject({ fontSize: 90, strokes: [{ id: 'stroke_default', width: 4 }], backgroundBox: { enabled: true, opacity: 0.62 } });
   });
 

@@ -1,6 +1,6 @@
 // The effect stack ("文字樣式樹"): one row per layer or effect in drawing order with its eye,
 // swatch, name and actions, one open editor at a time, and the grouped add menu below.
-import { useEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactElement, type ReactNode, type RefObject } from 'react';
 import type { TextStyle } from '../../../../../project/ui/model/text/textStyle.ts';
 import { closeOnOutsidePress } from '../../../controls/hooks/closeOnOutsidePress.ts';
 import {
@@ -34,6 +34,8 @@ export interface StyleStackProps {
   readonly addOpen?: boolean;
   readonly onAddOpenChange?: (open: boolean) => void;
   readonly addOpenDefault?: boolean;
+  /** A host button that toggles the add menu: pressing it is not a press outside the menu. */
+  readonly addToggleRef?: RefObject<HTMLElement | null>;
   readonly onChange: (change: StackChange | undefined) => void;
   readonly onStyle: (partial: StylePartial) => void;
   readonly onAdvancedText: (value: unknown) => void;
@@ -101,7 +103,8 @@ export function StyleStack(props: StyleStackProps): ReactElement {
   const addMenu = useRef<HTMLDivElement>(null);
   const closeAdd = useRef(setAddOpen);
   closeAdd.current = setAddOpen;
-  useEffect(() => (addOpen ? closeOnOutsidePress([addMenu.current], () => closeAdd.current(false)) : undefined), [addOpen]);
+  const toggleRef = props.addToggleRef;
+  useEffect(() => (addOpen ? closeOnOutsidePress([addMenu.current, toggleRef?.current], () => closeAdd.current(false)) : undefined), [addOpen, toggleRef]);
 
   const keys = entries.map((entry) => entry.key).join('|');
   // An open entry or menu closes when its key leaves the stack.

@@ -95,3 +95,18 @@ it('styles the selected characters, keeps the selection when the text area is le
   await act(async () => button(root, '清除選字樣式').click());
   expect(current().textRuns).toBeUndefined();
 });
+
+it('the font heading’s ＋ opens and closes the stack’s add menu, whose taken kinds are disabled', async () => {
+  const { root } = await mountHost();
+  const plus = root.querySelector<HTMLButtonElement>('button[aria-label="新增文字效果"]')!;
+  const press = async () => {
+    await fire(plus, new PointerEvent('pointerdown', { bubbles: true }));
+    await act(async () => plus.click());
+  };
+  await press();
+  const glow = button(root.querySelector('.style-stack-add-menu')!, '字暈光');
+  expect([glow.disabled, glow.title]).toEqual([true, '已經有了']);
+  expect(button(root.querySelector('.style-stack-add-menu')!, '字邊').disabled).toBe(false);
+  await press();
+  expect(root.querySelector('.style-stack-add-menu')).toBeNull();
+});

@@ -1,7 +1,7 @@
 // The text style inspector: the sections (content, layers, font, look, position, advanced) that edit
 // one text clip's style, or several selected text clips at once. Every change reaches the host as a
 // whole new clip (or as one change for the selected clips in batch mode).
-import { useState, type ReactElement } from 'react';
+import { useRef, useState, type ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { clipRangeText, normalizeTextRuns } from '../../../../../project/ui/model/text/textRuns.ts';
 import { FONT_WEIGHTS } from '../../../../../project/ui/model/text/textStyle.ts';
@@ -89,6 +89,7 @@ export function TextStyleInspector(props: TextStyleInspectorProps): ReactElement
   const { selection, batch, fontStyle, stackStyle, wholeStyle } = editing;
   const fonts = useSystemFonts();
   const [addOpen, setAddOpen] = useState(props.styleTreeAddOpenDefault === true);
+  const addToggle = useRef<HTMLButtonElement>(null);
   const text = clipRangeText(clip);
   const runs = normalizeTextRuns(text, clip.textRuns) ?? [];
 
@@ -148,6 +149,7 @@ export function TextStyleInspector(props: TextStyleInspectorProps): ReactElement
             <h3>基本字型</h3>
             {shown('look') ? (
               <button
+                ref={addToggle}
                 type="button"
                 className="text-style-inspector-add"
                 aria-label="新增文字效果"
@@ -251,6 +253,7 @@ export function TextStyleInspector(props: TextStyleInspectorProps): ReactElement
             focusKey={props.styleTreeFocusKey}
             addOpen={shown('font') ? addOpen : undefined}
             onAddOpenChange={setAddOpen}
+            addToggleRef={addToggle}
             addOpenDefault={props.styleTreeAddOpenDefault}
             onChange={editing.applyStackChange}
             onStyle={editing.updateTextStyle}
