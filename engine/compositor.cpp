@@ -227,7 +227,7 @@ void convert_row_to_output(Rgba* px, int width, bool hdr, const platform::CurveT
   for (int x = 0; x < width; ++x) {
     Rgba& p = px[x];
     if (p.a >= 0.99999F && p.a <= 1.00001F) {
-      if (!hdr) p = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
+      if (!hdr) curve.apply_to_rgb(&p.r);
       continue;
     }
     if (p.a <= 1e-6F) {

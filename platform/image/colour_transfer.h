@@ -4,6 +4,10 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvel::platform {
 
 // Analytic transfer functions and primaries conversions. "decode" turns an encoded signal value
@@ -61,6 +65,32 @@ class CurveTable {
       return values[i] + (values[i + 1] - values[i]) * u;
     }
     return outside(v);
+  }
+
+  // The curve applied to the first three of four consecutive values (the red, green and blue of a
+  // pixel; the fourth is read, never changed): the results of three calls, computed side by side.
+  [[gnu::always_inline]] void apply_to_rgb(float* rgba) const noexcept {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(rgba);
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(v, _mm_setzero_ps()), _mm_cmple_ps(v, _mm_set1_ps(1.0F)));
+    if ((_mm_movemask_ps(inside) & 7) == 7) [[likely]] {
+      const __m128 position = _mm_mul_ps(v, _mm_set1_ps(scale_));
+      const __m128i index = _mm_cvttps_epi32(position);
+      const __m128 u = _mm_sub_ps(position, _mm_cvtepi32_ps(index));
+      alignas(16) int i[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+      const float* values = values_.data();
+      const __m128 low = _mm_setr_ps(values[i[0]], values[i[1]], values[i[2]], 0.0F);
+      const __m128 high = _mm_setr_ps(values[i[0] + 1], values[i[1] + 1], values[i[2] + 1], 0.0F);
+      alignas(16) float out[4];
+      _mm_store_ps(out, _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), u)));
+      rgba[0] = out[0];
+      rgba[1] = out[1];
+      rgba[2] = out[2];
+      return;
+    }
+#endif
+    for (int c = 0; c < 3; ++c) rgba[c] = (*this)(rgba[c]);
   }
 
  private:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -79,6 +81,39 @@ TEST(ColourTransferTest, CurveTableFollowsTheExactCurve) {
   EXPECT_LT(worst, 1.0F / 65535.0F);
   EXPECT_FLOAT_EQ(table(2.0F), bt709_encode(2.0F));
   EXPECT_EQ(table(std::nanf("")), 0.0F);
+}
+
+TEST(ColourTransferTest, CurveTableOnAPixelGivesTheValuesOfThreeReadsAndKeepsTheFourth) {
+  const CurveTable table([](float v) { return bt709_encode(v); }, 16384);
+  struct Case {
+    const char* name;
+    std::array<float, 4> pixel;
+  };
+  const Case cases[] = {
+      {"inside 0..1", {0.25F, 0.5F, 0.75F, 1.0F}},
+      {"the ends and a last-step value", {0.0F, 1.0F, 0.99999994F, 0.3F}},
+      {"steps of the table", {1.0F / 16384, 8191.0F / 16384, 0.123456F, 7.0F}},
+      {"one channel above 1", {0.2F, 1.5F, 0.4F, 1.0F}},
+      {"one channel below 0", {-0.1F, 0.5F, 0.5F, 1.0F}},
+      {"NaN", {0.5F, std::nanf(""), 0.5F, 1.0F}},
+      {"NaN in the fourth only", {0.1F, 0.2F, 0.3F, std::nanf("")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<float, 4> got = c.pixel;
+    table.apply_to_rgb(got.data());
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], table(c.pixel[k])) << "channel " << k;
+    EXPECT_EQ(std::memcmp(&got[3], &c.pixel[3], sizeof(float)), 0);
+  }
+  // Every step of the table and the values between.
+  for (int i = 0; i < 16384 * 4; ++i) {
+    const float v = static_cast<float>(i) / (16384.0F * 4);
+    std::array<float, 4> got = {v, 1.0F - v, v * 0.5F, 1.0F};
+    table.apply_to_rgb(got.data());
+    ASSERT_EQ(got[0], table(v)) << v;
+    ASSERT_EQ(got[1], table(1.0F - v)) << v;
+    ASSERT_EQ(got[2], table(v * 0.5F)) << v;
+  }
 }
 
 }  // namespace
