@@ -139,4 +139,8 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
   expect(await waitInPage<boolean>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"]') === null || null;`)).toBe(true);
   const undone = await white('text-style-undone.png', (count) => count >= 0 && Math.abs(count - centred) <= centred * 0.05);
   expect(Math.abs(undone - centred)).toBeLessThanOrEqual(centred * 0.05);
+
+  // The font section at the top of the inspector, for a look at the whole panel.
+  await inPage(editor, `document.querySelector('.clip-inspector .text-style-inspector').scrollIntoView({ block: 'start' }); return true;`);
+  writeFileSync(join(SCREENSHOT_DIR, 'text-style-inspector-font.png'), await editor.screenshot());
 });
