@@ -5,6 +5,7 @@ import { useRef, useState, type ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { clipRangeText, normalizeTextRuns } from '../../../../../project/ui/model/text/textRuns.ts';
 import { FONT_WEIGHTS } from '../../../../../project/ui/model/text/textStyle.ts';
+import { shortcutText } from '../../../../../pages/ground/keys/keyTable.ts';
 import { normalizeAdvancedText } from '../../../../../pages/ui/textPaint/advancedText.ts';
 import { AnchorChoice, CaptionLayoutPanel, GlyphShapeControls, RangeControl } from '../../../controls/index.ts';
 import { AdvancedTextEditor, GraphicLayerEditor } from '../../../editors/index.ts';
@@ -207,7 +208,7 @@ export function TextStyleInspector(props: TextStyleInspectorProps): ReactElement
                 {chip}
               </button>
             ))}
-            <small>⇧[ / ⇧] 微調</small>
+            <small>{shortcutText('⇧[ / ⇧] 微調')}</small>
           </div>
           <Select label="對齊" value={wholeStyle.align} options={ALIGNS} onChange={(align) => editing.updateWholeTextStyle({ align })} />
           <div className="text-style-inspector-screen-align" role="group" aria-label="對齊畫面">
@@ -216,7 +217,7 @@ export function TextStyleInspector(props: TextStyleInspectorProps): ReactElement
               <button
                 key={button.id}
                 type="button"
-                title={`${button.title}；可用 ⌘Z 復原`}
+                title={shortcutText(`${button.title}；可用 ⌘Z 復原`)}
                 onClick={() => {
                   const next = screenAlignClip(clip, button.id, { canvas: canvasSize });
                   if (next !== clip) props.onUpdateClip(next);
