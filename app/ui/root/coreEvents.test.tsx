@@ -13,12 +13,17 @@ import { normalizeProjectDocument, type ProjectDocument } from '../../../project
 import { EditorRoot } from './EditorRoot';
 import { createEditorActionRegistry } from './editorActionList';
 import { mount, settle } from './testing/mount';
+import { installSystemColorPanelBridge } from '../../../pages/ground/bridge/systemColorPanelBridge';
 
 type CoreEvent = Extract<(typeof EVENT_CONTRACT)[number], { direction: 'to_pages' }>['name'];
 
 /** Who takes an event: an action of the registry, another listener of the mounted editor, a command's own wait, or the app tests' probes. */
 type Listener =
-  { readonly action: string } | { readonly root: string } | { readonly during: (onProgress: (report: unknown) => void) => Promise<unknown> } | { readonly probe: true };
+  | { readonly action: string }
+  | { readonly root: string }
+  | { readonly atStart: () => void }
+  | { readonly during: (onProgress: (report: unknown) => void) => Promise<unknown> }
+  | { readonly probe: true };
 
 // Keyed by name, not by the contract's type, so the table may name an event a change of the core is adding.
 const LISTENERS: Readonly<Record<string, Listener>> = {
@@ -80,6 +85,7 @@ const LISTENERS: Readonly<Record<string, Listener>> = {
   'pixel-tracking-progress': { during: (onProgress) => analyzePixelTracking({ requestId: 'track_1' }, onProgress) },
   'reframe-analysis-progress': { during: (onProgress) => analyzeReframeSubjects({ requestId: 'reframe_1' }, onProgress) },
   'app-quit-requested': { root: 'the project actions ask to save unsaved changes before the window closes' },
+  'system-color-panel-change': { atStart: installSystemColorPanelBridge },
   'diagnostics-echo': { probe: true },
   'automation-menu-probe-result': { probe: true },
 };
@@ -164,6 +170,11 @@ describe('the core events', () => {
         expect(registry.forMenuEvent(name, 'payload')?.action.id ?? registry.forMenuEvent(name, null)?.action.id, name).toBe(listener.action);
         if (editor.shell.listening(name) === 0) unheard.push(name);
       } else if ('root' in listener) {
+        if (editor.shell.listening(name) === 0) unheard.push(name);
+      } else if ('atStart' in listener) {
+        // What the page's start installs before the editor mounts.
+        listener.atStart();
+        await settle();
         if (editor.shell.listening(name) === 0) unheard.push(name);
       } else if ('during' in listener) {
         const heard: unknown[] = [];
