@@ -25,6 +25,7 @@ extern "C" {
 }
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -519,6 +520,11 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A render makes and drops pictures of up to 32 MB (1080p working frames) many times a second, and
+  // the encoders their buffers: they stay in the heap for reuse instead of being mapped afresh (and
+  // their pages cleared by the system) each time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   av_log_set_callback(drop_library_report);
   korvel::engine::install_transition_plugins();
   korvel::engine::install_effect_plugins();
