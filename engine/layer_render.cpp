@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <type_traits>
 
 namespace korvel::engine {
 namespace {
@@ -662,6 +663,19 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
       inv.ty == std::floor(inv.ty)) {
     const long sy = static_cast<long>(y + inv.ty);
     const long shift = static_cast<long>(inv.tx);
+    if constexpr (std::is_same_v<Fetch, KeepPixel>) {
+      if (mask == nullptr && opacity == 1.0F) {
+        // The picture's row as it is, transparent beyond its edges.
+        const long first = sy >= 0 && sy < ph ? std::clamp<long>(-shift, x0, x1) : x1;
+        const long end = sy >= 0 && sy < ph ? std::clamp<long>(pw - shift, first, x1) : x1;
+        std::fill(out, out + (first - x0), Rgba{});
+        if (end > first)
+          std::memcpy(out + (first - x0), picture.row(static_cast<int>(sy)) + first + shift,
+                      static_cast<std::size_t>(end - first) * sizeof(Rgba));
+        std::fill(out + (end - x0), out + (x1 - x0), Rgba{});
+        return;
+      }
+    }
     for (int x = x0; x < x1; ++x) {
       const long sx = x + shift;
       Rgba p = (sy >= 0 && sy < ph && sx >= 0 && sx < pw) ? fetch(picture.row(static_cast<int>(sy))[sx]) : Rgba{};
