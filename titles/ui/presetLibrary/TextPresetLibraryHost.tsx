@@ -2,7 +2,7 @@
 // or motion section, the apply dialog for one clip), passes the project's presets, the selected text
 // clip and its selected characters, and writes back through the editor: a clip through its clip
 // update (one undo step, merged per clip while the words stay), the library into the project's
-// software settings.
+// software settings (one undo step too).
 import { useState } from 'react';
 import { useOfferedUiServices, useOptionalActionDispatcher } from '../../../editing/ui/actions/dispatcher.tsx';
 import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
@@ -16,6 +16,7 @@ import type { TextPresetLibrary } from '../../../pages/ui/textPresets/textPreset
 import type { TextRange } from '../model/textRunEdits.ts';
 import { presetLibraryTitle, TextPresetLibraryDialog, type PresetLibrarySection } from './components/TextPresetLibraryDialog/TextPresetLibraryDialog.tsx';
 import { TextStyleApplyDialog } from './components/TextStyleApplyDialog/TextStyleApplyDialog.tsx';
+import { handleTextPresetLibraryChange } from './libraryEdit.ts';
 
 /** The dialog shown; `id` counts the openings, so opening again starts the dialog afresh. */
 type OpenDialog = { readonly id: number } & (
@@ -61,10 +62,7 @@ export function TextPresetLibraryHost({ session }: { readonly session: EditorSes
   const fps = document.fps > 0 ? document.fps : 30;
   const close = () => setOpen(null);
   const updateClip = (next: Clip) => void dispatcher?.dispatch('update_clip', { clip: next });
-  const changeLibrary = (next: TextPresetLibrary) => {
-    const current = session.state.document;
-    session.timeline.context.replaceDocument({ ...current, softwareSettings: { ...current.softwareSettings, textPresets: next } });
-  };
+  const changeLibrary = (next: TextPresetLibrary) => handleTextPresetLibraryChange(session, next);
 
   if (open.kind === 'apply') {
     const target = document.clips.find((entry) => entry.id === open.clipId);

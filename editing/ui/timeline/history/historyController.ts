@@ -111,9 +111,15 @@ export function createTimelineHistoryController(host: TimelineHistoryHost): Time
     notify();
   }
 
-  /** Undo or redo: the step's snapshot comes back and the history moves; false when there is no step. */
+  /**
+   * Undo or redo: the step's snapshot comes back and the history moves; false when there is no step.
+   * When that snapshot brings a preset library back, the entry left on the other side keeps the
+   * library it replaces, so the step can be taken back again.
+   */
   function applyStep(take: typeof undoStep): boolean {
-    const step = take(refs.history, makeTimelineSnapshot());
+    const coming = take === undoStep ? refs.history.past.at(-1) : refs.history.future[0];
+    const current = makeTimelineSnapshot();
+    const step = take(refs.history, coming && 'textPresets' in coming ? { ...current, textPresets: refs.document.softwareSettings.textPresets } : current);
     if (!step) return false;
     restoreTimelineSnapshot(step.target);
     setHistory(step.history);

@@ -30,6 +30,11 @@ export interface TimelineSnapshot {
   readonly multicam?: unknown;
   readonly selectedClipId: string;
   readonly selectedClipIds: readonly string[];
+  /**
+   * The project's text preset library, only in the entries of preset library edits (and in the
+   * entry that undoing or redoing one leaves on the other side); other entries leave it alone.
+   */
+  readonly textPresets?: unknown;
 }
 
 export interface TimelineHistory {
@@ -90,7 +95,8 @@ export function snapshotOfDocument(document: ProjectDocument, selection: Timelin
 
 /**
  * The document with a snapshot written back. Only the snapshot's fields change (and `updatedAt`);
- * name, paths, settings, AI data, render jobs and fps stay as they are.
+ * name, paths, settings (but the preset library of a snapshot that holds one), AI data, render jobs
+ * and fps stay as they are.
  */
 export function documentWithSnapshot(document: ProjectDocument, snapshot: TimelineSnapshot, now: number): ProjectDocument {
   const next: Record<string, unknown> = {
@@ -103,6 +109,7 @@ export function documentWithSnapshot(document: ProjectDocument, snapshot: Timeli
     updatedAt: new Date(now).toISOString(),
   };
   if ('colorStandard' in snapshot) next.colorStandard = snapshot.colorStandard;
+  if ('textPresets' in snapshot) next.softwareSettings = { ...document.softwareSettings, textPresets: snapshot.textPresets };
   for (const key of ['sequences', 'activeSequenceId', 'multicam'] as const) {
     if (snapshot[key] === undefined) delete next[key];
     else next[key] = snapshot[key];
