@@ -1,8 +1,8 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage } from './editorTest';
+import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage, type EditorTest } from './editorTest';
 import { chooseMenuItem } from './nativeMenu';
 import { clickShown, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
@@ -50,19 +50,36 @@ function writeProject(home: string): string {
   return projectPath;
 }
 
-/** How the program monitor draws a title's letters once `test` holds of them. */
-async function lookWhen(editor: EditorSession, clipId: string, test: string): Promise<{ color: string; size: string; text: string }> {
-  return waitInPage(
-    editor,
-    `const card = document.querySelector('section.program-monitor .page-title-card[data-clip-id="' + args[0] + '"]');
-     const fill = card?.querySelector('.subtitle-text-fill');
-     if (!fill) return null;
-     const style = getComputedStyle(fill);
-     const look = { color: style.color, size: style.fontSize, text: fill.textContent };
-     return (${test}) ? look : null;`,
-    [clipId],
-    20_000,
-  );
+interface SavedTitle {
+  readonly text?: string;
+  readonly textStyle?: { readonly color?: string; readonly fontSize?: number; readonly yPercent?: number };
+}
+
+/** Saves the project with Ctrl+S and answers a title of the saved file once `done` holds of it. */
+async function savedTitle(
+  app: EditorTest,
+  editor: EditorSession,
+  file: string,
+  id: string,
+  done: (title: SavedTitle | undefined) => boolean,
+): Promise<SavedTitle | undefined> {
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+s');
+  const read = (): SavedTitle | undefined => {
+    try {
+      const project = JSON.parse(readFileSync(file, 'utf8')) as { clips?: (SavedTitle & { id?: string })[] };
+      return project.clips?.find((clip) => clip.id === id);
+    } catch {
+      return undefined;
+    }
+  };
+  const started = Date.now();
+  let title = read();
+  while (!done(title) && Date.now() - started < 20_000) {
+    await new Promise((r) => setTimeout(r, 200));
+    title = read();
+  }
+  return title;
 }
 
 async function statusWith(editor: EditorSession, text: string): Promise<string> {
@@ -88,17 +105,16 @@ function grabScreen(app: { box: { env: NodeJS.ProcessEnv } }, name: string): voi
   expect(grab.status, grab.stderr?.toString()).toBe(0);
 }
 
-const px = (size: string): number => Number.parseFloat(size);
 const LIBRARY = (label: string) => `.text-preset-library[aria-label="${label}"]`;
 const card = (name: string) =>
   `[...document.querySelectorAll('.text-preset-library-card')].find((el) => el.querySelector('.text-preset-library-name')?.textContent === ${JSON.stringify(name)})`;
 
 it('saves a title look as a preset and applies it to another title from 文字 › 管理文字樣式', { timeout: 300_000 }, async () => {
-  const editor = await app.launch([writeProject(app.box.home)]);
+  const file = writeProject(app.box.home);
+  const editor = await app.launch([file]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="title_plain"]') !== null || null;`, [], 60_000);
   const move = await realPointer(app, editor);
   const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
-  const plainBefore = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 255, 255)'`);
 
   // The gold title selected, then the library from the Text menu.
   await click('.timeline-clip[data-clip-id="title_gold"]');
@@ -148,18 +164,20 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   await clickCardButton('套整段');
   await waitInPage(editor, `return document.querySelector('.text-preset-library-status')?.textContent === '完整樣式已套用，文字與時間軸保留。' || null;`);
   await click(`${LIBRARY('文字樣式庫')} .text-preset-library-close`);
-  const applied = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 204, 0)'`);
-  expect(applied.color).toBe('rgb(255, 204, 0)');
-  // 110 px letters in place of 60 px ones (the monitor's scale may settle a little meanwhile).
-  expect(px(applied.size) / px(plainBefore.size)).toBeGreaterThan(1.5);
-  expect(applied.text).toBe('第二段字幕');
+  const applied = await savedTitle(app, editor, file, 'title_plain', (title) => title?.textStyle?.color === '#ffcc00');
+  // The gold title's look in 110 px letters; the words stay.
+  expect(applied).toMatchObject({ text: '第二段字幕', textStyle: { color: '#ffcc00', fontSize: 110 } });
+  // The saved look is a preset of the project's library.
+  const presets = (JSON.parse(readFileSync(file, 'utf8')) as { softwareSettings?: { textPresets?: { textStyles?: { presetName?: string }[] } } }).softwareSettings
+    ?.textPresets?.textStyles;
+  expect(presets?.map((preset) => preset.presetName)).toContain(NAME);
   await screenshot(editor, 'text-preset-library-applied.png');
 
   // One undo takes the whole apply back.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');
-  const undone = await lookWhen(editor, 'title_plain', `look.color === 'rgb(255, 255, 255)'`);
-  expect(Math.abs(px(undone.size) / px(plainBefore.size) - 1)).toBeLessThan(0.05);
+  const undone = await savedTitle(app, editor, file, 'title_plain', (title) => title?.textStyle?.color === '#ffffff');
+  expect(undone?.textStyle).toMatchObject({ color: '#ffffff', fontSize: 60, yPercent: 80 });
 
   // The motion library by its key.
   app.xdotool('key', 'ctrl+shift+u');
