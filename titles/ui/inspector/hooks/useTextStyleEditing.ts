@@ -8,6 +8,7 @@ import type { TextRange } from '../../model/textRunEdits.ts';
 import type { StackChange } from '../model/styleStack.ts';
 import {
   applySelectionStyle,
+  changedStyleKeys,
   clearAllTextRuns,
   clearSelectedTextRuns,
   clipSelection,
@@ -78,8 +79,11 @@ export function useTextStyleEditing(options: TextStyleEditingOptions): TextStyle
   };
 
   const styleChange = (partial: StylePartial, whole: boolean) => {
-    const route = styleChangeRoute(partial, selection, batch, whole);
-    if (route === 'runs' && selection) commit(applySelectionStyle(latest.current, selection, partial));
+    // A control may report keys it left as they were (a fill colour with the switched-off gradient):
+    // only the keys that change decide whether the selected characters get a run.
+    const changed = selection ? changedStyleKeys(partial, fontSectionStyle(latest.current, selection)) : partial;
+    const route = styleChangeRoute(changed, selection, batch, whole);
+    if (route === 'runs' && selection) commit(applySelectionStyle(latest.current, selection, changed));
     else if (route === 'batch') onUpdateSelectedClipTextProperties?.(selectedTextClipIds, { textStyle: partial });
     else commit(mergeTextStyle(latest.current, partial));
   };

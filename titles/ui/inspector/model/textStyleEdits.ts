@@ -1,7 +1,7 @@
 // The inspector's edit operations on a text clip, as plain functions of the clip: style changes that
 // go to the selected characters' runs, to every selected clip or to the whole style; text and run
 // edits; the screen-align move; and the small value rules of the font section's controls.
-import { asRecord, isRecord } from '../../../../project/ui/model/records.ts';
+import { asRecord, deepEqual, isRecord } from '../../../../project/ui/model/records.ts';
 import { clipRangeText, normalizeTextRuns, TEXT_RUN_STYLE_KEYS } from '../../../../project/ui/model/text/textRuns.ts';
 import { normalizeTextStyle, type TextStyle } from '../../../../project/ui/model/text/textStyle.ts';
 import { captionSafeArea } from '../../../../pages/ui/textLayout/captionLayout.ts';
@@ -35,6 +35,18 @@ export function styleChangeRoute(partial: StylePartial, selection: TextRange | u
   const keys = Object.keys(partial);
   if (!wholeStyle && selection && keys.length > 0 && keys.every((key) => RUN_KEYS.has(key))) return 'runs';
   return batch ? 'batch' : 'style';
+}
+
+/** The keys of a change that differ from the shown style (a control may report a value it left alone). */
+export function changedStyleKeys(partial: StylePartial, shown: TextStyle): StylePartial {
+  const current = shown as unknown as Record<string, unknown>;
+  const changed: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(partial)) if (!deepEqual(normalizedValue(key, value), current[key])) changed[key] = value;
+  return changed;
+}
+
+function normalizedValue(key: string, value: unknown): unknown {
+  return (normalizeTextStyle({ [key]: value }) as unknown as Record<string, unknown>)[key];
 }
 
 /** The selection inside the clip's text, or none. */

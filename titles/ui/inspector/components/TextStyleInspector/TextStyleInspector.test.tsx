@@ -94,6 +94,15 @@ it('styles the selected characters, keeps the selection when the text area is le
   expect(button(root, '300').getAttribute('aria-pressed')).toBe('true');
   await act(async () => button(root, '清除選字樣式').click());
   expect(current().textRuns).toBeUndefined();
+
+  // The fill colour picked for the selection becomes a run of that colour alone, though the control
+  // reports the switched-off gradient with it.
+  await act(async () => row(root, 'fill')!.querySelector<HTMLButtonElement>('.style-stack-name')!.click());
+  const swatch = root.querySelector<HTMLInputElement>('[data-stack-key="fill"] input[aria-label="選擇文字純色"]')!;
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(swatch, '#ff0000');
+  await fire(swatch, new Event('input', { bubbles: true }));
+  expect(current().textRuns).toEqual([expect.objectContaining({ startOffset: 0, endOffset: 2, style: { color: '#ff0000' }, label: '手動局部樣式' })]);
+  expect(normalizeTextStyle(current().textStyle).color).toBe('#ffffff');
 });
 
 it('the font heading’s ＋ opens and closes the stack’s add menu, whose taken kinds are disabled', async () => {
