@@ -12,7 +12,7 @@ import { inPage } from './webdriver.mjs';
 // over a red picture shows its effect stack in the clip inspector, the thin default outline it is
 // drawn with included; 對齊畫面 › 正中央 brings it up from under the monitor's quick bar, "＋ 新增效果" ›
 // 字邊 adds a white stroke under the black outline, typing a wider width makes the monitor's white
-// grow, and one Ctrl+Z takes back the stroke with its width.
+// grow, one Ctrl+Z restores the width and a second the stroke.
 
 const app = editorTest('korvel-app-text-style-inspector-');
 const ROOT = `document.querySelector('[data-testid="editor-root"]')`;
@@ -63,7 +63,7 @@ function whitePixels(data: Buffer): number {
   return count;
 }
 
-it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+Z takes it back', { timeout: 240_000 }, async () => {
+it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+Z restores the width', { timeout: 240_000 }, async () => {
   const editor = await app.launch([writeRedProject(app.box.home)]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_red"]') !== null || null;`, [], 60_000);
   const move = await realPointer(app, editor);
@@ -116,6 +116,11 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
   expect(await waitInPage<string>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"] small')?.textContent ?? null;`)).toBe(
     '粗細 10 · 中間',
   );
+  // The white ring of the new stroke shows; reading it takes longer than edits of one clip merge
+  // (800 ms), so the width below is an undo step of its own.
+  const added = await white('text-style-added.png', (count) => count > centred * 1.15);
+  expect(added).toBeGreaterThan(centred * 1.15);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
 
   // Type a width of 40 into the open stroke's 粗細 field.
   const field = await shownCentre(editor, `${STACK} [data-stack-key="stroke:stroke_2"] input.range-control-field[aria-label^="粗細"]`);
@@ -129,16 +134,25 @@ it('adds a stroke from the effect stack, widens it on the monitor, and one Ctrl+
       `const t = document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"] small')?.textContent; return t?.startsWith('粗細 40') ? t : null;`,
     ),
   ).toContain('粗細 40');
-  const stroked = await white('text-style-stroked.png', (count) => count > centred * 1.5);
-  expect(stroked).toBeGreaterThan(centred * 1.5);
+  const stroked = await white('text-style-stroked.png', (count) => count > added * 1.3);
+  expect(stroked).toBeGreaterThan(added * 1.3);
   writeFileSync(join(SCREENSHOT_DIR, 'text-style-inspector.png'), await editor.screenshot());
 
-  // One undo takes back the new stroke with its width; the title stays where it was moved.
+  // One undo takes the width back to 10, on the monitor too; a second takes the stroke away.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
   app.xdotool('key', 'ctrl+z');
+  expect(
+    await waitInPage<string>(
+      editor,
+      `const t = document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"] small')?.textContent; return t?.startsWith('粗細 10') ? t : null;`,
+    ),
+  ).toContain('粗細 10');
+  const undone = await white('text-style-undone.png', (count) => count >= 0 && Math.abs(count - added) <= added * 0.05);
+  expect(Math.abs(undone - added)).toBeLessThanOrEqual(added * 0.05);
+  app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('${STACK} [data-stack-key="stroke:stroke_2"]') === null || null;`)).toBe(true);
-  const undone = await white('text-style-undone.png', (count) => count >= 0 && Math.abs(count - centred) <= centred * 0.05);
-  expect(Math.abs(undone - centred)).toBeLessThanOrEqual(centred * 0.05);
+  const removed = await white('text-style-removed.png', (count) => count >= 0 && Math.abs(count - centred) <= centred * 0.05);
+  expect(Math.abs(removed - centred)).toBeLessThanOrEqual(centred * 0.05);
 
   // The font section at the top of the inspector, for a look at the whole panel.
   await inPage(editor, `document.querySelector('.clip-inspector .text-style-inspector').scrollIntoView({ block: 'start' }); return true;`);
