@@ -101,11 +101,14 @@ export function TextPresetLibraryDialog({
   const applyStyle = (preset: TextStylePreset, selection: TextRange | null) => {
     if (!clip) return;
     const outcome = applyStylePreset(preset, clip, selection, context);
-    if (outcome.message !== undefined) setStatus(outcome.message);
+    // The line shows what the last apply said; a plain apply says nothing.
+    setStatus(outcome.message ?? '');
     if (outcome.changed) onUpdateClip(outcome.clip);
   };
   const applyMotion = (preset: TextMotionPreset) => {
-    if (clip) onUpdateClip(applyMotionPreset(preset, clip));
+    if (!clip) return;
+    setStatus('');
+    onUpdateClip(applyMotionPreset(preset, clip));
   };
 
   const saveStyle = () => {
