@@ -299,7 +299,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
     exportPanel,
     ui: {
       openSettings: () => setSettingsOpen(true),
-      // 樣式庫 (Text menu, Shift+Ctrl+Y, the clip menu's 套用文字樣式…): the style library panel shown and raised.
+      // 樣式庫 (Text menu, Shift+Ctrl+Y): the style library panel shown and raised.
       showStyleLibrary: () => workspace.focusStyleLibrary(),
       openTextPacks: () => {
         ensureTextPackLibrary();

@@ -262,6 +262,12 @@ export const uiActions: readonly ActionRecord[] = [
   uiRecord('ai_workbench', 'AI 剪接對話', 'openAiWorkbench', { keys: [{ chord: 'cmd+shift+a' }], menu: [{ event: 'window-ai-api-panel-requested' }] }),
   uiRecord('style_library', '樣式庫', 'showStyleLibrary', { keys: [{ chord: 'cmd+shift+y' }], menu: [{ event: 'text-style-library-requested' }] }),
   uiRecord('text_preset_library', '管理文字樣式（匯入／匯出）…', 'openTextStyleLibrary'),
+  serviceAction('ui')({
+    id: 'text_style_apply',
+    label: '套用文字樣式…',
+    enabled: (ui) => typeof ui.openTextStyleApply === 'function',
+    run: (ui, args) => ui.openTextStyleApply?.(typeof args.clipId === 'string' ? args.clipId : undefined),
+  }),
   uiRecord('text_motion_library', '文字動作庫…', 'openTextMotionLibrary', { keys: [{ chord: 'cmd+shift+u' }], menu: [{ event: 'text-motion-library-requested' }] }),
   uiRecord('text_packs', 'My Packs…', 'openTextPacks'),
   uiRecord('ai_annotate', 'AI 圈選修改', 'toggleAnnotation', { keys: [{ chord: 'p' }] }),

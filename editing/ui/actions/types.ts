@@ -61,8 +61,8 @@ export interface EditorUiServices {
   /** The text preset library on its style section, and on its motion section. */
   openTextStyleLibrary?(): void;
   openTextMotionLibrary?(): void;
-  /** The apply-text-style dialog for one text clip, on the preset named or the first offered. */
-  openTextStyleApply?(clipId: string, presetId?: string): void;
+  /** The apply-text-style dialog for one text clip (the selected one when none is named), on the preset named or the first offered. */
+  openTextStyleApply?(clipId?: string, presetId?: string): void;
   /** Opens My Packs, the installed text pack library. */
   openTextPacks?(): void;
   toggleAnnotation?(): void;

@@ -23,6 +23,8 @@ type OpenDialog = { readonly id: number } & (
   { readonly kind: 'library'; readonly section: PresetLibrarySection } | { readonly kind: 'apply'; readonly clipId: string; readonly presetId?: string }
 );
 
+const NO_TEXT_CLIP = '請先選一段文字。';
+
 const isText = (clip: Clip | undefined): clip is Clip => clip !== undefined && typeof clip.text === 'string';
 
 /** The characters chosen on the monitor (counted in characters) as offsets of the text in UTF-16 units. */
@@ -52,8 +54,14 @@ export function TextPresetLibraryHost({ session }: { readonly session: EditorSes
   useOfferedUiServices({
     openTextStyleLibrary: () => openLibrary('style'),
     openTextMotionLibrary: () => openLibrary('motion'),
-    openTextStyleApply: (clipId: string, presetId?: string) =>
-      setOpen((current) => ({ id: (current?.id ?? 0) + 1, kind: 'apply', clipId, ...(presetId !== undefined ? { presetId } : {}) })),
+    openTextStyleApply: (clipId?: string, presetId?: string) => {
+      const target = clipId ?? (clip ? clip.id : undefined);
+      if (target === undefined) {
+        session.timeline.context.report('error', NO_TEXT_CLIP);
+        return;
+      }
+      setOpen((current) => ({ id: (current?.id ?? 0) + 1, kind: 'apply', clipId: target, ...(presetId !== undefined ? { presetId } : {}) }));
+    },
   });
   if (!open) return null;
 

@@ -47,17 +47,24 @@ describe('the clip menu', () => {
     ],
     ['a disabled still', [makeClip('p', 'v1', 0, 0, 90, { assetId: 'pic', disabled: true })], 'p', 10, [], ['啟用片段', '在 Source 打開', 'colors', 'reveal']],
     ['sound with a relative path', [makeClip('s', 'a1', 0, 0, 90, { assetId: 'song' })], 's', 10, [], ['speed', '停用片段', '在 Source 打開', 'colors']],
-    [
-      'a caption, which opens the style library',
-      [makeClip('t', 'v1', 0, 0, 90, { assetId: 'title', text: '第一句' })],
-      't',
-      10,
-      [],
-      ['停用片段', '套用文字樣式…', 'colors'],
-    ],
+    ['a caption', [makeClip('t', 'v1', 0, 0, 90, { assetId: 'title', text: '第一句' })], 't', 10, [], ['停用片段', '套用文字樣式…', 'colors']],
   ])('for %s', (_name, clips, id, frame, selected, want) => {
     const clip = clips.find((entry) => entry.id === id) as Clip;
     expect(titles(clips, clip, frame, selected)).toEqual(want);
+  });
+
+  it('opens the apply-text-style dialog on the caption from 套用文字樣式…', () => {
+    const caption = makeClip('t', 'v1', 0, 0, 90, { assetId: 'title', text: '第一句' });
+    const groups = clipMenuGroups({
+      project: project([caption]),
+      clip: caption,
+      pointerFrame: 10,
+      playheadFrame: 0,
+      linkAction: linkActionFor([caption], caption, []),
+      offers,
+    });
+    const entry = groups.flat().find((candidate) => candidate.kind === 'item' && candidate.title === '套用文字樣式…');
+    expect(entry).toMatchObject({ actionId: 'text_style_apply', args: { clipId: 't' } });
   });
 
   it('offers beat detection for clips with sound and video enhance for pictures, never for titles', () => {

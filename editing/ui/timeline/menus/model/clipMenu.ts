@@ -66,7 +66,7 @@ export interface ClipMenuOffers {
   readonly detachAudio?: boolean;
   readonly openInSource?: boolean;
   readonly freezeFrame?: boolean;
-  /** 套用文字樣式…: a clip with text opens the style library on it. */
+  /** 套用文字樣式…: a clip with text opens the apply-text-style dialog on it. */
   readonly applyTextStyle?: boolean;
   readonly reveal?: boolean;
   /** Screenshots of the frame under the menu, through the local service's still render. */
@@ -174,7 +174,8 @@ export function clipMenuGroups({
   if (offers.freezeFrame && pointerFrame !== undefined && clip.trackId.startsWith('v') && type === 'video') {
     clipGroup.push(item('freeze', '在這裡建立靜止畫格', '⇧F 播放頭', 'insert_freeze_frame_at', { clipId: clip.id, frame: pointerFrame }));
   }
-  if (offers.applyTextStyle && typeof clip.text === 'string') clipGroup.push(item('apply-text-style', '套用文字樣式…', '勾選屬性', 'style_library', {}));
+  if (offers.applyTextStyle && typeof clip.text === 'string')
+    clipGroup.push(item('apply-text-style', '套用文字樣式…', '勾選屬性', 'text_style_apply', { clipId: clip.id }));
   if (offers.reverse && (type === 'video' || type === 'audio')) clipGroup.push(item('reverse', '倒放', '做一個倒著播的檔，⌘Z 換回', 'reverse_clip', { clipId: clip.id }));
   const pasteKind = offers.clipEffects ? pasteKindOf(project, clip) : undefined;
   if (pasteKind) {
