@@ -4,13 +4,14 @@ import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, screenshot, waitInPage, type EditorTest } from './editorTest';
 import { chooseMenuItem } from './nativeMenu';
-import { clickShown, realPointer } from './timelinePage';
+import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The text preset library in the real window, on a user's path: 文字 › 管理文字樣式（匯入／匯出）…
 // over a selected title opens it on its style section; 儲存目前樣式 asks for a name and shows the new
 // card, whose 套屬性… opens the apply dialog on it; 套整段 puts that look on another title, keeping
-// its words, and one Ctrl+Z takes it back; Ctrl+Shift+U opens the library on its motion section.
+// its words, and one Ctrl+Z takes it back; the clip menu's 套用文字樣式… opens the apply dialog on its
+// title; Ctrl+Shift+U opens the library on its motion section.
 
 const app = editorTest('korvel-app-text-preset-library-');
 const NAME = 'Harbour Gold';
@@ -178,6 +179,16 @@ it('saves a title look as a preset and applies it to another title from 文字 �
   app.xdotool('key', 'ctrl+z');
   const undone = await savedTitle(app, editor, file, 'title_plain', (title) => title?.textStyle?.color === '#ffffff');
   expect(undone?.textStyle).toMatchObject({ color: '#ffffff', fontSize: 60, yPercent: 80 });
+
+  // The clip menu's 套用文字樣式… opens the apply dialog on the title under the pointer.
+  const block = await shownCentre(editor, '.timeline-clip[data-clip-id="title_gold"]');
+  move(block.x, block.y);
+  app.xdotool('click', '3');
+  await click('.timeline-context-menu button', '套用文字樣式…');
+  const target = await waitInPage<string>(editor, `return document.querySelector('.text-style-apply-target strong')?.textContent ?? null;`);
+  expect(target).toBe('港口晚霞');
+  await click('.text-style-apply-footer button', '取消');
+  await waitInPage(editor, `return document.querySelector('.text-style-apply-dialog') === null || null;`);
 
   // The motion library by its key.
   app.xdotool('key', 'ctrl+shift+u');
