@@ -281,7 +281,13 @@ std::expected<MovieWriter, std::string> MovieWriter::create(const std::filesyste
   enc->framerate = AVRational{settings.fps_num, settings.fps_den};
   enc->sample_aspect_ratio = AVRational{1, 1};
   // Left at 0 the encoder starts fewer workers than the machine has; ask for one per usable processor.
-  enc->thread_count = settings.threads > 0 ? settings.threads : static_cast<int>(usable_cpu_count());
+  // libx264 is the exception: left to itself it runs half as many frame threads again as the processors
+  // the process may use, plus lookahead threads, as FFmpeg leaves it, which keeps it fed and busier
+  // on a shared machine (5.1 s against 5.5 s for the export bench plan).
+  const bool threads_of_its_own = settings.codec == VideoCodec::h264;
+  enc->thread_count = settings.threads > 0 ? settings.threads
+                      : threads_of_its_own ? 0
+                                           : static_cast<int>(usable_cpu_count());
   enc->color_primaries = static_cast<AVColorPrimaries>(settings.color.primaries);
   enc->color_trc = static_cast<AVColorTransferCharacteristic>(settings.color.transfer);
   enc->colorspace = static_cast<AVColorSpace>(settings.color.matrix);
