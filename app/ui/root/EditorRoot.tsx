@@ -51,7 +51,7 @@ import { MyPacksDialog } from '../../../editing/ui/textPacks/components/MyPacksD
 import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/textPacks/textPackStores';
 import { SessionReadabilityHost } from './SessionReadabilityHost';
 import { StoreTextStylesSync } from '../../../pages/ui/textPresets/sync/StoreTextStylesSync';
-import { TextPresetLibraryHost } from '../../../titles/ui/presetLibrary/TextPresetLibraryHost';
+import { TextPresetLibraryHost } from '../../../editing/ui/presetLibrary/TextPresetLibraryHost';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.

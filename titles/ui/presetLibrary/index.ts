@@ -1,4 +1,5 @@
-// The text preset library and apply-text-style dialogs, their editor host and their pure parts.
+// The text preset library and apply-text-style dialogs and their pure parts; the editor's host of them
+// is `editing/ui/presetLibrary/TextPresetLibraryHost.tsx`.
 export {
   TextPresetLibraryDialog,
   presetLibraryTitle,
@@ -7,7 +8,6 @@ export {
   type TextPresetLibraryDialogProps,
 } from './components/TextPresetLibraryDialog/TextPresetLibraryDialog.tsx';
 export { TextStyleApplyDialog, clipTargetName, type TextStyleApplyDialogProps } from './components/TextStyleApplyDialog/TextStyleApplyDialog.tsx';
-export { TextPresetLibraryHost } from './TextPresetLibraryHost.tsx';
 export { applyMotionPreset, applyPresetAttributes, applyStylePreset, FIRST_APPLY_ATTRIBUTES, NOTHING_TO_APPLY, WHOLE_STYLE_APPLIED } from './model/presetApply.ts';
 export { motionPresetFromClip, presetFileName, presetSampleText, proposedMotionName, proposedStyleName, stylePresetFromClip } from './model/presetSave.ts';
 export { applyPreviewStyle, colorWithOpacity } from './model/applyPreviewStyle.ts';

@@ -1,6 +1,6 @@
 // A preset library change from the dialogs: the project's software settings take the new library as
 // one undo step of the editor, which brings the library before it back.
-import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
+import type { EditorSession } from '../editor/editorSession.ts';
 import type { TextPresetLibrary } from '../../../pages/ui/textPresets/textPresets.ts';
 
 export function handleTextPresetLibraryChange(session: EditorSession, library: TextPresetLibrary): void {

@@ -4,18 +4,22 @@
 // update (one undo step, merged per clip while the words stay), the library into the project's
 // software settings (one undo step too).
 import { useState } from 'react';
-import { useOfferedUiServices, useOptionalActionDispatcher } from '../../../editing/ui/actions/dispatcher.tsx';
-import type { EditorSession } from '../../../editing/ui/editor/editorSession.ts';
-import { useSessionValue } from '../../../editing/ui/editor/useEditorSession.ts';
+import { useOfferedUiServices, useOptionalActionDispatcher } from '../actions/dispatcher.tsx';
+import type { EditorSession } from '../editor/editorSession.ts';
+import { useSessionValue } from '../editor/useEditorSession.ts';
 import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipRangeText } from '../../../project/ui/model/text/textRuns.ts';
 import { useTitleSelection } from '../../../pages/ui/textCards/titleSelection.ts';
 import { projectTextPresets } from '../../../pages/ui/textPresets/projectTextPresets.ts';
 import type { TextPresetLibrary } from '../../../pages/ui/textPresets/textPresets.ts';
-import type { TextRange } from '../model/textRunEdits.ts';
-import { presetLibraryTitle, TextPresetLibraryDialog, type PresetLibrarySection } from './components/TextPresetLibraryDialog/TextPresetLibraryDialog.tsx';
-import { TextStyleApplyDialog } from './components/TextStyleApplyDialog/TextStyleApplyDialog.tsx';
+import type { TextRange } from '../../../titles/ui/model/textRunEdits.ts';
+import {
+  presetLibraryTitle,
+  TextPresetLibraryDialog,
+  type PresetLibrarySection,
+} from '../../../titles/ui/presetLibrary/components/TextPresetLibraryDialog/TextPresetLibraryDialog.tsx';
+import { TextStyleApplyDialog } from '../../../titles/ui/presetLibrary/components/TextStyleApplyDialog/TextStyleApplyDialog.tsx';
 import { handleTextPresetLibraryChange } from './libraryEdit.ts';
 
 /** The dialog shown; `id` counts the openings, so opening again starts the dialog afresh. */

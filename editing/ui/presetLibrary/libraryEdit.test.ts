@@ -1,10 +1,10 @@
 import { expect, it } from 'vitest';
-import { createEditorSession } from '../../../editing/ui/editor/editorSession.ts';
+import { createEditorSession } from '../editor/editorSession.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
 import { projectTextPresets } from '../../../pages/ui/textPresets/projectTextPresets.ts';
 import { addStylePreset, createTextStylePreset } from '../../../pages/ui/textPresets/textPresets.ts';
 import { handleTextPresetLibraryChange } from './libraryEdit.ts';
-import { harbourTitle } from './testing/harbourTitle.ts';
+import { harbourTitle } from '../../../titles/ui/presetLibrary/testing/harbourTitle.ts';
 
 const names = (session: ReturnType<typeof createEditorSession>) => projectTextPresets(session.state.document).textStyles.map((preset) => preset.presetName);
 
