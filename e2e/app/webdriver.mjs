@@ -56,6 +56,19 @@ export function childProcesses(parentPid) {
   return children;
 }
 
+// Every process below `parentPid`, as PIDs.
+function descendants(parentPid) {
+  const found = [];
+  const queue = [parentPid];
+  while (queue.length > 0) {
+    for (const child of childProcesses(queue.shift())) {
+      found.push(child.pid);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
 export function isRunning(pid) {
   try {
     process.kill(pid, 0);
@@ -176,12 +189,16 @@ export async function startEditor({ binary, args = [], env = process.env, cwd, t
       return Buffer.from(await request(base, 'GET', path('/screenshot'), undefined, timeoutMs), 'base64');
     },
     async close() {
+      // Taken first: once the editor has gone, what it started (the render service, glyphhost,
+      // ffmpeg) is no longer found below it, and could go on writing into the sandbox.
+      const started = session.appPid ? descendants(session.appPid) : [];
       try {
         await request(base, 'DELETE', path(''), undefined, 5000);
       } catch {
         // Ending the processes below is what counts.
       }
       await stopAll();
+      await Promise.all(started.map((pid) => endProcess(pid, 1000)));
     },
   };
 }
