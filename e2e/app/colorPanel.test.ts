@@ -1,7 +1,8 @@
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
+import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage, type Area } from './editorTest';
 import { answerFileDialog } from './fileDialog';
 import { grabScreenArea, spread } from './screenGrab';
@@ -27,37 +28,6 @@ interface PanelState {
   color: string | null;
   panelWindow: number;
   mainWindow: number;
-}
-
-function writeCaptionProject(home: string): string {
-  mkdirSync(join(home, 'Projects'), { recursive: true });
-  const projectPath = join(home, 'Projects', 'captions.kvcut');
-  const caption = (id: string, start: number, text: string) => ({
-    id,
-    assetId: 'asset_srt',
-    trackId: 'v1',
-    timelineStartFrame: start,
-    sourceInFrame: 0,
-    sourceOutFrame: 60,
-    label: text,
-    text,
-    textStyle: { fontFamily: 'PingFang TC, sans-serif', fontSize: 96, color: '#ffffff', yPercent: 50 },
-  });
-  const project = {
-    id: 'project_color_panel',
-    name: 'captions',
-    fps: 30,
-    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
-    tracks: [
-      { id: 'v1', type: 'video', name: 'V1' },
-      { id: 'a1', type: 'audio', name: 'A1' },
-    ],
-    assets: [{ id: 'asset_srt', type: 'subtitle', name: 'captions.srt', path: join(home, 'captions.srt'), fps: 30, durationFrames: 120 }],
-    clips: [caption('cap_a', 0, '第一句'), caption('cap_b', 60, '第二句')],
-    markers: [],
-  };
-  writeFileSync(projectPath, JSON.stringify(project));
-  return projectPath;
 }
 
 const panelState = (editor: EditorSession) => inPage<PanelState>(editor, `return await window.__KORVEL_INTERNALS__.invoke('diagnostics_color_panel_state');`);
@@ -100,7 +70,17 @@ it(
   'opens the colour panel from a real colour field, sends only the user’s colours to the pending field, and hides when the editor is active again',
   { timeout: 240_000 },
   async () => {
-    const editor = await app.launch([writeCaptionProject(app.box.home)]);
+    const editor = await app.launch([
+      writeCaptionProject(
+        app.box.home,
+        'project_color_panel',
+        ['第一句', '第二句'],
+        [
+          { id: 'v1', type: 'video', name: 'V1' },
+          { id: 'a1', type: 'audio', name: 'A1' },
+        ],
+      ),
+    ]);
     await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_b"]') !== null;`, [], 60_000);
     const move = await realPointer(app, editor);
     const click = (selector: string) => clickShown(app, editor, move, selector);

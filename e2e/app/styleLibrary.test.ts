@@ -1,6 +1,5 @@
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { expect, it } from 'vitest';
+import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { chooseMenuItem } from './nativeMenu';
 import { blocksWhen, clickShown, realPointer, shownCentre } from './timelinePage';
@@ -17,39 +16,6 @@ const STATUS = `return document.querySelector('.app-status-line')?.textContent ?
 const YELLOW = 'builtin:korvel4k_style_keyword_yellow';
 const RED = 'builtin:korvel4k_style_question_red';
 const cardMain = (id: string) => `.style-library-card[data-item-id="${id}"] .style-library-card-main`;
-
-function writeCaptionProject(home: string): string {
-  mkdirSync(join(home, 'Projects'), { recursive: true });
-  const projectPath = join(home, 'Projects', 'captions.kvcut');
-  const caption = (id: string, start: number, text: string) => ({
-    id,
-    assetId: 'asset_srt',
-    trackId: 'v1',
-    timelineStartFrame: start,
-    sourceInFrame: 0,
-    sourceOutFrame: 60,
-    label: text,
-    text,
-    textStyle: { fontFamily: 'PingFang TC, sans-serif', fontSize: 96, color: '#ffffff', yPercent: 50 },
-  });
-  const project = {
-    id: 'project_style_library',
-    name: 'captions',
-    fps: 30,
-    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
-    tracks: [
-      { id: 'v3', type: 'video', name: 'V3', locked: true },
-      { id: 'v2', type: 'video', name: 'V2' },
-      { id: 'v1', type: 'video', name: 'V1' },
-      { id: 'a1', type: 'audio', name: 'A1' },
-    ],
-    assets: [{ id: 'asset_srt', type: 'subtitle', name: 'captions.srt', path: join(home, 'captions.srt'), fps: 30, durationFrames: 180 }],
-    clips: [caption('cap_a', 0, '第一句'), caption('cap_b', 60, '第二句'), caption('cap_c', 120, '第三句')],
-    markers: [],
-  };
-  writeFileSync(projectPath, JSON.stringify(project));
-  return projectPath;
-}
 
 /** The colour and size the program monitor draws the first caption's letters in, once the test on `look` passes. */
 async function lookWhen(editor: EditorSession, test: string): Promise<{ color: string; size: string; box: boolean }> {
@@ -84,7 +50,19 @@ async function lanePoint(editor: EditorSession, trackId: string, frame: number):
 }
 
 it('applies, previews, drags and marks styles from 文字 › 樣式庫', { timeout: 300_000 }, async () => {
-  const editor = await app.launch([writeCaptionProject(app.box.home)]);
+  const editor = await app.launch([
+    writeCaptionProject(
+      app.box.home,
+      'project_style_library',
+      ['第一句', '第二句', '第三句'],
+      [
+        { id: 'v3', type: 'video', name: 'V3', locked: true },
+        { id: 'v2', type: 'video', name: 'V2' },
+        { id: 'v1', type: 'video', name: 'V1' },
+        { id: 'a1', type: 'audio', name: 'A1' },
+      ],
+    ),
+  ]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_c"]') !== null || null;`, [], 60_000);
   const move = await realPointer(app, editor);
   const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
