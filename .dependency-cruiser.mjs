@@ -30,23 +30,29 @@ const floors = [
   },
   { name: 'preview', about: 'the monitor, frames, overlays and the plan writer', folders: ['preview/ui/'], imports: ['ground', 'project', 'titles', 'pages'] },
   {
+    name: 'textStudio',
+    about: 'Text Studio: the card editor with its stage (the scene drawn by the monitor floor), tree, timeline and panels',
+    folders: ['titles/ui/textStudio/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview'],
+  },
+  {
     name: 'editing',
     about: 'the timeline, the action registry, the editor session',
     folders: ['editing/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio'],
   },
-  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing'] },
+  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing'] },
   {
     name: 'update',
     about: 'updates, help and problem reports',
     folders: ['update/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing', 'camera'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing', 'camera'],
   },
   {
     name: 'roof',
     about: 'the app shell: root, workspace, keys, settings',
     folders: ['app/ui/'],
-    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'editing', 'camera', 'update'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing', 'camera', 'update'],
   },
 ];
 
