@@ -41,7 +41,12 @@ const floors = [
     folders: ['editing/ui/'],
     imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio'],
   },
-  { name: 'camera', about: 'camera import', folders: ['camera/ui/'], imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing'] },
+  {
+    name: 'camera',
+    about: 'camera import',
+    folders: ['camera/ui/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing'],
+  },
   {
     name: 'update',
     about: 'updates, help and problem reports',
