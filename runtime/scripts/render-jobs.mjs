@@ -71,7 +71,8 @@ const isAbsent = (value) => value === undefined || value === null;
  * is the default output folder; `workRoot` holds each job's scratch folder, removed after the job;
  * `activeWorkDirs` is kept up to date with the scratch folders of running renders and stills;
  * `readyTextCard` answers the ready cached card movie of a text-card key, if any; `processAudio` makes
- * the processed sound of a clip for the export.
+ * the processed sound of a clip for the export; `builtinTextSound` answers the file of a built-in
+ * text sound by its id, which exports mix at the titles' hits.
  */
 export function renderEndpoints({
   HttpError,
@@ -83,6 +84,7 @@ export function renderEndpoints({
   log = () => {},
   readyTextCard = () => undefined,
   processAudio,
+  builtinTextSound,
 }) {
   const jobs = new Map();
   const queue = [];
@@ -284,6 +286,7 @@ export function renderEndpoints({
           tools,
           readyTextCard,
           ...(processAudio ? { processAudio } : {}),
+          ...(builtinTextSound ? { builtinTextSound } : {}),
         },
         {
           onProgress: (percent) => {

@@ -32,6 +32,7 @@ import { loadServiceToken, tokenMatches, writeServiceToken } from './service-tok
 import { pluginPreviewEndpoints } from './plugin-preview-cache.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 import { textCardCacheEndpoints } from './text-card-cache.mjs';
+import { textSoundEndpoints } from './text-sounds.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -81,12 +82,15 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
   const textCards = textCardCacheEndpoints({ HttpError, loadEngine: engineLoader, env, log: writeLog });
   // Sound processing of the audio studio, the mix check, beats; video enhance answers why it cannot run.
   const audioStudio = audioStudioEndpoints({ HttpError, cacheRoot: path.join(dataRoot, 'cache'), loadEngine: engineLoader });
+  // The built-in text sounds as files, for the pages' previews and the exports' mix.
+  const textSounds = textSoundEndpoints({ HttpError, dataRoot });
   const renders = renderEndpoints({
     processAudio: audioStudio.processAudio,
     HttpError,
     env,
     loadEngine: engineLoader,
     readyTextCard: textCards.readyPath,
+    builtinTextSound: textSounds.ensure,
     ...(outputRoot ? { outputRoot } : {}),
     workRoot: path.join(dataRoot, 'temp'),
     activeWorkDirs,
@@ -151,6 +155,7 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...ttsEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
+    ...textSounds,
     // The object library: the user's own text styles, shared by every project.
     ...objectLibraryEndpoints({ HttpError, dataRoot, log: writeLog }),
   ];

@@ -66,6 +66,7 @@ export declare const SERVICE_ROUTES: {
   readonly enhanceJobCancel: '/enhance/jobs/:id/cancel';
   readonly textCardCacheSync: '/text-card-cache/sync';
   readonly textCardCacheStatus: '/text-card-cache/status';
+  readonly textSoundsEnsure: '/text-sounds/ensure';
 };
 
 export declare const DEV_SERVER_PORT: number;

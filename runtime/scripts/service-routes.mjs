@@ -78,6 +78,8 @@ export const SERVICE_ROUTES = Object.freeze({
   // Cached text cards
   textCardCacheSync: '/text-card-cache/sync',
   textCardCacheStatus: '/text-card-cache/status',
+  // Built-in text sounds of titles as files
+  textSoundsEnsure: '/text-sounds/ensure',
 });
 
 /** The port of the pages' development server (on 127.0.0.1), whose pages the service accepts. */
