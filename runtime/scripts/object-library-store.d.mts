@@ -1,0 +1,21 @@
+// Types of the object library's folder module, for its tests.
+export const LIBRARY_FOLDER: string;
+export const MY_CARDS_PACK: string;
+export const MY_SOUNDS_PACK: string;
+export const BUILTIN_PACK: string;
+export const TRASH_FOLDER: string;
+export const USER_PACKS: readonly string[];
+export const SIDECAR_SUFFIX: string;
+export const OBJECT_TYPES: readonly string[];
+export function isPlainName(name: unknown): boolean;
+export function newObjectId(prefix: string): string;
+export function objectEntry(pack: string, id: string, sidecar: unknown): Record<string, unknown> | undefined;
+export function readLibraryObjects(root: string, log?: (line: string) => void): Record<string, unknown>[];
+export function libraryFilePath(root: string, relative: unknown): { file: string; error?: undefined } | { error: string; status: number; file?: undefined };
+export function writeFileAtomically(file: string, data: string | Uint8Array): void;
+export function writeSidecar(root: string, pack: string, id: string, sidecar: Record<string, unknown>): void;
+export function trashObject(root: string, pack: string, id: string, now?: Date): string[];
+export function wavDurationSeconds(bytes: Buffer): number | undefined;
+export function encodePng(width: number, height: number, rgba: Buffer): Buffer;
+export function chimeWav(seconds?: number, rate?: number): Buffer;
+export function ensureLibraryFolder(root: string, log?: (line: string) => void): boolean;
