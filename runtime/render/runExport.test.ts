@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeProjectDocument } from '../../project/ui/model/document.ts';
 import { prepareRenderProject } from '../../pages/ui/render/index.ts';
+import { textSoundEndpoints } from '../scripts/text-sounds.mjs';
 import { runExport, type ExportRequest } from './runExport.ts';
 import { makeMovie, probe, testTools, twoClipProject } from './testMedia.ts';
 
@@ -423,5 +424,57 @@ describe('runExport', () => {
     const builtin = await run(request({ format: 'wav', project: project({ builtinId: 'pop', volume: 0.8, hitOffsetsFrames: [0] }) }, 'builtin.wav'));
     expect(builtin.verification.level).toBe('warn');
     expect(builtin.verification.checks.find((check) => !check.ok)).toMatchObject({ id: 'textSounds', label: '字卡音效' });
+  });
+
+  it('mixes built-in text sounds from the service at the hits only, none on a muted track', { timeout: 120_000 }, async () => {
+    mkdirSync(join(folder, 'media'), { recursive: true });
+    const mute = makeMovie(join(folder, 'media', 'mute-4s.mp4'), { audio: false, seconds: 4 });
+    const sounds = textSoundEndpoints({ HttpError: Error as never, dataRoot: join(folder, 'service') });
+    const ding = { enabled: true, source: 'builtin', soundId: 'ding', volume: 1, mode: 'start' };
+    const title = (id: string, trackId: string, start: number, textSound: Record<string, unknown>) => ({
+      id,
+      assetId: 'm',
+      trackId,
+      timelineStartFrame: start,
+      sourceInFrame: 0,
+      sourceOutFrame: 30,
+      text: '叮',
+      textStyle: { fontSize: 40 },
+      textSound,
+    });
+    const project = prepareRenderProject(
+      normalizeProjectDocument({
+        fps: 30,
+        styleGuide: { aspectRatio: '16:9', canvasSize: { width: 320, height: 180 } },
+        tracks: [
+          { id: 'v3', type: 'video', name: 'v3', muted: true },
+          { id: 'v2', type: 'video', name: 'v2' },
+          { id: 'v1', type: 'video', name: 'v1' },
+        ],
+        assets: [{ id: 'm', type: 'video', name: 'm', path: mute, fps: 30, durationFrames: 120, width: 320, height: 180 }],
+        clips: [
+          { id: 'c', assetId: 'm', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 120 },
+          // Hits at 0.5 s (its offset) and 2 s; the muted title's at 3 s stays silent.
+          title('a', 'v2', 0, { ...ding, offsetSeconds: 0.5 }),
+          title('b', 'v2', 60, ding),
+          title('m', 'v3', 90, ding),
+        ],
+      }),
+    );
+    const result = await run(request({ format: 'wav', project, builtinTextSound: sounds.ensure }, 'ding.wav'));
+    expect(result.verification.level).toBe('ok');
+    const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-i', result.outputPath, '-af', 'silencedetect=noise=-50dB:d=0.1', '-f', 'null', '-'], { encoding: 'utf8' });
+    const ends = [...stderr.matchAll(/silence_end: ([\d.]+)/g)].map((match) => Number(match[1]));
+    const starts = [...stderr.matchAll(/silence_start: ([\d.]+)/g)].map((match) => Number(match[1]));
+    // Silence from the start to the first hit, sound for the length of the ding after each hit, and
+    // silence again up to the end of the file (past the muted title's hit at 3 s).
+    expect(starts[0]).toBe(0);
+    const heard = ends.slice(0, -1).map((end, index) => [end, starts[index + 1]]);
+    expect(heard).toHaveLength(2);
+    heard.forEach(([from, to], index) => {
+      expect(from).toBeCloseTo([0.5, 2][index], 1);
+      expect(to).toBeCloseTo([1.1, 2.6][index], 1);
+    });
+    expect(ends.at(-1)).toBeCloseTo(4, 1);
   });
 });

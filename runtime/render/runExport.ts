@@ -40,6 +40,8 @@ export interface ExportRequest extends ExportRequestFields {
   readonly readyTextCard?: (key: string) => string | undefined;
   /** Makes the processed sound a clip's sound plug-ins ask for and answers its file. */
   readonly processAudio?: (request: AudioProcessingRequest, signal: AbortSignal) => Promise<string>;
+  /** Answers the file of a built-in text sound by its id (made on first use). */
+  readonly builtinTextSound?: (id: string) => Promise<string>;
 }
 
 export interface ExportResult {
@@ -111,14 +113,42 @@ async function audibleFiles(paths: readonly string[], tools: RenderTools, signal
 
 interface SoundPlan {
   readonly entries: readonly MixEntry[];
-  /** Text sounds that name a built-in sound, which has no file here. */
+  /** Hits of built-in text sounds whose file could not be had. */
   readonly builtinSoundsLeftOut: number;
   /** Sound files the text sounds name. */
   readonly textSoundFiles: ReadonlySet<string>;
 }
 
+interface TextSoundRecord {
+  readonly assetPath?: unknown;
+  readonly builtinId?: unknown;
+  readonly volume?: unknown;
+  readonly hitOffsetsFrames?: unknown;
+}
+
+const textSoundRecordOf = (clip: object): TextSoundRecord | undefined => {
+  const sound = (clip as { textSoundExport?: unknown }).textSoundExport;
+  return typeof sound === 'object' && sound !== null ? (sound as TextSoundRecord) : undefined;
+};
+
+/** The files of the built-in text sounds the exported clips name; an id whose file cannot be had is left out. */
+async function builtinSoundFiles(job: ExportJob, lookup: ExportRequest['builtinTextSound']): Promise<ReadonlyMap<string, string>> {
+  const ids = new Set<string>();
+  for (const clip of clipsInRange(job)) {
+    const id = textSoundRecordOf(clip)?.builtinId;
+    if (typeof id === 'string' && id !== '') ids.add(id);
+  }
+  const files = new Map<string, string>();
+  if (!lookup) return files;
+  for (const id of ids) {
+    const file = await lookup(id).catch(() => undefined);
+    if (typeof file === 'string' && file !== '') files.set(id, file);
+  }
+  return files;
+}
+
 /** The plan's sound entries and the text sounds of the exported clips, in export seconds. */
-function soundsOf(job: ExportJob, plan: NativePreviewPlan): SoundPlan {
+function soundsOf(job: ExportJob, plan: NativePreviewPlan, builtinFiles: ReadonlyMap<string, string>): SoundPlan {
   const entries: MixEntry[] = plan.audio.map((entry) => ({
     path: entry.path,
     sourceStart: entry.sourceStart,
@@ -131,22 +161,26 @@ function soundsOf(job: ExportJob, plan: NativePreviewPlan): SoundPlan {
   const textSoundFiles = new Set<string>();
   const mutedTracks = new Set(job.document.tracks.filter((track) => track.muted === true).map((track) => track.id));
   for (const clip of clipsInRange(job)) {
-    const sound = (clip as { textSoundExport?: unknown }).textSoundExport;
-    if (typeof sound !== 'object' || sound === null || mutedTracks.has(clip.trackId)) continue;
-    const record = sound as { assetPath?: unknown; builtinId?: unknown; volume?: unknown; hitOffsetsFrames?: unknown };
+    const record = textSoundRecordOf(clip);
+    if (!record || mutedTracks.has(clip.trackId)) continue;
     const hits = (Array.isArray(record.hitOffsetsFrames) ? record.hitOffsetsFrames : [])
       .filter((hit): hit is number => typeof hit === 'number' && Number.isFinite(hit))
       .map((hit) => clip.timelineStartFrame + hit)
       .filter((frame) => frame >= job.startFrame && frame < job.endFrame && frame < clipEndFrame(clip) + job.fps * 5);
     if (hits.length === 0) continue;
-    if (typeof record.assetPath !== 'string' || record.assetPath === '') {
-      if (typeof record.builtinId === 'string') builtinSoundsLeftOut += hits.length;
-      continue;
-    }
-    textSoundFiles.add(record.assetPath);
     const gain = typeof record.volume === 'number' && Number.isFinite(record.volume) ? Math.max(0, Math.min(1, record.volume)) : 0.8;
+    let path: string;
+    if (typeof record.assetPath === 'string' && record.assetPath !== '') {
+      path = record.assetPath;
+      textSoundFiles.add(path);
+    } else {
+      const builtin = typeof record.builtinId === 'string' ? builtinFiles.get(record.builtinId) : undefined;
+      if (typeof record.builtinId === 'string' && builtin === undefined) builtinSoundsLeftOut += hits.length;
+      if (builtin === undefined) continue;
+      path = builtin;
+    }
     for (const frame of hits) {
-      entries.push({ path: record.assetPath, sourceStart: 0, timelineStart: (frame - job.startFrame) / job.fps, speed: 1, gain });
+      entries.push({ path, sourceStart: 0, timelineStart: (frame - job.startFrame) / job.fps, speed: 1, gain });
     }
   }
   return { entries, builtinSoundsLeftOut, textSoundFiles };
@@ -251,7 +285,7 @@ export async function runExport(request: ExportRequest, hooks: ExportHooks): Pro
     : undefined;
   const audioProcessedFiles = choice.hasAudio ? await processedSounds(job, request.processAudio, signal) : {};
   const plan = exportPlanOf(job, cards, { ...pluginEffects, audioProcessedFiles });
-  const sounds = soundsOf(job, plan);
+  const sounds = soundsOf(job, plan, choice.hasAudio ? await builtinSoundFiles(job, request.builtinTextSound) : new Map());
   const lostSounds = [...sounds.textSoundFiles].filter((path) => !path.startsWith('/') || !isMediaFile(path));
   if (choice.hasAudio && lostSounds.length > 0) throw new ExportError(`找不到字卡音效檔：${lostSounds.join('、')}`);
   const audible = choice.hasAudio
