@@ -105,6 +105,15 @@ inline constexpr std::string_view app_quit_confirmed = "app-quit-confirmed";
 // Sent by a page to the pages of every window.
 inline constexpr std::string_view style_library_preferences = "korvel-style-library-preferences";
 
+// The standalone Text Studio page and the main window, each to the pages of every window.
+inline constexpr std::string_view text_studio_state = "text-studio:state";
+inline constexpr std::string_view text_studio_ready = "text-studio:ready";
+inline constexpr std::string_view text_studio_update_clip = "text-studio:update-clip";
+inline constexpr std::string_view text_studio_set_playhead = "text-studio:set-playhead";
+inline constexpr std::string_view text_studio_closed = "text-studio:closed";
+inline constexpr std::string_view text_studio_set_text_presets = "text-studio:set-text-presets";
+inline constexpr std::string_view text_studio_open_library = "text-studio:open-library";
+
 // Only in automated runs (--automation): the app tests' probes.
 inline constexpr std::string_view diagnostics_echo = "diagnostics-echo";
 inline constexpr std::string_view automation_menu_probe = "automation-menu-probe";
@@ -193,6 +202,13 @@ inline constexpr EventSpec kEvents[] = {
     to_core(events::automation_menu_probe, "{id: menu item id}"),
     to_pages(events::automation_menu_probe_result, "{id, area: {x, y, width, height} | null, shown, checked}"),
     between_pages(events::style_library_preferences, "{kind: fields-v1, changes: {field: value, ...}}"),
+    between_pages(events::text_studio_state, "{project, clipId, clip, ackSeq, playheadFrame}"),
+    between_pages(events::text_studio_ready, "none"),
+    between_pages(events::text_studio_update_clip, "{clip, seq}"),
+    between_pages(events::text_studio_set_playhead, "{frame}"),
+    between_pages(events::text_studio_closed, "none"),
+    between_pages(events::text_studio_set_text_presets, "{textPresets}"),
+    between_pages(events::text_studio_open_library, "{section}"),
 };
 
 }  // namespace event_table_detail

@@ -42,9 +42,16 @@ TEST(EventContractTest, EveryNameIsKebabCaseOnceAndFoundByName) {
     SCOPED_TRACE(std::string(spec.name));
     EXPECT_TRUE(seen.insert(spec.name).second) << "named twice";
     ASSERT_FALSE(spec.name.empty());
-    EXPECT_NE(spec.name.front(), '-');
-    EXPECT_NE(spec.name.back(), '-');
-    for (char c : spec.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << c;
+    // A name may carry one namespace before a colon ("text-studio:ready"); each side is kebab-case.
+    const std::size_t colon = spec.name.find(':');
+    for (std::string_view part : {spec.name.substr(0, colon),
+                                  colon == std::string_view::npos ? std::string_view() : spec.name.substr(colon + 1)}) {
+      if (colon == std::string_view::npos && part.empty()) continue;
+      ASSERT_FALSE(part.empty());
+      EXPECT_NE(part.front(), '-');
+      EXPECT_NE(part.back(), '-');
+      for (char c : part) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << c;
+    }
     EXPECT_FALSE(spec.payload.empty());
     EXPECT_EQ(find_event(spec.name), &spec);
   }
