@@ -34,6 +34,7 @@
 #include "titles/system_color_panel.h"
 #include "titles/system_fonts.h"
 #include "titles/text_pack_io.h"
+#include "titles/text_studio.h"
 #include "update/app_update_commands.h"
 #include "update/crash_report.h"
 #include "update/crash_report_commands.h"
@@ -339,6 +340,10 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   if (auto commands = titles::register_system_color_panel_command(*bridge); !commands) {
+    std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
+    return kStartupFailureStatus;
+  }
+  if (auto commands = titles::register_text_studio_commands(*bridge); !commands) {
     std::fprintf(stderr, "error while registering commands: %s\n", commands.error().c_str());
     return kStartupFailureStatus;
   }

@@ -1,0 +1,112 @@
+#include "titles/text_studio.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+#include <future>
+#include <memory>
+
+namespace korvel::titles {
+namespace {
+
+constexpr std::string_view kMainWindow = "main";
+
+// The longest a background call waits for the main thread before it gives up on the window.
+constexpr std::chrono::seconds kMainThreadWait{20};
+
+std::string with_prefix(std::string_view prefix, std::string_view error) { return fmt::format("{}{}", prefix, error); }
+
+// Runs `work` on the main thread and answers its result: at once when called there, else queued
+// and waited for. A task the loop dropped (the program is ending) or one that does not run in time
+// fails with a text of its own.
+std::expected<void, std::string> on_main_thread(std::function<std::expected<void, std::string>()> work) {
+  if (platform::ShellApp::on_main_thread()) return work();
+  auto promise = std::make_shared<std::promise<std::expected<void, std::string>>>();
+  auto answer = promise->get_future();
+  platform::ShellApp::post_to_main([promise, work = std::move(work)] {
+    try {
+      promise->set_value(work());
+    } catch (const std::exception& error) {
+      promise->set_value(std::unexpected(std::string(error.what())));
+    }
+  });
+  if (answer.wait_for(kMainThreadWait) != std::future_status::ready) {
+    return std::unexpected(std::string("the window thread did not answer"));
+  }
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return std::unexpected(std::string("the program is closing"));
+  }
+}
+
+}  // namespace
+
+platform::ShellWindowSpec text_studio_window_spec() {
+  platform::ShellWindowSpec spec;
+  spec.label = std::string(text_studio_window_label);
+  spec.page = "text-studio.html";
+  spec.title = "字卡工作室";
+  spec.width = 1600;
+  spec.height = 960;
+  spec.min_width = 1000;
+  spec.min_height = 640;
+  spec.create_at_start = false;
+  return spec;
+}
+
+std::expected<void, std::string> open_text_studio_window(platform::ShellApp& shell) {
+  if (shell.has_window(text_studio_window_label)) {
+    (void)shell.unminimize_window(text_studio_window_label);
+    (void)shell.show_window(text_studio_window_label);
+    (void)shell.focus_window(text_studio_window_label);
+    return {};
+  }
+  if (auto built = shell.create_window(text_studio_window_spec()); !built) {
+    return std::unexpected(with_prefix(text_studio_open_failed, built.error()));
+  }
+  (void)shell.maximize_window(text_studio_window_label);
+  return {};
+}
+
+std::expected<void, std::string> close_text_studio_window(platform::ShellApp& shell) {
+  if (shell.has_window(text_studio_window_label)) {
+    if (auto closed = shell.close_window_now(text_studio_window_label); !closed) {
+      return std::unexpected(with_prefix(text_studio_close_failed, closed.error()));
+    }
+  }
+  if (shell.has_window(kMainWindow)) (void)shell.focus_window(kMainWindow);
+  return {};
+}
+
+std::expected<void, std::string> register_text_studio_commands(platform::CallHandlerTable& table) {
+  using Answer = std::expected<platform::CallAnswer, std::string>;
+  auto set = table.set_handler("open_text_studio_window", [](const platform::CommandCall& call) -> Answer {
+    platform::ShellApp* shell = call.shell();
+    if (shell == nullptr)
+      return std::unexpected(with_prefix(text_studio_open_failed, "there is no application window"));
+    auto opened = on_main_thread([shell] { return open_text_studio_window(*shell); });
+    if (!opened) {
+      // Failures of the window itself carry the prefix already; the wait's own do not.
+      if (opened.error().starts_with(text_studio_open_failed)) return std::unexpected(opened.error());
+      return std::unexpected(with_prefix(text_studio_open_failed, opened.error()));
+    }
+    return platform::CallAnswer(nlohmann::json(nullptr));
+  });
+  if (!set) return set;
+  return table.set_handler("close_text_studio_window", [](const platform::CommandCall& call) -> Answer {
+    platform::ShellApp* shell = call.shell();
+    if (shell == nullptr) {
+      return std::unexpected(with_prefix(text_studio_close_failed, "there is no application window"));
+    }
+    auto closed = on_main_thread([shell] { return close_text_studio_window(*shell); });
+    if (!closed) {
+      if (closed.error().starts_with(text_studio_close_failed)) return std::unexpected(closed.error());
+      return std::unexpected(with_prefix(text_studio_close_failed, closed.error()));
+    }
+    return platform::CallAnswer(nlohmann::json(nullptr));
+  });
+}
+
+}  // namespace korvel::titles
