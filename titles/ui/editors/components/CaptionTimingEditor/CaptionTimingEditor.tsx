@@ -22,6 +22,9 @@ export interface CaptionTimingEditorProps {
   readonly onChange: (caption: DynamicCaption) => void;
   /** Moves the playhead to a frame of the clip. */
   readonly onSeek?: (frame: number) => void;
+  /** The selected entry when the host keeps it (Text Studio's timeline lane and its options panel share one). */
+  readonly selectedIndex?: number;
+  readonly onSelectedIndexChange?: (index: number) => void;
 }
 
 interface Drag {
@@ -61,10 +64,17 @@ export function CaptionTimingEditor({
   layout = 'full',
   onChange,
   onSeek,
+  selectedIndex,
+  onSelectedIndexChange,
 }: CaptionTimingEditorProps): ReactElement {
   const length = Math.max(1, Math.round(durationFrames));
   const stored = timingEntries(text, caption, length);
-  const [selected, setSelected] = useState(0);
+  const [ownSelected, setOwnSelected] = useState(0);
+  const selected = selectedIndex ?? ownSelected;
+  const setSelected = (index: number) => {
+    setOwnSelected(index);
+    onSelectedIndexChange?.(index);
+  };
   const [drag, setDrag] = useState<Drag | undefined>(undefined);
   const [preview, setPreview] = useState<readonly CaptionTiming[] | undefined>(undefined);
   const laneRef = useRef<HTMLDivElement>(null);
@@ -74,7 +84,7 @@ export function CaptionTimingEditor({
   useEffect(() => {
     setDrag(undefined);
     setPreview(undefined);
-    setSelected(0);
+    setOwnSelected(0);
   }, [text, length]);
 
   const write = (next: readonly CaptionTiming[], base: readonly CaptionTiming[]) => {
