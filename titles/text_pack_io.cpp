@@ -442,7 +442,7 @@ void remove_tree_quietly(const fs::path& path) {
 }  // namespace
 
 std::expected<Json, std::string> install_portable_preview_assets(const fs::path& root, std::string_view pack_id,
-                                                                 const Json& assets) {
+                                                                 const Json& assets, std::mutex* folder_lock) {
   auto id = safe_pack_id(pack_id);
   if (!id) return std::unexpected(id.error());
   if (!assets.is_array()) return std::unexpected(std::string("Text Pack 預覽素材類型或格式不支援。"));
@@ -465,6 +465,8 @@ std::expected<Json, std::string> install_portable_preview_assets(const fs::path&
     if (!one) return std::unexpected(one.error());
     checked.push_back(std::move(*one));
   }
+  std::unique_lock<std::mutex> hold;
+  if (folder_lock) hold = std::unique_lock(*folder_lock);
   std::error_code error;
   fs::create_directories(root, error);
   if (error) return std::unexpected("無法建立預覽快取資料夾：" + fail_text(error));
@@ -784,14 +786,23 @@ std::expected<void, std::string> register_text_pack_commands(platform::CallHandl
        [](const platform::CommandCall& call) {
          return answered(remove_preview_asset(cache_root(), call.text("cacheKey")));
        }},
-      {"install_text_pack_portable_preview_assets",
-       [](const platform::CommandCall& call) {
-         return answered(install_portable_preview_assets(cache_root(), call.text("packId"), call.json("assets")));
-       }},
   };
   for (auto& [name, handler] : handlers) {
     if (auto set = table.set_handler(name, locked(handler)); !set) return set;
   }
+  // Decoding and hashing up to 12 MB run on the worker pool beside the other pack commands; the
+  // swap of the pack's folder waits for them.
+  if (auto set = table.set_handler("install_text_pack_portable_preview_assets",
+                                   [](const platform::CommandCall& call) -> Answer {
+                                     try {
+                                       return answered(install_portable_preview_assets(
+                                           cache_root(), call.text("packId"), call.json("assets"), &pack_lock()));
+                                     } catch (const std::exception& failure) {
+                                       return std::unexpected(std::string(failure.what()));
+                                     }
+                                   });
+      !set)
+    return set;
   // The poster runs the media tools on the worker pool with time limits; only the moment its
   // file takes its place waits for the other pack commands.
   return table.set_handler("generate_text_pack_poster_from_motion", [](const platform::CommandCall& call) -> Answer {

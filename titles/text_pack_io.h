@@ -87,10 +87,12 @@ struct PreviewAssetSpec {
 [[nodiscard]] std::expected<bool, std::string> remove_preview_asset(const std::filesystem::path& root,
                                                                     std::string_view cache_key);
 // Checks every portable asset to the byte (Base64 canonical form, size, leading bytes, SHA-256,
-// name) before anything is written, then swaps the pack's folder for a complete new one.
+// name) before anything is written, then swaps the pack's folder for a complete new one. The checks
+// run without `folder_lock`; it is held, when given, from the first change on disk to the answer.
 [[nodiscard]] std::expected<Json, std::string> install_portable_preview_assets(const std::filesystem::path& root,
                                                                                std::string_view pack_id,
-                                                                               const Json& assets);
+                                                                               const Json& assets,
+                                                                               std::mutex* folder_lock = nullptr);
 // Puts back a pack folder that an install moved aside and never replaced (the program ended
 // between the two renames), and clears left-over staging and backup folders of processes that
 // are gone. Answers how many folders were restored.

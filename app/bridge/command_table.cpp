@@ -222,7 +222,8 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     interface_command(kTitles, "inspect_text_pack_preview_asset", inj::app, kCacheKey),
     pool_command(kTitles, "generate_text_pack_poster_from_motion", inj::app, kPoster,
                  "text pack poster task failed: {}"),
-    interface_command(kTitles, "install_text_pack_portable_preview_assets", inj::app, kPortableAssets),
+    pool_command(kTitles, "install_text_pack_portable_preview_assets", inj::app, kPortableAssets,
+                 "text pack install task failed: {}"),
 
     // Luna camera import
     pool_command(kCamera, "check_luna_camera_connection", inj::none, kHost, "Luna 連線檢查無法完成：{}"),

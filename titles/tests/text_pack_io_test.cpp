@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -208,6 +210,31 @@ TEST_F(TextPackFiles, InstallRefusesBadAssetsBeforeTouchingTheFolder) {
     EXPECT_EQ(read(root / "p" / "poster.jpg"), "\xFF\xD8\xFF-old");
   }
   EXPECT_EQ(*install_portable_preview_assets(root, "p", Json::array()), Json::array());
+}
+
+TEST_F(TextPackFiles, InstallChecksItsAssetsWithoutTheFolderLockAndSwapsUnderIt) {
+  const fs::path root = dir_ / "cache";
+  std::mutex folder;
+  std::unique_lock other_pack_command(folder);
+  Json tampered = portable("poster", "image/png", kPng);
+  std::string sha = tampered["sha256"];
+  sha[0] = sha[0] == 'a' ? 'b' : 'a';
+  tampered["sha256"] = sha;
+  // A refusal needs no lock: it answers while another pack command holds it.
+  auto refused = std::async(
+      std::launch::async, [&] { return install_portable_preview_assets(root, "p", Json::array({tampered}), &folder); });
+  ASSERT_EQ(refused.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(refused.get().error(), "Text Pack 預覽素材完整性驗證失敗。");
+  // A good install waits for the lock before it touches the cache.
+  auto installed = std::async(std::launch::async, [&] {
+    return install_portable_preview_assets(root, "p", Json::array({portable("poster", "image/png", kPng)}), &folder);
+  });
+  EXPECT_EQ(installed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_FALSE(fs::exists(root / "p"));
+  other_pack_command.unlock();
+  const auto answer = installed.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(read(root / "p" / "poster.png"), kPng);
 }
 
 TEST_F(TextPackFiles, InstallOfOneKindKeepsTheOtherAndRepairFindsAnInterruptedSwap) {
