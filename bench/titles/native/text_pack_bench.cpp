@@ -21,11 +21,20 @@ namespace {
 
 void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-double tool_ms(const std::string& program, std::vector<std::string> args) {
-  return bench::median_ms(3, [&] {
-    platform::ProcessSpec spec{program, args};
-    (void)platform::run_process(spec);
-  });
+void run_tool(const std::string& program, std::vector<std::string> args) {
+  platform::ProcessSpec spec{program, std::move(args)};
+  (void)platform::run_process(spec);
+}
+
+// Medians of `runs` rounds, each timing `ours` and then `reference`, so both see the same load.
+template <typename Ours, typename Reference>
+std::pair<double, double> alternating_ms(int runs, const Ours& ours, const Reference& reference) {
+  std::vector<double> mine, theirs;
+  for (int k = 0; k < runs; ++k) {
+    mine.push_back(bench::median_ms(1, ours));
+    theirs.push_back(bench::median_ms(1, reference));
+  }
+  return {bench::median(mine), bench::median(theirs)};
 }
 
 }  // namespace
@@ -41,10 +50,14 @@ int main() {
   write(dir / "clip.bin", bytes);
 
   std::size_t sink = 0;
-  const double decode = bench::median_ms(5, [&] { sink += platform::base64_decode_canonical(text)->size(); });
-  const double digest = bench::median_ms(5, [&] { sink += platform::sha256_hex(bytes).size(); });
-  const double decode_ref = tool_ms("base64", {"-d", (dir / "clip.b64").string()});
-  const double digest_ref = tool_ms("sha256sum", {(dir / "clip.bin").string()});
+  const auto [decode, decode_ref] = alternating_ms(
+      7, [&] { sink += platform::base64_decode_canonical(text)->size(); },
+      [&] {
+        run_tool("base64", {"-d", (dir / "clip.b64").string()});
+      });
+  const auto [digest, digest_ref] = alternating_ms(
+      7, [&] { sink += platform::sha256_hex(bytes).size(); },
+      [&] { run_tool("sha256sum", {(dir / "clip.bin").string()}); });
   fmt::print(
       "text pack media check, 12 MB: Base64 decode {:.1f} ms (base64 -d {:.1f} ms, ratio {:.2f}); SHA-256 {:.1f} ms "
       "(sha256sum {:.1f} ms, ratio {:.2f}) [{}]\n",
@@ -54,12 +67,13 @@ int main() {
   if (!bench::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=3", "-c:v", "libvpx", "-b:v",
                           "1M", clip.string()}))
     return 1;
-  const double poster =
-      bench::median_ms(3, [&] { (void)titles::generate_poster_from_motion(dir / "cache", "pack/motion.webm", 0.5); });
-  const double by_hand = bench::median_ms(3, [&] {
-    (void)bench::run_ffmpeg({"-i", clip.string(), "-ss", "1.500000", "-frames:v", "1", "-an", "-vf",
-                             "scale='min(1280,iw)':-2", "-f", "image2", "-vcodec", "png", (dir / "hand.png").string()});
-  });
+  const auto [poster, by_hand] = alternating_ms(
+      5, [&] { (void)titles::generate_poster_from_motion(dir / "cache", "pack/motion.webm", 0.5); },
+      [&] {
+        (void)bench::run_ffmpeg({"-i", clip.string(), "-ss", "1.500000", "-frames:v", "1", "-an", "-vf",
+                                 "scale='min(1280,iw)':-2", "-f", "image2", "-vcodec", "png",
+                                 (dir / "hand.png").string()});
+      });
   fmt::print(
       "text pack poster from a 3 s 720p clip: {:.1f} ms (probe + extract), ffmpeg by hand {:.1f} ms, ratio {:.2f} | "
       "load {}\n",
