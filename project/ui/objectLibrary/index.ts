@@ -30,6 +30,7 @@ export {
   libraryFilePath,
   OBJECT_LIBRARY_ID,
   readLibraryIndex,
+  sameLibraryIndex,
   searchLibraryObjects,
   stickerBoxPercent,
   type LibraryIndex,
@@ -50,17 +51,24 @@ export {
   type StickerTitleStyle,
   type TitleMotion,
 } from './model/stickerPlacement.ts';
+export { insertObjectAssetClip, type CanvasPoint, type ObjectClipInsert } from './model/objectClip.ts';
+export { fileNameOf, isShelfSound, SOUND_FILE_EXTENSIONS, SOUND_SHELF_PACK, soundImportSummary, type SoundImportResult } from './model/soundShelf.ts';
+export { programViewerPoint, PROGRAM_VIEWER_SELECTOR } from './programViewerPoint.ts';
 export {
   CARD_NOT_SAVED,
+  deleteSound,
   fetchLibraryIndex,
   fetchTextCardFile,
   fetchTextStyles,
+  importSounds,
   LIBRARY_UNREADABLE,
   libraryFileUrl,
+  libraryMediaUrl,
   OBJECT_LIBRARY_PATH,
   openLibraryManager,
   replaceTextStyles,
   saveTextCardToLibrary,
+  SOUND_SHELF_UNAVAILABLE,
   type SaveTextCardRequest,
   type ServiceTextStyles,
 } from './bridge/libraryClient.ts';

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { fetchLibraryIndex, fetchTextCardFile, fetchTextStyles, libraryFileUrl, replaceTextStyles, saveTextCardToLibrary } from './libraryClient.ts';
+import {
+  deleteSound,
+  fetchLibraryIndex,
+  fetchTextCardFile,
+  fetchTextStyles,
+  importSounds,
+  libraryFileUrl,
+  replaceTextStyles,
+  saveTextCardToLibrary,
+} from './libraryClient.ts';
 import type { LibraryObject } from '../model/libraryObjects.ts';
 
 type Reply = { status: number; body: string } | Error;
@@ -88,5 +97,41 @@ describe("the user's text styles", () => {
     expect(service.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/text-styles/replace');
     expect(service.calls[0].init).toMatchObject({ method: 'POST', headers: { 'Content-Type': 'application/json' } });
     expect(JSON.parse(String(service.calls[0].init?.body))).toEqual({ styles: [{ presetId: 'a' }] });
+  });
+});
+
+describe('the sound shelf requests', () => {
+  it('imports files and reads one result a file', async () => {
+    const service = fakeService({
+      status: 200,
+      body: JSON.stringify({ ok: true, results: [{ ok: true, path: '/a.wav' }, { ok: false, path: '/b.txt', error: '格式' }, 'junk'] }),
+    });
+    await expect(importSounds(['/a.wav', '/b.txt'], { fetch: service.fetch })).resolves.toEqual([
+      { ok: true, path: '/a.wav' },
+      { ok: false, path: '/b.txt', error: '格式' },
+    ]);
+    expect(service.calls[0].url).toBe('http://127.0.0.1:5174/object-library/api/sounds/import');
+    expect(service.calls[0].init).toMatchObject({ method: 'POST', headers: { 'Content-Type': 'application/json' } });
+    expect(JSON.parse(String(service.calls[0].init?.body))).toEqual({ paths: ['/a.wav', '/b.txt'] });
+  });
+
+  it('deletes by pack and id, both encoded', async () => {
+    const service = fakeService({ status: 200, body: '{"ok":true}' });
+    await deleteSound({ key: 'my-sounds/雨 聲', id: '雨 聲', pack: 'my-sounds' }, { fetch: service.fetch });
+    await deleteSound({ key: 'my-sounds/x' }, { fetch: service.fetch });
+    expect(service.calls.map((call) => call.url)).toEqual([
+      'http://127.0.0.1:5174/object-library/api/objects/my-sounds/%E9%9B%A8%20%E8%81%B2/delete',
+      'http://127.0.0.1:5174/object-library/api/objects/my-sounds/x/delete',
+    ]);
+    expect(service.calls[0].init?.body).toBe('{}');
+  });
+
+  it.each([
+    ['the service is down', new TypeError('Failed to fetch'), '音效架暫時無法使用（本機服務還沒啟動？）'],
+    ['an error reply without text', { status: 503, body: 'not json' }, '音效架暫時無法使用（本機服務還沒啟動？）'],
+    ['an error reply with its text', { status: 403, body: JSON.stringify({ error: '只能刪自己的' }) }, '只能刪自己的'],
+  ] as const)('fails when %s', async (_name, reply, message) => {
+    await expect(importSounds(['/a.wav'], { fetch: fakeService(reply).fetch })).rejects.toThrow(message);
+    await expect(deleteSound({ key: 'my-sounds/a' }, { fetch: fakeService(reply).fetch })).rejects.toThrow(message);
   });
 });

@@ -1,15 +1,17 @@
 // The object library's calls to the local render service: its index, file addresses, card files,
 // the library manager, saving a title as a new text card, and the user's own text styles.
-import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
+import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, withServiceToken, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../model/records.ts';
 import { readLibraryIndex, type LibraryIndex, type LibraryObject } from '../model/libraryObjects.ts';
+import type { SoundImportResult } from '../model/soundShelf.ts';
 import { readTextCardFile, type TextCardFile } from '../model/textCards.ts';
 
 export const OBJECT_LIBRARY_PATH = SERVICE_ROUTES.objectLibrary;
 export const LIBRARY_UNREADABLE = '讀不到物件資料庫';
 export const CARD_NOT_SAVED = '存不進物件資料庫';
+export const SOUND_SHELF_UNAVAILABLE = '音效架暫時無法使用（本機服務還沒啟動？）';
 
 function libraryUrl(path: string, options: LocalServiceOptions): string {
   return `${options.baseUrl ?? RENDER_SERVICE_ORIGIN}${OBJECT_LIBRARY_PATH}${path}`;
@@ -32,6 +34,12 @@ export async function fetchLibraryIndex(options: LocalServiceOptions = {}): Prom
 export function libraryFileUrl(path: string | undefined, options: Pick<LocalServiceOptions, 'baseUrl'> = {}): string {
   if (!path) return '';
   return libraryUrl(`/file?p=${encodeURIComponent(path)}`, options);
+}
+
+/** A library file's address for an element that loads it (a picture), with the service's secret. */
+export function libraryMediaUrl(path: string | undefined, options: Pick<LocalServiceOptions, 'baseUrl' | 'token'> = {}): string {
+  const url = libraryFileUrl(path, options);
+  return url === '' ? '' : withServiceToken(url, options.token);
 }
 
 /** A text card's file; nothing for another object, one without a main file, or any failed or unreadable reply. */
@@ -108,4 +116,38 @@ export async function replaceTextStyles(styles: readonly unknown[], options: Loc
   } catch {
     return false;
   }
+}
+
+// A request of the sound shelf: JSON out, JSON back (an unreadable reply counts as {}); a reply that
+// is not a success fails with its `error`, else with the shelf's fixed message.
+async function shelfRequest(path: string, body: unknown, options: LocalServiceOptions): Promise<Readonly<Record<string, unknown>>> {
+  let response: Response;
+  try {
+    response = await fetchOf(options)(libraryUrl(path, options), jsonPost(body));
+  } catch {
+    throw new Error(SOUND_SHELF_UNAVAILABLE);
+  }
+  const read = await readJsonOrNull(response);
+  const reply = isRecord(read) ? read : {};
+  if (!response.ok || reply.ok === false) throw new Error(replyErrorText(reply) ?? SOUND_SHELF_UNAVAILABLE);
+  return reply;
+}
+
+/** Takes sound files into the shelf ("我的音效"); answers one result a file, as the service reports them. */
+export async function importSounds(paths: readonly string[], options: LocalServiceOptions = {}): Promise<readonly SoundImportResult[]> {
+  const reply = await shelfRequest('/api/sounds/import', { paths }, options);
+  const results = Array.isArray(reply.results) ? reply.results.filter(isRecord) : [];
+  return results.map((result) => ({
+    ok: result.ok === true,
+    path: typeof result.path === 'string' ? result.path : '',
+    ...(typeof result.error === 'string' ? { error: result.error } : {}),
+  }));
+}
+
+/** Moves an object of the shelf into the library's trash. */
+export async function deleteSound(object: Pick<LibraryObject, 'key' | 'id' | 'pack'>, options: LocalServiceOptions = {}): Promise<void> {
+  const slash = object.key.indexOf('/');
+  const pack = object.pack || (slash > 0 ? object.key.slice(0, slash) : '');
+  const id = object.id && object.id !== object.key ? object.id : object.key.slice(slash + 1);
+  await shelfRequest(`/api/objects/${encodeURIComponent(pack)}/${encodeURIComponent(id)}/delete`, {}, options);
 }

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { defaultStickerPlacement, libraryAssetsOf, readLibraryIndex, searchLibraryObjects, stickerBoxPercent } from './libraryObjects.ts';
+import {
+  defaultStickerPlacement,
+  libraryAssetsOf,
+  readLibraryIndex,
+  sameLibraryIndex,
+  searchLibraryObjects,
+  stickerBoxPercent,
+  type LibraryIndex,
+} from './libraryObjects.ts';
 
 const index = readLibraryIndex({
   root: '/data/library/',
@@ -17,7 +25,7 @@ const index = readLibraryIndex({
       media: { width: 800, height: 400, durationSeconds: 0.02, loop: false },
       thumb: 'pop/thumb.jpg',
     },
-    { key: 'card', version: 1, type: 'textCard', name: '標題卡', files: { main: 'card/card.json' } },
+    { key: 'my-cards/card_1', id: 'card_1', pack: 'my-cards', version: 1, type: 'textCard', name: '標題卡', files: { main: 'card/card.json' } },
     { key: 'pic', type: 'sticker', name: 'Pic', files: { main: '/pic.PNG' }, defaults: { durationSeconds: 4 } },
     { key: 'bare', type: 'sound', name: 'Bare', files: {} },
     { name: 'no key' },
@@ -28,7 +36,13 @@ const index = readLibraryIndex({
 describe('library objects', () => {
   it('reads the index, skipping entries without a key', () => {
     expect(index.root).toBe('/data/library/');
-    expect(index.objects.map((object) => object.key)).toEqual(['pop', 'card', 'pic', 'bare']);
+    expect(index.objects.map((object) => object.key)).toEqual(['pop', 'my-cards/card_1', 'pic', 'bare']);
+    expect(index.objects.map((object) => [object.id, object.pack])).toEqual([
+      ['pop', ''],
+      ['card_1', 'my-cards'],
+      ['pic', ''],
+      ['bare', ''],
+    ]);
     expect(index.objects[2].version).toBe(1);
   });
 
@@ -37,10 +51,27 @@ describe('library objects', () => {
     [undefined, '  STAR ', ['pop']],
     [undefined, '綜藝', ['pop']],
     [undefined, '閃亮', ['pop']],
-    [undefined, 'card', ['card']],
+    [undefined, 'card_1', ['my-cards/card_1']],
+    // The pack is not searched, only the id.
+    [undefined, 'my-cards', []],
     ['textCard', 'star', []],
   ])('searches type %s for "%s"', (type, query, keys) => {
     expect(searchLibraryObjects(index.objects, type, query).map((object) => object.key)).toEqual(keys);
+  });
+
+  it.each<[string, (index: LibraryIndex) => LibraryIndex, boolean]>([
+    ['a copy', (same) => readLibraryIndex(JSON.parse(JSON.stringify(same))), true],
+    ['a changed description only', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 0 ? { ...object, description: 'new' } : object)) }), true],
+    ['another root', (same) => ({ ...same, root: '/elsewhere' }), false],
+    ['one object fewer', (same) => ({ ...same, objects: same.objects.slice(1) }), false],
+    ['two objects swapped', (same) => ({ ...same, objects: [same.objects[1]!, same.objects[0]!, ...same.objects.slice(2)] }), false],
+    ['a new version', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 3 ? { ...object, version: 2 } : object)) }), false],
+    ['a new thumbnail', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 0 ? { ...object, thumb: 'x.png' } : object)) }), false],
+    ['a new preview', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 1 ? { ...object, preview: 'p.png' } : object)) }), false],
+    ['another tag', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 0 ? { ...object, tags: ['亮'] } : object)) }), false],
+    ['a renamed category', (same) => ({ ...same, objects: same.objects.map((object, at) => (at === 0 ? { ...object, category: '其他' } : object)) }), false],
+  ])('counts %s as the same index: %s', (_name, change, same) => {
+    expect(sameLibraryIndex(index, change(index))).toBe(same);
   });
 
   it('makes a main asset and a sound asset of an object with a sound file', () => {

@@ -29,6 +29,10 @@ export interface LibraryObject {
   readonly key: string;
   readonly version: number;
   readonly type: string;
+  /** The object's id inside its pack (its key when the service names none). */
+  readonly id?: string;
+  /** The pack (sub-folder of the library) the object belongs to; empty when unknown. */
+  readonly pack?: string;
   readonly name: string;
   readonly description: string;
   readonly category: string;
@@ -38,6 +42,8 @@ export interface LibraryObject {
   readonly defaults?: LibraryObjectDefaults;
   readonly media?: LibraryObjectMedia;
   readonly thumb?: string;
+  /** A picture shown while the pointer is over the object's card. */
+  readonly preview?: string;
 }
 
 export interface LibraryIndex {
@@ -68,10 +74,13 @@ function readObject(stored: JsonRecord): LibraryObject | undefined {
   const main = pathOf(files.main);
   const sound = pathOf(files.sound);
   const thumb = pathOf(stored.thumb);
+  const preview = pathOf(stored.preview);
   return {
     key,
     version: isFiniteNumber(stored.version) ? stored.version : 1,
     type: textOf(stored.type),
+    id: textOf(stored.id).trim() || key,
+    pack: textOf(stored.pack).trim(),
     name: textOf(stored.name) || key,
     description: textOf(stored.description),
     category: textOf(stored.category),
@@ -80,6 +89,7 @@ function readObject(stored: JsonRecord): LibraryObject | undefined {
     ...(defaults ? { defaults } : {}),
     ...(media ? { media: loop === undefined ? media : { ...media, loop } } : {}),
     ...(thumb ? { thumb } : {}),
+    ...(preview ? { preview } : {}),
   };
 }
 
@@ -91,7 +101,29 @@ export function readLibraryIndex(reply: unknown): LibraryIndex {
 }
 
 /**
- * Objects of the type (all types when none) whose name, description, category, key and tags,
+ * Whether two indexes show the same: the same root and count, and position by position the same
+ * key, version, name, category, thumbnail, preview and tags. A poll that brings an equal index
+ * keeps the one shown.
+ */
+export function sameLibraryIndex(a: LibraryIndex, b: LibraryIndex): boolean {
+  if (a.root !== b.root || a.objects.length !== b.objects.length) return false;
+  return a.objects.every((left, at) => {
+    const right = b.objects[at]!;
+    return (
+      left.key === right.key &&
+      left.version === right.version &&
+      left.name === right.name &&
+      left.category === right.category &&
+      left.thumb === right.thumb &&
+      left.preview === right.preview &&
+      left.tags.length === right.tags.length &&
+      left.tags.every((tag, index) => tag === right.tags[index])
+    );
+  });
+}
+
+/**
+ * Objects of the type (all types when none) whose name, description, category, id and tags,
  * joined by spaces, hold the trimmed lower-case query; all of them for an empty query.
  */
 export function searchLibraryObjects(objects: readonly LibraryObject[], type: string | undefined, query: string): readonly LibraryObject[] {
@@ -99,7 +131,7 @@ export function searchLibraryObjects(objects: readonly LibraryObject[], type: st
   return objects.filter((object) => {
     if (type && object.type !== type) return false;
     if (wanted === '') return true;
-    const haystack = [object.name, object.description, object.category, object.key, ...object.tags].join(' ').toLowerCase();
+    const haystack = [object.name, object.description, object.category, object.id ?? object.key, ...object.tags].join(' ').toLowerCase();
     return haystack.includes(wanted);
   });
 }
