@@ -1,0 +1,14 @@
+import { fileURLToPath } from 'node:url';
+import { benchBundleConfig } from '../benchBundleConfig.ts';
+
+// Bundles the studio stage benchmark as a script for a page (headless Chromium's and the editor's
+// web view), which puts its functions on `globalThis.korvelStudioStageBench`.
+export default {
+  ...benchBundleConfig({
+    entry: fileURLToPath(new URL('studioStageBench.ts', import.meta.url)),
+    name: 'korvelStudioStageBench',
+    formats: ['iife'],
+    fileName: () => 'studio-stage-bench.iife.js',
+  }),
+  define: { 'process.env.NODE_ENV': JSON.stringify('production') },
+};
