@@ -3,7 +3,7 @@
 // motion clip on a card is scrubbed by the pointer or the arrow keys.
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 import type { TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
-import { cssColor } from '../../../../pages/ui/textPaint/paint.ts';
+import { graphicLayerArtworkStyle, textPackArtworkStyle } from '../../../../pages/ui/textPacks/textPackArtworkStyle.ts';
 import { previewAssetHealth, type AssetHealth } from '../textPackStores.ts';
 
 const NONE: AssetHealth = { status: 'none', url: null, issue: null };
@@ -123,28 +123,10 @@ export function TextPackArtwork({ pack, autoPlay = false, variant = 'card' }: Te
     schedule(next);
   };
 
-  const style = pack.payload.style;
-  const enter = pack.payload.enterAnimation as { enabled?: boolean; type?: string; duration?: number };
-  const token = enter.enabled ? (ENTER_TOKENS[enter.type ?? ''] ?? 'none') : 'none';
-  const scale = variant === 'dialog' ? 0.34 : 0.18;
-  const [low, high] = variant === 'dialog' ? [24, 48] : [13, 28];
-  const gradient = style.gradient?.enabled && style.gradient.colors.length >= 2 ? style.gradient.colors : undefined;
-  const hostStyle = {
-    '--text-pack-accent': pack.preview.accent,
-    '--text-preview-duration': `${Math.min(1.5, Math.max(0.35, enter.duration || 0.65))}s`,
-    background: pack.preview.background,
-  } as CSSProperties;
-  const textStyle: CSSProperties = {
-    color: cssColor(gradient?.[0] ?? style.color, '#ffffff'),
-    fontFamily: style.fontFamily,
-    fontWeight: style.fontWeight,
-    fontStyle: style.fontStyle,
-    fontSize: `${Math.round(Math.min(high, Math.max(low, style.fontSize * scale)) * 10) / 10}px`,
-    letterSpacing: `${style.letterSpacing * scale}px`,
-    lineHeight: style.lineHeight || 1.08,
-    opacity: style.opacity,
-    textAlign: style.align,
-  };
+  const enter = pack.payload.enterAnimation as { enabled?: boolean; type?: string } | null | undefined;
+  const token = enter?.enabled ? (ENTER_TOKENS[enter.type ?? ''] ?? 'none') : 'none';
+  const look = textPackArtworkStyle(pack, variant);
+  const layers = (pack.payload.graphicLayers ?? []).filter((layer) => layer.enabled);
   const offline = offlineLabel(health.poster, health.motion);
   const name = `${pack.name} ${motionUrl ? (autoPlay ? '自訂短影片預覽' : '自訂短影片預覽；滑過左右移動可預覽，離開回縮圖；鍵盤左右鍵可預覽') : posterUrl ? '自訂縮圖' : autoPlay ? '動態預覽' : '縮圖；滑過可預覽動作'}`;
   const percent = Math.round(progress * 100);
@@ -163,7 +145,7 @@ export function TextPackArtwork({ pack, autoPlay = false, variant = 'card' }: Te
   return (
     <div
       className={classes.join(' ')}
-      style={hostStyle}
+      style={look.host as CSSProperties}
       tabIndex={0}
       aria-label={name}
       {...(scrubbable
@@ -207,11 +189,32 @@ export function TextPackArtwork({ pack, autoPlay = false, variant = 'card' }: Te
         <img className="text-pack-custom-preview is-poster" src={posterUrl} alt="" onError={() => setFailed((old) => ({ ...old, poster: posterUrl }))} />
       ) : (
         <div className={`motion-preview-enter motion-preview-${token}`}>
-          <div className="text-pack-artwork-layout">
-            <div className="text-pack-artwork-box">
-              <span className="text-pack-artwork-text" style={textStyle}>
-                {pack.preview.sampleText}
-              </span>
+          <div className={look.loopClassName} style={look.loop as CSSProperties}>
+            <div className="text-pack-artwork-layout" style={look.layout as CSSProperties}>
+              <div className="text-pack-artwork-box" style={look.box as CSSProperties | undefined}>
+                <span className="text-pack-artwork-text" style={look.text as CSSProperties}>
+                  {look.characters
+                    ? look.characters.map((character, index) => (
+                        <span
+                          key={index}
+                          className="text-pack-artwork-char"
+                          style={{
+                            display: 'inline-block',
+                            ...(character.color ? { color: character.color } : {}),
+                            ...(character.transform ? { transform: character.transform } : {}),
+                          }}
+                        >
+                          {character.text}
+                        </span>
+                      ))
+                    : pack.preview.sampleText}
+                </span>
+              </div>
+              {layers.map((layer) => (
+                <span key={layer.id} className="text-pack-artwork-extra-layer" style={graphicLayerArtworkStyle(layer.style, variant) as CSSProperties}>
+                  {layer.contentSource === 'clip' ? pack.preview.sampleText : (layer.text ?? '')}
+                </span>
+              ))}
             </div>
           </div>
         </div>
