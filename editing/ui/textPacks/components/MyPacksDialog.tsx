@@ -7,6 +7,7 @@ import { textPackDomainCatalog, textPackDomainLabel } from '../../../../project/
 import {
   chooseTextPackPreviewAsset,
   exportTextPackFile,
+  generateTextPackPosterFromMotion,
   importTextPackFile,
   installTextPackPortablePreviewAssets,
   readTextPackPreviewAsset,
@@ -14,7 +15,7 @@ import {
 } from '../../../../pages/ground/bridge/commands/titleCommands.ts';
 import { isDesktopRuntime } from '../../../../pages/ground/bridge/desktopRuntime.ts';
 import { TopLayerModal } from '../../../../pages/ground/modal/TopLayerModal.tsx';
-import { compareTextPackVersions, createTextPackFromClip, textPackCollections, type PreviewAssetKind, type TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
+import { createTextPackFromClip, textPackCollections, type PreviewAssetKind, type TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
 import {
   attachPortablePreviewRefs,
   packagedPreviewLabel,
@@ -23,11 +24,13 @@ import {
   suggestedTextPackFileName,
   type PortablePreviewAssets,
 } from '../../../../pages/ui/textPacks/textPackFile.ts';
-import { checkTextPackFonts, replaceTextPackFonts, requiredTextPackFonts, textPackFontOptions, type FontReport } from '../../../../pages/ui/textPacks/textPackFonts.ts';
-import { planTextPackInstall, removeTextPackFromLibrary, setTextPackPreviewAsset } from '../../../../pages/ui/textPacks/textPackLibrary.ts';
+import { checkTextPackFonts, replaceTextPackFonts, textPackFontOptions } from '../../../../pages/ui/textPacks/textPackFonts.ts';
+import { planTextPackInstall, removeTextPackFromLibrary, setTextPackPreviewAsset, updateTextPackInfo } from '../../../../pages/ui/textPacks/textPackLibrary.ts';
 import type { EditorSession } from '../../editor/editorSession.ts';
 import { fontStore, invalidatePreviewAssetHealth, libraryStore, reloadSystemFonts, replaceTextPackLibrary } from '../textPackStores.ts';
-import { useTextPackPreviewAssets } from './TextPackArtwork.tsx';
+import { splitTags, TextPackInfoEditor, type TextPackInfo } from './TextPackInfoEditor.tsx';
+import { TextPackImportPreview } from './TextPackImportPreview.tsx';
+import { PREVIEW_KIND_WORD as KIND_WORD, TextPackPreviewAssetEditor } from './TextPackPreviewAssetEditor.tsx';
 
 const DESKTOP_ONLY = '瀏覽器預覽模式無法管理 Text Pack 預覽素材。請在桌面版使用。';
 const CATEGORIES = [
@@ -37,7 +40,6 @@ const CATEGORIES = [
   ['story', '敘事'],
   ['alert', '提醒'],
 ] as const;
-const KIND_WORD: Record<PreviewAssetKind, string> = { poster: '自訂縮圖', motion: '自訂短影片' };
 
 interface PendingImport {
   readonly source: unknown;
@@ -49,98 +51,6 @@ interface PendingImport {
 export interface MyPacksDialogProps {
   readonly session: EditorSession;
   readonly onClose: () => void;
-}
-
-function splitTags(text: string): string[] {
-  return text
-    .split(/[,，]/)
-    .map((tag) => tag.trim())
-    .filter(Boolean);
-}
-
-function FontReportPanel({
-  report,
-  options,
-  replacements,
-  onChange,
-  onRetry,
-}: {
-  report: FontReport;
-  options: readonly string[];
-  replacements: Readonly<Record<string, string>>;
-  onChange: (family: string, value: string) => void;
-  onRetry: () => void;
-}) {
-  if (report.status === 'ready') return <p className="text-pack-font-ready">字型相容：可以安全匯入。</p>;
-  if (report.status === 'unknown')
-    return (
-      <div className="text-pack-font-warning">
-        <p>尚未取得這台電腦的字型清單，因此暫不允許匯入。</p>
-        <button type="button" onClick={onRetry}>
-          重新檢查字型
-        </button>
-      </div>
-    );
-  return (
-    <div className="text-pack-font-warning">
-      <strong>缺少字型，請先指定替代字型</strong>
-      <p>不會自動偷換字型；替代後才可匯入，避免文字寬度與排版悄悄改變。</p>
-      {report.missingFonts.map((family) => (
-        <label key={family}>
-          {family}
-          <select value={replacements[family.trim().toLowerCase()] ?? ''} onChange={(event) => onChange(family, event.target.value)}>
-            <option value="">選擇替代字型…</option>
-            {options.map((option) => (
-              <option key={option} value={option}>
-                {option}
-              </option>
-            ))}
-          </select>
-        </label>
-      ))}
-    </div>
-  );
-}
-
-function PreviewAssetRow({
-  pack,
-  kind,
-  busy,
-  onChoose,
-  onRemove,
-}: {
-  pack: TextPack;
-  kind: PreviewAssetKind;
-  busy: boolean;
-  onChoose: () => void;
-  onRemove: () => void;
-}) {
-  const health = useTextPackPreviewAssets(pack)[kind];
-  const ref = pack.preview.assets?.[kind];
-  const word = kind === 'poster' ? '縮圖' : '短影片';
-  const status = !ref ? '未設定' : { none: '檢查中', checking: '檢查中', available: '可用', missing: '離線', invalid: '損壞' }[health.status];
-  const size = !ref
-    ? '未設定'
-    : `${ref.fileName} · ${ref.byteLength < 1_000_000 ? `${Math.max(1, Math.round(ref.byteLength / 1000))} KB` : `${Math.round(ref.byteLength / 100_000) / 10} MB`}`;
-  const broken = ref && (health.status === 'missing' || health.status === 'invalid');
-  return (
-    <section className="text-pack-preview-asset" data-kind={kind}>
-      <h4>
-        {KIND_WORD[kind]} <span className={`text-pack-preview-health is-${ref ? health.status : 'none'}`}>{status}</span>
-      </h4>
-      <p className="text-pack-muted">{size}</p>
-      <p className="text-pack-muted">{kind === 'poster' ? '支援 PNG、JPEG、WebP，最多 2 MB；建議 16:9。' : '支援 MP4、WebM，最多 12 MB；建議 2–4 秒、無聲。'}</p>
-      {broken && <p className="text-pack-warning">{health.issue ?? `${word}無法使用，請重新連結。`}</p>}
-      <button type="button" disabled={busy} onClick={onChoose}>
-        {!ref ? `選擇${word}` : broken ? `重新連結${word}` : `替換${word}`}
-      </button>
-      {ref && (
-        <button type="button" disabled={busy} onClick={onRemove}>
-          移除{word}
-        </button>
-      )}
-    </section>
-  );
 }
 
 export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
@@ -156,6 +66,7 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
   const [domains, setDomains] = useState<readonly TextPackDomain[]>(['content', 'colors']);
   const [pending, setPending] = useState<PendingImport | null>(null);
   const [managing, setManaging] = useState<string | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const installed = fonts.status === 'ready' ? fonts.families : null;
   const report = (tone: 'success' | 'error', message: string) => session.timeline.context.report(tone, message);
@@ -223,6 +134,7 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
     void run(async () => {
       await replaceTextPackLibrary(removeTextPackFromLibrary(library, pack.id));
       if (managing === pack.id) setManaging(null);
+      if (editing === pack.id) setEditing(null);
       report('success', `已從 My Packs 移除「${pack.name}」。`);
     });
   };
@@ -249,6 +161,33 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
     });
   };
 
+  const fixFonts = (pack: TextPack) =>
+    void run(async () => {
+      setPending({ source: pack, assets: {}, fonts: installed ?? (await reloadSystemFonts()), replacements: {} });
+    });
+
+  const saveInfo = (pack: TextPack, info: TextPackInfo) =>
+    void run(async () => {
+      const next = updateTextPackInfo(library, pack.id, info);
+      const saved = await replaceTextPackLibrary(next);
+      setEditing(null);
+      report('success', `已更新「${saved.packs.find((candidate) => candidate.id === pack.id)?.name ?? info.name.trim()}」的資產庫資訊。`);
+    });
+
+  const posterFromMotion = (pack: TextPack, ratio: number) => {
+    const motion = pack.preview.assets?.motion;
+    if (!motion) return report('error', '請先為這個 Pack 選擇短影片。');
+    void run(async () => {
+      if (!isDesktopRuntime()) throw new Error('瀏覽器預覽模式無法從短影片產生 Text Pack 縮圖。請在桌面版使用。');
+      const asset = await generateTextPackPosterFromMotion({ cacheKey: motion.cacheKey, positionRatio: ratio });
+      const old = pack.preview.assets?.poster;
+      if (old) invalidatePreviewAssetHealth(old.cacheKey);
+      invalidatePreviewAssetHealth(String(asset.cacheKey));
+      await replaceTextPackLibrary(setTextPackPreviewAsset(library, pack.id, { kind: 'poster', asset: { ...asset, updatedAt: new Date().toISOString() } }));
+      report('success', `已把「${pack.name}」短影片 ${Math.round(ratio * 100)}% 的影格設為縮圖。`);
+    });
+  };
+
   if (pending) {
     const candidate = replaceTextPackFonts(pending.source as TextPack, pending.replacements);
     let plan: ReturnType<typeof planTextPackInstall> | undefined;
@@ -261,12 +200,12 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
     const fontReport = checkTextPackFonts(candidate, pending.fonts);
     const label = packagedPreviewLabel(pending.assets);
     const hasAssets = label !== '';
-    const older = plan?.existing ? compareTextPackVersions(candidate.version, plan.existing.version) === 'older' : false;
     const confirm = () =>
       void run(async () => {
         if (!plan || fontReport.status !== 'ready') return;
         let next = plan.nextLibrary;
         if (hasAssets) {
+          if (!isDesktopRuntime()) throw new Error('瀏覽器預覽模式無法安裝 Text Pack 預覽素材。請在桌面版使用。');
           const assets = [pending.assets.poster, pending.assets.motion].filter((asset) => asset !== undefined);
           const records = await installTextPackPortablePreviewAssets({ packId: plan.pack.id, assets: assets.map((asset) => ({ ...asset })) });
           const now = new Date().toISOString();
@@ -291,45 +230,20 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
     return (
       <TopLayerModal label="My Packs" onDismiss={onClose} className="text-pack-library-backdrop">
         <section className="settings-dialog text-pack-library-dialog" aria-label="My Packs">
-          <div className="text-pack-import-preview">
-            <p className="text-pack-eyebrow">匯入前預覽</p>
-            <h3>{candidate.name}</h3>
-            <p className="text-pack-muted">{candidate.summary.join(' · ')}</p>
-            <dl>
-              <dt>版本</dt>
-              <dd>
-                {plan?.existing
-                  ? `${plan.existing.version} → ${candidate.version}${older ? '（較舊版本）' : compareTextPackVersions(candidate.version, plan.existing.version) === 'newer' ? '（新版）' : ''}`
-                  : candidate.version}
-              </dd>
-              <dt>作者</dt>
-              <dd>{candidate.author ?? '未知作者'}</dd>
-              <dt>處理方式</dt>
-              <dd>{plan ? { add: '加入 My Packs', replace: '更新既有 Pack', duplicate: '已經安裝' }[plan.action] : problem}</dd>
-              <dt>可修改欄位</dt>
-              <dd>{candidate.editableDomains.length > 0 ? candidate.editableDomains.map(textPackDomainLabel).join('、') : '無（完整保護）'}</dd>
-              <dt>需要字型</dt>
-              <dd>{requiredTextPackFonts(candidate).join('、')}</dd>
-              <dt>封裝預覽</dt>
-              <dd>{label || '無（使用 Pack 真實效果預覽）'}</dd>
-            </dl>
-            <FontReportPanel
-              report={fontReport}
-              options={textPackFontOptions(pending.fonts ?? [])}
-              replacements={pending.replacements}
-              onChange={(family, value) => setPending({ ...pending, replacements: { ...pending.replacements, [family.trim().toLowerCase()]: value } })}
-              onRetry={() => void reloadSystemFonts().then((families) => setPending((old) => (old ? { ...old, fonts: families } : old)))}
-            />
-            {older && <p className="text-pack-warning">這會用較舊版本取代目前 Pack，請確認是你要的版本。</p>}
-            <footer className="text-pack-dialog-footer">
-              <button type="button" onClick={() => setPending(null)}>
-                取消
-              </button>
-              <button type="button" className="primary" disabled={busy || !plan || fontReport.status !== 'ready'} onClick={confirm}>
-                {plan?.action === 'duplicate' ? (hasAssets ? '重新安裝預覽' : '知道了') : older ? '確認降版' : '確認匯入'}
-              </button>
-            </footer>
-          </div>
+          <TextPackImportPreview
+            pack={candidate}
+            plan={plan}
+            problem={problem}
+            packagedLabel={label}
+            busy={busy}
+            fontReport={fontReport}
+            fontOptions={textPackFontOptions(pending.fonts ?? [])}
+            replacements={pending.replacements}
+            onReplacementChange={(family, value) => setPending({ ...pending, replacements: { ...pending.replacements, [family.trim().toLowerCase()]: value } })}
+            onRetryFonts={() => void reloadSystemFonts().then((families) => setPending((old) => (old ? { ...old, fonts: families } : old)))}
+            onCancel={() => setPending(null)}
+            onConfirm={confirm}
+          />
         </section>
       </TopLayerModal>
     );
@@ -412,17 +326,31 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
             const fontLine = `字型：${fontReport.requiredFonts.join('、')} · ${fontReport.status === 'ready' ? '可用' : fontReport.status === 'missing' ? `缺少 ${fontReport.missingFonts.join('、')}` : '檢查中'}`;
             return (
               <li key={pack.id} className="text-pack-list-item" data-pack-id={pack.id}>
-                <strong className="text-pack-name">{pack.name}</strong>
-                <span className="text-pack-muted">
-                  v{pack.version} · {pack.author ?? '未知作者'}
-                </span>
-                <span className="text-pack-muted">集合：{pack.collection ?? '未分類集合'}</span>
-                <span className="text-pack-muted">標籤：{pack.tags.length > 0 ? pack.tags.join('、') : '尚未加標籤'}</span>
-                <span className={fontReport.status === 'missing' ? 'text-pack-font-missing' : 'text-pack-muted'}>{fontLine}</span>
-                <span className="text-pack-muted">
-                  開放：{pack.editableDomains.length > 0 ? pack.editableDomains.map(textPackDomainLabel).join('、') : '無（完整保護）'}
-                </span>
+                {editing === pack.id ? (
+                  <TextPackInfoEditor pack={pack} busy={busy} collections={collections} onSave={(info) => saveInfo(pack, info)} onCancel={() => setEditing(null)} />
+                ) : (
+                  <>
+                    <strong className="text-pack-name">{pack.name}</strong>
+                    <span className="text-pack-muted">
+                      v{pack.version} · {pack.author ?? '未知作者'}
+                    </span>
+                    <span className="text-pack-muted">集合：{pack.collection ?? '未分類集合'}</span>
+                    <span className="text-pack-muted">標籤：{pack.tags.length > 0 ? pack.tags.join('、') : '尚未加標籤'}</span>
+                    <span className={fontReport.status === 'missing' ? 'text-pack-font-missing' : 'text-pack-muted'}>{fontLine}</span>
+                    <span className="text-pack-muted">
+                      開放：{pack.editableDomains.length > 0 ? pack.editableDomains.map(textPackDomainLabel).join('、') : '無（完整保護）'}
+                    </span>
+                  </>
+                )}
                 <div className="text-pack-actions">
+                  {fontReport.status === 'missing' && (
+                    <button type="button" disabled={busy} onClick={() => fixFonts(pack)}>
+                      修正字型
+                    </button>
+                  )}
+                  <button type="button" disabled={busy} onClick={() => setEditing(editing === pack.id ? null : pack.id)}>
+                    編輯資訊
+                  </button>
                   <button type="button" disabled={busy} onClick={() => setManaging(managing === pack.id ? null : pack.id)}>
                     預覽素材
                   </button>
@@ -434,16 +362,14 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
                   </button>
                 </div>
                 {managing === pack.id && (
-                  <div className="text-pack-preview-assets">
-                    <h4>管理 Pack 預覽素材</h4>
-                    <p className="text-pack-muted">只改這台電腦的資產瀏覽預覽，不修改 Pack 效果或已套用片段</p>
-                    {(['poster', 'motion'] as const).map((kind) => (
-                      <PreviewAssetRow key={kind} pack={pack} kind={kind} busy={busy} onChoose={() => chooseAsset(pack, kind)} onRemove={() => removeAsset(pack, kind)} />
-                    ))}
-                    <button type="button" onClick={() => setManaging(null)}>
-                      完成
-                    </button>
-                  </div>
+                  <TextPackPreviewAssetEditor
+                    pack={pack}
+                    busy={busy}
+                    onChoose={(kind) => chooseAsset(pack, kind)}
+                    onGeneratePoster={(ratio) => posterFromMotion(pack, ratio)}
+                    onRemove={(kind) => removeAsset(pack, kind)}
+                    onDone={() => setManaging(null)}
+                  />
                 )}
               </li>
             );
