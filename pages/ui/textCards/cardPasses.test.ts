@@ -441,3 +441,30 @@ describe('callout frame', () => {
     expect(box.style).toMatchObject({ 'box-sizing': 'border-box', padding: '18px 34px' });
   });
 });
+
+describe('character chunks', () => {
+  const planes = (root: PaintElement) => all(root).filter((node) => node.attrs?.class === 'subtitle-perspective-plane');
+  const chunkSpans = (root: PaintElement, id: string) => all(root).filter((node) => node.attrs?.['data-text-chunk-id'] === id);
+
+  it.each([
+    { name: 'in its motion record', chunk: { motion: { enterAnimation: { enabled: true, type: 'popIn', duration: 0.4 } } } },
+    { name: 'at the top, as older chunks have it', chunk: { enterAnimation: { enabled: true, type: 'popIn', duration: 0.4 } } },
+  ])('a chunk animated $name gets a pass of its own', ({ chunk }) => {
+    const root = card({ clipExtra: { textChunks: [{ id: 'k', startOffset: 1, endOffset: 3, ...chunk }] } });
+    expect(planes(root).map((plane) => plane.attrs?.['data-text-chunk-pass'] ?? plane.attrs?.['data-text-clip-id'])).toEqual(['clip_1', 'k']);
+  });
+
+  it('a chunk that closes up is taken out of the line flow; one that leaves a gap is not', () => {
+    const root = card({
+      clipExtra: {
+        textChunks: [
+          { id: 'close', startOffset: 0, endOffset: 2, flow: 'close', x: 10 },
+          { id: 'gap', startOffset: 3, endOffset: 5, x: 10 },
+        ],
+      },
+    });
+    expect(chunkSpans(root, 'close').every((span) => span.style?.position === 'absolute')).toBe(true);
+    expect(chunkSpans(root, 'gap').some((span) => span.style?.position !== undefined)).toBe(false);
+    expect(chunkSpans(root, 'close').length).toBeGreaterThan(0);
+  });
+});

@@ -116,7 +116,7 @@ export function cardUsesSeed(clip: Clip): boolean {
     styleHasGoldDust(clip.textStyle) ||
     loopIsTwinkle(clip.loopAnimation) ||
     layers.some((layer) => styleHasGoldDust(layer.style) || loopIsTwinkle(layer.loopAnimation)) ||
-    chunks.some((chunk) => loopIsTwinkle(chunk.loopAnimation))
+    chunks.some((chunk) => loopIsTwinkle((isRecord(chunk.motion) ? chunk.motion : chunk).loopAnimation))
   );
 }
 

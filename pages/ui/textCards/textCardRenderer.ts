@@ -116,6 +116,7 @@ interface TextChunk {
   readonly y: number;
   readonly scale: number;
   readonly rotation: number;
+  readonly flow: 'gap' | 'close';
   readonly enterAnimation?: unknown;
   readonly exitAnimation?: unknown;
   readonly loopAnimation?: unknown;
@@ -131,6 +132,8 @@ export function textChunksOf(clip: Clip, text: string): TextChunk[] {
     const start = Math.max(0, Math.min(text.length, Math.round(num(chunk.startOffset, 0))));
     const end = Math.max(start, Math.min(text.length, Math.round(num(chunk.endOffset, start))));
     if (end <= start) return [];
+    // A chunk's own animations live in its `motion`; chunks written before it had one carry them at the top.
+    const motion = isRecord(chunk.motion) ? chunk.motion : chunk;
     return [
       {
         id: typeof chunk.id === 'string' && chunk.id !== '' ? chunk.id : `chunk_${index + 1}`,
@@ -140,9 +143,10 @@ export function textChunksOf(clip: Clip, text: string): TextChunk[] {
         y: num(chunk.y, 0),
         scale: num(chunk.scale, 1),
         rotation: num(chunk.rotation, 0),
-        enterAnimation: chunk.enterAnimation,
-        exitAnimation: chunk.exitAnimation,
-        loopAnimation: chunk.loopAnimation,
+        flow: chunk.flow === 'close' ? 'close' : 'gap',
+        enterAnimation: motion.enterAnimation,
+        exitAnimation: motion.exitAnimation,
+        loopAnimation: motion.loopAnimation,
       },
     ];
   });
@@ -459,6 +463,7 @@ function layerText(
     if (chunk.rotation !== 0) parts.push(`rotate(${fixed(chunk.rotation, 3)}deg)`);
     if (chunk.scale !== 1) parts.push(`scale(${fixed(chunk.scale, 4)})`);
     const style: Record<string, string | number> = { display: 'inline-block', 'white-space': 'pre', 'transform-origin': '50% 50%' };
+    if (chunk.flow === 'close') style.position = 'absolute';
     if (pass?.kind === 'chunk' && pass.chunkId === chunk.id) {
       if (pass.motion.transform) parts.push(pass.motion.transform);
       if (pass.motion.opacity !== undefined && pass.motion.opacity < 1) style.opacity = fixed(pass.motion.opacity, 4);
