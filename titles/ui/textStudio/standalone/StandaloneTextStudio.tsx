@@ -6,6 +6,7 @@ import { closeTextStudioWindow } from '../../../../pages/ground/bridge/commands/
 import { emitEvent, listenEvent } from '../../../../pages/ground/bridge/desktopEvents.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+import type { SelectedClipsTextChange } from '../../inspector/index.ts';
 import { normalizeTextPresetLibrary, type TextPresetLibrary } from '../../../../pages/ui/textPresets/textPresets.ts';
 import { acceptStudioState, applyLocalEdit, applyTextPresets, readStudioStateMessage, shownProject, type StandaloneStudioState } from './studioState.ts';
 import './StandaloneTextStudio.css';
@@ -20,9 +21,11 @@ export interface StandaloneStudioViewProps {
   readonly selectedTextClipIds: readonly string[];
   readonly onUpdateClip: (clip: Clip) => void;
   readonly onUpdateClips: (clips: readonly Clip[]) => void;
+  readonly onUpdateSelectedClipTextProperties: (clipIds: readonly string[], change: SelectedClipsTextChange) => void;
   readonly onLibraryChange: (library: TextPresetLibrary) => void;
   readonly onPlayheadSync: (frame: number) => void;
   readonly onOpenLibraryManager: (section: string) => void;
+  readonly onPreviewCaptionBeatSplit: (clip: Clip, maxCharactersPerSegment: number) => void;
   readonly onClose: (frame: number) => void;
 }
 
@@ -32,6 +35,11 @@ export interface StandaloneTextStudioProps {
   /** Closes the window; the desktop command by default. */
   readonly closeWindow?: () => Promise<void>;
 }
+
+// This window edits one clip, so the studio never runs a batch; and it has no timeline of its own
+// to preview a caption split on. Both requests have nothing to act on here.
+const noBatch = () => undefined;
+const noBeatSplitPreview = () => undefined;
 
 // Sending is best effort: a page that cannot reach the other windows carries on.
 function send(name: Parameters<typeof emitEvent>[0], payload?: unknown): void {
@@ -133,9 +141,11 @@ export function StandaloneTextStudio({ Studio, closeWindow = closeTextStudioWind
       selectedTextClipIds={selected}
       onUpdateClip={edit}
       onUpdateClips={editMany}
+      onUpdateSelectedClipTextProperties={noBatch}
       onLibraryChange={changeLibrary}
       onPlayheadSync={syncPlayhead}
       onOpenLibraryManager={openLibrary}
+      onPreviewCaptionBeatSplit={noBeatSplitPreview}
       onClose={close}
     />
   );
