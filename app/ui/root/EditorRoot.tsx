@@ -47,6 +47,7 @@ import { LunaCameraHost } from '../../../camera/ui/LunaCameraHost';
 import { recordOperation } from '../../../pages/ui/operationLog';
 import { LocalServiceNotice } from '../serviceNotice/LocalServiceNotice';
 import { SessionScopesHost } from './SessionScopesHost';
+import { SessionTextSoundHost } from './SessionTextSoundHost';
 import { MyPacksDialog } from '../../../editing/ui/textPacks/components/MyPacksDialog';
 import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/textPacks/textPackStores';
 import { SessionReadabilityHost } from './SessionReadabilityHost';
@@ -467,6 +468,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
             <AiWorkbenchDialog session={session} onClose={() => setAiWorkbenchOpen(false)} report={(tone, message) => projectRoot.actions.setStatus(tone, message)} />
           )}
           <SessionScopesHost session={session} />
+          <SessionTextSoundHost session={session} />
           {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
           <TextPresetLibraryHost session={session} />
           <SessionReadabilityHost session={session} />
