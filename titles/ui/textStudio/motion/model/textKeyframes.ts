@@ -112,7 +112,7 @@ export function addCurrentTextKeyframe(clip: Clip, frameOffset: number, style: u
           : keyframe,
       )
     : [...keyframes, { id: `${clip.id}_text_${offset}_${now}`, frameOffset: offset, easing: 'ease_in_out' as const, textStyle: snapshot, note: TEXT_KEYFRAME_NOTE }];
-  return { ...clip, textStyle: snapshot as Clip['textStyle'], motion: [...next].sort(byOffset) };
+  return { ...clip, textStyle: snapshot as unknown as Clip['textStyle'], motion: [...next].sort(byOffset) };
 }
 
 const ANIMATED_KEYS = ['transform', 'textStyle', 'matte', 'audio'] as const;
