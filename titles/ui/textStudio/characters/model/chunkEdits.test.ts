@@ -7,6 +7,7 @@ import {
   lassoBarPlacement,
   lassoRange,
   nearestCharacter,
+  turnedBounds,
   withChunkMotion,
   withNewChunk,
   withoutChunk,
@@ -73,6 +74,14 @@ describe('lasso', () => {
     { name: 'above a range ending low on the canvas', rect: { x: 100, y: 850, width: 200, height: 100 }, want: { x: 200, y: 850, above: true } },
   ])('the lasso bar sits $name', ({ rect, want }) => {
     expect(lassoBarPlacement(rect, 1080)).toMatchObject(want);
+  });
+
+  it('a turned chunk box is placed by the upright rectangle around it', () => {
+    const bounds = turnedBounds({ x: 100, y: 200, width: 200, height: 100, rotation: 90 });
+    expect(bounds.x).toBeCloseTo(150);
+    expect(bounds.y).toBeCloseTo(150);
+    expect(bounds.width).toBeCloseTo(100);
+    expect(bounds.height).toBeCloseTo(200);
   });
 
   it.each([

@@ -92,6 +92,16 @@ export function chunkBarPlacement(box: CanvasRect, canvasHeight: number): BarPla
   return above ? { x: box.x + box.width / 2, y: box.y, above, gap: 34 } : { x: box.x + box.width / 2, y: box.y + box.height, above, gap: 14 };
 }
 
+/** The upright rectangle around a box turned about its centre. */
+export function turnedBounds(box: ChunkBox): CanvasRect {
+  const radians = (box.rotation * Math.PI) / 180;
+  const cos = Math.abs(Math.cos(radians));
+  const sin = Math.abs(Math.sin(radians));
+  const width = box.width * cos + box.height * sin;
+  const height = box.width * sin + box.height * cos;
+  return { x: box.x + box.width / 2 - width / 2, y: box.y + box.height / 2 - height / 2, width, height };
+}
+
 /** The card's transform as the chunk box needs it. */
 export interface CardPose {
   readonly scale: number;

@@ -19,6 +19,7 @@ import {
   lassoRange,
   nearestCharacter,
   rangeBounds,
+  turnedBounds,
   withChunkMotion,
   withChunkPatch,
   withNewChunk,
@@ -339,7 +340,7 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
             <ChunkBar
               {...props}
               chunk={selected}
-              place={chunkBarPlacement(shownBox, canvas.height)}
+              place={chunkBarPlacement(turnedBounds(shownBox), canvas.height)}
               motionOpen={motionOpen}
               onToggleMotion={() => setMotionOpen((open) => !open)}
               onDone={() => select(null)}
