@@ -2,6 +2,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { mount } from '../../../../app/ui/root/testing/mount.tsx';
+import { studioCard } from './testing/studioCard.ts';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import { button, click, named, pointer, typeAndLeave } from '../../editors/testing/fields.ts';
 import { HoldRangeFields } from './HoldRangeFields.tsx';
@@ -13,19 +14,7 @@ afterEach(() => {
 });
 
 // 90 frames at 30 fps, starting at timeline frame 300.
-const card = (extra: Record<string, unknown> = {}): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a1',
-    trackId: 'v1',
-    timelineStartFrame: 300,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: 'card',
-    text: '你好',
-    source: 'user',
-    ...extra,
-  }) as Clip;
+const card = (extra: Record<string, unknown> = {}): Clip => studioCard({ timelineStartFrame: 300, ...extra });
 
 // Lanes are 450 px wide from x = 100: five pixels a frame.
 function layOutLanes(root: HTMLElement) {

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
 import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
+import { studioCard } from '../../timeline/testing/studioCard.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { createTextMotionPreset, EMPTY_TEXT_PRESET_LIBRARY, type TextPresetLibrary } from '../../../../../pages/ui/textPresets/textPresets.ts';
 import { button, choose, click, named, typeAndLeave } from '../../../editors/testing/fields.ts';
@@ -14,19 +15,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-const card = (extra: Record<string, unknown> = {}): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a1',
-    trackId: 'v1',
-    timelineStartFrame: 100,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: 'card',
-    text: '你好',
-    source: 'user',
-    ...extra,
-  }) as Clip;
+const card = (extra: Record<string, unknown> = {}): Clip => studioCard({ timelineStartFrame: 100, ...extra });
 
 const chip = (root: HTMLElement, label: string): HTMLButtonElement => {
   const found = Array.from(root.querySelectorAll<HTMLButtonElement>('.motion-demo-chip')).find(

@@ -60,7 +60,7 @@ export function MotionSlotPresets({ slot, clip, library, compact = false, onAppl
 
   if (compact) {
     return (
-      <div className="motion-slot-presets is-compact" role="menu" aria-label={`${SLOT_LABEL[slot]}的預設`}>
+      <div className="motion-slot-presets is-compact" role="group" aria-label={`${SLOT_LABEL[slot]}的預設`}>
         {options.map((option) => (
           <button key={option.id} type="button" role="menuitem" title={option.hint} onClick={() => onApply(option.apply(clip))}>
             {option.label}

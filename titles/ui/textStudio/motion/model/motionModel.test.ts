@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { studioCard } from '../../timeline/testing/studioCard.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { normalizeExitAnimation } from '../../../../../project/ui/model/text/textAnimation.ts';
 import { createTextMotionPreset, EMPTY_TEXT_PRESET_LIBRARY, type TextMotionPreset, type TextPresetLibrary } from '../../../../../pages/ui/textPresets/textPresets.ts';
@@ -7,19 +8,7 @@ import { demoSeconds, filterMotionPresets, motionPresetCategory } from './preset
 import { isOptionActive, motionSlotOptions, saveMotionPreset, saveSlotPreset } from './slotOptions.ts';
 import { addCurrentTextKeyframe, clearTextKeyframes, removeTextKeyframe, textStyleKeyframeSummary, textStyleSnapshot } from './textKeyframes.ts';
 
-const card = (extra: Record<string, unknown> = {}): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a1',
-    trackId: 'v1',
-    timelineStartFrame: 0,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: 'card',
-    text: '  今天也要好好吃飯喔朋友們  ',
-    source: 'user',
-    ...extra,
-  }) as Clip;
+const card = (extra: Record<string, unknown> = {}): Clip => studioCard({ text: '  今天也要好好吃飯喔朋友們  ', ...extra });
 
 const motion = (id: string, name: string, enter: Record<string, unknown>, exit: Record<string, unknown> = {}): TextMotionPreset => ({
   ...createTextMotionPreset(name, enter, exit, new Date(0)),

@@ -1,21 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { studioCard } from '../testing/studioCard.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { adjustSpan, draggedSpan, frameAtPointer, phaseSpan, rulerTicks, scrubberKeyFrame, writePhaseSpan, type PhaseSpan, type SpanMode } from './phaseSpan.ts';
 
-// A 90-frame card at 30 fps.
-const card = (extra: Record<string, unknown> = {}): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a1',
-    trackId: 'v1',
-    timelineStartFrame: 300,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: 'card',
-    text: '你好世界',
-    source: 'user',
-    ...extra,
-  }) as Clip;
+const card = (extra: Record<string, unknown> = {}): Clip => studioCard({ timelineStartFrame: 300, text: '你好世界', ...extra });
 
 describe('phaseSpan', () => {
   it.each<[string, Record<string, unknown>, 'enter' | 'exit' | 'hold', PhaseSpan | null]>([
