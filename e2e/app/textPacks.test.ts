@@ -10,7 +10,8 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // Text packs in the real window: a built-in pack applied to two captions from the style library's
 // 字卡包 tab as one undo step; then My Packs: a pack made from a caption, given a PNG poster and a
 // 2 s WebM clip through the file dialogs, exported, removed and imported again with its media, its
-// card scrubbed in the library; a file whose digest was changed is refused.
+// poster taken from a frame of the clip, its card scrubbed in the library; a file whose digest was
+// changed is refused.
 
 const app = editorTest('korvel-app-text-packs-');
 const STATUS = `return document.querySelector('.app-status-line')?.textContent ?? ''`;
@@ -66,13 +67,32 @@ async function statusWith(editor: EditorSession, text: string): Promise<string> 
 
 const BOUND = `return document.querySelector('.style-library-binding') !== null;`;
 
+/** Saves the project with Ctrl+S and answers the captions bound to a pack in the file it wrote, once they are `want`. */
+async function savedBoundCaptions(projectPath: string, want: readonly string[]): Promise<string[]> {
+  app.xdotool('key', 'ctrl+s');
+  const deadline = Date.now() + 30_000;
+  let bound: string[] = [];
+  while (Date.now() < deadline) {
+    try {
+      const project = JSON.parse(readFileSync(projectPath, 'utf8')) as { clips: { id: string; textPackBinding?: unknown }[] };
+      bound = project.clips.filter((clip) => clip.textPackBinding).map((clip) => clip.id);
+      if (JSON.stringify(bound) === JSON.stringify(want)) break;
+    } catch {
+      // The file is being replaced: read it again.
+    }
+    await new Promise((done) => setTimeout(done, 250));
+  }
+  return bound;
+}
+
 it('applies a pack to two captions, and makes, exports and imports a pack with its media', { timeout: 300_000 }, async () => {
   const home = app.box.home;
   const poster = join(home, 'poster.png');
   const clip = join(home, 'clip.webm');
   ffmpeg(['-f', 'lavfi', '-i', 'color=c=0x2060c0:s=320x180:d=1', '-frames:v', '1', poster]);
   ffmpeg(['-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=15:duration=2', '-c:v', 'libvpx', '-b:v', '200k', clip]);
-  const editor = await app.launch([writeCaptionProject(home)]);
+  const projectPath = writeCaptionProject(home);
+  const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_b"]') !== null || null;`, [], 60_000);
   const move = await realPointer(app, editor);
   const click = (selector: string, text?: string) => clickShown(app, editor, move, selector, text);
@@ -92,12 +112,14 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   await click('.text-pack-apply-dialog button.primary', '確認套用 2 段');
   expect(await statusWith(editor, '已把')).toContain('已把「柯維·青綠重擊」套用到 2 段文字；可用一次 Undo 全部還原。');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.style-library-binding') !== null || null;`)).toBe(true);
-
-  // A protected caption refuses a change its pack keeps closed; one undo takes the apply back.
   await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  expect(await savedBoundCaptions(projectPath, ['cap_a', 'cap_b'])).toEqual(['cap_a', 'cap_b']);
+
+  // One undo takes the apply back from both captions.
   app.xdotool('key', 'ctrl+z');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.style-library-binding') === null || null;`)).toBe(true);
   expect(await inPage<boolean>(editor, BOUND)).toBe(false);
+  expect(await savedBoundCaptions(projectPath, [])).toEqual([]);
 
   // My Packs from the Text menu: a pack made from the selected caption.
   await click('.timeline-clip[data-clip-id="cap_a"]');
@@ -137,7 +159,25 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
     `const words = [...document.querySelectorAll('.text-pack-preview-health')].map((el) => el.textContent); return words.length === 2 && words.every((w) => w !== '檢查中') ? words : null;`,
   );
   expect(health).toEqual(['可用', '可用']);
+
+  // The poster frame picker reads the clip's length and makes its middle frame the poster.
+  expect(
+    await waitInPage<string>(
+      editor,
+      `const text = document.querySelector('.text-pack-poster-frame-picker output')?.textContent ?? ''; return text.endsWith(' 秒 / 2.00 秒') ? text : null;`,
+      [],
+      30_000,
+    ),
+  ).toBe('1.00 秒 / 2.00 秒');
   writeFileSync(join(SCREENSHOT_DIR, 'text-packs-my-packs.png'), await editor.screenshot());
+  await click('.text-pack-poster-frame-picker button', '將目前影格設為縮圖');
+  expect(await statusWith(editor, '設為縮圖')).toContain('已把「TealCard」短影片 50% 的影格設為縮圖。');
+  expect(
+    await waitInPage<string>(
+      editor,
+      `const el = document.querySelector('.text-pack-preview-asset[data-kind="poster"] .text-pack-muted'); return el?.textContent?.startsWith('短影片 50% 影格.png') ? el.textContent : null;`,
+    ),
+  ).toContain('KB');
 
   // A file whose digest lost one letter is refused before anything is installed.
   const tampered = join(home, 'Tampered.korvel-textpack');
