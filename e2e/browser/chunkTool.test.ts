@@ -51,7 +51,7 @@ async function stage(clip: unknown): Promise<Page> {
   await page.setViewportSize({ width: 1000, height: 600 });
   await page.setContent('<!doctype html><html><meta charset="utf-8"><body style="margin:0"></body></html>');
   await page.addStyleTag({ path: fileURLToPath(new URL('../../pages/theme/base.css', import.meta.url)) });
-  for (const file of ['ChunkTool/ChunkTool.css', 'ChunkMotionEditor/ChunkMotionEditor.css']) {
+  for (const file of ['ChunkTool/ChunkTool.css', 'ChunkMotionEditor/ChunkMotionEditor.css', 'ChunkScopeBadge/ChunkScopeBadge.css']) {
     await page.addStyleTag({ path: fileURLToPath(new URL(`../../titles/ui/textStudio/characters/components/${file}`, import.meta.url)) });
   }
   await page.addScriptTag({ content: 'globalThis.process = { env: { NODE_ENV: "development" } };' });
@@ -86,8 +86,13 @@ const updates = (page: Page) => page.evaluate(() => (globalThis as unknown as Sc
 describe('chunk tool on a drawn card', () => {
   it('lassoes two characters into a chunk, replacing the chunk they overlap, and Escape steps back', async () => {
     const page = await stage(title('早安你好世界', { textChunks: [{ id: 'old', startOffset: 2, endOffset: 4, x: 0, y: 0, scale: 1, rotation: 0, flow: 'gap' }] }));
-    // Outside the lasso the old chunk has its hit area.
+    // Outside the lasso the old chunk has its hit area, and the badge at the text box's corner names it.
     await expect(page.getByRole('button', { name: '選取字塊「你好」' }).count()).resolves.toBe(1);
+    const badge = page.locator('.studio-chunk-scope-badge');
+    await expect(badge.getAttribute('title')).resolves.toBe('現在拖的是整張字卡，字塊「你好」會一起跟著走。只要動字塊，請直接點那幾個字。');
+    const [badgeBox, textBox] = [(await badge.boundingBox())!, (await page.locator('.subtitle-preview-box').boundingBox())!];
+    expect(Math.abs(badgeBox.x - textBox.x)).toBeLessThanOrEqual(1);
+    expect(badgeBox.y + badgeBox.height).toBeLessThanOrEqual(textBox.y);
     await page.getByRole('button', { name: '圈字', exact: true }).click();
     await expect(page.getByText('在要單獨移動的字上拖過去').count()).resolves.toBe(1);
     await expect(page.getByRole('button', { name: '選取字塊「你好」' }).count()).resolves.toBe(0);

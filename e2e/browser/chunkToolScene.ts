@@ -1,4 +1,4 @@
-// The Text Studio chunk tool over a card drawn by the text card renderer, for the browser test: a
+// The Text Studio chunk tool and scope badge over a card drawn by the text card renderer, for the browser test: a
 // 1920 × 1080 canvas shown at half size, the card redrawn from the clip (or the preview the tool
 // hands over while dragging), and Escape asked of the claims the tool makes, newest first.
 import { createElement, useState, type ReactElement } from 'react';
@@ -7,7 +7,7 @@ import type { Clip } from '../../project/ui/model/clip.ts';
 import { textStyleAt } from '../../pages/ui/clipState/clipStateAtFrame.ts';
 import { textOverlayElement } from '../../pages/ui/textCards/textCardRenderer.ts';
 import { toMarkup } from '../../pages/ui/textPaint/markup.ts';
-import { ChunkTool } from '../../titles/ui/textStudio/characters/index.ts';
+import { ChunkScopeBadge, ChunkTool } from '../../titles/ui/textStudio/characters/index.ts';
 import { StudioKeysContext, type StudioKeys, type StudioPanelProps } from '../../titles/ui/textStudio/studioPanel.ts';
 
 const CANVAS = { width: 1920, height: 1080 };
@@ -76,6 +76,7 @@ function Stage({ start }: { readonly start: Clip }): ReactElement {
       'div',
       { id: 'stage', style: { position: 'relative', width: CANVAS.width * SCALE, height: CANVAS.height * SCALE, background: '#202020', overflow: 'hidden' } },
       createElement('div', { ref: setScene, style: { position: 'absolute', inset: 0 }, dangerouslySetInnerHTML: { __html: toMarkup(card) } }),
+      createElement(ChunkScopeBadge, { ...props, geometry: { scale: SCALE, sceneElement: scene, inlineEditing: false } }),
       createElement(ChunkTool, { ...props, geometry: { scale: SCALE, sceneElement: scene, inlineEditing: false } }),
     ),
   );

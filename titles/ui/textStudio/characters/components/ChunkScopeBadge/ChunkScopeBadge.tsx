@@ -16,7 +16,7 @@ export function ChunkScopeBadge(props: ChunkScopeBadgeProps): ReactElement | nul
   const chunks = clipChunks(main);
   const shown = props.clip.id === main.id && chunks.length > 0 && !geometry.inlineEditing;
   const scene = geometry.sceneElement;
-  const key = `${main.id}|${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.transform ?? null)}|${props.frame}|${canvas.width}x${canvas.height}|${geometry.scale}|${shown}`;
+  const key = `${main.id}|${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.textStyle ?? null)}|${JSON.stringify(main.transform ?? null)}|${props.frame}|${canvas.width}x${canvas.height}|${geometry.scale}|${shown}|${scene ? 'scene' : ''}`;
   const box = useStageMeasure(() => (scene && shown ? measureTextBox(scene, main.id, canvas) : undefined), undefined, key);
   if (!shown || !box) return null;
   const list = chunks.map((chunk) => `「${chunkText(main, chunk)}」`).join('');

@@ -101,8 +101,8 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
   const pose = transformAtOffset(main, offset);
   const card: CardPose = { scale: pose.scale, rotation: pose.rotation };
   const active = !props.playing && !geometry.inlineEditing && text !== '';
-  const measureKey = `${main.id}|${text}|${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.textStyle ?? null)}|${offset}|${canvas.width}x${canvas.height}|${geometry.scale}|${active}|${lasso}`;
   const scene = geometry.sceneElement;
+  const measureKey = `${main.id}|${text}|${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.textStyle ?? null)}|${offset}|${canvas.width}x${canvas.height}|${geometry.scale}|${active}|${lasso}|${scene ? 'scene' : ''}`;
   const chunkBoxes = useStageMeasure(() => (scene && active ? measureChunkBoxes(scene, main.id, chunks, canvas, card.rotation) : NO_BOXES), NO_BOXES, measureKey);
   const characterBoxes = useStageMeasure(
     () => (scene && active && lasso ? measureCharacterBoxes(scene, main.id, text, canvas) : NO_CHARACTERS),
