@@ -29,6 +29,7 @@ import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverA
 import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 import { captionCheckActions } from '../../../editing/ui/styleLibrary/CaptionCheckDialog/captionCheckActions.ts';
+import { objectLibraryActions } from '../../../editing/ui/objectLibrary/objectLibraryActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
 export const editorActions: readonly ActionRecord[] = [
@@ -61,6 +62,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...monitorActions,
   ...exportActions,
   ...mediaBinActions,
+  ...objectLibraryActions,
   ...helpActions,
 ];
 

@@ -16,6 +16,7 @@ import { frameFromPointer } from '../panel/model/geometry.ts';
 import { panelDropFrame } from '../panel/model/snapping.ts';
 import { ReplaceOutlineBox } from '../drops/SourceDragMarks.tsx';
 import { NO_SOURCE_DRAG, sameSourceDragView, sourceDragView, watchSourcePointerDrag, type DragPointerTarget, type SourceDragView } from '../drops/sourcePointerDrag.ts';
+import { dropObjectOnPreview } from '../../objectLibrary/objectLibraryDrops.ts';
 
 export interface TimelineMenus {
   readonly onTimelineContextMenu: (request: TimelineContextRequest) => void;
@@ -95,6 +96,8 @@ export function useTimelineMenus(session: EditorSession, hostFinderDrop: Timelin
       const { clientX: x, clientY: y } = release;
       if (release.fromDrag === true) source.handleSourceDragStateChange(false, null);
       if (!payload || !Number.isFinite(x) || !Number.isFinite(y)) return;
+      // An object-library asset let go over the program preview goes in at the playhead, placed there.
+      if (dropObjectOnPreview(session, payload.assetId, x, y)) return;
       if (release.altKey && drops.tryReplace(payload, x, y)) return;
       drops.finishSourceDrop(payload, x, y, swap.current);
     },

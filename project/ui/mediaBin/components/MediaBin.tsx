@@ -19,6 +19,14 @@ import { assetFilePath } from '../../model/mediaPaths';
 import { autoTagCandidates, runAutoTag } from '../model/autoTag';
 import { folderNames, organiseAssets, renameFolder, type OrganisePatch } from '../model/organise';
 import { OrganiseBar, OrganiseMenu } from './Organise';
+import { canvasSizeForStyleGuide } from '../../model/canvas';
+import { withAsset } from '../../objectLibrary/model/objectClip';
+import {
+  ObjectLibraryPanel,
+  type ObjectLibraryServices,
+  type TextCardInsert,
+  type CardDropTarget,
+} from '../../objectLibrary/components/ObjectLibraryPanel/ObjectLibraryPanel';
 import { SortMenu } from './SortMenu';
 import {
   ALL_FOLDERS,
@@ -89,6 +97,8 @@ export interface MediaBinProps {
   readonly aiGen?: AiGenLibraryClient;
   /** Describes a picture or video file with AI (tags and a description). */
   readonly autoTag?: (request: { readonly path: string; readonly providerId: string }) => Promise<{ readonly tags: readonly unknown[]; readonly description: unknown }>;
+  /** The object library's service calls (the local service's by default). */
+  readonly objectLibrary?: ObjectLibraryServices;
 }
 
 interface AiGenState {
@@ -186,6 +196,7 @@ export function MediaBin({
   onEnsureSolid,
   aiGen = desktopAiGenClient,
   autoTag = requestAutoTag,
+  objectLibrary,
 }: MediaBinProps) {
   const [tagging, setTagging] = useState<{ readonly done: number; readonly total: number } | null>(null);
   const [tagMessage, setTagMessage] = useState('');
@@ -352,6 +363,19 @@ export function MediaBin({
     window.addEventListener('pointercancel', cancel);
   };
 
+  // The object library tab: its assets come into the project as they are pressed; its cards reach
+  // the timeline through the editor's actions.
+  const ensureLibraryAsset = (asset: Asset): Asset => {
+    const ensured = withAsset(project, asset);
+    onChangeProject((current) => withAsset(current, asset).project);
+    return ensured.asset;
+  };
+  const insertTextCard = (card: TextCardInsert, target?: CardDropTarget): boolean => {
+    let placed = false;
+    dispatcher?.dispatch('object_library_insert_text_card', { card, target, onResult: (ok: unknown) => (placed = ok === true) });
+    return placed;
+  };
+
   const activate = (asset: Asset, open: boolean) => {
     const assetId = projectAssetId(asset);
     onSelectAsset(assetId);
@@ -456,7 +480,24 @@ export function MediaBin({
           {library.error}
         </p>
       ) : null}
-      {tab === 'ai' ? null : (
+      {tab === 'ai' ? (
+        <ObjectLibraryPanel
+          projectFps={project.fps}
+          canvas={canvasSizeForStyleGuide(project.styleGuide)}
+          searchQuery={query}
+          onEnsureAsset={ensureLibraryAsset}
+          onBeginAssetDrag={(event, asset) => onPress(event, asset, () => asset.id)}
+          onSelectAsset={(asset) => onSelectAsset(asset.id)}
+          onInsertTextCard={insertTextCard}
+          beginCardDrag={
+            dispatcher
+              ? (press, label, onDrop) =>
+                  dispatcher.dispatch('object_library_drag_card', { button: press.button, clientX: press.clientX, clientY: press.clientY, label, onDrop })
+              : undefined
+          }
+          {...(objectLibrary ? { services: objectLibrary } : {})}
+        />
+      ) : (
         <div className={grid ? 'asset-grid' : 'asset-list'}>
           {tab === 'solid' ? (
             <button type="button" className="asset-card asset-card--action" title="建立自己的純色背景" onClick={() => run('media_bin_new_solid')}>

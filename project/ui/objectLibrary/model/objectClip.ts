@@ -72,3 +72,13 @@ export function insertObjectAssetClip(
   };
   return { project: { ...document, clips: [...document.clips, clip] }, clip };
 }
+
+/** The project with the asset in it, added or merged into the asset of the same id, and the asset as stored. */
+export function withAsset(project: ProjectDocument, asset: Asset): { readonly project: ProjectDocument; readonly asset: Asset } {
+  const at = project.assets.findIndex((entry) => entry.id === asset.id);
+  if (at < 0) return { project: { ...project, assets: [...project.assets, asset] }, asset };
+  const merged = { ...project.assets[at]!, ...asset };
+  const assets = [...project.assets];
+  assets[at] = merged;
+  return { project: { ...project, assets }, asset: merged };
+}
