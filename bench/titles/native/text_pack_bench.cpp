@@ -67,17 +67,25 @@ int main() {
   if (!bench::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=3", "-c:v", "libvpx", "-b:v",
                           "1M", clip.string()}))
     return 1;
+  const auto extract_by_hand = [&] {
+    (void)bench::run_ffmpeg({"-i", clip.string(), "-ss", "1.500000", "-frames:v", "1", "-an", "-vf",
+                             "scale='min(1280,iw)':-2", "-f", "image2", "-vcodec", "png", (dir / "hand.png").string()});
+  };
   const auto [poster, by_hand] = alternating_ms(
+      5, [&] { (void)titles::generate_poster_from_motion(dir / "cache", "pack/motion.webm", 0.5); }, extract_by_hand);
+  // The poster first asks ffprobe for the clip's length: the same two runs by hand.
+  const auto [poster_again, probe_and_extract] = alternating_ms(
       5, [&] { (void)titles::generate_poster_from_motion(dir / "cache", "pack/motion.webm", 0.5); },
       [&] {
-        (void)bench::run_ffmpeg({"-i", clip.string(), "-ss", "1.500000", "-frames:v", "1", "-an", "-vf",
-                                 "scale='min(1280,iw)':-2", "-f", "image2", "-vcodec", "png",
-                                 (dir / "hand.png").string()});
+        run_tool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                             "default=noprint_wrappers=1:nokey=1", clip.string()});
+        extract_by_hand();
       });
   fmt::print(
-      "text pack poster from a 3 s 720p clip: {:.1f} ms (probe + extract), ffmpeg by hand {:.1f} ms, ratio {:.2f} | "
-      "load {}\n",
-      poster, by_hand, poster / by_hand, bench::load_average());
+      "text pack poster from a 3 s 720p clip: {:.1f} ms (probe + extract), ffmpeg by hand {:.1f} ms, ratio {:.2f}; "
+      "{:.1f} ms beside ffprobe + ffmpeg by hand {:.1f} ms, ratio {:.2f} | load {}\n",
+      poster, by_hand, poster / by_hand, poster_again, probe_and_extract, poster_again / probe_and_extract,
+      bench::load_average());
   fs::remove_all(dir);
   return 0;
 }
