@@ -1,0 +1,128 @@
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mount, settle } from '../../../../../../app/ui/root/testing/mount.tsx';
+import type { Clip } from '../../../../../../project/ui/model/clip.ts';
+import { createNewProject, type ProjectDocument } from '../../../../../../project/ui/model/document.ts';
+import { TextStudio, type TextStudioProps } from './TextStudio.tsx';
+
+const opened: { unmount: () => Promise<void> }[] = [];
+afterEach(async () => {
+  for (const mounted of opened.splice(0)) await mounted.unmount();
+  document.body.innerHTML = '';
+  localStorage.clear();
+});
+
+const card = (id: string, start = 30): Clip =>
+  ({ id, assetId: 'a', trackId: 'v1', timelineStartFrame: start, sourceInFrame: 0, sourceOutFrame: 60, label: id, text: `字卡 ${id}`, source: 'user' }) as Clip;
+
+function project(clips: readonly Clip[]): ProjectDocument {
+  return { ...createNewProject(), clips };
+}
+
+async function open(overrides: Partial<TextStudioProps> = {}) {
+  const clips = [card('c1'), card('c2', 200), card('c3', 400)];
+  const props: TextStudioProps = {
+    project: project(clips),
+    clip: clips[0],
+    library: { stylePresets: [], motionPresets: [] } as unknown as TextStudioProps['library'],
+    playheadFrame: 40,
+    embedded: true,
+    selectedTextClipIds: ['c1'],
+    onUpdateClip: vi.fn(),
+    onUpdateClips: vi.fn(),
+    onUpdateSelectedClipTextProperties: vi.fn(),
+    onLibraryChange: vi.fn(),
+    onPlayheadSync: vi.fn(),
+    onOpenLibraryManager: vi.fn(),
+    onPreviewCaptionBeatSplit: vi.fn(),
+    onClose: vi.fn(),
+    ...overrides,
+  };
+  const mounted = await mount(<TextStudio {...props} />);
+  opened.push(mounted);
+  const root = () => mounted.container.querySelector<HTMLElement>('.text-studio')!;
+  const frame = () => Number(root().dataset.studioFrame);
+  return { props, mounted, root, frame };
+}
+
+const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = document.body) =>
+  act(async () => {
+    target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  });
+
+const wait = (ms: number) => act(() => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+
+describe('TextStudio', () => {
+  it('opens on the host playhead inside the card and on the section asked for', async () => {
+    const { root, frame } = await open({ initialSection: 'main/motion/enter' });
+    expect(frame()).toBe(40);
+    expect(root().dataset.studioSection).toBe('main/motion/enter');
+    expect(root().querySelector('.studio-options-heading')?.textContent).toBe('字卡 c1 › 入場');
+    expect(document.body.dataset.textStudioOpen).toBe('1');
+  });
+
+  it('plays with Space, starting over from the first frame at the end, and leaves with Escape at the frame shown', async () => {
+    const { root, frame, props } = await open({ playheadFrame: 89 });
+    expect(frame()).toBe(89);
+    await press(' ');
+    expect(root().dataset.studioPlaying).toBe('1');
+    await wait(150);
+    expect(frame()).toBeGreaterThanOrEqual(30);
+    expect(frame()).toBeLessThan(89);
+    await press(' ');
+    expect(root().dataset.studioPlaying).toBe('0');
+    const stopped = frame();
+    await press('Escape');
+    expect(props.onClose).toHaveBeenCalledWith(stopped);
+  });
+
+  it('reports a paused playhead once it rests', async () => {
+    const { props } = await open();
+    await wait(200);
+    expect(props.onPlayheadSync).toHaveBeenLastCalledWith(40);
+  });
+
+  it('leaves keys alone while an input method composes or a field has the focus', async () => {
+    const field = document.createElement('input');
+    document.body.appendChild(field);
+    const { root, props } = await open();
+    await press(' ', { isComposing: true });
+    await press(' ', {}, field);
+    await press('Escape', { keyCode: 229 } as KeyboardEventInit);
+    expect(root().dataset.studioPlaying).toBe('0');
+    expect(props.onClose).not.toHaveBeenCalled();
+  });
+
+  it('keeps Escape for a transform drag, and leaves once it is over', async () => {
+    const { props } = await open();
+    document.body.classList.add('preview-transform-dragging-move');
+    await press('Escape');
+    expect(props.onClose).not.toHaveBeenCalled();
+    document.body.classList.remove('preview-transform-dragging-move');
+    await press('Escape');
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('edits several selected titles as a batch', async () => {
+    const { root } = await open({ selectedTextClipIds: ['c1', 'c2', 'c3'], initialSection: 'batch' });
+    expect(root().querySelector('.studio-options')?.textContent).toContain('批次調整 3 段；只套用你調整的屬性，各段文字內容保持原樣。');
+  });
+
+  it('stores a column width moved with the arrow keys', async () => {
+    const { root } = await open();
+    const separator = root().querySelector<HTMLElement>('[aria-label="調整選項欄寬度"]')!;
+    await press('ArrowLeft', {}, separator);
+    expect(separator.getAttribute('aria-valuenow')).toBe('370');
+    expect(JSON.parse(localStorage.getItem('korvel.studio-columns.v1') ?? '{}')).toEqual({ left: 250, right: 370 });
+  });
+
+  it('selects a text from its hit box on the stage', async () => {
+    const { root } = await open({ initialSection: 'stickers' });
+    await settle();
+    const hit = root().querySelector<HTMLButtonElement>('[aria-label="編輯文字：字卡 c1"]');
+    expect(hit).not.toBeNull();
+    await act(async () => hit!.click());
+    expect(root().dataset.studioSection).toBe('main/font');
+  });
+});
