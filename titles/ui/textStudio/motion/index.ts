@@ -4,6 +4,7 @@ export { MotionSlotPresets, type MotionSlotPresetsProps } from './components/Mot
 export { MotionPresetBrowser, type MotionPresetBrowserProps } from './components/MotionPresetBrowser.tsx';
 export { TextAnimationEditor, type TextAnimationEditorProps } from './components/TextAnimationEditor.tsx';
 export { MotionControls, type MotionControlsProps } from './components/MotionControls.tsx';
+export { AdvancedMotionPanel, type AdvancedMotionPanelProps } from './components/AdvancedMotionPanel.tsx';
 export { MotionLibraryPanel } from './components/MotionLibraryPanel.tsx';
 export { SlotMotionPanel, type SlotMotionPanelProps } from './components/SlotMotionPanel.tsx';
 export { MotionComboList, type MotionComboListProps } from './components/MotionComboList.tsx';

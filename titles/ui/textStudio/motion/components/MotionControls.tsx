@@ -3,7 +3,11 @@
 // every motion edit goes to each selected clip; keyframes change the main clip only.
 import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { clipPlacedFrames } from '../../../../../project/ui/model/clipTiming.ts';
+import { omitKeys } from '../../../../../project/ui/model/records.ts';
 import { formatTimecode } from '../../../../../project/ui/model/timeDisplay.ts';
+import { TextTrackingPanel } from '../../../../../project/ui/tracking/components/TextTrackingPanel.tsx';
+import type { TrackingTargetCandidate } from '../../../../../project/ui/tracking/model/trackingTargets.ts';
 import { normalizeEnterAnimation, normalizeExitAnimation } from '../../../../../project/ui/model/text/textAnimation.ts';
 import { normalizeTextStyle } from '../../../../../project/ui/model/text/textStyle.ts';
 import { mergeAnimationPatch } from '../../../../../pages/ui/textMotion/motionPresets.ts';
@@ -28,6 +32,8 @@ export interface MotionControlsProps {
   /** Every selected clip in batch mode (two or more), else empty. */
   readonly batchClips: readonly Clip[];
   readonly showDynamicCaption: boolean;
+  /** The clips the main clip may follow (its text tracking). */
+  readonly trackingTargets?: readonly TrackingTargetCandidate[];
   readonly onUpdateClip: (clip: Clip) => void;
   readonly onUpdateClips: (clips: readonly Clip[]) => void;
   readonly onSeek?: (frame: number) => void;
@@ -35,13 +41,28 @@ export interface MotionControlsProps {
 
 const isOn = (value: unknown): boolean => typeof value === 'object' && value !== null && (value as { enabled?: unknown }).enabled === true;
 
-export function MotionControls({ clip, playhead, fps, library, batchClips, showDynamicCaption, onUpdateClip, onUpdateClips, onSeek }: MotionControlsProps): ReactElement {
+export function MotionControls({
+  clip,
+  playhead,
+  fps,
+  library,
+  batchClips,
+  showDynamicCaption,
+  trackingTargets = [],
+  onUpdateClip,
+  onUpdateClips,
+  onSeek,
+}: MotionControlsProps): ReactElement {
   const rate = fps > 0 ? fps : 30;
   const length = studioClipLength(clip);
   const start = Number.isFinite(clip.timelineStartFrame) ? clip.timelineStartFrame : 0;
   const offset = Math.min(length, Math.max(0, Math.round(playhead - start)));
   const keyframes = textKeyframes(clip);
   const batch = batchClips.length >= 2;
+  const ownSpan = {
+    startFrame: start,
+    durationFrames: Math.max(1, Math.round(typeof clip.timelineDurationFrames === 'number' ? clip.timelineDurationFrames : clipPlacedFrames(clip))),
+  };
 
   /** One motion edit, for the main clip or every selected clip. */
   const toTargets = (edit: (target: Clip) => Clip) => {
@@ -77,6 +98,15 @@ export function MotionControls({ clip, playhead, fps, library, batchClips, showD
         />
       ) : null}
       <LoopAnimationEditor value={clip.loopAnimation} onChange={(next) => toTargets((target) => withClipKey(target, 'loopAnimation', next))} />
+      <TextTrackingPanel
+        targets={trackingTargets}
+        playheadFrame={playhead}
+        projectFps={rate}
+        value={clip.textTracking}
+        ownerSpan={ownSpan}
+        onChange={(value) => onUpdateClip(value ? { ...clip, textTracking: value } : omitKeys(clip, ['textTracking']))}
+        onNavigateToFrame={onSeek}
+      />
       <details className="motion-controls-section">
         <summary>
           <span>文字動作 Preset</span>
