@@ -1,20 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
+import { titleClip } from '../testing/titleClip.ts';
 import { characterChips, chipClick, selectionRunColor, withCharacterColor, withCharacterSize, withoutSelectionStyles } from './characterChips.ts';
 
-const clip = (text: string, extra: Partial<Clip> = {}): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a',
-    trackId: 'v1',
-    timelineStartFrame: 0,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: text,
-    text,
-    source: 'generated',
-    ...extra,
-  }) as unknown as Clip;
+const clip = (text: string, extra: Partial<Clip> = {}): Clip => titleClip(text, extra);
 
 describe('character chips and the runs they write', () => {
   it.each([

@@ -13,21 +13,10 @@ import {
   withoutChunk,
   type CharacterBox,
 } from './chunkEdits.ts';
+import { titleClip } from '../testing/titleClip.ts';
 import { chunkMotionNumber, chunkSlotChoice, chunkTimings, defaultChunkMotion, withChunkSlotType, withChunkTiming } from './chunkMotion.ts';
 
-const clip = (text: string, textChunks?: unknown): Clip =>
-  ({
-    id: 'c1',
-    assetId: 'a',
-    trackId: 'v1',
-    timelineStartFrame: 0,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: text,
-    text,
-    source: 'generated',
-    textChunks,
-  }) as unknown as Clip;
+const clip = (text: string, textChunks?: unknown): Clip => titleClip(text, { textChunks });
 
 const chunk = (id: string, startOffset: number, endOffset: number, extra: Record<string, unknown> = {}) => ({
   id,

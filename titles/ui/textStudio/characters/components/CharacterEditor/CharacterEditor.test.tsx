@@ -6,25 +6,14 @@ import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import type { StudioPanelProps } from '../../../studioPanel.ts';
 import type { TextRange } from '../../../../model/textRunEdits.ts';
 import { button } from '../../../../editors/testing/fields.ts';
+import { titleClip } from '../../testing/titleClip.ts';
 import { CharacterEditor } from './CharacterEditor.tsx';
 
 afterEach(() => {
   document.body.innerHTML = '';
 });
 
-const card = (text: string): Clip =>
-  ({
-    id: 'title-1',
-    assetId: 'a',
-    trackId: 'v1',
-    timelineStartFrame: 0,
-    sourceInFrame: 0,
-    sourceOutFrame: 90,
-    label: text,
-    text,
-    source: 'generated',
-    textStyle: { fontSize: 120 },
-  }) as unknown as Clip;
+const card = (text: string): Clip => titleClip(text, { textStyle: { fontSize: 120 } });
 
 /** The editor inside a host that keeps the character range and the clip as the studio does. */
 async function studio(text: string) {
