@@ -7,7 +7,7 @@ export { MotionControls, type MotionControlsProps } from './components/MotionCon
 export { AdvancedMotionPanel, type AdvancedMotionPanelProps } from './components/AdvancedMotionPanel.tsx';
 export { MotionLibraryPanel } from './components/MotionLibraryPanel.tsx';
 export { SlotMotionPanel, type SlotMotionPanelProps } from './components/SlotMotionPanel.tsx';
-export { MotionComboList, type MotionComboListProps } from './components/MotionComboList.tsx';
+export { MotionComboList, MotionComboPanel, type MotionComboListProps } from './components/MotionComboList.tsx';
 export { MotionDemo, MotionDemoChip, type MotionDemoChipProps, type MotionDemoProps } from './components/MotionDemo.tsx';
 export { addCurrentTextKeyframe, clearTextKeyframes, removeTextKeyframe, textStyleKeyframeSummary } from './model/textKeyframes.ts';
 export { motionSlotOptions, SLOT_LABEL, type MotionSlotOption, type StudioMotionSlot } from './model/slotOptions.ts';

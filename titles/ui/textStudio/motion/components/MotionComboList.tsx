@@ -2,6 +2,7 @@
 import type { ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { comboPatch, isComboActive, mergeAnimationPatch, motionCombos, unitMotionCombos, type AnimationPatch } from '../../../../../pages/ui/textMotion/motionPresets.ts';
+import type { StudioPanelProps } from '../../studioPanel.ts';
 import { MotionDemo, MotionDemoChip } from './MotionDemo.tsx';
 
 export interface MotionComboListProps {
@@ -29,4 +30,9 @@ export function MotionComboList({ clip, onApply }: MotionComboListProps): ReactE
       })}
     </div>
   );
+}
+
+/** The main motion node's panel: the combinations applied to the studio's clip. */
+export function MotionComboPanel({ clip, onUpdateClip }: Pick<StudioPanelProps, 'clip' | 'onUpdateClip'>): ReactElement {
+  return <MotionComboList clip={clip} onApply={(partial) => onUpdateClip(mergeAnimationPatch(clip, partial))} />;
 }
