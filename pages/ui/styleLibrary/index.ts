@@ -28,14 +28,18 @@ export {
 } from './defaultCaptionStyle.ts';
 export { projectStyleLibraryItems } from './projectStyleLibrary.ts';
 export { srtImportCaptionStyle, srtImportMessage, type SrtCaptionStyleOutcome } from './srtImportCaptionStyle.ts';
+export { StyleApplyScopeControl, type StyleApplyScopeControlProps } from './StyleApplyScopeControl.tsx';
 export {
+  attributeLabel,
   canonicalAttributes,
+  customSummary,
   defaultStyleApplyScope,
   normalizeStyleApplyScope,
   resolveApplyScope,
   STYLE_APPLY_SCOPE_CHOICES,
   STYLE_APPLY_SCOPE_KEY,
   styleApplyScope,
+  toggledAttributes,
   type StyleApplyMode,
   type StyleApplyScope,
   type StyleApplyScopeChoice,

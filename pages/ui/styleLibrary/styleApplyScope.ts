@@ -113,3 +113,26 @@ export const styleApplyScope: StyleApplyScopeStore = createStyleApplyScopeStore(
   read: () => readStoredJson(STYLE_APPLY_SCOPE_KEY),
   write: (value) => writeStoredJson(STYLE_APPLY_SCOPE_KEY, value),
 });
+
+const GROUP_LABELS: ReadonlyMap<StyleApplyAttribute, string> = new Map(styleApplyGroups().map((group) => [group.key, group.label]));
+
+/** The label of a partial-apply group. */
+export function attributeLabel(attribute: StyleApplyAttribute): string {
+  return GROUP_LABELS.get(attribute) ?? attribute;
+}
+
+/** The collapsed custom mode's summary: the chosen groups and 文字替換, or that nothing is chosen. */
+export function customSummary(scope: StyleApplyScope): string {
+  const parts = [...scope.custom.map(attributeLabel), ...(scope.customReplaceText === true ? ['文字替換'] : [])];
+  return parts.length > 0 ? parts.join('、') : '還沒勾（當作只換外觀）';
+}
+
+/** A partial group list after one box is ticked or cleared, in canonical order. */
+export function toggledAttributes(list: readonly StyleApplyAttribute[], attribute: StyleApplyAttribute, on: boolean): StyleApplyAttribute[] {
+  const wanted = new Set(list);
+  if (on) wanted.add(attribute);
+  else wanted.delete(attribute);
+  return styleApplyGroups()
+    .map((group) => group.key)
+    .filter((key) => wanted.has(key));
+}

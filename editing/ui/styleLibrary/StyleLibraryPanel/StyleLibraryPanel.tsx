@@ -32,7 +32,7 @@ import {
 import type { StyleHoverPreview } from '../styleLibraryEditing.ts';
 import type { StyleLibraryTargets } from '../../../../pages/ui/styleLibrary/styleLibraryTargets.ts';
 import { useStyleApplyScope, useStyleLibraryPrefs } from '../../../../pages/ui/styleLibrary/useStyleLibraryPrefs.ts';
-import { StyleApplyScopeControl } from './StyleApplyScopeControl.tsx';
+import { StyleApplyScopeControl } from '../../../../pages/ui/styleLibrary/StyleApplyScopeControl.tsx';
 import { StyleLibraryCard, type CardHandlers } from './StyleLibraryCard.tsx';
 import { StyleLibraryMenu, type OpenMenu } from './StyleLibraryMenu.tsx';
 

@@ -1,7 +1,6 @@
 // What the style library panel shows for its inputs: which clips a click puts an entry on, the
 // target buttons, the filter and category tabs with their counts, the entries and their sections,
 // the card titles, the apply mode a card uses, and where its menu opens. Pure: the panel draws these.
-import { styleApplyGroups, type StyleApplyAttribute } from '../../../../pages/ui/textCards/graphicLayers.ts';
 import { resolveApplyScope, type StyleApplyMode, type StyleApplyScope } from '../../../../pages/ui/styleLibrary/styleApplyScope.ts';
 import { styleCategoryLabel } from '../../../../pages/ui/styleLibrary/styleCategories.ts';
 import {
@@ -159,25 +158,5 @@ export function menuPosition(x: number, y: number, partialOpen: boolean, window:
   };
 }
 
-const GROUP_LABELS: ReadonlyMap<StyleApplyAttribute, string> = new Map(styleApplyGroups().map((group) => [group.key, group.label]));
-
-/** The label of a partial-apply group. */
-export function attributeLabel(attribute: StyleApplyAttribute): string {
-  return GROUP_LABELS.get(attribute) ?? attribute;
-}
-
-/** The collapsed custom mode's summary: the chosen groups and 文字替換, or that nothing is chosen. */
-export function customSummary(scope: StyleApplyScope): string {
-  const parts = [...scope.custom.map(attributeLabel), ...(scope.customReplaceText === true ? ['文字替換'] : [])];
-  return parts.length > 0 ? parts.join('、') : '還沒勾（當作只換外觀）';
-}
-
-/** A partial group list after one box is ticked or cleared, in canonical order. */
-export function toggledAttributes(list: readonly StyleApplyAttribute[], attribute: StyleApplyAttribute, on: boolean): StyleApplyAttribute[] {
-  const wanted = new Set(list);
-  if (on) wanted.add(attribute);
-  else wanted.delete(attribute);
-  return styleApplyGroups()
-    .map((group) => group.key)
-    .filter((key) => wanted.has(key));
-}
+// The apply-mode control's labels and checklist live with the apply scope, below every panel that shows them.
+export { attributeLabel, customSummary, toggledAttributes } from '../../../../pages/ui/styleLibrary/styleApplyScope.ts';

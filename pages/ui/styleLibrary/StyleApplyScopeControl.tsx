@@ -1,12 +1,12 @@
 // 套用方式: the four stored apply modes as buttons, custom with its checklist of groups and text
 // replacement. Every change is written to the page's apply-scope store at once. The compact form
-// (Text Studio's) leaves out the note under the buttons.
+// (Text Studio's) leaves out the note under the buttons. Its look comes from the style sheet of the
+// panel that shows it.
 import { useState } from 'react';
-import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
-import { styleApplyGroups } from '../../../../pages/ui/textCards/graphicLayers.ts';
-import { STYLE_APPLY_SCOPE_CHOICES, styleApplyScope, type StyleApplyScope, type StyleApplyScopeStore } from '../../../../pages/ui/styleLibrary/styleApplyScope.ts';
-import { useStyleApplyScope } from '../../../../pages/ui/styleLibrary/useStyleLibraryPrefs.ts';
-import { customSummary, toggledAttributes } from '../model/panelModel.ts';
+import { shortcutText } from '../../ground/keys/keyTable.ts';
+import { styleApplyGroups } from '../textCards/graphicLayers.ts';
+import { customSummary, STYLE_APPLY_SCOPE_CHOICES, styleApplyScope, toggledAttributes, type StyleApplyScope, type StyleApplyScopeStore } from './styleApplyScope.ts';
+import { useStyleApplyScope } from './useStyleLibraryPrefs.ts';
 
 export interface StyleApplyScopeControlProps {
   readonly compact?: boolean;
