@@ -33,15 +33,20 @@ async function inWebKit() {
 }
 
 const rows = [await inNode(), await inChromium(), await inWebKit()];
-console.log(`text pack guard of one commit over ${options.clipCount} bound captions (one font size refused), times in ms over ${options.runs} runs`);
+console.log(
+  `text pack guard of one commit over ${options.clipCount} bound captions (every text changed and one font size refused; one changed: only that font size), times in ms over ${options.runs} runs`,
+);
 printTable(
   [
     ['environment', (row) => row.environment],
     ['median', (row) => ms(row.result.medianMs)],
     ['min', (row) => ms(row.result.minMs)],
+    ['one changed', (row) => ms(row.result.oneChangedMedianMs)],
   ],
   rows,
 );
-console.log(`WebKitGTK ÷ Chromium: ${(rows[2].result.medianMs / rows[1].result.medianMs).toFixed(2)}`);
+console.log(
+  `WebKitGTK ÷ Chromium: ${(rows[2].result.medianMs / rows[1].result.medianMs).toFixed(2)} (all changed), ${(rows[2].result.oneChangedMedianMs / rows[1].result.oneChangedMedianMs).toFixed(2)} (one changed)`,
+);
 printLoadAverage();
 printProblems(rows);

@@ -175,9 +175,11 @@ export function lockedTextPackEdits(current: readonly GuardedClip[], next: reado
   const nextById = new Map(next.map((clip) => [clip.id, clip]));
   const entries: TextPackLockEntry[] = [];
   for (const clip of current) {
-    const binding = normalizeTextPackBinding(clip.textPackBinding);
     const after = nextById.get(clip.id);
-    if (!binding || !after) continue;
+    // A clip the edit did not touch is the same object in both lists.
+    if (!after || after === clip) continue;
+    const binding = normalizeTextPackBinding(clip.textPackBinding);
+    if (!binding) continue;
     if (differs(clip.textPackBinding, after.textPackBinding)) {
       entries.push({ clipId: clip.id, packName: binding.packName, lockedDomains: [], bindingChanged: true });
       continue;
