@@ -12,3 +12,4 @@ export { MotionDemo, MotionDemoChip, type MotionDemoChipProps, type MotionDemoPr
 export { addCurrentTextKeyframe, clearTextKeyframes, removeTextKeyframe, textStyleKeyframeSummary } from './model/textKeyframes.ts';
 export { motionSlotOptions, SLOT_LABEL, type MotionSlotOption, type StudioMotionSlot } from './model/slotOptions.ts';
 export { STUDIO_ENTER_TYPES, STUDIO_EXIT_TYPES, STUDIO_EASINGS, studioMotionLabel } from './model/motionTypes.ts';
+export { MOTION_ROOM_PANELS } from './motionRooms.tsx';

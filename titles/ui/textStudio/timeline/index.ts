@@ -2,3 +2,4 @@
 export { StudioTimeline, type StudioTimelineProps } from './StudioTimeline.tsx';
 export { HoldRangeFields, type HoldRangeFieldsProps } from './HoldRangeFields.tsx';
 export { adjustSpan, phaseSpan, STUDIO_PHASES, studioClipLength, writePhaseSpan, type PhaseSpan, type SpanMode, type StudioPhase } from './model/phaseSpan.ts';
+export { phaseSection, studioTimelineRoom } from './timelineRoom.tsx';
