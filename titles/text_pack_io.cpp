@@ -768,6 +768,7 @@ std::expected<void, std::string> register_text_pack_commands(platform::CallHandl
          if (!chosen || chosen->empty()) return platform::CallAnswer(Json(nullptr));
          return answered(add_preview_asset_file(cache_root(), *id, kind, chosen->front()));
        }},
+      // On the worker pool: a clip of up to 12 MB is read, encoded and hashed for an export.
       {"read_text_pack_preview_asset",
        [](const platform::CommandCall& call) {
          return answered(read_preview_asset(cache_root(), call.text("cacheKey")));

@@ -216,7 +216,7 @@ constexpr auto kTable = std::to_array<CommandSpec>({
     interface_command(kTitles, "import_text_pack_file", inj::none),
     interface_command(kTitles, "export_text_pack_file", inj::none, kSuggestedNameContent),
     interface_command(kTitles, "choose_text_pack_preview_asset", inj::app, kPackKind),
-    interface_command(kTitles, "read_text_pack_preview_asset", inj::app, kCacheKey),
+    pool_command(kTitles, "read_text_pack_preview_asset", inj::app, kCacheKey, "text pack read task failed: {}"),
     interface_command(kTitles, "remove_text_pack_preview_asset", inj::app, kCacheKey),
     interface_command(kTitles, "resolve_text_pack_preview_asset", inj::app, kCacheKey),
     interface_command(kTitles, "inspect_text_pack_preview_asset", inj::app, kCacheKey),

@@ -69,9 +69,9 @@ TEST(CommandTableTest, HoldsTheHundredAndThreeCommandsWithTheirGroupsAndThreads)
   EXPECT_EQ(groups,
             (std::map<std::string_view, int>{
                 {"shell", 2}, {"project", 33}, {"preview", 29}, {"titles", 19}, {"camera", 15}, {"update", 5}}));
-  EXPECT_EQ(runs[CommandRuns::interface], 57);
-  EXPECT_EQ(runs[CommandRuns::background] + runs[CommandRuns::background_pool], 46);
-  EXPECT_EQ(runs[CommandRuns::background_pool], 28);
+  EXPECT_EQ(runs[CommandRuns::interface], 56);
+  EXPECT_EQ(runs[CommandRuns::background] + runs[CommandRuns::background_pool], 47);
+  EXPECT_EQ(runs[CommandRuns::background_pool], 29);
 }
 
 TEST(CommandBridgeTest, RegistersEveryTableNameAndLeavesNearMissesUnknown) {
