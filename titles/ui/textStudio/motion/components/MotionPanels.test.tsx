@@ -6,6 +6,7 @@ import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { createTextMotionPreset, EMPTY_TEXT_PRESET_LIBRARY, type TextPresetLibrary } from '../../../../../pages/ui/textPresets/textPresets.ts';
 import { button, choose, click, named, typeAndLeave } from '../../../editors/testing/fields.ts';
 import { MotionControls } from './MotionControls.tsx';
+import { MotionLibraryPanel } from './MotionLibraryPanel.tsx';
 import { MotionSlotPresets } from './MotionSlotPresets.tsx';
 import { TextAnimationEditor } from './TextAnimationEditor.tsx';
 import { normalizeExitAnimation, type TextExitAnimation } from '../../../../../project/ui/model/text/textAnimation.ts';
@@ -129,5 +130,24 @@ describe('MotionControls', () => {
       ['c1', false],
       ['c2', false],
     ]);
+  });
+});
+
+describe('MotionLibraryPanel', () => {
+  it('splits built-in and own motions, applies a card enter and exit together, and saves the card motion', async () => {
+    const builtIn = { ...createTextMotionPreset('內建彈跳', { enabled: true, type: 'bounceIn' }, { enabled: true, type: 'popOut' }), presetId: 'korvel4k_bounce' };
+    const library = { ...EMPTY_TEXT_PRESET_LIBRARY, textMotions: [builtIn] };
+    const updates: Clip[] = [];
+    const libraries: TextPresetLibrary[] = [];
+    const clip = card({ enterAnimation: { enabled: true, type: 'fadeIn' } });
+    const panel = { clip, cardClip: clip, library, onUpdateClip: (next: Clip) => updates.push(next), onLibraryChange: (next: TextPresetLibrary) => libraries.push(next) };
+    const { container } = await mount(<MotionLibraryPanel {...(panel as unknown as Parameters<typeof MotionLibraryPanel>[0])} />);
+    expect(container.textContent).toContain('內建組合（1）');
+    expect(container.textContent).toContain('我的動作（0）還沒有存過動作。');
+    click(button(container, '套用'));
+    expect(updates.at(-1)).toMatchObject({ enterAnimation: { enabled: true, type: 'bounceIn' }, exitAnimation: { enabled: true, type: 'popOut' } });
+    click(button(container, '存'));
+    const saved = libraries.at(-1)!.textMotions.at(-1)!;
+    expect([saved.presetName, saved.enterAnimation.type, saved.preview.sampleText]).toEqual(['我的動作 2', 'fadeIn', '你好']);
   });
 });
