@@ -3,3 +3,4 @@ export { SaveCardPanel, type SaveCardPanelProps } from './components/SaveCardPan
 export { SaveStylePanel } from './components/SaveStylePanel/SaveStylePanel.tsx';
 export { CARD_CATEGORIES, cardSaveRequest, defaultCardName, saveCard, splitCardTags } from './model/saveCard.ts';
 export { defaultStyleName, saveCardStyle } from './model/saveStyle.ts';
+export { SAVE_ROOM_PANELS } from './saveRooms.tsx';

@@ -3,3 +3,4 @@ export { TextSoundPanel, type TextSoundPanelProps } from './components/TextSound
 export { hitsBetween, hitsToPlay, MAX_PLAYED_STEP_FRAMES, projectTextSoundHits, type TextSoundHit } from './model/textSoundHitsPlayback.ts';
 export { playTextSoundFile, previewTextSound, textSoundPath, type TextSoundPlayerOptions } from './model/textSoundPlayer.ts';
 export { playTextSoundHit, useTextSoundPreview } from './hooks/useTextSoundPreview.ts';
+export { SOUND_ROOM_PANELS } from './soundRooms.tsx';
