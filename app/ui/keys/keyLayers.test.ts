@@ -46,6 +46,7 @@ beforeEach(() => {
     openTextMotionLibrary: vi.fn(),
     openTextStyleApply: vi.fn(),
     openTextPacks: vi.fn(),
+    openTextStudio: vi.fn(),
     toggleAnnotation: vi.fn(),
     insertFreezeFrame: vi.fn(),
     matchFrame: vi.fn(),

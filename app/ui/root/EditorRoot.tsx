@@ -53,6 +53,7 @@ import { ensureSystemFonts, ensureTextPackLibrary } from '../../../editing/ui/te
 import { SessionReadabilityHost } from './SessionReadabilityHost';
 import { StoreTextStylesSync } from '../../../pages/ui/textPresets/sync/StoreTextStylesSync';
 import { TextPresetLibraryHost } from '../../../editing/ui/presetLibrary/TextPresetLibraryHost';
+import { TextStudioHost } from '../../../editing/ui/textStudio/TextStudioHost';
 
 export interface EditorRootProps {
   // Panel contents; tests and later features replace single panels.
@@ -471,6 +472,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           <SessionTextSoundHost session={session} />
           {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
           <TextPresetLibraryHost session={session} />
+          <TextStudioHost session={session} />
           <SessionReadabilityHost session={session} />
           {/* The user's own text styles stay in step with the local service's copy, shared by every project. */}
           <StoreTextStylesSync store={store} enabled={desktop} />

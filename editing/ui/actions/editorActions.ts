@@ -270,6 +270,12 @@ export const uiActions: readonly ActionRecord[] = [
   }),
   uiRecord('text_motion_library', '文字動作庫…', 'openTextMotionLibrary', { keys: [{ chord: 'cmd+shift+u' }], menu: [{ event: 'text-motion-library-requested' }] }),
   uiRecord('text_packs', 'My Packs…', 'openTextPacks'),
+  serviceAction('ui')({
+    id: 'open_text_studio',
+    label: '開啟字卡工作室',
+    enabled: (ui) => typeof ui.openTextStudio === 'function',
+    run: (ui, args) => ui.openTextStudio?.(typeof args.clipId === 'string' ? args.clipId : undefined, typeof args.section === 'string' ? args.section : undefined),
+  }),
   uiRecord('ai_annotate', 'AI 圈選修改', 'toggleAnnotation', { keys: [{ chord: 'p' }] }),
   uiRecord('freeze_frame', '在播放頭插入靜止畫格（2 秒）', 'insertFreezeFrame', { keys: [{ chord: 'shift+f' }] }),
   uiRecord('match_frame', '對應畫格', 'matchFrame', { keys: [{ chord: 'f' }] }),

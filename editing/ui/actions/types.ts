@@ -65,6 +65,8 @@ export interface EditorUiServices {
   openTextStyleApply?(clipId?: string, presetId?: string): void;
   /** Opens My Packs, the installed text pack library. */
   openTextPacks?(): void;
+  /** Text Studio over the editor for a text clip (the selected one when none is named), on a section ("main/font" by default). */
+  openTextStudio?(clipId?: string, section?: string): void;
   toggleAnnotation?(): void;
   insertFreezeFrame?(): void;
   matchFrame?(): void;

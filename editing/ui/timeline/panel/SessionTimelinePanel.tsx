@@ -108,7 +108,7 @@ export function SessionTimelinePanel({ session, audioMeter, sequenceTabs, transi
         onTimelineContextMenu={menus.onTimelineContextMenu}
         finderDrop={menus.finderDrop}
         sourceDrag={menus.sourceDrag}
-        onOpenTextStudio={(clipId) => run('edit_title_text', { clipId })}
+        onOpenTextStudio={(clipId) => run('open_text_studio', { clipId })}
         onVoiceoverRecord={(trackId) => run('voiceover_record', { trackId })}
         {...pointerEdits}
         {...extra}

@@ -27,6 +27,7 @@ import { TrackMattePanel } from '../../../../../preview/ui/overlays/components/T
 import { acceptsClipAnimation } from '../../../../../preview/ui/plugins/components/ClipAnimationPanel/ClipAnimationPanel.tsx';
 import { isTextClip } from '../../../../../titles/ui/inspector/model/filledTextStyle.ts';
 import { TextClipStyleSection } from './TextClipStyleSection.tsx';
+import { TextStudioEntry } from './TextStudioEntry.tsx';
 
 export interface ClipInspectorProps {
   readonly session: EditorSession;
@@ -179,6 +180,7 @@ export function ClipInspector({ session, children, reframeControls, pluginEntrie
         />
       ) : null}
       {selectionCount > 1 && selectedClips.filter((candidate) => typeof candidate.text === 'string').length > 1 ? batchLibrary : null}
+      {textClipOf(clip) ? <TextStudioEntry clip={clip} textClipIds={textClipIds} /> : null}
       {textClipOf(clip) ? <TextClipStyleSection key={clip.id} session={session} clip={clip} textClipIds={textClipIds} playheadFrame={playheadFrame} /> : null}
       {stackClip ? (
         <InspectorSectionStack
