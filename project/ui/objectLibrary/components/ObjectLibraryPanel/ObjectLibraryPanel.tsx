@@ -234,6 +234,8 @@ export function ObjectLibraryPanel({
 
   const pressCard = (event: ReactPointerEvent, object: LibraryObject) => {
     if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
+    // The press is the start of a drag: it selects no text (a selection would be dragged instead).
+    event.preventDefault();
     if (object.type === 'textCard') {
       beginCardDrag?.(event, object.name, (target, x, y) => {
         if (target) return placeTextCard(object, undefined, target);
