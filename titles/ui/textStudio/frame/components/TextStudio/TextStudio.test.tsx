@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle } from '../../../../../../app/ui/root/testing/mount.tsx';
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import { createNewProject, type ProjectDocument } from '../../../../../../project/ui/model/document.ts';
+import { projectTextPresets } from '../../../../../../pages/ui/textPresets/projectTextPresets.ts';
 import { TextStudio, type TextStudioProps } from './TextStudio.tsx';
 
 const opened: { unmount: () => Promise<void> }[] = [];
@@ -25,7 +26,7 @@ async function open(overrides: Partial<TextStudioProps> = {}) {
   const props: TextStudioProps = {
     project: project(clips),
     clip: clips[0],
-    library: { stylePresets: [], motionPresets: [] } as unknown as TextStudioProps['library'],
+    library: projectTextPresets(createNewProject()),
     playheadFrame: 40,
     embedded: true,
     selectedTextClipIds: ['c1'],
@@ -118,7 +119,7 @@ describe('TextStudio', () => {
   });
 
   it('selects a text from its hit box on the stage', async () => {
-    const { root } = await open({ initialSection: 'stickers' });
+    const { root } = await open({ initialSection: 'decorations' });
     await settle();
     const hit = root().querySelector<HTMLButtonElement>('[aria-label="編輯文字：字卡 c1"]');
     expect(hit).not.toBeNull();
