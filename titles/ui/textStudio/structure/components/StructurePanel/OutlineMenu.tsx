@@ -2,6 +2,8 @@
 // effect, delete for a text layer. It closes on a press outside it, on Escape and after a choice.
 import { useEffect, useRef, type ReactElement } from 'react';
 import { closeOnOutsidePress } from '../../../../controls/hooks/closeOnOutsidePress.ts';
+import { layerStudioClip } from '../../../frame/model/layerView.ts';
+import { MotionSlotPresets } from '../../../motion/index.ts';
 import type { StudioPanelProps } from '../../../studioPanel.ts';
 import type { OutlineMenuKind } from '../../model/outlineEdits.ts';
 import type { StudioNode } from '../../model/outlineNode.ts';
@@ -17,7 +19,7 @@ export interface OutlineMenuProps {
   readonly onDelete: () => void;
 }
 
-export function OutlineMenu({ node, kind, onClose, onToggle, onRemove, onDelete }: OutlineMenuProps): ReactElement {
+export function OutlineMenu({ node, kind, panel, onClose, onToggle, onRemove, onDelete }: OutlineMenuProps): ReactElement {
   const menu = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
@@ -28,6 +30,7 @@ export function OutlineMenu({ node, kind, onClose, onToggle, onRemove, onDelete 
   };
   return (
     <div className="studio-outline-menu" role="menu" aria-label={`${node.label}選單`} ref={menu}>
+      {kind === 'motion' ? <SlotPresets node={node} panel={panel} onClose={onClose} /> : null}
       {kind === 'look' ? (
         <>
           {node.canHide ? (
@@ -53,5 +56,27 @@ export function OutlineMenu({ node, kind, onClose, onToggle, onRemove, onDelete 
         </button>
       ) : null}
     </div>
+  );
+}
+
+const SLOTS = { enter: 'enter', hold: 'hold', exit: 'exit' } as const;
+
+/** The slot's compact presets for the row's object: the card, or the clip view of its text layer. */
+function SlotPresets({ node, panel, onClose }: { readonly node: StudioNode; readonly panel: StudioPanelProps; readonly onClose: () => void }): ReactElement | null {
+  const slot = SLOTS[node.kind as keyof typeof SLOTS];
+  const clip = node.target?.kind === 'layer' ? layerStudioClip(panel.cardClip, node.target.layerId) : panel.cardClip;
+  if (!slot || !clip) return null;
+  return (
+    <MotionSlotPresets
+      slot={slot}
+      clip={clip}
+      library={panel.library}
+      compact
+      onApply={(next) => {
+        onClose();
+        if (next !== clip) panel.onUpdateClip(next);
+      }}
+      onLibraryChange={panel.onLibraryChange}
+    />
   );
 }

@@ -143,6 +143,15 @@ describe('StructurePanel', () => {
     expect(rowOf(view.root, 'layer:star')).toBeNull();
   });
 
+  it("a motion slot's ⋯ opens its compact presets for that object; choosing one applies it and closes the menu", async () => {
+    const view = await outline();
+    click(view.root.querySelector('[data-section="main/motion/enter"] .studio-outline-more')!);
+    expect(view.sections.at(-1)).toBe('main/motion/enter');
+    click(button(view.root, '無・直接出現'));
+    expect(view.updates.at(-1)?.enterAnimation).toMatchObject({ enabled: false });
+    expect(view.root.querySelector('.studio-outline-menu')).toBeNull();
+  });
+
   it('adds a text layer from the add menu and selects its font', async () => {
     const view = await outline({ ...CARD, textGraphicLayers: undefined } as Clip);
     click(button(view.root, '＋ 新增 ▾'));
