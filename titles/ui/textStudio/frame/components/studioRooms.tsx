@@ -8,6 +8,7 @@ import { SAVE_ROOM_PANELS } from '../../save/index.ts';
 import { SOUND_ROOM_PANELS } from '../../sound/index.ts';
 import { STICKER_ROOM_PANELS } from '../../stickers/index.ts';
 import { LayerMotionSwitch, StructurePanel } from '../../structure/index.ts';
+import { StyleStrip } from '../../styleStrip/index.ts';
 import type { StudioPanelProps, StudioStageGeometry } from '../../studioPanel.ts';
 import { studioTimelineRoom } from '../../timeline/index.ts';
 import type { StudioNode } from '../model/studioTree.ts';
@@ -30,6 +31,8 @@ export interface StudioRooms {
 
 export const STUDIO_ROOMS: StudioRooms = {
   structure: (props, node, context) => <StructurePanel {...props} nodes={context.tree} selectedSection={node.id} />,
+  // The strip styles the card itself, whichever object is selected.
+  strip: (props) => <StyleStrip {...props} clip={props.cardClip} onEditAppearance={() => props.onSelectSection('main/look')} />,
   timeline: studioTimelineRoom,
   stage: (props) => (
     <>
