@@ -27,14 +27,14 @@ export interface StudioOptionsPanelProps {
   readonly rooms?: StudioRoomPanels;
 }
 
-const HEADLESS_KINDS: ReadonlySet<string> = new Set(['motion-library', 'sticker-item', 'stickers', 'save-object', 'save-style']);
+// Nodes whose heading is their own label alone: the motion library, the stickers and the save entries.
+const OWN_HEADING_KINDS: ReadonlySet<string> = new Set(['motion-library', 'stickers', 'save-object', 'save-style']);
 
-/** The heading of the options column: object › node; none for the library, sticker and save nodes. */
-export function optionsHeading(tree: readonly StudioNode[], node: StudioNode): string | undefined {
+/** The heading of the options column: the object's label, " › " and the node's label. */
+export function optionsHeading(tree: readonly StudioNode[], node: StudioNode): string {
   if (node.kind === 'sticker-item') return `貼紙 › ${node.label}`;
-  if (HEADLESS_KINDS.has(node.kind)) return undefined;
-  const object = studioObjectOf(tree, node);
   if (node.kind === 'object') return `${node.label} › 字型與文字`;
+  const object = OWN_HEADING_KINDS.has(node.kind) ? undefined : studioObjectOf(tree, node);
   return object && object !== node ? `${object.label} › ${node.label}` : node.label;
 }
 
@@ -47,7 +47,7 @@ export function StudioOptionsPanel(props: StudioOptionsPanelProps): ReactElement
   const missingLayer = layerId !== undefined && !findCardLayer(panel.cardClip, layerId);
   return (
     <div className="studio-options" data-node-kind={node.kind} data-section={node.id}>
-      {heading !== undefined && <h2 className="studio-options-heading">{heading}</h2>}
+      <h2 className="studio-options-heading">{heading}</h2>
       {missingLayer ? <p className="studio-options-note">{MISSING_LAYER}</p> : <NodePanel {...props} />}
     </div>
   );

@@ -8,6 +8,7 @@ import type { ProjectDocument } from '../../../../../../project/ui/model/documen
 import { formatTimecode } from '../../../../../../project/ui/model/timeDisplay.ts';
 import type { TextPresetLibrary } from '../../../../../../pages/ui/textPresets/textPresets.ts';
 import { shortcutText } from '../../../../../../pages/ground/keys/keyTable.ts';
+import { studioBatchClipIds } from '../../../../editors/index.ts';
 import type { SelectedClipsTextChange } from '../../../../inspector/index.ts';
 import type { TextRange } from '../../../../model/textRunEdits.ts';
 import { StudioKeysContext, type StudioPanelProps } from '../../../studioPanel.ts';
@@ -88,10 +89,9 @@ export function TextStudio(props: TextStudioProps): ReactElement {
   }, [clip.id]);
 
   const batchIds = useMemo(() => {
-    const wanted = new Set(props.selectedTextClipIds);
-    const ids = project.clips.filter((entry) => wanted.has(entry.id) && typeof entry.text === 'string').map((entry) => entry.id);
+    const ids = studioBatchClipIds(project.clips, clip.id, props.selectedTextClipIds);
     return ids.length >= 2 ? ids : [];
-  }, [project.clips, props.selectedTextClipIds]);
+  }, [project.clips, clip.id, props.selectedTextClipIds]);
   const batchClips = useMemo(() => project.clips.filter((entry) => batchIds.includes(entry.id)), [project.clips, batchIds]);
 
   const tree = useMemo(() => buildStudioTree(clip, { batchCount: batchIds.length, assets: project.assets }), [clip, batchIds.length, project.assets]);
