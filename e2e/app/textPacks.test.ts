@@ -169,6 +169,8 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
       30_000,
     ),
   ).toBe('1.00 秒 / 2.00 秒');
+  await inPage(editor, `document.querySelector('.text-pack-poster-frame-picker').scrollIntoView({ block: 'center' }); return true;`);
+  await new Promise((done) => setTimeout(done, 500));
   writeFileSync(join(SCREENSHOT_DIR, 'text-packs-my-packs.png'), await editor.screenshot());
   await click('.text-pack-poster-frame-picker button', '將目前影格設為縮圖');
   expect(await statusWith(editor, '設為縮圖')).toContain('已把「TealCard」短影片 50% 的影格設為縮圖。');
