@@ -5,7 +5,7 @@ import { expect, it } from 'vitest';
 import { IMAGE_SECONDS } from '../../project/ui/model/assets.ts';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { blocksWhen, realPointer, shownCentre } from './timelinePage';
+import { blocksWhen, lanePoint, realPointer, shownCentre } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The media bin's 物件資料庫 tab in the real editor and its local service: the built-in objects show;
@@ -27,18 +27,6 @@ async function servicePost(editor: EditorSession, path: string, body: unknown): 
        method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + token }, body: JSON.stringify(args[1]) });
      return { status: response.status, reply: await response.json() };`,
     [path, body],
-  );
-}
-
-/** The page point of a frame on a track's lane, in the middle of its height. */
-async function lanePoint(editor: EditorSession, trackId: string, frame: number): Promise<{ x: number; y: number }> {
-  return inPage(
-    editor,
-    `const lane = document.querySelector('.timeline-panel .track-lane[data-track-id="' + args[0] + '"]');
-     lane.scrollIntoView({ block: 'center' });
-     const box = lane.getBoundingClientRect();
-     return { x: box.left + (box.width * args[1]) / Number(lane.dataset.canvasDurationFrames), y: box.top + box.height / 2 };`,
-    [trackId, frame],
   );
 }
 

@@ -2,7 +2,7 @@ import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { chooseMenuItem } from './nativeMenu';
-import { blocksWhen, clickShown, realPointer, shownCentre } from './timelinePage';
+import { blocksWhen, lanePoint, clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The style library in the real window: 文字 › 樣式庫 opens it over three captions of one subtitle
@@ -34,19 +34,6 @@ async function lookWhen(editor: EditorSession, test: string): Promise<{ color: s
 
 async function statusWith(editor: EditorSession, text: string): Promise<string> {
   return waitInPage<string>(editor, `const s = document.querySelector('.app-status-line')?.textContent ?? ''; return s.includes(args[0]) ? s : null;`, [text], 20_000);
-}
-
-/** The page point of a frame on a track's lane, in the middle of its height. */
-async function lanePoint(editor: EditorSession, trackId: string, frame: number): Promise<{ x: number; y: number }> {
-  return inPage(
-    editor,
-    `const lane = document.querySelector('.timeline-panel .track-lane[data-track-id="' + args[0] + '"]');
-     lane.scrollIntoView({ block: 'center' });
-     const box = lane.getBoundingClientRect();
-     const duration = Number(lane.dataset.canvasDurationFrames);
-     return { x: box.left + (box.width * args[1]) / duration, y: box.top + box.height / 2 };`,
-    [trackId, frame],
-  );
 }
 
 it('applies, previews, drags and marks styles from 文字 › 樣式庫', { timeout: 300_000 }, async () => {

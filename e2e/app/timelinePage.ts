@@ -25,6 +25,19 @@ export const READ_BLOCKS = `
     end: Number(block.dataset.timelineEndFrame),
   }));`;
 
+/** The page point of a frame on a track's lane, in the middle of its height (the lane scrolled into view). */
+export async function lanePoint(editor: EditorSession, trackId: string, frame: number): Promise<{ x: number; y: number }> {
+  return inPage(
+    editor,
+    `const lane = document.querySelector('.timeline-panel .track-lane[data-track-id="' + args[0] + '"]');
+     lane.scrollIntoView({ block: 'center' });
+     const box = lane.getBoundingClientRect();
+     const duration = Number(lane.dataset.canvasDurationFrames);
+     return { x: box.left + (box.width * args[1]) / duration, y: box.top + box.height / 2 };`,
+    [trackId, frame],
+  );
+}
+
 // Waits until the drawn blocks pass a page-side test of `list`, and answers them.
 export const blocksWhen = (editor: EditorSession, test: string, timeoutMs?: number) =>
   waitInPage<Block[] | null>(editor, `const list = (() => { ${READ_BLOCKS} })(); return ${test} ? list : null;`, [], timeoutMs);

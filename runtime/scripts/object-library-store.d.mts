@@ -12,7 +12,7 @@ export function newObjectId(prefix: string): string;
 export function objectEntry(pack: string, id: string, sidecar: unknown): Record<string, unknown> | undefined;
 export function readLibraryObjects(root: string, log?: (line: string) => void): Record<string, unknown>[];
 export function libraryFilePath(root: string, relative: unknown): { file: string; error?: undefined } | { error: string; status: number; file?: undefined };
-export function writeFileAtomically(file: string, data: string | Uint8Array): void;
+export function writeFileAtomically(file: string, text: string | Uint8Array): void;
 export function writeSidecar(root: string, pack: string, id: string, sidecar: Record<string, unknown>): void;
 export function trashObject(root: string, pack: string, id: string, now?: Date): string[];
 export function wavDurationSeconds(bytes: Buffer): number | undefined;

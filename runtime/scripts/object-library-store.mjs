@@ -129,18 +129,37 @@ export function libraryFilePath(root, relative) {
   return { file: canonical };
 }
 
-/** Writes a file through a private sibling renamed over the name, so a reader never sees half of it. */
-export function writeFileAtomically(file, data) {
+function flushFolder(dir) {
+  const fd = fs.openSync(dir, fs.constants.O_RDONLY | fs.constants.O_DIRECTORY);
+  try {
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+/**
+ * Writes a file crash-safely: a private sibling, flushed, renamed over the name, the folder flushed;
+ * a reader never sees half of it.
+ */
+export function writeFileAtomically(file, text) {
   const dir = path.dirname(file);
   fs.mkdirSync(dir, { recursive: true });
   const temporary = path.join(dir, `.${path.basename(file)}.${process.pid}.${randomBytes(6).toString('hex')}`);
+  const fd = fs.openSync(temporary, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_EXCL | fs.constants.O_NOFOLLOW, 0o600);
   try {
-    fs.writeFileSync(temporary, data, { flag: 'wx', mode: 0o644 });
+    try {
+      fs.writeFileSync(fd, text);
+      fs.fsyncSync(fd);
+    } finally {
+      fs.closeSync(fd);
+    }
     fs.renameSync(temporary, file);
   } catch (error) {
     fs.rmSync(temporary, { force: true });
     throw error;
   }
+  flushFolder(dir);
 }
 
 export function writeSidecar(root, pack, id, sidecar) {

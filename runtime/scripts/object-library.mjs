@@ -13,7 +13,6 @@
 // stays as it was. A stored file that cannot be read any more is kept aside under a new name when
 // the next list is stored, never overwritten.
 
-import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { byteRange, contentTypeFor, runTool } from './media-endpoints.mjs';
@@ -66,35 +65,6 @@ export function textStylesProblem(body) {
     seen.add(id);
   }
   return undefined;
-}
-
-function flushFolder(dir) {
-  const fd = fs.openSync(dir, fs.constants.O_RDONLY | fs.constants.O_DIRECTORY);
-  try {
-    fs.fsyncSync(fd);
-  } finally {
-    fs.closeSync(fd);
-  }
-}
-
-function writeFileSafely(file, text) {
-  const dir = path.dirname(file);
-  fs.mkdirSync(dir, { recursive: true });
-  const temporary = path.join(dir, `.${path.basename(file)}.${process.pid}.${randomBytes(6).toString('hex')}`);
-  const fd = fs.openSync(temporary, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_EXCL | fs.constants.O_NOFOLLOW, 0o600);
-  try {
-    try {
-      fs.writeFileSync(fd, text);
-      fs.fsyncSync(fd);
-    } finally {
-      fs.closeSync(fd);
-    }
-    fs.renameSync(temporary, file);
-  } catch (error) {
-    fs.rmSync(temporary, { force: true });
-    throw error;
-  }
-  flushFolder(dir);
 }
 
 // The stored list: `missing` before any list was stored, `unreadable` for a file that no longer
@@ -347,7 +317,7 @@ export function objectLibraryEndpoints({ HttpError, dataRoot, log = () => {}, en
           fs.renameSync(file, aside);
           log(`kept the unreadable text styles file as ${aside}`);
         }
-        writeFileSafely(file, `${JSON.stringify({ styles: body.styles, savedAt: new Date().toISOString() }, null, 2)}\n`);
+        writeFileAtomically(file, `${JSON.stringify({ styles: body.styles, savedAt: new Date().toISOString() }, null, 2)}\n`);
         return { ok: true, count: body.styles.length };
       },
     },
