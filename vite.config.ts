@@ -93,6 +93,7 @@ export default defineConfig({
       input: {
         index: resolve(here, 'pages/index.html'),
         'text-render': resolve(here, 'pages/text-render.html'),
+        'text-studio': resolve(here, 'pages/text-studio.html'),
       },
       // The editor page loads its style sheets in three files, in this order: the base sheet with
       // the shared module (the libraries), the titles sheet with the titles module, and the editor
@@ -102,7 +103,13 @@ export default defineConfig({
         codeSplitting: {
           groups: [
             { name: 'shared', test: /node_modules[\\/]|pages[\\/]theme[\\/]base\.css$/, priority: 2 },
-            { name: 'titles', test: /titles[\\/]ui[\\/]|project[\\/]ui[\\/]model[\\/]text[\\/]|pages[\\/]theme[\\/]titles\.css$/, priority: 1 },
+            // The studio window's own entry (its crash box, the standalone studio) stays in that page's chunks,
+            // so the editor page never runs it.
+            {
+              name: 'titles',
+              test: /titles[\\/]ui[\\/](?!textStudio[\\/]standalone[\\/])|project[\\/]ui[\\/]model[\\/]text[\\/]|pages[\\/]theme[\\/]titles\.css$/,
+              priority: 1,
+            },
           ],
         },
       },

@@ -119,6 +119,29 @@ TEST(EmbeddedAssetTable, RecordsADigestForEveryScript) {
   EXPECT_TRUE(table.page_digests().empty());
 }
 
+// The studio window's page is embedded beside the editor's. Its start (the crash box, the standalone
+// studio) lives in the page's own entry script alone: a script the editor page shares with it never
+// runs the studio window's start.
+TEST(EmbeddedAssetTable, HoldsTheStudioWindowPageWithAStartOfItsOwn) {
+  const AssetTable& table = embedded_asset_table();
+  auto studio = serve_page_request(table, "/text-studio.html");
+  ASSERT_TRUE(studio.has_value()) << studio.error();
+  ASSERT_EQ(studio->key, "/text-studio.html");
+  EXPECT_NE(studio->body.find("<title>字卡工作室</title>"), std::string::npos);
+  EXPECT_NE(studio->body.find("id=\"text-studio-root\""), std::string::npos);
+  const std::string marker = "<script type=\"module\" crossorigin src=\".";
+  const std::size_t start = studio->body.find(marker);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = studio->body.find('"', start + marker.size());
+  const std::string entry = studio->body.substr(start + marker.size(), end - start - marker.size());
+  std::vector<std::string> starting;
+  for (const auto& [key, path] : built_files()) {
+    if (key.ends_with(".js") && read_file(path).find("__textStudioShowError=") != std::string::npos)
+      starting.push_back(key);
+  }
+  EXPECT_EQ(starting, std::vector<std::string>{entry});
+}
+
 TEST(EmbeddedAssetTable, ServesPagesScriptsStylesAndTheDemoClipWithTheirTypes) {
   const AssetTable& table = embedded_asset_table();
   const std::string index_html = read_file(env_path("KORVEL_PAGES_WEB_DIR") / "index.html");

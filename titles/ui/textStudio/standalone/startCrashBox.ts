@@ -1,4 +1,5 @@
-// Imported first by the studio page's entry, so the crash box listens before any other module runs.
+// Imported first by the studio page's entry, so the crash box listens before the page's own code
+// runs. The page reaches it through `__textStudioShowError`.
 import { installTextStudioCrashBox } from './crashBox.ts';
 
-export const showStudioError = installTextStudioCrashBox();
+installTextStudioCrashBox();
