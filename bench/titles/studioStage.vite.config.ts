@@ -11,4 +11,7 @@ export default {
     fileName: () => 'studio-stage-bench.iife.js',
   }),
   define: { 'process.env.NODE_ENV': JSON.stringify('production') },
+  // The monitor's frame encoder names its worker by the module's URL, which a page script has not; the
+  // stage never starts that worker here.
+  logLevel: 'error',
 };

@@ -10,16 +10,19 @@ import { finishCardLayout } from '../../pages/ui/textCards/cardCanvases.ts';
 import { addGraphicLayer, expandGraphicLayers, updateGraphicLayer } from '../../pages/ui/textCards/graphicLayers.ts';
 import { textOverlayElement } from '../../pages/ui/textCards/textCardRenderer.ts';
 import { toMarkup } from '../../pages/ui/textPaint/markup.ts';
+import { mountStudioStage } from './studioStageComponent.ts';
 
 export interface StudioStageOptions {
   readonly frames: number;
   readonly warmUpFrames: number;
+  /** "renderer": the card renderer's markup set by hand; "stage": the studio's stage component. */
+  readonly drawing: 'renderer' | 'stage';
 }
 
 export interface StudioStageResult {
   /** Milliseconds between two played frames, one entry per timed frame. */
   readonly frameMs: readonly number[];
-  /** Milliseconds of markup and layout alone (no paint), one entry per timed frame. */
+  /** Milliseconds of drawing the frame and laying it out (no paint), one entry per timed frame. */
   readonly layoutMs: readonly number[];
   readonly layers: number;
   readonly problems: readonly string[];
@@ -29,6 +32,8 @@ const FPS = 30;
 const CANVAS = { width: 1920, height: 1080 } as const;
 /** The frames played: the enter motion (first second) and then the loops, over and over. */
 const PLAYED_FRAMES = 120;
+/** Every how many frames the drawing is compared with the last compared one. */
+const SAMPLE_EVERY = 7;
 
 /** The card: an outlined, shadowed main text entering per character and floating, and two layers. */
 export function benchCard(): Clip {
@@ -91,6 +96,25 @@ export function stageMarkup(layers: readonly Clip[], frame: number): string {
     .join('');
 }
 
+/** The card renderer's markup of the layers set into a 1080p host by hand, laid out after each frame. */
+function rendererHost(layers: readonly Clip[]) {
+  const root = document.createElement('div');
+  root.style.cssText = `position: relative; width: ${CANVAS.width}px; height: ${CANVAS.height}px; overflow: hidden; background: #202020`;
+  document.body.append(root);
+  return {
+    draw(frame: number): number {
+      const start = performance.now();
+      root.innerHTML = stageMarkup(layers, frame);
+      finishCardLayout(root);
+      void root.getBoundingClientRect().width;
+      return performance.now() - start;
+    },
+    snapshot: () => root.innerHTML,
+    text: () => root.textContent ?? '',
+    remove: () => root.remove(),
+  };
+}
+
 /**
  * Plays the card as the stage's playback loop does: every animation frame draws the next timeline
  * frame. A frame's time is the gap between two animation-frame callbacks, so it covers the drawing,
@@ -98,11 +122,10 @@ export function stageMarkup(layers: readonly Clip[], frame: number): string {
  */
 export async function runStudioStageBench(options: StudioStageOptions): Promise<StudioStageResult> {
   const problems: string[] = [];
-  const layers = expandGraphicLayers(benchCard());
+  const card = benchCard();
+  const layers = expandGraphicLayers(card);
   if (layers.length !== 3) problems.push(`the card has ${layers.length} layers, not 3`);
-  const root = document.createElement('div');
-  root.style.cssText = `position: relative; width: ${CANVAS.width}px; height: ${CANVAS.height}px; overflow: hidden; background: #202020`;
-  document.body.append(root);
+  const host = options.drawing === 'stage' ? mountStudioStage(card, CANVAS, FPS) : rendererHost(layers);
   await document.fonts.ready;
   const frameMs: number[] = [];
   const layoutMs: number[] = [];
@@ -119,22 +142,25 @@ export async function runStudioStageBench(options: StudioStageOptions): Promise<
         done();
         return;
       }
-      const start = performance.now();
-      const markup = stageMarkup(layers, index % PLAYED_FRAMES);
-      root.innerHTML = markup;
-      finishCardLayout(root);
-      void root.getBoundingClientRect().width;
-      if (index >= options.warmUpFrames) {
-        layoutMs.push(performance.now() - start);
-        if (markup === lastMarkup) repeats += 1;
+      const drawMs = host.draw(index % PLAYED_FRAMES);
+      if (index >= options.warmUpFrames) layoutMs.push(drawMs);
+      // Every few frames the drawing must have changed, or the card is not playing.
+      if (index % SAMPLE_EVERY === 0) {
+        const markup = host.snapshot();
+        if (index >= options.warmUpFrames && markup === lastMarkup) repeats += 1;
+        lastMarkup = markup;
       }
-      lastMarkup = markup;
       index += 1;
       requestAnimationFrame(step);
     };
     requestAnimationFrame(step);
   });
-  if (repeats > options.frames / 2) problems.push(`${repeats} of ${options.frames} frames drew what the frame before drew: the card is not animating`);
-  root.remove();
+  const shown = host.text().replace(/\s+/g, '');
+  for (const layer of layers) {
+    const text = layerText(layer).replace(/\s+/g, '');
+    if (!shown.includes(text)) problems.push(`the drawing does not show "${text}"`);
+  }
+  if (repeats > 0) problems.push(`${repeats} sampled frames drew what the sample before drew: the card is not animating`);
+  host.remove();
   return { frameMs, layoutMs, layers: layers.length, problems };
 }

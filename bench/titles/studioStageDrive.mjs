@@ -1,7 +1,8 @@
 // Runs the bundled studio stage benchmark in the editor's WebKitGTK web view (the real editor under
-// WebDriver, its page replaced by a blank document, as Chromium's page is blank) and in headless
-// Chromium, both open at once and taking turns round by round; prints frames per second, the
-// medians per frame and WebKitGTK's ratio to Chromium.
+// WebDriver, its page replaced by a blank document with the theme and the bundle's style sheet, as
+// Chromium's page is) and in headless Chromium, both open at once and taking turns round by round,
+// for both drawings: the studio's stage component and the card renderer's markup alone. Prints
+// frames per second, the medians per frame and WebKitGTK's ratio to Chromium.
 // Usage: node studioStageDrive.mjs <bundle folder> <build folder>
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -11,6 +12,11 @@ import { chromiumEnvironment, launchChromium, ms, printLoadAverage, printTable }
 const bundles = resolve(process.argv[2] ?? '.');
 const build = resolve(process.argv[3] ?? 'build');
 const script = readFileSync(join(bundles, 'studio-stage-bench.iife.js'), 'utf8');
+const styles = [resolve('pages/theme/base.css'), join(bundles, 'korvel-brisk-trim.css')].map((file) => readFileSync(file, 'utf8')).join('\n');
+const DRAWINGS = [
+  ['stage', 'studio stage component'],
+  ['renderer', 'card renderer markup'],
+];
 const rounds = Number(process.env.ROUNDS ?? 7);
 const frames = Number(process.env.FRAMES ?? 60);
 
@@ -20,7 +26,7 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const framesPerSecond = (times) => (times.length * 1000) / times.reduce((sum, time) => sum + time, 0);
-const blank = '<!doctype html><meta charset="utf-8"><title>studio stage benchmark</title><body style="margin:0">';
+const blank = `<!doctype html><meta charset="utf-8"><title>studio stage benchmark</title><style>${styles}</style><body style="margin:0">`;
 
 const box = makeEditorSandbox('korvel-studio-stage-bench-');
 const editor = await startEditor({ binary: editorBinary(build), env: box.env, cwd: box.home, timeoutMs: 30000 });
@@ -33,56 +39,58 @@ try {
   await page.setContent(blank);
   await page.addScriptTag({ content: script });
 
+  const side = (environment, run) => ({
+    environment,
+    run,
+    byDrawing: new Map(DRAWINGS.map(([drawing]) => [drawing, { rounds: [], frameMs: [], layoutMs: [] }])),
+    problems: new Set(),
+  });
   const sides = [
-    {
-      environment: 'WebKitGTK (editor web view, blank page)',
-      run: (opts) => inPage(editor, `${script}\nreturn await korvelStudioStageBench.runStudioStageBench(args[0]);`, [opts]),
-      rounds: [],
-      frameMs: [],
-      layoutMs: [],
-      problems: new Set(),
-    },
-    {
-      environment: await chromiumEnvironment(chromium.context, page),
-      run: (opts) => page.evaluate((o) => globalThis.korvelStudioStageBench.runStudioStageBench(o), opts),
-      rounds: [],
-      frameMs: [],
-      layoutMs: [],
-      problems: new Set(),
-    },
+    side('WebKitGTK (editor web view, blank page)', (opts) => inPage(editor, `${script}\nreturn await korvelStudioStageBench.runStudioStageBench(args[0]);`, [opts])),
+    side(await chromiumEnvironment(chromium.context, page), (opts) => page.evaluate((o) => globalThis.korvelStudioStageBench.runStudioStageBench(o), opts)),
   ];
   // One warm-up round each, then the rounds in turns, the side that starts changing every round.
-  for (const side of sides) await side.run({ frames: 10, warmUpFrames: 5 });
+  for (const entry of sides) for (const [drawing] of DRAWINGS) await entry.run({ frames: 10, warmUpFrames: 5, drawing });
   let layers = 0;
   for (let round = 0; round < rounds; round += 1) {
-    for (const side of round % 2 === 0 ? sides : [...sides].reverse()) {
-      const result = await side.run({ frames, warmUpFrames: 5 });
-      side.rounds.push(framesPerSecond(result.frameMs));
-      side.frameMs.push(...result.frameMs);
-      side.layoutMs.push(...result.layoutMs);
-      for (const problem of result.problems) side.problems.add(problem);
-      layers = result.layers;
+    for (const [drawing] of DRAWINGS) {
+      for (const entry of round % 2 === 0 ? sides : [...sides].reverse()) {
+        const result = await entry.run({ frames, warmUpFrames: 5, drawing });
+        const figures = entry.byDrawing.get(drawing);
+        figures.rounds.push(framesPerSecond(result.frameMs));
+        figures.frameMs.push(...result.frameMs);
+        figures.layoutMs.push(...result.layoutMs);
+        for (const problem of result.problems) entry.problems.add(`${drawing}: ${problem}`);
+        layers = result.layers;
+      }
     }
   }
-  const [webkit, blink] = sides;
   console.log(
     `Text Studio stage playback: a ${layers}-layer animated card (enter per character, loops, one layer with its own motion) ` +
       `on a 1920×1080 canvas, ${frames} frames a round in ${rounds} alternated rounds; a frame is one animation frame of the playback loop (the display rate caps it)`,
   );
+  const rows = sides.flatMap((entry) => DRAWINGS.map(([drawing, label]) => ({ environment: entry.environment, label, figures: entry.byDrawing.get(drawing) })));
   printTable(
     [
-      ['environment', (side) => side.environment],
-      ['frames/s (median round)', (side) => median(side.rounds).toFixed(1)],
-      ['frame median ms', (side) => ms(median(side.frameMs))],
-      ['frame max ms', (side) => ms(Math.max(...side.frameMs))],
-      ['markup + layout median ms', (side) => ms(median(side.layoutMs))],
+      ['environment', (row) => row.environment],
+      ['drawing', (row) => row.label],
+      ['frames/s (median round)', (row) => median(row.figures.rounds).toFixed(1)],
+      ['frame median ms', (row) => ms(median(row.figures.frameMs))],
+      ['frame max ms', (row) => ms(Math.max(...row.figures.frameMs))],
+      ['draw + layout median ms', (row) => ms(median(row.figures.layoutMs))],
     ],
-    sides,
+    rows,
   );
-  console.log(`WebKitGTK ÷ Chromium frames/s: ${(median(webkit.rounds) / median(blink.rounds)).toFixed(2)}`);
-  console.log(`WebKitGTK ÷ Chromium markup + layout time: ${(median(webkit.layoutMs) / median(blink.layoutMs)).toFixed(2)}`);
+  const [webkit, blink] = sides;
+  for (const [drawing, label] of DRAWINGS) {
+    const a = webkit.byDrawing.get(drawing);
+    const b = blink.byDrawing.get(drawing);
+    console.log(
+      `${label}: WebKitGTK ÷ Chromium frames/s ${(median(a.rounds) / median(b.rounds)).toFixed(2)}, draw + layout time ${(median(a.layoutMs) / median(b.layoutMs)).toFixed(2)}`,
+    );
+  }
   printLoadAverage();
-  for (const side of sides) for (const problem of side.problems) console.log(`warning (${side.environment}): ${problem}`);
+  for (const entry of sides) for (const problem of entry.problems) console.log(`warning (${entry.environment}): ${problem}`);
 } finally {
   await chromium.close();
   await editor.close();
