@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Frames per second of Text Studio's stage playing a three-layer animated card on a 1080p canvas,
-# in the editor's WebKitGTK web view and in headless Chromium taking turns, with WebKitGTK's ratio
-# to Chromium. Needs a built editor in the build folder ($1, default build/). ROUNDS and FRAMES
-# change the measurement.
+# drawn by the studio's stage component and by the card renderer's markup alone, in the editor's
+# WebKitGTK web view and in headless Chromium taking turns, with WebKitGTK's ratio to Chromium.
+# Needs a built editor in the build folder ($1, default build/). ROUNDS and FRAMES change the
+# measurement.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
