@@ -128,7 +128,10 @@ describe('saving cards, importing and deleting sounds', () => {
     const good = path.join(outside, '掌聲.wav');
     fs.writeFileSync(good, chimeWav(0.25));
     fs.writeFileSync(path.join(outside, 'notes.txt'), 'text');
-    const reply = await post('/api/sounds/import', { paths: [good, path.join(outside, 'notes.txt'), path.join(outside, 'gone.mp3'), 'relative.wav'] });
+    fs.writeFileSync(path.join(outside, 'fake.wav'), 'not a wave');
+    const reply = await post('/api/sounds/import', {
+      paths: [good, path.join(outside, 'notes.txt'), path.join(outside, 'gone.mp3'), 'relative.wav', path.join(outside, 'fake.wav')],
+    });
     expect(reply.status).toBe(200);
     const results = reply.body?.results as { ok: boolean; path: string; error?: string; key?: string }[];
     expect(results.map((result) => [result.ok, result.error])).toEqual([
@@ -136,6 +139,8 @@ describe('saving cards, importing and deleting sounds', () => {
       [false, '不支援的聲音格式：.txt'],
       [false, '找不到檔案'],
       [false, '需要完整的檔案路徑'],
+      // A file named .wav that holds no sound is not copied as it is: the conversion says why not.
+      [false, expect.stringMatching(/^讀不到聲音/)],
     ]);
     const sound = (await index()).objects.find((object) => object.key === results[0]!.key)!;
     expect(sound).toMatchObject({ type: 'sound', pack: MY_SOUNDS_PACK, name: '掌聲' });

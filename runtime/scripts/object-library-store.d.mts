@@ -15,7 +15,7 @@ export function libraryFilePath(root: string, relative: unknown): { file: string
 export function writeFileAtomically(file: string, text: string | Uint8Array): void;
 export function writeSidecar(root: string, pack: string, id: string, sidecar: Record<string, unknown>): void;
 export function trashObject(root: string, pack: string, id: string, now?: Date): string[];
-export function wavDurationSeconds(bytes: Buffer): number | undefined;
+export function wavDurationSeconds(head: Buffer, size?: number): number | undefined;
 export function encodePng(width: number, height: number, rgba: Buffer): Buffer;
 export function chimeWav(seconds?: number, rate?: number): Buffer;
 export function ensureLibraryFolder(root: string, log?: (line: string) => void): boolean;

@@ -194,16 +194,20 @@ export function trashObject(root, pack, id, now = new Date()) {
   return moved;
 }
 
-/** Seconds of sound in a PCM WAV file, read from its header; nothing when the header does not say. */
-export function wavDurationSeconds(bytes) {
-  if (bytes.length < 12 || bytes.toString('ascii', 0, 4) !== 'RIFF' || bytes.toString('ascii', 8, 12) !== 'WAVE') return undefined;
+/**
+ * Seconds of sound in a WAV file, read from its header: `head` holds the file's first bytes and
+ * `size` is the whole file's length (the data chunk may be cut short). Nothing when the header does
+ * not say.
+ */
+export function wavDurationSeconds(head, size = head.length) {
+  if (head.length < 12 || head.toString('ascii', 0, 4) !== 'RIFF' || head.toString('ascii', 8, 12) !== 'WAVE') return undefined;
   let byteRate;
-  for (let at = 12; at + 8 <= bytes.length;) {
-    const id = bytes.toString('ascii', at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === 'fmt ' && at + 16 <= bytes.length) byteRate = bytes.readUInt32LE(at + 16);
-    if (id === 'data') return byteRate ? Math.round((Math.min(size, bytes.length - at - 8) / byteRate) * 1000) / 1000 : undefined;
-    at += 8 + size + (size % 2);
+  for (let at = 12; at + 8 <= head.length;) {
+    const id = head.toString('ascii', at, at + 4);
+    const chunk = head.readUInt32LE(at + 4);
+    if (id === 'fmt ' && at + 20 <= head.length) byteRate = head.readUInt32LE(at + 16);
+    if (id === 'data') return byteRate ? Math.round((Math.min(chunk, size - at - 8) / byteRate) * 1000) / 1000 : undefined;
+    at += 8 + chunk + (chunk % 2);
   }
   return undefined;
 }

@@ -118,6 +118,17 @@ export function textCardProblem(body) {
   return undefined;
 }
 
+// The first bytes of a file, enough for a WAV header and the chunks before its data.
+function readHead(file, bytes = 4096) {
+  const fd = fs.openSync(file, 'r');
+  try {
+    const head = Buffer.alloc(bytes);
+    return head.subarray(0, fs.readSync(fd, head, 0, bytes, 0));
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
 /**
  * Takes one sound file into the shelf's folder as <id>.wav: a WAV file is copied, any other file
  * of an accepted type has its first sound stream written as 16-bit WAV by ffmpeg. Answers the
@@ -138,7 +149,8 @@ async function importSoundFile(root, source, ffmpeg) {
   const folder = path.join(root, MY_SOUNDS_PACK);
   fs.mkdirSync(folder, { recursive: true });
   const target = path.join(folder, `${id}.wav`);
-  if (extension === 'wav') {
+  // A WAV file whose header says how long it is goes in as it is; any other file is converted.
+  if (extension === 'wav' && wavDurationSeconds(readHead(source), stat.size) !== undefined) {
     fs.copyFileSync(source, target, fs.constants.COPYFILE_EXCL);
   } else {
     const partial = path.join(folder, `.${id}.partial.wav`);
@@ -156,12 +168,7 @@ async function importSoundFile(root, source, ffmpeg) {
     }
     fs.renameSync(partial, target);
   }
-  let durationSeconds;
-  try {
-    durationSeconds = wavDurationSeconds(fs.readFileSync(target));
-  } catch {
-    durationSeconds = undefined;
-  }
+  const durationSeconds = wavDurationSeconds(readHead(target), fs.statSync(target).size);
   writeSidecar(root, MY_SOUNDS_PACK, id, {
     type: 'sound',
     name: path.basename(source, path.extname(source)),

@@ -63,7 +63,6 @@ export {
   importSounds,
   LIBRARY_UNREADABLE,
   libraryFileUrl,
-  libraryMediaUrl,
   OBJECT_LIBRARY_PATH,
   openLibraryManager,
   replaceTextStyles,

@@ -1,6 +1,6 @@
 // The object library's calls to the local render service: its index, file addresses, card files,
 // the library manager, saving a title as a new text card, and the user's own text styles.
-import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, withServiceToken, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
+import { fetchOf, jsonPost, readJsonOrNull, replyErrorText, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../model/records.ts';
@@ -34,12 +34,6 @@ export async function fetchLibraryIndex(options: LocalServiceOptions = {}): Prom
 export function libraryFileUrl(path: string | undefined, options: Pick<LocalServiceOptions, 'baseUrl'> = {}): string {
   if (!path) return '';
   return libraryUrl(`/file?p=${encodeURIComponent(path)}`, options);
-}
-
-/** A library file's address for an element that loads it (a picture), with the service's secret. */
-export function libraryMediaUrl(path: string | undefined, options: Pick<LocalServiceOptions, 'baseUrl' | 'token'> = {}): string {
-  const url = libraryFileUrl(path, options);
-  return url === '' ? '' : withServiceToken(url, options.token);
 }
 
 /** A text card's file; nothing for another object, one without a main file, or any failed or unreadable reply. */
