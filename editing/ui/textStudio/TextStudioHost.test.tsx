@@ -41,6 +41,12 @@ it('opens only on a title, pauses, writes each edit as one undo step and puts th
   typeAndLeave(studio()!.querySelector<HTMLTextAreaElement>('textarea[aria-label="文字內容"]')!, '晚安');
   expect(editor.state.document.clips.find((clip) => clip.id === 't')?.text).toBe('晚安');
   expect(editor.state.history.past.length).toBe(before + 1);
+  // Two style edits in a row, with the words unchanged, are one step.
+  const size = () => studio()!.querySelector<HTMLInputElement>('input.range-control-field[aria-label^="字體大小"]')!;
+  typeAndLeave(size(), '120');
+  typeAndLeave(size(), '140');
+  expect(editor.state.document.clips.find((clip) => clip.id === 't')?.textStyle?.fontSize).toBe(140);
+  expect(editor.state.history.past.length).toBe(before + 2);
 
   await act(async () => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
   expect(studio()).toBeNull();

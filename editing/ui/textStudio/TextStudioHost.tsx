@@ -4,6 +4,7 @@
 // studio's frame.
 import { useState } from 'react';
 import { useOfferedUiServices, useOptionalActionDispatcher } from '../actions/dispatcher.tsx';
+import { layerTexts } from '../actions/titleTextActions.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { useSessionValue } from '../editor/useEditorSession.ts';
 import { applySelectedClipsTextChange } from '../inspector/components/ClipInspector/TextClipStyleSection.tsx';
@@ -48,15 +49,20 @@ export function TextStudioHost({ session }: { readonly session: EditorSession })
   if (!isText(clip)) return null;
 
   const hide = () => setOpen(null);
-  // Each change is its own undo step: a studio edit is never merged with the one before it.
+  // Each change is one undo step; changes of one clip that leave its words alone (a slider drag, a
+  // colour tried and tried again) merge into one while they follow each other, as in the inspector.
   const replaceClips = (clips: readonly Clip[]) => {
-    const byId = new Map(clips.map((entry) => [entry.id, entry]));
     const current = session.state.document.clips;
-    if (!clips.some((entry) => current.some((existing) => existing.id === entry.id && existing !== entry))) return;
+    const changed = clips.filter((entry) => current.some((existing) => existing.id === entry.id && existing !== entry));
+    if (changed.length === 0) return;
+    const byId = new Map(changed.map((entry) => [entry.id, entry]));
+    const before = current.find((existing) => existing.id === changed[0].id);
+    const sameWords = changed.length === 1 && before !== undefined && before.text === changed[0].text && layerTexts(before) === layerTexts(changed[0]);
     session.timeline.commitTimelineClips(
       current.map((entry) => byId.get(entry.id) ?? entry),
       session.state.selectedClipId,
       session.state.selectedClipIds,
+      sameWords ? { coalesceKey: `update-clip:${changed[0].id}` } : {},
     );
   };
   const run = (action: string) => void dispatcher?.dispatch(action);
