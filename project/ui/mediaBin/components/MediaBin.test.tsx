@@ -10,6 +10,8 @@ import { timelineMenuActions } from '../../../../editing/ui/actions/timelineMenu
 import { mediaBinActions } from '../mediaBinActions';
 import type { SourceDropRelease } from '../../../../editing/ui/timeline/drops/model/sourceDrop';
 import type { ReactNode } from 'react';
+import { readLibraryIndex } from '../../objectLibrary/model/libraryObjects';
+import type { ObjectLibraryServices } from '../../objectLibrary/components/ObjectLibraryPanel/ObjectLibraryPanel';
 
 // Cards released by a pointer drag, as the timeline's drop action hears them.
 let released: (release: SourceDropRelease) => void = () => undefined;
@@ -43,7 +45,7 @@ function client(overrides: Partial<AiGenLibraryClient> = {}): AiGenLibraryClient
 }
 
 // The bin over a project held here, changed only through the bin's callbacks.
-async function mountBin(initial: ProjectDocument, aiGen: AiGenLibraryClient = client(), autoTag?: MediaBinProps['autoTag']) {
+async function mountBin(initial: ProjectDocument, aiGen: AiGenLibraryClient = client(), autoTag?: MediaBinProps['autoTag'], objectLibrary?: ObjectLibraryServices) {
   let project = initial;
   const selected: string[] = [];
   const props = () => ({
@@ -61,6 +63,7 @@ async function mountBin(initial: ProjectDocument, aiGen: AiGenLibraryClient = cl
     },
     aiGen,
     autoTag,
+    objectLibrary,
   });
   const view = await mount(withActions(<MediaBin {...props()} />));
   await settle();
@@ -93,7 +96,48 @@ const clipProject = () =>
     ],
   });
 
+const starLibrary: ObjectLibraryServices = {
+  fetchIndex: async () =>
+    readLibraryIndex({
+      root: '/lib',
+      objects: [{ key: 'basic/star', type: 'sticker', name: '星星', files: { main: 'basic/star.png' }, defaults: { durationSeconds: 3 } }],
+    }),
+  fetchTemplate: async () => undefined,
+  importSounds: async () => [],
+  deleteSound: async () => undefined,
+  openManager: async () => undefined,
+  pickSoundFiles: async () => [],
+  playFile: () => undefined,
+};
+
 describe('MediaBin', () => {
+  it('shows the object library in its 物件資料庫 tab, searched by the bin, and drags a sticker in as a project asset', async () => {
+    const { view, project, redraw } = await mountBin(clipProject(), client(), undefined, starLibrary);
+    const drops: SourceDropRelease[] = [];
+    released = (release) => drops.push(release);
+    await act(async () => tab(view.container, '物件資料庫').click());
+    await settle();
+    const sticker = () => view.container.querySelector<HTMLElement>('.object-library-card[data-object-key="basic/star"]')!;
+    expect(sticker().textContent).toContain('星星');
+    await act(async () => pressAndMove(sticker(), 10, 0));
+    await redraw();
+    await act(async () => pressAndMove(sticker(), 10, 0));
+    // Taken in once, whatever the number of presses, and dragged as any asset of the bin.
+    expect(
+      project()
+        .assets.filter((asset) => asset.id === 'objlib:basic/star@v1')
+        .map((asset) => asset.path),
+    ).toEqual(['/lib/basic/star.png']);
+    expect(drops.map((drop) => (drop.payload as { assetId: string }).assetId)).toEqual(['objlib:basic/star@v1', 'objlib:basic/star@v1']);
+    const search = view.container.querySelector<HTMLInputElement>('.media-bin-tools input[type="search"]')!;
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(search, '月亮');
+      search.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(view.container.querySelector('.object-library-empty')?.textContent).toBe('沒有符合的物件。');
+    await view.unmount();
+  });
+
   it('treats a 4 px move as a click and a 5 px move as a drag onto the timeline', async () => {
     const { view, selected } = await mountBin(clipProject());
     const drops: unknown[] = [];
