@@ -1,6 +1,9 @@
 #include "titles/text_studio.h"
 
+#include "app/bridge/event_table.h"
+
 #include <fmt/format.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <exception>
@@ -41,6 +44,17 @@ std::expected<void, std::string> on_main_thread(std::function<std::expected<void
   }
 }
 
+// A page that goes with its window is not unloaded, so it cannot say so itself: when the studio
+// window is gone, every other window hears "text-studio:closed" as a page unload would send it.
+void announce_closing(platform::ShellApp& shell) {
+  GtkWindow* window = shell.native_window(text_studio_window_label);
+  if (window == nullptr) return;
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     static_cast<platform::ShellApp*>(data)->emit(std::string(app::events::text_studio_closed));
+                   }),
+                   &shell);
+}
+
 }  // namespace
 
 platform::ShellWindowSpec text_studio_window_spec() {
@@ -66,6 +80,7 @@ std::expected<void, std::string> open_text_studio_window(platform::ShellApp& she
   if (auto built = shell.create_window(text_studio_window_spec()); !built) {
     return std::unexpected(with_prefix(text_studio_open_failed, built.error()));
   }
+  announce_closing(shell);
   (void)shell.maximize_window(text_studio_window_label);
   return {};
 }

@@ -24,7 +24,8 @@ inline constexpr std::string_view text_studio_close_failed = "無法關閉字卡
 [[nodiscard]] platform::ShellWindowSpec text_studio_window_spec();
 
 // Brings an existing studio window forward (un-minimised, shown, focused, failures of each step
-// ignored), or builds it and then maximises it. Fails only when building fails. Main thread only.
+// ignored), or builds it and then maximises it. Fails only when building fails. However the built
+// window goes later, every window then hears "text-studio:closed". Main thread only.
 [[nodiscard]] std::expected<void, std::string> open_text_studio_window(platform::ShellApp& shell);
 
 // Closes the studio window when there is one (a failure fails with nothing else done), then gives

@@ -7,8 +7,8 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // The Text Studio window in the real editor. Opened from the main window's page, its page (embedded
 // with the others) starts and says it is ready, which the main window hears; a second open keeps
 // that one window. It shows its waiting text until the main window sends it a clip, then the studio
-// on that clip. Closing it answers null and takes the window away, and closing it again with none
-// open answers null too.
+// on that clip. Closing it answers null, takes the window away and tells the main window so, and
+// closing it again with none open answers null too.
 
 const app = editorTest('korvel-app-text-studio-window-');
 const SCREEN: Area = { x: 0, y: 0, width: 1920, height: 1080 };
@@ -88,5 +88,6 @@ it('opens one studio window that hears the main window and answers it', async ()
   expect(await invoke(editor, 'close_text_studio_window')).toEqual({ ok: true, value: null });
   await settle();
   expect(studioWindows()).toHaveLength(0);
+  expect(await waitForEvents(editor, 'text-studio:closed', 1, 5000), 'the main window hears that the studio went').toHaveLength(1);
   expect(await invoke(editor, 'close_text_studio_window')).toEqual({ ok: true, value: null });
 });

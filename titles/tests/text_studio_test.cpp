@@ -115,7 +115,7 @@ TEST(TextStudioWindow, OpensOnceMaximisedSharesEventsAndClosesBackToTheMainWindo
   bool main_active_after_close_with_none = false;
   int studio_windows = 0;
   int studio_width = 0, work_area_width = 0;
-  std::string studio_title, main_title_after_ready, studio_title_after_emit;
+  std::string studio_title, main_title_after_ready, studio_title_after_emit, main_title_after_close;
 
   Steps steps;
   steps.shell = &shell;
@@ -156,6 +156,7 @@ TEST(TextStudioWindow, OpensOnceMaximisedSharesEventsAndClosesBackToTheMainWindo
       [&] { close_open_answer = table.call("close_text_studio_window", shell); },
       [&] {
         studio_left_after_close = shell.has_window(text_studio_window_label);
+        main_title_after_close = title_of(shell, "main");
         main_active_after_close = gtk_window_is_active(shell.native_window("main"));
         gtk_window_present(other);
       },
@@ -188,6 +189,7 @@ TEST(TextStudioWindow, OpensOnceMaximisedSharesEventsAndClosesBackToTheMainWindo
   ASSERT_TRUE(close_open_answer->has_value()) << close_open_answer->error();
   EXPECT_EQ(std::get<nlohmann::json>(**close_open_answer), nullptr);
   EXPECT_FALSE(studio_left_after_close);
+  EXPECT_EQ(main_title_after_close, "main:text-studio:closed") << "the window going tells the other windows";
   EXPECT_TRUE(main_active_after_close);
 
   ASSERT_TRUE(close_none_answer.has_value());
