@@ -189,17 +189,9 @@ it('retypes a title on the monitor with one undo step, leaves it alone on Escape
   app.xdotool('key', 'ctrl+z');
   expect(await titleWhen(editor, `title.monitor === '文字' && title.block.includes('文字')`)).not.toBeNull();
 
-  // A second edit, opened from the title's block on the timeline, left with Escape: it changes
-  // nothing and adds no undo step, so redo still brings the new words.
-  const block = await inPage<{ x: number; y: number }>(
-    editor,
-    `const box = document.querySelector('.timeline-panel .timeline-clip[data-clip-id="' + arguments[0] + '"]').getBoundingClientRect();
-     return { x: box.left + Math.min(40, box.width / 2), y: box.top + box.height / 2 };`,
-    [id],
-  );
-  move(block.x, block.y);
-  app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
-  expect(await titleWhen(editor, `title.editing`)).not.toBeNull();
+  // A second edit, left with Escape: it changes nothing and adds no undo step, so redo still brings
+  // the new words. (A double click on the title's block on the timeline opens Text Studio instead.)
+  await openEditor();
   app.xdotool('type', '--delay', '40', 'xyz');
   expect(await titleWhen(editor, `title.monitor === '文字xyz'`)).not.toBeNull();
   app.xdotool('key', 'Escape');
