@@ -39,10 +39,12 @@ async function strip(library: TextPresetLibrary = LIBRARY) {
   function Host() {
     const [clip, setClip] = useState(CARD);
     const [lib, setLib] = useState(library);
+    // As the studio does, a previewed clip is shown in place of the card.
+    const [preview, setPreview] = useState<Clip | null>(null);
     setOutside = setLib;
     return (
       <StyleStrip
-        clip={clip}
+        clip={preview ?? clip}
         library={lib}
         canvas={{ width: 1920, height: 1080 }}
         selectedRange={null}
@@ -56,7 +58,10 @@ async function strip(library: TextPresetLibrary = LIBRARY) {
           seen.libraries.push(next);
           setLib(next);
         }}
-        onPreviewClip={(next) => seen.previews.push(next)}
+        onPreviewClip={(next) => {
+          seen.previews.push(next);
+          setPreview(next);
+        }}
         onEditAppearance={() => (seen.appearance += 1)}
       />
     );
@@ -105,13 +110,16 @@ describe('StyleStrip', () => {
     expect(view.root.querySelector('[role="tab"][aria-selected="true"]')!.textContent).toBe('我的樣式');
   });
 
-  it('previews a hovered style, ends the preview on leaving, and deletes only on the second press', async () => {
+  it('previews a hovered style, applies it to the card on a click, and deletes only on the second press', async () => {
     const view = await strip();
     const chip = view.root.querySelector('.style-strip-chip-apply')!;
     act(() => void chip.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
     expect(normalizeTextStyle(view.seen.previews.at(-1)!.textStyle).color).toBe('#3366ff');
-    act(() => void chip.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
+    expect(view.seen.updates).toEqual([]);
+    click(chip);
     expect(view.seen.previews.at(-1)).toBeNull();
+    expect(normalizeTextStyle(view.seen.updates.at(-1)!.textStyle).color).toBe('#3366ff');
+    act(() => void chip.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
     click(named(view.root, '刪除「我的藍」'));
     expect(view.seen.libraries).toEqual([]);
     expect(named(view.root, '刪除「我的藍」').textContent).toBe('刪除？');

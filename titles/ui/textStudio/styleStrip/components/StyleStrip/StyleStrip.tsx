@@ -54,7 +54,7 @@ const FLASH_MS = 2400;
 const SAVE_TITLE = `把目前這段字的樣式存進我的樣式（所有專案共用）。${CARD_NOTE}`;
 
 export function StyleStrip(props: StyleStripProps): ReactElement {
-  const { clip, library, canvas, selectedRange, batchClips, onUpdateClip, onLibraryChange, onPreviewClip, onUpdateClips, onEditAppearance } = props;
+  const { clip: shownClip, library, canvas, selectedRange, batchClips, onUpdateClip, onLibraryChange, onPreviewClip, onUpdateClips, onEditAppearance } = props;
   const fps = props.fps && props.fps > 0 ? props.fps : 30;
   const prefs = useStyleLibraryPrefs();
   const scope = useStyleApplyScope();
@@ -68,6 +68,11 @@ export function StyleStrip(props: StyleStripProps): ReactElement {
   const [editName, setEditName] = useState('');
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const previewing = useRef(false);
+  // The studio shows a previewed clip in place of the card; styles apply to the card as it really is.
+  const sentPreview = useRef<Clip | null>(null);
+  const realClip = useRef(shownClip);
+  if (shownClip !== sentPreview.current) realClip.current = shownClip;
+  const clip = realClip.current;
 
   const say = (text: string | null, flash = false) => {
     clearTimeout(timer.current);
@@ -79,6 +84,7 @@ export function StyleStrip(props: StyleStripProps): ReactElement {
   const preview = (next: Clip | null) => {
     if (next === null && !previewing.current) return;
     previewing.current = next !== null;
+    sentPreview.current = next;
     onPreviewClip(next);
   };
   // Another clip in the studio ends an edit and any preview.
