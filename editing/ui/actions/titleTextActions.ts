@@ -1,5 +1,5 @@
 // Retyping a title: opening the monitor's inline editor over a title clip (a double-click on the
-// title in the paused monitor or on its block in the timeline, or the palette), and replacing a clip
+// title in the paused monitor, the clip inspector's 改文字 or the palette), and replacing a clip
 // with the edited one as one undo step.
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
