@@ -4,27 +4,10 @@
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 import type { TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
 import { graphicLayerArtworkStyle, textPackArtworkStyle } from '../../../../pages/ui/textPacks/textPackArtworkStyle.ts';
+import { ENTER_PREVIEW_TOKENS } from '../../../../pages/ui/textMotion/motionPreviewTokens.ts';
 import { previewAssetHealth, type AssetHealth } from '../textPackStores.ts';
 
 const NONE: AssetHealth = { status: 'none', url: null, issue: null };
-
-const ENTER_TOKENS: Readonly<Record<string, string>> = {
-  fadeIn: 'fade',
-  slideInLeft: 'slide-left',
-  slideInRight: 'slide-right',
-  slideInUp: 'slide-up',
-  slideInDown: 'slide-down',
-  zoomIn: 'zoom',
-  popIn: 'pop',
-  typewriter: 'typewriter',
-  bounceIn: 'bounce',
-  lightWipeIn: 'light-wipe',
-  blurIn: 'blur',
-  stampIn: 'stamp',
-  dropIn: 'drop',
-  shakeIn: 'shake',
-  spinIn: 'spin',
-};
 
 /** The media health of a pack's two refs, checked again when a ref changes. */
 export function useTextPackPreviewAssets(pack: TextPack): { readonly poster: AssetHealth; readonly motion: AssetHealth } {
@@ -124,7 +107,7 @@ export function TextPackArtwork({ pack, autoPlay = false, variant = 'card' }: Te
   };
 
   const enter = pack.payload.enterAnimation as { enabled?: boolean; type?: string } | null | undefined;
-  const token = enter?.enabled ? (ENTER_TOKENS[enter.type ?? ''] ?? 'none') : 'none';
+  const token = enter?.enabled ? (ENTER_PREVIEW_TOKENS[enter.type ?? ''] ?? 'none') : 'none';
   const look = textPackArtworkStyle(pack, variant);
   const layers = (pack.payload.graphicLayers ?? []).filter((layer) => layer.enabled);
   const offline = offlineLabel(health.poster, health.motion);

@@ -1,43 +1,12 @@
 // Which demo animation a motion chip plays: the shared motion preview classes by slot and type.
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { isRecord } from '../../../../../project/ui/model/records.ts';
+import { ENTER_PREVIEW_TOKENS, EXIT_PREVIEW_TOKENS } from '../../../../../pages/ui/textMotion/motionPreviewTokens.ts';
 import { SLOT_KEY, type StudioMotionSlot } from './slotOptions.ts';
-
-const ENTER_TOKENS: Readonly<Record<string, string>> = {
-  fadeIn: 'fade',
-  slideInLeft: 'slide-left',
-  slideInRight: 'slide-right',
-  slideInUp: 'slide-up',
-  slideInDown: 'slide-down',
-  zoomIn: 'zoom',
-  popIn: 'pop',
-  typewriter: 'typewriter',
-  bounceIn: 'bounce',
-  lightWipeIn: 'light-wipe',
-  blurIn: 'blur',
-  stampIn: 'stamp',
-  dropIn: 'drop',
-  shakeIn: 'shake',
-  spinIn: 'spin',
-};
-
-const EXIT_TOKENS: Readonly<Record<string, string>> = {
-  fadeOut: 'fade',
-  slideOutLeft: 'slide-left',
-  slideOutRight: 'slide-right',
-  slideOutUp: 'slide-up',
-  slideOutDown: 'slide-down',
-  zoomOut: 'zoom',
-  popOut: 'pop',
-  blurOut: 'blur',
-  dropOut: 'drop',
-  spinOut: 'spin',
-  flickerOut: 'flicker',
-};
 
 /** The preview classes of an enter type's demo. */
 export function enterDemoClass(type: string): string {
-  return `motion-preview-enter motion-preview-${ENTER_TOKENS[type] ?? 'fade'}`;
+  return `motion-preview-enter motion-preview-${ENTER_PREVIEW_TOKENS[type] ?? 'fade'}`;
 }
 
 /** The preview classes of a slot's animation on a clip, or null when the slot is off. */
@@ -47,5 +16,5 @@ export function motionDemoClass(slot: StudioMotionSlot, clip: Clip): string | nu
   const type = String(animation.type);
   if (slot === 'hold') return `motion-preview-loop motion-preview-loop-${type}`;
   if (slot === 'enter') return enterDemoClass(type);
-  return `motion-preview-exit motion-preview-exit-${EXIT_TOKENS[type] ?? 'fade'}`;
+  return `motion-preview-exit motion-preview-exit-${EXIT_PREVIEW_TOKENS[type] ?? 'fade'}`;
 }
