@@ -96,8 +96,9 @@ export function TextStudio(props: TextStudioProps): ReactElement {
 
   const tree = useMemo(() => buildStudioTree(clip, { batchCount: batchIds.length, assets: project.assets }), [clip, batchIds.length, project.assets]);
   const node = resolveStudioSection(tree, sectionId)!;
+  // Panels edit the card as it is; the stage and the timeline show a preview in its place while there is one.
   const shownCard = previewClip ?? clip;
-  const panelClip = (node.target?.kind === 'layer' ? layerStudioClip(shownCard, node.target.layerId) : undefined) ?? shownCard;
+  const viewOf = (card: Clip) => (node.target?.kind === 'layer' ? layerStudioClip(card, node.target.layerId) : undefined) ?? card;
 
   const selectSection = useCallback((id: string) => {
     setPreviewClip(null);
@@ -130,8 +131,8 @@ export function TextStudio(props: TextStudioProps): ReactElement {
 
   const panel: StudioPanelProps = {
     project,
-    clip: panelClip,
-    cardClip: shownCard,
+    clip: viewOf(clip),
+    cardClip: clip,
     library: props.library,
     fps,
     canvas,
@@ -208,7 +209,7 @@ export function TextStudio(props: TextStudioProps): ReactElement {
             onPause={() => playback.setPlaying(false)}
             inlineEditing={inlineEditing}
             onInlineEditingChange={setInlineEditing}
-            overlays={rooms.stage ? (geometry) => rooms.stage?.({ ...panel, geometry }, node) : undefined}
+            overlays={rooms.stage ? (geometry) => rooms.stage?.({ ...panel, clip: viewOf(shownCard), cardClip: shownCard, geometry }, node) : undefined}
           />
         </main>
         <aside className="text-studio-right" hidden={!rightOpen}>
@@ -225,7 +226,7 @@ export function TextStudio(props: TextStudioProps): ReactElement {
             />
           )}
         </aside>
-        <footer className="text-studio-bottom">{rooms.timeline?.(panel, node, roomContext)}</footer>
+        <footer className="text-studio-bottom">{rooms.timeline?.({ ...panel, clip: viewOf(shownCard), cardClip: shownCard }, node, roomContext)}</footer>
       </div>
     </StudioKeysContext.Provider>
   );
