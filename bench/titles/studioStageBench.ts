@@ -15,8 +15,11 @@ import { mountStudioStage } from './studioStageComponent.ts';
 export interface StudioStageOptions {
   readonly frames: number;
   readonly warmUpFrames: number;
-  /** "renderer": the card renderer's markup set by hand; "stage": the studio's stage component. */
-  readonly drawing: 'renderer' | 'stage';
+  /**
+   * "stage": the studio's stage component; "renderer": the card renderer's markup set by hand;
+   * "none": the playback loop drawing nothing, the display rate's own cap in this page.
+   */
+  readonly drawing: 'renderer' | 'stage' | 'none';
 }
 
 export interface StudioStageResult {
@@ -115,6 +118,11 @@ function rendererHost(layers: readonly Clip[]) {
   };
 }
 
+/** A host that draws nothing: what the loop costs by itself. */
+function emptyHost() {
+  return { draw: () => 0, snapshot: () => '', text: () => '', remove: () => undefined };
+}
+
 /**
  * Plays the card as the stage's playback loop does: every animation frame draws the next timeline
  * frame. A frame's time is the gap between two animation-frame callbacks, so it covers the drawing,
@@ -125,7 +133,7 @@ export async function runStudioStageBench(options: StudioStageOptions): Promise<
   const card = benchCard();
   const layers = expandGraphicLayers(card);
   if (layers.length !== 3) problems.push(`the card has ${layers.length} layers, not 3`);
-  const host = options.drawing === 'stage' ? mountStudioStage(card, CANVAS, FPS) : rendererHost(layers);
+  const host = options.drawing === 'stage' ? mountStudioStage(card, CANVAS, FPS) : options.drawing === 'renderer' ? rendererHost(layers) : emptyHost();
   await document.fonts.ready;
   const frameMs: number[] = [];
   const layoutMs: number[] = [];
@@ -147,7 +155,7 @@ export async function runStudioStageBench(options: StudioStageOptions): Promise<
       // Every few frames the drawing must have changed, or the card is not playing.
       if (index % SAMPLE_EVERY === 0) {
         const markup = host.snapshot();
-        if (index >= options.warmUpFrames && markup === lastMarkup) repeats += 1;
+        if (index >= options.warmUpFrames && options.drawing !== 'none' && markup === lastMarkup) repeats += 1;
         lastMarkup = markup;
       }
       index += 1;
@@ -156,7 +164,7 @@ export async function runStudioStageBench(options: StudioStageOptions): Promise<
     requestAnimationFrame(step);
   });
   const shown = host.text().replace(/\s+/g, '');
-  for (const layer of layers) {
+  for (const layer of options.drawing === 'none' ? [] : layers) {
     const text = layerText(layer).replace(/\s+/g, '');
     if (!shown.includes(text)) problems.push(`the drawing does not show "${text}"`);
   }

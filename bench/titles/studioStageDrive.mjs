@@ -1,7 +1,8 @@
 // Runs the bundled studio stage benchmark in the editor's WebKitGTK web view (the real editor under
 // WebDriver, its page replaced by a blank document with the theme and the bundle's style sheet, as
 // Chromium's page is) and in headless Chromium, both open at once and taking turns round by round,
-// for both drawings: the studio's stage component and the card renderer's markup alone. Prints
+// for each drawing: the studio's stage component, the card renderer's markup alone, and nothing
+// (the loop by itself, the display rate's cap in that page). Prints
 // frames per second, the medians per frame and WebKitGTK's ratio to Chromium.
 // Usage: node studioStageDrive.mjs <bundle folder> <build folder>
 import { readFileSync } from 'node:fs';
@@ -16,6 +17,7 @@ const styles = [resolve('pages/theme/base.css'), join(bundles, 'korvel-brisk-tri
 const DRAWINGS = [
   ['stage', 'studio stage component'],
   ['renderer', 'card renderer markup'],
+  ['none', 'nothing (the loop alone)'],
 ];
 const rounds = Number(process.env.ROUNDS ?? 7);
 const frames = Number(process.env.FRAMES ?? 60);
@@ -82,7 +84,7 @@ try {
     rows,
   );
   const [webkit, blink] = sides;
-  for (const [drawing, label] of DRAWINGS) {
+  for (const [drawing, label] of DRAWINGS.filter(([drawing]) => drawing !== 'none')) {
     const a = webkit.byDrawing.get(drawing);
     const b = blink.byDrawing.get(drawing);
     console.log(
