@@ -68,4 +68,14 @@ it('adds a text layer from the outline and styles the card from the strip', { ti
   expect(styled.textGraphicLayers?.map((layer) => layer.id)).toEqual([layerId]);
   expect(await inPage<string>(editor, `return document.querySelector('.style-strip-target')?.textContent ?? '';`)).not.toBe('');
   await screenshot(editor, 'text-studio-outline-styled.png');
+
+  // A right click on the layer opens its menu; Escape closes the menu and leaves the studio open.
+  const layerRow = await shownCentre(editor, `.studio-outline-row[data-section="layer:${layerId}"] .studio-outline-name`);
+  move(layerRow.x, layerRow.y);
+  app.xdotool('click', '3');
+  await waitInPage(editor, `return [...document.querySelectorAll('.studio-outline-menu button')].some((b) => b.textContent === '刪除這個圖層') || null;`);
+  await screenshot(editor, 'text-studio-outline-menu.png');
+  app.xdotool('key', 'Escape');
+  await waitInPage(editor, `return document.querySelector('.studio-outline-menu') === null || null;`);
+  expect(await inPage<boolean>(editor, `return document.querySelector('.text-studio') !== null;`)).toBe(true);
 });
