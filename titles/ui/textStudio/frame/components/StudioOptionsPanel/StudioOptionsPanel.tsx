@@ -113,7 +113,9 @@ function NodePanel(props: StudioOptionsPanelProps): ReactNode {
             style={style}
             text={typeof clip.text === 'string' ? clip.text : ''}
             canvasSize={canvas}
-            onChange={(change) => panel.onUpdateClip(mergeTextStyle(clip, change))}
+            onChange={(change) =>
+              batch ? props.onUpdateSelectedClipTextProperties(props.batchIds, { textStyle: change }) : panel.onUpdateClip(mergeTextStyle(clip, change))
+            }
           />
         </>
       );

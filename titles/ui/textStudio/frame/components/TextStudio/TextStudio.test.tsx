@@ -105,9 +105,16 @@ describe('TextStudio', () => {
     expect(props.onClose).toHaveBeenCalledTimes(1);
   });
 
-  it('edits several selected titles as a batch', async () => {
-    const { root } = await open({ selectedTextClipIds: ['c1', 'c2', 'c3'], initialSection: 'batch' });
+  it('edits several selected titles as a batch, sending a frame change as changed properties to all of them', async () => {
+    const { root, props, mounted } = await open({ selectedTextClipIds: ['c1', 'c2', 'c3'], initialSection: 'batch' });
     expect(root().querySelector('.studio-options')?.textContent).toContain('批次調整 3 段；只套用你調整的屬性，各段文字內容保持原樣。');
+    await mounted.rerender(<TextStudio {...props} key="frame" initialSection="main/frame" />);
+    expect(root().querySelector('.studio-options')?.textContent).toContain('批次調整 3 段；只套用你調整的屬性。');
+    await act(async () => root().querySelector<HTMLInputElement>('.frame-panel-switch input')!.click());
+    expect(props.onUpdateSelectedClipTextProperties).toHaveBeenCalledWith(['c1', 'c2', 'c3'], {
+      textStyle: expect.objectContaining({ backgroundBox: expect.anything() }),
+    });
+    expect(props.onUpdateClip).not.toHaveBeenCalled();
   });
 
   it('stores a column width moved with the arrow keys', async () => {
