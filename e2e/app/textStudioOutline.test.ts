@@ -69,6 +69,18 @@ it('adds a text layer from the outline and styles the card from the strip', { ti
   expect(await inPage<string>(editor, `return document.querySelector('.style-strip-target')?.textContent ?? '';`)).not.toBe('');
   await screenshot(editor, 'text-studio-outline-styled.png');
 
+  // 編輯副本 loads a built-in style for editing: the studio shows the main look, the strip its toolbar.
+  await clickShown(app, editor, move, '.style-strip-chip-edit', '編輯副本');
+  await waitInPage(editor, `return document.querySelector('.studio-outline-row.is-selected')?.dataset.section === 'main/look' || null;`);
+  const tools = await waitInPage<string[]>(
+    editor,
+    `const bar = document.querySelector('.style-strip-editing'); return bar ? [...bar.querySelectorAll('button')].map((b) => b.textContent) : null;`,
+  );
+  expect(tools).toEqual(['編輯本體樣式', '另存我的樣式', '結束編輯']);
+  await screenshot(editor, 'text-studio-outline-editing.png');
+  await clickShown(app, editor, move, '.style-strip-editing button', '結束編輯');
+  expect(await waitInPage<string>(editor, `return document.querySelector('.style-strip-target')?.textContent || null;`)).toBe('已結束編輯；目前字幕保留調整。');
+
   // A right click on the layer opens its menu; Escape closes the menu and leaves the studio open.
   const layerRow = await shownCentre(editor, `.studio-outline-row[data-section="layer:${layerId}"] .studio-outline-name`);
   move(layerRow.x, layerRow.y);
