@@ -10,7 +10,7 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The media bin's 物件資料庫 tab in the real editor and its local service: the built-in objects show;
 // a card saved into the library shows within one poll and, dragged onto V2, becomes a caption there;
-// a sticker dragged onto the program preview goes in at the playhead;
+// a sticker and a card dragged onto the program preview go in at the playhead;
 // a delete of a shelf sound lapses when it is not confirmed; a library the service cannot answer
 // shows its error line.
 
@@ -121,6 +121,26 @@ it('shows the library, takes a saved card onto V2, lets an unconfirmed delete la
     ),
   ).toContain('已在播放頭加入「金色星星」');
   await screenshot(editor, 'object-library-sticker-on-preview.png');
+
+  // The built-in card dragged onto the preview: a caption at the playhead, on a track it finds free.
+  const titleCard = await shownCentre(editor, '.object-library-card.type-textCard');
+  const lowerRight = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.program-viewer-canvas').getBoundingClientRect(); return { x: box.left + box.width * 0.75, y: box.top + box.height * 0.75 };`,
+  );
+  move(titleCard.x, titleCard.y);
+  app.xdotool('mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) move(titleCard.x + ((lowerRight.x - titleCard.x) * step) / 8, titleCard.y + ((lowerRight.y - titleCard.y) * step) / 8);
+  app.xdotool('mouseup', '1');
+  expect(
+    await waitInPage<string>(
+      editor,
+      `const line = document.querySelector('.app-status-line'); return line && line.textContent.includes('白字黑框標題') && line.textContent;`,
+    ),
+  ).toContain('已加入字卡「白字黑框標題」');
+  const withTitle = await blocksWhen(editor, `list.filter((block) => block.start === 200).length === 3`);
+  expect(new Set(withTitle!.filter((block) => block.start === 200).map((block) => block.track)).size).toBe(3);
+  await screenshot(editor, 'object-library-card-on-preview.png');
 
   // A sound of the shelf: its delete arms, and lapses after 3 s without a second press.
   const sounds = join(app.box.home, 'Sounds');
