@@ -257,8 +257,10 @@ export function StudioStage(props: StudioStageProps): ReactElement {
   );
 }
 
+// Nodes of something other than a text: the stage's box then belongs to that thing, or to nothing.
+const NOT_TEXT_KINDS: ReadonlySet<string> = new Set(['decorations', 'decoration-item', 'stickers', 'sticker-item', 'matte', 'save-style', 'save-object', 'batch']);
+
+/** Whether a node of the main text selects the main text on the stage. */
 function isTextNode(node: StudioNode): boolean {
-  return (
-    node.id === 'main' || node.id.startsWith('main/font') || node.id.startsWith('main/look') || node.id.startsWith('main/frame') || node.id.startsWith('main/position')
-  );
+  return !NOT_TEXT_KINDS.has(node.kind);
 }

@@ -125,12 +125,17 @@ describe('TextStudio', () => {
     expect(JSON.parse(localStorage.getItem('korvel.studio-columns.v1') ?? '{}')).toEqual({ left: 250, right: 370 });
   });
 
-  it('selects a text from its hit box on the stage', async () => {
-    const { root } = await open({ initialSection: 'decorations' });
+  it('selects the main text or a layer from its hit box on the stage', async () => {
+    const layered = { ...card('c1'), textGraphicLayers: [{ id: 'l1', name: '副標', contentSource: 'custom', text: '小字' }] } as Clip;
+    const { root } = await open({ clip: layered, project: project([layered]), initialSection: 'decorations' });
     await settle();
-    const hit = root().querySelector<HTMLButtonElement>('[aria-label="編輯文字：字卡 c1"]');
-    expect(hit).not.toBeNull();
-    await act(async () => hit!.click());
+    const hit = (text: string) => root().querySelector<HTMLButtonElement>(`[aria-label="編輯文字：${text}"]`);
+    expect(hit('字卡 c1')?.title).toBe('按一下選取；雙擊直接改字');
+    await act(async () => hit('小字')!.click());
+    expect(root().dataset.studioSection).toBe('layer:l1/font');
+    await act(async () => hit('字卡 c1')!.click());
     expect(root().dataset.studioSection).toBe('main/font');
+    // The selected text carries the transform box instead of its hit box.
+    expect(root().querySelector('.studio-stage-scene .preview-transform-box')).not.toBeNull();
   });
 });
