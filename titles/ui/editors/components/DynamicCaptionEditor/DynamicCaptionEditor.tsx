@@ -8,7 +8,7 @@ import { ACTIVE_ANIMATION_CARDS, CAPTION_MODE_CARDS, captionText, editDynamicCap
 import { ChipChoice } from '../ChipChoice/ChipChoice.tsx';
 import { ChoiceCards, type ChoiceCard } from '../ChoiceCards/ChoiceCards.tsx';
 import { CommitField } from '../CommitField/CommitField.tsx';
-import { CaptionTimingEditor } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
+import { CaptionTimingEditor, type CaptionTimingLayout } from '../CaptionTimingEditor/CaptionTimingEditor.tsx';
 import { FollowControls } from './FollowControls.tsx';
 import './DynamicCaptionEditor.css';
 
@@ -20,6 +20,11 @@ export interface DynamicCaptionEditorProps {
   readonly playheadFrame?: number;
   readonly onChange: (clip: Clip) => void;
   readonly onSeek?: (frame: number) => void;
+  /** How the word timings are shown ("full" by default; Text Studio shows them as fields beside its timeline lane). */
+  readonly timingLayout?: CaptionTimingLayout;
+  /** The selected word timing when the host keeps it. */
+  readonly selectedTimingIndex?: number;
+  readonly onSelectedTimingIndexChange?: (index: number) => void;
 }
 
 function ColorField({ label, value, onChange }: { label: string; value: string; onChange: (color: string) => void }): ReactElement {
@@ -42,7 +47,8 @@ function KeywordsField({ keywords, onCommit }: { keywords: readonly string[]; on
 
 const MODE_CARDS: readonly ChoiceCard<DynamicCaption['mode']>[] = CAPTION_MODE_CARDS.map(({ mode, ...card }) => ({ key: mode, ...card }));
 
-export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame = 0, onChange, onSeek }: DynamicCaptionEditorProps): ReactElement {
+export function DynamicCaptionEditor(props: DynamicCaptionEditorProps): ReactElement {
+  const { clip, fps, durationFrames, playheadFrame = 0, onChange, onSeek } = props;
   const text = captionText(clip);
   const caption = normalizeDynamicCaption(text, clip.dynamicCaption);
   const edit = (change: Partial<DynamicCaption>) => onChange(editDynamicCaption(clip, change));
@@ -140,6 +146,9 @@ export function DynamicCaptionEditor({ clip, fps, durationFrames, playheadFrame 
               playheadFrame={playheadFrame}
               onChange={(next) => onChange({ ...clip, dynamicCaption: next })}
               onSeek={onSeek}
+              {...(props.timingLayout ? { layout: props.timingLayout } : {})}
+              {...(props.selectedTimingIndex !== undefined ? { selectedIndex: props.selectedTimingIndex } : {})}
+              {...(props.onSelectedTimingIndexChange ? { onSelectedIndexChange: props.onSelectedTimingIndexChange } : {})}
             />
           ) : (
             <p className="dynamic-caption-editor-note">{timingStatusText(text, clip.dynamicCaption)}</p>

@@ -16,9 +16,16 @@ import type { StudioNode } from '../model/studioTree.ts';
 export type StudioRoomPanel = (props: StudioPanelProps, node: StudioNode) => ReactNode;
 export type StudioRoomPanels = Partial<Record<StudioNode['kind'], StudioRoomPanel>>;
 
+/** The selected word timing of the dynamic caption: 0 again when the card or its text changes. */
+export interface StudioTimingSelection {
+  readonly index: number;
+  readonly select: (index: number) => void;
+}
+
 export interface StudioRoomContext {
   readonly tree: readonly StudioNode[];
   readonly togglePlay: () => void;
+  readonly timing: StudioTimingSelection;
 }
 
 export interface StudioRooms {

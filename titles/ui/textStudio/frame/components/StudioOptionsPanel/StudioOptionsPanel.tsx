@@ -14,7 +14,7 @@ import type { StudioPanelProps } from '../../../studioPanel.ts';
 import { findCardLayer } from '../../model/layerView.ts';
 import { studioObjectOf, type StudioNode } from '../../model/studioTree.ts';
 import { clipEndFrame } from '../../../../../../project/ui/model/clipTiming.ts';
-import type { StudioRoomPanels } from '../studioRooms.tsx';
+import type { StudioRoomPanels, StudioTimingSelection } from '../studioRooms.tsx';
 
 export interface StudioOptionsPanelProps {
   readonly panel: StudioPanelProps;
@@ -25,6 +25,8 @@ export interface StudioOptionsPanelProps {
   readonly onUpdateSelectedClipTextProperties: (clipIds: readonly string[], change: SelectedClipsTextChange) => void;
   readonly onPreviewCaptionBeatSplit: (clip: Clip, maxCharactersPerSegment: number) => void;
   readonly rooms?: StudioRoomPanels;
+  /** The selected word timing of the dynamic caption, shared with the timeline. */
+  readonly timing: StudioTimingSelection;
 }
 
 // Nodes whose heading is their own label alone: the motion library, the stickers and the save entries.
@@ -134,9 +136,12 @@ function NodePanel(props: StudioOptionsPanelProps): ReactNode {
           clip={clip}
           fps={panel.fps}
           durationFrames={clipEndFrame(clip) - clip.timelineStartFrame}
-          playheadFrame={panel.frame}
+          playheadFrame={panel.frame - clip.timelineStartFrame}
           onChange={panel.onUpdateClip}
-          onSeek={panel.onSeek}
+          onSeek={(offset) => panel.onSeek(clip.timelineStartFrame + offset)}
+          timingLayout="fields"
+          selectedTimingIndex={props.timing.index}
+          onSelectedTimingIndexChange={props.timing.select}
         />
       );
     case 'matte':

@@ -75,6 +75,14 @@ export function TextStudio(props: TextStudioProps): ReactElement {
   const [rightOpen, setRightOpen] = useState(true);
   const [columns, setColumns] = useState<StudioColumns>(() => readStudioColumns());
   const [inlineEditing, setInlineEditing] = useState(false);
+  const [timingIndex, setTimingIndex] = useState(0);
+  const timingKey = `${clip.id}\u0000${typeof clip.text === 'string' ? clip.text : ''}`;
+  const [timingFor, setTimingFor] = useState(timingKey);
+  if (timingFor !== timingKey) {
+    setTimingFor(timingKey);
+    setTimingIndex(0);
+  }
+  const timing = useMemo(() => ({ index: timingIndex, select: setTimingIndex }), [timingIndex]);
 
   // Another card starts afresh: its first frame, paused, on the font section, nothing previewed.
   const openedFor = useRef(clip.id);
@@ -151,7 +159,7 @@ export function TextStudio(props: TextStudioProps): ReactElement {
 
   const doneLabel = props.doneLabel ?? DONE_LABEL;
   const rooms = STUDIO_ROOMS;
-  const roomContext = { tree, togglePlay: playback.toggle };
+  const roomContext = { tree, togglePlay: playback.toggle, timing };
   return (
     <StudioKeysContext.Provider value={keys}>
       <div
@@ -223,6 +231,7 @@ export function TextStudio(props: TextStudioProps): ReactElement {
               onUpdateSelectedClipTextProperties={props.onUpdateSelectedClipTextProperties}
               onPreviewCaptionBeatSplit={props.onPreviewCaptionBeatSplit}
               rooms={rooms.panels}
+              timing={timing}
             />
           )}
         </aside>
