@@ -138,4 +138,35 @@ describe('TextStudio', () => {
     // The selected text carries the transform box instead of its hit box.
     expect(root().querySelector('.studio-stage-scene .preview-transform-box')).not.toBeNull();
   });
+
+  it('drags a decoration handle on the stage: previewed, written on release, and put back by Escape without leaving', async () => {
+    const decorated = {
+      ...card('c1'),
+      textStyle: {
+        decorations: [
+          { id: 'd1', kind: 'arrow', start: { target: 'canvas', anchor: 'center', x: 100, y: 100 }, end: { target: 'canvas', anchor: 'center', x: 300, y: 100 } },
+        ],
+      },
+    } as Clip;
+    const { root, props } = await open({ clip: decorated, project: project([decorated]), initialSection: 'decoration:d1' });
+    const handle = () => root().querySelector<HTMLElement>('.studio-decoration-handle[aria-label="拖曳裝飾起點"]')!;
+    const pointer = (target: EventTarget, type: string, x: number) =>
+      act(async () => void target.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: 10, button: 0, pointerId: 1 })));
+    const startLeft = handle().style.left;
+
+    await pointer(handle(), 'pointerdown', 1);
+    await pointer(window, 'pointermove', 2);
+    expect(handle().style.left).not.toBe(startLeft);
+    await press('Escape');
+    expect(props.onClose).not.toHaveBeenCalled();
+    expect(handle().style.left).toBe(startLeft);
+    expect(props.onUpdateClip).not.toHaveBeenCalled();
+
+    await pointer(handle(), 'pointerdown', 1);
+    await pointer(window, 'pointermove', 2);
+    await pointer(window, 'pointerup', 2);
+    expect(props.onUpdateClip).toHaveBeenCalledTimes(1);
+    const written = vi.mocked(props.onUpdateClip).mock.calls[0][0].textStyle?.decorations?.[0];
+    expect(written?.start).not.toEqual(decorated.textStyle?.decorations?.[0].start);
+  });
 });
