@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { cardLayers } from './layerView.ts';
-import { writeLayerTransform, writeMainTransform } from './stageWrites.ts';
+import { stickersOf } from '../../../../../project/ui/objectLibrary/index.ts';
+import { writeLayerTransform, writeMainTransform, writeStickerTransform } from './stageWrites.ts';
 
 const card = {
   id: 'c1',
@@ -51,5 +52,18 @@ describe('stage transform writes', () => {
     const key = next.motion?.find((entry) => entry.frameOffset === 15);
     expect(key?.transform?.xPercent).toBe(25);
     expect(writeMainTransform(card, { yPercent: 12 }, 110).transform?.yPercent).toBe(12);
+  });
+
+  it('moves a sticker by what the drag changed where it is drawn', () => {
+    const withSticker = {
+      ...card,
+      textCardStickers: [
+        { id: 's1', objectKey: 'p/star', name: '星', path: '/s.png', mediaType: 'image', width: 10, height: 10, xPercent: 5, yPercent: -3, scale: 0.5, rotation: 10 },
+      ],
+    } as unknown as Clip;
+    const shown = { xPercent: 20, yPercent: 10, scale: 1, rotation: 15, opacity: 1 };
+    const [sticker] = stickersOf(writeStickerTransform(withSticker, 's1', { xPercent: 25, yPercent: 4, scale: 2, rotation: 45 }, shown));
+    expect(sticker).toMatchObject({ xPercent: 10, yPercent: -9, scale: 1, rotation: 40 });
+    expect(writeStickerTransform(withSticker, 'gone', { xPercent: 1 }, shown)).toBe(withSticker);
   });
 });

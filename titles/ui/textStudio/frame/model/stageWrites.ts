@@ -5,6 +5,7 @@ import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../../project/ui/model/clipTransform.ts';
 import { updateGraphicLayer, wrapRotation } from '../../../../../pages/ui/textCards/graphicLayers.ts';
 import { scaleStyle } from '../../../../../pages/ui/textPaint/scaleStyle.ts';
+import { stickersOf, updateSticker } from '../../../../../project/ui/objectLibrary/index.ts';
 import { applyPreviewTransform } from '../../../../../preview/ui/overlays/model/transformCommit.ts';
 import type { TransformPatch } from '../../../../../preview/ui/overlays/model/transformGesture.ts';
 import { findCardLayer } from './layerView.ts';
@@ -32,4 +33,20 @@ export function writeLayerTransform(card: Clip, layerId: string, patch: Transfor
   const own = layer.rotation ?? 0;
   const rotation = patch.rotation === undefined ? own : wrapRotation(patch.rotation - cardTransform.rotation);
   return updateGraphicLayer(card, layer.id, { style, rotation });
+}
+
+/**
+ * The card with a sticker moved, scaled or turned on the stage. `shown` is where the sticker is
+ * drawn at the frame (its own place, carried along with what it is linked to): the sticker's own
+ * values change by what the patch changes there.
+ */
+export function writeStickerTransform(card: Clip, stickerId: string, patch: TransformPatch, shown: ClipTransform): Clip {
+  const sticker = stickersOf(card).find((entry) => entry.id === stickerId);
+  if (!sticker) return card;
+  return updateSticker(card, stickerId, {
+    xPercent: sticker.xPercent + (patch.xPercent !== undefined ? patch.xPercent - shown.xPercent : 0),
+    yPercent: sticker.yPercent + (patch.yPercent !== undefined ? patch.yPercent - shown.yPercent : 0),
+    scale: patch.scale !== undefined && shown.scale > 0 ? sticker.scale * (patch.scale / shown.scale) : sticker.scale,
+    rotation: sticker.rotation + (patch.rotation !== undefined ? patch.rotation - shown.rotation : 0),
+  });
 }

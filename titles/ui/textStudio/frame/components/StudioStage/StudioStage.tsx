@@ -7,7 +7,7 @@ import { useContext, useLayoutEffect, useMemo, useRef, useState, type ReactEleme
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../../../project/ui/model/clipTransform.ts';
 import type { ProjectDocument } from '../../../../../../project/ui/model/document.ts';
-import { expandTextCardStickers, stickersOf, updateSticker } from '../../../../../../project/ui/objectLibrary/index.ts';
+import { expandTextCardStickers, stickersOf } from '../../../../../../project/ui/objectLibrary/index.ts';
 import { normalizeTextDecorations } from '../../../../../../project/ui/model/text/callout.ts';
 import { clipTransformAt, keyframedTransformAt, textStyleAt } from '../../../../../../pages/ui/clipState/index.ts';
 import { titleMotionAt } from '../../../../../../pages/ui/render/prepareRenderProject.ts';
@@ -20,7 +20,7 @@ import type { TransformPatch } from '../../../../../../preview/ui/overlays/model
 import { InlineTextEditor } from '../../../../components/InlineTextEditor/InlineTextEditor.tsx';
 import { StudioKeysContext, type StudioCanvas, type StudioStageGeometry } from '../../../studioPanel.ts';
 import { layerStudioClip, writeLayerStudioClip } from '../../model/layerView.ts';
-import { writeLayerTransform, writeMainTransform } from '../../model/stageWrites.ts';
+import { writeLayerTransform, writeMainTransform, writeStickerTransform } from '../../model/stageWrites.ts';
 import type { StudioNode } from '../../model/studioTree.ts';
 import { DecorationHandlesOverlay } from './DecorationHandlesOverlay.tsx';
 import '../../../../../../preview/ui/overlays/components/PreviewOverlays.css';
@@ -120,19 +120,8 @@ export function StudioStage(props: StudioStageProps): ReactElement {
     if (target.layerId === undefined) props.onUpdateCard(writeMainTransform(card, patch, frame));
     else props.onUpdateCard(writeLayerTransform(card, target.layerId, patch, cardTransform));
   };
-  const commitSticker = (stickerId: string, clip: Clip, patch: TransformPatch) => {
-    const sticker = stickersOf(card).find((entry) => entry.id === stickerId);
-    if (!sticker) return;
-    const at = clipTransformAt(clip, frame);
-    props.onUpdateCard(
-      updateSticker(card, stickerId, {
-        xPercent: sticker.xPercent + (patch.xPercent !== undefined ? patch.xPercent - at.xPercent : 0),
-        yPercent: sticker.yPercent + (patch.yPercent !== undefined ? patch.yPercent - at.yPercent : 0),
-        scale: patch.scale !== undefined && at.scale > 0 ? sticker.scale * (patch.scale / at.scale) : sticker.scale,
-        rotation: sticker.rotation + (patch.rotation !== undefined ? patch.rotation - at.rotation : 0),
-      }),
-    );
-  };
+  const commitSticker = (stickerId: string, clip: Clip, patch: TransformPatch) =>
+    props.onUpdateCard(writeStickerTransform(card, stickerId, patch, clipTransformAt(clip, frame)));
 
   const startInlineEdit = (target: TextTarget) => {
     props.onPause();
