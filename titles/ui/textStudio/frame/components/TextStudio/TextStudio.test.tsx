@@ -147,7 +147,7 @@ describe('TextStudio', () => {
           { id: 'd1', kind: 'arrow', start: { target: 'canvas', anchor: 'center', x: 100, y: 100 }, end: { target: 'canvas', anchor: 'center', x: 300, y: 100 } },
         ],
       },
-    } as Clip;
+    } as unknown as Clip;
     const { root, props } = await open({ clip: decorated, project: project([decorated]), initialSection: 'decoration:d1' });
     const handle = () => root().querySelector<HTMLElement>('.studio-decoration-handle[aria-label="拖曳裝飾起點"]')!;
     const pointer = (target: EventTarget, type: string, x: number) =>
