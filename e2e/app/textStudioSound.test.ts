@@ -1,14 +1,17 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { editorTest, waitInPage } from './editorTest';
+import { writeCaptionProject } from './captionProject';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
-// Text sounds of titles in the real editor and its local service: while the timeline plays, each
-// title with the sound 叮 on a track that is not muted sounds once as the playhead passes its hit;
-// a jump of the playhead during playback sounds nothing. The page's sound plays are read from the
-// audio elements it starts.
+// Sound, stickers and saving of titles in the real editor and its local service. While the timeline
+// plays, each title with the sound 叮 on a track that is not muted sounds once as the playhead passes
+// its hit, and a jump of the playhead during playback sounds nothing (the page's sound plays are
+// read from the audio elements it starts). In Text Studio: a sticker from the object library moved
+// on the stage comes back with one undo; choosing 叮 previews it; 存成字卡 saves the card.
 
 const app = editorTest('korvel-text-sound-');
 
@@ -114,4 +117,84 @@ it('plays each 叮 once as the timeline plays over it, nothing on a muted track 
   // Nothing more arrives later.
   await new Promise((resolve) => setTimeout(resolve, 500));
   expect((await sounds(editor)).length).toBe(1);
+});
+
+// The number field of a sticker editor slider whose label starts with `label`.
+const FIELD = (label: string) => `document.querySelector('.studio-sticker input[aria-label^="${label}"][aria-label*="數值"]')`;
+
+it('adds a sticker in Text Studio, moves it on the stage, undoes the move in one step, sounds 叮 and saves the card', { timeout: 240_000 }, async () => {
+  const file = writeCaptionProject(app.box.home, 'project_studio_sound', ['可憐的小狗'], [{ id: 'v1', type: 'video', name: 'V1' }]);
+  const editor = await app.launch([file]);
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_a"]') !== null || null;`, [], 60_000);
+  expect(await inPage<boolean>(editor, TRACE)).toBe(true);
+  const move = await realPointer(app, editor);
+
+  // A double click on the title opens the studio on it.
+  const clip = await shownCentre(editor, '.timeline-clip[data-clip-id="cap_a"]');
+  move(clip.x, clip.y);
+  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
+  await waitInPage(editor, `return document.querySelector('.text-studio') !== null || null;`);
+
+  // ＋ 新增 › 貼紙: the library's built-in star, added to the card and selected.
+  await clickShown(app, editor, move, '.studio-outline-add-button');
+  await clickShown(app, editor, move, '.studio-outline-add-menu button', '貼紙');
+  await clickShown(app, editor, move, '.studio-stickers-object', '金色星星');
+  await waitInPage(editor, `return ${FIELD('水平（相對字卡）')} !== null || null;`);
+  const placed = await inPage<{ x: string; y: string }>(editor, `return { x: ${FIELD('水平')}.value, y: ${FIELD('垂直')}.value };`);
+  expect(placed).toEqual({ x: '0', y: '-14' });
+
+  // Dragged on the stage by 120 px to the right, after the history's merge window (edits of one
+  // title in quick succession are one undo step): the sticker's horizontal offset grows.
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  const box = await shownCentre(editor, '.text-studio .preview-transform-box');
+  move(box.x, box.y);
+  app.xdotool('mousedown', '1');
+  move(box.x + 40, box.y);
+  move(box.x + 80, box.y);
+  move(box.x + 120, box.y);
+  app.xdotool('mouseup', '1');
+  const moved = await waitInPage<number>(editor, `const x = Number(${FIELD('水平')}.value); return x > 3 ? x : null;`);
+  expect(moved).toBeGreaterThan(3);
+  await screenshot(editor, 'text-studio-sticker-moved.png');
+
+  // One undo puts the sticker back where it was added; a second takes the sticker away.
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+z');
+  expect(
+    await waitInPage<{ x: string; y: string } | null>(
+      editor,
+      `const f = ${FIELD('水平')}; return f && f.value === '0' ? { x: f.value, y: ${FIELD('垂直')}.value } : null;`,
+    ),
+  ).toEqual(placed);
+  app.xdotool('key', 'ctrl+z');
+  expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.text-studio .studio-stage-sticker-hit').length === 0 || null;`)).toBe(true);
+
+  // 音效: switched on, 叮 chosen and heard once.
+  await clickShown(app, editor, move, '[data-section="main/sound"] .studio-outline-name');
+  await clickShown(app, editor, move, '.studio-sound-switch input');
+  await clickShown(app, editor, move, '.studio-sound-choice', '叮');
+  expect(await waitInPage<string[] | false>(editor, 'return window.__textSounds.length > 0 && window.__textSounds.map((entry) => entry.id);')).toEqual(['ding']);
+  expect(await waitInPage<string>(editor, `return document.querySelector('[data-section="main/sound"] .studio-outline-detail')?.textContent || null;`)).toBe('叮');
+
+  // 存成字卡: saved into the library's 我的字卡 with three tags.
+  await clickShown(app, editor, move, '.studio-outline-save', '存成字卡');
+  const tags = await shownCentre(editor, '.studio-save input[aria-label="標籤（用逗號分開，可不填）"]');
+  move(tags.x, tags.y);
+  app.xdotool('click', '1');
+  app.xdotool('type', '--delay', '40', 'cry, sad');
+  await clickShown(app, editor, move, '.studio-save-button', '存成字卡');
+  const saved = await waitInPage<string>(
+    editor,
+    `const text = document.querySelector('.studio-save [role="status"]')?.textContent ?? ''; return text.startsWith('已存') ? text : null;`,
+  );
+  const key = /^已存進物件資料庫的「我的字卡」（(.+)\/(.+)）$/.exec(saved);
+  expect(key, saved).not.toBeNull();
+  // The library keeps the card under that key with its tags, its sound and no sticker (it was undone).
+  const pack = join(app.box.root, 'data', '柯維迅裁', 'render-service', 'object-library', 'library', key![1]);
+  const sidecar = JSON.parse(readFileSync(join(pack, `${key![2]}.object.json`), 'utf8')) as { name: string; tags: string[]; main: string };
+  expect(sidecar).toMatchObject({ type: 'textCard', name: '可憐的小狗', tags: ['cry', 'sad'] });
+  const card = JSON.parse(readFileSync(join(pack, sidecar.main), 'utf8')) as { stickers?: unknown; clip: { textSound?: unknown } };
+  expect(card.clip.textSound).toMatchObject({ source: 'builtin', soundId: 'ding' });
+  expect(card.stickers).toBeUndefined();
+  await screenshot(editor, 'text-studio-card-saved.png');
 });
