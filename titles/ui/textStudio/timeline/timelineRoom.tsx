@@ -25,6 +25,8 @@ export function studioTimelineRoom(props: StudioPanelProps, node: StudioNode, co
       onUpdateClip={props.onUpdateClip}
       onPreviewClip={props.onPreviewClip}
       onSelectTrack={(phase) => props.onSelectSection(phaseSection(node, phase))}
+      selectedTimingIndex={context.timing.index}
+      onSelectedTimingIndexChange={context.timing.select}
     />
   );
 }
