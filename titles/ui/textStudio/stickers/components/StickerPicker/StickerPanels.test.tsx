@@ -55,7 +55,14 @@ describe('StickerPicker', () => {
     expect(Array.from(container.querySelectorAll('.studio-stickers-name')).map((name) => name.textContent)).toEqual(['眼淚']);
     click(tear);
     const [added] = stickersOf(reports.clips[0]);
-    expect(added).toMatchObject({ objectKey: 'p/tear', name: '眼淚', path: '/library/p/tear.png', mediaType: 'image', yPercent: -14 });
+    expect(added).toMatchObject({
+      objectKey: 'p/tear',
+      name: '眼淚',
+      path: '/library/p/tear.png',
+      mediaType: 'image',
+      yPercent: -14,
+      positionLink: { target: 'text', anchor: 'tr' },
+    });
     expect(reports.sections).toEqual([`sticker:${added.id}`]);
 
     typeInto(named(container, '搜尋貼紙'), '星星');

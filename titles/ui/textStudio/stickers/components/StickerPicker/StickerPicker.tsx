@@ -11,7 +11,7 @@ import {
   type LibraryObject,
 } from '../../../../../../project/ui/objectLibrary/index.ts';
 import type { StudioPanelProps } from '../../../studioPanel.ts';
-import { matchingStickers } from '../../model/stickerEdits.ts';
+import { DEFAULT_STICKER_ANCHOR, matchingStickers } from '../../model/stickerEdits.ts';
 import './StickerPicker.css';
 
 export interface StickerPickerProps extends StudioPanelProps {
@@ -42,7 +42,8 @@ export function StickerPicker(props: StickerPickerProps): ReactElement {
 
   const attached = stickersOf(clip);
   const choose = (index: LibraryIndex, object: LibraryObject) => {
-    const sticker = stickerFromObject(object, index.root, props.canvas);
+    // A new sticker is linked to the main text, as the editor's link menu starts.
+    const sticker = stickerFromObject(object, index.root, props.canvas, { positionLink: { target: 'text', anchor: DEFAULT_STICKER_ANCHOR } });
     if (!sticker) return;
     props.onUpdateClip(addSticker(clip, sticker));
     props.onSelectSection(`sticker:${sticker.id}`);
