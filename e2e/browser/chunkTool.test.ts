@@ -116,6 +116,28 @@ describe('chunk tool on a drawn card', () => {
     await page.close();
   });
 
+  it('a press, move and release that come before the page draws again still lasso the range', async () => {
+    const page = await stage(title('早安你好'));
+    await page.getByRole('button', { name: '圈字', exact: true }).click();
+    const [from, to] = [await characterCentre(page, 1), await characterCentre(page, 2)];
+    // All three in one task: the press has not been drawn when the move and the release arrive.
+    await page.evaluate(
+      ([a, b]) => {
+        const layer = document.querySelector('.studio-chunk-lasso')!;
+        const send = (type: string, at: { x: number; y: number }) =>
+          layer.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, buttons: type === 'pointerup' ? 0 : 1, pointerId: 1, clientX: at.x, clientY: at.y }));
+        send('pointerdown', a);
+        send('pointermove', b);
+        send('pointerup', b);
+      },
+      [from, to],
+    );
+    await expect(page.locator('.studio-chunk-lasso-char').count()).resolves.toBe(2);
+    await page.getByRole('button', { name: '把「安你」變成字塊' }).click();
+    expect((await updates(page)).at(-1)?.textChunks).toEqual([expect.objectContaining({ startOffset: 1, endOffset: 3 })]);
+    await page.close();
+  });
+
   it('the chunk bar gives the chunk its own motion, drawn in a pass of its own, and its flow', async () => {
     const page = await stage(title('早安你好', { textChunks: [{ id: 'k', startOffset: 1, endOffset: 3, x: 0, y: 0, scale: 1, rotation: 0, flow: 'gap' }] }));
     await page.getByRole('button', { name: '選取字塊「安你」' }).click();

@@ -91,7 +91,13 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
   const chunks = useMemo(() => clipChunks(main), [main]);
   const isMain = props.clip.id === main.id;
   const [lasso, setLasso] = useState(false);
-  const [pick, setPick] = useState<LassoPick | null>(null);
+  const [pick, setPickState] = useState<LassoPick | null>(null);
+  // The running lasso as the pointer handlers see it: moves can arrive before the press has been drawn.
+  const pickNow = useRef<LassoPick | null>(null);
+  const setPick = (next: LassoPick | null) => {
+    pickNow.current = next;
+    setPickState(next);
+  };
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [motionOpen, setMotionOpen] = useState(false);
   const [drag, setDrag] = useState<BoxDrag | null>(null);
@@ -164,13 +170,19 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
 
   const range = pick ? lassoRange(text, pick.first, pick.current) : undefined;
 
+  // The character boxes a lasso drag picks from: measured again at the press, as the card may have
+  // been laid out anew (a font arriving) since the last measurement.
+  const dragBoxes = useRef(characterBoxes);
   const pickAt = (event: ReactPointerEvent<HTMLDivElement>): number | undefined => {
-    const index = nearestCharacter(characterBoxes, canvasPoint(event.currentTarget, event.clientX, event.clientY, canvas));
-    return index < 0 ? undefined : characterBoxes[index].startOffset;
+    const boxes = dragBoxes.current;
+    const index = nearestCharacter(boxes, canvasPoint(event.currentTarget, event.clientX, event.clientY, canvas));
+    return index < 0 ? undefined : boxes[index].startOffset;
   };
 
   const onLassoDown = (event: ReactPointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;
+    const fresh = scene ? measureCharacterBoxes(scene, main.id, text, canvas) : characterBoxes;
+    dragBoxes.current = fresh.length > 0 ? fresh : characterBoxes;
     const at = pickAt(event);
     if (at === undefined) return;
     event.preventDefault();
@@ -178,12 +190,16 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
     setPick({ first: at, current: at, released: false });
   };
   const onLassoMove = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (!pick || pick.released) return;
+    const now = pickNow.current;
+    if (!now || now.released) return;
     const at = pickAt(event);
-    if (at !== undefined && at !== pick.current) setPick({ ...pick, current: at });
+    if (at !== undefined && at !== now.current) setPick({ ...now, current: at });
   };
-  const onLassoUp = () => {
-    if (pick && !pick.released) setPick({ ...pick, released: true });
+  const onLassoUp = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const now = pickNow.current;
+    if (!now || now.released) return;
+    const at = pickAt(event);
+    setPick({ ...now, current: at ?? now.current, released: true });
   };
 
   const makeChunk = () => {
