@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { clickShown, realPointer, shownCentre } from './timelinePage';
+import { clickShown, openStudioFromTimeline } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Character chunks in the real editor: Text Studio opened on a title from the timeline, "圈字" on
@@ -48,13 +48,8 @@ function savedChunks(file: string): readonly SavedChunk[] | undefined {
 it('lassoes two characters on the studio stage and makes them a chunk', { timeout: 240_000 }, async () => {
   const file = writeCaptionProject(app.box.home, 'project_studio_chunks', ['早安你好'], [{ id: 'v1', type: 'video', name: 'V1' }]);
   const editor = await app.launch([file]);
-  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_a"]') !== null || null;`, [], 60_000);
-  const move = await realPointer(app, editor);
-
   // A double click on the title opens the studio on it.
-  const clip = await shownCentre(editor, '.timeline-clip[data-clip-id="cap_a"]');
-  move(clip.x, clip.y);
-  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
+  const move = await openStudioFromTimeline(app, editor, 'cap_a');
   await clickShown(app, editor, move, '.studio-chunk-toggle', '圈字');
   await waitInPage(editor, `return document.querySelector('.studio-chunk-lasso') !== null || null;`);
   expect(await inPage<string>(editor, `return document.querySelector('.studio-chunk-lasso-hint')?.textContent ?? '';`)).toBe('在要單獨移動的字上拖過去');

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { clickShown, realPointer, shownCentre } from './timelinePage';
+import { clickShown, openStudioFromTimeline, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Text Studio's motion in the real window: an enter preset chosen from the enter slot's chips shows
@@ -33,12 +33,8 @@ it('chooses an enter preset and drags the exit block on the studio timeline', { 
   // One title of 60 frames at 30 fps.
   const file = writeCaptionProject(app.box.home, 'project_studio_motion', ['早安你好'], [{ id: 'v1', type: 'video', name: 'V1' }]);
   const editor = await app.launch([file]);
-  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_a"]') !== null || null;`, [], 60_000);
-  const move = await realPointer(app, editor);
-  const clip = await shownCentre(editor, '.timeline-clip[data-clip-id="cap_a"]');
-  move(clip.x, clip.y);
-  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
-  await waitInPage(editor, `return document.querySelector('.studio-timeline') !== null || null;`);
+  // A double click on the title opens the studio on it.
+  const move = await openStudioFromTimeline(app, editor, 'cap_a');
 
   // The empty enter lane's button selects the enter slot; its chip sets the animation.
   await clickShown(app, editor, move, '.studio-timeline-row.is-enter .studio-timeline-empty', '＋ 選擇入場效果');

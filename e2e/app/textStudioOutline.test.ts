@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { clickShown, realPointer, shownCentre } from './timelinePage';
+import { clickShown, openStudioFromTimeline, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Text Studio's outline and style strip in the real editor: "＋ 新增 ▾" → "文字圖層" adds a layer to
@@ -39,14 +39,8 @@ async function saveAndRead(file: string, test: (card: SavedCard) => boolean): Pr
 it('adds a text layer from the outline and styles the card from the strip', { timeout: 240_000 }, async () => {
   const file = writeCaptionProject(app.box.home, 'project_studio_outline', ['早安你好'], [{ id: 'v1', type: 'video', name: 'V1' }]);
   const editor = await app.launch([file]);
-  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_a"]') !== null || null;`, [], 60_000);
-  const move = await realPointer(app, editor);
-
   // A double click on the title opens the studio; the outline lists the main text open.
-  const clip = await shownCentre(editor, '.timeline-clip[data-clip-id="cap_a"]');
-  move(clip.x, clip.y);
-  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
-  await waitInPage(editor, `return document.querySelector('.studio-outline [data-section="main/font"]') !== null || null;`, [], 60_000);
+  const move = await openStudioFromTimeline(app, editor, 'cap_a');
 
   await clickShown(app, editor, move, '.studio-outline-add-button', '＋ 新增 ▾');
   await clickShown(app, editor, move, '.studio-outline-add-menu button', '文字圖層');

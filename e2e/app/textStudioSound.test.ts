@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
-import { clickShown, realPointer, shownCentre } from './timelinePage';
+import { clickShown, openStudioFromTimeline, shownCentre } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Sound, stickers and saving of titles in the real editor and its local service. While the timeline
@@ -127,13 +127,9 @@ it('adds a sticker in Text Studio, moves it on the stage, undoes the move in one
   const editor = await app.launch([file]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="cap_a"]') !== null || null;`, [], 60_000);
   expect(await inPage<boolean>(editor, TRACE)).toBe(true);
-  const move = await realPointer(app, editor);
 
   // A double click on the title opens the studio on it.
-  const clip = await shownCentre(editor, '.timeline-clip[data-clip-id="cap_a"]');
-  move(clip.x, clip.y);
-  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
-  await waitInPage(editor, `return document.querySelector('.text-studio') !== null || null;`);
+  const move = await openStudioFromTimeline(app, editor, 'cap_a');
 
   // ＋ 新增 › 貼紙: the library's built-in star, added to the card and selected.
   await clickShown(app, editor, move, '.studio-outline-add-button');

@@ -114,6 +114,21 @@ export async function realPointer(app: EditorTest, editor: EditorSession): Promi
 }
 
 /**
+ * Opens Text Studio on a title by a real double click on its timeline block once the block is shown,
+ * and waits until the studio's outline lists the title's font row. Answers the real pointer's mover.
+ */
+export async function openStudioFromTimeline(app: EditorTest, editor: EditorSession, clipId: string): Promise<(x: number, y: number) => void> {
+  const block = `.timeline-clip[data-clip-id="${clipId}"]`;
+  await waitInPage(editor, `return document.querySelector(args[0]) !== null || null;`, [block], 60_000);
+  const move = await realPointer(app, editor);
+  const clip = await shownCentre(editor, block);
+  move(clip.x, clip.y);
+  app.xdotool('click', '--repeat', '2', '--delay', '80', '1');
+  await waitInPage(editor, `return document.querySelector('.text-studio .studio-outline [data-section="main/font"]') !== null || null;`, [], 60_000);
+  return move;
+}
+
+/**
  * The page point at the centre of the first element of `selector` (holding `text` when given) once it
  * is shown and enabled, scrolled into view, on top at that point and where it stood at the previous
  * look (a panel still laying out after a section opened moves what a click would land on).
