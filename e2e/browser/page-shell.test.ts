@@ -29,11 +29,22 @@ describe('editor page shell', () => {
       expect(link.crossorigin).toBe('');
     }
 
-    // Every module the entry imports statically is preloaded.
-    const entry = await (await page.request.get(new URL(shell.entry[0].href, `${site.origin}/`).href)).text();
-    const imported = [...entry.matchAll(/(?:^|[;}\s])import\s*(?:[\w${}*,\s]+from\s*)?["'](\.\/[^"']+\.js)["']/g)].map((match) => `./assets/${match[1].slice(2)}`);
-    expect(imported.length).toBeGreaterThan(0);
-    expect(new Set(shell.preloads.map((link) => link.href))).toEqual(new Set(imported));
+    // Every module the entry needs before it runs (what it imports statically, and what those import)
+    // is preloaded, and nothing else.
+    const staticImports = async (href: string): Promise<string[]> => {
+      const text = await (await page.request.get(new URL(href, `${site.origin}/`).href)).text();
+      return [...text.matchAll(/(?:^|[;}\s])import\s*(?:[\w${}*,\s]+from\s*)?["'](\.\/[^"']+\.js)["']/g)].map((match) => `./assets/${match[1].slice(2)}`);
+    };
+    const needed = new Set<string>();
+    const pending = await staticImports(shell.entry[0].href);
+    expect(pending.length).toBeGreaterThan(0);
+    while (pending.length > 0) {
+      const href = pending.pop()!;
+      if (needed.has(href)) continue;
+      needed.add(href);
+      pending.push(...(await staticImports(href)));
+    }
+    expect(new Set(shell.preloads.map((link) => link.href))).toEqual(needed);
     await page.close();
   });
 });
