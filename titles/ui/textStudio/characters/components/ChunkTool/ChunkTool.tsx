@@ -147,6 +147,11 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
   // A transform drag still running when the tool goes away is put back.
   useEffect(() => () => gestureEnd.current?.(), []);
 
+  // The character boxes a lasso drag picks from: measured again at the press, as the card may have
+  // been laid out anew (a font arriving) since the last measurement. Kept above the early return, as
+  // every hook must run on each render.
+  const dragBoxes = useRef(characterBoxes);
+
   if (!active) return null;
 
   const select = (id: string | null) => {
@@ -170,9 +175,6 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
 
   const range = pick ? lassoRange(text, pick.first, pick.current) : undefined;
 
-  // The character boxes a lasso drag picks from: measured again at the press, as the card may have
-  // been laid out anew (a font arriving) since the last measurement.
-  const dragBoxes = useRef(characterBoxes);
   const pickAt = (event: ReactPointerEvent<HTMLDivElement>): number | undefined => {
     const boxes = dragBoxes.current;
     const index = nearestCharacter(boxes, canvasPoint(event.currentTarget, event.clientX, event.clientY, canvas));
