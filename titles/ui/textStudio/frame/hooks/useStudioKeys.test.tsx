@@ -19,7 +19,12 @@ async function keysWith(inlineEditing = false) {
     return null;
   }
   mounted = await mount(<Probe />);
-  const press = (key: string) => act(async () => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+  const press = (key: string, composing: { isComposing?: boolean; keyCode?: number } = {}) =>
+    act(async () => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, isComposing: composing.isComposing ?? false });
+      if (composing.keyCode !== undefined) Object.defineProperty(event, 'keyCode', { value: composing.keyCode });
+      document.body.dispatchEvent(event);
+    });
   return { onLeave, onTogglePlay, handle: handle!, press };
 }
 
@@ -49,5 +54,24 @@ describe('studio keys', () => {
     await editing.press('Escape');
     expect(editing.onTogglePlay).not.toHaveBeenCalled();
     expect(editing.onLeave).not.toHaveBeenCalled();
+  });
+
+  // As a GTK input method delivers them: the first key of a composition comes as keyCode 229 before
+  // the composition starts (isComposing false), the later ones marked composing as well.
+  it.each([
+    ['keyCode 229 before the composition starts', { keyCode: 229 }],
+    ['isComposing', { isComposing: true }],
+    ['both', { isComposing: true, keyCode: 229 }],
+  ])('leaves Space and Escape to an input method that composes (%s)', async (_name, composing) => {
+    const { press, onLeave, onTogglePlay } = await keysWith();
+    await press(' ', composing);
+    await press('Escape', composing);
+    expect(onTogglePlay).not.toHaveBeenCalled();
+    expect(onLeave).not.toHaveBeenCalled();
+    // The same keys once the composition is over still play and leave.
+    await press(' ');
+    await press('Escape');
+    expect(onTogglePlay).toHaveBeenCalledTimes(1);
+    expect(onLeave).toHaveBeenCalledTimes(1);
   });
 });
