@@ -3,6 +3,7 @@
 // free of React and the app shell) is checked from one table in .dependency-cruiser.mjs.
 import js from '@eslint/js';
 import { defineConfig } from 'eslint/config';
+import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
 export default defineConfig(
@@ -13,10 +14,13 @@ export default defineConfig(
   {
     files: ['**/*.{ts,tsx}'],
     extends: [js.configs.recommended, ...tseslint.configs.recommended],
+    plugins: { 'react-hooks': reactHooks },
     linterOptions: {
       reportUnusedDisableDirectives: 'error',
     },
     rules: {
+      // Hooks run in the same order on every render: none after an early return or inside a condition.
+      'react-hooks/rules-of-hooks': 'error',
       // A leading underscore marks a value left out on purpose (`const { id: _id, ...rest } = clip`).
       '@typescript-eslint/no-unused-vars': [
         'error',
