@@ -22,10 +22,7 @@ export default defineConfig(
       // Hooks run in the same order on every render: none after an early return or inside a condition.
       'react-hooks/rules-of-hooks': 'error',
       // A leading underscore marks a value left out on purpose (`const { id: _id, ...rest } = clip`).
-      '@typescript-eslint/no-unused-vars': [
-        'error',
-        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true },
-      ],
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', caughtErrorsIgnorePattern: '^_', ignoreRestSiblings: true }],
       // A variable that a closure reads before its one assignment stays `let`.
       'prefer-const': ['error', { ignoreReadBeforeAssign: true }],
     },
