@@ -81,9 +81,13 @@ it('opens one studio window that hears the main window and answers it', async ()
 
   const waiting = grabScreenArea(app.box.env, SCREEN, 'text-studio-window-waiting.png');
   await inPage(editor, `await window.__KORVEL_INTERNALS__.emit('text-studio:state', arguments[0]); return true;`, [stateFor('工作室字卡', 0)]);
-  await settle();
-  const studio = grabScreenArea(app.box.env, SCREEN, 'text-studio-window-studio.png');
-  expect(meanDifference(waiting, studio), 'the studio replaces the waiting text').toBeGreaterThan(2);
+  // The studio's first drawing can take a while on a loaded machine: look again until it shows.
+  let difference = 0;
+  for (let look = 0; look < 30 && difference <= 2; look += 1) {
+    await settle();
+    difference = meanDifference(waiting, grabScreenArea(app.box.env, SCREEN, 'text-studio-window-studio.png'));
+  }
+  expect(difference, 'the studio replaces the waiting text').toBeGreaterThan(2);
 
   expect(await invoke(editor, 'close_text_studio_window')).toEqual({ ok: true, value: null });
   await settle();
