@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace korvel::preview {
 namespace {
@@ -89,6 +90,19 @@ class PixelTrackingTest : public ::testing::Test {
 std::size_t thread_count() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The thread count once it has come down to `expected`, or what it is after two seconds: a joined
+// thread can still be listed in /proc for a moment (the join returns when the kernel clears its id,
+// before the task is gone).
+std::size_t thread_count_settled(std::size_t expected) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::size_t count = thread_count();
+  while (count > expected && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = thread_count();
+  }
   return count;
 }
 
@@ -330,7 +344,7 @@ TEST_F(PixelTrackingTest, StopsAndFailuresLeaveNoDecoderOrThread) {
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), "像素追蹤已取消。");
     EXPECT_TRUE(gone(pid));
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(thread_count_settled(threads), threads);
   }
   {
     SCOPED_TRACE("cancel after ten frames");
@@ -351,7 +365,7 @@ TEST_F(PixelTrackingTest, StopsAndFailuresLeaveNoDecoderOrThread) {
     EXPECT_EQ(answer->points.size(), 10U);
     EXPECT_EQ(answer->warning, "已停止追蹤，保留 10 個完成的分析點。");
     EXPECT_TRUE(gone(pid));
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(thread_count_settled(threads), threads);
   }
   {
     SCOPED_TRACE("a decoder killed from outside");
@@ -371,7 +385,7 @@ TEST_F(PixelTrackingTest, StopsAndFailuresLeaveNoDecoderOrThread) {
       EXPECT_EQ(answer.error(), "影片解碼產生了不完整的畫格。");
     }
     EXPECT_TRUE(gone(pid));
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(thread_count_settled(threads), threads);
   }
   {
     SCOPED_TRACE("a stream cut inside a frame");
@@ -390,7 +404,7 @@ TEST_F(PixelTrackingTest, StopsAndFailuresLeaveNoDecoderOrThread) {
     EXPECT_EQ(answer.error(), "影片解碼產生了不完整的畫格。");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(gone(pid));
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(thread_count_settled(threads), threads);
   }
 }
 
