@@ -94,6 +94,37 @@ export function byteRange(header, size) {
   return { start, end };
 }
 
+/**
+ * Answers a GET or HEAD for the `size`-byte `file`: the whole file, or the one byte range the
+ * request's Range header asks for (206), or 416 for a range the file does not have.
+ */
+export function sendFile({ req, res, cors }, file, size) {
+  const range = byteRange(req.headers.range, size);
+  const headers = {
+    ...cors,
+    'Accept-Ranges': 'bytes',
+    'Cache-Control': 'no-cache',
+    'Access-Control-Expose-Headers': 'Accept-Ranges, Content-Length, Content-Range',
+  };
+  if (range === 'unsatisfiable') {
+    res.writeHead(416, { ...headers, 'Content-Range': `bytes */${size}`, 'Content-Type': 'application/json; charset=utf-8' });
+    return res.end(req.method === 'HEAD' ? undefined : JSON.stringify({ error: `requested range not satisfiable (file size ${size})` }));
+  }
+  const { start, end } = range ?? { start: 0, end: size - 1 };
+  const length = size === 0 ? 0 : end - start + 1;
+  res.writeHead(range ? 206 : 200, {
+    ...headers,
+    'Content-Type': contentTypeFor(file),
+    'Content-Length': length,
+    ...(range ? { 'Content-Range': `bytes ${start}-${end}/${size}` } : {}),
+  });
+  if (req.method === 'HEAD' || length === 0) return res.end();
+  const stream = fs.createReadStream(file, { start, end });
+  stream.on('error', () => res.destroy());
+  res.on('close', () => stream.destroy());
+  stream.pipe(res);
+}
+
 /** Runs a program with an argument list; answers {code, stdout, stderr}. Rejects when it cannot start. */
 export function runTool(program, args, { timeoutMs = TOOL_TIMEOUT_MS } = {}) {
   return new Promise((resolve, reject) => {
@@ -327,30 +358,7 @@ export function mediaEndpoints({ HttpError, tools = { ffmpeg: 'ffmpeg', ffprobe:
 
   function serveFile({ req, res, url, cors }) {
     const { file, size } = localFile(HttpError, url.searchParams.get('path'));
-    const range = byteRange(req.headers.range, size);
-    const headers = {
-      ...cors,
-      'Accept-Ranges': 'bytes',
-      'Cache-Control': 'no-cache',
-      'Access-Control-Expose-Headers': 'Accept-Ranges, Content-Length, Content-Range',
-    };
-    if (range === 'unsatisfiable') {
-      res.writeHead(416, { ...headers, 'Content-Range': `bytes */${size}`, 'Content-Type': 'application/json; charset=utf-8' });
-      return res.end(req.method === 'HEAD' ? undefined : JSON.stringify({ error: `requested range not satisfiable (file size ${size})` }));
-    }
-    const { start, end } = range ?? { start: 0, end: size - 1 };
-    const length = size === 0 ? 0 : end - start + 1;
-    res.writeHead(range ? 206 : 200, {
-      ...headers,
-      'Content-Type': contentTypeFor(file),
-      'Content-Length': length,
-      ...(range ? { 'Content-Range': `bytes ${start}-${end}/${size}` } : {}),
-    });
-    if (req.method === 'HEAD' || length === 0) return res.end();
-    const stream = fs.createReadStream(file, { start, end });
-    stream.on('error', () => res.destroy());
-    res.on('close', () => stream.destroy());
-    stream.pipe(res);
+    sendFile({ req, res, cors }, file, size);
   }
 
   return [

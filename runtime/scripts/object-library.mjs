@@ -15,7 +15,7 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { byteRange, contentTypeFor, runTool } from './media-endpoints.mjs';
+import { runTool, sendFile } from './media-endpoints.mjs';
 import {
   ensureLibraryFolder,
   isPlainName,
@@ -198,26 +198,7 @@ export function objectLibraryEndpoints({ HttpError, dataRoot, log = () => {}, en
     const root = openLibrary();
     const found = libraryFilePath(root, url.searchParams.get('p') ?? '');
     if (found.error) throw new HttpError(found.status, found.error);
-    const { size } = fs.statSync(found.file);
-    const range = byteRange(req.headers.range, size);
-    const headers = { ...cors, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-cache', 'Access-Control-Expose-Headers': 'Accept-Ranges, Content-Length, Content-Range' };
-    if (range === 'unsatisfiable') {
-      res.writeHead(416, { ...headers, 'Content-Range': `bytes */${size}` });
-      return res.end();
-    }
-    const { start, end } = range ?? { start: 0, end: size - 1 };
-    const length = size === 0 ? 0 : end - start + 1;
-    res.writeHead(range ? 206 : 200, {
-      ...headers,
-      'Content-Type': contentTypeFor(found.file),
-      'Content-Length': length,
-      ...(range ? { 'Content-Range': `bytes ${start}-${end}/${size}` } : {}),
-    });
-    if (req.method === 'HEAD' || length === 0) return res.end();
-    const stream = fs.createReadStream(found.file, { start, end });
-    stream.on('error', () => res.destroy());
-    res.on('close', () => stream.destroy());
-    stream.pipe(res);
+    sendFile({ req, res, cors }, found.file, fs.statSync(found.file).size);
   }
 
   const objectsEndpoints = [
