@@ -706,14 +706,20 @@ std::expected<void, std::string> register_text_pack_commands(platform::CallHandl
   // A pack folder an earlier run moved aside and never replaced is put back before any command.
   (void)repair_preview_cache(cache_root());
   using Handler = std::function<Answer(const platform::CommandCall&)>;
-  const auto locked = [](Handler work) {
+  // A command that throws answers with the reason.
+  const auto answering = [](Handler work) {
     return [work = std::move(work)](const platform::CommandCall& call) -> Answer {
-      std::lock_guard hold(pack_lock());
       try {
         return work(call);
       } catch (const std::exception& failure) {
         return std::unexpected(std::string(failure.what()));
       }
+    };
+  };
+  const auto locked = [&answering](Handler work) {
+    return [work = answering(std::move(work))](const platform::CommandCall& call) -> Answer {
+      std::lock_guard hold(pack_lock());
+      return work(call);
     };
   };
   const std::pair<const char*, Handler> handlers[] = {
@@ -793,15 +799,11 @@ std::expected<void, std::string> register_text_pack_commands(platform::CallHandl
   }
   // Decoding and hashing up to 12 MB run on the worker pool beside the other pack commands; the
   // swap of the pack's folder waits for them.
-  if (auto set = table.set_handler("install_text_pack_portable_preview_assets",
-                                   [](const platform::CommandCall& call) -> Answer {
-                                     try {
-                                       return answered(install_portable_preview_assets(
-                                           cache_root(), call.text("packId"), call.json("assets"), &pack_lock()));
-                                     } catch (const std::exception& failure) {
-                                       return std::unexpected(std::string(failure.what()));
-                                     }
-                                   });
+  if (auto set = table.set_handler(
+          "install_text_pack_portable_preview_assets", answering([](const platform::CommandCall& call) {
+            return answered(
+                install_portable_preview_assets(cache_root(), call.text("packId"), call.json("assets"), &pack_lock()));
+          }));
       !set)
     return set;
   // The poster runs the media tools on the worker pool with time limits; only the moment its
