@@ -7,18 +7,7 @@ import { isLocalKeyboardScope, isNonTextControl, isTypingTarget, isUndoChord } f
 import { isFadeBarKey } from '../../../editing/ui/timeline/strips/model/audioHandles.ts';
 import { decideRemap, type KeyRemapStore } from './keyRemap.ts';
 import { chordOfEvent } from '../../../pages/ground/keys/keyTable.ts';
-
-const NON_TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'submit', 'reset', 'file']);
-
-/** An element a user types into: editable content, a text area, a select, or a text-taking input. */
-export function isTextEntryTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target instanceof HTMLElement && target.isContentEditable) return true;
-  const tag = target.tagName.toLowerCase();
-  if (tag === 'textarea' || tag === 'select') return true;
-  if (tag !== 'input') return false;
-  return !NON_TEXT_INPUT_TYPES.has((target.getAttribute('type') ?? 'text').toLowerCase());
-}
+import { isTextEntryTarget } from '../../../pages/ground/keys/textEntry.ts';
 
 /**
  * Installs the remap layer on the window: a reassigned key is taken from the page and handed to the

@@ -3,19 +3,8 @@
 // main window every other plain key stays away from the editor's shortcuts. Nothing happens while
 // an inline text edit runs or an input method composes.
 import { useEffect, useMemo, useRef } from 'react';
+import { isTextEntryTarget } from '../../../../../pages/ground/keys/textEntry.ts';
 import type { StudioKeys } from '../../studioPanel.ts';
-
-const NON_TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'submit', 'reset', 'file']);
-
-/** An element a user types into. */
-export function isStudioTextField(target: EventTarget | null): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target instanceof HTMLElement && target.isContentEditable) return true;
-  const tag = target.tagName.toLowerCase();
-  if (tag === 'textarea' || tag === 'select') return true;
-  if (tag !== 'input') return false;
-  return !NON_TEXT_INPUT_TYPES.has((target.getAttribute('type') ?? 'text').toLowerCase());
-}
 
 // The preview's transform box marks the page while one of its drags runs.
 const transformDragRuns = () => Array.from(document.body.classList).some((name) => name.startsWith('preview-transform-dragging-'));
@@ -62,7 +51,7 @@ export function useStudioKeys(options: StudioKeyOptions): StudioKeyHandle {
     const onKey = (event: KeyboardEvent) => {
       const now = latest.current;
       if (now.inlineEditing || event.isComposing || event.keyCode === 229) return;
-      const inField = isStudioTextField(event.target);
+      const inField = isTextEntryTarget(event.target);
       if (event.key === ' ' && !hasModifier(event) && !inField) {
         event.preventDefault();
         event.stopPropagation();
