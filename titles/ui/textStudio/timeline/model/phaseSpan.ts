@@ -10,6 +10,7 @@ import {
   type TextEnterAnimation,
   type TextExitAnimation,
 } from '../../../../../project/ui/model/text/textAnimation.ts';
+import { secondsToFrames } from '../../../../../pages/ui/textMotion/textMotionAt.ts';
 import { hasUnits, lastUnitStep, splitIntoUnits, unitTotalDuration } from '../../../../../pages/ui/textMotion/units.ts';
 
 export type StudioPhase = 'exit' | 'enter' | 'hold' | 'text';
@@ -32,11 +33,6 @@ export type SpanMode = 'start' | 'end' | 'move';
 
 const rateOf = (fps: number): number => (Number.isFinite(fps) && fps > 0 ? fps : 30);
 const finite = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
-
-/** Seconds as whole frames, never below 0. */
-export function secondsAsFrames(seconds: number, fps: number): number {
-  return Math.max(0, Math.round(seconds * rateOf(fps)));
-}
 
 /** The clip's length on the studio timeline: its source range, at least one frame. */
 export function studioClipLength(clip: Clip): number {
@@ -62,10 +58,10 @@ function animationSpan(clip: Clip, phase: 'enter' | 'exit', length: number, fps:
   const stored = phase === 'enter' ? clip.enterAnimation : clip.exitAnimation;
   if (!isRecord(stored) || stored.enabled !== true) return null;
   const animation = phase === 'enter' ? normalizeEnterAnimation(stored) : normalizeExitAnimation(stored);
-  const frames = Math.max(1, secondsAsFrames(runningSeconds(animation, clipText(clip)), fps));
-  const delay = secondsAsFrames(animation.delay, fps);
+  const frames = Math.max(1, secondsToFrames(runningSeconds(animation, clipText(clip)), fps));
+  const delay = secondsToFrames(animation.delay, fps);
   const anchored = phase === 'enter' || animation.startOffset > 0 || (animation as TextExitAnimation).startMode === 'absolute';
-  const start = anchored ? Math.min(length - 1, secondsAsFrames(animation.startOffset, fps) + delay) : Math.max(0, length - frames);
+  const start = anchored ? Math.min(length - 1, secondsToFrames(animation.startOffset, fps) + delay) : Math.max(0, length - frames);
   return { start, end: Math.min(length, start + frames) };
 }
 
@@ -76,8 +72,8 @@ export function phaseSpan(clip: Clip, phase: StudioPhase, fps: number): PhaseSpa
   if (phase === 'hold') {
     if (!isRecord(clip.loopAnimation) || clip.loopAnimation.enabled !== true) return null;
     const loop = normalizeLoopAnimation(clip.loopAnimation);
-    const start = Math.min(length - 1, secondsAsFrames(loop.startOffset ?? 0, fps));
-    const last = loop.endOffset === undefined ? length : Math.min(length, secondsAsFrames(loop.endOffset, fps));
+    const start = Math.min(length - 1, secondsToFrames(loop.startOffset ?? 0, fps));
+    const last = loop.endOffset === undefined ? length : Math.min(length, secondsToFrames(loop.endOffset, fps));
     return { start, end: Math.max(start + 1, last) };
   }
   return animationSpan(clip, phase, length, fps);
@@ -115,7 +111,7 @@ export function writePhaseSpan(clip: Clip, phase: StudioPhase, span: PhaseSpan, 
   const text = clipText(clip);
   const placed: Record<string, unknown> = { ...animation, startOffset: start / rate, duration: (end - start) / rate, delay: 0 };
   if (animation.stagger !== undefined) {
-    const oldFrames = Math.max(1, secondsAsFrames(runningSeconds(animation, text), rate));
+    const oldFrames = Math.max(1, secondsToFrames(runningSeconds(animation, text), rate));
     placed.stagger = scaledStagger(animation.stagger, oldFrames, end - start, staggerStepCount(animation, text), rate);
   }
   if (phase === 'enter') return { ...clip, enterAnimation: normalizeEnterAnimation(placed) };
