@@ -95,33 +95,32 @@ std::expected<void, std::string> close_text_studio_window(platform::ShellApp& sh
   return {};
 }
 
+namespace {
+
+// A handler that runs `window_work` on the main thread; its failures, and those of the wait, are
+// answered after `prefix` (once: the window's own failures carry it already).
+platform::CallHandler window_handler(std::string_view prefix,
+                                     std::expected<void, std::string> (*window_work)(platform::ShellApp&)) {
+  return [prefix, window_work](const platform::CommandCall& call) -> std::expected<platform::CallAnswer, std::string> {
+    platform::ShellApp* shell = call.shell();
+    if (shell == nullptr) return std::unexpected(with_prefix(prefix, "there is no application window"));
+    auto done = on_main_thread([shell, window_work] { return window_work(*shell); });
+    if (!done) {
+      if (done.error().starts_with(prefix)) return std::unexpected(done.error());
+      return std::unexpected(with_prefix(prefix, done.error()));
+    }
+    return platform::CallAnswer(nlohmann::json(nullptr));
+  };
+}
+
+}  // namespace
+
 std::expected<void, std::string> register_text_studio_commands(platform::CallHandlerTable& table) {
-  using Answer = std::expected<platform::CallAnswer, std::string>;
-  auto set = table.set_handler("open_text_studio_window", [](const platform::CommandCall& call) -> Answer {
-    platform::ShellApp* shell = call.shell();
-    if (shell == nullptr)
-      return std::unexpected(with_prefix(text_studio_open_failed, "there is no application window"));
-    auto opened = on_main_thread([shell] { return open_text_studio_window(*shell); });
-    if (!opened) {
-      // Failures of the window itself carry the prefix already; the wait's own do not.
-      if (opened.error().starts_with(text_studio_open_failed)) return std::unexpected(opened.error());
-      return std::unexpected(with_prefix(text_studio_open_failed, opened.error()));
-    }
-    return platform::CallAnswer(nlohmann::json(nullptr));
-  });
+  auto set =
+      table.set_handler("open_text_studio_window", window_handler(text_studio_open_failed, open_text_studio_window));
   if (!set) return set;
-  return table.set_handler("close_text_studio_window", [](const platform::CommandCall& call) -> Answer {
-    platform::ShellApp* shell = call.shell();
-    if (shell == nullptr) {
-      return std::unexpected(with_prefix(text_studio_close_failed, "there is no application window"));
-    }
-    auto closed = on_main_thread([shell] { return close_text_studio_window(*shell); });
-    if (!closed) {
-      if (closed.error().starts_with(text_studio_close_failed)) return std::unexpected(closed.error());
-      return std::unexpected(with_prefix(text_studio_close_failed, closed.error()));
-    }
-    return platform::CallAnswer(nlohmann::json(nullptr));
-  });
+  return table.set_handler("close_text_studio_window",
+                           window_handler(text_studio_close_failed, close_text_studio_window));
 }
 
 }  // namespace korvel::titles
