@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { TextPackPreviewAssetRef } from '../../../../pages/ui/textPacks/textPack.ts';
 import { posterFrameInputId, posterPercent, posterRatioFromFileName, posterSeekSeconds } from '../../../../pages/ui/textPacks/posterFrame.ts';
-import { previewAssetHealth } from '../textPackStores.ts';
+import { usePreviewAssetHealth } from './TextPackArtwork.tsx';
 
 export interface PosterFramePickerProps {
   readonly motion: TextPackPreviewAssetRef;
@@ -12,27 +12,11 @@ export interface PosterFramePickerProps {
   readonly onGenerate: (ratio: number) => void;
 }
 
-/** The page URL of a cached file: undefined while it is looked up, null when there is none. */
-function useAssetUrl(ref: TextPackPreviewAssetRef | undefined): string | null | undefined {
-  const signature = ref ? `${ref.cacheKey}:${ref.updatedAt ?? ''}` : '';
-  const [found, setFound] = useState<{ signature: string; url: string | null } | null>(null);
-  useEffect(() => {
-    let live = true;
-    void previewAssetHealth(ref).then((health) => {
-      if (live) setFound({ signature, url: health.status === 'available' ? health.url : null });
-    });
-    return () => {
-      live = false;
-    };
-    // The ref is read through its signature.
-  }, [signature]);
-  if (!ref) return null;
-  return found?.signature === signature ? found.url : undefined;
-}
-
 export function PosterFramePicker({ motion, poster, busy, onGenerate }: PosterFramePickerProps) {
-  const motionUrl = useAssetUrl(motion);
-  const posterUrl = useAssetUrl(poster);
+  const motionHealth = usePreviewAssetHealth(motion);
+  // undefined while the clip is looked up, null when there is none.
+  const motionUrl = motionHealth.status === 'checking' ? undefined : motionHealth.url;
+  const posterUrl = usePreviewAssetHealth(poster).url;
   const posterSignature = `${poster?.fileName ?? ''}:${poster?.updatedAt ?? ''}`;
   const [ratio, setRatio] = useState(() => posterRatioFromFileName(poster?.fileName));
   const [duration, setDuration] = useState(0);

@@ -2,32 +2,35 @@
 // is usable here, else a live rendition of its sample text in its own colours and font. A custom
 // motion clip on a card is scrubbed by the pointer or the arrow keys.
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
-import type { TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
+import type { TextPack, TextPackPreviewAssetRef } from '../../../../pages/ui/textPacks/textPack.ts';
 import { graphicLayerArtworkStyle, textPackArtworkStyle } from '../../../../pages/ui/textPacks/textPackArtworkStyle.ts';
 import { ENTER_PREVIEW_TOKENS } from '../../../../pages/ui/textMotion/motionPreviewTokens.ts';
 import { previewAssetHealth, type AssetHealth } from '../textPackStores.ts';
 
 const NONE: AssetHealth = { status: 'none', url: null, issue: null };
+const CHECKING: AssetHealth = { status: 'checking', url: null, issue: null };
 
-/** The media health of a pack's two refs, checked again when a ref changes. */
-export function useTextPackPreviewAssets(pack: TextPack): { readonly poster: AssetHealth; readonly motion: AssetHealth } {
-  const poster = pack.preview.assets?.poster;
-  const motion = pack.preview.assets?.motion;
-  const signature = `${poster?.cacheKey ?? ''}:${poster?.updatedAt ?? ''}|${motion?.cacheKey ?? ''}:${motion?.updatedAt ?? ''}`;
-  const [health, setHealth] = useState<{ signature: string; poster: AssetHealth; motion: AssetHealth }>({ signature: '', poster: NONE, motion: NONE });
+/** The media health of one cached ref, checked again when the ref changes. */
+export function usePreviewAssetHealth(ref: TextPackPreviewAssetRef | undefined): AssetHealth {
+  const signature = ref ? `${ref.cacheKey}:${ref.updatedAt ?? ''}` : '';
+  const [health, setHealth] = useState<{ signature: string; health: AssetHealth }>({ signature: '', health: NONE });
   useEffect(() => {
     let live = true;
-    void Promise.all([previewAssetHealth(poster), previewAssetHealth(motion)]).then(([p, m]) => {
-      if (live) setHealth({ signature, poster: p, motion: m });
+    void previewAssetHealth(ref).then((found) => {
+      if (live) setHealth({ signature, health: found });
     });
     return () => {
       live = false;
     };
-    // The refs are read through their signature.
+    // The ref is read through its signature.
   }, [signature]);
-  const checking: AssetHealth = { status: 'checking', url: null, issue: null };
-  if (health.signature !== signature) return { poster: poster ? checking : NONE, motion: motion ? checking : NONE };
-  return health;
+  if (!ref) return NONE;
+  return health.signature === signature ? health.health : CHECKING;
+}
+
+/** The media health of a pack's two refs, each checked again when it changes. */
+export function useTextPackPreviewAssets(pack: TextPack): { readonly poster: AssetHealth; readonly motion: AssetHealth } {
+  return { poster: usePreviewAssetHealth(pack.preview.assets?.poster), motion: usePreviewAssetHealth(pack.preview.assets?.motion) };
 }
 
 function offlineLabel(poster: AssetHealth, motion: AssetHealth): string {

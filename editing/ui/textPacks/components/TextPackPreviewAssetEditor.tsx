@@ -2,7 +2,7 @@
 // relinking and removing each, and picking the poster from a frame of the clip.
 import type { PreviewAssetKind, TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
 import { PosterFramePicker } from './PosterFramePicker.tsx';
-import { useTextPackPreviewAssets } from './TextPackArtwork.tsx';
+import { usePreviewAssetHealth } from './TextPackArtwork.tsx';
 
 export const PREVIEW_KIND_WORD: Readonly<Record<PreviewAssetKind, string>> = { poster: '自訂縮圖', motion: '自訂短影片' };
 
@@ -32,8 +32,8 @@ function PreviewAssetRow({
   onChoose: () => void;
   onRemove: () => void;
 }) {
-  const health = useTextPackPreviewAssets(pack)[kind];
   const ref = pack.preview.assets?.[kind];
+  const health = usePreviewAssetHealth(ref);
   const word = kind === 'poster' ? '縮圖' : '短影片';
   const status = !ref ? '未設定' : { none: '檢查中', checking: '檢查中', available: '可用', missing: '離線', invalid: '損壞' }[health.status];
   const broken = ref && (health.status === 'missing' || health.status === 'invalid');
