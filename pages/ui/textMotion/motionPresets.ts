@@ -159,7 +159,8 @@ export function loopAnimationFromPreset(type: string) {
   return normalizeLoopAnimation(presetRecord('loop', type));
 }
 
-function animationFromPreset(slot: MotionSlot, type: string): Readonly<Record<string, unknown>> {
+/** A slot's animation record for a preset type (a type with no preset gets the normaliser's defaults). */
+export function animationFromPreset(slot: MotionSlot, type: string): Readonly<Record<string, unknown>> {
   if (slot === 'enter') return enterAnimationFromPreset(type) as unknown as Record<string, unknown>;
   if (slot === 'exit') return exitAnimationFromPreset(type) as unknown as Record<string, unknown>;
   return loopAnimationFromPreset(type) as unknown as Record<string, unknown>;

@@ -5,7 +5,7 @@ import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { isRecord } from '../../../../../project/ui/model/records.ts';
 import { LOOP_TYPES, normalizeEnterAnimation, normalizeExitAnimation, normalizeUnitFields } from '../../../../../project/ui/model/text/textAnimation.ts';
 import { unhideEffect } from '../../../../../pages/ui/textPaint/effectVisibility.ts';
-import { enterAnimationFromPreset, exitAnimationFromPreset, loopAnimationFromPreset } from '../../../../../pages/ui/textMotion/motionPresets.ts';
+import { animationFromPreset } from '../../../../../pages/ui/textMotion/motionPresets.ts';
 import {
   addMotionPreset,
   createTextMotionPreset,
@@ -79,9 +79,7 @@ function keepUnits(clip: Clip, slot: StudioMotionSlot, animation: Readonly<Recor
 }
 
 function typeDefault(slot: StudioMotionSlot, type: string): Readonly<Record<string, unknown>> {
-  if (slot === 'enter') return enterAnimationFromPreset(type) as unknown as Record<string, unknown>;
-  if (slot === 'exit') return exitAnimationFromPreset(type) as unknown as Record<string, unknown>;
-  return loopAnimationFromPreset(type) as unknown as Record<string, unknown>;
+  return animationFromPreset(slot === 'hold' ? 'loop' : slot, type);
 }
 
 /** The user's motion presets that have this slot's animation on (built-ins are not "mine"). */
