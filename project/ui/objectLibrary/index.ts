@@ -19,7 +19,14 @@ export {
   type StickerOptions,
 } from './model/cardStickers.ts';
 export { keyedSamples, simplifyCurve, type CurveSample } from './model/curve.ts';
-export { bakeFollowedStickers, expandTextCardStickers, STICKER_TOLERANCES, type StickerDocument, type TitleStateResolvers } from './model/expandStickers.ts';
+export {
+  bakeFollowedStickers,
+  expandTextCardStickers,
+  stickerClipId,
+  STICKER_TOLERANCES,
+  type StickerDocument,
+  type TitleStateResolvers,
+} from './model/expandStickers.ts';
 export {
   defaultStickerPlacement,
   LIBRARY_TYPE_LABELS,

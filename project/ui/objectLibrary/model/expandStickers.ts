@@ -91,6 +91,11 @@ function placementTransform(placement: StickerTransform): ClipTransform {
   };
 }
 
+/** The id of the clip a title's sticker is drawn as. */
+export function stickerClipId(titleId: string, stickerId: string): string {
+  return `${titleId}__sticker_${stickerId}`;
+}
+
 function expandSticker(title: Clip, sticker: CardSticker, document: StickerDocument, resolvers: TitleStateResolvers): { asset: Asset; clip: Clip } {
   const fps = projectFps(document);
   const canvas = canvasSizeForStyleGuide(document.styleGuide);
@@ -112,7 +117,7 @@ function expandSticker(title: Clip, sticker: CardSticker, document: StickerDocum
   const asset = stickerAsset(sticker, fps, frames);
   const motion = keyframesFor(samples, ['xPercent', 'yPercent', 'scale', 'rotation', 'opacity'], (frame) => `card_sticker_${sticker.id}_${frame}`);
   const clip: Clip = {
-    id: `${title.id}__sticker_${sticker.id}`,
+    id: stickerClipId(title.id, sticker.id),
     assetId: asset.id,
     trackId: title.trackId,
     timelineStartFrame: title.timelineStartFrame,

@@ -7,7 +7,7 @@ import { useContext, useLayoutEffect, useMemo, useRef, useState, type ReactEleme
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import type { ClipTransform } from '../../../../../../project/ui/model/clipTransform.ts';
 import type { ProjectDocument } from '../../../../../../project/ui/model/document.ts';
-import { expandTextCardStickers, stickersOf } from '../../../../../../project/ui/objectLibrary/index.ts';
+import { expandTextCardStickers, stickerClipId, stickersOf } from '../../../../../../project/ui/objectLibrary/index.ts';
 import { normalizeTextDecorations } from '../../../../../../project/ui/model/text/callout.ts';
 import { clipTransformAt, keyframedTransformAt, textStyleAt } from '../../../../../../pages/ui/clipState/index.ts';
 import { titleMotionAt } from '../../../../../../pages/ui/render/prepareRenderProject.ts';
@@ -108,7 +108,7 @@ export function StudioStage(props: StudioStageProps): ReactElement {
     node.target?.kind === 'layer' ? target.layerId === node.target.layerId : node.target?.kind === 'main' && target.layerId === undefined && isTextNode(node),
   );
   const stickerClips = useMemo(() => {
-    const ids = new Map(stickersOf(card).map((sticker) => [`${card.id}__sticker_${sticker.id}`, sticker.id]));
+    const ids = new Map(stickersOf(card).map((sticker) => [stickerClipId(card.id, sticker.id), sticker.id]));
     return scene.clips.filter((clip) => ids.has(clip.id)).map((clip) => ({ clip, stickerId: ids.get(clip.id)! }));
   }, [scene, card]);
   const assets = useMemo(() => new Map(scene.assets.map((asset) => [asset.id, asset])), [scene]);
