@@ -5,7 +5,7 @@ import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
 import { RENDER_SERVICE_ORIGIN } from '../../../../pages/ground/service/renderServiceOrigin.ts';
 import { isRecord } from '../../model/records.ts';
 import { readLibraryIndex, type LibraryIndex, type LibraryObject } from '../model/libraryObjects.ts';
-import type { SoundImportResult } from '../model/soundShelf.ts';
+import { objectPackOf, type SoundImportResult } from '../model/soundShelf.ts';
 import { readTextCardFile, type TextCardFile } from '../model/textCards.ts';
 
 export const OBJECT_LIBRARY_PATH = SERVICE_ROUTES.objectLibrary;
@@ -140,8 +140,7 @@ export async function importSounds(paths: readonly string[], options: LocalServi
 
 /** Moves an object of the shelf into the library's trash. */
 export async function deleteSound(object: Pick<LibraryObject, 'key' | 'id' | 'pack'>, options: LocalServiceOptions = {}): Promise<void> {
-  const slash = object.key.indexOf('/');
-  const pack = object.pack || (slash > 0 ? object.key.slice(0, slash) : '');
-  const id = object.id && object.id !== object.key ? object.id : object.key.slice(slash + 1);
+  const pack = objectPackOf(object);
+  const id = object.id && object.id !== object.key ? object.id : object.key.slice(object.key.indexOf('/') + 1);
   await shelfRequest(`/api/objects/${encodeURIComponent(pack)}/${encodeURIComponent(id)}/delete`, {}, options);
 }

@@ -21,10 +21,14 @@ export function fileNameOf(path: string): string {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
+/** The pack an object of the library belongs to: as the service names it, else the part of its key before "/". */
+export function objectPackOf(object: { readonly pack?: string; readonly key: string }): string {
+  return object.pack || object.key.slice(0, Math.max(0, object.key.indexOf('/')));
+}
+
 /** Whether an object of the library sits on the shelf, so the user may delete it. */
 export function isShelfSound(object: { readonly type: string; readonly pack?: string; readonly key: string }): boolean {
-  const pack = object.pack || object.key.slice(0, Math.max(0, object.key.indexOf('/')));
-  return object.type === 'sound' && pack === SOUND_SHELF_PACK;
+  return object.type === 'sound' && objectPackOf(object) === SOUND_SHELF_PACK;
 }
 
 /**

@@ -368,7 +368,7 @@ export function ObjectLibraryPanel({
                       ＋
                     </button>
                   ) : null}
-                  {object.type === 'sound' && isShelfSound(object) ? (
+                  {isShelfSound(object) ? (
                     <button
                       type="button"
                       className={`object-library-delete${armed ? ' armed' : ''}`}
