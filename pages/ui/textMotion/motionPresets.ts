@@ -11,6 +11,7 @@ import {
   type UnitFields,
 } from '../../../project/ui/model/text/textAnimation.ts';
 import { isRecord } from '../../../project/ui/model/records.ts';
+import { replaceUnitFields } from './units.ts';
 
 export type MotionSlot = 'enter' | 'loop' | 'exit';
 export const MOTION_SLOTS: readonly MotionSlot[] = ['enter', 'loop', 'exit'];
@@ -171,12 +172,6 @@ export function slotPatch(slot: MotionSlot, type: string | null | undefined): An
   return { [SLOT_KEYS[slot]]: type ? animationFromPreset(slot, type) : null };
 }
 
-/** A record with its unit fields replaced by the normalised units (none: the whole card). */
-function withUnits(record: Readonly<Record<string, unknown>>, units: UnitFields | undefined): Record<string, unknown> {
-  const { unit: _unit, stagger: _stagger, order: _order, ...rest } = record;
-  return { ...rest, ...normalizeUnitFields(units ?? {}) };
-}
-
 export function comboPatch(entry: MotionCombo): AnimationPatch {
   const patch: Record<string, Readonly<Record<string, unknown>> | null> = {};
   for (const slot of MOTION_SLOTS) {
@@ -187,7 +182,7 @@ export function comboPatch(entry: MotionCombo): AnimationPatch {
     }
     const duration = entry.durations?.[slot];
     const record = animationFromPreset(slot, type);
-    patch[SLOT_KEYS[slot]] = withUnits(duration === undefined ? record : { ...record, duration }, entry.units?.[slot]);
+    patch[SLOT_KEYS[slot]] = replaceUnitFields(duration === undefined ? record : { ...record, duration }, entry.units?.[slot]);
   }
   return patch;
 }
@@ -225,13 +220,13 @@ export function presetPatchForSlot(clip: Clip, slot: MotionSlot, type: string, r
   const current = slotUnits(clip)[slot];
   const rememberedUnits = normalizeUnitFields(remembered ?? {});
   const units = current?.unit || !rememberedUnits.unit ? current : rememberedUnits;
-  return { [SLOT_KEYS[slot]]: withUnits(animationFromPreset(slot, type), units) };
+  return { [SLOT_KEYS[slot]]: replaceUnitFields(animationFromPreset(slot, type), units) };
 }
 
 /** New units for a slot that is on; a slot that is off is left alone. */
 export function unitsPatchForSlot(clip: Clip, slot: MotionSlot, units: UnitFields | undefined): AnimationPatch {
   const animation = enabledAnimation(clip, slot);
-  return animation ? { [SLOT_KEYS[slot]]: withUnits(animation, units) } : {};
+  return animation ? { [SLOT_KEYS[slot]]: replaceUnitFields(animation, units) } : {};
 }
 
 export function mergeAnimationPatch(clip: Clip, patch: AnimationPatch): Clip {

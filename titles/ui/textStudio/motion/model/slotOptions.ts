@@ -6,6 +6,7 @@ import { isRecord } from '../../../../../project/ui/model/records.ts';
 import { LOOP_TYPES, normalizeEnterAnimation, normalizeExitAnimation, normalizeUnitFields } from '../../../../../project/ui/model/text/textAnimation.ts';
 import { unhideEffect } from '../../../../../pages/ui/textPaint/effectVisibility.ts';
 import { animationFromPreset } from '../../../../../pages/ui/textMotion/motionPresets.ts';
+import { replaceUnitFields } from '../../../../../pages/ui/textMotion/units.ts';
 import {
   addMotionPreset,
   createTextMotionPreset,
@@ -74,8 +75,7 @@ function withSlot(clip: Clip, slot: StudioMotionSlot, animation: unknown): Clip 
 function keepUnits(clip: Clip, slot: StudioMotionSlot, animation: Readonly<Record<string, unknown>>, remembered: unknown): Record<string, unknown> {
   const current = clip[SLOT_KEY[slot]];
   const source = isOn(current) ? current : remembered;
-  const { unit: _unit, stagger: _stagger, order: _order, ...rest } = animation;
-  return { ...rest, ...normalizeUnitFields(source ?? {}) };
+  return replaceUnitFields(animation, source);
 }
 
 function typeDefault(slot: StudioMotionSlot, type: string): Readonly<Record<string, unknown>> {
