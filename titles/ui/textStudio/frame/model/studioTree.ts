@@ -205,13 +205,17 @@ function objectChildren(prefix: string, clip: Clip, mode: ObjectMode, target: St
   return nodes;
 }
 
+/** A decoration's name: a speaker's own label when it has one, else the name of its kind. */
+export function decorationLabel(decoration: TextDecoration): string {
+  if (decoration.kind === 'speaker' && decoration.label.trim() !== '') return decoration.label;
+  return DECORATION_KINDS.find(([kind]) => kind === decoration.kind)?.[1] ?? decoration.kind;
+}
+
 function decorationNode(decoration: TextDecoration): StudioNode {
-  const kindLabel = DECORATION_KINDS.find(([kind]) => kind === decoration.kind)?.[1] ?? decoration.kind;
-  const label = decoration.kind === 'speaker' && decoration.label.trim() !== '' ? decoration.label : kindLabel;
   return {
     id: `decoration:${decoration.id}`,
     kind: 'decoration-item',
-    label,
+    label: decorationLabel(decoration),
     detail: decoration.start.target === 'frame' ? '連結文字／框' : '固定畫面',
     target: MAIN,
     decorationId: decoration.id,

@@ -3,7 +3,7 @@
 // or a layer's clip view) and hand whole clips back.
 import type { ReactElement, ReactNode } from 'react';
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
-import { DECORATION_KINDS, normalizeTextDecorations } from '../../../../../../project/ui/model/text/callout.ts';
+import { normalizeTextDecorations } from '../../../../../../project/ui/model/text/callout.ts';
 import { isRecord } from '../../../../../../project/ui/model/records.ts';
 import { updateGraphicLayer } from '../../../../../../pages/ui/textCards/graphicLayers.ts';
 import { TrackMattePanel } from '../../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
@@ -12,7 +12,7 @@ import { DecorationEditor, DecorationPicker, DynamicCaptionEditor, decorationCon
 import { TextStyleInspector, filledTextStyle, mergeTextStyle, type InspectorSection, type SelectedClipsTextChange } from '../../../../inspector/index.ts';
 import type { StudioPanelProps } from '../../../studioPanel.ts';
 import { findCardLayer } from '../../model/layerView.ts';
-import { studioObjectOf, type StudioNode } from '../../model/studioTree.ts';
+import { decorationLabel, studioObjectOf, type StudioNode } from '../../model/studioTree.ts';
 import { clipEndFrame } from '../../../../../../project/ui/model/clipTiming.ts';
 import type { StudioRoomPanels, StudioTimingSelection } from '../studioRooms.tsx';
 
@@ -212,9 +212,7 @@ function DecorationList({ panel }: { readonly panel: StudioPanelProps }): ReactE
           {decorations.map((decoration) => (
             <li key={decoration.id}>
               <button type="button" onClick={() => panel.onSelectSection(`decoration:${decoration.id}`)}>
-                {decoration.kind === 'speaker' && decoration.label.trim() !== ''
-                  ? decoration.label
-                  : (DECORATION_KINDS.find(([kind]) => kind === decoration.kind)?.[1] ?? decoration.kind)}
+                {decorationLabel(decoration)}
               </button>
             </li>
           ))}
