@@ -1,7 +1,7 @@
 // A text pack shown as a small artwork: its custom poster or motion clip when the pack has one that
 // is usable here, else a live rendition of its sample text in its own colours and font. A custom
 // motion clip on a card is scrubbed by the pointer or the arrow keys.
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 import type { TextPack, TextPackPreviewAssetRef } from '../../../../pages/ui/textPacks/textPack.ts';
 import { graphicLayerArtworkStyle, textPackArtworkStyle } from '../../../../pages/ui/textPacks/textPackArtworkStyle.ts';
 import { ENTER_PREVIEW_TOKENS } from '../../../../pages/ui/textMotion/motionPreviewTokens.ts';
@@ -111,7 +111,8 @@ export function TextPackArtwork({ pack, autoPlay = false, variant = 'card' }: Te
 
   const enter = pack.payload.enterAnimation as { enabled?: boolean; type?: string } | null | undefined;
   const token = enter?.enabled ? (ENTER_PREVIEW_TOKENS[enter.type ?? ''] ?? 'none') : 'none';
-  const look = textPackArtworkStyle(pack, variant);
+  // Worked out once per pack: a scrub re-renders the card every frame.
+  const look = useMemo(() => textPackArtworkStyle(pack, variant), [pack, variant]);
   const layers = (pack.payload.graphicLayers ?? []).filter((layer) => layer.enabled);
   const offline = offlineLabel(health.poster, health.motion);
   const name = `${pack.name} ${motionUrl ? (autoPlay ? '自訂短影片預覽' : '自訂短影片預覽；滑過左右移動可預覽，離開回縮圖；鍵盤左右鍵可預覽') : posterUrl ? '自訂縮圖' : autoPlay ? '動態預覽' : '縮圖；滑過可預覽動作'}`;
