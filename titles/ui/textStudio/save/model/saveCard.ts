@@ -8,11 +8,17 @@ export const CARD_CATEGORIES = ['標題', '字幕條', '強調', '對話框', '�
 export const CARD_NAME_LENGTH = 20;
 export const NAME_MISSING = '請輸入名稱';
 
-const trimmedText = (clip: Clip): string => (typeof clip.text === 'string' ? clip.text.trim() : '');
+/** The first `count` characters (code points) of the trimmed text. */
+export function firstCharacters(text: string, count: number): string {
+  return Array.from(text.trim()).slice(0, count).join('');
+}
+
+/** The first `count` characters of the clip's trimmed text; none when it has no text. */
+export const clipTextStart = (clip: Clip, count: number): string => firstCharacters(typeof clip.text === 'string' ? clip.text : '', count);
 
 /** The name field's first value: the first 20 characters of the trimmed text. */
 export function defaultCardName(clip: Clip): string {
-  return Array.from(trimmedText(clip)).slice(0, CARD_NAME_LENGTH).join('');
+  return clipTextStart(clip, CARD_NAME_LENGTH);
 }
 
 /** The tags of the tag field: split at commas (ASCII and full-width), "、" and white space, empty ones dropped. */
@@ -35,7 +41,7 @@ export function cardSaveRequest(
   canvas: CanvasSize,
   fps: number,
 ): SaveTextCardRequest | { readonly error: string } {
-  const name = Array.from(fields.name.trim()).slice(0, CARD_NAME_LENGTH).join('');
+  const name = firstCharacters(fields.name, CARD_NAME_LENGTH);
   if (name === '') return { error: NAME_MISSING };
   return { name, category: fields.category, tags: splitCardTags(fields.tags), template: buildTextCardTemplate(clip, canvas, fps) };
 }

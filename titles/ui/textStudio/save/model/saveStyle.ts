@@ -6,6 +6,7 @@ import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { normalizeTextStyle } from '../../../../../project/ui/model/text/textStyle.ts';
 import { recipeFromClip } from '../../../../../pages/ui/textCards/styleRecipes.ts';
 import { addStylePreset, createTextStylePreset, type TextPresetLibrary } from '../../../../../pages/ui/textPresets/textPresets.ts';
+import { clipTextStart, firstCharacters } from './saveCard.ts';
 
 export const STYLE_NAME_LENGTH = 30;
 const DEFAULT_NAME_LENGTH = 12;
@@ -13,14 +14,9 @@ const SAMPLE_LENGTH = 10;
 const DEFAULT_NAME = '我的樣式';
 const DEFAULT_SAMPLE = '文字樣式';
 
-const firstCharacters = (clip: Clip, count: number): string =>
-  Array.from(typeof clip.text === 'string' ? clip.text.trim() : '')
-    .slice(0, count)
-    .join('');
-
 /** The name field's first value: the first 12 characters of the trimmed text, or "我的樣式". */
 export function defaultStyleName(clip: Clip): string {
-  return firstCharacters(clip, DEFAULT_NAME_LENGTH) || DEFAULT_NAME;
+  return clipTextStart(clip, DEFAULT_NAME_LENGTH) || DEFAULT_NAME;
 }
 
 /** The library with the card's look added, and the name it was saved under. */
@@ -32,9 +28,9 @@ export function saveCardStyle(
   fps: number,
   now: Date = new Date(),
 ): { readonly library: TextPresetLibrary; readonly name: string; readonly message: string } {
-  const name = Array.from(fieldName.trim()).slice(0, STYLE_NAME_LENGTH).join('') || defaultStyleName(clip);
+  const name = firstCharacters(fieldName, STYLE_NAME_LENGTH) || defaultStyleName(clip);
   const recipe = recipeFromClip(clip, name, fps > 0 ? fps : 30);
-  const preset = createTextStylePreset(name, normalizeTextStyle(clip.textStyle), now, firstCharacters(clip, SAMPLE_LENGTH) || DEFAULT_SAMPLE, {
+  const preset = createTextStylePreset(name, normalizeTextStyle(clip.textStyle), now, clipTextStart(clip, SAMPLE_LENGTH) || DEFAULT_SAMPLE, {
     ...(clip.advancedText !== undefined ? { advancedText: clip.advancedText } : {}),
     designCanvas: { width: canvas.width, height: canvas.height },
     ...(recipe ? { recipe } : {}),
