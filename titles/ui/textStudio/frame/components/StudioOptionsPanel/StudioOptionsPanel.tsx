@@ -4,7 +4,6 @@
 import type { ReactElement, ReactNode } from 'react';
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import { normalizeTextDecorations } from '../../../../../../project/ui/model/text/callout.ts';
-import { isRecord } from '../../../../../../project/ui/model/records.ts';
 import { updateGraphicLayer } from '../../../../../../pages/ui/textCards/graphicLayers.ts';
 import { TrackMattePanel } from '../../../../../../preview/ui/overlays/components/TrackMattePanel.tsx';
 import { FramePanel, RangeControl } from '../../../../controls/index.ts';
@@ -238,9 +237,4 @@ function OneDecoration({ panel, node }: { readonly panel: StudioPanelProps; read
       }}
     />
   );
-}
-
-/** Whether a clip value reads as a title the studio can open. */
-export function isStudioClip(clip: unknown): clip is Clip {
-  return isRecord(clip) && typeof clip.text === 'string';
 }
