@@ -4,6 +4,7 @@
 // newest local edits cannot overwrite them.
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+import { finiteOr, isRecord } from '../../../../project/ui/model/records.ts';
 
 /** One "text-studio:state" payload, read. */
 export interface StudioStateMessage {
@@ -22,14 +23,6 @@ export interface StandaloneStudioState {
   readonly playheadFrame: number;
   /** Local edits so far, counted from the `ackSeq` of the state that opened this clip. */
   readonly localSeq: number;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function finiteOr(value: unknown, fallback: number): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 }
 
 /**
