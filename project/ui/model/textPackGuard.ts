@@ -25,6 +25,11 @@ export function textPackDomainLabel(id: string): string {
   return textPackDomainCatalog.find((domain) => domain.id === id)?.label ?? id;
 }
 
+/** The domains a pack leaves open, named and joined; a pack that opens none says it is fully protected. */
+export function textPackOpenDomainsText(domains: readonly string[]): string {
+  return domains.length > 0 ? domains.map(textPackDomainLabel).join('、') : '無（完整保護）';
+}
+
 export interface TextPackLockEntry {
   readonly clipId: string;
   readonly packName: string;

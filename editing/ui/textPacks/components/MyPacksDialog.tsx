@@ -3,7 +3,7 @@
 import { useState, useSyncExternalStore } from 'react';
 import { canvasSizeForStyleGuide } from '../../../../project/ui/model/canvas.ts';
 import type { TextPackDomain } from '../../../../project/ui/model/clipParts.ts';
-import { textPackDomainCatalog, textPackDomainLabel } from '../../../../project/ui/model/textPackGuard.ts';
+import { textPackDomainCatalog, textPackOpenDomainsText } from '../../../../project/ui/model/textPackGuard.ts';
 import {
   chooseTextPackPreviewAsset,
   exportTextPackFile,
@@ -337,9 +337,7 @@ export function MyPacksDialog({ session, onClose }: MyPacksDialogProps) {
                     <span className="text-pack-muted">集合：{pack.collection ?? '未分類集合'}</span>
                     <span className="text-pack-muted">標籤：{pack.tags.length > 0 ? pack.tags.join('、') : '尚未加標籤'}</span>
                     <span className={fontReport.status === 'missing' ? 'text-pack-font-missing' : 'text-pack-muted'}>{fontLine}</span>
-                    <span className="text-pack-muted">
-                      開放：{pack.editableDomains.length > 0 ? pack.editableDomains.map(textPackDomainLabel).join('、') : '無（完整保護）'}
-                    </span>
+                    <span className="text-pack-muted">開放：{textPackOpenDomainsText(pack.editableDomains)}</span>
                   </>
                 )}
                 <div className="text-pack-actions">

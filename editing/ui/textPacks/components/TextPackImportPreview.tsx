@@ -1,11 +1,11 @@
 // What an import would install, before anything is written: the pack, how it meets the installed
 // one, its open domains, its fonts with replacements for missing ones, and its packaged media.
-import { textPackDomainLabel } from '../../../../project/ui/model/textPackGuard.ts';
+import { textPackOpenDomainsText } from '../../../../project/ui/model/textPackGuard.ts';
 import { compareTextPackVersions, type TextPack } from '../../../../pages/ui/textPacks/textPack.ts';
 import { requiredTextPackFonts, type FontReport } from '../../../../pages/ui/textPacks/textPackFonts.ts';
 import type { InstallPlan } from '../../../../pages/ui/textPacks/textPackLibrary.ts';
 
-export function FontReportPanel({
+function FontReportPanel({
   report,
   options,
   replacements,
@@ -82,7 +82,7 @@ export function TextPackImportPreview(props: TextPackImportPreviewProps) {
         <dt>處理方式</dt>
         <dd>{plan ? { add: '加入 My Packs', replace: '更新既有 Pack', duplicate: '已經安裝' }[plan.action] : problem}</dd>
         <dt>可修改欄位</dt>
-        <dd>{pack.editableDomains.length > 0 ? pack.editableDomains.map(textPackDomainLabel).join('、') : '無（完整保護）'}</dd>
+        <dd>{textPackOpenDomainsText(pack.editableDomains)}</dd>
         <dt>需要字型</dt>
         <dd>{requiredTextPackFonts(pack).join('、')}</dd>
         <dt>封裝預覽</dt>
