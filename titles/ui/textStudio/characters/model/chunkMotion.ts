@@ -2,10 +2,9 @@
 // (clamped, two decimals, a non-number keeps the old value) and the default motion. Every record
 // goes through the chunk motion normaliser on the way out.
 import {
+  animationLabel,
   CHUNK_ENTER_TYPES,
   CHUNK_EXIT_TYPES,
-  ENTER_TYPES,
-  EXIT_TYPES,
   LOOP_TYPES,
   type EnterType,
   type ExitType,
@@ -20,15 +19,13 @@ export interface MenuChoice<T extends string> {
   readonly label: string;
 }
 
-const labelOf = (types: readonly (readonly [string, string])[], type: string): string => types.find(([value]) => value === type)?.[1] ?? type;
-
 export const CHUNK_ENTER_CHOICES: readonly MenuChoice<EnterType>[] = [
   { value: '', label: '無（一開始就在）' },
-  ...CHUNK_ENTER_TYPES.map((type) => ({ value: type, label: labelOf(ENTER_TYPES, type) })),
+  ...CHUNK_ENTER_TYPES.map((type) => ({ value: type, label: animationLabel(true, type) })),
 ];
 export const CHUNK_EXIT_CHOICES: readonly MenuChoice<ExitType>[] = [
   { value: '', label: '無（直接結束）' },
-  ...CHUNK_EXIT_TYPES.map((type) => ({ value: type, label: labelOf(EXIT_TYPES, type) })),
+  ...CHUNK_EXIT_TYPES.map((type) => ({ value: type, label: animationLabel(true, type) })),
 ];
 export const CHUNK_HOLD_CHOICES: readonly MenuChoice<LoopType>[] = [{ value: '', label: '無（靜止）' }, ...LOOP_TYPES.map(([type, label]) => ({ value: type, label }))];
 
