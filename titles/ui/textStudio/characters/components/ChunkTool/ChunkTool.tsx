@@ -108,7 +108,9 @@ export function ChunkTool(props: ChunkToolProps): ReactElement | null {
   const card: CardPose = { scale: pose.scale, rotation: pose.rotation };
   const active = !props.playing && !geometry.inlineEditing && text !== '';
   const scene = geometry.sceneElement;
-  const measureKey = `${main.id}|${text}|${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.textStyle ?? null)}|${offset}|${canvas.width}x${canvas.height}|${geometry.scale}|${active}|${lasso}|${scene ? 'scene' : ''}`;
+  // The stored chunks and style as text, written again only when they change (the tool renders every frame of a scrub).
+  const layoutKey = useMemo(() => `${JSON.stringify(main.textChunks ?? null)}|${JSON.stringify(main.textStyle ?? null)}`, [main.textChunks, main.textStyle]);
+  const measureKey = `${main.id}|${text}|${layoutKey}|${offset}|${canvas.width}x${canvas.height}|${geometry.scale}|${active}|${lasso}|${scene ? 'scene' : ''}`;
   const chunkBoxes = useStageMeasure(() => (scene && active ? measureChunkBoxes(scene, main.id, chunks, canvas, card.rotation) : NO_BOXES), NO_BOXES, measureKey);
   const characterBoxes = useStageMeasure(
     () => (scene && active && lasso ? measureCharacterBoxes(scene, main.id, text, canvas) : NO_CHARACTERS),
