@@ -4,7 +4,7 @@
 const POSTER_NAME = /^短影片 (\d{1,3})% 影格\.png$/;
 
 /** Any ratio as one in 0..1; a value that is not a finite number counts as the middle. */
-export function clampPosterRatio(ratio: unknown): number {
+function clampPosterRatio(ratio: unknown): number {
   if (typeof ratio !== 'number' || !Number.isFinite(ratio)) return 0.5;
   return Math.min(1, Math.max(0, ratio));
 }
