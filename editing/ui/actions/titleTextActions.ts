@@ -24,9 +24,14 @@ function onLockedTrack(editor: EditorSession, clip: Clip): boolean {
   return editor.state.document.tracks.some((track) => track.id === clip.trackId && track.locked === true);
 }
 
-export function layerTexts(clip: Clip): string {
+function layerTexts(clip: Clip): string {
   const layers = Array.isArray(clip.textGraphicLayers) ? clip.textGraphicLayers : [];
   return JSON.stringify(layers.map((layer: unknown) => (isRecord(layer) ? [layer.text, layer.contentSource] : null)));
+}
+
+/** Whether an edit leaves a title's words alone: its text and each layer's text and text source. */
+export function keepsWords(before: Clip, after: Clip): boolean {
+  return before.text === after.text && layerTexts(before) === layerTexts(after);
 }
 
 export const titleTextActions: readonly ActionRecord[] = [
@@ -58,7 +63,7 @@ export const titleTextActions: readonly ActionRecord[] = [
       const current = state.document.clips.find((clip) => clip.id === next.id);
       if (!current) return;
       // Edits that leave the words alone (style, place) merge into one undo step per clip.
-      const sameWords = current.text === next.text && layerTexts(current) === layerTexts(next);
+      const sameWords = keepsWords(current, next);
       const clips = state.document.clips.map((clip) => (clip === current ? next : clip));
       timeline.context.commitTimelineClips(
         clips,

@@ -4,7 +4,7 @@
 // studio's frame.
 import { useState } from 'react';
 import { useOfferedUiServices, useOptionalActionDispatcher } from '../actions/dispatcher.tsx';
-import { layerTexts } from '../actions/titleTextActions.ts';
+import { keepsWords } from '../actions/titleTextActions.ts';
 import type { EditorSession } from '../editor/editorSession.ts';
 import { useSessionValue } from '../editor/useEditorSession.ts';
 import { applySelectedClipsTextChange } from '../inspector/components/ClipInspector/TextClipStyleSection.tsx';
@@ -57,7 +57,7 @@ export function TextStudioHost({ session }: { readonly session: EditorSession })
     if (changed.length === 0) return;
     const byId = new Map(changed.map((entry) => [entry.id, entry]));
     const before = current.find((existing) => existing.id === changed[0].id);
-    const sameWords = changed.length === 1 && before !== undefined && before.text === changed[0].text && layerTexts(before) === layerTexts(changed[0]);
+    const sameWords = changed.length === 1 && before !== undefined && keepsWords(before, changed[0]);
     session.timeline.commitTimelineClips(
       current.map((entry) => byId.get(entry.id) ?? entry),
       session.state.selectedClipId,

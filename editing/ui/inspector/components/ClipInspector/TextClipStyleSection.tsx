@@ -10,7 +10,7 @@ import { normalizeAdvancedText } from '../../../../../pages/ui/textPaint/advance
 import { TextStyleInspector } from '../../../../../titles/ui/inspector/components/TextStyleInspector/TextStyleInspector.tsx';
 import type { SelectedClipsTextChange } from '../../../../../titles/ui/inspector/hooks/useTextStyleEditing.ts';
 import { mergeTextStyle } from '../../../../../titles/ui/inspector/model/textStyleEdits.ts';
-import { layerTexts } from '../../../actions/titleTextActions.ts';
+import { keepsWords } from '../../../actions/titleTextActions.ts';
 import type { EditorSession } from '../../../editor/editorSession.ts';
 
 export interface TextClipStyleSectionProps {
@@ -41,7 +41,7 @@ export function TextClipStyleSection({ session, clip, textClipIds, playheadFrame
   const updateClip = (next: Clip) => {
     const current = session.state.document.clips.find((candidate) => candidate.id === next.id);
     if (!current || current === next) return;
-    const sameWords = current.text === next.text && layerTexts(current) === layerTexts(next);
+    const sameWords = keepsWords(current, next);
     commitClips(
       session.state.document.clips.map((candidate) => (candidate === current ? next : candidate)),
       sameWords ? `update-clip:${next.id}` : undefined,
