@@ -11,7 +11,7 @@ import {
 } from '../../../../../../project/ui/objectLibrary/index.ts';
 import { RangeControl } from '../../../../controls/index.ts';
 import type { StudioPanelProps } from '../../../studioPanel.ts';
-import { offsetSliders, STICKER_LINKS, stickerOf, withStickerAnchor, withStickerLink } from '../../model/stickerEdits.ts';
+import { DEFAULT_STICKER_ANCHOR, offsetSliders, STICKER_LINKS, stickerOf, withStickerAnchor, withStickerLink } from '../../model/stickerEdits.ts';
 import './StickerEditor.css';
 
 export interface StickerEditorProps extends StudioPanelProps {
@@ -54,7 +54,7 @@ export function StickerEditor(props: StickerEditorProps): ReactElement {
           <span>框錨點</span>
           <select
             aria-label="裝飾框錨點"
-            value={sticker.positionLink?.anchor ?? 'tr'}
+            value={sticker.positionLink?.anchor ?? DEFAULT_STICKER_ANCHOR}
             onChange={(event) => props.onUpdateClip(withStickerAnchor(clip, stickerId, event.currentTarget.value as PositionAnchor))}
           >
             {POSITION_ANCHORS.map(([code, label]) => (
