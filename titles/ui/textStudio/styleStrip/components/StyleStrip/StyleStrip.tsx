@@ -2,7 +2,7 @@
 // visible categories. Hovering a chip previews it on the card, a click applies it (to the selected
 // characters, the card, or every selected clip); a style can be loaded for editing with the studio's
 // panels and saved back or as a copy, and the card's look can be saved as a new style.
-import { useEffect, useRef, useState, type ReactElement } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import type { Clip } from '../../../../../../project/ui/model/clip.ts';
 import { resolveApplyScope } from '../../../../../../pages/ui/styleLibrary/styleApplyScope.ts';
 import { StyleApplyScopeControl } from '../../../../../../pages/ui/styleLibrary/StyleApplyScopeControl.tsx';
@@ -58,7 +58,8 @@ export function StyleStrip(props: StyleStripProps): ReactElement {
   const fps = props.fps && props.fps > 0 ? props.fps : 30;
   const prefs = useStyleLibraryPrefs();
   const scope = useStyleApplyScope();
-  const items = stripItems(library);
+  // Built again only when the library changes, so a preview or a clip edit keeps the chips (and their memoised artwork) as they are.
+  const items = useMemo(() => stripItems(library), [library]);
   const visible = prefs.visibleCategoryIds;
   const [chosenFilter, setFilter] = useState<string | null>(() => initialStripFilter(items, visible));
   const filter = resolveStripFilter(chosenFilter, visible);
