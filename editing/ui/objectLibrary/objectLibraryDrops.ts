@@ -77,7 +77,7 @@ export function handleDropObjectAssetAtPlayhead(session: EditorSession, asset: A
 }
 
 /** Whether an asset came from the object library. */
-export function isObjectLibraryAsset(asset: Asset): boolean {
+function isObjectLibraryAsset(asset: Asset): boolean {
   return asset.libraryId === OBJECT_LIBRARY_ID || isRecord(asset.objectLibrary);
 }
 

@@ -8,7 +8,7 @@ export const SOUND_SHELF_PACK = 'my-sounds';
 export const SOUND_FILE_EXTENSIONS: readonly string[] = ['wav', 'mp3', 'm4a', 'aac', 'flac', 'ogg', 'opus', 'aif', 'aiff', 'caf', 'wma', 'mp4', 'mov', 'm4v'];
 
 /** How many failed files an import summary names. */
-export const LISTED_FAILURES = 3;
+const LISTED_FAILURES = 3;
 
 export interface SoundImportResult {
   readonly ok: boolean;

@@ -3,11 +3,11 @@
 // pointer. Presses on the controls inside the region (buttons, fields, links) stay theirs.
 import { desktopScope } from '../../../../pages/ground/bridge/desktopGlobals.ts';
 
-export const DRAG_REGION_SELECTOR = '[data-window-drag-region]';
+const DRAG_REGION_SELECTOR = '[data-window-drag-region]';
 const CONTROLS = 'button, a, input, select, textarea, label, summary, [role="button"], [role="separator"], [contenteditable=""], [contenteditable="true"]';
 
 /** True when a press on `target` starts a window drag. */
-export function startsWindowDrag(target: EventTarget | null): boolean {
+function startsWindowDrag(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
   const region = target.closest(DRAG_REGION_SELECTOR);
   if (!region) return false;

@@ -28,14 +28,14 @@ import { programViewerPoint } from '../../programViewerPoint';
 /** How often the index is read again while the panel shows (and the page is not hidden). */
 export const LIBRARY_POLL_MS = 15_000;
 /** How long a delete button stays armed after its first press. */
-export const DELETE_ARM_MS = 3_000;
+const DELETE_ARM_MS = 3_000;
 const THUMB_TEXT_WIDTH = 150;
 
-export const TEMPLATE_LOADING = '字卡模板還在讀取，請再按一次';
-export const CARD_NOT_PLACED = '字卡無法放在這個位置，請檢查軌道空間。';
+const TEMPLATE_LOADING = '字卡模板還在讀取，請再按一次';
+const CARD_NOT_PLACED = '字卡無法放在這個位置，請檢查軌道空間。';
 export const DROP_ELSEWHERE = '請拖到未鎖定的字幕軌、影片軌或預覽畫面。';
-export const LIBRARY_EMPTY = '資料庫還是空的。外部 AI 代理交件、你在「管理」裡審核通過後，物件就會出現在這裡；也可以按「＋匯入音效」放進自己的聲音。';
-export const NOTHING_MATCHES = '沒有符合的物件。';
+const LIBRARY_EMPTY = '資料庫還是空的。外部 AI 代理交件、你在「管理」裡審核通過後，物件就會出現在這裡；也可以按「＋匯入音效」放進自己的聲音。';
+const NOTHING_MATCHES = '沒有符合的物件。';
 const SERVICE_HINT = '（本機服務還沒啟動？）';
 const MANAGER_TITLE = '在瀏覽器開啟物件資料庫管理介面（審核外部 AI 代理交的物件、改名稱標籤）';
 const DELETE_TITLE = '從音效架刪除（檔案搬到資料庫的 _trash，可以救回來；已經用在時間軸上的不受影響）';
@@ -73,7 +73,7 @@ export interface ObjectLibraryServices {
   readonly playFile: (url: string) => void;
 }
 
-export const serviceObjectLibrary: ObjectLibraryServices = {
+const serviceObjectLibrary: ObjectLibraryServices = {
   fetchIndex: () => fetchLibraryIndex(),
   fetchTemplate: (object) => fetchTextCardFile(object),
   importSounds: (paths) => importSounds(paths),

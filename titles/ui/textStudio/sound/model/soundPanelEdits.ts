@@ -5,7 +5,7 @@ import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { normalizeTextSound, textSoundHits, type TextSound, type TextSoundId } from '../../../../../pages/ui/textSound/index.ts';
 
 /** A sound switched on for the first time. */
-export const NEW_TEXT_SOUND: TextSound = { enabled: true, source: 'builtin', soundId: 'pop', volume: 0.8, mode: 'start' };
+const NEW_TEXT_SOUND: TextSound = { enabled: true, source: 'builtin', soundId: 'pop', volume: 0.8, mode: 'start' };
 
 /** The card's sound as the panel shows it; none when it has none. */
 export function cardSound(clip: Clip): TextSound | undefined {

@@ -50,7 +50,7 @@ export function forgetTextSoundPaths(): void {
 const clampVolume = (volume: number): number => (Number.isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 0.8);
 
 /** Plays a file through a new audio element; a refused or failed play is ignored. */
-export const audioElementSink: SoundSink = (url, volume) => {
+const audioElementSink: SoundSink = (url, volume) => {
   try {
     const audio = new Audio(url);
     audio.volume = volume;
