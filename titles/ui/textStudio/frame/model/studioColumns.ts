@@ -55,7 +55,7 @@ export function columnWidthAfterDrag(side: StudioColumnSide, startWidth: number,
 
 /** The grid's column template: each open column's stored width within its viewport share. */
 export function studioGridColumns(columns: StudioColumns, leftOpen: boolean, rightOpen: boolean): string {
-  const left = leftOpen ? `clamp(180px, ${columns.left}px, 24vw)` : '0px';
-  const right = rightOpen ? `clamp(260px, ${columns.right}px, 34vw)` : '0px';
+  const left = leftOpen ? `clamp(${COLUMN_LIMITS.left.min}px, ${columns.left}px, 24vw)` : '0px';
+  const right = rightOpen ? `clamp(${COLUMN_LIMITS.right.min}px, ${columns.right}px, 34vw)` : '0px';
   return `${left} minmax(0, 1fr) ${right}`;
 }
