@@ -61,7 +61,10 @@ it('lassoes two characters on the studio stage and makes them a chunk', { timeou
   move((from.x + to.x) / 2, from.y + 2);
   move(to.x, to.y + 4);
   app.xdotool('mouseup', '1');
-  expect(await waitInPage<number>(editor, `const n = document.querySelectorAll('.studio-chunk-lasso-char').length; return n > 0 ? n : null;`)).toBe(2);
+  // The range is read once the release has shown its bar: a loaded page can still be drawing the press.
+  expect(
+    await waitInPage<number>(editor, `return document.querySelector('.studio-chunk-bar') ? document.querySelectorAll('.studio-chunk-lasso-char').length : null;`),
+  ).toBe(2);
   await screenshot(editor, 'text-studio-chunk-lasso.png');
   await clickShown(app, editor, move, '.studio-chunk-bar button', '把「安你」變成字塊');
 
