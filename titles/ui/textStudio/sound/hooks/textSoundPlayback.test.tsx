@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount.tsx';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import type { TextSoundProject } from '../../../../../pages/ui/textSound/index.ts';
@@ -98,6 +98,23 @@ describe('useTextSoundPreview', () => {
     expect(played).toEqual([]);
     for (let frame = 36; frame <= 41; frame += 1) await move({ frame });
     expect(played.map((hit) => hit.clipId)).toEqual(['b']);
+  });
+
+  it('a late clock move as long as playback went since the last one plays the hits it passes; a jump right after one does not', async () => {
+    let clock = 1000;
+    vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    const { played, move } = await playFrom(0);
+    // A busy page's clock moved 21 frames in 700 ms (30 fps): playback, so the hit at 10 sounds.
+    clock += 700;
+    await move({ frame: 21 });
+    // A jump of 30 frames 50 ms later is a seek: the hit at 40 stays silent.
+    clock += 50;
+    await move({ frame: 51 });
+    // Two seconds and more count as two seconds: a 90-frame move after three seconds is a seek.
+    clock += 3000;
+    await move({ frame: 141 });
+    vi.restoreAllMocks();
+    expect(played.map((hit) => hit.clipId)).toEqual(['a']);
   });
 
   it('plays nothing while paused or while the studio is open, and counts from where playback starts', async () => {

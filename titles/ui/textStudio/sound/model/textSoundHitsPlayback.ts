@@ -1,7 +1,7 @@
 // Which text sounds the timeline's playback plays: every hit of every title whose sound is on and
 // whose track is not muted, sorted by frame; and, for one playhead move during forward playback,
-// the hits passed over (previous < hit ≤ current) when the move is a small step forward. A larger
-// jump is a seek and plays nothing.
+// the hits passed over (previous < hit ≤ current) when the move is a step forward no longer than
+// playback could have gone since the last move. A larger jump is a seek and plays nothing.
 import { buildTextSoundExport, hasTextSound, type TextSoundId, type TextSoundProject } from '../../../../../pages/ui/textSound/index.ts';
 
 /** One sound to play at a timeline frame. */
@@ -14,8 +14,25 @@ export interface TextSoundHit {
   readonly volume: number;
 }
 
-/** The largest forward move of the playhead, in frames, that still plays the hits it passes. */
+/** The largest forward move of the playhead, in frames, that plays the hits it passes however soon
+ * it follows the last move. */
 export const MAX_PLAYED_STEP_FRAMES = 12;
+
+/** Frames playback may add beyond its own pace before a move counts as a seek. */
+const PLAYED_STEP_SLACK_FRAMES = 4;
+
+/** The longest gap between two moves, in milliseconds, that still widens the step played. */
+const LONGEST_PLAYED_GAP_MS = 2000;
+
+/**
+ * The largest forward move that still counts as playback when `elapsedMs` have passed since the last
+ * one: on a busy machine the clock's moves come late and long, and a hit they pass must still sound.
+ */
+export function playedStepFrames(elapsedMs: number, fps: number, playbackRate: number): number {
+  if (!(elapsedMs > 0) || !(fps > 0) || !(playbackRate > 0)) return MAX_PLAYED_STEP_FRAMES;
+  const paced = (Math.min(elapsedMs, LONGEST_PLAYED_GAP_MS) / 1000) * fps * playbackRate;
+  return Math.max(MAX_PLAYED_STEP_FRAMES, Math.ceil(paced) + PLAYED_STEP_SLACK_FRAMES);
+}
 
 /** Every text sound hit of the project, sorted by frame (ties in clip order). */
 export function projectTextSoundHits(project: TextSoundProject): readonly TextSoundHit[] {
@@ -50,8 +67,14 @@ export function hitsBetween(hits: readonly TextSoundHit[], previous: number, cur
   return hits.slice(firstAfter(hits, previous), firstAfter(hits, current));
 }
 
-/** The hits one playhead move plays: forward playback, a step of at most 12 frames. */
-export function hitsToPlay(hits: readonly TextSoundHit[], previous: number, current: number, playbackRate: number): readonly TextSoundHit[] {
-  if (!(playbackRate > 0) || current - previous > MAX_PLAYED_STEP_FRAMES) return [];
+/** The hits one playhead move plays: forward playback, a step of at most `maxStep` frames. */
+export function hitsToPlay(
+  hits: readonly TextSoundHit[],
+  previous: number,
+  current: number,
+  playbackRate: number,
+  maxStep: number = MAX_PLAYED_STEP_FRAMES,
+): readonly TextSoundHit[] {
+  if (!(playbackRate > 0) || current - previous > maxStep) return [];
   return hitsBetween(hits, previous, current);
 }
