@@ -12,6 +12,7 @@
 #include "engine/skin_step.h"
 #include "engine/transition_render.h"
 #include "platform/system/paths.h"
+#include "platform/system/startup_trace.h"
 #include "platform/text/font_catalog.h"
 #include "preview/audio_plugins.h"
 #include "preview/effect_plugin_commands.h"
@@ -94,6 +95,7 @@ platform::ShellConfig shell_config(const pages::AppContext& context, bool automa
   const pages::AssetTable* assets = context.assets;
   config.serve_page = [assets](std::string_view path) -> std::expected<platform::PageAsset, std::string> {
     if (!assets) return std::unexpected(fmt::format("asset not found: {}", path));
+    platform::mark_startup(fmt::format("page asset {}", path));
     auto served = pages::serve_page_request(*assets, path);
     if (!served) return std::unexpected(served.error());
     return platform::PageAsset{served->content_type, std::move(served->body)};
@@ -152,6 +154,7 @@ std::optional<std::filesystem::path> resource_dir() {
 }  // namespace
 
 void setup_app(EditorApp& app) {
+  platform::mark_startup("set-up begins");
   platform::ShellApp& shell = *app.shell;
   update::install_panic_hook(app.context.product_info.version.text());
 
@@ -162,6 +165,7 @@ void setup_app(EditorApp& app) {
   engine::install_effect_plugins();
   preview::init_effects(resource_dir());
   engine::install_skin_step();
+  platform::mark_startup("plug-ins installed");
 
   if (shell.has_window(kMainWindowLabel)) {
     (void)shell.maximize_window(kMainWindowLabel);
@@ -189,8 +193,10 @@ void setup_app(EditorApp& app) {
     }
     project::watch_render_service(*state, project::default_render_service_options());
   }
+  platform::mark_startup("local service adopted");
 
   show_or_create_main_window(shell, app.context);
+  platform::mark_startup("set-up ends");
 }
 
 void handle_run_event(EditorApp& app, const platform::RunEvent& event) {
@@ -199,6 +205,7 @@ void handle_run_event(EditorApp& app, const platform::RunEvent& event) {
 }
 
 int run(int argc, char** argv) {
+  platform::mark_startup("main");
   // Declared before the app so it outlives the shell and the workers that call into it.
   std::unique_ptr<CommandBridge> bridge;
   EditorApp app;
@@ -218,6 +225,7 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
 
+  platform::mark_startup("managed states registered");
   bind_menu_project_file(app.states.find<project::ProjectFileState>());
   bind_menu_reveal_path([](const std::string& path) { (void)project::reveal_path_in_finder(path); });
 
@@ -227,10 +235,12 @@ int run(int argc, char** argv) {
     return kStartupFailureStatus;
   }
   app.context = std::move(*context);
+  platform::mark_startup("context built");
 
   // The pages draw titles with the fonts the native text finds: every web process reads this.
   if (auto fonts = platform::install_process_font_config(platform::app_runtime_dir()); !fonts)
     std::fprintf(stderr, "font configuration: %s\n", fonts.error().c_str());
+  platform::mark_startup("fonts configured");
 
   auto shell = platform::ShellApp::create(shell_config(app.context, app.automation));
   if (!shell) {
@@ -239,6 +249,7 @@ int run(int argc, char** argv) {
   }
   app.shell = std::move(*shell);
   platform::ShellApp& built = *app.shell;
+  platform::mark_startup("shell created");
 
   built.on_setup([&app](platform::ShellApp&) { setup_app(app); });
   if (auto menus = built.menu_bar().set_menus(build_menu_bar()); !menus) {
@@ -389,6 +400,7 @@ int run(int argc, char** argv) {
     }
   }
   built.on_run_event([&app](platform::ShellApp&, const platform::RunEvent& event) { handle_run_event(app, event); });
+  platform::mark_startup("commands registered");
   return built.run(program, args);
 }
 

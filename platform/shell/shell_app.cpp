@@ -11,6 +11,7 @@
 #include "platform/shell/window_placement.h"
 #include "platform/shell/worker_pool.h"
 #include "platform/system/process.h"
+#include "platform/system/startup_trace.h"
 
 #include <fmt/format.h>
 #include <glib-unix.h>
@@ -294,6 +295,7 @@ struct ShellApp::Impl {
     std::string page = spec.page;
     while (!page.empty() && page.front() == '/') page.erase(0, 1);
     webkit_web_view_load_uri(raw->view, (origin + "/" + page).c_str());
+    mark_startup(fmt::format("window {} loads its page", spec.label));
 
     gtk_widget_show_all(raw->header);
     gtk_widget_show_all(raw->content);
@@ -419,8 +421,10 @@ struct ShellApp::Impl {
 
   static void on_startup(GApplication*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    mark_startup("application start-up");
     gdk_event_handler_set(&Impl::on_gdk_event, self, nullptr);
     self->create_web_context();
+    mark_startup("web context created");
     for (const auto& spec : self->owner->config_.windows) {
       if (!spec.create_at_start) continue;
       // Built hidden: the set-up hook runs before any window shows (and may show them itself).
@@ -449,6 +453,7 @@ struct ShellApp::Impl {
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto* impl = static_cast<Impl*>(data);
+          mark_startup("ready");
           impl->deliver(ReadyEvent{});
           g_application_release(G_APPLICATION(impl->app));
           return G_SOURCE_REMOVE;

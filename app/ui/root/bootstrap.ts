@@ -48,6 +48,7 @@ export function bootstrapEditorPage(app: ReactNode, container: HTMLElement | nul
   startHeartbeat();
   if (!container) return;
   sendDiagnostic('render-start');
+  performance.mark('korvel-render-start');
   createRoot(container).render(createElement(StrictMode, null, createElement(Profiler, { id: 'app', onRender: () => undefined }, app)));
   sendDiagnostic('render-dispatched');
 }
