@@ -100,21 +100,24 @@ describe('useTextSoundPreview', () => {
     expect(played.map((hit) => hit.clipId)).toEqual(['b']);
   });
 
-  it('a late clock move as long as playback went since the last one plays the hits it passes; a jump right after one does not', async () => {
+  it('a late clock move at the pace of the playback plays the hits it passes; a jump ahead of the pace does not', async () => {
     let clock = 1000;
     vi.spyOn(performance, 'now').mockImplementation(() => clock);
     const { played, move } = await playFrom(0);
     // A busy page's clock moved 21 frames in 700 ms (30 fps): playback, so the hit at 10 sounds.
     clock += 700;
     await move({ frame: 21 });
-    // A jump of 30 frames 50 ms later is a seek: the hit at 40 stays silent.
+    // A jump to 51 50 ms later lands ahead of the pace: a seek, the hit at 40 stays silent.
     clock += 50;
     await move({ frame: 51 });
-    // Two seconds and more count as two seconds: a 90-frame move after three seconds is a seek.
+    // The clock goes on from there late again: the hit at 70 sounds.
+    clock += 1000;
+    await move({ frame: 81 });
+    // More than two seconds of playback in one move is a seek.
     clock += 3000;
-    await move({ frame: 141 });
+    await move({ frame: 171 });
     vi.restoreAllMocks();
-    expect(played.map((hit) => hit.clipId)).toEqual(['a']);
+    expect(played.map((hit) => hit.clipId)).toEqual(['a', 'c']);
   });
 
   it('plays nothing while paused or while the studio is open, and counts from where playback starts', async () => {

@@ -1,7 +1,7 @@
 // Which text sounds the timeline's playback plays: every hit of every title whose sound is on and
 // whose track is not muted, sorted by frame; and, for one playhead move during forward playback,
-// the hits passed over (previous < hit ≤ current) when the move is a step forward no longer than
-// playback could have gone since the last move. A larger jump is a seek and plays nothing.
+// the hits passed over (previous < hit ≤ current) when the move is the playback clock's own. A jump
+// is a seek and plays nothing.
 import { buildTextSoundExport, hasTextSound, type TextSoundId, type TextSoundProject } from '../../../../../pages/ui/textSound/index.ts';
 
 /** One sound to play at a timeline frame. */
@@ -18,20 +18,30 @@ export interface TextSoundHit {
  * it follows the last move. */
 export const MAX_PLAYED_STEP_FRAMES = 12;
 
-/** Frames playback may add beyond its own pace before a move counts as a seek. */
-const PLAYED_STEP_SLACK_FRAMES = 4;
+/** Frames the playback clock may run ahead of its own pace before a move counts as a seek. */
+const CLOCK_SLACK_FRAMES = 6;
 
-/** The longest gap between two moves, in milliseconds, that still widens the step played. */
-const LONGEST_PLAYED_GAP_MS = 2000;
+/** The longest move, in seconds of playback, that still counts as playback. */
+const LONGEST_PLAYED_SECONDS = 2;
+
+/** Where and when a run of playback moves started, at which rate: the pace the clock keeps. */
+export interface PlaybackPace {
+  readonly frame: number;
+  readonly at: number;
+  readonly rate: number;
+}
 
 /**
- * The largest forward move that still counts as playback when `elapsedMs` have passed since the last
- * one: on a busy machine the clock's moves come late and long, and a hit they pass must still sound.
+ * Whether a forward move during playback is the clock's own: a step of at most 12 frames, or, on a
+ * busy machine whose clock moves come late and long, a step that lands no further than the pace
+ * since `pace` allows. A seek lands ahead of the pace.
  */
-export function playedStepFrames(elapsedMs: number, fps: number, playbackRate: number): number {
-  if (!(elapsedMs > 0) || !(fps > 0) || !(playbackRate > 0)) return MAX_PLAYED_STEP_FRAMES;
-  const paced = (Math.min(elapsedMs, LONGEST_PLAYED_GAP_MS) / 1000) * fps * playbackRate;
-  return Math.max(MAX_PLAYED_STEP_FRAMES, Math.ceil(paced) + PLAYED_STEP_SLACK_FRAMES);
+export function isPlaybackMove(previous: number, current: number, playbackRate: number, fps: number, now: number, pace: PlaybackPace | undefined): boolean {
+  const step = current - previous;
+  if (!(playbackRate > 0) || !(step > 0)) return false;
+  if (step <= MAX_PLAYED_STEP_FRAMES) return true;
+  if (!pace || pace.rate !== playbackRate || !(fps > 0) || step > LONGEST_PLAYED_SECONDS * fps * playbackRate) return false;
+  return current <= pace.frame + ((now - pace.at) / 1000) * fps * playbackRate + CLOCK_SLACK_FRAMES;
 }
 
 /** Every text sound hit of the project, sorted by frame (ties in clip order). */
@@ -67,14 +77,7 @@ export function hitsBetween(hits: readonly TextSoundHit[], previous: number, cur
   return hits.slice(firstAfter(hits, previous), firstAfter(hits, current));
 }
 
-/** The hits one playhead move plays: forward playback, a step of at most `maxStep` frames. */
-export function hitsToPlay(
-  hits: readonly TextSoundHit[],
-  previous: number,
-  current: number,
-  playbackRate: number,
-  maxStep: number = MAX_PLAYED_STEP_FRAMES,
-): readonly TextSoundHit[] {
-  if (!(playbackRate > 0) || current - previous > maxStep) return [];
-  return hitsBetween(hits, previous, current);
+/** The hits one playhead move plays without a known pace: forward playback, a step of at most 12 frames. */
+export function hitsToPlay(hits: readonly TextSoundHit[], previous: number, current: number, playbackRate: number): readonly TextSoundHit[] {
+  return isPlaybackMove(previous, current, playbackRate, Number.NaN, 0, undefined) ? hitsBetween(hits, previous, current) : [];
 }
