@@ -1,6 +1,7 @@
 #include "platform/text/font_catalog.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/regular_file.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -272,10 +273,12 @@ std::expected<std::filesystem::path, std::string> install_process_font_config(co
   const auto path = folder / "fonts.conf";
   auto catalog = FontCatalog::open();
   if (!catalog) return std::unexpected(catalog.error());
-  if (auto written = write_file_atomically(
-          path, process_font_config_text("/etc/fonts/fonts.conf", catalog->postscript_name_rules()));
-      !written)
-    return std::unexpected(written.error());
+  // Every start writes the same text while the fonts stay the same: a file that holds it already is
+  // left as it is, which spares the start the flushes to disk of a crash-safe write.
+  const std::string text = process_font_config_text("/etc/fonts/fonts.conf", catalog->postscript_name_rules());
+  if (auto present = read_regular_file(path, text.size() + 1); !present || *present != text) {
+    if (auto written = write_file_atomically(path, text); !written) return std::unexpected(written.error());
+  }
   if (setenv("FONTCONFIG_FILE", path.c_str(), 1) != 0) return std::unexpected("failed to set FONTCONFIG_FILE");
   return path;
 }

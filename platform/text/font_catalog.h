@@ -106,10 +106,10 @@ class FontCatalog {
                                                    std::string_view face_rules = {});
 
 // Writes `process_font_config_text()`, with the PostScript-name rules of a freshly opened catalog,
-// crash-safely to `folder`/fonts.conf and names it in FONTCONFIG_FILE for this process and every
-// process it starts after, so pages drawn in a web view find the fonts the native text finds. Call before the first web
-// process starts, from the main thread (it changes the environment). A FONTCONFIG_FILE set by the caller's environment
-// is kept and answered.
+// crash-safely to `folder`/fonts.conf (unless the file holds that text already) and names it in FONTCONFIG_FILE for
+// this process and every process it starts after, so pages drawn in a web view find the fonts the native text finds.
+// Call before the first web process starts, from the main thread (it changes the environment). A FONTCONFIG_FILE set by
+// the caller's environment is kept and answered.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> install_process_font_config(
     const std::filesystem::path& folder);
 

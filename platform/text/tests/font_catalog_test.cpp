@@ -6,11 +6,13 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -154,8 +156,26 @@ TEST(ProcessFontConfig, IsWrittenAndNamedForChildProcessesUnlessTheCallerNamedOn
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder / "fonts.conf");
   EXPECT_STREQ(std::getenv("FONTCONFIG_FILE"), (folder / "fonts.conf").c_str());
-  EXPECT_EQ(std::filesystem::file_size(*written),
-            process_font_config_text("/etc/fonts/fonts.conf", catalog().postscript_name_rules()).size());
+  const std::string text = process_font_config_text("/etc/fonts/fonts.conf", catalog().postscript_name_rules());
+  EXPECT_EQ(std::filesystem::file_size(*written), text.size());
+  // The next start finds the same text and leaves the file alone; a file holding anything else is
+  // written again.
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(written->c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const auto first = inode();
+  ::unsetenv("FONTCONFIG_FILE");
+  ASSERT_TRUE(install_process_font_config(folder));
+  EXPECT_EQ(inode(), first);
+  {
+    std::ofstream stale(*written, std::ios::trunc);
+    stale << text.substr(0, text.size() - 1);
+  }
+  ::unsetenv("FONTCONFIG_FILE");
+  ASSERT_TRUE(install_process_font_config(folder));
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(std::filesystem::file_size(*written), text.size());
   ::setenv("FONTCONFIG_FILE", "/elsewhere/fonts.conf", 1);
   EXPECT_EQ(install_process_font_config(folder).value_or(""), "/elsewhere/fonts.conf");
   if (before)
