@@ -133,12 +133,8 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
                     in + 4 * (static_cast<std::size_t>(y + y0) * static_cast<std::size_t>(W) + x0), rowBytes);
       },
       8);
-  const FaceData moved = MovedFaces(*faces, static_cast<float>(-x0), static_cast<float>(-y0));
-  Settings cropSettings = settings;
-  cropSettings.originX += x0;
-  cropSettings.originY += y0;
   clock.Mark("crop copy");
-  ProcessScaled(cropIn, cropOut, rw, rh, cropSettings, scratch, &moved);
+  ProcessCrop(cropIn, cropOut, x0, y0, rw, rh, settings, scratch, *faces);
   clock.Restart();
   // One pass over the frame: rows and row parts outside the rectangle come from `in` (nothing to do
   // when working in place), the rectangle from the processed crop.
@@ -162,6 +158,15 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
       },
       8);
   clock.Mark("crop paste");
+}
+
+void ProcessCrop(const float* cropIn, float* cropOut, int x0, int y0, int rw, int rh, const Settings& settings,
+                 Scratch& scratch, const FaceData& faces) {
+  const FaceData moved = MovedFaces(faces, static_cast<float>(-x0), static_cast<float>(-y0));
+  Settings cropSettings = settings;
+  cropSettings.originX += x0;
+  cropSettings.originY += y0;
+  ProcessScaled(cropIn, cropOut, rw, rh, cropSettings, scratch, &moved);
 }
 
 void ProcessScaled(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,

@@ -17,6 +17,11 @@ namespace kvskin {
 void Process(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,
              const FaceData* faces);
 
+// The retouch of the rectangle `Process` chose (`FaceROI`): `cropIn` and `cropOut` are its rw × rh
+// pixels (separate buffers), cut from a frame at (x0, y0); `faces` are in pixels of that frame.
+void ProcessCrop(const float* cropIn, float* cropOut, int x0, int y0, int rw, int rh, const Settings& settings,
+                 Scratch& scratch, const FaceData& faces);
+
 // Runs `ProcessFull` on a copy reduced by an integer factor of 2..4 when the length unit is large,
 // and brings back only the change it made (upsampled), with film grain added at full resolution.
 void ProcessScaled(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,

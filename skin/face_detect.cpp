@@ -2,6 +2,7 @@
 
 #include "platform/vision/face_detector.h"
 #include "skin/parallel.h"
+#include "skin/pixel_curve.h"
 #include "skin/skin_entry.h"
 
 #include <opencv2/core/mat.hpp>
@@ -10,9 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,7 +89,7 @@ std::optional<Face> place_in(const FaceLandmarker& marker, const cv::Mat& image,
 
 }  // namespace
 
-DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
+DetectionPicture ReduceForDetection(const float* pixels, int W, int H, const korvel::platform::CurveTable* encode) {
   DetectionPicture picture;
   if (!pixels || W <= 0 || H <= 0) return picture;
   const double o = std::max(static_cast<double>(std::max(W, H)) / kMaxSide, 1.0);
@@ -103,6 +106,11 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
     std::uint8_t* out = picture.rgbx.data() + static_cast<std::ptrdiff_t>(i) * sw * 4;
     for (int j = 0; j < sw; ++j, out += 4) {
       const float* p = source + static_cast<std::ptrdiff_t>(columns[j]) * 4;
+      float curved[4];
+      if (encode != nullptr) {
+        CurvedPixel(p, curved, *encode);
+        p = curved;
+      }
       const float k = p[3] > 0.0001f ? 1.0f / p[3] : 0.0f;
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(k * p[c], 0.0f, 1.0f);  // NaN passes the clamp and becomes 0 here
@@ -123,6 +131,20 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H) {
   }
   picture.hash = hash;
   return picture;
+}
+
+void PreloadFaceModels() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    try {
+      // Each first use builds what every later one shares; a failure is reported by the first use
+      // itself, here or on a frame.
+      std::thread([] { (void)landmarker(); }).detach();
+      std::thread([] { (void)detector(); }).detach();
+    } catch (const std::exception&) {
+      // No thread could start: the first frame loads them as before.
+    }
+  });
 }
 
 FaceData FacesOf(const FoundFaces& found) {

@@ -5,6 +5,7 @@
 // are cached by a content hash of the reduced picture, so a still frame or repeated frames are
 // detected once, even when several threads ask at the same moment.
 
+#include "platform/image/colour_transfer.h"
 #include "skin/face_data.h"
 
 #include <condition_variable>
@@ -26,8 +27,11 @@ struct DetectionPicture {
   std::uint64_t hash = 0;
 };
 
-// The reduced picture of a W x H frame of premultiplied float RGBA (rows top first, stride W).
-[[nodiscard]] DetectionPicture ReduceForDetection(const float* pixels, int W, int H);
+// The reduced picture of a W x H frame of premultiplied float RGBA (rows top first, stride W). With
+// `encode`, each sample is first taken through that curve as `CurvedPixel` does: the picture is the
+// one of the frame encoded whole, made without encoding the frame.
+[[nodiscard]] DetectionPicture ReduceForDetection(const float* pixels, int W, int H,
+                                                  const korvel::platform::CurveTable* encode = nullptr);
 
 // The box a face was found in, in pixels of the reduced picture (origin top-left): the landmark
 // model places a face's points from such a box.
@@ -59,6 +63,11 @@ using BoxedFaceFinder = std::function<FoundFaces(const DetectionPicture& picture
 // standard error once and no faces are found.
 [[nodiscard]] FoundFaces FindFacesInBoxes(const DetectionPicture& picture, int W, int H);
 [[nodiscard]] FaceData FindFacesWithLandmarks(const DetectionPicture& picture, int W, int H);
+
+// Starts loading the product's landmark model and unpacking its detector on threads of their own
+// and returns at once, so that a render whose plan carries the skin effect has them ready by its
+// first frame instead of loading them on it (about a second). Later calls do nothing. Any thread.
+void PreloadFaceModels();
 
 // The landmarks the product's model places inside `box` of the reduced picture, in pixels of the
 // W x H frame, without running the detector (a few milliseconds instead of the detector's tens);

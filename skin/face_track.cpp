@@ -237,7 +237,12 @@ void VideoFaces::store(Run run) {
 bool VideoFaces::find(const float* pixels, int W, int H, int frameIndex, FaceData& faces) {
   faces.clear();
   if (!pixels || W < 32 || H < 32) return false;
-  const DetectionPicture picture = ReduceForDetection(pixels, W, H);
+  return find(ReduceForDetection(pixels, W, H), W, H, frameIndex, faces);
+}
+
+bool VideoFaces::find(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces) {
+  faces.clear();
+  if (W < 32 || H < 32 || picture.width <= 0 || picture.height <= 0) return false;
   std::vector<std::uint8_t> thumb = Thumbnail(picture);
 
   // The run this frame continues, taken out of the list while it is followed.
@@ -301,11 +306,11 @@ VideoFaces& SharedVideoFaces() {
   return faces;
 }
 
-}  // namespace
-
-bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData& faces) {
+// Runs one look-up of the process-wide follower; a failure is logged and finds nothing.
+template <class Find>
+bool Guarded(FaceData& faces, Find&& find) {
   try {
-    return SharedVideoFaces().find(pixels, W, H, frameIndex, faces);
+    return find(SharedVideoFaces());
   } catch (const std::exception& e) {
     ReportDetectionFailure(std::string(": ") + e.what());
   } catch (...) {
@@ -313,6 +318,16 @@ bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData&
   }
   faces.clear();
   return false;
+}
+
+}  // namespace
+
+bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData& faces) {
+  return Guarded(faces, [&](VideoFaces& video) { return video.find(pixels, W, H, frameIndex, faces); });
+}
+
+bool FindFrameFaces(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces) {
+  return Guarded(faces, [&](VideoFaces& video) { return video.find(picture, W, H, frameIndex, faces); });
 }
 
 void SetVideoFaceOptions(VideoFaceOptions options) { SharedVideoFaces().setOptions(options); }

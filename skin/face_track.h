@@ -51,6 +51,8 @@ class VideoFaces {
   // floats, rows top first); true when there is at least one. Frames under 32 pixels a side (or
   // null) find nothing.
   bool find(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
+  // The same for a frame already reduced (`ReduceForDetection` of the W x H frame).
+  bool find(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces);
 
   // Sets the options and starts afresh: the runs and the detection cache are forgotten.
   void setOptions(VideoFaceOptions options);
@@ -94,6 +96,8 @@ class VideoFaces {
 // Faces of frame `frameIndex` of a layer through the process-wide follower (over the detection
 // cache of `DetectFaces` and the product's landmark model). Failures are logged and find nothing.
 bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
+// The same for a frame already reduced for detection.
+bool FindFrameFaces(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces);
 
 // The process-wide follower's options (benchmarks compare detecting every frame; setting them
 // forgets the runs and the cached detections) and its counts.

@@ -7,6 +7,7 @@
 #include "skin/gpu_backend.h"
 #include "skin/gpu_frame.h"
 #include "skin/parallel.h"
+#include "skin/pixel_curve.h"
 #include "skin/stage_clock.h"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -45,24 +47,7 @@ void ApplyCurve(const float* from, float* pixels, int W, int H, const korvel::pl
         const std::size_t row = 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
         const float* q = from + row;
         float* p = pixels + row;
-        for (int x = 0; x < W; ++x, p += 4, q += 4) {
-          const float a = q[3];
-          if (a == 1.0f) {
-            p[0] = curve(q[0]);
-            p[1] = curve(q[1]);
-            p[2] = curve(q[2]);
-          } else if (a > 1e-6f) {
-            const float inv = 1.0f / a;
-            p[0] = curve(q[0] * inv) * a;
-            p[1] = curve(q[1] * inv) * a;
-            p[2] = curve(q[2] * inv) * a;
-          } else {
-            p[0] = q[0];
-            p[1] = q[1];
-            p[2] = q[2];
-          }
-          p[3] = a;
-        }
+        for (int x = 0; x < W; ++x, p += 4, q += 4) CurvedPixel(q, p, curve);
       },
       8);
 }
@@ -77,10 +62,81 @@ Scratch& EntryScratch() {
   static Scratch scratch;
   return scratch;
 }
-// The frame in the encoding the pipeline works in, reused from call to call.
+// The frame (or the face rectangle) in the encoding the pipeline works in, and the retouched
+// rectangle, reused from call to call.
 std::vector<float>& EntryInput() {
   static std::vector<float> input;
   return input;
+}
+std::vector<float>& EntryCropOutput() {
+  static std::vector<float> output;
+  return output;
+}
+
+// The one line of the skin log saying why the CPU pipeline takes every frame.
+void NoteNoGpu() {
+  static std::once_flag logged;
+  std::call_once(logged, [] { gpu::NativeLog("GPU 無法使用，改用 CPU：" + gpu::LastError()); });
+}
+
+// The retouch of a colour-managed picture restricted to its faces, on the CPU: the faces are found
+// on samples of the picture as encoded, and only the rectangle `FaceROI` draws around them is
+// encoded, retouched and decoded; every pixel outside it is the picture's own. The rectangle's
+// pixels are those of encoding, retouching and decoding the whole picture. Nothing when no face is
+// found or the faces ask for no rectangle; `faces` then holds what was found, for the whole frame.
+std::optional<korvel::platform::Image> RetouchFaceRectangle(const korvel::platform::Image& image,
+                                                            const Settings& settings, FaceData& faces) {
+  const int w = image.width();
+  const int h = image.height();
+  StageTimer clock;
+  const auto* source = reinterpret_cast<const float*>(image.pixels().data());
+  const bool found = FindFrameFaces(ReduceForDetection(source, w, h, &EncodeCurve()), w, h, settings.frameIndex, faces);
+  clock.Mark("face detection");
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!found || !FaceROI(settings, &faces, w, h, x0, y0, x1, y1)) return std::nullopt;
+  const int rw = x1 - x0;
+  const int rh = y1 - y0;
+  const std::size_t cropFloats = 4 * static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
+  std::vector<float>& cropIn = EntryInput();
+  std::vector<float>& cropOut = EntryCropOutput();
+  cropIn.resize(cropFloats);
+  cropOut.resize(cropFloats);
+  const std::size_t rowFloats = 4 * static_cast<std::size_t>(w);
+  const korvel::platform::CurveTable& encode = EncodeCurve();
+  korvel_parallel::ForRows(
+      rh,
+      [&](int y) {
+        const float* from = source + rowFloats * static_cast<std::size_t>(y + y0) + 4 * static_cast<std::size_t>(x0);
+        float* to = cropIn.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(rw);
+        for (int x = 0; x < rw; ++x, from += 4, to += 4) CurvedPixel(from, to, encode);
+      },
+      8);
+  clock.Mark("entry copy in");
+  ProcessCrop(cropIn.data(), cropOut.data(), x0, y0, rw, rh, settings, EntryScratch(), faces);
+  clock.Restart();
+  auto made = korvel::platform::Image::create_unset(w, h);
+  if (!made) throw std::bad_alloc();
+  auto* out = reinterpret_cast<float*>(made->pixels().data());
+  const korvel::platform::CurveTable& decode = DecodeCurve();
+  korvel_parallel::ForRows(
+      h,
+      [&](int y) {
+        const float* from = source + rowFloats * static_cast<std::size_t>(y);
+        float* to = out + rowFloats * static_cast<std::size_t>(y);
+        if (y < y0 || y >= y1) {
+          std::memcpy(to, from, rowFloats * sizeof(float));
+          return;
+        }
+        std::memcpy(to, from, 4 * static_cast<std::size_t>(x0) * sizeof(float));
+        std::memcpy(to + 4 * static_cast<std::size_t>(x1), from + 4 * static_cast<std::size_t>(x1),
+                    4 * static_cast<std::size_t>(w - x1) * sizeof(float));
+        const float* retouched = cropOut.data() + 4 * static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(rw);
+        float* inside = to + 4 * static_cast<std::size_t>(x0);
+        for (int x = 0; x < rw; ++x, retouched += 4, inside += 4) CurvedPixel(retouched, inside, decode);
+      },
+      8);
+  clock.Mark("entry copy out");
+  return std::move(*made);
 }
 
 }  // namespace
@@ -113,8 +169,7 @@ std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W,
       char msg[256];
       if (auto faces = gpu::NativeProcess({in, out, W, H}, settings, scratch, msg, sizeof msg)) return *faces;
     } else {
-      static std::once_flag logged;
-      std::call_once(logged, [] { gpu::NativeLog("GPU 無法使用，改用 CPU：" + gpu::LastError()); });
+      NoteNoGpu();
     }
     StageTimer clock;
     FaceData faces;
@@ -146,6 +201,15 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
   try {
     static const nlohmann::json empty = nlohmann::json::object();
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
+    // A face-only retouch on the CPU touches the faces' rectangle alone. When there is none, the
+    // faces found on the way (if any) serve the whole frame below.
+    std::optional<kvskin::FaceData> known;
+    if (noColorManagement == 0 && settings.view == 0 && settings.faceOnly && settings.faceDetect == 1 &&
+        !kvskin::gpu::NativeAvailable()) {
+      kvskin::NoteNoGpu();
+      known.emplace();
+      if (auto retouched = kvskin::RetouchFaceRectangle(image, settings, *known)) return std::move(*retouched);
+    }
     kvskin::StageTimer clock;
     std::vector<float>& input = kvskin::EntryInput();
     input.resize(image.pixel_count() * 4);
@@ -166,13 +230,18 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
     Image output = std::move(*made);
     float* in = input.data();
     auto* out = reinterpret_cast<float*>(output.pixels().data());
-    auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());
-    if (!done) return std::unexpected(done.error());
+    if (known) {
+      kvskin::Process(in, out, w, h, settings, kvskin::EntryScratch(), known->empty() ? nullptr : &*known);
+    } else if (auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch()); !done) {
+      return std::unexpected(done.error());
+    }
     clock.Restart();
     if (noColorManagement == 0) kvskin::ApplyCurve(out, out, w, h, kvskin::DecodeCurve());
     clock.Mark("entry copy out");
     return output;
   } catch (const std::bad_alloc&) {
     return std::unexpected(fmt::format("skin retouch: out of memory on a {}×{} picture", w, h));
+  } catch (const std::exception& error) {
+    return std::unexpected(fmt::format("skin retouch failed on a {}×{} frame: {}", w, h, error.what()));
   }
 }

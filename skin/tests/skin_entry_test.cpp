@@ -1,12 +1,20 @@
-// The engine's entry: size checks before any work, parameters that are not an object, and results
-// that belong to the caller.
+// The engine's entry: size checks before any work, parameters that are not an object, results
+// that belong to the caller, and the face-only retouch that encodes only the faces' rectangle.
 
 #include "skin/skin_entry.h"
 
+#include "platform/image/colour_transfer.h"
+#include "platform/image/image_file.h"
+#include "skin/cpu_pipeline.h"
+#include "skin/face_detect.h"
+#include "skin/pixel_curve.h"
 #include "skin/tests/synthetic_face.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -87,6 +95,64 @@ TEST(SkinEntry, ColourManagedRunsRoundTripUntouchedPixels) {
     ASSERT_NEAR(result->pixels()[i].r, 0.05F, 2e-4F);
     ASSERT_NEAR(result->pixels()[i].b, 0.6F, 2e-4F);
     ASSERT_EQ(result->pixels()[i].a, 1.0F);
+  }
+}
+
+TEST(SkinEntry, FaceOnlyRetouchEncodesTheFaceRectangleAlone) {
+  // The colour-managed face-only retouch against the whole frame taken through the pipeline: the
+  // frame encoded whole, its faces found, the pipeline run, the frame decoded. Inside the faces'
+  // rectangle the pixels are the same bit for bit; outside it they are the picture's own (where
+  // the whole-frame route gives them back only to the precision of the sRGB tables).
+  auto photo = korvel::platform::read_image_file("/usr/share/doc/libdlib19.1/examples/faces/2009_004587.jpg");
+  ASSERT_TRUE(photo.has_value()) << photo.error();
+  const korvel::platform::CurveTable encode(korvel::platform::srgb_encode, 4096);
+  const korvel::platform::CurveTable decode(korvel::platform::srgb_decode, 4096);
+  struct Case {
+    const char* name;
+    float alpha;
+    int frame;
+  };
+  for (const Case& c : {Case{"opaque", 1.0F, 1000}, Case{"half transparent", 0.5F, 2000}}) {
+    SCOPED_TRACE(c.name);
+    Image picture = photo->clone();
+    for (Rgba& p : picture.pixels()) p = Rgba{p.r * c.alpha, p.g * c.alpha, p.b * c.alpha, c.alpha};
+    const int W = picture.width();
+    const int H = picture.height();
+    const auto* in = reinterpret_cast<const float*>(picture.pixels().data());
+    std::vector<float> whole(picture.pixel_count() * 4);
+    for (std::size_t i = 0; i < whole.size(); i += 4) kvskin::CurvedPixel(in + i, whole.data() + i, encode);
+    const kvskin::Settings settings = kvskin::MakeSettings(nlohmann::json::object(), W, H, c.frame);
+    kvskin::FaceData faces;
+    ASSERT_TRUE(kvskin::DetectFaces(whole.data(), W, H, faces));
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(kvskin::FaceROI(settings, &faces, W, H, x0, y0, x1, y1));
+    std::vector<float> want(whole.size());
+    kvskin::Scratch scratch;
+    kvskin::Process(whole.data(), want.data(), W, H, settings, scratch, &faces);
+    for (std::size_t i = 0; i < want.size(); i += 4) kvskin::CurvedPixel(want.data() + i, want.data() + i, decode);
+
+    const auto got = KVSkinApplyImage(picture, nlohmann::json::object(), c.frame, 0);
+    ASSERT_TRUE(got.has_value()) << got.error();
+    const auto* out = reinterpret_cast<const float*>(got->pixels().data());
+    std::size_t inside = 0, changed = 0, outsideOff = 0;
+    float worstOutside = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const std::size_t k = 4 * (static_cast<std::size_t>(y) * W + x);
+        if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+          ++inside;
+          if (std::memcmp(out + k, want.data() + k, 4 * sizeof(float)) != 0) ++changed;
+        } else {
+          if (std::memcmp(out + k, in + k, 4 * sizeof(float)) != 0) ++outsideOff;
+          for (int ch = 0; ch < 3; ++ch) worstOutside = std::max(worstOutside, std::abs(want[k + ch] - in[k + ch]));
+        }
+      }
+    }
+    EXPECT_GT(inside, 0U);
+    EXPECT_LT(inside, picture.pixel_count());
+    EXPECT_EQ(changed, 0U) << "pixels of the face rectangle differ from the whole-frame route";
+    EXPECT_EQ(outsideOff, 0U) << "pixels outside the face rectangle are not the picture's own";
+    EXPECT_LE(worstOutside, 2e-4F);
   }
 }
 
