@@ -3,6 +3,7 @@
 #include "engine/colour_cube.h"
 #include "engine/layer_render.h"
 #include "platform/image/row_pool.h"
+#include "skin/face_detect.h"
 #include "skin/skin_entry.h"
 
 #include <nlohmann/json.hpp>
@@ -94,6 +95,19 @@ std::optional<Image> skin_step(const nlohmann::json& params, const Image& pictur
     return std::nullopt;
   }
   return std::move(*retouched);
+}
+
+void prepare_skin_step(const CompositionPlan& plan) {
+  for (const PlanLane& lane : plan.lanes) {
+    for (const PlanSegment& segment : lane.segments) {
+      for (const PlanEffect& effect : segment.effects) {
+        if (effect.kind == PlanEffect::Kind::skin) {
+          kvskin::PreloadFaceModels();
+          return;
+        }
+      }
+    }
+  }
 }
 
 std::vector<std::string> skin_step_failures() {

@@ -4,6 +4,7 @@
 // effect, through the skin engine's entry, and keeps the layer unretouched when the engine refuses
 // or fails (the reason goes to the skin log and to the list the render tool reports).
 
+#include "engine/composition_plan.h"
 #include "engine/composition_records.h"
 #include "platform/image/image.h"
 
@@ -19,6 +20,10 @@ namespace korvel::engine {
 // Installs `skin_step` as the layer-effect hook of the skin kind. Called once at start-up by the
 // editor and the render tool.
 void install_skin_step();
+
+// When a segment of `plan` carries the skin effect, starts loading the face models in the
+// background, so that they are ready by the render's first frame. Any thread; cheap otherwise.
+void prepare_skin_step(const CompositionPlan& plan);
 
 // One skin pass over `picture` (working values, premultiplied). SDR output: the picture is retouched
 // in sRGB encoding. HDR output: the picture is taken into SDR through the 33-point cube, retouched

@@ -496,8 +496,11 @@ int run(const std::vector<std::string>& args) {
     }
     remove_stale_siblings(args[2]);
     if (!check_plan("render failed: ", args[1], *plan, args[2], true)) return 1;
+    const auto parsed = korvel::engine::parse_composition_plan(*plan);
+    // The face models load while the render opens its sources and encoder.
+    if (parsed) korvel::engine::prepare_skin_step(*parsed);
     if (*encoding) {
-      if (const auto parsed = korvel::engine::parse_composition_plan(*plan)) {
+      if (parsed) {
         if (auto line = korvel::engine::left_out_line(*parsed)) korvel::engine::append_engine_log(*line);
       }
       auto rendered = korvel::engine::render_plan_to_file(*plan, args[2], **encoding);
