@@ -8,7 +8,9 @@
 //
 // The clip is made once beside the build from an example photo of the landmark library (moving
 // about four pixels a frame across a plain background, with a cut to a second photo at 5 s).
-// Usage: skin_video_bench [rounds] [export|frames ...]
+// A third section shows where the time of the skin pass goes, stage by stage (means per frame over one
+// run of the frames with faces followed).
+// Usage: skin_video_bench [rounds] [export|frames|stages ...], or [rounds] clip to make the clip only.
 
 #include "bench/bench_support.h"
 #include "engine/composition_builder.h"
@@ -16,6 +18,7 @@
 #include "engine/skin_step.h"
 #include "platform/system/process.h"
 #include "skin/face_track.h"
+#include "skin/stage_clock.h"
 
 #include <fmt/format.h>
 
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
       fs::path(build != nullptr ? build : fs::temp_directory_path().string()) / "bench-media" / "skin-video";
   const fs::path clip = folder / "moving-faces.mp4";
   if (!make_clip(clip)) return 1;
+  if (asked.size() == 1 && asked.front() == "clip") return 0;  // only the clip, for the export bench
   const std::string plan = plan_text(clip);
   korvel::engine::install_skin_step();
   fmt::print("skin retouch on a 10 s 1080p30 clip of moving faces, {} usable cores, median of {} alternated runs\n",
@@ -179,6 +183,34 @@ int main(int argc, char** argv) {
         })) {
       return 1;
     }
+  }
+  if (wanted("stages")) {
+    auto parsed = korvel::engine::parse_composition_plan(plan);
+    korvel::engine::CompositionBuilder builder;
+    auto composition = builder.buildComposition(*parsed);
+    if (!composition) return 1;
+    auto video = builder.buildVideoComposition(*parsed, &*composition);
+    if (!video) return 1;
+    kvskin::SetVideoFaceOptions({});
+    korvel::engine::CompositionFrameSource source(*composition, *video);
+    kvskin::CollectStageTimes(true);
+    (void)kvskin::TakeStageTimes();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int k = 0; k < kFrames; ++k) {
+      if (auto frame = source.frameAt(k / 30.0); !frame) {
+        fmt::print(stderr, "frame {}: {}\n", k, frame.error());
+        return 1;
+      }
+    }
+    const double wall = seconds_since(begin);
+    kvskin::CollectStageTimes(false);
+    const std::vector<kvskin::StageTotal> stages = kvskin::TakeStageTimes();
+    double sum = 0;
+    for (const auto& stage : stages) sum += stage.ms;
+    fmt::print("stages of the skin pass, faces followed (mean ms per frame; frames {:.1f} ms each in all):\n",
+               1000.0 * wall / kFrames);
+    for (const auto& stage : stages) fmt::print("  {:<24} {:7.2f}\n", stage.stage, stage.ms / kFrames);
+    fmt::print("  {:<24} {:7.2f}\n", "sum of the stages", sum / kFrames);
   }
   kvskin::SetVideoFaceOptions({});
   fmt::print("load average at end: {}\n", korvel::bench::load_average());
