@@ -85,8 +85,9 @@ it('shows a project opened from the file manager on its tracks, zooms around the
         clip('clip_main', 'v1', 'asset_beach', 0, 90),
         clip('clip_over', 'v2', 'asset_beach', 45, 60),
         clip('clip_sound', 'a1', 'asset_waves', 30, 90),
-        // A minute in: long enough that the view scrolls, so a zoom can keep the frame under the pointer.
-        clip('clip_late', 'v1', 'asset_beach', 1500, 300),
+        // Twelve seconds in: the timeline is longer than the view, so a zoom can keep the frame under
+        // the pointer, and the clip is within a screen of the view, where the panel draws blocks.
+        clip('clip_late', 'v1', 'asset_beach', 360, 300),
       ],
       markers: [],
     }),
@@ -106,7 +107,7 @@ it('shows a project opened from the file manager on its tracks, zooms around the
     ['clip_main', 0, 90],
     ['clip_over', 45, 105],
     ['clip_sound', 30, 120],
-    ['clip_late', 1500, 1800],
+    ['clip_late', 360, 660],
   ] as const) {
     expect(byId[id]).toMatchObject({ start, end });
     expect(byId[id].offset).toBeCloseTo(start / byId[id].duration, 2);

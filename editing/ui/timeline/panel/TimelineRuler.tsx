@@ -3,7 +3,7 @@
 import { memo, useEffect, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { frameToPixel } from './model/geometry.ts';
 import { formatSeconds } from '../../../../project/ui/model/timeDisplay.ts';
-import { formatRulerTime, rulerTicks } from './model/ruler.ts';
+import { formatRulerTime, rulerTicks, rulerTickSpan } from './model/ruler.ts';
 import { formatTimelineTime, timeDisplayPreference, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
 
 export interface TimelineRulerProps {
@@ -22,15 +22,15 @@ export interface TimelineRulerProps {
 
 const UNMEASURED_WIDTH = 1600;
 
-/** The scroll position and width of the scroll container, read at most once per animation frame. */
+/** The part of the scale the ticks are made for, read at most once per animation frame. */
 function useScrollView(element: HTMLElement | null): { scrollLeft: number; width: number } {
-  const [view, setView] = useState({ scrollLeft: 0, width: UNMEASURED_WIDTH });
+  const [view, setView] = useState({ scrollLeft: 0, width: 2 * UNMEASURED_WIDTH });
   useEffect(() => {
     if (!element) return;
     let frame = 0;
     const read = () => {
       frame = 0;
-      const next = { scrollLeft: element.scrollLeft, width: element.clientWidth || UNMEASURED_WIDTH };
+      const next = rulerTickSpan(element.scrollLeft, element.clientWidth || UNMEASURED_WIDTH);
       setView((old) => (old.scrollLeft === next.scrollLeft && old.width === next.width ? old : next));
     };
     const schedule = () => {

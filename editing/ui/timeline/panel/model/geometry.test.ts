@@ -10,7 +10,7 @@ import {
   visibleFrameWindow,
   zoomAnchorScroll,
 } from './geometry.ts';
-import { chooseRulerSteps, formatRulerTime, rulerTickFrames, rulerTicks } from './ruler.ts';
+import { chooseRulerSteps, formatRulerTime, rulerTickFrames, rulerTicks, rulerTickSpan } from './ruler.ts';
 
 describe('drawn length and content width', () => {
   it.each([
@@ -37,12 +37,20 @@ describe('drawn length and content width', () => {
 });
 
 describe('visible window', () => {
-  it('moves in chunks of 30 seconds with one chunk before and one after', () => {
-    // 30 fps, 96 px/s: 3.2 px per frame over a content of 9672 px for 3000 frames.
-    expect(visibleFrameWindow(0, 1000, 9672, 3000, 30)).toEqual({ start: 0, end: 1800 });
-    expect(visibleFrameWindow(7000, 1000, 9672, 3000, 30)).toEqual({ start: 900, end: 3600 });
-    // Scrolling a little inside the chunk keeps the same window.
-    expect(visibleFrameWindow(7100, 1000, 9672, 3000, 30)).toEqual({ start: 900, end: 3600 });
+  it('reaches a screen beyond either side and moves in steps of an eighth of a screen', () => {
+    // 30 fps, 96 px/s: 3.2 px per frame over a content of 9672 px for 3000 frames; a 1000 px view
+    // shows 312.5 frames, so a step is 40 frames (never under a second of frames).
+    expect(visibleFrameWindow(0, 1000, 9672, 3000, 30)).toEqual({ start: 0, end: 640 });
+    // Frames 2165..2500 on screen: the window starts a screen before and ends a screen after.
+    const window = visibleFrameWindow(7000, 1000, 9672, 3000, 30);
+    expect(window).toEqual({ start: 1840, end: 2840 });
+    expect(window.start).toBeLessThanOrEqual(2165 - 312.5);
+    expect(window.end).toBeGreaterThanOrEqual(2500 + 312.5);
+    // Scrolling less than a step keeps the window; a step further moves it by one step.
+    expect(visibleFrameWindow(7010, 1000, 9672, 3000, 30)).toEqual(window);
+    expect(visibleFrameWindow(7128, 1000, 9672, 3000, 30)).toEqual({ start: 1880, end: 2880 });
+    // Zoomed far in, a step is still a second of frames.
+    expect(visibleFrameWindow(24000, 1000, 96072, 3000, 30)).toEqual({ start: 480, end: 1050 });
   });
 
   it('covers everything until the sizes are known', () => {
@@ -100,6 +108,19 @@ describe('ruler', () => {
   it('lists at most 400 ticks from the step before the first frame', () => {
     expect(rulerTickFrames(45, 120, 30)).toEqual([30, 60, 90, 120]);
     expect(rulerTickFrames(0, 1e9, 1)).toHaveLength(400);
+  });
+
+  it('makes ticks for the screen band and a screen either side, so a scroll inside the band keeps them', () => {
+    expect(rulerTickSpan(0, 1000)).toEqual({ scrollLeft: 0, width: 2000 });
+    expect(rulerTickSpan(999, 1000)).toEqual({ scrollLeft: 0, width: 2000 });
+    expect(rulerTickSpan(2500, 1000)).toEqual({ scrollLeft: 1000, width: 3000 });
+    expect(rulerTickSpan(2999, 1000)).toEqual({ scrollLeft: 1000, width: 3000 });
+    // Whatever the scroll inside the band, the shown part (scroll .. scroll + view) lies inside the span.
+    for (const scroll of [2000, 2400, 2999]) {
+      const span = rulerTickSpan(scroll, 1000);
+      expect(span.scrollLeft).toBeLessThanOrEqual(scroll);
+      expect(span.scrollLeft + span.width).toBeGreaterThanOrEqual(scroll + 1000);
+    }
   });
 
   it('labels seconds or timecode, and drops labels within 78 px of the sequence end', () => {

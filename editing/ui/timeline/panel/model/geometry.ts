@@ -63,15 +63,24 @@ export interface FrameWindow {
   readonly end: number;
 }
 
-/** The frames whose clips are drawn: the visible part, a chunk before, at least one after. */
+/** A window step is this share of the visible frames: the window moves in small steps, each drawing few new blocks. */
+const WINDOW_STEPS_PER_SCREEN = 8;
+
+/**
+ * The frames whose clips are drawn: the visible part and at least one screen on either side (a wheel
+ * zoom stretches the drawn lanes down to 0.4 of their width before it lays them out again). The
+ * window moves in steps of an eighth of a screen (at least a second), so a scroll draws a few blocks
+ * at a time as they come near instead of a large chunk at once, and a long timeline keeps few blocks
+ * in the page.
+ */
 export function visibleFrameWindow(scrollLeft: number, viewportWidth: number, contentWidth: number, durationFrames: number, fps: number): FrameWindow {
   if (!(contentWidth > 0) || !(viewportWidth > 0) || !(durationFrames > 0)) return { start: 0, end: Number.MAX_SAFE_INTEGER };
   const framesPerPixel = durationFrames / Math.max(1, contentWidth - LABEL_ALLOWANCE);
   const left = Math.max(0, finiteOr(scrollLeft, 0));
   const from = Math.max(0, (left - LABEL_ALLOWANCE) * framesPerPixel);
   const to = (left + viewportWidth) * framesPerPixel;
-  const chunk = Math.max(Math.round(Math.max(1, finiteOr(fps, 1)) * 30), Math.ceil(to - from));
-  return { start: Math.max(0, (Math.floor(from / chunk) - 1) * chunk), end: (Math.floor(to / chunk) + 2) * chunk };
+  const step = Math.max(Math.max(1, Math.round(finiteOr(fps, 1))), Math.ceil((viewportWidth * framesPerPixel) / WINDOW_STEPS_PER_SCREEN));
+  return { start: Math.max(0, (Math.floor(from / step) - WINDOW_STEPS_PER_SCREEN) * step), end: (Math.floor(to / step) + WINDOW_STEPS_PER_SCREEN + 1) * step };
 }
 
 export function clampZoom(pixelsPerSecond: number): number {

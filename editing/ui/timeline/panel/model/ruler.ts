@@ -47,6 +47,17 @@ export function rulerTickFrames(firstFrame: number, lastFrame: number, step: num
   return ticks;
 }
 
+/**
+ * The part of the scale the ticks are made for: the screen's band (the scroll position in whole
+ * screen widths) and a screen width on either side. The scale scrolls with the lanes, so a scroll
+ * within one band shows ticks already drawn: the ruler is drawn again about once a screen width,
+ * not on every frame of a scroll.
+ */
+export function rulerTickSpan(scrollLeft: number, width: number): { readonly scrollLeft: number; readonly width: number } {
+  const band = Math.floor(Math.max(0, scrollLeft) / Math.max(1, width));
+  return { scrollLeft: Math.max(0, (band - 1) * width), width: band === 0 ? 2 * width : 3 * width };
+}
+
 export interface RulerTick {
   readonly frame: number;
   /** Percent of the scale. */
