@@ -115,6 +115,8 @@ export function TimelinePanel(props: TimelinePanelProps) {
   }, [clips, project.tracks, project.assets, assets, fps]);
   const selectedIds = useMemo(() => new Set(selectedClipIds), [selectedClipIds]);
   const markerFrames = useMemo(() => markers.map((marker) => marker.frame), [markers]);
+  // Read from every clip, so once per clip list, not on each window step of a scroll.
+  const mainVideoTrack = useMemo(() => mainVideoTrackId(clips), [clips]);
   const geometry = useRef({ zoom, durationFrames, contentWidth, viewportWidth, sequenceEnd, fps });
   geometry.current = { zoom, durationFrames, contentWidth, viewportWidth, sequenceEnd, fps };
 
@@ -585,7 +587,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
       snapEnabled,
       tool: timelineTool,
       markerFrames,
-      mainVideoTrackId: mainVideoTrackId(clips),
+      mainVideoTrackId: mainVideoTrack,
       selectedRollKey: props.selectedRollEditPoint ? `${props.selectedRollEditPoint.trackId}:${props.selectedRollEditPoint.key}` : null,
       recordingTrackId: props.voiceoverRecordingTrackId ?? null,
       onClipClick: (event, clip) => {
@@ -649,6 +651,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
       snapEnabled,
       timelineTool,
       markerFrames,
+      mainVideoTrack,
       props.selectedRollEditPoint,
       props.voiceoverRecordingTrackId,
       props.onVoiceoverRecord,

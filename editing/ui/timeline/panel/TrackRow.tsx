@@ -31,6 +31,9 @@ import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/s
 
 const FALLBACK_HEIGHT = { audio: 44, other: 62 };
 
+/** The roll handles' tooltip, worked out once: a scroll draws many handles. */
+const ROLL_TITLE = shortcutText('滾動剪接點：左右拖＝前一段結尾、後一段開頭一起移（總長不變）；點一下後 ←／→ 移一格、⇧←／⇧→ 移十格');
+
 /** What every row shares; one object per panel render so rows redraw only when it changes. */
 export interface TrackRowShared {
   readonly allClips: readonly Clip[];
@@ -471,7 +474,7 @@ export const TrackRow = memo(function TrackRow({
               className={`timeline-roll${selected ? ' selected' : ''}`}
               style={{ left: lanePosition(point.frame) }}
               aria-label={`${track.id.toUpperCase()} ${time} 剪接點${selected ? ' 已選取' : ''}`}
-              title={shortcutText('滾動剪接點：左右拖＝前一段結尾、後一段開頭一起移（總長不變）；點一下後 ←／→ 移一格、⇧←／⇧→ 移十格')}
+              title={ROLL_TITLE}
               data-frame={point.frame}
               onClick={select}
               onMouseDown={(event) => {
