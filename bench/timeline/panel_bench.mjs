@@ -7,7 +7,10 @@
 // desktop shell) and with the strips on (the lab's stand-in shell answers the filmstrip and waveform
 // commands, and this server hands out the pictures: JPEG frames and PNG waveforms made by FFmpeg's
 // test sources at the sizes the core makes them).
-// Usage: node panel_bench.mjs <folder with the built lab page>
+// With a second folder (the lab page built from another revision, e.g. in a git worktree) every
+// measurement of the panel is taken of both builds in the same run, taking turns, and the table
+// gives both and their ratio.
+// Usage: node panel_bench.mjs <folder with the built lab page> [<folder with the lab page before>]
 import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
@@ -16,6 +19,9 @@ import { extname, join, resolve, sep } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const root = resolve(process.argv[2] ?? '.');
+const beforeRoot = process.argv[3] ? resolve(process.argv[3]) : undefined;
+/** The builds measured: the lab page of this tree, and the one before when given (served under /before/). */
+const builds = beforeRoot ? ['before', 'now'] : ['now'];
 // How long the panel waits after the last wheel step before it sets the zoom, read from its source.
 const WHEEL_REST_MS = Number(
   /WHEEL_REST_MS = (\d+)/.exec(readFileSync(new URL('../../editing/ui/timeline/panel/wheelZoomPreview.ts', import.meta.url), 'utf8'))?.[1] ?? 0,
@@ -70,9 +76,12 @@ const server = http.createServer((req, res) => {
     createReadStream(file).pipe(res);
     return;
   }
-  const path = decodeURIComponent(url.pathname);
-  const file = resolve(root, '.' + (path === '/' ? '/index.html' : path));
-  if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
+  const requested = decodeURIComponent(url.pathname);
+  const before = beforeRoot !== undefined && requested.startsWith('/before/');
+  const base = before ? beforeRoot : root;
+  const path = before ? requested.slice('/before'.length) : requested;
+  const file = resolve(base, '.' + (path === '/' ? '/index.html' : path));
+  if (!file.startsWith(base + sep) || !existsSync(file) || !statSync(file).isFile()) {
     res.writeHead(404);
     res.end();
     return;
@@ -141,7 +150,9 @@ const referencePage = `<!doctype html><html><body style="margin:0;background:#10
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sides = ['off', 'on'];
 const rows = { reference: [], referenceZoom: [], load: [] };
-for (const side of sides) rows[side] = { paint: [], loaded: [], scroll: [], zoom: [], settle: [], blocks: [], bare: [] };
+/** One measured case: a build with the strips off or on. */
+const cases = builds.flatMap((build) => sides.map((side) => ({ build, side, key: `${build}-${side}` })));
+for (const { key } of cases) rows[key] = { paint: [], loaded: [], scroll: [], zoom: [], settle: [], blocks: [], bare: [] };
 
 // After the zoom loop: ms from the last wheel step until the panel shows the new zoom and the next
 // frame is drawn, less the rest the panel waits for.
@@ -176,10 +187,11 @@ const stripsLoaded = `async () => {
 }`;
 
 /** One pass over the panel with the strips off or on: first paint, scroll, zoom and its settling, then the scroll without the transition layer. */
-async function measurePanel(page, side) {
+async function measurePanel(page, { build, side, key }) {
   const strips = side === 'on' ? '&strips=1' : '';
-  const row = rows[side];
-  await page.goto(`${origin}/?clips=${clips}&seed=6${strips}`);
+  const row = rows[key];
+  const at = build === 'before' ? `${origin}/before/` : `${origin}/`;
+  await page.goto(`${at}?clips=${clips}&seed=6${strips}`);
   await page.waitForFunction(() => window.__timelineLab?.ready === true);
   const paint = await page.evaluate(
     () =>
@@ -198,7 +210,7 @@ async function measurePanel(page, side) {
   await page.waitForTimeout(400);
   row.settle.push(await page.evaluate(`(${settle})(${WHEEL_REST_MS})`));
   // The same scroll with the panel drawn without the transition layer ("+" buttons and bars).
-  await page.goto(`${origin}/?clips=${clips}&seed=6&layer=0${strips}`);
+  await page.goto(`${at}?clips=${clips}&seed=6&layer=0${strips}`);
   await page.waitForFunction(() => window.__timelineLab?.ready === true);
   if (side === 'on') await page.evaluate(`(${stripsLoaded})()`);
   row.bare.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '.timeline-scroll' })`));
@@ -207,8 +219,8 @@ async function measurePanel(page, side) {
 for (let run = 0; run < runs; run += 1) {
   rows.load.push(loadavg()[0]);
   const page = await browser.newPage({ viewport: { width: 1400, height: 700 } });
-  // The two sides take turns going first, so a change of load weighs on both alike.
-  for (const side of run % 2 === 0 ? sides : [...sides].reverse()) await measurePanel(page, side);
+  // The cases take turns going first, so a change of load weighs on all alike.
+  for (const measured of run % 2 === 0 ? cases : [...cases].reverse()) await measurePanel(page, measured);
   await page.setContent(referencePage);
   rows.reference.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'scroll', selector: '#scroll' })`));
   rows.referenceZoom.push(await page.evaluate(`(${frameLoop})(${seconds}, { kind: 'stretch', selector: '#scroll' })`));
@@ -224,34 +236,53 @@ const fps = (list) => median(list.map((r) => r.fps));
 const worst = (list) => fixed(median(list.map((r) => r.slowestMs)));
 const referenceFps = fps(rows.reference);
 const referenceZoomFps = fps(rows.referenceZoom);
-console.log(`timeline panel in Chromium (headless, software drawing) on ${clips} generated clips, median of ${runs} runs; goal 58 fps`);
-const table = [['measurement', 'strips off', 'strips on', 'worst frame ms (off / on)', 'ratio to reference (off / on)']];
-const both = (label, pick, reference) => {
-  const [off, on] = sides.map((side) => pick(rows[side]));
-  const ratio = reference === undefined ? '-' : `${fixed(off / reference, 2)} / ${fixed(on / reference, 2)}`;
-  table.push([label, fixed(off), fixed(on), '-', ratio]);
-  return table.at(-1);
+console.log(
+  `timeline panel in Chromium (headless, software drawing) on ${clips} generated clips, median of ${runs} runs; goal 58 fps${beforeRoot ? `; before = ${beforeRoot}` : ''}`,
+);
+// Columns: per strips side, the build before (when given), this build and now / before.
+const header = ['measurement'];
+for (const side of sides) {
+  if (beforeRoot) header.push(`before, strips ${side}`);
+  header.push(`strips ${side}`);
+  if (beforeRoot) header.push('now / before');
+}
+header.push('worst frame ms (strips off / on)', 'ratio to reference (off / on)');
+const table = [header];
+const cell = (value) => (value === undefined ? '-' : typeof value === 'number' ? fixed(value) : value);
+/** A row of one value per case; `worstOf` adds the median worst frames, `reference` the ratio to it. */
+const both = (label, pick, { worstOf, reference } = {}) => {
+  const line = [label];
+  for (const side of sides) {
+    const now = pick(rows[`now-${side}`], side);
+    if (beforeRoot) {
+      const before = pick(rows[`before-${side}`], side);
+      line.push(cell(before), cell(now), typeof now === 'number' && typeof before === 'number' && before !== 0 ? fixed(now / before, 2) : '-');
+    } else line.push(cell(now));
+  }
+  const shown = (side) => (beforeRoot ? `${worst(rows[`before-${side}`][worstOf])}→${worst(rows[`now-${side}`][worstOf])}` : worst(rows[`now-${side}`][worstOf]));
+  line.push(worstOf ? `${shown('off')} / ${shown('on')}` : '-');
+  line.push(reference === undefined ? '-' : `${fixed(pick(rows['now-off'], 'off') / reference, 2)} / ${fixed(pick(rows['now-on'], 'on') / reference, 2)}`);
+  table.push(line);
 };
-const framesRow = (label, key, reference) => {
-  both(label, (row) => fps(row[key]), reference)[3] = `${worst(rows.off[key])} / ${worst(rows.on[key])}`;
-};
+const onlyOn = (pick) => (row, side) => (side === 'on' ? pick(row) : undefined);
 both('first paint of the panel, ms from navigation', (row) => median(row.paint.map((p) => p.fromNavigation)));
 both('first paint of the panel, ms from the page script', (row) => median(row.paint.map((p) => p.fromScript)));
-table.push(['strips loaded and decoded, ms from navigation', '-', fixed(median(rows.on.loaded.map((l) => l.ms))), '-', '-']);
-table.push([`blocks in the page at rest (of ${clips})`, String(median(rows.off.blocks)), String(median(rows.on.blocks)), '-', '-']);
-table.push([
+both(
+  'strips loaded and decoded, ms from navigation',
+  onlyOn((row) => median(row.loaded.map((l) => l.ms))),
+);
+both(`blocks in the page at rest (of ${clips})`, (row) => String(median(row.blocks)));
+both(
   'filmstrip tiles / waveforms in the page at rest',
-  '-',
-  `${median(rows.on.loaded.map((l) => l.tiles))} / ${median(rows.on.loaded.map((l) => l.waveforms))}`,
-  '-',
-  '-',
-]);
-framesRow('scroll 2 s, fps', 'scroll', referenceFps);
-framesRow('scroll 2 s without the transition layer, fps', 'bare', referenceFps);
-framesRow('Ctrl+wheel zoom 2 s, fps', 'zoom', referenceZoomFps);
+  onlyOn((row) => `${median(row.loaded.map((l) => l.tiles))} / ${median(row.loaded.map((l) => l.waveforms))}`),
+);
+both('scroll 2 s, fps', (row) => fps(row.scroll), { worstOf: 'scroll', reference: referenceFps });
+both('scroll 2 s without the transition layer, fps', (row) => fps(row.bare), { worstOf: 'bare', reference: referenceFps });
+both('Ctrl+wheel zoom 2 s, fps', (row) => fps(row.zoom), { worstOf: 'zoom', reference: referenceZoomFps });
 both('zoom set once the wheel rests: ms past the rest to the next frame', (row) => median(row.settle));
-table.push([`reference: same scroll, all ${clips} blocks in the page, fps`, fixed(referenceFps), '', worst(rows.reference), '-']);
-table.push([`reference: zoom by rescaling all ${clips} blocks in the page, fps`, fixed(referenceZoomFps), '', worst(rows.referenceZoom), '-']);
+const blank = header.slice(2, -2).map(() => '');
+table.push([`reference: same scroll, all ${clips} blocks in the page, fps`, fixed(referenceFps), ...blank, worst(rows.reference), '-']);
+table.push([`reference: zoom by rescaling all ${clips} blocks in the page, fps`, fixed(referenceZoomFps), ...blank, worst(rows.referenceZoom), '-']);
 const widths = table[0].map((_, c) => Math.max(...table.map((line) => line[c].length)));
 for (const line of table) console.log(line.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join('  '));
 console.log(
