@@ -378,59 +378,93 @@ std::expected<Image, std::string> reduced_planar_linear(const PlanarRows<Sample>
 
 // A planar frame without alpha, whole size, through integer tables: each sample code maps to its
 // share of red, green and blue in fixed point (1/16 of a table step), so a pixel costs additions,
-// a clamp and one table read per channel. Chroma between two co-sited samples is their mean.
+// a clamp and one table read per channel. Chroma between two co-sited samples is their mean. Any
+// table of the same size may be read at the steps found (`row`).
+template <typename Sample>
+class IntegerPlanar {
+ public:
+  IntegerPlanar(const AVFrame* f, const PlanarLayout& layout, std::size_t table_size) : f_(f), layout_(layout) {
+    const PlanarRows<Sample> rows(f, layout);
+    steps_ = static_cast<int>(table_size) - 1;
+    const float unit = static_cast<float>(steps_) * 16.0f;
+    const int codes = 1 << layout.bits;
+    luma_.resize(codes);
+    cr_r_.resize(codes);
+    cr_g_.resize(codes);
+    cb_g_.resize(codes);
+    cb_b_.resize(codes);
+    for (int c = 0; c < codes; ++c) {
+      const auto code = static_cast<float>(c);
+      luma_[c] = static_cast<std::int32_t>(std::lround(rows.luma_of(code) * unit));
+      const float chroma = rows.chroma_of(code);
+      cr_r_[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_r() * chroma * unit));
+      cr_g_[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_g() * chroma * unit));
+      cb_g_[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_g() * chroma * unit));
+      cb_b_[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_b() * chroma * unit));
+    }
+  }
+
+  // Row `y` as the entries of `table` (of the size given) at each channel's step, alpha 1.
+  void row(int y, const float* table, Rgba* out) const { span(y, 0, f_->width, table, out); }
+
+  // Columns [x0, x1) of row `y` likewise into out[0..x1 − x0) (x0 even when chroma is halved).
+  void span(int y, int x0, int x1, const float* table, Rgba* out) const {
+    const AVFrame* f = f_;
+    const int width = x1;
+    const std::int32_t top = steps_;
+    auto read = [&](std::int32_t fixed) { return table[std::clamp((fixed + 8) >> 4, 0, top)]; };
+    const int sx = layout_.chroma_shift_x;
+    const int chroma_w = (f->width + (1 << sx) - 1) >> sx;
+    const std::int32_t* luma = luma_.data();
+    const std::int32_t* cr_r = cr_r_.data();
+    const std::int32_t* cr_g = cr_g_.data();
+    const std::int32_t* cb_g = cb_g_.data();
+    const std::int32_t* cb_b = cb_b_.data();
+    const auto* py = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
+    const int cy = y >> layout_.chroma_shift_y;
+    const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
+    const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
+    auto put = [&](int x, std::int32_t r_share, std::int32_t g_share, std::int32_t b_share) {
+      const std::int32_t l = luma[py[x]];
+      out[x - x0] = Rgba{read(l + r_share), read(l + g_share), read(l + b_share), 1.0f};
+    };
+    if (sx == 0) {
+      for (int x = x0; x < width; ++x) put(x, cr_r[pv[x]], cr_g[pv[x]] + cb_g[pu[x]], cb_b[pu[x]]);
+      return;
+    }
+    for (int x = x0; x < width; x += 2) {
+      const int i = x >> 1;
+      const int j = std::min(i + 1, chroma_w - 1);
+      put(x, cr_r[pv[i]], cr_g[pv[i]] + cb_g[pu[i]], cb_b[pu[i]]);
+      if (x + 1 < width) {
+        put(x + 1, (cr_r[pv[i]] + cr_r[pv[j]]) / 2, (cr_g[pv[i]] + cr_g[pv[j]] + cb_g[pu[i]] + cb_g[pu[j]]) / 2,
+            (cb_b[pu[i]] + cb_b[pu[j]]) / 2);
+      }
+    }
+  }
+
+ private:
+  const AVFrame* f_;
+  PlanarLayout layout_;
+  int steps_ = 1;
+  std::vector<std::int32_t> luma_, cr_r_, cr_g_, cb_g_, cb_b_;
+};
+
+// Whether a planar layout goes through the integer tables (whole size, no alpha, at most 12 bits,
+// chroma at most halved across).
+bool integer_layout(const PlanarLayout& layout) noexcept {
+  return !layout.alpha && layout.bits <= 12 && layout.chroma_shift_x <= 1;
+}
+
 template <typename Sample>
 std::expected<Image, std::string> integer_planar_linear(const PlanarRows<Sample>& rows, const LinearForm& form) {
   const AVFrame* f = rows.frame();
-  const PlanarLayout& layout = rows.layout();
-  const int width = f->width;
-  const int height = f->height;
-  auto image = Image::create_unset(width, height);
+  auto image = Image::create_unset(f->width, f->height);
   if (!image) return image;
-  const int steps = static_cast<int>(form.table.size()) - 1;
-  const float unit = static_cast<float>(steps) * 16.0f;
-  const int codes = 1 << layout.bits;
-  std::vector<std::int32_t> luma(codes), cr_r(codes), cr_g(codes), cb_g(codes), cb_b(codes);
-  for (int c = 0; c < codes; ++c) {
-    const auto code = static_cast<float>(c);
-    luma[c] = static_cast<std::int32_t>(std::lround(rows.luma_of(code) * unit));
-    const float chroma = rows.chroma_of(code);
-    cr_r[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_r() * chroma * unit));
-    cr_g[c] = static_cast<std::int32_t>(std::lround(rows.cr_to_g() * chroma * unit));
-    cb_g[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_g() * chroma * unit));
-    cb_b[c] = static_cast<std::int32_t>(std::lround(rows.cb_to_b() * chroma * unit));
-  }
+  const IntegerPlanar<Sample> planar(f, rows.layout(), form.table.size());
   const float* table = form.table.data();
-  const std::int32_t top = steps;
-  auto read = [&](std::int32_t fixed) { return table[std::clamp((fixed + 8) >> 4, 0, top)]; };
-  const int sx = layout.chroma_shift_x;
-  const int sy = layout.chroma_shift_y;
-  const int chroma_w = (width + (1 << sx) - 1) >> sx;
-  parallel_rows(height, [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
-      const auto* py = reinterpret_cast<const Sample*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
-      const int cy = y >> sy;
-      const auto* pu = reinterpret_cast<const Sample*>(f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1]);
-      const auto* pv = reinterpret_cast<const Sample*>(f->data[2] + static_cast<std::ptrdiff_t>(cy) * f->linesize[2]);
-      Rgba* out = image->row(y);
-      auto put = [&](int x, std::int32_t r_share, std::int32_t g_share, std::int32_t b_share) {
-        const std::int32_t l = luma[py[x]];
-        out[x] = Rgba{read(l + r_share), read(l + g_share), read(l + b_share), 1.0f};
-      };
-      if (sx == 0) {
-        for (int x = 0; x < width; ++x) put(x, cr_r[pv[x]], cr_g[pv[x]] + cb_g[pu[x]], cb_b[pu[x]]);
-        continue;
-      }
-      for (int x = 0; x < width; x += 2) {
-        const int i = x >> 1;
-        const int j = std::min(i + 1, chroma_w - 1);
-        put(x, cr_r[pv[i]], cr_g[pv[i]] + cb_g[pu[i]], cb_b[pu[i]]);
-        if (x + 1 < width) {
-          put(x + 1, (cr_r[pv[i]] + cr_r[pv[j]]) / 2, (cr_g[pv[i]] + cr_g[pv[j]] + cb_g[pu[i]] + cb_g[pu[j]]) / 2,
-              (cb_b[pu[i]] + cb_b[pu[j]]) / 2);
-        }
-      }
-    }
+  parallel_rows(f->height, [&](int first, int end) {
+    for (int y = first; y < end; ++y) planar.row(y, table, image->row(y));
   });
   return image;
 }
@@ -535,8 +569,7 @@ std::expected<Image, std::string> convert_frame_to_linear(const VideoFrame& fram
   if (auto layout = planar_layout(f->format)) {
     const bool reduced = !layout->alpha && (form.reduce_x > 1 || form.reduce_y > 1);
     // Whole-size pictures of up to 12 bits, with a transfer table, go through integer tables.
-    const bool integer =
-        !layout->alpha && !reduced && form.table.size() >= 2 && layout->bits <= 12 && layout->chroma_shift_x <= 1;
+    const bool integer = !reduced && form.table.size() >= 2 && integer_layout(*layout);
     if (layout->bits > 8) {
       const PlanarRows<std::uint16_t> rows(f, *layout);
       if (reduced) return reduced_planar_linear(rows, form);
@@ -588,5 +621,57 @@ std::expected<Image, std::string> convert_frame_to_image(const VideoFrame& frame
   if (image && premultiply && frame.has_alpha()) platform::premultiply(*image);
   return image;
 }
+
+struct TableRows::Reader {
+  virtual ~Reader() = default;
+  virtual void span(int y, int x0, int x1, const float* table, Rgba* out) const = 0;
+};
+
+namespace {
+
+template <typename Sample>
+struct TableReader final : TableRows::Reader {
+  TableReader(const AVFrame* f, const PlanarLayout& layout, std::size_t size) : planar(f, layout, size) {}
+  void span(int y, int x0, int x1, const float* table, Rgba* out) const override { planar.span(y, x0, x1, table, out); }
+  IntegerPlanar<Sample> planar;
+};
+
+}  // namespace
+
+std::optional<TableRows> TableRows::open(const VideoFrame& frame, std::span<const float> table) {
+  if (frame.empty() || table.size() < 2) return std::nullopt;
+  const AVFrame* f = frame.get();
+  const auto layout = planar_layout(f->format);
+  if (!layout || !integer_layout(*layout)) return std::nullopt;
+  TableRows rows;
+  rows.frame_ = frame;
+  rows.table_ = table;
+  if (layout->bits > 8) {
+    rows.reader_ = std::make_shared<const TableReader<std::uint16_t>>(f, *layout, table.size());
+  } else {
+    rows.reader_ = std::make_shared<const TableReader<std::uint8_t>>(f, *layout, table.size());
+  }
+  return rows;
+}
+
+void TableRows::row(int y, Rgba* out) const { reader_->span(y, 0, frame_.width(), table_.data(), out); }
+
+void TableRows::row_through(int y, int x0, int x1, std::span<const float> other, Rgba* out) const {
+  if (x0 >= x1) return;
+  // Pairs of columns share their chroma: an odd start reads from the column before it.
+  const int even = x0 & ~1;
+  if (even == x0) {
+    reader_->span(y, x0, x1, other.data(), out);
+    return;
+  }
+  Rgba pair[2];
+  reader_->span(y, even, even + 2, other.data(), pair);
+  out[0] = pair[1];
+  if (x0 + 1 < x1) reader_->span(y, x0 + 1, x1, other.data(), out + 1);
+}
+
+int TableRows::width() const noexcept { return frame_.width(); }
+
+int TableRows::height() const noexcept { return frame_.height(); }
 
 }  // namespace korvel::platform

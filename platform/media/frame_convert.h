@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +73,35 @@ struct LinearForm {
 // The result is ceil(width / reduce_x) × ceil(height / reduce_y) pixels.
 [[nodiscard]] std::expected<Image, std::string> convert_frame_to_linear(const VideoFrame& frame,
                                                                         const LinearForm& form);
+
+// Rows of a decoded frame read through a table instead of a whole picture: each colour channel's
+// signal value taken at the nearest of the table's steps exactly as `convert_frame_to_linear` reads
+// its transfer table, and that entry of `table` handed out (alpha 1). So a table made by mapping
+// each entry of a transfer table gives, bit for bit, that mapping of what `convert_frame_to_linear`
+// makes with the transfer table. Only for the frames that conversion reads through integer tables
+// (planar Y'CbCr of 8 to 12 bits without alpha, chroma at most halved across). Keeps a reference
+// to the frame; the table must outlive it. Any thread may read rows at once.
+class TableRows {
+ public:
+  [[nodiscard]] static std::optional<TableRows> open(const VideoFrame& frame, std::span<const float> table);
+  // Row `y` (width pixels) into `out`.
+  void row(int y, Rgba* out) const;
+  // Columns [x0, x1) of row `y` read through another table of the same size, into `out`
+  // (x1 − x0 pixels).
+  void row_through(int y, int x0, int x1, std::span<const float> other, Rgba* out) const;
+  [[nodiscard]] int width() const noexcept;
+  [[nodiscard]] int height() const noexcept;
+  // The table rows are read through.
+  [[nodiscard]] std::span<const float> table() const noexcept { return table_; }
+
+  struct Reader;
+
+ private:
+  TableRows() = default;
+  VideoFrame frame_;
+  std::span<const float> table_;
+  std::shared_ptr<const Reader> reader_;
+};
 
 // The same from a picture of signal values (straight or premultiplied as `form` says).
 [[nodiscard]] std::expected<Image, std::string> linear_from_signal(const Image& signal, const LinearForm& form);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@ extern "C" {
 
 #include "platform/image/row_pool.h"
 #include "platform/media/ffmpeg_support.h"
+#include "platform/media/frame_convert.h"
 #include "platform/system/process.h"
 
 #include <fmt/format.h>
@@ -155,9 +157,47 @@ struct MovieWriter::Impl {
     }
   }
 
+  // Colour tags of the movie on a picture handed to the encoder.
+  void tag(AVFrame* frame) const {
+    frame->color_primaries = encoder->color_primaries;
+    frame->color_trc = encoder->color_trc;
+    frame->colorspace = encoder->colorspace;
+    frame->color_range = encoder->color_range;
+  }
+
+  // A picture of the encoder's layout to fill: a spare one the encoder has let go of, else a new one.
+  std::expected<FramePtr, std::string> picture_buffer() const {
+    {
+      std::lock_guard lock(spare_mutex);
+      for (auto it = spare.begin(); it != spare.end(); ++it) {
+        if (av_frame_is_writable(it->get()) != 0) {
+          FramePtr frame = std::move(*it);
+          spare.erase(it);
+          return frame;
+        }
+      }
+    }
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return std::unexpected("out of memory");
+    frame->format = encoder->pix_fmt;
+    frame->width = settings.width;
+    frame->height = settings.height;
+    tag(frame.get());
+    if (const int status = av_frame_get_buffer(frame.get(), 0); status < 0) {
+      return std::unexpected(fmt::format("out of memory: {}", av_error_text(status)));
+    }
+    return frame;
+  }
+
   void fill_planes(const Image& picture, bool premultiplied, AVFrame* f) const {
-    const int w = picture.width();
-    const int h = picture.height();
+    fill_rows(
+        picture.width(), picture.height(), [&](int y, int) { return picture.row(y); }, premultiplied, f);
+  }
+
+  // The encoder's planes from pictures rows: `rows(y, k)` gives row y of the picture, valid until the
+  // same thread asks for another row with the same k (0 or 1).
+  template <typename Rows>
+  void fill_rows(int w, int h, const Rows& rows, bool premultiplied, AVFrame* f) const {
     const LumaWeights weights = weights_for(settings.color.matrix);
     switch (settings.codec) {
       case VideoCodec::prores_422:
@@ -165,7 +205,7 @@ struct MovieWriter::Impl {
         const YuvCoder coder(weights, 10);
         parallel_rows(h, [&](int first, int end) {
           for (int y = first; y < end; ++y) {
-            const Rgba* in = picture.row(y);
+            const Rgba* in = rows(y, 0);
             auto* py = reinterpret_cast<std::uint16_t*>(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0]);
             auto* pu = reinterpret_cast<std::uint16_t*>(f->data[1] + static_cast<std::ptrdiff_t>(y) * f->linesize[1]);
             auto* pv = reinterpret_cast<std::uint16_t*>(f->data[2] + static_cast<std::ptrdiff_t>(y) * f->linesize[2]);
@@ -188,7 +228,7 @@ struct MovieWriter::Impl {
         const YuvCoder coder(weights, 10);
         parallel_rows(h, [&](int first, int end) {
           for (int y = first; y < end; ++y) {
-            const Rgba* in = picture.row(y);
+            const Rgba* in = rows(y, 0);
             std::uint16_t* planes[4];
             for (int p = 0; p < 4; ++p) {
               planes[p] =
@@ -214,8 +254,8 @@ struct MovieWriter::Impl {
           for (int cy = first; cy < end; ++cy) {
             const int y0 = cy * 2;
             const int y1 = std::min(y0 + 1, h - 1);
-            const Rgba* r0 = picture.row(y0);
-            const Rgba* r1 = picture.row(y1);
+            const Rgba* r0 = rows(y0, 0);
+            const Rgba* r1 = rows(y1, 1);
             std::uint8_t* l0 = f->data[0] + static_cast<std::ptrdiff_t>(y0) * f->linesize[0];
             std::uint8_t* l1 = f->data[0] + static_cast<std::ptrdiff_t>(y1) * f->linesize[0];
             std::uint8_t* pu = f->data[1] + static_cast<std::ptrdiff_t>(cy) * f->linesize[1];
@@ -367,35 +407,38 @@ std::expected<MovieWriter::ConvertedFrame, std::string> MovieWriter::convert(con
     return std::unexpected(fmt::format("picture is {}x{}, movie is {}x{}", picture.width(), picture.height(),
                                        s.settings.width, s.settings.height));
   }
-  FramePtr frame;
-  {
-    std::lock_guard lock(s.spare_mutex);
-    for (auto it = s.spare.begin(); it != s.spare.end(); ++it) {
-      if (av_frame_is_writable(it->get()) != 0) {
-        frame = std::move(*it);
-        s.spare.erase(it);
-        break;
-      }
-    }
+  auto frame = s.picture_buffer();
+  if (!frame) return std::unexpected(frame.error());
+  s.fill_planes(picture, premultiplied, frame->get());
+  return ConvertedFrame(frame->release());
+}
+
+bool MovieWriter::takes_stored(const VideoFrame& frame, std::span<const float> table) const {
+  const Impl& s = *impl_;
+  if (frame.empty() || frame.width() != s.settings.width || frame.height() != s.settings.height ||
+      s.settings.codec == VideoCodec::prores_4444) {
+    return false;
   }
-  if (frame) {
-    s.fill_planes(picture, premultiplied, frame.get());
-    return ConvertedFrame(frame.release());
-  }
-  frame.reset(av_frame_alloc());
-  if (!frame) return std::unexpected("out of memory");
-  frame->format = s.encoder->pix_fmt;
-  frame->width = s.settings.width;
-  frame->height = s.settings.height;
-  frame->color_primaries = s.encoder->color_primaries;
-  frame->color_trc = s.encoder->color_trc;
-  frame->colorspace = s.encoder->colorspace;
-  frame->color_range = s.encoder->color_range;
-  if (const int status = av_frame_get_buffer(frame.get(), 0); status < 0) {
-    return std::unexpected(fmt::format("out of memory: {}", av_error_text(status)));
-  }
-  s.fill_planes(picture, premultiplied, frame.get());
-  return ConvertedFrame(frame.release());
+  return TableRows::open(frame, table).has_value();
+}
+
+std::expected<MovieWriter::ConvertedFrame, std::string> MovieWriter::convert_stored(
+    const VideoFrame& frame, std::span<const float> table) const {
+  const Impl& s = *impl_;
+  if (!takes_stored(frame, table)) return std::unexpected("frame cannot be encoded from its stored samples");
+  const std::optional<TableRows> stored = TableRows::open(frame, table);
+  auto made = s.picture_buffer();
+  if (!made) return std::unexpected(made.error());
+  const int w = s.settings.width;
+  const auto rows = [&](int y, int k) {
+    thread_local std::vector<Rgba> scratch[2];
+    std::vector<Rgba>& row = scratch[k];
+    if (row.size() < static_cast<std::size_t>(w)) row.resize(static_cast<std::size_t>(w));
+    stored->row(y, row.data());
+    return static_cast<const Rgba*>(row.data());
+  };
+  s.fill_rows(w, s.settings.height, rows, true, made->get());
+  return ConvertedFrame(made->release());
 }
 
 std::expected<void, std::string> MovieWriter::write_converted(ConvertedFrame converted) {

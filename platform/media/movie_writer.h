@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace korvel::platform {
@@ -68,6 +69,16 @@ class MovieWriter {
     void* frame_ = nullptr;
   };
   [[nodiscard]] std::expected<ConvertedFrame, std::string> convert(const Image& picture, bool premultiplied) const;
+
+  // The picture of a decoded frame read through a table (`TableRows`: each channel's signal value
+  // at the nearest of the table's steps, mapped to that entry), converted as `convert` converts an
+  // opaque picture, without making the picture: for a frame the output shows unchanged but for a
+  // per-channel curve. `takes_stored` tells whether a frame can be read so (its size is the movie's,
+  // `TableRows` reads it, the codec has no alpha). Any thread, like `convert`; the table must stay
+  // until the call returns.
+  [[nodiscard]] bool takes_stored(const VideoFrame& frame, std::span<const float> table) const;
+  [[nodiscard]] std::expected<ConvertedFrame, std::string> convert_stored(const VideoFrame& frame,
+                                                                          std::span<const float> table) const;
   [[nodiscard]] std::expected<void, std::string> write_converted(ConvertedFrame frame);
 
   // Flushes the encoder and closes the file.

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <cstring>
+
 namespace korvel::platform {
 namespace {
 
@@ -109,6 +116,119 @@ TEST(MovieWriter, RefusesBadSettingsAndPictures) {
         folder / "f.mp4", {.width = 64, .height = 64, .codec = VideoCodec::av1, .container = "mp4", .preset = "12"});
     ASSERT_TRUE(dropped.has_value()) << dropped.error();
     ASSERT_TRUE(dropped->write_frame(test_picture(64, 64), true).has_value());
+  }
+}
+
+// The first frame of a small generated clip of a pixel format, colour tags and size.
+VideoFrame stored_frame(const TempFolder& folder, const std::string& name, const std::vector<std::string>& form,
+                        const std::string& size = "48x32") {
+  const auto path = folder / (name + ".mkv");
+  std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=25:d=0.2", "-c:v", "ffv1"};
+  args.insert(args.end(), form.begin(), form.end());
+  args.push_back(path.string());
+  testing::run_ffmpeg(args);
+  auto reader = VideoReader::open(path);
+  EXPECT_TRUE(reader.has_value());
+  auto frame = reader->frame_at(0);
+  EXPECT_TRUE(frame.has_value());
+  return std::move(*frame);
+}
+
+// Every sample of the first frame of two movies, plane by plane, is the same.
+void expect_same_first_frames(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto left = VideoReader::open(a);
+  auto right = VideoReader::open(b);
+  ASSERT_TRUE(left.has_value() && right.has_value());
+  auto x = left->frame_at(0);
+  auto y = right->frame_at(0);
+  ASSERT_TRUE(x.has_value() && y.has_value());
+  const AVFrame* p = x->get();
+  const AVFrame* q = y->get();
+  ASSERT_EQ(p->format, q->format);
+  int differing = 0;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int shift_x = plane == 0 ? 0 : 1;
+    const int shift_y = plane == 0 || p->format != AV_PIX_FMT_YUV420P ? 0 : 1;
+    const int bytes = (p->width >> shift_x) * (p->format == AV_PIX_FMT_YUV420P ? 1 : 2);
+    for (int row = 0; row < (p->height >> shift_y); ++row) {
+      differing += std::memcmp(p->data[plane] + static_cast<std::ptrdiff_t>(row) * p->linesize[plane],
+                               q->data[plane] + static_cast<std::ptrdiff_t>(row) * q->linesize[plane], bytes) != 0;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "rows differing";
+}
+
+// A decoded frame read through a table gives the encoder what the picture converted with a
+// transfer table and then mapped entry by entry gives it: the same samples, through lossless H.264
+// and ProRes 422 HQ, for the forms of frame the table reading takes. Other frames are refused.
+TEST(MovieWriter, StoredFramesEncodeAsTheirMappedPictures) {
+  TempFolder folder;
+  std::vector<float> transfer(4097);
+  for (std::size_t i = 0; i < transfer.size(); ++i) transfer[i] = std::pow(static_cast<float>(i) / 4096.0f, 2.2f);
+  const auto curve = [](float v) { return std::sqrt(v) * 0.9f + 0.05f; };
+  std::vector<float> tone;
+  for (const float v : transfer) tone.push_back(curve(v));
+  struct Case {
+    const char* name;
+    std::vector<std::string> form;
+  };
+  const Case cases[] = {
+      {"4:2:0 BT.709", {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}},
+      {"4:2:0 full range", {"-pix_fmt", "yuv420p", "-color_range", "pc"}},
+      {"4:2:2 BT.601", {"-pix_fmt", "yuv422p", "-colorspace", "smpte170m"}},
+      {"4:4:4", {"-pix_fmt", "yuv444p"}},
+      {"10-bit 4:2:0", {"-pix_fmt", "yuv420p10le"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VideoFrame frame = stored_frame(folder, "source", c.form);
+    auto linear = convert_frame_to_linear(frame, {.table = transfer});
+    ASSERT_TRUE(linear.has_value());
+    for (int y = 0; y < linear->height(); ++y) {
+      for (int x = 0; x < linear->width(); ++x) {
+        Rgba& p = linear->at(x, y);
+        p = Rgba{curve(p.r), curve(p.g), curve(p.b), p.a};
+      }
+    }
+    for (const auto& [codec, container] : {std::pair{VideoCodec::h264, "mp4"}, {VideoCodec::prores_422_hq, "mov"}}) {
+      const MovieSettings settings{
+          .width = 48, .height = 32, .codec = codec, .container = container, .crf = 0, .preset = "ultrafast"};
+      auto composed = MovieWriter::create(folder / "composed", settings);
+      auto stored = MovieWriter::create(folder / "stored", settings);
+      ASSERT_TRUE(composed.has_value() && stored.has_value());
+      ASSERT_TRUE(stored->takes_stored(frame, tone));
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(composed->write_frame(*linear, true).has_value());
+        auto converted = stored->convert_stored(frame, tone);
+        ASSERT_TRUE(converted.has_value()) << converted.error();
+        ASSERT_TRUE(stored->write_converted(std::move(*converted)).has_value());
+      }
+      ASSERT_TRUE(composed->finish().has_value() && stored->finish().has_value());
+      expect_same_first_frames(folder / "composed", folder / "stored");
+    }
+  }
+  const VideoFrame plain = stored_frame(folder, "plain", {"-pix_fmt", "yuv420p"});
+  struct Refused {
+    const char* name;
+    VideoFrame frame;
+    VideoCodec codec = VideoCodec::h264;
+    std::size_t table_size = 4097;
+  };
+  const Refused refused[] = {
+      {"alpha", stored_frame(folder, "alpha", {"-pix_fmt", "yuva420p"})},
+      {"packed RGB", stored_frame(folder, "rgb", {"-pix_fmt", "bgr0"})},
+      {"other size", stored_frame(folder, "size", {"-pix_fmt", "yuv420p"}, "64x32")},
+      {"empty", VideoFrame{}},
+      {"movie with alpha", plain, VideoCodec::prores_4444},
+      {"table of one entry", plain, VideoCodec::h264, 1},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    auto writer = MovieWriter::create(folder / "refused", {.width = 48, .height = 32, .codec = r.codec});
+    ASSERT_TRUE(writer.has_value());
+    const std::span<const float> table(tone.data(), r.table_size);
+    EXPECT_FALSE(writer->takes_stored(r.frame, table));
+    EXPECT_FALSE(writer->convert_stored(r.frame, table).has_value());
   }
 }
 
