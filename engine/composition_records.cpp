@@ -109,6 +109,20 @@ void SourceFrame::prepare_working_picture(const platform::LinearForm& form) cons
   (void)working_entry(form);
 }
 
+std::optional<platform::TableRows> SourceFrame::stored_rows(std::span<const float> table) const {
+  auto rows = platform::TableRows::open(frame_, table);
+  if (rows) {
+    std::lock_guard lock(working_mutex_);
+    rows_used_ = true;
+  }
+  return rows;
+}
+
+bool SourceFrame::used() const {
+  std::lock_guard lock(working_mutex_);
+  return rows_used_ || std::any_of(working_.begin(), working_.end(), [](const Working& entry) { return entry.used; });
+}
+
 std::vector<platform::LinearForm> SourceFrame::forms_used() const {
   std::lock_guard lock(working_mutex_);
   std::vector<platform::LinearForm> forms;

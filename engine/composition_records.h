@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -133,6 +134,14 @@ class SourceFrame {
   [[nodiscard]] std::string pixel_format_code() const;
   // Whether the decoder's pixels are packed 8-bit RGB with four bytes a pixel (BGRA and its kin).
   [[nodiscard]] bool packed_rgb32() const noexcept;
+  // The decoded frame as the decoder handed it over; empty for a ready picture.
+  [[nodiscard]] const platform::VideoFrame& stored_frame() const noexcept { return frame_; }
+  // The decoded frame's rows read through a transfer table instead of a whole working picture
+  // (`platform::TableRows`); nothing for a ready picture or a frame those rows cannot read. Counts
+  // as a use of the frame, with no working form.
+  [[nodiscard]] std::optional<platform::TableRows> stored_rows(std::span<const float> table) const;
+  // Whether the frame's picture was asked for in any form.
+  [[nodiscard]] bool used() const;
 
  private:
   platform::VideoFrame frame_;
@@ -146,6 +155,7 @@ class SourceFrame {
   };
   [[nodiscard]] Working& working_entry(const platform::LinearForm& form) const;  // holding working_mutex_
   mutable std::vector<Working> working_;
+  mutable bool rows_used_ = false;  // guarded by working_mutex_
   int width_ = 0;
   int height_ = 0;
   platform::ColorTags tags_;

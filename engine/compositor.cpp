@@ -184,6 +184,55 @@ void draw_plain_mix_row(Rgba* row, int y, int frame_width, const DrawStep& step)
   }
 }
 
+// Draws one step over frame row `y`.
+void draw_step_row(Rgba* row, int y, int width, const DrawStep& step, bool sdr) {
+  switch (step.kind) {
+    case DrawStep::Kind::layer:
+      draw_layer_row(row, y, *step.first, step.mode, sdr);
+      break;
+    case DrawStep::Kind::dissolve:
+      draw_dissolve_row(row, y, width, step.first, step.second, step.progress);
+      break;
+    case DrawStep::Kind::plain_mix:
+      draw_plain_mix_row(row, y, width, step);
+      break;
+    case DrawStep::Kind::tint:
+      for (int x = 0; x < width; ++x) over(row[x], step.tint);
+      break;
+    case DrawStep::Kind::picture: {
+      const Rgba* src = step.picture->row(y);
+      for (int x = 0; x < width; ++x) over(row[x], src[x]);
+      break;
+    }
+  }
+}
+
+// The columns [x0, x1) of row `y` that the steps after the first may draw on (empty when none
+// reaches the row).
+std::pair<int, int> covered_columns(const std::vector<DrawStep>& steps, int y, int width) {
+  int x0 = width, x1 = 0;
+  auto add = [&](const std::optional<PlacedLayer>& layer) {
+    if (!has_area(layer) || y < layer->y0 || y >= layer->y1) return;
+    x0 = std::min(x0, layer->x0);
+    x1 = std::max(x1, layer->x1);
+  };
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    const DrawStep& step = steps[k];
+    switch (step.kind) {
+      case DrawStep::Kind::layer:
+      case DrawStep::Kind::dissolve:
+      case DrawStep::Kind::plain_mix:
+        add(step.first);
+        add(step.second);
+        break;
+      case DrawStep::Kind::tint:
+      case DrawStep::Kind::picture:
+        return {0, width};
+    }
+  }
+  return x0 < x1 ? std::pair{x0, x1} : std::pair{0, 0};
+}
+
 // The tints of a layer's dips at this time, each to be drawn over the whole frame.
 void add_dip_steps(std::vector<DrawStep>& steps, const KVLayerSpec& layer, double time,
                    const OutputColorState& colour) {
@@ -380,6 +429,23 @@ double snapped_frame_time(double seconds, const KVInstruction* instruction) noex
   return std::floor(seconds * fps + 0.0001) / fps;
 }
 
+bool may_show_source_unchanged(const KVInstruction* instruction, double seconds, const OutputColorState& colour) {
+  return plain_copy_layer(instruction, snapped_frame_time(seconds, instruction), colour) != nullptr;
+}
+
+std::optional<UnchangedSource> unchanged_source(const FrameRequest& request, const OutputColorState& colour, int width,
+                                                int height) {
+  const KVInstruction* instruction = request.instruction();
+  const double time = snapped_frame_time(request.composition_time(), instruction);
+  const KVLayerSpec* layer = plain_copy_layer(instruction, time, colour);
+  if (layer == nullptr) return std::nullopt;
+  const SourceFrame* frame = request.source_frame(layer->trackID);
+  if (frame == nullptr) return std::nullopt;
+  const std::span<const float> tone = plain_copy_tone(*layer, *frame, time, width, height, colour);
+  if (tone.empty()) return std::nullopt;
+  return UnchangedSource{frame, tone};
+}
+
 std::expected<Image, std::string> compose_frame(const FrameRequest& request, const OutputColorState& colour, int width,
                                                 int height) {
   const auto start = std::chrono::steady_clock::now();
@@ -477,10 +543,29 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
   const bool straight = instruction != nullptr && instruction->transparentBackground && instruction->straightOutput;
   const platform::CurveTable& curve = sdr_output_curve(colour.viewTarget);
   const Rgba background = transparent ? Rgba{} : Rgba{0, 0, 0, 1};
+  // A first layer read from its stored frame (in place over the whole frame) shows as the output
+  // values of its table steps wherever nothing else is drawn on a row: those pixels skip the working
+  // values and the output curve.
+  const PlacedLayer* stored_base = !transparent && sdr && !stripes && !steps.empty() &&
+                                           steps.front().kind == DrawStep::Kind::layer && steps.front().first->stored &&
+                                           !steps.front().first->tone.empty()
+                                       ? &*steps.front().first
+                                       : nullptr;
   platform::parallel_rows(height, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       Rgba* row = frame.row(y);
       std::size_t next = 0;
+      if (stored_base != nullptr) {
+        const auto [x0, x1] = covered_columns(steps, y, width);
+        const platform::TableRows& rows = *stored_base->stored;
+        rows.row_through(y, 0, x0, stored_base->tone, row);
+        rows.row_through(y, x1, width, stored_base->tone, row + x1);
+        if (x0 >= x1) continue;
+        rows.row_through(y, x0, x1, rows.table(), row + x0);
+        for (next = 1; next < steps.size(); ++next) draw_step_row(row, y, width, steps[next], sdr);
+        convert_row_to_output(row + x0, x1 - x0, false, curve, false);
+        continue;
+      }
       if (!transparent && !steps.empty() && steps.front().kind == DrawStep::Kind::layer) {
         // A layer over the opaque black background is its own colour, made opaque: it is sampled
         // straight into the row.
@@ -498,28 +583,7 @@ std::expected<Image, std::string> compose_frame(const FrameRequest& request, con
       } else {
         std::fill_n(row, width, background);
       }
-      for (; next < steps.size(); ++next) {
-        const DrawStep& step = steps[next];
-        switch (step.kind) {
-          case DrawStep::Kind::layer:
-            draw_layer_row(row, y, *step.first, step.mode, sdr);
-            break;
-          case DrawStep::Kind::dissolve:
-            draw_dissolve_row(row, y, width, step.first, step.second, step.progress);
-            break;
-          case DrawStep::Kind::plain_mix:
-            draw_plain_mix_row(row, y, width, step);
-            break;
-          case DrawStep::Kind::tint:
-            for (int x = 0; x < width; ++x) over(row[x], step.tint);
-            break;
-          case DrawStep::Kind::picture: {
-            const Rgba* src = step.picture->row(y);
-            for (int x = 0; x < width; ++x) over(row[x], src[x]);
-            break;
-          }
-        }
-      }
+      for (; next < steps.size(); ++next) draw_step_row(row, y, width, steps[next], sdr);
       if (stripes) draw_over_range_stripes_row(row, y, width, height);
       convert_row_to_output(row, width, !sdr, curve, straight);
     }

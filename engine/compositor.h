@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,24 @@ void set_plain_mix_query(PlainMixQuery query);
 // layer (or transition) with a frame rate above 0 (30 without one); a time a rounding error below
 // a frame boundary counts as that frame.
 [[nodiscard]] double snapped_frame_time(double seconds, const KVInstruction* instruction) noexcept;
+
+// Whether the frame at `seconds` under `instruction` may be one source frame shown unchanged (see
+// `unchanged_source`), judged without its pictures: callers skip preparing working pictures for it.
+[[nodiscard]] bool may_show_source_unchanged(const KVInstruction* instruction, double seconds,
+                                             const OutputColorState& colour);
+
+// A source frame that an output frame is, but for a curve per channel: the frame read through
+// `tone` (`platform::TableRows`) gives, bit for bit, the picture `compose_frame` composes.
+struct UnchangedSource {
+  const SourceFrame* frame = nullptr;
+  std::span<const float> tone;
+};
+// The source frame the output frame of `request` is so: one plain layer alone over the whole frame,
+// in place at its own size, opaque, read with a transfer table and otherwise touched only by the
+// output curve. A writer may then encode from the frame's stored samples instead of a composed
+// picture. Nothing otherwise.
+[[nodiscard]] std::optional<UnchangedSource> unchanged_source(const FrameRequest& request,
+                                                              const OutputColorState& colour, int width, int height);
 
 // Composes one output frame of `width` × `height` pixels: the background, then every layer and
 // transition bottom to top (layer rendering, blend modes, dips), the over-range stripes of SDR

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <span>
 #include <type_traits>
 
 namespace korvel::engine {
@@ -278,11 +280,10 @@ void apply_curves(Image& picture, const std::vector<float>& curves, bool hdr) {
 }
 
 void compute_bounds(PlacedLayer& layer) {
-  const Image& picture = *layer.picture;
+  const double pw = layer.picture ? layer.picture->width() : layer.stored->width();
+  const double ph = layer.picture ? layer.picture->height() : layer.stored->height();
   double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
-  for (const auto& [px, py] :
-       {std::pair{0.0, 0.0}, std::pair{double(picture.width()), 0.0}, std::pair{0.0, double(picture.height())},
-        std::pair{double(picture.width()), double(picture.height())}}) {
+  for (const auto& [px, py] : {std::pair{0.0, 0.0}, std::pair{pw, 0.0}, std::pair{0.0, ph}, std::pair{pw, ph}}) {
     const double fx = layer.to_frame.x(px, py);
     const double fy = layer.to_frame.y(px, py);
     min_x = std::min(min_x, fx);
@@ -356,7 +357,7 @@ void shrink_for_small_display(PlacedLayer& layer) {
 // Column taps of a layer that is only scaled and moved (see `PlacedLayer::columns`).
 void prepare_columns(PlacedLayer& layer) {
   const Affine inv = layer.to_frame.inverse();
-  if (inv.b != 0 || inv.c != 0 || layer.x0 >= layer.x1) return;
+  if (!layer.picture || inv.b != 0 || inv.c != 0 || layer.x0 >= layer.x1) return;
   const int pw = layer.picture->width();
   const double along_x = std::abs(layer.to_frame.a);
   auto columns = std::make_shared<std::vector<PlacedLayer::ColumnTap>>();
@@ -434,6 +435,55 @@ MatteResult matte_mask(const KVLayerSpec& layer, const LayerContext& context) {
     }
   });
   return MatteResult{false, mask};
+}
+
+// Each entry of the sRGB or BT.709 transfer table through the SDR output curve of a viewer target:
+// one table per transfer and target, made on first use, kept for the process.
+std::span<const float> output_tone(bool srgb, ViewTarget target_kind) {
+  constexpr std::size_t kTargets = 4;
+  static std::array<std::vector<float>, 2 * kTargets> tones;
+  static std::mutex tones_mutex;
+  const auto target = static_cast<std::size_t>(target_kind);
+  if (target >= kTargets) return {};
+  std::lock_guard lock(tones_mutex);
+  std::vector<float>& tone = tones.at((srgb ? kTargets : 0) + target);
+  if (tone.empty()) {
+    const std::span<const float> table = srgb ? srgb_decode_table() : bt709_decode_table();
+    const platform::CurveTable& curve = sdr_output_curve(target_kind);
+    tone.reserve(table.size());
+    for (const float v : table) tone.push_back(curve(v));
+  }
+  return tone;
+}
+
+std::atomic<bool>& stored_reading_flag() {
+  static std::atomic<bool> flag{true};
+  return flag;
+}
+
+// Whether a placement puts a picture of the frame's size exactly over the frame.
+bool in_place(const Affine& to_frame) noexcept {
+  const Affine inv = to_frame.inverse();
+  return inv.a == 1 && inv.b == 0 && inv.c == 0 && inv.d == 1 && inv.tx == 0 && inv.ty == 0;
+}
+
+// Where the stored pixels of a picture shown w × h upright land in the frame: `orient` turns them
+// upright, then the picture is fitted into the frame, scaled, turned and moved about the frame's
+// centre as the transform row says.
+Affine layer_placement(const PlanTransformRow& v, double w, double h, int frame_width, int frame_height,
+                       const Affine& orient) noexcept {
+  const double k = std::min(frame_width / w, frame_height / h);
+  const double sx = k * v.scale * v.stretch_x;
+  const double sy = k * v.scale * v.stretch_y;
+  // Positive rotation turns clockwise on screen; with y pointing down that is the usual matrix.
+  const double radians = v.rotation * std::numbers::pi / 180.0;
+  const double cos_r = std::cos(radians);
+  const double sin_r = std::sin(radians);
+  const double cx = frame_width / 2.0 + v.x_percent / 100.0 * (w * k);
+  const double cy = frame_height / 2.0 + v.y_percent / 100.0 * (h * k);
+  const Affine centre{1, 0, 0, 1, -w / 2, -h / 2};
+  const Affine place{cos_r * sx, sin_r * sx, -sin_r * sy, cos_r * sy, cx, cy};
+  return place.after(centre.after(orient));
 }
 
 }  // namespace
@@ -599,20 +649,8 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
 
   if (w < 1 || h < 1) return std::nullopt;
 
-  const double k = std::min(context.width / w, context.height / h);
-  const double sx = k * v.scale * v.stretch_x;
-  const double sy = k * v.scale * v.stretch_y;
-  // Positive rotation turns clockwise on screen; with y pointing down that is the usual matrix.
-  const double radians = v.rotation * std::numbers::pi / 180.0;
-  const double cos_r = std::cos(radians);
-  const double sin_r = std::sin(radians);
-  const double cx = context.width / 2.0 + v.x_percent / 100.0 * (w * k);
-  const double cy = context.height / 2.0 + v.y_percent / 100.0 * (h * k);
-  const Affine centre{1, 0, 0, 1, -w / 2, -h / 2};
-  const Affine place{cos_r * sx, sin_r * sx, -sin_r * sy, cos_r * sy, cx, cy};
-
   PlacedLayer placed;
-  placed.to_frame = place.after(centre.after(orient));
+  placed.to_frame = layer_placement(v, w, h, context.width, context.height, orient);
   placed.opacity = v.opacity < 0.999 ? static_cast<float>(v.opacity) : 1.0F;
   placed.frame_width = context.width;
   placed.frame_height = context.height;
@@ -626,8 +664,17 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
       form.table = bt709_decode_table();
       form.outside = platform::bt709_decode;
     }
-    placed.picture = frame->working_picture(form);
-    if (!placed.picture) return std::nullopt;
+    const bool whole_frame = kx == 1 && ky == 1 && placed.opacity == 1.0F && !layer.matte && !layer.matteMissing &&
+                             frame->width() == context.width && frame->height() == context.height &&
+                             in_place(placed.to_frame) && stored_frame_reading();
+    if (whole_frame) {
+      if (auto rows = frame->stored_rows(form.table)) {
+        placed.stored = std::make_shared<const platform::TableRows>(std::move(*rows));
+        if (!hdr) placed.tone = output_tone(decode.curve == Decode::srgb, context.colour.viewTarget);
+      }
+    }
+    if (!placed.stored) placed.picture = frame->working_picture(form);
+    if (!placed.picture && !placed.stored) return std::nullopt;
     if (kx > 1 || ky > 1) {
       placed.to_frame = placed.to_frame.after(Affine{static_cast<double>(kx), 0, 0, static_cast<double>(ky), 0, 0});
     }
@@ -644,6 +691,39 @@ std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerCon
     placed.mask = std::move(matte.mask);
   }
   return placed;
+}
+
+const KVLayerSpec* plain_copy_layer(const KVInstruction* instruction, double time, const OutputColorState& colour) {
+  if (!stored_frame_reading() || instruction == nullptr || instruction->transparentBackground ||
+      instruction->layers.size() != 1) {
+    return nullptr;
+  }
+  if (is_hdr(colour) || (colour.showOverRange && colour.viewTarget != ViewTarget::none) || colour_debug_enabled()) {
+    return nullptr;
+  }
+  const auto* layer = std::get_if<KVLayerSpec>(&instruction->layers.front());
+  if (layer == nullptr || !layer->effects.empty() || (layer->curves && layer->curves->size() >= 6) ||
+      !layer->dips.empty() || layer->matte || layer->matteMissing || layer->straightAlpha ||
+      layer->colorKind != ColorKind::sdr || layer->orientation != 1) {
+    return nullptr;
+  }
+  const PlanTransformRow v = transform_at(*layer, time * layer->fps);
+  if (v.opacity < 0.999) return nullptr;
+  return layer;
+}
+
+std::span<const float> plain_copy_tone(const KVLayerSpec& layer, const SourceFrame& frame, double time, int width,
+                                       int height, const OutputColorState& colour) {
+  if (frame.has_alpha() || frame.width() != width || frame.height() != height) return {};
+  const SourceDecode decode = decode_for(frame.tags(), layer, colour);
+  if ((decode.curve != Decode::bt709 && decode.curve != Decode::srgb) || decode.wide_primaries || decode.straight) {
+    return {};
+  }
+  // In place at its own size: the compositor copies the picture's rows as they are.
+  if (!in_place(layer_placement(transform_at(layer, time * layer.fps), width, height, width, height, Affine{}))) {
+    return {};
+  }
+  return output_tone(decode.curve == Decode::srgb, colour.viewTarget);
 }
 
 namespace {
@@ -773,7 +853,16 @@ void sample_row_with(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out,
 }  // namespace
 
 void sample_layer_row(const PlacedLayer& layer, int y, int x0, int x1, Rgba* out) noexcept {
+  if (layer.stored) {
+    // In place over the whole frame: the stored row itself (all of it lies inside the frame).
+    layer.stored->row_through(y, x0, x1, layer.stored->table(), out);
+    return;
+  }
   sample_row_with(layer, y, x0, x1, out, KeepPixel{});
 }
+
+void set_stored_frame_reading(bool on) noexcept { stored_reading_flag() = on; }
+
+bool stored_frame_reading() noexcept { return stored_reading_flag(); }
 
 }  // namespace korvel::engine

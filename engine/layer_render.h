@@ -3,10 +3,12 @@
 #include "engine/composition_records.h"
 #include "platform/image/colour_transfer.h"
 #include "platform/image/image.h"
+#include "platform/media/frame_convert.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korvel::engine {
@@ -43,7 +45,21 @@ struct PlacedLayer {
     float coverage;  // horizontal coverage of the frame pixel
   };
   std::shared_ptr<const std::vector<ColumnTap>> columns;
+  // A layer in place over the whole frame, opaque and unscaled, straight from a decoded frame: its
+  // working rows are read from the stored frame through the transfer table when drawn, instead of
+  // from a whole working picture made first (`picture` is then empty). `tone` gives the output
+  // values of the same table steps (the output curve applied), for pixels nothing else covers;
+  // empty for HDR output.
+  std::shared_ptr<const platform::TableRows> stored;
+  std::span<const float> tone;
 };
+
+// Whether layers in place over the whole frame are drawn from the decoded frame's rows
+// (`PlacedLayer::stored`) and frames showing only such a layer handed out as the frame itself
+// (`plain_copy_layer`); on by default. Tests and benchmarks turn it off to compare with drawing from
+// working pictures, which gives the same values. Any thread.
+void set_stored_frame_reading(bool on) noexcept;
+[[nodiscard]] bool stored_frame_reading() noexcept;
 
 // What a layer is rendered against: the request, the frame size and time, and the output colour.
 struct LayerContext {
@@ -80,6 +96,21 @@ void set_layer_effect_hook(LayerEffectHook hook);
 // for HDR output), effects, curves, placement, opacity and matte. Nothing when the layer has no
 // source frame, has no area, is invisible, or its matte hides it entirely.
 [[nodiscard]] std::optional<PlacedLayer> render_layer(const KVLayerSpec& layer, const LayerContext& context);
+
+// The one layer of an instruction when the frame at `time` (a frame time) may be a source frame
+// unchanged but for a curve per channel: a plain layer (no effects, curves, dips, matte or straight
+// alpha, upright, fully opaque) alone over an opaque background in SDR output without over-range
+// stripes. Reads no pixels; `plain_copy_tone` decides with the source frame. Nothing otherwise.
+[[nodiscard]] const KVLayerSpec* plain_copy_layer(const KVInstruction* instruction, double time,
+                                                  const OutputColorState& colour);
+
+// For a plain copy layer whose frame is opaque, of the output's size and placed exactly over it:
+// the output value of each entry of the transfer table its picture is read with (the table's
+// decoded value through the output curve), so the output frame is the frame read through this
+// table (`platform::TableRows`). Empty when the layer or frame is drawn otherwise. The table lives
+// as long as the process.
+[[nodiscard]] std::span<const float> plain_copy_tone(const KVLayerSpec& layer, const SourceFrame& frame, double time,
+                                                     int width, int height, const OutputColorState& colour);
 
 // Writes the layer's premultiplied pixels (opacity and matte applied) for frame row `y`, columns
 // [x0, x1), into `out` (x1 − x0 pixels); transparent where the layer does not reach.

@@ -42,6 +42,13 @@ class DecodedFrameRequest final : public FrameRequest {
   void add(std::int32_t trackID, std::shared_ptr<const SourceFrame> frame) {
     frames_.emplace_back(trackID, std::move(frame));
   }
+  // The shared picture behind a source frame of this request.
+  [[nodiscard]] std::shared_ptr<const SourceFrame> shared(const SourceFrame* frame) const {
+    for (const auto& entry : frames_) {
+      if (entry.second.get() == frame) return entry.second;
+    }
+    return nullptr;
+  }
 
  private:
   double time_;
@@ -195,19 +202,21 @@ struct CompositionFrameSource::Impl {
     // Decodes the frame at `seconds` on the decoder's thread; a new stored frame is then converted on
     // the converting thread to the working forms the previous frames were drawn with, ahead of its
     // use, while the decoding thread goes on to the next frame asked for.
-    std::shared_future<PictureResult> request(double seconds) {
+    // Without `prepare` (a frame that may go out unchanged) nothing is converted ahead.
+    std::shared_future<PictureResult> request(double seconds, bool prepare) {
       Reading* r = reading.get();
       auto decoded = thread->submit([r, seconds] { return r->reader.frame_at(seconds); });
-      return converting->submit([r, decoded]() -> PictureResult {
+      return converting->submit([r, decoded, prepare]() -> PictureResult {
         const auto& frame = decoded.get();
         if (!frame) return std::unexpected(frame.error());
         // Consecutive times that show the same stored frame keep the converted picture.
         if (r->last && r->last->source_time() == frame->time() && r->last->width() == frame->width()) return r->last;
-        if (r->last) {
-          if (auto used = r->last->forms_used(); !used.empty()) r->forms = std::move(used);
-        }
+        // A frame not drawn at all (read ahead, then skipped) says nothing about the forms needed.
+        if (r->last && r->last->used()) r->forms = r->last->forms_used();
         auto next = std::make_shared<SourceFrame>(*frame, frame->time());
-        for (const platform::LinearForm& form : r->forms) next->prepare_working_picture(form);
+        if (prepare) {
+          for (const platform::LinearForm& form : r->forms) next->prepare_working_picture(form);
+        }
         r->last = next;
         return next;
       });
@@ -220,6 +229,12 @@ struct CompositionFrameSource::Impl {
   std::list<Decoder> decoders;  // most recently used first
   std::uint64_t frameNumber = 0;
   double lastSeconds = -1;
+  bool unchangedWanted = false;  // frames that are a source frame unchanged are taken as such
+
+  // Whether the pictures of the frame at `seconds` should be converted ahead of their use.
+  [[nodiscard]] bool prepares(double seconds) const {
+    return !unchangedWanted || !may_show_source_unchanged(video->instructionAt(seconds), seconds, video->colorState);
+  }
 
   // The modification time and size of a file; none when it cannot be read.
   static std::pair<std::filesystem::file_time_type, std::uintmax_t> stamp_of(const std::string& path) {
@@ -279,7 +294,8 @@ struct CompositionFrameSource::Impl {
   }
 
   // Starts decoding the picture a track shows at a source time (or takes the one read ahead).
-  std::expected<std::shared_future<PictureResult>, std::string> pictureFor(const std::string& path, double seconds) {
+  std::expected<std::shared_future<PictureResult>, std::string> pictureFor(const std::string& path, double seconds,
+                                                                           bool prepare) {
     auto decoder = decoderFor(path, seconds);
     if (!decoder) return std::unexpected(decoder.error());
     Decoder& d = **decoder;
@@ -290,7 +306,7 @@ struct CompositionFrameSource::Impl {
       return d.asked.front().second;
     }
     d.asked.clear();
-    d.asked.emplace_back(seconds, d.request(seconds));
+    d.asked.emplace_back(seconds, d.request(seconds, prepare));
     d.position = seconds;
     return d.asked.back().second;
   }
@@ -312,7 +328,7 @@ struct CompositionFrameSource::Impl {
       auto opened = openDecoder(*source->path);
       if (!opened) continue;  // the frame that shows it reports the failure
       Decoder& decoder = *opened;
-      decoder.asked.emplace_back(at, decoder.request(at));
+      decoder.asked.emplace_back(at, decoder.request(at, prepares(later)));
       decoder.position = at;
       decoders.push_back(std::move(*opened));
     }
@@ -323,6 +339,7 @@ struct CompositionFrameSource::Impl {
   void readAhead(double next) {
     const KVInstruction* instruction = video->instructionAt(next);
     if (instruction == nullptr) return;
+    const bool prepare = prepares(next);
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
       auto source = composition->sourceAt(trackID, next);
       if (!source) continue;
@@ -330,7 +347,7 @@ struct CompositionFrameSource::Impl {
         if (d.path != *source->path || d.usedInFrame != frameNumber) continue;
         if (d.holds(source->sourceTime)) break;  // already asked for
         if (d.position > source->sourceTime || source->sourceTime - d.position > 0.5) continue;
-        d.asked.emplace_back(source->sourceTime, d.request(source->sourceTime));
+        d.asked.emplace_back(source->sourceTime, d.request(source->sourceTime, prepare));
         d.position = source->sourceTime;
         break;
       }
@@ -369,16 +386,25 @@ void CompositionFrameSource::rebind(const Composition& composition, const VideoC
 }
 
 std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(double seconds) {
+  auto output = outputAt(seconds, {});
+  if (!output) return std::unexpected(output.error());
+  return std::move(*output->picture);
+}
+
+std::expected<CompositionFrameSource::Output, std::string> CompositionFrameSource::outputAt(
+    double seconds, const TakesUnchanged& takes) {
   Impl& s = *impl_;
+  if (takes) s.unchangedWanted = true;
   ++s.frameNumber;
   const KVInstruction* instruction = s.video->instructionAt(seconds);
   DecodedFrameRequest request(seconds, instruction);
   if (instruction != nullptr) {
+    const bool prepare = s.prepares(seconds);
     std::vector<std::tuple<std::int32_t, const std::string*, std::shared_future<PictureResult>>> pending;
     for (const std::int32_t trackID : instruction->requiredSourceTrackIDs) {
       auto source = s.composition->sourceAt(trackID, seconds);
       if (!source) continue;
-      auto picture = s.pictureFor(*source->path, source->sourceTime);
+      auto picture = s.pictureFor(*source->path, source->sourceTime, prepare);
       if (!picture) {
         return std::unexpected(
             fmt::format("video {}: {}", std::filesystem::path(*source->path).filename().string(), picture.error()));
@@ -402,7 +428,17 @@ std::expected<platform::Image, std::string> CompositionFrameSource::frameAt(doub
     }
   }
   s.lastSeconds = seconds;
-  return compose_frame(request, s.video->colorState, s.video->pixelWidth(), s.video->pixelHeight());
+  const int width = s.video->pixelWidth();
+  const int height = s.video->pixelHeight();
+  if (takes) {
+    if (const auto unchanged = unchanged_source(request, s.video->colorState, width, height);
+        unchanged && takes(*unchanged->frame, unchanged->tone)) {
+      return Output{std::nullopt, request.shared(unchanged->frame), unchanged->tone};
+    }
+  }
+  auto composed = compose_frame(request, s.video->colorState, width, height);
+  if (!composed) return std::unexpected(composed.error());
+  return Output{std::move(*composed), nullptr, {}};
 }
 
 // ---- movie ----
@@ -482,7 +518,14 @@ std::expected<void, std::string> write_movie(const Prepared& p, const std::files
 
   const double fps = p.video.fps;
   const bool straight = p.plan.transparent && p.plan.straight_output;
-  HandOver<std::shared_ptr<const platform::Image>> composed(2);
+  // A composed picture, or the source frame an output frame is but for a curve per channel, encoded
+  // from its stored samples.
+  struct Composed {
+    std::shared_ptr<const platform::Image> picture;
+    std::shared_ptr<const SourceFrame> unchanged;
+    std::span<const float> tone;
+  };
+  HandOver<Composed> composed(2);
   HandOver<platform::MovieWriter::ConvertedFrame> ready(4);
   std::mutex failure_mutex;
   std::optional<std::string> failure;  // the first failure of any of the three
@@ -497,13 +540,21 @@ std::expected<void, std::string> write_movie(const Prepared& p, const std::files
 
   std::jthread composer([&] {
     CompositionFrameSource source(p.composition, p.video);
+    const auto takes = [&](const SourceFrame& frame, std::span<const float> tone) {
+      return writer->takes_stored(frame.stored_frame(), tone);
+    };
     std::shared_ptr<const platform::Image> black;
     for (std::int64_t k = 0; k < frames; ++k) {
-      std::shared_ptr<const platform::Image> picture;
+      Composed picture;
       if (k < rendered) {
-        auto frame = source.frameAt(static_cast<double>(k) / fps);
+        auto frame = source.outputAt(static_cast<double>(k) / fps, takes);
         if (!frame) return fail(frame.error());
-        picture = std::make_shared<const platform::Image>(std::move(*frame));
+        if (frame->unchanged) {
+          picture.unchanged = std::move(frame->unchanged);
+          picture.tone = frame->tone;
+        } else {
+          picture.picture = std::make_shared<const platform::Image>(std::move(*frame->picture));
+        }
       } else {
         if (!black) {
           auto made = platform::Image::create_unset(settings.width, settings.height);
@@ -511,7 +562,7 @@ std::expected<void, std::string> write_movie(const Prepared& p, const std::files
           made->fill(platform::Rgba{0, 0, 0, 1});
           black = std::make_shared<const platform::Image>(std::move(*made));
         }
-        picture = black;
+        picture.picture = black;
       }
       if (!composed.put(std::move(picture))) return;
     }
@@ -520,7 +571,8 @@ std::expected<void, std::string> write_movie(const Prepared& p, const std::files
 
   std::jthread converter([&] {
     while (auto picture = composed.take()) {
-      auto converted = writer->convert(**picture, !straight);
+      auto converted = picture->unchanged ? writer->convert_stored(picture->unchanged->stored_frame(), picture->tone)
+                                          : writer->convert(*picture->picture, !straight);
       if (!converted) return fail(converted.error());
       if (!ready.put(std::move(*converted))) return;
     }

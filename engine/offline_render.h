@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,20 @@ class CompositionFrameSource {
   // instruction asks for straight output). A source that cannot be decoded fails the frame with a
   // message naming its file.
   [[nodiscard]] std::expected<platform::Image, std::string> frameAt(double seconds);
+
+  // An output frame as an encoder takes it: the composed picture, or the source frame that the
+  // output frame is but for a curve per channel (`unchanged_source`), left uncomposed, with the
+  // table to read it through.
+  struct Output {
+    std::optional<platform::Image> picture;
+    std::shared_ptr<const SourceFrame> unchanged;
+    std::span<const float> tone;
+  };
+  using TakesUnchanged = std::function<bool(const SourceFrame&, std::span<const float> tone)>;
+  // The output frame at a time as `frameAt` composes it, except that a frame that is a source frame
+  // read through a table which `takes` accepts comes back as that frame. From the first such call
+  // on, the working pictures of frames to come that may be unchanged are not prepared ahead.
+  [[nodiscard]] std::expected<Output, std::string> outputAt(double seconds, const TakesUnchanged& takes);
 
   // Composes `composition` with `video` from now on (both must outlive the source, as the first
   // pair must). The open decoders of files the new composition shows stay open, at their place and

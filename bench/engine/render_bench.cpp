@@ -7,6 +7,7 @@
 
 #include "../bench_support.h"
 #include "engine/composition_builder.h"
+#include "engine/layer_render.h"
 #include "engine/offline_render.h"
 #include "platform/media/movie_writer.h"
 #include "platform/system/process.h"
@@ -219,6 +220,13 @@ int main(int argc, char** argv) {
                               return rendered.has_value();
                             }});
     render_sides.push_back({"ffmpeg -filter_complex prores_ks", true, [&] { return ffmpeg(render_args); }});
+    // The engine as it drew before reading whole-frame layers from their decoded frames (same output).
+    render_sides.push_back({"engine, from working pictures", false, [&] {
+                              korvel::engine::set_stored_frame_reading(false);
+                              auto rendered = korvel::engine::render_plan_to_file(plan, ours_out);
+                              korvel::engine::set_stored_frame_reading(true);
+                              return rendered.has_value();
+                            }});
     std::printf(
         "render 10 s 1080p30 crossfade + picture-in-picture -> ProRes 422, %d frames, median of %d alternated runs\n",
         kFrames, kRounds);
@@ -248,6 +256,14 @@ int main(int argc, char** argv) {
                                return true;
                              }});
     compose_sides.push_back({"ffmpeg -filter_complex -f null", true, [&] { return ffmpeg(null_args); }});
+    compose_sides.push_back({"engine frame source, from working pictures", false, [&] {
+                               korvel::engine::set_stored_frame_reading(false);
+                               korvel::engine::CompositionFrameSource source(*composition, *video);
+                               bool ok = true;
+                               for (int k = 0; k < kFrames && ok; ++k) ok = source.frameAt(k / 30.0).has_value();
+                               korvel::engine::set_stored_frame_reading(true);
+                               return ok;
+                             }});
     std::printf("compositing only (3 sources decoded + composed, no encoder), median of %d alternated runs\n", kRounds);
     if (!alternate(compose_sides, kRounds, kFrames)) return 1;
   }

@@ -105,9 +105,12 @@ function runProgram(program: string, args: readonly string[]): Promise<void> {
   });
 }
 
-const exportWith = (format: 'mp4' | 'mov', out: string, codec: Codec) =>
+// BEFORE_RENDER names an older korvel-native-render: its exports join the turns as a side of
+// their own, so a change is timed against the engine before it in the same run.
+const before = process.env.BEFORE_RENDER;
+const exportWith = (format: 'mp4' | 'mov', out: string, codec: Codec, renderTools = tools) =>
   runExport(
-    { project, target: 'full_timeline', format, options: { quality: 'high', codec }, outputPath: out, workDir: join(work, `job-${format}`), tools },
+    { project, target: 'full_timeline', format, options: { quality: 'high', codec }, outputPath: out, workDir: join(work, `job-${format}`), tools: renderTools },
     { onProgress: () => {}, signal: new AbortController().signal },
   ).then((result) => {
     rmSync(join(work, `job-${format}`), { recursive: true, force: true });
@@ -132,6 +135,13 @@ const groups: readonly (readonly Side[])[] = codecs.map((codec) => {
       run: (out) => runProgram('ffmpeg', ffmpegArgs(codec, out)),
     },
   ];
+  if (before) {
+    group.push({
+      name: `runExport (before) → ${labels[codec]}`,
+      out: join(work, 'out', `before-${codec}.${format}`),
+      run: (out) => exportWith(format, out, codec, { ...tools, nativeRender: before }),
+    });
+  }
   return group;
 });
 const sides = groups.flat();
@@ -260,6 +270,20 @@ if (codecs.includes('h264') && !failures.has(sides[0].name)) {
   });
   const engine = process.env.REFERENCE_RENDER ? `the engine ${process.env.REFERENCE_RENDER}` : 'this engine';
   console.log(`H.264 export against ${engine}'s movie encoded by FFmpeg, PSNR: ${figures.join(', ')}`);
+}
+// Against the engine before the change, the same one-encode export: PSNR at the same three times.
+if (before) {
+  for (const codec of codecs) {
+    const format = codec === 'prores' ? 'mov' : 'mp4';
+    const mine = join(work, 'out', `pipeline-${codec}.${format}`);
+    const older = join(work, 'out', `before-${codec}.${format}`);
+    const figures = PSNR_TIMES.map((seconds) => {
+      const value = psnrAt(seconds, mine, older);
+      const text = value === undefined ? 'not measured' : value === Infinity ? 'identical' : `${value.toFixed(1)} dB`;
+      return `${seconds} s ${text}${value !== undefined && value < 40 ? ' (BELOW 40 dB)' : ''}`;
+    });
+    console.log(`${labels[codec]} export against the engine before (${before}), PSNR: ${figures.join(', ')}`);
+  }
 }
 console.log(
   `load average after: ${loadavg()

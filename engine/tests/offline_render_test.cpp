@@ -1,6 +1,7 @@
 #include "engine/offline_render.h"
 
 #include "engine/korvel_native.h"
+#include "engine/layer_render.h"
 #include "engine_fixtures.h"
 #include "platform/image/image_file.h"
 #include "platform/media/frame_convert.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace korvel::engine {
 namespace {
@@ -263,6 +265,71 @@ TEST_F(OfflineRenderTest, FrameSessionsFollowReplacedFiles) {
   EXPECT_GT(again->at(32, 18).r, 0.8F);
   EXPECT_LT(blue->at(32, 18).r, 0.2F);
   EXPECT_GT(blue->at(32, 18).b, 0.8F);
+}
+
+// The checksum of every decoded frame of a movie, as the ffmpeg tool prints them.
+std::vector<std::string> frame_checksums(const std::string& file) {
+  platform::ProcessSpec spec{.program = "ffmpeg",
+                             .args = {"-v", "error", "-i", file, "-map", "0:v", "-f", "framemd5", "-"}};
+  auto run = platform::run_process(spec);
+  EXPECT_TRUE(run && run->succeeded());
+  std::vector<std::string> sums;
+  std::istringstream lines(run ? run->stdout_text : "");
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.front() != '#') sums.push_back(line);
+  }
+  return sums;
+}
+
+// Layers in place over the whole frame are drawn from the decoded frame's rows, and frames that
+// show only such a layer are encoded from the stored samples without composing them: every frame of
+// the movie is the one drawing from working pictures gives, whatever else the frame shows.
+TEST_F(OfflineRenderTest, FramesReadFromStoredSamplesEncodeAsComposed) {
+  const std::string srgb_clip = *folder_ / "srgb.mp4";
+  testing::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=10:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                       "-color_trc", "iec61966-2-1", srgb_clip});
+  auto plan_of = [](const std::string& clip, const std::string& options, const std::string& transforms) {
+    return fmt::format(R"({{"fps":10,"renderWidth":64,"renderHeight":36{0},
+      "lanes":[{{"segments":[{{"path":"{1}","duration":2,"transforms":{2}}}]}}],
+      "instructions":[{{"layers":[[0,0]]}}]}})",
+                       options, clip, transforms);
+  };
+  struct Case {
+    const char* name;
+    std::string plan;
+  };
+  const Case cases[] = {
+      {"no viewer target", plan_of(clip_a_, "", "[[1,0,0,0,1]]")},
+      {"mac viewer target", plan_of(clip_a_, R"(,"viewTarget":"mac")", "[[1,0,0,0,1]]")},
+      {"sRGB source, web viewer target", plan_of(srgb_clip, R"(,"viewTarget":"web")", "[[1,0,0,0,1]]")},
+      {"in place for two frames, then scaled and moved",
+       plan_of(clip_a_, R"(,"viewTarget":"mac")", "[[1,0,0,0,1],[1,0,0,0,1],[0.5,10,0,0,1]]")},
+      {"over-range stripes", plan_of(clip_a_, R"(,"viewTarget":"tv","showOverRange":true)", "[[1,0,0,0,1]]")},
+      // A crossfade under a small turned overlay: covered rows and columns, both sides in place.
+      {"crossfade and overlay", crossfade_plan(R"(,"viewTarget":"mac")")},
+      {"crossfade and overlay, transparent", crossfade_plan(R"(,"transparent":true)")},
+  };
+  const DeliveryEncoding lossless{
+      .codec = platform::VideoCodec::h264, .crf = 0, .preset = "ultrafast", .width = 64, .height = 36, .frames = 22};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> sums[2][2];
+    for (const bool stored : {true, false}) {
+      set_stored_frame_reading(stored);
+      const std::string h264 = *folder_ / "stored.mp4";
+      const std::string prores = *folder_ / "stored.mov";
+      const bool encoded =
+          render_plan_to_file(c.plan, h264, lossless).has_value() && render_plan_to_file(c.plan, prores).has_value();
+      set_stored_frame_reading(true);
+      ASSERT_TRUE(encoded);
+      sums[stored][0] = frame_checksums(h264);
+      sums[stored][1] = frame_checksums(prores);
+    }
+    EXPECT_EQ(sums[1][0].size(), 22u);
+    EXPECT_FALSE(sums[1][1].empty());
+    EXPECT_TRUE(sums[1][0] == sums[0][0]) << "H.264 frames differ";
+    EXPECT_TRUE(sums[1][1] == sums[0][1]) << "ProRes frames differ";
+  }
 }
 
 // One SDR source drawn at identity gives the picture the ffmpeg tool decodes from the same frame.
