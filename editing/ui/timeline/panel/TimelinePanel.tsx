@@ -180,6 +180,8 @@ export function TimelinePanel(props: TimelinePanelProps) {
     [scrollElement],
   );
 
+  const fitAll = useCallback(() => fitRange(), [fitRange]);
+
   useEffect(() => {
     latest.current.onTimelineZoomChange?.(zoom);
   }, [zoom]);
@@ -700,7 +702,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
           snapEnabled={snapEnabled}
           followPlayheadEnabled={props.followPlayheadEnabled}
           onStepZoom={stepZoomBy}
-          onFit={() => fitRange()}
+          onFit={fitAll}
         />
       </div>
       {message !== '' && (

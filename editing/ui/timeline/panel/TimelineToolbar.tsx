@@ -1,6 +1,6 @@
 // The timeline toolbar in the panel's title row: tools, quick actions, the drop and delete modes,
 // zoom, fit, snapping and following, and the panel that chooses which buttons show.
-import { useRef, useState, type ReactNode } from 'react';
+import { memo, useRef, useState, type ReactNode } from 'react';
 import { TRIM_TOOL_KEYS } from '../../editor/rangeTools.ts';
 import {
   customisePanelPlacement,
@@ -70,7 +70,8 @@ function ToolButton(props: {
   );
 }
 
-export function TimelineToolbar(props: TimelineToolbarProps) {
+// Drawn again only when its own props change, not on each window step of a scroll of the panel.
+export const TimelineToolbar = memo(function TimelineToolbar(props: TimelineToolbarProps) {
   const [visible, setVisible] = useState<ToolbarVisibility>(() => readToolbarVisibility(pageStorage()));
   const [customising, setCustomising] = useState(false);
   const customiseButton = useRef<HTMLButtonElement>(null);
@@ -288,4 +289,4 @@ export function TimelineToolbar(props: TimelineToolbarProps) {
       )}
     </div>
   );
-}
+});
