@@ -98,59 +98,75 @@ TEST(SkinEntry, ColourManagedRunsRoundTripUntouchedPixels) {
   }
 }
 
-TEST(SkinEntry, FaceOnlyRetouchEncodesTheFaceRectangleAlone) {
-  // The colour-managed face-only retouch against the whole frame taken through the pipeline: the
-  // frame encoded whole, its faces found, the pipeline run, the frame decoded. Inside the faces'
-  // rectangle the pixels are the same bit for bit; outside it they are the picture's own (where
-  // the whole-frame route gives them back only to the precision of the sRGB tables).
+TEST(SkinEntry, ColourManagedFramesAreNeverStoredEncoded) {
+  // The CPU route of a colour-managed frame against the frame encoded whole, its faces found, the
+  // pipeline run and the frame decoded. Inside the faces' rectangle of a face-only retouch, and
+  // everywhere when the whole frame is retouched, the pixels are the same bit for bit; outside the
+  // rectangle they are the picture's own (where the whole-frame route gives them back only to the
+  // precision of the sRGB tables).
   auto photo = korvel::platform::read_image_file("/usr/share/doc/libdlib19.1/examples/faces/2009_004587.jpg");
   ASSERT_TRUE(photo.has_value()) << photo.error();
+  const auto painted = kvskin::testing::MakeSyntheticFace(1920, 1080, 700, 560, 260);
   const korvel::platform::CurveTable encode(korvel::platform::srgb_encode, 4096);
   const korvel::platform::CurveTable decode(korvel::platform::srgb_decode, 4096);
+  nlohmann::json noFaces = {{"faceMode", 1}};
+  nlohmann::json grainy = {{"faceMode", 1}, {"grain", 60}, {"texture", 60}};
+  nlohmann::json wholeFrame = {{"faceOnly", 0}};
   struct Case {
     const char* name;
+    const Image* source;
     float alpha;
-    int frame;
+    nlohmann::json params;
+    bool rectangle;  // a face-only retouch of a face rectangle
   };
-  for (const Case& c : {Case{"opaque", 1.0F, 1000}, Case{"half transparent", 0.5F, 2000}}) {
+  const Case cases[] = {
+      {"photo, face rectangle", &*photo, 1.0F, nlohmann::json::object(), true},
+      {"photo half transparent, face rectangle", &*photo, 0.5F, nlohmann::json::object(), true},
+      {"photo, whole frame at its own size", &*photo, 1.0F, wholeFrame, false},
+      {"1080p, faces not looked for, reduced run", &painted.image, 1.0F, noFaces, false},
+      {"1080p half transparent with grain, reduced run", &painted.image, 0.5F, grainy, false},
+  };
+  int frame = 1000;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Image picture = photo->clone();
+    frame += 1000;  // far apart: no case continues the faces of another
+    Image picture = c.source->clone();
     for (Rgba& p : picture.pixels()) p = Rgba{p.r * c.alpha, p.g * c.alpha, p.b * c.alpha, c.alpha};
     const int W = picture.width();
     const int H = picture.height();
     const auto* in = reinterpret_cast<const float*>(picture.pixels().data());
     std::vector<float> whole(picture.pixel_count() * 4);
     for (std::size_t i = 0; i < whole.size(); i += 4) kvskin::CurvedPixel(in + i, whole.data() + i, encode);
-    const kvskin::Settings settings = kvskin::MakeSettings(nlohmann::json::object(), W, H, c.frame);
+    const kvskin::Settings settings = kvskin::MakeSettings(c.params, W, H, frame);
     kvskin::FaceData faces;
-    ASSERT_TRUE(kvskin::DetectFaces(whole.data(), W, H, faces));
+    const bool found = settings.faceDetect == 1 && kvskin::DetectFaces(whole.data(), W, H, faces);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ASSERT_TRUE(kvskin::FaceROI(settings, &faces, W, H, x0, y0, x1, y1));
+    ASSERT_EQ(kvskin::FaceROI(settings, found ? &faces : nullptr, W, H, x0, y0, x1, y1), c.rectangle);
+    if (!c.rectangle) x0 = y0 = x1 = y1 = 0;
     std::vector<float> want(whole.size());
     kvskin::Scratch scratch;
-    kvskin::Process(whole.data(), want.data(), W, H, settings, scratch, &faces);
+    kvskin::Process(whole.data(), want.data(), W, H, settings, scratch, found ? &faces : nullptr);
     for (std::size_t i = 0; i < want.size(); i += 4) kvskin::CurvedPixel(want.data() + i, want.data() + i, decode);
 
-    const auto got = KVSkinApplyImage(picture, nlohmann::json::object(), c.frame, 0);
+    const auto got = KVSkinApplyImage(picture, c.params, frame, 0);
     ASSERT_TRUE(got.has_value()) << got.error();
     const auto* out = reinterpret_cast<const float*>(got->pixels().data());
-    std::size_t inside = 0, changed = 0, outsideOff = 0;
+    std::size_t differ = 0, outsideOff = 0, retouched = 0;
     float worstOutside = 0;
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const std::size_t k = 4 * (static_cast<std::size_t>(y) * W + x);
-        if (x >= x0 && x < x1 && y >= y0 && y < y1) {
-          ++inside;
-          if (std::memcmp(out + k, want.data() + k, 4 * sizeof(float)) != 0) ++changed;
+        if (std::memcmp(want.data() + k, in + k, 4 * sizeof(float)) != 0) ++retouched;
+        if (!c.rectangle || (x >= x0 && x < x1 && y >= y0 && y < y1)) {
+          if (std::memcmp(out + k, want.data() + k, 4 * sizeof(float)) != 0) ++differ;
         } else {
           if (std::memcmp(out + k, in + k, 4 * sizeof(float)) != 0) ++outsideOff;
           for (int ch = 0; ch < 3; ++ch) worstOutside = std::max(worstOutside, std::abs(want[k + ch] - in[k + ch]));
         }
       }
     }
-    EXPECT_GT(inside, 0U);
-    EXPECT_LT(inside, picture.pixel_count());
-    EXPECT_EQ(changed, 0U) << "pixels of the face rectangle differ from the whole-frame route";
+    EXPECT_GT(retouched, picture.pixel_count() / 100) << "the frame was barely retouched: the case proves nothing";
+    EXPECT_EQ(differ, 0U) << "pixels differ from the whole-frame route";
     EXPECT_EQ(outsideOff, 0U) << "pixels outside the face rectangle are not the picture's own";
     EXPECT_LE(worstOutside, 2e-4F);
   }
