@@ -145,7 +145,8 @@ function whiteColumns(png: string, band: { top: number; height: number }): { fir
 }
 
 it('retypes a title on the monitor with one undo step, leaves it alone on Escape, and exports the new words', { timeout: 240_000 }, async () => {
-  const projectPath = writeTitleProject(app.box.home);
+  // The monitor draws the title itself: the test reads its words after every edit.
+  const projectPath = writeTitleProject(app.box.home, { liveTitles: true });
   const editor = await app.launch([projectPath]);
   await blocksWhen(editor, `list.length === 1`, 30_000);
   const move = await realPointer(app, editor);
