@@ -3,6 +3,11 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The compiler cache names the files of this tree relative to it and leaves the build folder out of
+# its keys, so a clone in another folder (a CI checkout) finds what an earlier build here compiled
+# (whose debug information then names that build's folder).
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all bootstrap configure build run test test-native test-asan test-unit test-browser test-app lint check-format bench clean camera-demo
 
