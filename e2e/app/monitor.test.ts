@@ -202,7 +202,12 @@ it('shows a medium with its In/Out in the source, plays the program with Space a
   const faster = await monitorWhen(editor, `state.playing === 'true' && state.rate === '${speed + 1}x'`);
   expect(faster).not.toBeNull();
   app.xdotool('key', 'k');
-  const paused = await monitorWhen(editor, `state.playing === 'false'`);
+  expect(await monitorWhen(editor, `state.playing === 'false'`)).not.toBeNull();
+  // Reverse play starts from the end, so it has a long way back (a loaded machine may have ended the
+  // first playback, and then L played from the start only a frame or two before K).
+  app.xdotool('key', 'End');
+  const paused = await monitorWhen(editor, `state.playing === 'false' && state.playhead >= 170`);
+  expect(paused).not.toBeNull();
   app.xdotool('key', 'j');
   const reverse = await monitorWhen(editor, `state.playing === 'true' && state.rate === '-1x' && state.playhead < ${paused!.playhead}`);
   expect(reverse).not.toBeNull();
