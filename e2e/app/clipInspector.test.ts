@@ -181,13 +181,19 @@ it('drags a clip larger from the inspector, undoes it, and keys its motion', { t
   app.xdotool('type', '10');
   app.xdotool('key', 'Return');
   writeFileSync(join(SCREENSHOT_DIR, 'clip-inspector-batch.png'), await editor.screenshot());
-  const xOf = async (clipId: string) => {
+  // Each clip's own inspector, once it shows that clip, comes to its moved place (a loaded page
+  // commits the batch change a little after the Return).
+  const xOf = async (clipId: string, want: string) => {
     await click(`.timeline-clip[data-clip-id="${clipId}"]`);
     await waitInPage(editor, `return ${ROOT}.dataset.selectedClips === '1' && document.querySelector('.clip-inspector')?.dataset.clipId === '${clipId}';`);
-    return inPage<string>(editor, `return document.querySelector('${CONTROL('xPercent')} input[type="number"]').value;`);
+    return waitInPage<string>(
+      editor,
+      `const value = document.querySelector('${CONTROL('xPercent')} input[type="number"]')?.value; return value === args[0] ? value : null;`,
+      [want],
+    );
   };
-  expect(await xOf('clip_box2')).toBe('40');
-  expect(await xOf('clip_box')).toBe('10');
+  expect(await xOf('clip_box2', '40')).toBe('40');
+  expect(await xOf('clip_box', '10')).toBe('10');
 });
 
 it('inserts the 震驚 scene from the monitor picker with the camera move, and the quick bar animates its text', { timeout: 240_000 }, async () => {
