@@ -10,7 +10,6 @@
 #include "skin/final_composite.h"
 #include "skin/local_means.h"
 #include "skin/pipeline_frame.h"
-#include "skin/pixel_curve.h"
 #include "skin/skin_math.h"
 #include "skin/stage_clock.h"
 
@@ -27,7 +26,6 @@ constexpr int kReducedIn = 16;
 constexpr int kReducedOut = 17;
 constexpr int kCropIn = 26;
 constexpr int kCropOut = 27;
-constexpr int kCurvedIn = 28;
 
 std::size_t PixelCount(int W, int H) { return static_cast<std::size_t>(W) * static_cast<std::size_t>(H); }
 
@@ -86,8 +84,7 @@ void LipMean(PipelineFrame& f, const float* Lp, const float* src, float sigma, f
   LipWeightedMean(MeanPlanes{f.A, f.B, f.T, f.W, f.H}, src, Lp, sigma, out);
 }
 
-void DownRGBA(const float* src, int W, int H, int f, float* dst, int sw, int sh,
-              const korvel::platform::CurveTable* curve) {
+void DownRGBA(const float* src, int W, int H, int f, float* dst, int sw, int sh) {
   if (W <= 0 || H <= 0 || f <= 0 || sw <= 0 || sh <= 0) return;
   korvel_parallel::ForRows(
       sh,
@@ -101,11 +98,6 @@ void DownRGBA(const float* src, int W, int H, int f, float* dst, int sw, int sh,
           for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
               const float* p = src + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
-              float curved[4];
-              if (curve != nullptr) {
-                CurvedPixel(p, curved, *curve);
-                p = curved;
-              }
               for (int c = 0; c < 4; ++c) sum[c] += p[c];
             }
           }
@@ -178,43 +170,13 @@ void ProcessCrop(const float* cropIn, float* cropOut, int x0, int y0, int rw, in
 }
 
 void ProcessScaled(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,
-                   const FaceData* faces, FrameCurves curves) {
+                   const FaceData* faces) {
   if (W <= 0 || H <= 0) return;
   const float s = WorkScale(settings, faces);
   const int e = static_cast<int>(std::floor(s / 0.9f));
   const int f = std::min(std::max(e, 1), 4);
-  const std::size_t rowFloats = 4 * static_cast<std::size_t>(W);
-  // The output pixel at float offset k, from the four values `value` holds.
-  const auto put = [&](std::size_t k, const float* value) {
-    if (curves.out != nullptr) {
-      CurvedPixel(value, out + k, *curves.out);
-    } else if (value != out + k) {
-      std::memcpy(out + k, value, 4 * sizeof(float));
-    }
-  };
   if (e <= 1) {
-    const float* source = in;
-    if (curves.in != nullptr) {
-      float* encoded = scratch.grow(kCurvedIn, PixelCount(W, H) * 4);
-      korvel_parallel::ForRows(
-          H,
-          [&](int y) {
-            const std::size_t row = rowFloats * static_cast<std::size_t>(y);
-            for (int x = 0; x < W; ++x) CurvedPixel(in + row + 4 * x, encoded + row + 4 * x, *curves.in);
-          },
-          8);
-      source = encoded;
-    }
-    ProcessFull(source, out, W, H, settings, scratch, faces);
-    if (curves.out != nullptr) {
-      korvel_parallel::ForRows(
-          H,
-          [&](int y) {
-            const std::size_t row = rowFloats * static_cast<std::size_t>(y);
-            for (int x = 0; x < W; ++x) put(row + 4 * x, out + row + 4 * x);
-          },
-          8);
-    }
+    ProcessFull(in, out, W, H, settings, scratch, faces);
     return;
   }
   const int sw = (W + f - 1) / f;
@@ -222,7 +184,7 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
   float* small = scratch.grow(kReducedIn, PixelCount(sw, sh) * 4);
   float* smallOut = scratch.grow(kReducedOut, PixelCount(sw, sh) * 4);
   StageTimer clock;
-  DownRGBA(in, W, H, f, small, sw, sh, curves.in);
+  DownRGBA(in, W, H, f, small, sw, sh);
   clock.Mark("reduction");
   FaceData reducedFaces;
   const FaceData* reduced = nullptr;
@@ -244,10 +206,12 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
           const AxisTap row = Tap(y, f, sh);
           for (int x = 0; x < W; ++x) {
             const AxisTap& col = columns[static_cast<std::size_t>(x)];
-            const std::size_t k = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
-            const float value[4] = {Sample(smallOut, sw, col, row, 0), Sample(smallOut, sw, col, row, 1),
-                                    Sample(smallOut, sw, col, row, 2), in[k + 3]};
-            put(k, value);
+            float* o = out + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
+            const float a = in[4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x) + 3];
+            o[0] = Sample(smallOut, sw, col, row, 0);
+            o[1] = Sample(smallOut, sw, col, row, 1);
+            o[2] = Sample(smallOut, sw, col, row, 2);
+            o[3] = a;
           }
         },
         8);
@@ -263,11 +227,6 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
         }
       },
       8);
-  const float g0 = clamp01(settings.smoothing) * (1.0f - clamp01(settings.texture));
-  const bool grain = settings.grain > 0 && g0 > 0;
-  // With grain still to come, the output curve waits for the grain pass.
-  FrameCurves upsampled = curves;
-  if (grain) upsampled.out = nullptr;
   korvel_parallel::ForRows(
       H,
       [&](int y) {
@@ -275,30 +234,19 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
         for (int x = 0; x < W; ++x) {
           const AxisTap& col = columns[static_cast<std::size_t>(x)];
           const std::size_t k = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
-          float source[4];
-          if (curves.in != nullptr) {
-            CurvedPixel(in + k, source, *curves.in);
-          } else {
-            std::memcpy(source, in + k, sizeof source);
-          }
-          const float a = source[3];
-          float value[4];
+          const float a = in[k + 3];
           for (int c = 0; c < 3; ++c) {
-            const float before = source[c];
-            value[c] = WithinAlpha(std::max(before + Sample(smallOut, sw, col, row, c), 0.0f), before, a);
+            const float before = in[k + c];
+            out[k + c] = WithinAlpha(std::max(before + Sample(smallOut, sw, col, row, c), 0.0f), before, a);
           }
-          value[3] = a;
-          if (upsampled.out != nullptr) {
-            CurvedPixel(value, out + k, *upsampled.out);
-          } else {
-            std::memcpy(out + k, value, sizeof value);
-          }
+          out[k + 3] = a;
         }
       },
       8);
 
   clock.Mark("upsampling");
-  if (grain) {
+  const float g0 = clamp01(settings.smoothing) * (1.0f - clamp01(settings.texture));
+  if (settings.grain > 0 && g0 > 0) {
     // The skin mask of the reduced frame (view 1 writes it into channel 0).
     Settings maskOnly = low;
     maskOnly.view = 1;
@@ -315,7 +263,6 @@ void ProcessScaled(const float* in, float* out, int W, int H, const Settings& se
             const float g = m * amp * 0.25f * GrainNoise(x, y, settings.originX, settings.originY, settings.frameIndex);
             float* o = out + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + x);
             for (int c = 0; c < 3; ++c) o[c] = WithinAlpha(std::max(o[c] + g, 0.0f), o[c], o[3]);
-            if (curves.out != nullptr) CurvedPixel(o, o, *curves.out);
           }
         },
         8);

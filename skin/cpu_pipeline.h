@@ -6,7 +6,6 @@
 // the pixel space of the frame given. Nothing is reported: sizes of 0 or less do nothing, and an
 // allocation failure surfaces as the allocation's exception.
 
-#include "platform/image/colour_transfer.h"
 #include "skin/face_data.h"
 #include "skin/scratch.h"
 #include "skin/skin_settings.h"
@@ -23,20 +22,10 @@ void Process(const float* in, float* out, int W, int H, const Settings& settings
 void ProcessCrop(const float* cropIn, float* cropOut, int x0, int y0, int rw, int rh, const Settings& settings,
                  Scratch& scratch, const FaceData& faces);
 
-// Colour curves a frame is taken through (`CurvedPixel`) on its way into the pipeline and on its way
-// out; null for none.
-struct FrameCurves {
-  const korvel::platform::CurveTable* in = nullptr;
-  const korvel::platform::CurveTable* out = nullptr;
-};
-
 // Runs `ProcessFull` on a copy reduced by an integer factor of 2..4 when the length unit is large,
 // and brings back only the change it made (upsampled), with film grain added at full resolution.
-// With `curves`, `in` is read through `curves.in` and `out` written through `curves.out`, with the
-// values of encoding the whole frame first and decoding it after; a reduced run never stores the
-// frame encoded.
 void ProcessScaled(const float* in, float* out, int W, int H, const Settings& settings, Scratch& scratch,
-                   const FaceData* faces, FrameCurves curves = {});
+                   const FaceData* faces);
 
 // The full retouch of one frame at the size given (or one of the diagnostic views when `view` is
 // 1, 2 or 3).
@@ -44,9 +33,7 @@ void ProcessFull(const float* in, float* out, int W, int H, const Settings& sett
                  const FaceData* faces);
 
 // Box-average reduction by the factor f into `dst` of sw × sh pixels (partial boxes at the right and
-// bottom edges average only the pixels they cover), each pixel of `src` taken through `curve` first
-// when there is one.
-void DownRGBA(const float* src, int W, int H, int f, float* dst, int sw, int sh,
-              const korvel::platform::CurveTable* curve = nullptr);
+// bottom edges average only the pixels they cover).
+void DownRGBA(const float* src, int W, int H, int f, float* dst, int sw, int sh);
 
 }  // namespace kvskin

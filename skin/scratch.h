@@ -10,8 +10,7 @@ namespace kvskin {
 // kept between frames so that a steady frame size allocates nothing after the first frame. A vector
 // only grows (never shrinks, never cleared); every stage writes a plane before it reads it. Roles by
 // index: 0..11 the full pipeline's planes, 15 the second zone map, 16/17 the reduced input and output
-// frames, 22..25 the light planes, 26/27 the cropped input and output frames, 28 the encoded frame of a
-// full-size run read through a curve. One frame at a time:
+// frames, 22..25 the light planes, 26/27 the cropped input and output frames. One frame at a time:
 // a store must not be shared by two frames processed at once.
 class Scratch {
  public:

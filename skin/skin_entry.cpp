@@ -19,6 +19,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -78,29 +79,21 @@ void NoteNoGpu() {
   std::call_once(logged, [] { gpu::NativeLog("GPU 無法使用，改用 CPU：" + gpu::LastError()); });
 }
 
-// The retouch of a colour-managed picture on the CPU, with the values of encoding the whole picture,
-// retouching it and decoding it, without storing it encoded. Faces (when asked for) are found on
-// samples of the picture as encoded. A face-only retouch encodes, retouches and decodes only the
-// rectangle `FaceROI` draws around the faces, and every pixel outside it is the picture's own;
-// otherwise the whole frame goes through the pipeline, read and written through the curves.
-korvel::platform::Image RetouchOnCpu(const korvel::platform::Image& image, const Settings& settings) {
+// The retouch of a colour-managed picture restricted to its faces, on the CPU: the faces are found
+// on samples of the picture as encoded, and only the rectangle `FaceROI` draws around them is
+// encoded, retouched and decoded; every pixel outside it is the picture's own. The rectangle's
+// pixels are those of encoding, retouching and decoding the whole picture. Nothing when no face is
+// found or the faces ask for no rectangle; `faces` then holds what was found, for the whole frame.
+std::optional<korvel::platform::Image> RetouchFaceRectangle(const korvel::platform::Image& image,
+                                                            const Settings& settings, FaceData& faces) {
   const int w = image.width();
   const int h = image.height();
   StageTimer clock;
   const auto* source = reinterpret_cast<const float*>(image.pixels().data());
-  FaceData faces;
-  const bool found = settings.faceDetect == 1 &&
-                     FindFrameFaces(ReduceForDetection(source, w, h, &EncodeCurve()), w, h, settings.frameIndex, faces);
+  const bool found = FindFrameFaces(ReduceForDetection(source, w, h, &EncodeCurve()), w, h, settings.frameIndex, faces);
   clock.Mark("face detection");
-  auto made = korvel::platform::Image::create_unset(w, h);
-  if (!made) throw std::bad_alloc();
-  auto* out = reinterpret_cast<float*>(made->pixels().data());
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!found || !FaceROI(settings, &faces, w, h, x0, y0, x1, y1)) {
-    ProcessScaled(source, out, w, h, settings, EntryScratch(), found ? &faces : nullptr,
-                  {&EncodeCurve(), &DecodeCurve()});
-    return std::move(*made);
-  }
+  if (!found || !FaceROI(settings, &faces, w, h, x0, y0, x1, y1)) return std::nullopt;
   const int rw = x1 - x0;
   const int rh = y1 - y0;
   const std::size_t cropFloats = 4 * static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
@@ -121,6 +114,9 @@ korvel::platform::Image RetouchOnCpu(const korvel::platform::Image& image, const
   clock.Mark("entry copy in");
   ProcessCrop(cropIn.data(), cropOut.data(), x0, y0, rw, rh, settings, EntryScratch(), faces);
   clock.Restart();
+  auto made = korvel::platform::Image::create_unset(w, h);
+  if (!made) throw std::bad_alloc();
+  auto* out = reinterpret_cast<float*>(made->pixels().data());
   const korvel::platform::CurveTable& decode = DecodeCurve();
   korvel_parallel::ForRows(
       h,
@@ -205,11 +201,14 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
   try {
     static const nlohmann::json empty = nlohmann::json::object();
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);
-    // On the CPU a colour-managed picture is never stored encoded (the diagnostic views keep the
-    // route below).
-    if (noColorManagement == 0 && settings.view == 0 && !kvskin::gpu::NativeAvailable()) {
+    // A face-only retouch on the CPU touches the faces' rectangle alone. When there is none, the
+    // faces found on the way (if any) serve the whole frame below.
+    std::optional<kvskin::FaceData> known;
+    if (noColorManagement == 0 && settings.view == 0 && settings.faceOnly && settings.faceDetect == 1 &&
+        !kvskin::gpu::NativeAvailable()) {
       kvskin::NoteNoGpu();
-      return kvskin::RetouchOnCpu(image, settings);
+      known.emplace();
+      if (auto retouched = kvskin::RetouchFaceRectangle(image, settings, *known)) return std::move(*retouched);
     }
     kvskin::StageTimer clock;
     std::vector<float>& input = kvskin::EntryInput();
@@ -231,8 +230,11 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
     Image output = std::move(*made);
     float* in = input.data();
     auto* out = reinterpret_cast<float*>(output.pixels().data());
-    auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch());
-    if (!done) return std::unexpected(done.error());
+    if (known) {
+      kvskin::Process(in, out, w, h, settings, kvskin::EntryScratch(), known->empty() ? nullptr : &*known);
+    } else if (auto done = kvskin::ProcessFrame(in, out, w, h, settings, kvskin::EntryScratch()); !done) {
+      return std::unexpected(done.error());
+    }
     clock.Restart();
     if (noColorManagement == 0) kvskin::ApplyCurve(out, out, w, h, kvskin::DecodeCurve());
     clock.Mark("entry copy out");

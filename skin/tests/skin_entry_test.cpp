@@ -98,8 +98,8 @@ TEST(SkinEntry, ColourManagedRunsRoundTripUntouchedPixels) {
   }
 }
 
-TEST(SkinEntry, ColourManagedFramesAreNeverStoredEncoded) {
-  // The CPU route of a colour-managed frame against the frame encoded whole, its faces found, the
+TEST(SkinEntry, ColourManagedRetouchMatchesTheWholeFrameRoute) {
+  // The entry on a colour-managed frame against the frame encoded whole, its faces found, the
   // pipeline run and the frame decoded. Inside the faces' rectangle of a face-only retouch, and
   // everywhere when the whole frame is retouched, the pixels are the same bit for bit; outside the
   // rectangle they are the picture's own (where the whole-frame route gives them back only to the
