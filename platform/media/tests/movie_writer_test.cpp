@@ -45,7 +45,9 @@ TEST(MovieWriter, WritesMoviesThatDecodeBackToThePicture) {
                         {"prores4444", VideoCodec::prores_4444, "prores", true, 0.02f},
                         {"h264", VideoCodec::h264, "h264", false, 0.04f},
                         {"prores422hq", VideoCodec::prores_422_hq, "prores", false, 0.02f},
-                        {"hevc", VideoCodec::hevc, "hevc", false, 0.04f},
+                        // x265 writes past its lookahead's buffers for a picture smaller than one 64-pixel
+                        // block when it runs on two processors; no real export is that small.
+                        {"hevc", VideoCodec::hevc, "hevc", false, 0.04f, 64, 64},
                         // SVT-AV1 takes pictures of at least 64 pixels a side.
                         {"av1", VideoCodec::av1, "av1", false, 0.04f, 64, 64}};
   for (const Case& c : cases) {
