@@ -1,6 +1,6 @@
 // A small WebDriver client for driving the real editor through WebKitWebDriver. Plain JavaScript
 // so the benchmarks can use it from Node without a build step.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -35,6 +35,25 @@ async function request(base, method, path, body, timeoutMs) {
     throw new Error(`WebDriver ${method} ${path} failed (${response.status}): ${detail}`);
   }
   return parsed.value;
+}
+
+// What a process's main thread is doing, for the report of a call that never came back: its stack
+// through gdb where it can attach, else the kernel's state and wait channel of the thread.
+function mainThreadReport(pid, depth = 30) {
+  if (!pid) return 'no process';
+  const traced = spawnSync('gdb', ['-batch', '-nx', '-p', String(pid), '-ex', 'thread 1', '-ex', `bt ${depth}`],
+    { encoding: 'utf8', timeout: 30000 });
+  // "thread 1" prints the frame it lands on, which the backtrace then starts with.
+  const frames = [...new Set((traced.stdout ?? '').split('\n').filter((line) => /^#\d+/.test(line)))];
+  if (frames.length > 0) return frames.join('\n');
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+    const channel = readFileSync(`/proc/${pid}/wchan`, 'utf8') || '-';
+    return `state ${state}, waiting in ${channel} (no gdb stack: ${traced.error?.message ?? traced.stderr?.trim()})`;
+  } catch (error) {
+    return `not readable: ${error}`;
+  }
 }
 
 // Child processes of `parentPid` (from /proc), as [{pid, command}].
@@ -146,8 +165,20 @@ export async function startEditor({ binary, args = [], env = process.env, cwd, t
       return session.driverPid;
     },
     // Runs `script` (a function body) in the page; `arguments` holds `args` and, last, the callback.
-    executeAsync(script, args = []) {
-      return request(base, 'POST', path('/execute/async'), { script, args }, timeoutMs + 5000);
+    async executeAsync(script, args = []) {
+      try {
+        return await request(base, 'POST', path('/execute/async'), { script, args }, timeoutMs + 5000);
+      } catch (error) {
+        // A script limited to `timeoutMs` that gets no answer, not even the driver's own timeout:
+        // the editor is stuck somewhere, and the report says where.
+        if (error?.name !== 'TimeoutError') throw error;
+        const seconds = (timeoutMs + 5000) / 1000;
+        const pages = (session.appPid ? descendants(session.appPid) : [])
+          .filter((pid) => { try { return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'); } catch { return false; } })
+          .map((pid) => `a web process (${pid}):\n${mainThreadReport(pid, 12)}`);
+        throw new Error([`WebDriver gave no answer to a page script within ${seconds} s; the editor's interface thread:`,
+          mainThreadReport(session.appPid), ...pages].join('\n'));
+      }
     },
     execute(script, args = []) {
       return request(base, 'POST', path('/execute/sync'), { script, args }, timeoutMs);
