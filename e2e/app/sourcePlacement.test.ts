@@ -64,7 +64,8 @@ it('places a video with sound dropped from the file manager on V1 with its linke
     `const marker = document.querySelector('.track-lane[data-track-id="v1"] .timeline-finder-drop-marker'); return marker ? Number(marker.dataset.frame) : null;`,
   );
   await inPage(editor, drag.event('drop'));
-  const placed = await blocksWhen(editor, 'list.length === 2', 30_000);
+  // The drop imports the file first (probe, thumbnails), which takes long on a machine of two processors.
+  const placed = await blocksWhen(editor, 'list.length === 2', 60_000);
   const picture = placed?.find((block) => block.track === 'v1');
   const sound = placed?.find((block) => block.track === 'a1');
   expect(picture?.start).toBe(marker);
