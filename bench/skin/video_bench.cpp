@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,47 +162,42 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
   }
 
-  if (wanted("frames")) {
+  // The plan's composition, built once for the sections that read its frames without an encoder.
+  std::optional<korvel::engine::Composition> composition;
+  std::optional<korvel::engine::VideoComposition> video;
+  if (wanted("frames") || wanted("stages")) {
     auto parsed = korvel::engine::parse_composition_plan(plan);
     korvel::engine::CompositionBuilder builder;
-    auto composition = builder.buildComposition(*parsed);
-    if (!composition) return 1;
-    auto video = builder.buildVideoComposition(*parsed, &*composition);
+    auto built = builder.buildComposition(*parsed);
+    if (!built) return 1;
+    composition = std::move(*built);
+    video = builder.buildVideoComposition(*parsed, &*composition);
     if (!video) return 1;
-    std::vector<Side> sides = {{"detector on every frame (before)", 1, {}, {}},
-                               {"faces followed (now)", kvskin::VideoFaceOptions{}.detectEvery, {}, {}}};
-    fmt::print("frames only: decode + compose + skin, no encoder, {} frames\n", kFrames);
-    if (!alternate(sides, rounds, [&] {
-          korvel::engine::CompositionFrameSource source(*composition, *video);
-          for (int k = 0; k < kFrames; ++k) {
-            if (auto frame = source.frameAt(k / 30.0); !frame) {
-              fmt::print(stderr, "frame {}: {}\n", k, frame.error());
-              return false;
-            }
-          }
-          return true;
-        })) {
-      return 1;
-    }
   }
-  if (wanted("stages")) {
-    auto parsed = korvel::engine::parse_composition_plan(plan);
-    korvel::engine::CompositionBuilder builder;
-    auto composition = builder.buildComposition(*parsed);
-    if (!composition) return 1;
-    auto video = builder.buildVideoComposition(*parsed, &*composition);
-    if (!video) return 1;
-    kvskin::SetVideoFaceOptions({});
+  // Decodes, composes and retouches every frame of the clip through a fresh frame source.
+  const auto read_every_frame = [&] {
     korvel::engine::CompositionFrameSource source(*composition, *video);
-    kvskin::CollectStageTimes(true);
-    (void)kvskin::TakeStageTimes();
-    const auto begin = std::chrono::steady_clock::now();
     for (int k = 0; k < kFrames; ++k) {
       if (auto frame = source.frameAt(k / 30.0); !frame) {
         fmt::print(stderr, "frame {}: {}\n", k, frame.error());
-        return 1;
+        return false;
       }
     }
+    return true;
+  };
+
+  if (wanted("frames")) {
+    std::vector<Side> sides = {{"detector on every frame (before)", 1, {}, {}},
+                               {"faces followed (now)", kvskin::VideoFaceOptions{}.detectEvery, {}, {}}};
+    fmt::print("frames only: decode + compose + skin, no encoder, {} frames\n", kFrames);
+    if (!alternate(sides, rounds, read_every_frame)) return 1;
+  }
+  if (wanted("stages")) {
+    kvskin::SetVideoFaceOptions({});
+    kvskin::CollectStageTimes(true);
+    (void)kvskin::TakeStageTimes();
+    const auto begin = std::chrono::steady_clock::now();
+    if (!read_every_frame()) return 1;
     const double wall = seconds_since(begin);
     kvskin::CollectStageTimes(false);
     const std::vector<kvskin::StageTotal> stages = kvskin::TakeStageTimes();
