@@ -16,7 +16,7 @@ export interface TextSoundHit {
 
 /** The largest forward move of the playhead, in frames, that plays the hits it passes however soon
  * it follows the last move. */
-export const MAX_PLAYED_STEP_FRAMES = 12;
+const MAX_PLAYED_STEP_FRAMES = 12;
 
 /** Frames the playback clock may run ahead of its own pace before a move counts as a seek. */
 const CLOCK_SLACK_FRAMES = 6;
