@@ -33,6 +33,7 @@ import { pluginPreviewEndpoints } from './plugin-preview-cache.mjs';
 import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 import { textCardCacheEndpoints } from './text-card-cache.mjs';
 import { textSoundEndpoints } from './text-sounds.mjs';
+import { transcriptionEndpoints } from './transcription.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -153,6 +154,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...reverseEndpoints({ HttpError }),
     // Spoken lines for dubbing, from the computer's espeak-ng voices.
     ...ttsEndpoints({ HttpError }),
+    // Transcription: no speech-recognition model here; the start answers why, no job ever exists.
+    ...transcriptionEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
     ...textSounds,

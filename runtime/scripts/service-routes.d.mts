@@ -67,6 +67,9 @@ export declare const SERVICE_ROUTES: {
   readonly textCardCacheSync: '/text-card-cache/sync';
   readonly textCardCacheStatus: '/text-card-cache/status';
   readonly textSoundsEnsure: '/text-sounds/ensure';
+  readonly transcribe: '/transcribe';
+  readonly transcribeJob: '/transcribe/jobs/:id';
+  readonly transcribeJobApplication: '/transcribe/jobs/:id/application';
 };
 
 export declare const DEV_SERVER_PORT: number;

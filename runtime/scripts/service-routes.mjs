@@ -80,6 +80,10 @@ export const SERVICE_ROUTES = Object.freeze({
   textCardCacheStatus: '/text-card-cache/status',
   // Built-in text sounds of titles as files
   textSoundsEnsure: '/text-sounds/ensure',
+  // Transcription of an asset into subtitles
+  transcribe: '/transcribe',
+  transcribeJob: '/transcribe/jobs/:id',
+  transcribeJobApplication: '/transcribe/jobs/:id/application',
 });
 
 /** The port of the pages' development server (on 127.0.0.1), whose pages the service accepts. */
