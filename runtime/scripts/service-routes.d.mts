@@ -70,6 +70,10 @@ export declare const SERVICE_ROUTES: {
   readonly transcribe: '/transcribe';
   readonly transcribeJob: '/transcribe/jobs/:id';
   readonly transcribeJobApplication: '/transcribe/jobs/:id/application';
+  readonly premiereSyncStatus: '/premiere/sync/status';
+  readonly premiereSyncPlan: '/premiere/sync/plan';
+  readonly premiereSyncResult: '/premiere/sync/result/:revision';
+  readonly afterEffectsSync: '/after-effects/sync';
 };
 
 export declare const DEV_SERVER_PORT: number;

@@ -84,6 +84,11 @@ export const SERVICE_ROUTES = Object.freeze({
   transcribe: '/transcribe',
   transcribeJob: '/transcribe/jobs/:id',
   transcribeJobApplication: '/transcribe/jobs/:id/application',
+  // Timelines handed to Premiere Pro and After Effects
+  premiereSyncStatus: '/premiere/sync/status',
+  premiereSyncPlan: '/premiere/sync/plan',
+  premiereSyncResult: '/premiere/sync/result/:revision',
+  afterEffectsSync: '/after-effects/sync',
 });
 
 /** The port of the pages' development server (on 127.0.0.1), whose pages the service accepts. */
