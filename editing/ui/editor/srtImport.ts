@@ -1,7 +1,11 @@
-// Subtitles imported from an SRT file: the cues become title clips on the first visual track where
-// none of them meets a clip (a new video track when there is none), styled as plain captions or in
-// the user's default caption style, with a subtitle asset for the file; one undo step, the first
-// caption selected, and one status message.
+// Subtitles imported from an SRT file or a transcript: the cues (converted to Traditional Chinese
+// when the transcription settings ask and a converter is given, moved from the source's time to
+// where its clip sits when anchored to an asset, passed through the caption rule set when it has a
+// rule turned on) become title clips on the first visual track where none of them meets a clip (or,
+// for a transcript to compare, a track of their own), styled as plain captions or in the user's
+// default caption style, with word timings from aligned tokens, and with a subtitle asset for the
+// file that keeps the transcription record; one undo step, the first caption selected, and one
+// status message.
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
@@ -10,14 +14,23 @@ import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import { cleanCues, readSrt, type SrtCue } from '../../../project/ui/model/srt.ts';
 import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { addTrack, sortTracks } from '../../../project/ui/model/tracks.ts';
+import {
+  hasEnabledRule,
+  makeTranscriptionApplicationRecord,
+  type TranscriptionApplicationRecord,
+  type TranscriptionSnapshot,
+  type TranscriptRuleSet,
+} from '../../../project/ui/transcription/transcriptionRecord.ts';
 import { defaultBackgroundBox } from '../../../pages/ui/clipState/index.ts';
 import { projectStyleLibraryItems } from '../../../pages/ui/styleLibrary/projectStyleLibrary.ts';
 import { srtImportCaptionStyle, srtImportMessage } from '../../../pages/ui/styleLibrary/srtImportCaptionStyle.ts';
 import { styleLibraryPrefs } from '../../../pages/ui/styleLibrary/styleLibraryPrefs.ts';
+import { anchorClipForAsset, applyTranscriptTimings, placeSourceSegmentsOnTimeline, type AlignedToken } from '../../../preview/ui/captions/model/captionTiming.ts';
 import type { EditorSession } from './editorSession.ts';
 
 export const SRT_NO_CUES = '這個 SRT 沒有可用字幕段落。';
 export const SRT_NO_TRACK = '沒有可放文字的空影片軌，請先從 Timeline 選單新增 Video Track。';
+export const SRT_NO_COMPARE_TRACK = '沒有可新增的聽打比較字幕軌，請先從 Timeline 選單新增 Video Track 或整理舊字幕軌。';
 
 /** Title clips of the cues on a track, one a cue, in the plain caption style for the canvas height. */
 export function cuesToTitleClips(
@@ -53,14 +66,26 @@ export function cuesToTitleClips(
 
 /**
  * The track the cues go on: the targeted visual track (else V1, else the first visual one), then
- * every other visual track, the first where no cue meets a clip; else a new video track.
+ * every other visual track, the first where no cue meets a clip; else a new video track. With
+ * `forceNewTrack` (a transcript to compare with what is there): the lowest-numbered empty visual
+ * track other than V1, else a new video track.
  */
 export function captionTrack(
   document: ProjectDocument,
   cues: readonly SrtCue[],
   now: Date,
+  options: { readonly forceNewTrack?: boolean } = {},
 ): { readonly trackId: string; readonly document: ProjectDocument } | { readonly reason: string } {
   const visual = sortTracks(document.tracks).filter((track) => track.type !== 'audio' && track.locked !== true);
+  if (options.forceNewTrack) {
+    const trackNumber = (id: string) => Number(id.replace(/^\D+/u, '')) || 0;
+    const empty = visual
+      .filter((track) => track.id !== 'v1' && !document.clips.some((clip) => clip.trackId === track.id))
+      .sort((a, b) => trackNumber(a.id) - trackNumber(b.id))[0];
+    if (empty) return { trackId: empty.id, document };
+    const added = addTrack(document, 'video', undefined, now);
+    return added.ok ? { trackId: added.track.id, document: added.project } : { reason: SRT_NO_COMPARE_TRACK };
+  }
   const first = visual.find((track) => track.targeted === true) ?? visual.find((track) => track.id === 'v1') ?? visual[0];
   const order = first ? [first, ...visual.filter((track) => track !== first)] : visual;
   const free = order.find((track) =>
@@ -71,46 +96,110 @@ export function captionTrack(
   return added.ok ? { trackId: added.track.id, document: added.project } : { reason: SRT_NO_TRACK };
 }
 
+/** What a transcript brings to its import: the job, its source asset and the settings it ran with. */
+export interface SrtTranscriptionOptions {
+  readonly snapshot: TranscriptionSnapshot;
+  readonly jobId: string;
+  readonly asset: Asset;
+  readonly sourcePath: string;
+  readonly audioReviewMessage?: string;
+}
+
+export interface SrtImportOptions {
+  /** The file's path (the name when not given). */
+  readonly path?: string;
+  /** Put the captions on an empty track of their own (a transcript to compare with what is there). */
+  readonly forceNewTrack?: boolean;
+  /** The cues are timed in this asset's own frames: they move to where its earliest clip sits. */
+  readonly anchorAssetId?: string;
+  /** Word timings of a transcript, in the source's seconds. */
+  readonly alignedTokens?: readonly AlignedToken[];
+  readonly ruleSet?: TranscriptRuleSet | null;
+  readonly transcription?: SrtTranscriptionOptions;
+  /** The default caption style's library entry (the style library's when not given). */
+  readonly defaultCaptionItemId?: string | null;
+  /** Simplified to Traditional Chinese, used when the transcription settings ask for it. */
+  readonly toTraditionalChinese?: (text: string) => string;
+  /** The caption rules: the cues after a rule set's enabled rules (the cues as they are without it). */
+  readonly applyTranscriptRules?: (cues: readonly SrtCue[], ruleSet: TranscriptRuleSet, fps: number) => readonly SrtCue[];
+}
+
+export type SrtImportResult =
+  | {
+      readonly ok: true;
+      readonly message: string;
+      readonly record?: TranscriptionApplicationRecord;
+      readonly cueCount: number;
+      readonly subtitleAssetId: string;
+      readonly firstClipId: string;
+      readonly trackId: string;
+    }
+  | { readonly ok: false; readonly message: string };
+
+/** The converter when the transcription settings (the snapshot's, else the project's) ask for one. */
+function traditionalConverter(document: ProjectDocument, options: SrtImportOptions): ((text: string) => string) | undefined {
+  const settings = options.transcription?.snapshot.settings ?? document.softwareSettings.transcription;
+  return settings.convertSimplifiedToTraditional === true ? options.toTraditionalChinese : undefined;
+}
+
 /**
- * Imports the SRT text under its file name as captions; answers the status it reports. The default
- * caption style is the style library's, unless the caller names one.
+ * Imports the SRT text under its file name as captions; answers what it made, or the refusal it
+ * reported. Nothing changes on a refusal.
  */
-export function importSrtText(
-  session: EditorSession,
-  text: string,
-  name: string,
-  path = name,
-  defaultCaptionItemId: string | null = styleLibraryPrefs.snapshot().defaultCaptionItemId,
-): { readonly ok: boolean; readonly message: string } {
+export function importSrtText(session: EditorSession, text: string, name: string, options: SrtImportOptions = {}): SrtImportResult {
   const { context } = session.timeline;
+  const refuse = (message: string): SrtImportResult => {
+    context.refuse(message);
+    return { ok: false, message };
+  };
   const before = session.state.document;
   const fps = before.fps > 0 ? before.fps : 30;
-  const cues = cleanCues(readSrt(text, fps));
-  if (cues.length === 0) {
-    context.refuse(SRT_NO_CUES);
-    return { ok: false, message: SRT_NO_CUES };
-  }
+  const convert = traditionalConverter(before, options);
+  const read = cleanCues(readSrt(convert ? convert(text) : text, fps));
+  const anchorClip = options.anchorAssetId === undefined ? undefined : anchorClipForAsset(before.clips, options.anchorAssetId);
+  const anchored = anchorClip
+    ? placeSourceSegmentsOnTimeline(
+        read.map((cue) => ({ ...cue })),
+        anchorClip,
+      )
+    : read;
+  const ruleSet = hasEnabledRule(options.ruleSet) ? options.ruleSet : undefined;
+  const cues = ruleSet && options.applyTranscriptRules ? options.applyTranscriptRules(anchored, ruleSet, fps) : anchored;
+  if (cues.length === 0) return refuse(SRT_NO_CUES);
   const now = context.now();
-  const placed = captionTrack(before, cues, new Date(now));
-  if ('reason' in placed) {
-    context.refuse(placed.reason);
-    return { ok: false, message: placed.reason };
-  }
+  const transcription = options.transcription;
+  const record = transcription
+    ? makeTranscriptionApplicationRecord(
+        transcription.snapshot,
+        transcription.jobId,
+        transcription.asset,
+        transcription.sourcePath,
+        fps,
+        cues,
+        transcription.audioReviewMessage ?? '',
+        new Date(now),
+      )
+    : undefined;
+  const placed = captionTrack(before, cues, new Date(now), { forceNewTrack: options.forceNewTrack });
+  if ('reason' in placed) return refuse(placed.reason);
   const assetId = `asset_srt_${now}`;
   const asset: Asset = {
     id: assetId,
     type: 'subtitle',
     name,
-    path,
+    path: options.path ?? name,
     durationFrames: cues[cues.length - 1]!.endFrame,
     fps,
     storage: 'referenced',
     importedAt: new Date(now).toISOString(),
+    ...(record ? { transcriptionRecord: record } : {}),
   };
   const canvasSize = canvasSizeForStyleGuide(before.styleGuide);
   const plain = cuesToTitleClips(cues, assetId, (cue) => `srt_${now}_${cue.index}_${cue.startFrame}`, placed.trackId, canvasSize.height);
+  const defaultCaptionItemId = options.defaultCaptionItemId === undefined ? styleLibraryPrefs.snapshot().defaultCaptionItemId : options.defaultCaptionItemId;
   const styled = srtImportCaptionStyle(plain, projectStyleLibraryItems(before, []), defaultCaptionItemId, { canvasSize, fps });
-  const clips = styled.clips;
+  const clips =
+    options.alignedTokens && options.alignedTokens.length > 0 ? applyTranscriptTimings(styled.clips, options.alignedTokens, fps, anchorClip, convert) : styled.clips;
   context.history.pushTimelineSnapshot(context.history.makeTimelineSnapshot(), { trim: true });
   context.replaceDocument({
     ...placed.document,
@@ -119,9 +208,10 @@ export function importSrtText(
     updatedAt: new Date(now).toISOString(),
   });
   context.setSelection(clips[0]!.id, [clips[0]!.id]);
-  const message = srtImportMessage(`已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}`, styled);
+  const rules = ruleSet ? `（用指令集「${ruleSet.name}」整理，原本 ${anchored.length} 段）` : '';
+  const message = srtImportMessage(`已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}${rules}`, styled);
   context.report('success', message);
-  return { ok: true, message };
+  return { ok: true, message, record, cueCount: cues.length, subtitleAssetId: assetId, firstClipId: clips[0]!.id, trackId: placed.trackId };
 }
 
 /** The SRT file the user picks in the native dialog, or null when the dialog is cancelled. */
@@ -139,7 +229,7 @@ export async function importSrtFromDialog(session: EditorSession, pick: PickSrtF
     }
     const path = typeof file.path === 'string' ? file.path : '';
     const name = typeof file.name === 'string' && file.name !== '' ? file.name : path.slice(path.lastIndexOf('/') + 1) || 'subtitle.srt';
-    importSrtText(session, typeof file.text === 'string' ? file.text : '', name, path || name);
+    importSrtText(session, typeof file.text === 'string' ? file.text : '', name, { path: path || name });
   } catch (reason) {
     const message = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : '';
     context.report('error', message.trim() !== '' ? message : 'SRT 導入失敗。');
