@@ -23,6 +23,7 @@ import { reverseEndpoints } from './media-reverse.mjs';
 import { ttsEndpoints } from './media-tts.mjs';
 import { sceneCutEndpoints } from './scene-cuts.mjs';
 import { audioSyncEndpoints } from './audio-sync.mjs';
+import { interchangeSyncEndpoints } from './interchange-sync.mjs';
 import { personMatteEndpoints } from './person-matte.mjs';
 import { agentProjectEndpoints } from './agent-project-endpoints.mjs';
 import { loadBundledEngine, renderEndpoints } from './render-jobs.mjs';
@@ -161,6 +162,8 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...textSounds,
     // The object library: the user's own text styles, shared by every project.
     ...objectLibraryEndpoints({ HttpError, dataRoot, log: writeLog }),
+    // Timelines for Premiere Pro and After Effects, which are not on this computer: each says so.
+    ...interchangeSyncEndpoints({ HttpError }),
   ];
   endpoints.cancelRenders = renders.cancelAll;
   return endpoints;
