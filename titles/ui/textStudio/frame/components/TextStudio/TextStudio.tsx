@@ -51,7 +51,7 @@ export interface TextStudioProps {
   readonly onUndo?: () => void;
   readonly onRedo?: () => void;
   readonly headerExtra?: ReactNode;
-  /** "回到剪輯" by default. */
+  /** "回到剪輯" by default; empty for a host that offers no way back, so the studio shows no done button. */
   readonly doneLabel?: string;
   /** Whether the structure column starts open (it does by default). */
   readonly defaultLeftOpen?: boolean;
@@ -193,9 +193,11 @@ export function TextStudio(props: TextStudioProps): ReactElement {
             {rightOpen ? '收起選項 ▶' : '選項 ◀'}
           </button>
           {props.headerExtra}
-          <button type="button" className="text-studio-done" title={`${doneLabel}（Esc）`} onClick={close}>
-            {doneLabel}
-          </button>
+          {doneLabel !== '' && (
+            <button type="button" className="text-studio-done" title={`${doneLabel}（Esc）`} onClick={close}>
+              {doneLabel}
+            </button>
+          )}
         </header>
         <aside className="text-studio-left" hidden={!leftOpen}>
           {leftOpen && <ColumnSeparator side="left" label="調整結構欄寬度" width={columns.left} onResize={resize} />}
