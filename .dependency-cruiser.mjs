@@ -42,6 +42,12 @@ const floors = [
     imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio'],
   },
   {
+    name: 'cardStudio',
+    about: "the card studio page an outside panel shows: Text Studio on a small project of its own, made with the editing floor's text clip",
+    folders: ['titles/ui/premiereStudio/'],
+    imports: ['ground', 'project', 'titles', 'pages', 'titlePanels', 'preview', 'textStudio', 'editing'],
+  },
+  {
     name: 'camera',
     about: 'camera import',
     folders: ['camera/ui/'],

@@ -94,6 +94,7 @@ export default defineConfig({
         index: resolve(here, 'pages/index.html'),
         'text-render': resolve(here, 'pages/text-render.html'),
         'text-studio': resolve(here, 'pages/text-studio.html'),
+        'premiere-studio': resolve(here, 'pages/premiere-studio.html'),
       },
       // The editor page loads its style sheets in three files, in this order: the base sheet with
       // the shared module (the libraries), the titles sheet with the titles module, and the editor
@@ -103,11 +104,11 @@ export default defineConfig({
         codeSplitting: {
           groups: [
             { name: 'shared', test: /node_modules[\\/]|pages[\\/]theme[\\/]base\.css$/, priority: 2 },
-            // The studio window's own entry (its crash box, the standalone studio) stays in that page's chunks,
-            // so the editor page never runs it.
+            // The studio window's own entry (its crash box, the standalone studio) and the card studio page
+            // stay in those pages' chunks, so the editor page never runs them.
             {
               name: 'titles',
-              test: /titles[\\/]ui[\\/](?!textStudio[\\/]standalone[\\/])|project[\\/]ui[\\/]model[\\/]text[\\/]|pages[\\/]theme[\\/]titles\.css$/,
+              test: /titles[\\/]ui[\\/](?!textStudio[\\/]standalone[\\/]|premiereStudio[\\/])|project[\\/]ui[\\/]model[\\/]text[\\/]|pages[\\/]theme[\\/]titles\.css$/,
               priority: 1,
             },
           ],

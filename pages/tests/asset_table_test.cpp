@@ -142,6 +142,38 @@ TEST(EmbeddedAssetTable, HoldsTheStudioWindowPageWithAStartOfItsOwn) {
   EXPECT_EQ(starting, std::vector<std::string>{entry});
 }
 
+// The card studio page an outside panel shows is embedded too. Its crash box is an inline script that
+// runs before the page's module; the page's entry is a script of its own.
+TEST(EmbeddedAssetTable, HoldsTheCardStudioPageWithItsCrashBoxBeforeItsEntry) {
+  const AssetTable& table = embedded_asset_table();
+  for (const char* path : {"/premiere-studio.html", "/premiere-studio"}) {
+    SCOPED_TRACE(path);
+    auto served = serve_page_request(table, path);
+    ASSERT_TRUE(served.has_value()) << served.error();
+    EXPECT_EQ(served->key, "/premiere-studio.html");
+    EXPECT_EQ(served->content_type, "text/html");
+  }
+  const std::string page = serve_page_request(table, "/premiere-studio.html")->body;
+  EXPECT_NE(page.find("<html lang=\"zh-Hant\">"), std::string::npos);
+  EXPECT_NE(page.find("<title>柯維字卡工作室</title>"), std::string::npos);
+  EXPECT_NE(page.find("<div id=\"text-studio-root\"></div>"), std::string::npos);
+  const std::size_t crash = page.find("<script>");
+  const std::size_t entry = page.find("<script type=\"module\" crossorigin src=\"./assets/");
+  ASSERT_NE(crash, std::string::npos);
+  ASSERT_NE(entry, std::string::npos);
+  EXPECT_LT(crash, entry);
+  const std::string inline_script = page.substr(crash, page.find("</script>", crash) - crash);
+  for (const char* want :
+       {"premiere-studio-crash", "__textStudioShowError", "webview 錯誤：", "柯維字卡工作室出錯："}) {
+    EXPECT_NE(inline_script.find(want), std::string::npos) << want;
+  }
+  const std::size_t src = page.find("./assets/", entry) + 1;
+  const std::string entry_key = page.substr(src, page.find('"', src) - src);
+  EXPECT_NE(table.find(entry_key), nullptr) << entry_key;
+  const std::string studio = serve_page_request(table, "/text-studio.html")->body;
+  EXPECT_EQ(studio.find(entry_key), std::string::npos) << "the two studio pages share an entry";
+}
+
 TEST(EmbeddedAssetTable, ServesPagesScriptsStylesAndTheDemoClipWithTheirTypes) {
   const AssetTable& table = embedded_asset_table();
   const std::string index_html = read_file(env_path("KORVEL_PAGES_WEB_DIR") / "index.html");
