@@ -110,6 +110,14 @@ describe('card studio page with a stand-in panel', () => {
     expect(await command(page, 'd', { action: 'setDuration', frames: 2.6 })).toEqual({ type: 'result', id: 'd', ok: true });
     expect(await command(page, 'g', { action: 'getState' })).toMatchObject({ value: { frames: 3 } });
     expect(await page.locator('.premiere-studio-duration input').inputValue()).toBe('0.1');
+    // The length field takes seconds; a length of 0 is not taken, and leaving the field shows the card's length.
+    const length = page.locator('.premiere-studio-duration input');
+    await length.fill('1.5');
+    expect(await command(page, 'g2', { action: 'getState' })).toMatchObject({ value: { frames: 45 } });
+    await length.fill('0');
+    await length.blur();
+    expect(await length.inputValue()).toBe('1.5');
+    expect(await command(page, 'g3', { action: 'getState' })).toMatchObject({ value: { frames: 45 } });
     expect(await command(page, 'x', { action: 'x' })).toEqual({ type: 'result', id: 'x', ok: false, error: '不認得的指令 x' });
     expect(await command(page, 't', { action: 'setText', text: '第二張字卡' })).toMatchObject({ ok: true });
     await expect.poll(() => page.locator('.text-studio-clip').textContent()).toBe('第二張字卡');
