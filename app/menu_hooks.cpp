@@ -284,6 +284,7 @@ const std::vector<MenuRoute>& menu_route_table() {
       {"project_recovery", events::project_recovery_requested, std::nullopt},
       {"project_import_media", events::project_import_media_requested, std::nullopt},
       {"project_import_srt", events::project_import_srt_requested, std::nullopt},
+      {"project_import_jianying", events::project_import_jianying_requested, std::nullopt},
       {"render_selected", events::render_selected_requested, std::nullopt},
       {"render_range", events::render_range_requested, std::nullopt},
       {"render_full", events::render_full_requested, std::nullopt},

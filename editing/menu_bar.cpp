@@ -53,6 +53,7 @@ MenuEntry file_menu(MenuEntry recent_projects_submenu) {
                                 separator(),
                                 item("project_import_media", "匯入素材…", "CmdOrCtrl+I"),
                                 item("project_import_srt", "匯入 SRT 字幕…"),
+                                item("project_import_jianying", "匯入剪映專案…"),
                                 separator(),
                                 item("render_selected", "輸出選取的片段"),
                                 item("render_range", "輸出 In／Out 範圍", "CmdOrCtrl+Shift+E"),

@@ -46,6 +46,7 @@ inline constexpr std::string_view project_save_as_requested = "project-save-as-r
 inline constexpr std::string_view project_recovery_requested = "project-recovery-requested";
 inline constexpr std::string_view project_import_media_requested = "project-import-media-requested";
 inline constexpr std::string_view project_import_srt_requested = "project-import-srt-requested";
+inline constexpr std::string_view project_import_jianying_requested = "project-import-jianying-requested";
 inline constexpr std::string_view render_selected_requested = "render-selected-requested";
 inline constexpr std::string_view render_range_requested = "render-range-requested";
 inline constexpr std::string_view render_full_requested = "render-full-requested";
@@ -151,6 +152,7 @@ inline constexpr EventSpec kEvents[] = {
     to_pages(events::project_recovery_requested),
     to_pages(events::project_import_media_requested),
     to_pages(events::project_import_srt_requested),
+    to_pages(events::project_import_jianying_requested),
     to_pages(events::render_selected_requested),
     to_pages(events::render_range_requested),
     to_pages(events::render_full_requested),

@@ -95,7 +95,7 @@ class TempDir {
 
 TEST(MenuRouteTest, EveryFixedIdSendsItsOwnEventAndPayload) {
   FakeProgram program;
-  ASSERT_EQ(menu_route_table().size(), 61u);
+  ASSERT_EQ(menu_route_table().size(), 62u);
   for (const auto& route : menu_route_table()) {
     std::string id(route.id);
     SCOPED_TRACE(id);

@@ -39,7 +39,7 @@ TEST(MenuBarLayoutTest, TenMenusInBarOrderWithTheirEntries) {
     std::string id;
     std::size_t entries;
   };
-  const std::vector<Want> want = {{"柯維迅裁", "", 11},     {"檔案", "file_menu", 17},
+  const std::vector<Want> want = {{"柯維迅裁", "", 11},     {"檔案", "file_menu", 18},
                                   {"編輯", "", 20},         {"檢視", "view_menu", 17},
                                   {"時間軸", "", 26},       {"播放", "", 14},
                                   {"文字", "text_menu", 9}, {"外掛", "plugins_menu", 3},

@@ -44,6 +44,7 @@ const LISTENERS: Readonly<Record<string, Listener>> = {
   'project-recovery-requested': { action: 'project_recovery' },
   'project-import-media-requested': { action: 'project_import_media' },
   'project-import-srt-requested': { action: 'import_srt' },
+  'project-import-jianying-requested': { action: 'import_jianying' },
   'render-selected-requested': { action: 'render_selected' },
   'render-range-requested': { action: 'render_range' },
   'render-full-requested': { action: 'render_full' },

@@ -1,10 +1,11 @@
 // The File menu's project operations as actions over the page's project actions: new, open, open a
-// recent project, save, save as, media import and the recovery dialog.
+// recent project, save, save as, media import, SRT and JianYing draft import and the recovery dialog.
 import { textArg } from '../../../pages/ground/actions/args.ts';
 import { serviceAction } from '../../../pages/ground/actions/serviceAction.ts';
 import type { ActionRecord } from './types.ts';
 import { importSrtFromDialog } from '../editor/srtImport.ts';
 import { importSrtFile } from '../../../pages/ground/bridge/commands/projectCommands.ts';
+import { importJianyingDraft } from '../../../project/ui/jianying/jianyingImport.ts';
 
 const projectAction = serviceAction('project');
 
@@ -61,6 +62,15 @@ export const projectFileActions: readonly ActionRecord[] = [
     enabled: (context) => context.editor !== undefined,
     perform: (context) => {
       if (context.editor) void importSrtFromDialog(context.editor, importSrtFile);
+    },
+  },
+  {
+    id: 'import_jianying',
+    label: '匯入剪映專案',
+    menu: [{ event: 'project-import-jianying-requested' }],
+    enabled: (context) => context.editor !== undefined,
+    perform: (context) => {
+      if (context.editor) void importJianyingDraft(context.editor);
     },
   },
   projectAction({ id: 'project_recovery', label: '開啟復原版本', menu: [{ event: 'project-recovery-requested' }], run: (project) => project.openRecoveryDialog() }),
