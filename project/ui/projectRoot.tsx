@@ -104,6 +104,8 @@ function StoreMediaBin({ store, ...props }: Omit<MediaBinProps, 'project'> & { r
 
 export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions): ProjectRoot {
   const [selectedAssetId, setSelectedAssetId] = useState<string | null>(null);
+  const selectedAssetRef = useRef(selectedAssetId);
+  selectedAssetRef.current = selectedAssetId;
   const [recoveryOpen, setRecoveryOpen] = useState(false);
   const [dropActive, setDropActive] = useState(false);
   const assets = useStoreSelector(store, (state) => state.document.assets);
@@ -234,6 +236,7 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
       importMedia: (copyFiles) => void actionsRef.current.importMedia(copyFiles),
       importMediaPaths: (paths) => actionsRef.current.importMediaPaths(paths, false),
       openRecoveryDialog: () => setRecoveryOpen(true),
+      selectedAssetId: () => selectedAssetRef.current,
     }),
     [],
   );

@@ -114,6 +114,8 @@ export interface ProjectActionServices {
   /** Adds files already on disk to the project's assets (they stay where they are). */
   importMediaPaths?(paths: readonly string[]): Promise<void>;
   openRecoveryDialog(): void;
+  /** The asset selected in the media bin, if any. */
+  selectedAssetId?(): string | null;
 }
 
 /** What the window's workspace offers its actions. */

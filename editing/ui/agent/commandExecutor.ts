@@ -3,6 +3,7 @@
 // (navigation, clip edits, clip creation, project, render, plug-ins, AI plans, diagnostics); each
 // command reads the document when it starts, checks before it changes anything, and commits one
 // undo step. An unknown type is refused.
+import type { TranscriptionClient } from '../../../project/ui/transcription/transcriptionClient.ts';
 import type { SaveOutcome } from '../../../project/ui/actions/projectActions.ts';
 import { normalizeProjectDocument, type ProjectDocument } from '../../../project/ui/model/document.ts';
 import { isRecord, nonBlankText, type JsonRecord } from '../../../project/ui/model/records.ts';
@@ -64,6 +65,8 @@ export interface AgentExecutorServices {
     readonly connection: unknown;
   }): Promise<{ readonly plan: EditPlan }>;
   render?: AgentRenderServices;
+  /** The local service's transcription (the page's own client when not given). */
+  transcription?: TranscriptionClient;
 }
 
 /** What the editor page gives the executor. */

@@ -45,6 +45,15 @@ const services: AgentExecutorServices = {
   requestAiPlan: async () => ({
     plan: { id: 'ai_plan_1', provider: 'local', createdAt: '2026-12-18T00:00:00.000Z', prompt: 'p', operations: [{ op: 'add_marker', frame: 10, label: 'AI' }] },
   }),
+  // The music cannot be transcribed (as on a computer without a speech model); the interview is done at once.
+  transcription: {
+    startTranscription: async (_project, assetId) => {
+      if (assetId === 'asset_a') throw new Error('這台電腦沒有安裝語音辨識模型');
+      return { id: 'job_t', status: 'succeeded', srtText: '1\n00:00:01,000 --> 00:00:02,000\n你好\n' };
+    },
+    fetchTranscriptionJob: async (id) => ({ id, status: 'failed' }),
+    postTranscriptionApplication: async () => undefined,
+  },
   render: {
     renderFull: async () => job('render_job_full'),
     renderSelected: async (_project, clipId, outputPath) => job('render_job_sel', { clipId, outputPath }),
@@ -334,7 +343,19 @@ const rows: readonly Row[] = [
     reply: '聽打 AI 已切換為 SenseVoiceSmall（本機）。',
     check: (f) => expect(JSON.stringify(f.document().softwareSettings.transcription)).not.toContain('evil'),
   },
-  { command: { type: 'transcribe_selected' }, reply: '聽打功能尚未提供，這筆指令未執行。', fails: true },
+  {
+    command: { type: 'transcribe_selected', assetId: 'asset_v' },
+    reply: '已導入 1 段字幕到 V3。',
+    check: (f) =>
+      expect(
+        f
+          .document()
+          .clips.filter((clip) => clip.text === '你好')
+          .map((clip) => [clip.trackId, clip.timelineStartFrame]),
+      ).toEqual([['v3', 30]]),
+  },
+  { command: { type: 'transcribe_selected', assetId: 'asset_a' }, reply: '這台電腦沒有安裝語音辨識模型', fails: true },
+  { command: { type: 'transcribe_selected', assetId: 'asset_t' }, reply: '請先選取 video 或 audio 素材。', fails: true },
   { command: { type: 'add_track', trackType: 'audio' }, reply: '已新增 A3。' },
   { command: { type: 'set_track_state', trackId: 'v2', muted: true }, reply: 'V2 已更新：unlocked / muted / not solo / not targeted' },
   { command: { type: 'set_track_state', trackId: 'v9' }, reply: '找不到軌道：v9', fails: true },

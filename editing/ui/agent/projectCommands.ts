@@ -9,8 +9,12 @@ import { sequenceOperations, type SequenceOperations } from '../sequences/sequen
 import { addTrack } from '../../../project/ui/model/tracks.ts';
 import { resolveTrackIds } from '../timeline/ops/index.ts';
 import { AgentCommandError, PROJECT_CHANGED_CODE, PROJECT_CHANGED_MESSAGE } from './agentCommand.ts';
-import { unavailable, type CommandTable, type ExecutorScope } from './executorScope.ts';
+import { type CommandTable, type ExecutorScope } from './executorScope.ts';
 import { normalizeAgentAiConnection, normalizeTranscriptionSettings } from './ops/settingsRecords.ts';
+import { ProjectChangedError } from '../../../project/ui/actions/projectSwitchGuard.ts';
+import { localTranscriptionClient } from '../../../project/ui/transcription/transcriptionClient.ts';
+import { pickTranscriptionSource, transcribeAssetIntoProject, TRANSCRIPTION_NEEDS_MEDIA } from '../editor/srtImportTranscribe.ts';
+import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 
 const CHECK_PATHS_FAILED = '素材路徑查詢失敗。';
 
@@ -178,7 +182,37 @@ export const projectCommands: CommandTable = {
     scope.session.state.document = stampUpdatedAt({ ...before, softwareSettings }, new Date(scope.now()));
     return { message: `聽打 AI 已切換為 ${String(transcription.providerName)}。`, data: { transcription } };
   },
-  transcribe_selected: unavailable('聽打'),
+  // The asset named, else the source monitor's, else the selected clip's, else the first audio or
+  // video asset, transcribed into the project as the menu item does.
+  async transcribe_selected(command, scope) {
+    const project = scope.document();
+    const byId = (id: unknown) => (typeof id === 'string' && id !== '' ? project.assets.find((asset) => asset.id === id) : undefined);
+    const selectedClip = project.clips.find((clip) => clip.id === scope.session.state.selectedClipId);
+    const source = timelineMenuServices(scope.session).source.state.sourceAssetId;
+    const asset = pickTranscriptionSource(project, byId(command.assetId), byId(source), byId(selectedClip?.assetId));
+    if (!asset || (asset.type !== 'audio' && asset.type !== 'video')) throw new AgentCommandError(TRANSCRIPTION_NEEDS_MEDIA);
+    try {
+      const outcome = await transcribeAssetIntoProject(scope.session, asset, undefined, { client: scope.host.services?.transcription ?? localTranscriptionClient() });
+      const { importResult } = outcome;
+      return {
+        message: `${importResult.message}${outcome.recordWarning}`,
+        data: {
+          job: outcome.job,
+          importResult: {
+            cueCount: importResult.cueCount,
+            trackId: importResult.trackId,
+            subtitleAssetId: importResult.subtitleAssetId,
+            firstClipId: importResult.firstClipId,
+          },
+          snapshot: outcome.snapshot,
+          recordWarning: outcome.recordWarning,
+        },
+      };
+    } catch (failure) {
+      if (failure instanceof ProjectChangedError) throw new AgentCommandError(failure.message, failure.code, failure.data);
+      throw new AgentCommandError(failure instanceof Error && failure.message !== '' ? failure.message : '聽打失敗。');
+    }
+  },
   add_track(command, scope) {
     const before = scope.document();
     const added = addTrack(before, command.trackType === 'audio' ? 'audio' : 'video', undefined, new Date(scope.now()));
