@@ -11,6 +11,7 @@ import { mediaBinActions } from '../mediaBinActions';
 import type { SourceDropRelease } from '../../../../editing/ui/timeline/drops/model/sourceDrop';
 import type { ReactNode } from 'react';
 import { readLibraryIndex } from '../../objectLibrary/model/libraryObjects';
+import { createTranscriptionStatusStore } from '../../transcription/transcriptionStatus';
 import type { ObjectLibraryServices } from '../../objectLibrary/components/ObjectLibraryPanel/ObjectLibraryPanel';
 
 // Cards released by a pointer drag, as the timeline's drop action hears them.
@@ -366,5 +367,34 @@ it('selects a new empty folder and says how to fill it', async () => {
   await act(async () => field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
   expect(view.container.querySelector('.media-bin-organise .is-active')?.textContent).toBe('📁 空的 0');
   expect(view.container.querySelector('.media-bin-empty')?.textContent).toBe('這裡還沒有素材這個資料夾／篩選還沒有素材；素材按右鍵可以移進來');
+  await view.unmount();
+});
+
+it('shows the transcription while it runs or after it failed, unless an import has something to say', async () => {
+  const transcription = createTranscriptionStatusStore();
+  const bin = (status: { status: string; message: string }) =>
+    withActions(
+      <MediaBin
+        project={clipProject()}
+        selectedAssetId={null}
+        status={status}
+        onSelectAsset={() => undefined}
+        onChangeProject={() => undefined}
+        onEnsureAiGenAsset={() => ''}
+        aiGen={client()}
+        transcription={transcription}
+      />,
+    );
+  const view = await mount(bin({ status: 'idle', message: '' }));
+  const line = () => view.container.querySelector('.media-bin-status[role="status"]');
+  await act(async () => transcription.set('loading', '正在聽打：海邊.mp4（40%）'));
+  expect([line()?.className, line()?.textContent]).toEqual(['media-bin-status media-bin-status--loading', '正在聽打：海邊.mp4（40%）']);
+  await view.rerender(bin({ status: 'error', message: 'SRT 導入失敗。' }));
+  expect(line()?.textContent).toBe('SRT 導入失敗。');
+  await view.rerender(bin({ status: 'success', message: '已導入 2 段字幕到 V1。' }));
+  await act(async () => transcription.set('error', '這台電腦沒有安裝語音辨識模型'));
+  expect([line()?.className, line()?.textContent]).toEqual(['media-bin-status media-bin-status--error', '這台電腦沒有安裝語音辨識模型']);
+  await act(async () => transcription.set('success', '聽打完成，已新增字幕。'));
+  expect(line()).toBeNull();
   await view.unmount();
 });

@@ -1,7 +1,7 @@
 // The media bin ("素材庫"): the project's assets by category, searched, sorted and shown as cards
 // with thumbnails; the import button; the background tab with the AI Gen library's pictures. It
 // changes the project only through its host's callbacks.
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import {
   failureMessage,
   fileUrlForPath,
@@ -28,6 +28,7 @@ import {
   type CardDropTarget,
 } from '../../objectLibrary/components/ObjectLibraryPanel/ObjectLibraryPanel';
 import { SortMenu } from './SortMenu';
+import { transcriptionStatus, type TranscriptionStatusStore } from '../../transcription/transcriptionStatus';
 import {
   ALL_FOLDERS,
   assetCategory,
@@ -99,6 +100,8 @@ export interface MediaBinProps {
   readonly autoTag?: (request: { readonly path: string; readonly providerId: string }) => Promise<{ readonly tags: readonly unknown[]; readonly description: unknown }>;
   /** The object library's service calls (the local service's by default). */
   readonly objectLibrary?: ObjectLibraryServices;
+  /** The transcription status, shown while a transcription runs or after it failed (the page's by default). */
+  readonly transcription?: TranscriptionStatusStore;
 }
 
 interface AiGenState {
@@ -197,7 +200,9 @@ export function MediaBin({
   aiGen = desktopAiGenClient,
   autoTag = requestAutoTag,
   objectLibrary,
+  transcription = transcriptionStatus,
 }: MediaBinProps) {
+  const transcribing = useSyncExternalStore(transcription.subscribe, transcription.get, transcription.get);
   const [tagging, setTagging] = useState<{ readonly done: number; readonly total: number } | null>(null);
   const [tagMessage, setTagMessage] = useState('');
   const tagRun = useRef(0);
@@ -394,7 +399,10 @@ export function MediaBin({
     }
   };
 
-  const statusLine = status.status === 'loading' || status.status === 'error' ? status.message : '';
+  // The import's message while it runs or after it failed, else the transcription's.
+  const shown = (line: { readonly status: string; readonly message: string }) => (line.status === 'loading' || line.status === 'error') && line.message !== '';
+  const statusShown = shown(status) ? status : shown(transcribing) ? transcribing : undefined;
+  const statusLine = statusShown?.message ?? '';
   const filtering = filter.folder !== ALL_FOLDERS || filter.tag !== '' || filter.minRating > 0;
   const emptyHint = query.trim()
     ? '換個搜尋詞看看'
@@ -471,7 +479,7 @@ export function MediaBin({
       ) : null}
       {tab === 'media' && tagMessage ? <p className="media-bin-status">{tagMessage}</p> : null}
       {statusLine ? (
-        <p className={`media-bin-status media-bin-status--${status.status}`} role="status">
+        <p className={`media-bin-status media-bin-status--${statusShown?.status ?? ''}`} role="status">
           {statusLine}
         </p>
       ) : null}
