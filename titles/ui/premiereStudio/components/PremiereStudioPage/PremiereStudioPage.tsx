@@ -1,29 +1,24 @@
 // The card studio page: Text Studio on the one card of the page's own small project, with header
 // actions that hand the card to the outside panel showing the page. The panel talks to the page with
 // window messages and listens through `window.uxpHost`; the page never renders the card itself.
-import { useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactElement } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../../../project/ui/model/document.ts';
 import { projectTextPresets } from '../../../../../pages/ui/textPresets/projectTextPresets.ts';
 import { useMyTextStylesSync } from '../../../../../pages/ui/textPresets/sync/useMyTextStylesSync.ts';
 import type { TextPresetLibrary } from '../../../../../pages/ui/textPresets/textPresets.ts';
-import { TextStudio, type TextStudioProps } from '../../../textStudio/index.ts';
+import { TextStudio } from '../../../textStudio/index.ts';
 import { isFromHost, postToHost } from '../../hostChannel.ts';
 import { findCard, setCardLength } from '../../model/premiereCard.ts';
 import { receiveHostMessage } from '../../model/studioCommands.ts';
 import { fitCardToTimeline, initialStudioState, openFreshCard, placeCard, readHostMessage, type PremiereStudioState, type StudioStep } from '../../model/studioPage.ts';
 import { PremiereStudioActions } from './PremiereStudioActions.tsx';
 
-export interface PremiereStudioPageProps {
-  /** The studio to show the card in. */
-  readonly Studio?: ComponentType<TextStudioProps>;
-}
-
 // The page edits one card: no batch, no caption split preview on a timeline, no library manager,
 // and nothing to leave for.
 const nothing = () => undefined;
 
-export function PremiereStudioPage({ Studio = TextStudio }: PremiereStudioPageProps): ReactElement {
+export function PremiereStudioPage(): ReactElement {
   const [state, setState] = useState<PremiereStudioState>(() => initialStudioState());
   // The newest state: host messages are applied one after another, each on top of the one before,
   // without waiting for a render in between.
@@ -97,7 +92,7 @@ export function PremiereStudioPage({ Studio = TextStudio }: PremiereStudioPagePr
     );
   }
   return (
-    <Studio
+    <TextStudio
       key={studioKey}
       project={project}
       clip={card}
