@@ -98,6 +98,13 @@ describe('converting a draft plan into the project', () => {
     expect(result).toMatchObject({ visualCount: 6, audioCount: 4 });
   });
 
+  it('passes over locked tracks', () => {
+    const locked = { ...project(), tracks: project().tracks.map((track) => (track.id === 'v1' ? { ...track, locked: true } : track)) };
+    const result = convertJianyingPlan(locked, plan([segment({ trackIndex: 0 }), segment({ trackIndex: 1 })]), assetFor, NOW);
+    expect(added(result).map((clip) => clip.trackId)).toEqual(['v2', 'v3']);
+    expect(result.project.tracks.find((track) => track.id === 'v1')?.locked).toBe(true);
+  });
+
   it('makes a title clip at x 0.5, y −0.5 → 75 % / 75 %, over one subtitle asset', () => {
     const texts = [
       segment({

@@ -1,6 +1,7 @@
 // A JianYing draft plan turned into clips of the open project, placed after its last clip: draft
-// tracks map onto V1–V6 and A1–A4 in order (tracks the project lacks are added), text segments
-// become title clips over one subtitle asset, media segments use the project assets of their files.
+// tracks map onto V1–V6 and A1–A4 in order (tracks the project lacks are added, locked ones passed
+// over), text segments become title clips over one subtitle asset, media segments use the project
+// assets of their files.
 import type { Asset } from '../../model/assets.ts';
 import { canvasSizeForStyleGuide } from '../../model/canvas.ts';
 import type { Clip } from '../../model/clip.ts';
@@ -37,13 +38,18 @@ function titleLabel(text: string): string {
   return Array.from(line).slice(0, 40).join('');
 }
 
-/** The draft track index of each segment mapped to a project track id, in ascending order per kind. */
-function trackIdsOf(segments: readonly JianyingSegment[]): ReadonlyMap<string, string> {
+/**
+ * The draft track index of each segment mapped to a project track id, in ascending order per kind.
+ * Tracks the user locked are passed over, so nothing lands on them.
+ */
+function trackIdsOf(segments: readonly JianyingSegment[], project: ProjectDocument): ReadonlyMap<string, string> {
+  const locked = new Set(project.tracks.filter((track) => track.locked === true).map((track) => track.id));
   const ids = new Map<string, string>();
-  for (const [audio, names] of [
+  for (const [audio, all] of [
     [false, VIDEO_TRACK_IDS],
     [true, AUDIO_TRACK_IDS],
   ] as const) {
+    const names = all.filter((id) => !locked.has(id));
     const indexes = [...new Set(segments.filter((segment) => (segment.trackKind === 'audio') === audio).map((segment) => segment.trackIndex))].sort((a, b) => a - b);
     indexes.forEach((index, position) => {
       const name = names[position];
@@ -118,7 +124,7 @@ export function convertJianyingPlan(project: ProjectDocument, plan: JianyingPlan
   const stamp = now.getTime();
   const textAssetId = `asset_jianying_${stamp}`;
   const mediaById = new Map(plan.media.map((medium) => [medium.id, medium]));
-  const trackIds = trackIdsOf(plan.segments);
+  const trackIds = trackIdsOf(plan.segments, project);
 
   let next = project;
   const clips: Clip[] = [];
