@@ -8,6 +8,7 @@ import type { Clip } from '../../model/clip.ts';
 import { MAX_CLIP_SPEED, MIN_CLIP_SPEED, sequenceEndFrame } from '../../model/clipTiming.ts';
 import type { ProjectDocument } from '../../model/document.ts';
 import { clamp, isFiniteNumber } from '../../model/records.ts';
+import { roundTo as round } from '../../model/reframe.ts';
 import { normalizeTextStyle } from '../../model/text/textStyle.ts';
 import { addTrack } from '../../model/tracks.ts';
 import type { JianyingMedium, JianyingPlan, JianyingSegment } from './draftReader.ts';
@@ -26,11 +27,6 @@ export interface DraftConversion {
   readonly missing: readonly string[];
   readonly warnings: readonly string[];
 }
-
-const round = (value: number, digits: number): number => {
-  const scale = 10 ** digits;
-  return Math.round(value * scale) / scale;
-};
 
 /** The first line of a text, at most 40 characters. */
 function titleLabel(text: string): string {
