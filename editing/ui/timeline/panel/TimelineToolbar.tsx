@@ -16,6 +16,8 @@ import { useActionKeys } from '../../actions/actionKeys.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { pageStorage } from '../../../../project/ui/state/useTimeDisplay.ts';
 import type { SourceEditMode, TimelineTool, TimelineToolbarCallbacks } from './types.ts';
+import { AFTER_EFFECTS_SYNC_BUTTON, PREMIERE_SYNC_BUTTON, SyncButton } from '../../../../project/ui/interchange/SyncButton.tsx';
+import { afterEffectsSyncStatus, premiereSyncStatus } from '../../../../project/ui/interchange/syncStatus.ts';
 
 export interface TimelineToolbarProps extends TimelineToolbarCallbacks {
   readonly tool: TimelineTool;
@@ -240,16 +242,8 @@ export const TimelineToolbar = memo(function TimelineToolbar(props: TimelineTool
             ✦ AI 工作台
           </ToolButton>
         )}
-        {show('premiereSync') && props.onPremiereSync && (
-          <ToolButton title="把目前序列同步到 Premiere（單向）" onClick={props.onPremiereSync}>
-            同步 Pr
-          </ToolButton>
-        )}
-        {show('aeSync') && props.onAfterEffectsSync && (
-          <ToolButton title="把目前序列送到 After Effects，每次建一個新合成" onClick={props.onAfterEffectsSync}>
-            同步 AE
-          </ToolButton>
-        )}
+        {show('premiereSync') && props.onPremiereSync && <SyncButton status={premiereSyncStatus} {...PREMIERE_SYNC_BUTTON} onSync={props.onPremiereSync} />}
+        {show('aeSync') && props.onAfterEffectsSync && <SyncButton status={afterEffectsSyncStatus} {...AFTER_EFFECTS_SYNC_BUTTON} onSync={props.onAfterEffectsSync} />}
       </div>
       <button
         ref={customiseButton}

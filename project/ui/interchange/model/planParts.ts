@@ -11,6 +11,12 @@ import { isFiniteNumber, isRecord, nonBlankText } from '../../model/records.ts';
 export const PRODUCT_NAME = '柯維迅裁';
 export const UNTITLED_NAME = '未命名專案';
 
+/** A name as a file name: characters no file system takes (and control characters) become "_", trimmed. */
+export function fileNameSafe(name: string): string {
+  // eslint-disable-next-line no-control-regex
+  return name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/gu, '_').trim();
+}
+
 /** What a plan leaves behind and why. */
 export interface SkippedEntry {
   readonly label: string;

@@ -9,6 +9,7 @@ import {
   byStartThenId,
   clipLabel,
   clipVolume,
+  fileNameSafe,
   hasMovedTransform,
   hasTransitions,
   hasVideoEffects,
@@ -71,8 +72,7 @@ export const PREMIERE_SKIP = {
 
 /** The project name as a file name: characters no file system takes become "_"; ".srt" after it. */
 export function srtFileNameOf(projectName: string): string {
-  // eslint-disable-next-line no-control-regex
-  const safe = projectName.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/gu, '_').trim();
+  const safe = fileNameSafe(projectName);
   return `${safe === '' ? PRODUCT_NAME : safe}.srt`;
 }
 
