@@ -24,6 +24,7 @@ import { pasteEffectActions } from '../../../preview/ui/plugins/pasteEffectActio
 import { reverseClipActions } from './reverseClip.ts';
 import { dubSpeechActions } from './dubSpeech.ts';
 import { exportActions } from '../../../project/ui/export/exportActions.ts';
+import { interchangeActions } from '../../../project/ui/interchange/interchangeActions.ts';
 import { mediaBinActions } from '../../../project/ui/mediaBin/mediaBinActions.ts';
 import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverActions.ts';
 import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
@@ -61,6 +62,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...workspaceActions,
   ...monitorActions,
   ...exportActions,
+  ...interchangeActions,
   ...mediaBinActions,
   ...objectLibraryActions,
   ...helpActions,

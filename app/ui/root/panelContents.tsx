@@ -201,6 +201,8 @@ function TimelineContent({ editor, workspace, openCommandPalette, finderDrop, se
           finderDrop,
           voiceoverRecordingTrackId: voiceover.recordingTrackId,
           onOpenSequence: (sequenceId) => runAction?.('open_nested_sequence', { sequenceId }),
+          onPremiereSync: runAction && (() => runAction('premiere_sync')),
+          onAfterEffectsSync: runAction && (() => runAction('after_effects_sync')),
         }}
       />
       {voiceover.dialog}
