@@ -12,6 +12,7 @@ import { transitionActions } from '../../../editing/ui/timeline/transitions/tran
 import { timelinePanelActions } from '../../../editing/ui/actions/timelinePanelActions.ts';
 import { titleTextActions } from '../../../editing/ui/actions/titleTextActions.ts';
 import type { ActionRecord } from '../../../editing/ui/actions/types.ts';
+import { transcriptionActions } from '../../../editing/ui/actions/transcriptionActions.ts';
 import { workspaceActions } from '../../../editing/ui/actions/workspaceActions.ts';
 import { reframeActions } from '../../../editing/ui/reframe/reframeActions.ts';
 import { shotActions } from '../../../editing/ui/shots/shotActions.ts';
@@ -35,6 +36,7 @@ import { objectLibraryActions } from '../../../editing/ui/objectLibrary/objectLi
 /** Every action of the editor, in the order menus and the palette list them. */
 export const editorActions: readonly ActionRecord[] = [
   ...projectFileActions,
+  ...transcriptionActions,
   ...editActions,
   ...timelineEditActions,
   ...previewTransformActions,
