@@ -69,7 +69,6 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
 
 /** Why the items of features this editor does not have cannot run; the palette shows the reason. */
 export const UNAVAILABLE = {
-  jianying: '這一版還不能匯入剪映專案。',
   transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
 } as const;
 
@@ -93,7 +92,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         [
           item('project_import_media', 'Import Media...', '匯入素材…', undefined, { args: { copyFiles: true } }),
           item('import_srt', 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file' }),
-          item(undefined, '匯入剪映專案…', undefined, undefined, { unavailable: UNAVAILABLE.jianying }),
+          item('import_jianying', 'Import JianYing Project...', '匯入剪映專案…'),
           item(undefined, 'Transcribe Selected Asset', '聽打選取的素材', undefined, { unavailable: UNAVAILABLE.transcribe }),
         ],
         [
