@@ -2,6 +2,7 @@
 // registry. Outside the desktop shell it is drawn as a menu bar; inside it feeds the command palette.
 import type { ActionArgs, ActionContext, ActionRegistry } from '../../../editing/ui/actions/index.ts';
 import { PANELS } from '../workspace/panels.ts';
+import { srtExportTracks } from '../../../project/ui/interchange/trackSrtExport.ts';
 
 export interface EditorMenuItem {
   readonly label: string;
@@ -79,6 +80,10 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
   const view = context.editor?.view;
   const snapOn = view?.snapEnabled ?? true;
   const followOn = view?.followPlayhead ?? true;
+  const document = context.editor?.state.document;
+  const trackSrtItems = document
+    ? srtExportTracks(document).map(({ trackId, label }) => item('export_track_srt', label, undefined, undefined, { args: { trackId } }))
+    : [];
   return [
     {
       label: 'File',
@@ -100,6 +105,9 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('render_range', 'Export In/Out Range', '輸出 In／Out 範圍', 'Shift+Cmd+E', { when: 'range' }),
           item('render_full', 'Export Full Timeline', '輸出整條時間軸', 'Cmd+E'),
           item('render_remotion_manifest', 'Export Remotion Manifest', '產生 Remotion manifest'),
+          item('premiere_sync', 'Sync to Premiere Pro', '⇄ 同步 Pr'),
+          item('after_effects_sync', 'Send to After Effects', '⇄ 同步 AE'),
+          ...trackSrtItems,
         ],
       ],
     },
