@@ -68,11 +68,6 @@ const item = (action: string | undefined, label: string, zh?: string, shortcut?:
   ...extra,
 });
 
-/** Why the items of features this editor does not have cannot run; the palette shows the reason. */
-export const UNAVAILABLE = {
-  transcribe: '聽打需要語音辨識，本機的輸出服務沒有提供。',
-} as const;
-
 /** The Chinese names of the menus in the palette. */
 export const MENU_GROUP_ZH: Readonly<Record<string, string>> = { File: '檔案', Edit: '編輯', View: '檢視', Timeline: '時間軸', Text: '文字', Window: '視窗' };
 
@@ -98,7 +93,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('project_import_media', 'Import Media...', '匯入素材…', undefined, { args: { copyFiles: true } }),
           item('import_srt', 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file' }),
           item('import_jianying', 'Import JianYing Project...', '匯入剪映專案…'),
-          item(undefined, 'Transcribe Selected Asset', '聽打選取的素材', undefined, { unavailable: UNAVAILABLE.transcribe }),
+          item('transcribe_selected', 'Transcribe Selected Asset', '聽打選取的素材'),
         ],
         [
           item('render_selected', 'Export Selected Clip', '輸出選取片段', undefined, { when: 'selection' }),

@@ -70,10 +70,14 @@ describe('the command palette search', () => {
     };
     const context = { timeline: session.timeline, editor: session, workspace, ui, project, exportPanel: createSessionExportStore(session) };
     const registry = createEditorActionRegistry();
-    // With clips, a selection and a range, an entry is disabled only when this editor has no such feature
-    // (undo and redo wait for edits, paste for copied clips).
+    const transcribe = () => paletteEntries(buildEditorMenus(registry, context)).find((entry) => entry.labelZh === '聽打選取的素材');
+    // Without assets there is nothing to transcribe.
+    expect(transcribe()?.disabled).toBe(true);
+    // With assets, clips, a selection and a range, an entry is disabled only when this editor has no such
+    // feature (undo and redo wait for edits, paste for copied clips).
     session.state.document = {
       ...session.state.document,
+      assets: [{ id: 'asset_c1', type: 'video', name: 'c1.mp4', path: '/m/c1.mp4', fps: 30, durationFrames: 30 }],
       clips: [{ ...makeClip('c1', 'v1', 0, 0, 30), text: '字幕' }, makeClip('c2', 'v1', 30, 0, 30)],
       markers: [{ id: 'm', frame: 5, label: '', note: '', color: 'yellow', source: 'user' }],
     };
@@ -86,7 +90,6 @@ describe('the command palette search', () => {
     expect(stuck).toEqual(['復原', '重做', '貼上']);
     const unavailable = paletteEntries(buildEditorMenus(registry, context)).filter((entry) => entry.item.unavailable);
     expect(unavailable.every((entry) => entry.disabled)).toBe(true);
-    expect(unavailable.map((entry) => entry.labelZh)).toContain('聽打選取的素材');
   });
 
   it('writes shortcuts in symbols', () => {
