@@ -163,7 +163,8 @@ export function importSrtText(session: EditorSession, text: string, name: string
         anchorClip,
       )
     : read;
-  const ruleSet = hasEnabledRule(options.ruleSet) ? options.ruleSet : undefined;
+  // The rules run (and the message names their set) only for a set with a rule turned on.
+  const ruleSet = hasEnabledRule(options.ruleSet) && options.applyTranscriptRules ? options.ruleSet : undefined;
   const cues = ruleSet && options.applyTranscriptRules ? options.applyTranscriptRules(anchored, ruleSet, fps) : anchored;
   if (cues.length === 0) return refuse(SRT_NO_CUES);
   const now = context.now();
@@ -188,7 +189,7 @@ export function importSrtText(session: EditorSession, text: string, name: string
     type: 'subtitle',
     name,
     path: options.path ?? name,
-    durationFrames: cues[cues.length - 1]!.endFrame,
+    durationFrames: cues.reduce((end, cue) => Math.max(end, cue.endFrame), 0),
     fps,
     storage: 'referenced',
     importedAt: new Date(now).toISOString(),
