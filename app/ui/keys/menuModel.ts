@@ -92,7 +92,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
         [
           item('project_import_media', 'Import Media...', '匯入素材…', undefined, { args: { copyFiles: true } }),
           item('import_srt', 'Import SRT...', '匯入 SRT 字幕…', undefined, { kind: 'srt-file' }),
-          item('import_jianying', 'Import JianYing Project...', '匯入剪映專案…'),
+          item('import_jianying', '匯入剪映專案…'),
           item('transcribe_selected', 'Transcribe Selected Asset', '聽打選取的素材'),
         ],
         [
