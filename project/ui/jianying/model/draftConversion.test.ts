@@ -122,7 +122,11 @@ describe('converting a draft plan into the project', () => {
     expect(first).toMatchObject({ assetId: 'asset_jianying_1700000000000', trackId: 'v1', sourceInFrame: 0, sourceOutFrame: 60, source: 'user' });
     expect(first?.label).toHaveLength(40);
     expect(first?.textStyle).toMatchObject({ xPercent: 75, yPercent: 75, widthPercent: 82, fontSize: 103, fontWeight: '800', color: '#ffffff', align: 'center' });
-    expect(first?.textStyle?.backgroundBox).toMatchObject({ enabled: true, opacity: 0.62 });
+    // A JianYing text has nothing behind it: no background colour, and the box ready but off.
+    expect(first?.textStyle).toMatchObject({
+      backgroundColor: 'transparent',
+      backgroundBox: { enabled: false, color: '#000000', opacity: 0.62, borderRadius: 10, paddingX: 14, paddingY: 8 },
+    });
     expect(second?.textStyle).toMatchObject({ xPercent: 50, yPercent: 50, fontSize: 114, color: '#ff0080' });
     expect(result.project.assets.at(-1)).toEqual({
       id: 'asset_jianying_1700000000000',

@@ -9,6 +9,7 @@ import { MAX_CLIP_SPEED, MIN_CLIP_SPEED, sequenceEndFrame } from '../../model/cl
 import type { ProjectDocument } from '../../model/document.ts';
 import { clamp, isFiniteNumber } from '../../model/records.ts';
 import { roundTo as round } from '../../model/reframe.ts';
+import { defaultTextBackground } from '../../model/text/defaultTextBackground.ts';
 import { normalizeTextStyle } from '../../model/text/textStyle.ts';
 import { addTrack } from '../../model/tracks.ts';
 import type { JianyingMedium, JianyingPlan, JianyingSegment } from './draftReader.ts';
@@ -154,6 +155,7 @@ export function convertJianyingPlan(project: ProjectDocument, plan: JianyingPlan
           fontSize: Math.max(8, Math.round((size * plan.canvas.height) / 1080)),
           fontWeight: '800',
           color: segment.textColor ?? '#ffffff',
+          ...defaultTextBackground(),
           align: 'center',
           xPercent: round(50 + segment.x * 50, 2),
           yPercent: round(50 - segment.y * 50, 2),
