@@ -173,9 +173,18 @@ function fillColor(style: JsonRecord): string {
   return typeof style.color === 'string' ? style.color : '#ffffff';
 }
 
+/**
+ * A style's font weight as a number: 800 when it has none, 400 for one that is not a number. A blank
+ * text or a flag is not a weight, though `Number` would read it as 0 or 1.
+ */
+function fontWeightNumber(value: unknown): number {
+  if (value === undefined || value === null) return 800;
+  const weight = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+  return Number.isFinite(weight) ? weight : 400;
+}
+
 function textLayer(clip: Clip & { readonly text: string }): TextLayer {
   const style: JsonRecord = isRecord(clip.textStyle) ? clip.textStyle : {};
-  const weight = Number(style.fontWeight ?? '800');
   return {
     kind: 'text',
     id: clip.id,
@@ -185,7 +194,7 @@ function textLayer(clip: Clip & { readonly text: string }): TextLayer {
     startFrame: clip.timelineStartFrame,
     endFrame: Math.max(clip.timelineStartFrame + 1, clipEndFrame(clip)),
     fontFamilies: fontFamilyNames(typeof style.fontFamily === 'string' ? style.fontFamily : DEFAULT_FONT_FAMILY),
-    fontWeight: Number.isFinite(weight) ? weight : 400,
+    fontWeight: fontWeightNumber(style.fontWeight),
     italic: style.fontStyle === 'italic',
     fontSize: numberOr(style.fontSize, 200),
     color: fillColor(style),

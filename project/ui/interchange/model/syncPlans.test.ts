@@ -224,6 +224,22 @@ describe('After Effects sync plan', () => {
     });
   });
 
+  it.each([
+    [undefined, 800],
+    ['600', 600],
+    [' 300 ', 300],
+    [700, 700],
+    ['bold', 400],
+    ['', 400],
+    ['  ', 400],
+    [true, 400],
+    [Number.NaN, 400],
+  ])('sends the font weight %j as %d', (weight, expected) => {
+    const textStyle = style(weight === undefined ? {} : { fontWeight: weight });
+    const plan = buildAfterEffectsSyncPlan(project([asset('txt', 'subtitle')], [clip('t1', 'txt', 'v1', 0, 30, { text: '字', textStyle })]));
+    expect(plan.layers[0]).toMatchObject({ kind: 'text', fontWeight: expected });
+  });
+
   it('skips what it cannot carry and counts the clips whose motion stays behind', () => {
     const plan = buildAfterEffectsSyncPlan(
       project(
