@@ -53,6 +53,8 @@ describe('SRT import', () => {
     ]);
     // 64 px on a 1080-line canvas, scaled to the project's 2160 lines.
     expect(captions[0]!.textStyle).toMatchObject({ fontSize: 128, yPercent: 82, widthPercent: 82, align: 'center', color: '#ffffff' });
+    // Nothing behind the letters: the box stays off until the user turns it on.
+    expect(captions[0]!.textStyle).toMatchObject({ backgroundColor: 'transparent', backgroundBox: { enabled: false, opacity: 0.62, borderRadius: 10 } });
     expect(editor.state.document.assets.at(-1)).toMatchObject({ id: 'asset_srt_1700000000000', type: 'subtitle', name: 'trip.srt', durationFrames: 105 });
     expect(editor.state.selectedClipIds).toEqual(['srt_1700000000000_1_30']);
     editor.timeline.handleUndo();

@@ -12,6 +12,7 @@ import { clipEndFrame } from '../../../project/ui/model/clipTiming.ts';
 import { canvasSizeForStyleGuide } from '../../../project/ui/model/canvas.ts';
 import type { ProjectDocument } from '../../../project/ui/model/document.ts';
 import { cleanCues, readSrt, type SrtCue } from '../../../project/ui/model/srt.ts';
+import { defaultTextBackground } from '../../../project/ui/model/text/defaultTextBackground.ts';
 import { normalizeTextStyle } from '../../../project/ui/model/text/textStyle.ts';
 import { addTrack, sortTracks } from '../../../project/ui/model/tracks.ts';
 import {
@@ -21,7 +22,6 @@ import {
   type TranscriptionSnapshot,
   type TranscriptRuleSet,
 } from '../../../project/ui/transcription/transcriptionRecord.ts';
-import { defaultBackgroundBox } from '../../../pages/ui/clipState/index.ts';
 import { projectStyleLibraryItems } from '../../../pages/ui/styleLibrary/projectStyleLibrary.ts';
 import { srtImportCaptionStyle, srtImportMessage } from '../../../pages/ui/styleLibrary/srtImportCaptionStyle.ts';
 import { styleLibraryPrefs } from '../../../pages/ui/styleLibrary/styleLibraryPrefs.ts';
@@ -55,7 +55,7 @@ export function cuesToTitleClips(
       fontSize: Math.max(8, Math.round((64 * canvasHeight) / 1080)),
       fontWeight: '800',
       color: '#ffffff',
-      backgroundBox: defaultBackgroundBox(),
+      ...defaultTextBackground(),
       align: 'center',
       xPercent: 50,
       yPercent: 82,
