@@ -121,13 +121,16 @@ describe('converting a draft plan into the project', () => {
     const [first, second] = added(result);
     expect(first).toMatchObject({ assetId: 'asset_jianying_1700000000000', trackId: 'v1', sourceInFrame: 0, sourceOutFrame: 60, source: 'user' });
     expect(first?.label).toHaveLength(40);
-    expect(first?.textStyle).toMatchObject({ xPercent: 75, yPercent: 75, widthPercent: 82, fontSize: 103, fontWeight: '800', color: '#ffffff', align: 'center' });
+    expect(first?.textStyle).toMatchObject({ xPercent: 75, yPercent: 75, widthPercent: 82, fontSize: 116, fontWeight: '800', color: '#ffffff', align: 'center' });
     // A JianYing text has nothing behind it: no background colour, and the box ready but off.
     expect(first?.textStyle).toMatchObject({
       backgroundColor: 'transparent',
       backgroundBox: { enabled: false, color: '#000000', opacity: 0.62, borderRadius: 10, paddingX: 14, paddingY: 8 },
     });
-    expect(second?.textStyle).toMatchObject({ xPercent: 50, yPercent: 50, fontSize: 114, color: '#ff0080' });
+    expect(second?.textStyle).toMatchObject({ xPercent: 50, yPercent: 50, fontSize: 128, color: '#ff0080' });
+    // Sizes follow the project's canvas, not the draft's: 64 px a 1080-line height on 360 lines.
+    const small = { ...project(), styleGuide: { ...project().styleGuide, canvasSize: { width: 640, height: 360 } } };
+    expect(added(convertJianyingPlan(small, plan(texts.slice(1), { width: 1920, height: 1080 }), assetFor, NOW))[0]?.textStyle).toMatchObject({ fontSize: 21 });
     expect(result.project.assets.at(-1)).toEqual({
       id: 'asset_jianying_1700000000000',
       type: 'subtitle',

@@ -118,6 +118,10 @@ export function convertJianyingPlan(project: ProjectDocument, plan: JianyingPlan
   const fps = Math.max(1, project.fps);
   const frames = (seconds: number) => Math.round(seconds * fps);
   const base = sequenceEndFrame(project.clips);
+  // JianYing sizes text against the height of its canvas; the project may have another canvas (the
+  // media import gives an empty project its first video's), so sizes follow the project's height,
+  // as positions follow its proportions.
+  const canvasHeight = canvasSizeForStyleGuide(project.styleGuide).height;
   const stamp = now.getTime();
   const textAssetId = `asset_jianying_${stamp}`;
   const mediaById = new Map(plan.media.map((medium) => [medium.id, medium]));
@@ -152,7 +156,7 @@ export function convertJianyingPlan(project: ProjectDocument, plan: JianyingPlan
         source: 'user',
         textStyle: normalizeTextStyle({
           fontFamily: 'Inter, system-ui, sans-serif',
-          fontSize: Math.max(8, Math.round((size * plan.canvas.height) / 1080)),
+          fontSize: Math.max(8, Math.round((size * canvasHeight) / 1080)),
           fontWeight: '800',
           color: segment.textColor ?? '#ffffff',
           ...defaultTextBackground(),
