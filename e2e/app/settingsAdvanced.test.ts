@@ -34,8 +34,14 @@ it('edits font names and style categories on the Advanced tab', { timeout: 120_0
   expect(captionCategory).toBeDefined();
 
   const move = await realPointer(app, editor);
-  app.xdotool('key', 'ctrl+comma');
-  expect(await waitInPage<boolean>(editor, `return Boolean(document.querySelector('.settings-dialog [role="tablist"]'));`)).toBe(true);
+  // Ctrl+, only opens the dialog, so a press the page missed right after its reload (seen on a
+  // loaded machine) is simply pressed again.
+  let opened = false;
+  for (let press = 0; press < 3 && !opened; press += 1) {
+    app.xdotool('key', 'ctrl+comma');
+    opened = await waitInPage<boolean>(editor, `return Boolean(document.querySelector('.settings-dialog [role="tablist"]'));`, [], 10_000);
+  }
+  expect(opened).toBe(true);
   // The fifth tab: 進階, or Advanced when the interface language is English.
   await clickShown(app, editor, move, '.settings-dialog [role="tab"]:nth-child(5)');
   expect(
