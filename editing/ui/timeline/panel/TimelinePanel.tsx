@@ -47,6 +47,7 @@ import { TimelineScrollbars } from './TimelineScrollbars.tsx';
 import { TimelineToolbar } from './TimelineToolbar.tsx';
 import { TrackRow, type TrackRowShared } from './TrackRow.tsx';
 import { createWheelZoomPreview } from './wheelZoomPreview.ts';
+import { stripScrollRest } from '../strips/stripRequests.ts';
 import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import type { SelectedRollEditPoint, TimelinePanelProps } from './types.ts';
 import { formatTimelineTime, useTimeDisplayMode } from '../../../../project/ui/state/useTimeDisplay.ts';
@@ -248,6 +249,7 @@ export function TimelinePanel(props: TimelinePanelProps) {
     });
     const wheel = (event: WheelEvent) => {
       userScrollAt.current = performance.now();
+      stripScrollRest.note();
       if (!event.ctrlKey && !event.altKey) return;
       event.preventDefault();
       if (gestureZoom !== null) return;
@@ -299,9 +301,13 @@ export function TimelinePanel(props: TimelinePanelProps) {
       scrollLeftRef.current = scrollElement.scrollLeft;
       updateWindow();
     };
+    const userScrolled = () => {
+      stripScrollRest.note();
+      scrolled();
+    };
     scrolled();
-    scrollElement.addEventListener('scroll', scrolled, { passive: true });
-    return () => scrollElement.removeEventListener('scroll', scrolled);
+    scrollElement.addEventListener('scroll', userScrolled, { passive: true });
+    return () => scrollElement.removeEventListener('scroll', userScrolled);
   }, [scrollElement, updateWindow]);
 
   useEffect(() => {

@@ -7,7 +7,7 @@ import { resolveProjectPath } from '../../../../project/ui/model/mediaPaths.ts';
 import { useClipStrips } from './ClipStripContext.tsx';
 import { filmstripTiles, tileFrameIndex } from './model/filmstrip.ts';
 import { assetAspect, filmstripSourcePath, stillPicturePath } from './model/stripChoice.ts';
-import { filmstripQueue, filmstripsAvailable } from './stripRequests.ts';
+import { filmstripQueue, filmstripsAvailable, stripScrollRest } from './stripRequests.ts';
 import { useBoxSize } from './useBoxSize.ts';
 
 const DEFAULT_CLIP_WIDTH_PX = 480;
@@ -65,13 +65,19 @@ const FilmstripTiles = memo(function FilmstripTiles({
     // Asked once the strip knows its size, so the first answer is for the frame count it keeps.
     if (!loadable || !sourcePath || !project || !measured) return;
     const wanted = new AbortController();
-    void filmstripQueue
-      .requestFilmstrip(project, sourcePath, asset.id, { frameCount, clipInFrame: clipSourceInFrame, clipOutFrame: sourceOut, signal: wanted.signal })
-      .then((answer) => {
-        if (!wanted.signal.aborted && answer) setFrames(answer);
-      });
+    // Asked once the timeline rests: a block passed in a fast scroll or zoom asks nothing.
+    const withdraw = stripScrollRest.whenRested(() => {
+      void filmstripQueue
+        .requestFilmstrip(project, sourcePath, asset.id, { frameCount, clipInFrame: clipSourceInFrame, clipOutFrame: sourceOut, signal: wanted.signal })
+        .then((answer) => {
+          if (!wanted.signal.aborted && answer) setFrames(answer);
+        });
+    });
     // A strip that scrolled away or asks for other frames withdraws its place in the queue.
-    return () => wanted.abort();
+    return () => {
+      withdraw();
+      wanted.abort();
+    };
   }, [loadable, asset.id, sourcePath, projectKey, clipSourceInFrame, sourceOut, frameCount, currentProject, measured]);
 
   return (

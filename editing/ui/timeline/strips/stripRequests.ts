@@ -3,6 +3,7 @@ import { ensureAudioWaveform, generateFilmstrip, isDesktopRuntime } from '../../
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import type { StripProject } from './ClipStripContext.tsx';
 import { createFilmstripQueue } from './model/filmstrip.ts';
+import { createScrollRest } from './model/scrollRest.ts';
 import { createWaveformRequests } from './model/waveform.ts';
 
 export const filmstripQueue = createFilmstripQueue<StripProject>((request) =>
@@ -25,3 +26,9 @@ export const waveformRequests = createWaveformRequests(
 export function filmstripsAvailable(): boolean {
   return isDesktopRuntime();
 }
+
+/** How long the timeline must stay still before blocks that came into view ask for their filmstrips. */
+export const STRIP_SCROLL_REST_MS = 120;
+
+/** The timeline panel notes its scrolls and wheel zooms here; filmstrip requests wait for it to rest. */
+export const stripScrollRest = createScrollRest(STRIP_SCROLL_REST_MS);

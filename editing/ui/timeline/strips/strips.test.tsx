@@ -10,6 +10,7 @@ import { AudioClipFadeBars } from './AudioClipFadeBars';
 import { ClipStripProvider } from './ClipStripContext';
 import { PluginPreviewStatusMark, TextCardStatusMark } from './ClipMarks';
 import { ClipStrip } from './ClipStrip';
+import { STRIP_SCROLL_REST_MS, stripScrollRest } from './stripRequests';
 
 let mounted: Mounted | undefined;
 afterEach(async () => {
@@ -119,8 +120,7 @@ describe('render status marks', () => {
 describe('clip strip', () => {
   const video: Asset = { id: 'asset_v', type: 'video', name: 'v', path: '/m/v.mp4', fps: 30, durationFrames: 300, thumbnailPath: '/p/thumbs/v.jpg' };
 
-  it('keeps the still picture when the filmstrip command fails', async () => {
-    // The strip asks once it has measured itself: a 200 × 40 px block.
+  const measuredBlocks = () =>
     vi.stubGlobal(
       'ResizeObserver',
       class {
@@ -132,6 +132,14 @@ describe('clip strip', () => {
         disconnect() {}
       },
     );
+  const wait = (ms: number) =>
+    act(async () => {
+      await new Promise((done) => setTimeout(done, ms));
+    });
+
+  it('keeps the still picture when the filmstrip command fails', async () => {
+    // The strip asks once it has measured itself: a 200 × 40 px block.
+    measuredBlocks();
     const invoke = vi.fn((command: string) => Promise.reject(`${command} failed`));
     (window as unknown as { __KORVEL_INTERNALS__: unknown }).__KORVEL_INTERNALS__ = { invoke, mediaBaseUrl: 'http://media.test/media' };
     try {
@@ -148,6 +156,48 @@ describe('clip strip', () => {
       expect(tiles.length).toBeGreaterThan(0);
       expect(tiles.every((tile) => tile.style.backgroundImage.includes(encodeURIComponent('/p/thumbs/v.jpg').replace(/%2F/g, '/')))).toBe(true);
       expect(mounted.container.querySelector('.clip-filmstrip.is-loaded')).toBeNull();
+    } finally {
+      delete (window as unknown as { __KORVEL_INTERNALS__?: unknown }).__KORVEL_INTERNALS__;
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it('asks for no filmstrip while the timeline moves, and only once it rests for a block still shown', async () => {
+    measuredBlocks();
+    const invoke = vi.fn(() => Promise.resolve({ frames: ['/p/cache/f1.jpg', '/p/cache/f2.jpg', '/p/cache/f3.jpg'] }));
+    (window as unknown as { __KORVEL_INTERNALS__: unknown }).__KORVEL_INTERNALS__ = { invoke, mediaBaseUrl: 'http://media.test/media' };
+    const strip = (key: string, inFrame: number) => (
+      <ClipStripProvider
+        key={key}
+        project={{ id: 'p', projectRootPath: '/p' }}
+        onClipVolume={() => undefined}
+        onClipFade={() => undefined}
+        onPlayheadChange={() => undefined}
+      >
+        <ClipStrip
+          asset={video}
+          trackType="video"
+          clip={makeClip('c', 'v1', 0, inFrame, inFrame + 60, { assetId: 'asset_v' })}
+          clipFrames={60}
+          hideEmbeddedWaveform={false}
+        />
+      </ClipStripProvider>
+    );
+    try {
+      // A block scrolled past: shown during the gesture and gone before it rests.
+      stripScrollRest.note();
+      mounted = await mount(strip('passed', 10));
+      await wait(STRIP_SCROLL_REST_MS / 2);
+      await mounted.unmount();
+      // A block that stays: asks only once the view has rested.
+      stripScrollRest.note();
+      mounted = await mount(strip('kept', 20));
+      await wait(STRIP_SCROLL_REST_MS / 2);
+      expect(invoke).not.toHaveBeenCalled();
+      await wait(STRIP_SCROLL_REST_MS);
+      expect(invoke).toHaveBeenCalledTimes(1);
+      expect(invoke).toHaveBeenCalledWith('generate_filmstrip', expect.objectContaining({ clipInFrame: 20, clipOutFrame: 80 }), undefined);
+      expect(mounted.container.querySelector('.clip-filmstrip.is-loaded')).not.toBeNull();
     } finally {
       delete (window as unknown as { __KORVEL_INTERNALS__?: unknown }).__KORVEL_INTERNALS__;
       vi.unstubAllGlobals();
