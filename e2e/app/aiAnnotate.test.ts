@@ -64,8 +64,11 @@ async function circleTitle(app: EditorTest, editor: EditorSession, move: (x: num
   for (const step of [0.4, 0.55, 0.7]) move(box.x + box.width * step, box.y + box.height * (0.35 + step * 0.4));
   app.xdotool('mouseup', '1');
   expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.ai-annotate-stroke').length === 1;`)).toBe(true);
-  // The finished circle lies over the title, in the middle of the picture.
-  expect(await waitInPage<string>(editor, `return document.querySelector('.ai-annotate-context')?.textContent.split(' → ')[0] ?? '';`)).toBe('圈在畫面正中央');
+  // The finished circle lies over the title, in the middle of the picture (the title is named as
+  // its target a moment after the circle is, on a busy machine).
+  expect(
+    await waitInPage<string>(editor, `const t = document.querySelector('.ai-annotate-context')?.textContent ?? ''; return t.includes(' → ') ? t.split(' → ')[0] : '';`),
+  ).toBe('圈在畫面正中央');
   await clickShown(app, editor, move, '.ai-annotate-chips button', '字太小');
   await clickShown(app, editor, move, '.ai-annotate-submit', '交給 AI');
 }
