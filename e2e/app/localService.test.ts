@@ -48,8 +48,17 @@ describe('the local service in the app', () => {
     );
     expect(seen).toEqual({ token: serviceTokenOf(app.box.env), bare: 401, withToken: 200 });
 
+    // The notice may stand only as long as the restart takes, shorter than one look of a wait on a
+    // busy machine: the page notes the notice's text the moment it is drawn.
+    await inPage(
+      editor,
+      `window.__noticeSeen = '';
+       const look = () => { const text = (() => { ${NOTICE} })(); if (text) window.__noticeSeen = text; };
+       new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
+       return true;`,
+    );
     process.kill(first!.pid, 'SIGKILL');
-    expect(await waitInPage<string>(editor, NOTICE, [], 10_000)).toContain('本機服務暫時連不上');
+    expect(await waitInPage<string>(editor, `return window.__noticeSeen || (() => { ${NOTICE} })();`, [], 20_000)).toContain('本機服務暫時連不上');
     await screenshot(editor, 'local-service-notice.png');
 
     // Started again within seconds, with the same secret; the notice goes.

@@ -107,10 +107,17 @@ export async function realPointer(app: EditorTest, editor: EditorSession): Promi
     editor,
     `window.__pageOffset = null; window.addEventListener('mousemove', (e) => { window.__pageOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; }); return true;`,
   );
-  app.xdotool('mousemove', '--sync', '400', '300');
-  app.xdotool('mousemove', '--sync', '410', '305');
-  const offset = await waitInPage<{ x: number; y: number }>(editor, `return window.__pageOffset;`);
-  return (x, y) => app.xdotool('mousemove', '--sync', String(Math.round(x + offset.x)), String(Math.round(y + offset.y)));
+  // A busy window may not hand the page the first moves (it is still being placed or drawn): move
+  // again, a little further each time, until the page has seen one.
+  let offset: { x: number; y: number } | null = null;
+  for (let step = 0; step < 5 && !offset; step += 1) {
+    app.xdotool('mousemove', '--sync', String(400 + 20 * step), String(300 + 10 * step));
+    app.xdotool('mousemove', '--sync', String(410 + 20 * step), String(305 + 10 * step));
+    offset = await waitInPage<{ x: number; y: number } | null>(editor, `return window.__pageOffset;`, [], 8_000);
+  }
+  expect(offset, 'the page saw no pointer move').not.toBeNull();
+  const { x: dx, y: dy } = offset!;
+  return (x, y) => app.xdotool('mousemove', '--sync', String(Math.round(x + dx)), String(Math.round(y + dy)));
 }
 
 /**
