@@ -79,7 +79,8 @@ it('drags, cancels and keys a title’s animation spans on its block', { timeout
   app.xdotool('mousedown', '1');
   for (let step = 1; step <= 4; step += 1) move(again.x - step * 3 * pixelsPerFrame, again.y);
   app.xdotool('mouseup', '1');
-  const placed = await waitInPage<number[] | null>(editor, `const r = (() => { ${range('exit')} })(); return r && r[0] < 40 ? r : null;`);
+  // A busy page may still be taking the last moves: read the place once the drag has come near it.
+  const placed = await waitInPage<number[] | null>(editor, `const r = (() => { ${range('exit')} })(); return r && r[0] <= 34 ? r : null;`);
   expect(Math.abs(placed![0] - 33)).toBeLessThanOrEqual(1);
   expect(placed![1] - placed![0]).toBe(15);
   app.xdotool('key', 'ctrl+z');
