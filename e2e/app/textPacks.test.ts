@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
@@ -87,6 +87,17 @@ async function savedBoundCaptions(projectPath: string, want: readonly string[]):
 
 it('applies a pack to two captions, and makes, exports and imports a pack with its media', { timeout: 300_000 }, async () => {
   const home = app.box.home;
+  // A second attempt starts from what a first one left: no packs installed, no page storage, no
+  // exported files (a first attempt finds none of them).
+  for (const left of [
+    join(app.box.env.XDG_CONFIG_HOME!, '柯維迅裁', 'text-packs.json'),
+    join(app.box.env.XDG_CONFIG_HOME!, '柯維迅裁', 'text-packs.json.bak'),
+    join(app.box.env.XDG_CONFIG_HOME!, '柯維迅裁', 'text-pack-previews'),
+    join(app.box.env.XDG_DATA_HOME!, '柯維迅裁', 'webview'),
+    join(home, 'TealCard.korvel-textpack'),
+    join(home, 'Tampered.korvel-textpack'),
+  ])
+    rmSync(left, { recursive: true, force: true });
   const poster = join(home, 'poster.png');
   const clip = join(home, 'clip.webm');
   ffmpeg(['-f', 'lavfi', '-i', 'color=c=0x2060c0:s=320x180:d=1', '-frames:v', '1', poster]);
