@@ -17,6 +17,7 @@ import {
 } from '../../../../project/ui/model/text/paintLayers.ts';
 import { normalizeTextStyle, type TextStyle } from '../../../../project/ui/model/text/textStyle.ts';
 import { normalizeGraphicLayers } from '../../../../pages/ui/textCards/graphicLayers.ts';
+import { defaultTextBackground } from '../../../../project/ui/model/text/defaultTextBackground.ts';
 import { AgentCommandError } from '../agentCommand.ts';
 import { flag, member, numberIn, optionalNumberIn, recordOf, requiredText } from './fieldRules.ts';
 
@@ -32,19 +33,7 @@ export const defaultClipTextStyle = {
   fontWeight: '800',
   fontStyle: 'normal',
   color: '#ffffff',
-  backgroundColor: 'transparent',
-  backgroundBox: {
-    enabled: false,
-    color: '#000000',
-    opacity: 0.62,
-    borderRadius: 10,
-    paddingX: 14,
-    paddingY: 8,
-    widthMode: 'auto',
-    heightMode: 'auto',
-    offsetX: 0,
-    offsetY: 0,
-  },
+  ...defaultTextBackground(),
   align: 'center',
   letterSpacing: 0,
   lineHeight: 1.18,
