@@ -17,6 +17,9 @@ import type { EditorSession } from '../../editor/editorSession.ts';
 import { useSessionValue } from '../../editor/useEditorSession.ts';
 import { AiWorkbenchPanel, type WorkbenchServices } from './AiWorkbenchPanel.tsx';
 import { handleReviewAIOperation } from './reviewOperation.ts';
+import type { QuickToolPanels } from './quickTools.ts';
+import { workbenchToolPanels } from './workbenchToolPanels.tsx';
+import type { Clip } from '../../../../project/ui/model/clip.ts';
 
 export const pageWorkbenchServices: WorkbenchServices = {
   requestAiChat: (request) => agentBridge.requestAiChat(request),
@@ -43,9 +46,10 @@ export interface AiWorkbenchDialogProps {
   readonly onClose: () => void;
   readonly report: (tone: 'success' | 'error', message: string) => void;
   readonly services?: WorkbenchServices;
+  readonly toolPanels?: QuickToolPanels;
 }
 
-export function AiWorkbenchDialog({ session, onClose, report, services = pageWorkbenchServices }: AiWorkbenchDialogProps) {
+export function AiWorkbenchDialog({ session, onClose, report, services = pageWorkbenchServices, toolPanels = workbenchToolPanels }: AiWorkbenchDialogProps) {
   const project = useSessionValue(session, (current) => current.state.document);
   const selectedClipIds = useSessionValue(session, (current) => current.state.selectedClipIds);
   const selectedClipId = useSessionValue(session, (current) => current.state.selectedClipId);
@@ -62,6 +66,23 @@ export function AiWorkbenchDialog({ session, onClose, report, services = pageWor
     if (edit.message) report('success', edit.message);
     // Clips whose shape now differs from the canvas: the reframe dialog offers to follow their subject.
     dispatcher?.context().ui?.offerReframeAfterFormatChange?.(edit.document, formatLabel(vertical.aspectRatio, vertical.canvasSize));
+  };
+  // The tools' edits: each is one timeline edit (one undo step); a locked track refuses it.
+  const updateClips = (clips: readonly Clip[]) => {
+    const existing = current().clips;
+    const byId = new Map(clips.filter((clip) => existing.some((entry) => entry.id === clip.id)).map((clip) => [clip.id, clip]));
+    if (byId.size === 0) return false;
+    return session.timeline.commitTimelineClips(
+      existing.map((entry) => byId.get(entry.id) ?? entry),
+      session.state.selectedClipId,
+      session.state.selectedClipIds,
+    );
+  };
+  const replaceSubtitles = (removeIds: readonly string[], clips: readonly Clip[]) => {
+    const removed = new Set(removeIds);
+    const next = [...current().clips.filter((clip) => !removed.has(clip.id)), ...clips];
+    const ids = clips.map((clip) => clip.id);
+    return session.timeline.commitTimelineClips(next, ids[0] ?? '', ids);
   };
   return (
     <TopLayerModal label="AI 剪接對話" onDismiss={onClose}>
@@ -85,6 +106,10 @@ export function AiWorkbenchDialog({ session, onClose, report, services = pageWor
           onAIConnectionChange={(connection) => write((document) => ({ ...document, aiConnection: connection }))}
           onReviewOperation={(operation, mode) => handleReviewAIOperation(session, operation, mode, report)}
           onMakeVertical={makeVertical}
+          onAutoSubtitle={dispatcher ? () => void dispatcher.dispatch('transcribe_selected') : undefined}
+          onUpdateClips={updateClips}
+          onReplaceSubtitles={replaceSubtitles}
+          toolPanels={toolPanels}
           onRenderJob={(job) => {
             if (isRecord(job)) write((document) => upsertRenderJob(document, job));
           }}

@@ -13,6 +13,7 @@ import { describeReviewOperation, makeChatMessage, operationReviewRange, type Ai
 import { AiProviderGuide } from './AiProviderGuide.tsx';
 import { QuickActions } from './QuickActions.tsx';
 import type { QuickActionServices } from './quickActionRuns.ts';
+import type { QuickToolHandlers, QuickToolPanels } from './quickTools.ts';
 
 export const APPLY_TIMEOUT_MS = 60000;
 
@@ -31,7 +32,7 @@ export interface WorkbenchServices extends QuickActionServices {
   readonly aiResources?: AiResourceSources;
 }
 
-export interface AiWorkbenchPanelProps {
+export interface AiWorkbenchPanelProps extends QuickToolHandlers {
   readonly project: ProjectDocument;
   readonly currentProject: () => ProjectDocument;
   readonly selectedClipIds: readonly string[];
@@ -43,6 +44,8 @@ export interface AiWorkbenchPanelProps {
   readonly onMakeVertical?: () => void;
   readonly onRenderJob?: (job: unknown) => void;
   readonly newCommandId?: (kind: string) => string;
+  /** The quick actions' tool panels (subtitle processing, script correction, translation, speech). */
+  readonly toolPanels?: QuickToolPanels;
 }
 
 const INITIAL_NOTICE = 'AI 會先回答或提出剪輯計畫；確認後才會改動時間軸。';
@@ -236,6 +239,13 @@ export function AiWorkbenchPanel(props: AiWorkbenchPanelProps) {
         onMessage={setNotice}
         services={services}
         newCommandId={newCommandId}
+        providerId={choice.id}
+        aiLabel={choice.label}
+        onAutoSubtitle={props.onAutoSubtitle}
+        onReplaceSubtitles={props.onReplaceSubtitles}
+        onUpdateClips={props.onUpdateClips}
+        onTextToSpeech={props.onTextToSpeech}
+        toolPanels={props.toolPanels}
       />
       {history.length > 0 && (
         <section className="ai-history" aria-label="對話紀錄">

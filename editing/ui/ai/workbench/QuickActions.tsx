@@ -1,8 +1,10 @@
 // The workbench's quick actions: one-click tools in three categories. The silence cut, shot markers,
-// vertical format and highlight short run without the AI; four actions send a fixed request to it.
+// vertical format and highlight short run without the AI; four actions send a fixed request to it;
+// four open a tool panel below the grid (the panels themselves come in through `toolPanels`).
 import { useRef, useState } from 'react';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { formatFramesAsDuration, SILENCE_PRESETS, type SilencePreset, type SilencePreview } from '../model/silenceCut.ts';
+import { closeQuickTool, NO_TOOL, toggleQuickTool, type QuickToolHandlers, type QuickToolId, type QuickToolPanels, type QuickToolState } from './quickTools.ts';
 import { analyseSilences, cutSilences, exportHighlightShort, highlightSummary, markShotChangesByCommand, type QuickActionServices } from './quickActionRuns.ts';
 
 type CategoryId = 'editing' | 'subtitles' | 'creation';
@@ -47,10 +49,20 @@ interface ActionButton {
   readonly label: string;
   readonly hint: string;
   readonly disabled: boolean;
+  /** Pressed (the tools: current with their panel open); absent for the one-shot actions. */
+  readonly active?: boolean;
   readonly run: () => void;
 }
 
-export interface QuickActionsProps {
+/** The tools in display order, with their category, label and hint. */
+const TOOLS: readonly { readonly id: QuickToolId; readonly category: CategoryId; readonly label: string; readonly hint: string }[] = [
+  { id: 'subtitles', category: 'subtitles', label: '自動上字幕', hint: '從實際聲音聽打，再整理字幕' },
+  { id: 'script', category: 'subtitles', label: '原稿校正字幕', hint: '依原稿修正文字，保留時間' },
+  { id: 'translate', category: 'subtitles', label: '翻譯字幕', hint: '製作翻譯字幕或雙語字幕' },
+  { id: 'tts', category: 'creation', label: '文字轉語音', hint: '把文字轉成配音，新增到聲音軌' },
+];
+
+export interface QuickActionsProps extends QuickToolHandlers {
   readonly project: ProjectDocument;
   readonly currentProject: () => ProjectDocument;
   readonly selectedClipIds: readonly string[];
@@ -62,6 +74,10 @@ export interface QuickActionsProps {
   readonly onMessage: (text: string) => void;
   readonly services: QuickActionServices;
   readonly newCommandId: (kind: string) => string;
+  readonly providerId?: string;
+  readonly aiLabel?: string;
+  /** The tool panels by tool; a tool without one still toggles but shows nothing. */
+  readonly toolPanels?: QuickToolPanels;
 }
 
 export function QuickActions(props: QuickActionsProps) {
@@ -73,6 +89,7 @@ export function QuickActions(props: QuickActionsProps) {
   const [cutting, setCutting] = useState(false);
   const [shots, setShots] = useState(false);
   const [exporting, setExporting] = useState(false);
+  const [tools, setTools] = useState<QuickToolState>(NO_TOOL);
   // One command id per silence preview: a retry after a time-out reuses it, so the bus does not cut twice.
   const cutId = useRef('');
   const busy = workbenchBusy || analysing || cutting || shots;
@@ -106,6 +123,27 @@ export function QuickActions(props: QuickActionsProps) {
   };
   const ask = (id: AiQuickId) => props.onAskAI(`${AI_QUICK_PROMPTS[id].prompt}\n${COMMON_SUFFIX}`, AI_QUICK_PROMPTS[id].label, id === 'emotion');
 
+  // Which tools exist and when they are greyed; the subtitle and speech panels also need their handler.
+  const toolPresent: Record<QuickToolId, boolean> = {
+    subtitles: Boolean(props.onAutoSubtitle || props.onReplaceSubtitles),
+    script: Boolean(props.onUpdateClips),
+    translate: Boolean(props.onUpdateClips),
+    tts: Boolean(props.onTextToSpeech),
+  };
+  const toolDisabled = (id: QuickToolId) => busy || (id === 'translate' && !aiUsable);
+  const panelAllowed: Record<QuickToolId, boolean> = {
+    subtitles: Boolean(props.onReplaceSubtitles),
+    script: toolPresent.script,
+    translate: toolPresent.translate,
+    tts: Boolean(props.onTextToSpeech),
+  };
+  const toolButton = (id: QuickToolId): ActionButton[] => {
+    const tool = TOOLS.find((entry) => entry.id === id)!;
+    if (!toolPresent[id]) return [];
+    const active = tools.current === id && tools.open[id] === true;
+    return [{ ...tool, disabled: toolDisabled(id), active, run: () => setTools((state) => toggleQuickTool(state, id)) }];
+  };
+
   const buttons: ActionButton[] = [
     {
       id: 'silence',
@@ -133,7 +171,11 @@ export function QuickActions(props: QuickActionsProps) {
           },
         ]
       : []),
+    ...toolButton('subtitles'),
+    ...toolButton('script'),
     { id: 'slips', category: 'subtitles', label: '檢查口誤', hint: '標記疑似口誤、重複與贅字', disabled: busy || !aiUsable, run: () => ask('slips') },
+    ...toolButton('translate'),
+    ...toolButton('tts'),
     { id: 'emotion', category: 'creation', label: '情緒字卡', hint: '依內容建議字卡，確認後才加入', disabled: busy || !aiUsable, run: () => ask('emotion') },
   ];
 
@@ -151,12 +193,33 @@ export function QuickActions(props: QuickActionsProps) {
         {buttons
           .filter((button) => button.category === category)
           .map((button) => (
-            <button key={button.id} type="button" data-action={button.id} disabled={button.disabled} onClick={button.run}>
+            <button key={button.id} type="button" data-action={button.id} aria-pressed={button.active} disabled={button.disabled} onClick={button.run}>
               <strong>{button.label}</strong>
               <small>{button.hint}</small>
             </button>
           ))}
       </div>
+      {TOOLS.filter((tool) => tools.open[tool.id] && panelAllowed[tool.id] && props.toolPanels?.[tool.id]).map((tool) => (
+        // An open panel stays mounted (keeping what the user typed) and is hidden while another
+        // tool or category is current.
+        <div key={tool.id} className="ai-tool-panel" data-tool={tool.id} hidden={!(category === tool.category && tools.current === tool.id)}>
+          {props.toolPanels![tool.id]!({
+            project,
+            currentProject: props.currentProject,
+            selectedClipIds: props.selectedClipIds,
+            disabled: toolDisabled(tool.id),
+            aiUsable,
+            providerId: props.providerId ?? '',
+            aiLabel: props.aiLabel ?? 'AI',
+            onMessage,
+            onClose: () => setTools((state) => closeQuickTool(state, tool.id)),
+            onAutoSubtitle: props.onAutoSubtitle,
+            onReplaceSubtitles: props.onReplaceSubtitles,
+            onUpdateClips: props.onUpdateClips,
+            onTextToSpeech: props.onTextToSpeech,
+          })}
+        </div>
+      ))}
       {category === 'editing' && preview && (
         <div className="ai-silence-preview" data-testid="silence-preview">
           <p>
