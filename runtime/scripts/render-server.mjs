@@ -35,6 +35,8 @@ import { serviceDataRoot, storageEndpoints } from './storage-endpoints.mjs';
 import { textCardCacheEndpoints } from './text-card-cache.mjs';
 import { textSoundEndpoints } from './text-sounds.mjs';
 import { transcriptionEndpoints } from './transcription.mjs';
+import { transcriptRuleEndpoints } from './transcript-rules.mjs';
+import { textConvertEndpoints } from './text-convert.mjs';
 
 export const HOST = '127.0.0.1';
 export const DEFAULT_PORT = 5174;
@@ -157,6 +159,9 @@ export function buildEndpoints({ engine, loadEngine, env = process.env, dataRoot
     ...ttsEndpoints({ HttpError }),
     // Transcription: no speech-recognition model here; the start answers why, no job ever exists.
     ...transcriptionEndpoints({ HttpError }),
+    // The user's caption rule sets, kept in the data folder; Simplified to Traditional Chinese through OpenCC.
+    ...transcriptRuleEndpoints({ HttpError, dataRoot }),
+    ...textConvertEndpoints({ HttpError }),
     ...audioStudio,
     ...textCards,
     ...textSounds,

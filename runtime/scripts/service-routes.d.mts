@@ -70,6 +70,8 @@ export declare const SERVICE_ROUTES: {
   readonly transcribe: '/transcribe';
   readonly transcribeJob: '/transcribe/jobs/:id';
   readonly transcribeJobApplication: '/transcribe/jobs/:id/application';
+  readonly settingsTranscriptRules: '/settings/transcript-rules';
+  readonly textConvert: '/text/convert';
   readonly premiereSyncStatus: '/premiere/sync/status';
   readonly premiereSyncPlan: '/premiere/sync/plan';
   readonly premiereSyncResult: '/premiere/sync/result/:revision';

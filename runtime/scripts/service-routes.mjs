@@ -84,6 +84,9 @@ export const SERVICE_ROUTES = Object.freeze({
   transcribe: '/transcribe',
   transcribeJob: '/transcribe/jobs/:id',
   transcribeJobApplication: '/transcribe/jobs/:id/application',
+  // The user's caption rule sets, and Simplified to Traditional Chinese through OpenCC
+  settingsTranscriptRules: '/settings/transcript-rules',
+  textConvert: '/text/convert',
   // Timelines handed to Premiere Pro and After Effects
   premiereSyncStatus: '/premiere/sync/status',
   premiereSyncPlan: '/premiere/sync/plan',

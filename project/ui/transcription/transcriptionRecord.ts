@@ -3,6 +3,7 @@
 // alone), the record kept with the subtitle asset and sent back to the service, and the summary
 // the success message shows. Pure.
 import type { SrtCue } from '../model/srt.ts';
+import { describeRule as describeCaptionRule, readCaptionRule } from './rules/transcriptRules.ts';
 
 /** One caption rule of a rule set; the rules themselves are applied by the caption tools. */
 export interface TranscriptRule {
@@ -77,10 +78,14 @@ export function makeTranscriptionApplicationRecord(
 const onOff = (value: unknown): string => (value === true ? '開啟' : '關閉');
 const text = (value: unknown): string => (typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value));
 
-/** A rule's explanation lines; the caption tools word their own rules, others show their name or id. */
+/** A rule's explanation lines. */
 export type DescribeRule = (rule: TranscriptRule) => readonly string[];
 
-const namedRule: DescribeRule = (rule) => [text(rule.label ?? rule.name ?? rule.type ?? rule.id)];
+// The caption rules' own explanation lines; a rule of another kind shows its name or id.
+const namedRule: DescribeRule = (rule) => {
+  const known = readCaptionRule(rule);
+  return known ? describeCaptionRule(known) : [text(rule.label ?? rule.name ?? rule.type ?? rule.id)];
+};
 
 /** The lines of what a snapshot (or record) fixed, empty lines left out. */
 export function describeTranscriptionSnapshot(snapshot: TranscriptionSnapshot, describeRule: DescribeRule = namedRule): string {
