@@ -1,8 +1,10 @@
 #pragma once
 
-// Row-parallel loops of the skin engine, spread over the engine's worker pool
-// (`platform/image/row_pool.h`). A loop decides between parallel and serial work, keeps loops
+// Row-parallel loops of the skin engine, spread over the skin engine's own worker threads (apart
+// from the compositor's row pool, `platform/image/row_pool.h`, so that the passes of a frame never
+// wait behind other work on it). A loop decides between parallel and serial work, keeps loops
 // started inside a chunk serial, and brings the first exception a body throws back to the caller.
+// Idle workers look for the next loop a short while before they sleep.
 
 #include <functional>
 

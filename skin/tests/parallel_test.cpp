@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +68,30 @@ TEST(RowParallel, EveryRowRunsExactlyOnce) {
     }
     EXPECT_EQ(next, n);
   }
+}
+
+// Loops follow one another faster than workers fall asleep, and callers on several threads take
+// turns: every loop still sees each of its rows once, and none sees another loop's rows.
+TEST(RowParallel, LoopsInQuickSuccessionFromSeveralThreadsCoverTheirOwnRows) {
+  constexpr int kThreads = 4, kLoops = 300;
+  std::atomic<int> faults{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&faults, t] {
+      for (int loop = 0; loop < kLoops; ++loop) {
+        const int n = 16 + (loop * 37 + t * 11) % 500;
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
+        ForRows(
+            n, [&](int i) { seen[static_cast<std::size_t>(i)].fetch_add(1); }, 2);
+        for (const auto& count : seen) {
+          if (count.load() != 1) faults.fetch_add(1);
+        }
+        if (loop % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // workers go to sleep
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(faults.load(), 0);
 }
 
 TEST(RowParallel, ShortRangesStayOnTheCallingThread) {
