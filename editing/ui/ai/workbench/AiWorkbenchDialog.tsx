@@ -17,6 +17,7 @@ import type { EditorSession } from '../../editor/editorSession.ts';
 import { useSessionValue } from '../../editor/useEditorSession.ts';
 import { AiWorkbenchPanel, type WorkbenchServices } from './AiWorkbenchPanel.tsx';
 import { handleReviewAIOperation } from './reviewOperation.ts';
+import { generateSpeech } from '../../speech/generateSpeech.ts';
 import type { QuickToolPanels } from './quickTools.ts';
 import { workbenchToolPanels } from './workbenchToolPanels.tsx';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
@@ -109,6 +110,7 @@ export function AiWorkbenchDialog({ session, onClose, report, services = pageWor
           onAutoSubtitle={dispatcher ? () => void dispatcher.dispatch('transcribe_selected') : undefined}
           onUpdateClips={updateClips}
           onReplaceSubtitles={replaceSubtitles}
+          onTextToSpeech={(request) => generateSpeech(session, request)}
           toolPanels={toolPanels}
           onRenderJob={(job) => {
             if (isRecord(job)) write((document) => upsertRenderJob(document, job));

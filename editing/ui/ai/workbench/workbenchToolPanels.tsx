@@ -1,5 +1,17 @@
 // The tool panels the AI workbench's quick actions open, one render function per tool; each panel is
 // its own component in its own folder and is listed here.
+import { SpeechPanel } from '../../speech/components/SpeechPanel/SpeechPanel.tsx';
 import type { QuickToolPanels } from './quickTools.ts';
 
-export const workbenchToolPanels: QuickToolPanels = {};
+export const workbenchToolPanels: QuickToolPanels = {
+  tts: (context) =>
+    context.onTextToSpeech ? (
+      <SpeechPanel
+        project={context.project}
+        selectedClipIds={context.selectedClipIds}
+        disabled={context.disabled}
+        onGenerate={context.onTextToSpeech}
+        onClose={context.onClose}
+      />
+    ) : null,
+};
