@@ -7,6 +7,7 @@ import type { ActionDispatcher } from '../../../editing/ui/actions/index.ts';
 import { CommandPalette } from './components/CommandPalette.tsx';
 import { InPageMenuBar } from './components/InPageMenuBar.tsx';
 import { importSrtFileObject } from '../../../editing/ui/editor/srtImport.ts';
+import { toTraditionalChineseAll } from '../../../project/ui/transcription/rules/traditionalChinese.ts';
 import { ShortcutSheet } from './components/ShortcutSheet.tsx';
 import { runMenuKeyAction } from './keyActions.ts';
 import { createEditorKeyListener, createMarkOnReleaseListener, createPaletteToggleListener } from './keyLayers.ts';
@@ -76,7 +77,7 @@ export function useEditorKeyboard(dispatcher: ActionDispatcher, desktop: boolean
       // Outside the desktop shell, Import SRT takes a file the page's own chooser hands over.
       const onSrtFile = (file: File) => {
         const editor = dispatcher.context().editor;
-        if (editor) void importSrtFileObject(editor, file);
+        if (editor) void importSrtFileObject(editor, file, { convertToTraditional: (texts) => toTraditionalChineseAll(texts) });
       };
       return desktop ? null : <InPageMenuBar menus={buildEditorMenus(dispatcher.registry, dispatcher.context(), visiblePanels)} onSrtFile={onSrtFile} />;
     },

@@ -6,6 +6,7 @@ import type { ActionRecord } from './types.ts';
 import { importSrtFromDialog } from '../editor/srtImport.ts';
 import { importSrtFile } from '../../../pages/ground/bridge/commands/projectCommands.ts';
 import { importJianyingDraft } from '../../../project/ui/jianying/jianyingImport.ts';
+import { toTraditionalChineseAll } from '../../../project/ui/transcription/rules/traditionalChinese.ts';
 
 const projectAction = serviceAction('project');
 
@@ -61,7 +62,7 @@ export const projectFileActions: readonly ActionRecord[] = [
     menu: [{ event: 'project-import-srt-requested' }],
     enabled: (context) => context.editor !== undefined,
     perform: (context) => {
-      if (context.editor) void importSrtFromDialog(context.editor, importSrtFile);
+      if (context.editor) void importSrtFromDialog(context.editor, importSrtFile, { convertToTraditional: (texts) => toTraditionalChineseAll(texts) });
     },
   },
   {

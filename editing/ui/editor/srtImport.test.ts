@@ -5,7 +5,7 @@ import { makeClip } from '../timeline/ops/fixtures.ts';
 import { createEditorSession } from './editorSession.ts';
 import type { SrtCue } from '../../../project/ui/model/srt.ts';
 import { makeTranscriptionSnapshot, type TranscriptRuleSet } from '../../../project/ui/transcription/transcriptionRecord.ts';
-import { importSrtFileObject, importSrtFromDialog, importSrtText } from './srtImport.ts';
+import { importSrtFileObject, importSrtFromDialog, importSrtText, SRT_KEPT_ORIGINAL } from './srtImport.ts';
 
 const SRT = '1\n00:00:01,000 --> 00:00:02,000\n出發\n\n2\n00:00:02,000 --> 00:00:03,500\n到了\n';
 
@@ -180,6 +180,24 @@ describe('SRT import', () => {
     const notAsking = session([], ['v1', 'a1'], false);
     importSrtText(notAsking, srt, 'a.srt', { toTraditionalChinese });
     expect(captionsOf(notAsking)[0]!.text).toBe('出发');
+  });
+
+  it('a file import converts ahead when the settings ask, and keeps the original text whole when it cannot', async () => {
+    const srt = '1\n00:00:01,000 --> 00:00:02,000\n软件设置\n\n2\n00:00:02,000 --> 00:00:03,000\n视频\n';
+    const pick = async () => ({ name: 'zh.srt', path: '/m/zh.srt', text: srt });
+    const convert = vi.fn(async (texts: readonly string[]) => texts.map((text) => text.replaceAll('软件设置', '軟體設定').replaceAll('视频', '影片')));
+    const asking = session([], ['v1', 'a1'], true);
+    await importSrtFromDialog(asking, pick, { convertToTraditional: convert });
+    expect(captionsOf(asking).map((clip) => clip.text)).toEqual(['軟體設定', '影片']);
+    const off = session([], ['v1', 'a1'], false);
+    await importSrtFromDialog(off, pick, { convertToTraditional: convert });
+    expect(convert).toHaveBeenCalledTimes(1);
+    expect(captionsOf(off).map((clip) => clip.text)).toEqual(['软件设置', '视频']);
+    const unreachable = session([], ['v1', 'a1'], true);
+    const report = vi.spyOn(unreachable.timeline.context, 'report');
+    await importSrtFromDialog(unreachable, pick, { convertToTraditional: () => Promise.reject(new Error('down')) });
+    expect(captionsOf(unreachable).map((clip) => clip.text)).toEqual(['软件设置', '视频']);
+    expect(report).toHaveBeenLastCalledWith('success', `已導入 2 段字幕到 V1。${SRT_KEPT_ORIGINAL}`);
   });
 
   it('keeps the transcription record, cues after the rules, with the subtitle asset', () => {

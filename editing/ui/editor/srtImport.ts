@@ -122,7 +122,14 @@ export interface SrtImportOptions {
   readonly toTraditionalChinese?: (text: string) => string;
   /** The caption rules: the cues after a rule set's enabled rules (the cues as they are without it). */
   readonly applyTranscriptRules?: (cues: readonly SrtCue[], ruleSet: TranscriptRuleSet, fps: number) => readonly SrtCue[];
+  /** Said after the import's message (a conversion that could not run, say). */
+  readonly notice?: string;
 }
+
+/** Simplified to Traditional Chinese of several texts at once, in order; rejects, converting none, when it cannot run. */
+export type ConvertToTraditional = (texts: readonly string[]) => Promise<readonly string[]>;
+
+export const SRT_KEPT_ORIGINAL = '簡轉繁沒有完成（輸出服務沒有回應），字幕保留原文。';
 
 export type SrtImportResult =
   | {
@@ -136,10 +143,38 @@ export type SrtImportResult =
     }
   | { readonly ok: false; readonly message: string };
 
-/** The converter when the transcription settings (the snapshot's, else the project's) ask for one. */
-function traditionalConverter(document: ProjectDocument, options: SrtImportOptions): ((text: string) => string) | undefined {
+/** Whether the transcription settings (the snapshot's, else the project's) ask for Traditional Chinese. */
+export function wantsTraditionalChinese(document: ProjectDocument, options: Pick<SrtImportOptions, 'transcription'>): boolean {
   const settings = options.transcription?.snapshot.settings ?? document.softwareSettings.transcription;
-  return settings.convertSimplifiedToTraditional === true ? options.toTraditionalChinese : undefined;
+  return settings.convertSimplifiedToTraditional === true;
+}
+
+/** The converter when the transcription settings ask for one. */
+function traditionalConverter(document: ProjectDocument, options: SrtImportOptions): ((text: string) => string) | undefined {
+  return wantsTraditionalChinese(document, options) ? options.toTraditionalChinese : undefined;
+}
+
+/**
+ * The import options for the texts an import will convert (the SRT text, the tokens' words), when
+ * the settings ask for it: all of them converted ahead in one go, or, when that fails, none of them
+ * and a notice that the captions keep their original text.
+ */
+export async function traditionalChineseFor(
+  document: ProjectDocument,
+  options: Pick<SrtImportOptions, 'transcription'>,
+  texts: readonly string[],
+  convert: ConvertToTraditional | undefined,
+): Promise<Pick<SrtImportOptions, 'toTraditionalChinese' | 'notice'>> {
+  if (!convert || !wantsTraditionalChinese(document, options)) return {};
+  const unique = [...new Set(texts)];
+  try {
+    const converted = await convert(unique);
+    if (converted.length !== unique.length) return { notice: SRT_KEPT_ORIGINAL };
+    const table = new Map(unique.map((text, i) => [text, converted[i]!]));
+    return { toTraditionalChinese: (text) => table.get(text) ?? text };
+  } catch {
+    return { notice: SRT_KEPT_ORIGINAL };
+  }
 }
 
 /**
@@ -210,7 +245,7 @@ export function importSrtText(session: EditorSession, text: string, name: string
   });
   context.setSelection(clips[0]!.id, [clips[0]!.id]);
   const rules = ruleSet ? `（用指令集「${ruleSet.name}」整理，原本 ${anchored.length} 段）` : '';
-  const message = srtImportMessage(`已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}${rules}`, styled);
+  const message = `${srtImportMessage(`已導入 ${cues.length} 段字幕到 ${placed.trackId.toUpperCase()}${rules}`, styled)}${options.notice ?? ''}`;
   context.report('success', message);
   return { ok: true, message, record, cueCount: cues.length, subtitleAssetId: assetId, firstClipId: clips[0]!.id, trackId: placed.trackId };
 }
@@ -218,8 +253,19 @@ export function importSrtText(session: EditorSession, text: string, name: string
 /** The SRT file the user picks in the native dialog, or null when the dialog is cancelled. */
 export type PickSrtFile = () => Promise<{ readonly name?: unknown; readonly path?: unknown; readonly text?: unknown } | null>;
 
+/** What a file import uses beyond the file: Simplified to Traditional Chinese when the settings ask. */
+export interface SrtFileImportServices {
+  readonly convertToTraditional?: ConvertToTraditional;
+}
+
+/** A file's SRT text imported, converted first when the settings ask for it. */
+async function importSrtFileText(session: EditorSession, text: string, name: string, path: string, services: SrtFileImportServices): Promise<void> {
+  const conversion = await traditionalChineseFor(session.state.document, {}, [text], services.convertToTraditional);
+  importSrtText(session, text, name, { path, ...conversion });
+}
+
 /** File › 匯入 SRT 字幕…: the native dialog, then the import; a cancelled dialog says nothing. */
-export async function importSrtFromDialog(session: EditorSession, pick: PickSrtFile): Promise<void> {
+export async function importSrtFromDialog(session: EditorSession, pick: PickSrtFile, services: SrtFileImportServices = {}): Promise<void> {
   const { context } = session.timeline;
   context.report('loading', '正在選擇 SRT 字幕…');
   try {
@@ -230,7 +276,7 @@ export async function importSrtFromDialog(session: EditorSession, pick: PickSrtF
     }
     const path = typeof file.path === 'string' ? file.path : '';
     const name = typeof file.name === 'string' && file.name !== '' ? file.name : path.slice(path.lastIndexOf('/') + 1) || 'subtitle.srt';
-    importSrtText(session, typeof file.text === 'string' ? file.text : '', name, { path: path || name });
+    await importSrtFileText(session, typeof file.text === 'string' ? file.text : '', name, path || name, services);
   } catch (reason) {
     const message = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : '';
     context.report('error', message.trim() !== '' ? message : 'SRT 導入失敗。');
@@ -238,11 +284,15 @@ export async function importSrtFromDialog(session: EditorSession, pick: PickSrtF
 }
 
 /** A subtitle file the page was handed (the in-page menu's file chooser): read, then imported. */
-export async function importSrtFileObject(session: EditorSession, file: { readonly name: string; text(): Promise<string> }): Promise<void> {
+export async function importSrtFileObject(
+  session: EditorSession,
+  file: { readonly name: string; text(): Promise<string> },
+  services: SrtFileImportServices = {},
+): Promise<void> {
   const { context } = session.timeline;
   context.report('loading', `正在導入 SRT：${file.name}`);
   try {
-    importSrtText(session, await file.text(), file.name);
+    await importSrtFileText(session, await file.text(), file.name, file.name, services);
   } catch (reason) {
     const message = reason instanceof Error ? reason.message : '';
     context.report('error', message.trim() !== '' ? message : 'SRT 導入失敗。');

@@ -3,6 +3,7 @@ import { PROJECT_CHANGED_CODE } from '../../../project/ui/actions/projectSwitchG
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import { createNewProject } from '../../../project/ui/model/document.ts';
 import { newTrack } from '../../../project/ui/model/tracks.ts';
+import { applyTranscriptRules, BUILT_IN_RULE_SETS, captionRulesOf } from '../../../project/ui/transcription/rules/transcriptRules.ts';
 import type { TranscriptionClient, TranscriptionJob } from '../../../project/ui/transcription/transcriptionClient.ts';
 import { createTranscriptionStatusStore } from '../../../project/ui/transcription/transcriptionStatus.ts';
 import { makeClip } from '../timeline/ops/fixtures.ts';
@@ -134,5 +135,32 @@ describe('transcription into the project', () => {
     await transcribeSelectedAsset(editor, { client, status, selectedAssetId: () => selected });
     expect(status.get()).toEqual({ status: 'error', message: want });
     expect(editor.state.document).toBe(before);
+  });
+});
+
+describe('transcription with the caption tools', () => {
+  it('converts the SRT and the tokens in one go before the import, then runs the active set', async () => {
+    const editor = session();
+    const settings = editor.state.document.softwareSettings.transcription;
+    editor.state.document = {
+      ...editor.state.document,
+      softwareSettings: { ...editor.state.document.softwareSettings, transcription: { ...settings, convertSimplifiedToTraditional: true } },
+    };
+    const speech = '1\n00:00:00,000 --> 00:00:05,000\n他说：「我不会，也不想学。」然后就走了。\n';
+    const fake = fakeClient([]);
+    fake.client.startTranscription = async () => ({ id: 'job_2', status: 'succeeded', srtText: speech, alignedTokens: [{ start: 0, end: 1, text: '他说' }] });
+    const convert = vi.fn(async (texts: readonly string[]) =>
+      texts.map((text) => text.replaceAll('说', '說').replaceAll('会', '會').replaceAll('学', '學').replaceAll('后', '後')),
+    );
+    const outcome = await transcribeAssetIntoProject(editor, voice, undefined, {
+      client: fake.client,
+      activeTranscriptRuleSet: () => BUILT_IN_RULE_SETS[0]!,
+      applyTranscriptRules: (cues, ruleSet, fps) => applyTranscriptRules(cues, captionRulesOf(ruleSet), fps),
+      convertToTraditional: convert,
+    });
+    expect(convert).toHaveBeenCalledTimes(1);
+    expect(convert.mock.calls[0]![0]).toEqual([speech, '他说']);
+    expect(outcome.importResult.record?.cues.map((cue) => cue.text)).toEqual(['他說：「我不會，也不想學。」', '然後就走了。']);
+    expect(outcome.importResult.message).toContain('（用指令集「示範：標點斷句＋補空隙」整理，原本 1 段）');
   });
 });

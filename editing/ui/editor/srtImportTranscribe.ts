@@ -20,7 +20,7 @@ import {
 import type { TranscriptionStatusStore } from '../../../project/ui/transcription/transcriptionStatus.ts';
 import { timelineMenuServices } from '../timeline/menus/menuServices.ts';
 import type { EditorSession } from './editorSession.ts';
-import { importSrtText, type SrtImportResult } from './srtImport.ts';
+import { importSrtText, traditionalChineseFor, type ConvertToTraditional, type SrtImportResult } from './srtImport.ts';
 
 export const TRANSCRIPTION_NO_FILE = '聽打來源缺少檔案路徑。';
 export const TRANSCRIPTION_SOURCE_CHANGED = '聽打來源素材已刪除或更換，字幕未自動匯入；可從聽打工作取回結果。';
@@ -39,6 +39,8 @@ export interface TranscriptionServices {
   readonly activeTranscriptRuleSet?: () => TranscriptRuleSet | null | Promise<TranscriptRuleSet | null>;
   readonly applyTranscriptRules?: (cues: readonly SrtCue[], ruleSet: TranscriptRuleSet, fps: number) => readonly SrtCue[];
   readonly toTraditionalChinese?: (text: string) => string;
+  /** Simplified to Traditional Chinese of the SRT and the tokens' words at once (before the import, when the settings ask). */
+  readonly convertToTraditional?: ConvertToTraditional;
   /** A value renewed whenever a whole project is installed (another project id also counts as a switch). */
   readonly projectSession?: () => unknown;
   readonly wait?: (ms: number) => Promise<void>;
@@ -49,6 +51,8 @@ export interface TranscriptionOutcome {
   readonly importResult: Extract<SrtImportResult, { ok: true }>;
   readonly snapshot: TranscriptionSnapshot;
   readonly recordWarning: string;
+  /** Why the captions kept their original text, when a conversion they asked for could not run. */
+  readonly notice?: string;
 }
 
 const SUCCEEDED = new Set(['succeeded', 'completed', 'done']);
@@ -93,13 +97,18 @@ export async function transcribeAssetIntoProject(
   }
   if (!SUCCEEDED.has(job.status) || !job.srtText) throw new Error(job.error ?? TRANSCRIPTION_NO_SRT);
   check();
+  const transcription = { snapshot, jobId: job.id, asset, sourcePath, audioReviewMessage: job.audioReviewMessage };
+  const conversion = services.convertToTraditional
+    ? await traditionalChineseFor(document(), { transcription }, [job.srtText, ...(job.alignedTokens ?? []).map((token) => token.text)], services.convertToTraditional)
+    : { toTraditionalChinese: services.toTraditionalChinese };
+  check();
   const importResult = importSrtText(session, job.srtText, `${asset.name}.srt`, {
     forceNewTrack: true,
     anchorAssetId: asset.id,
     alignedTokens: job.alignedTokens,
     ruleSet: snapshot.ruleSet,
-    transcription: { snapshot, jobId: job.id, asset, sourcePath, audioReviewMessage: job.audioReviewMessage },
-    toTraditionalChinese: services.toTraditionalChinese,
+    transcription,
+    ...conversion,
     applyTranscriptRules: services.applyTranscriptRules,
   });
   if (!importResult.ok) throw new Error(importResult.message);
@@ -111,7 +120,7 @@ export async function transcribeAssetIntoProject(
       recordWarning = TRANSCRIPTION_RECORD_WARNING;
     }
   }
-  return { job, importResult, snapshot, recordWarning };
+  return { job, importResult, snapshot, recordWarning, ...('notice' in conversion && conversion.notice ? { notice: conversion.notice } : {}) };
 }
 
 /** The first given of the media bin's, the source monitor's and the selected clip's asset, else the first audio or video asset. */
@@ -132,7 +141,7 @@ export function transcriptionSuccessMessage(asset: Asset, outcome: Transcription
   const { job, snapshot } = outcome;
   const srt = job.outputPath ?? asset.name;
   const record = job.outputPath ? besideFile(job.outputPath, 'application.json') : '專案字幕素材紀錄';
-  const head = `聽打完成，已新增字幕。套用「${snapshot.ruleSet?.name ?? ''}」。${job.audioReviewMessage ?? ''}${outcome.recordWarning} SRT：${srt}`;
+  const head = `聽打完成，已新增字幕。套用「${snapshot.ruleSet?.name ?? ''}」。${job.audioReviewMessage ?? ''}${outcome.recordWarning}${outcome.notice ?? ''} SRT：${srt}`;
   return `${head}\n${describeTranscriptionSnapshot(snapshot)}\n套用紀錄：${record}`;
 }
 

@@ -4,40 +4,40 @@
 // summary show, and the templates of new rules live here too. Pure.
 import type { SrtCue } from '../../model/srt.ts';
 
-export interface SplitPunctuationRule {
+export type SplitPunctuationRule = {
   readonly id: string;
   readonly type: 'split_punctuation';
   readonly enabled: boolean;
   readonly marks: string;
   readonly minChars: number;
   readonly keepQuotes?: boolean;
-}
+};
 
-export interface FillGapRule {
+export type FillGapRule = {
   readonly id: string;
   readonly type: 'fill_gap';
   readonly enabled: boolean;
   readonly maxGapSeconds: number;
-}
+};
 
-export interface TrimEndPunctuationRule {
+export type TrimEndPunctuationRule = {
   readonly id: string;
   readonly type: 'trim_end_punctuation';
   readonly enabled: boolean;
   readonly marks: string;
   readonly scope?: 'all' | 'end';
-}
+};
 
 export type CaptionRule = SplitPunctuationRule | FillGapRule | TrimEndPunctuationRule;
 export type CaptionRuleType = CaptionRule['type'];
 
-export interface CaptionRuleSet {
+export type CaptionRuleSet = {
   readonly id: string;
   readonly name: string;
   readonly builtIn: boolean;
   readonly description?: string;
   readonly rules: readonly CaptionRule[];
-}
+};
 
 export const SPLIT_MARKS = '，,。！？!?；;：:';
 export const BUILT_IN_TRIM_MARKS = '，,、；;：:';
@@ -255,6 +255,11 @@ function fillGaps<T extends SrtCue>(cues: readonly T[], rule: FillGapRule, fps: 
     const gap = next.startFrame - cue.endFrame;
     return gap > 0 && gap < limit ? { ...cue, endFrame: next.startFrame } : cue;
   });
+}
+
+/** The rules of a set as stored or sent along (unknown rules left out). */
+export function captionRulesOf(ruleSet: { readonly rules: readonly unknown[] } | null | undefined): CaptionRule[] {
+  return (ruleSet?.rules ?? []).map(readCaptionRule).filter((rule): rule is CaptionRule => rule !== null);
 }
 
 /** The cues sorted by start, through the set's enabled rules in order, renumbered from 1. */
