@@ -93,6 +93,8 @@ export interface ProjectRootOptions {
   readonly onOpenInSource?: (assetId: string) => void;
   /** The symbols of an action's key as its record holds it, for the messages that name it. */
   readonly actionKey?: (action: string) => string;
+  /** Controls the editor adds to the media bin's header. */
+  readonly mediaBinHeaderActions?: () => ReactNode;
 }
 
 // The media bin drawn from the document store: it draws again when the document changes, the panels
@@ -255,6 +257,7 @@ export function useProjectRoot(store: DocumentStore, options: ProjectRootOptions
       onApplySolid={applySolid}
       onCreateSolid={createSolid}
       onEnsureSolid={ensureSolid}
+      headerActions={optionsRef.current.mediaBinHeaderActions?.()}
     />
   );
 

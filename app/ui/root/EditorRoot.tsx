@@ -18,6 +18,7 @@ import { createSessionExportStore } from '../../../project/ui/export/ExportPanel
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
 import { AiRoundNotice } from '../../../editing/ui/agent/components/AiRoundNotice/AiRoundNotice';
 import { AiWorkbenchDialog } from '../../../editing/ui/ai/workbench/AiWorkbenchDialog';
+import { TranscriptEditHost } from '../../../editing/ui/transcriptEdit/components/TranscriptEditPanel/TranscriptEditHost';
 import { annotateMode } from '../../../editing/ui/ai/annotate/annotateMode';
 import type { Marker } from '../../../project/ui/model/markers';
 import { useEditorKeyboard } from '../keys/useEditorKeyboard';
@@ -202,6 +203,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const projectRoot = useProjectRoot(store, {
     desktop,
     timelineDrop: finderDrop,
+    mediaBinHeaderActions: () => <TranscriptEditHost session={session} />,
     // The import's document goes into the store next: the clip selection is cleared in place.
     onShowImportedAsset: () => {
       session.state.selectedClipId = '';

@@ -102,6 +102,8 @@ export interface MediaBinProps {
   readonly objectLibrary?: ObjectLibraryServices;
   /** The transcription status, shown while a transcription runs or after it failed (the page's by default). */
   readonly transcription?: TranscriptionStatusStore;
+  /** Controls the editor adds to the header (the transcript edit toggle). */
+  readonly headerActions?: ReactNode;
 }
 
 interface AiGenState {
@@ -201,6 +203,7 @@ export function MediaBin({
   autoTag = requestAutoTag,
   objectLibrary,
   transcription = transcriptionStatus,
+  headerActions,
 }: MediaBinProps) {
   const transcribing = useSyncExternalStore(transcription.subscribe, transcription.get, transcription.get);
   const [tagging, setTagging] = useState<{ readonly done: number; readonly total: number } | null>(null);
@@ -432,6 +435,7 @@ export function MediaBin({
           <p className="panel-eyebrow">Project</p>
           <h2 className="panel-title">Assets</h2>
         </div>
+        {headerActions}
         <button type="button" className="media-bin-luna" title="從 Luna Ultra 相機或 USB 磁碟匯入" onClick={() => run('media_bin_open_luna_camera')}>
           Luna 相機
         </button>
