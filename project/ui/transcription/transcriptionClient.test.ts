@@ -44,3 +44,16 @@ it.each([
 it('an answer without a job id is no answer', () => {
   expect(() => readTranscriptionJob({ ok: true })).toThrow(TRANSCRIPTION_NO_ANSWER);
 });
+
+it("sends the document's transcription settings unless others are given", async () => {
+  const sent: unknown[] = [];
+  const fetch = async (_url: string, init?: RequestInit) => {
+    sent.push(JSON.parse(String(init?.body)).transcriptionSettings);
+    return new Response(JSON.stringify({ id: 'j', status: 'queued' }), { status: 200 });
+  };
+  const client = localTranscriptionClient({ baseUrl, token: TEST_SERVICE_TOKEN, fetch });
+  const project = createNewProject(new Date(0));
+  await client.startTranscription(project, 'a', undefined, snapshot);
+  await client.startTranscription(project, 'a', { language: 'en' }, snapshot);
+  expect(sent).toEqual([project.softwareSettings.transcription, { language: 'en' }]);
+});

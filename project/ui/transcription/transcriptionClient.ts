@@ -23,7 +23,13 @@ export interface TranscriptionJob {
 }
 
 export interface TranscriptionClient {
-  startTranscription(project: ProjectDocument, assetId: string, settings: Readonly<Record<string, unknown>>, snapshot: TranscriptionSnapshot): Promise<TranscriptionJob>;
+  /** Starts a job for one asset; the settings are the document's transcription settings unless given. */
+  startTranscription(
+    project: ProjectDocument,
+    assetId: string,
+    settings: Readonly<Record<string, unknown>> | undefined,
+    snapshot: TranscriptionSnapshot,
+  ): Promise<TranscriptionJob>;
   fetchTranscriptionJob(id: string): Promise<TranscriptionJob>;
   postTranscriptionApplication(record: TranscriptionApplicationRecord): Promise<void>;
 }
@@ -65,7 +71,8 @@ async function request(path: string, init: RequestInit, fallback: string, option
 
 export function localTranscriptionClient(options: LocalServiceOptions = {}): TranscriptionClient {
   return {
-    async startTranscription(project, assetId, transcriptionSettings, snapshot) {
+    async startTranscription(project, assetId, settings, snapshot) {
+      const transcriptionSettings = settings ?? project.softwareSettings.transcription;
       return readTranscriptionJob(
         await request(SERVICE_ROUTES.transcribe, jsonPost({ project, assetId, transcriptionSettings, snapshot }), TRANSCRIPTION_NO_ANSWER, options),
       );
