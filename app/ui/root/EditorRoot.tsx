@@ -18,6 +18,7 @@ import { createSessionExportStore } from '../../../project/ui/export/ExportPanel
 import { useAgentBridge } from '../../../editing/ui/agent/useAgentBridge';
 import { AiRoundNotice } from '../../../editing/ui/agent/components/AiRoundNotice/AiRoundNotice';
 import { AiWorkbenchDialog } from '../../../editing/ui/ai/workbench/AiWorkbenchDialog';
+import { CaptionBeatSplitHost } from '../../../editing/ui/captionBeats/CaptionBeatSplitHost';
 import { TranscriptEditHost } from '../../../editing/ui/transcriptEdit/components/TranscriptEditPanel/TranscriptEditHost';
 import { annotateMode } from '../../../editing/ui/ai/annotate/annotateMode';
 import type { Marker } from '../../../project/ui/model/markers';
@@ -475,6 +476,7 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
           {textPacksOpen && <MyPacksDialog session={session} onClose={() => setTextPacksOpen(false)} />}
           <TextPresetLibraryHost session={session} />
           <TextStudioHost session={session} />
+          <CaptionBeatSplitHost session={session} />
           <SessionReadabilityHost session={session} />
           {/* The user's own text styles stay in step with the local service's copy, shared by every project. */}
           <StoreTextStylesSync store={store} enabled={desktop} />

@@ -31,6 +31,7 @@ import { voiceoverActions } from '../../../project/ui/audio/voiceover/voiceoverA
 import { clipToolActions } from '../../../project/ui/clipTools/clipToolActions.ts';
 import { helpActions } from '../../../update/ui/helpActions.ts';
 import { captionCheckActions } from '../../../editing/ui/styleLibrary/CaptionCheckDialog/captionCheckActions.ts';
+import { captionBeatActions } from '../../../editing/ui/captionBeats/captionBeatActions.ts';
 import { objectLibraryActions } from '../../../editing/ui/objectLibrary/objectLibraryActions.ts';
 
 /** Every action of the editor, in the order menus and the palette list them. */
@@ -42,6 +43,7 @@ export const editorActions: readonly ActionRecord[] = [
   ...previewTransformActions,
   ...titleTextActions,
   ...captionCheckActions,
+  ...captionBeatActions,
   ...audioHandleActions,
   ...audioStudioActions,
   ...effectActions,

@@ -4,6 +4,7 @@
 import { useRef, useState, useSyncExternalStore } from 'react';
 import type { StatusTone } from '../timeline/commands/index.ts';
 import type { DocumentStore } from '../../../project/ui/state/documentStore.ts';
+import { editorCaptionServices } from './captionServices.ts';
 import { createEditorSession, type EditorSession } from './editorSession.ts';
 
 /** Where the session's status messages go: the page's one status line. */
@@ -18,6 +19,7 @@ export function useEditorSession(store: DocumentStore, onStatus?: SessionStatusS
   const [session] = useState(() => {
     const made: EditorSession = createEditorSession(store, {
       now: () => Date.now(),
+      captions: editorCaptionServices,
       actionKey: (action) => keyRef.current?.(action) ?? '',
       changed: () => {
         const { state } = made;

@@ -33,7 +33,7 @@ export interface CaptionServices {
     readonly proposal: CaptionBeatSplitProposal;
     readonly makeClipId: (segment: CaptionBeatSegment, index: number) => string;
   }): CaptionBeatSplitResult;
-  buildTranscriptSequence(
+  buildTranscriptSequence?(
     document: ProjectDocument,
     picks: unknown,
   ): { readonly ok: false; readonly message: string } | { readonly ok: true; readonly project: ProjectDocument; readonly message: string };
@@ -42,6 +42,8 @@ export interface CaptionServices {
 export interface CaptionCommands {
   handlePreviewCaptionBeatSplit(clip: Clip, maxCharactersPerSegment: number): void;
   handleApplyCaptionBeatSplit(): void;
+  /** Drops the proposal under preview without splitting. */
+  handleCloseCaptionBeatSplit(): void;
   handleBuildSubtitleSequence(picks: unknown): void;
   handleSubtitleSequenceJump(clipId: string): void;
 }
@@ -92,9 +94,14 @@ export function createCaptionCommands(context: TimelineEditContext, captions: Ca
       context.report('success', `已把字幕拆成 ${proposal.segments.length} 段；可用 Undo 還原。`);
     },
 
+    handleCloseCaptionBeatSplit() {
+      if (state.captionSplitProposal) setProposal(undefined);
+    },
+
     handleBuildSubtitleSequence(picks) {
-      if (!captions) return;
-      const built = captions.buildTranscriptSequence(state.document, picks);
+      const build = captions?.buildTranscriptSequence;
+      if (!build) return;
+      const built = build(state.document, picks);
       if (!built.ok) {
         context.refuse(built.message);
         return;

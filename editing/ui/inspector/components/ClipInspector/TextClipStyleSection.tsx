@@ -11,6 +11,8 @@ import { TextStyleInspector } from '../../../../../titles/ui/inspector/component
 import type { SelectedClipsTextChange } from '../../../../../titles/ui/inspector/hooks/useTextStyleEditing.ts';
 import { mergeTextStyle } from '../../../../../titles/ui/inspector/model/textStyleEdits.ts';
 import { keepsWords } from '../../../actions/titleTextActions.ts';
+import { useOptionalActionDispatcher } from '../../../actions/dispatcher.tsx';
+import { CAPTION_BEAT_SPLIT } from '../../../captionBeats/captionBeatActions.ts';
 import type { EditorSession } from '../../../editor/editorSession.ts';
 
 export interface TextClipStyleSectionProps {
@@ -34,6 +36,7 @@ export function applySelectedClipsTextChange(clip: Clip, change: SelectedClipsTe
 
 export function TextClipStyleSection({ session, clip, textClipIds, playheadFrame }: TextClipStyleSectionProps): ReactElement {
   const document = session.state.document;
+  const dispatcher = useOptionalActionDispatcher();
   const fps = typeof document.fps === 'number' && document.fps > 0 ? document.fps : 30;
   const commitClips = (clips: readonly Clip[], coalesceKey?: string) =>
     session.timeline.commitTimelineClips(clips, session.state.selectedClipId, session.state.selectedClipIds, coalesceKey ? { coalesceKey } : {});
@@ -72,6 +75,7 @@ export function TextClipStyleSection({ session, clip, textClipIds, playheadFrame
         onUpdateClip={updateClip}
         onUpdateSelectedClipTextProperties={updateSelected}
         onNavigateToFrame={(frame) => session.transport.handleTimelinePlayheadChange(frame)}
+        onPreviewCaptionBeatSplit={dispatcher ? (maxCharacters) => void dispatcher.dispatch(CAPTION_BEAT_SPLIT, { clipId: clip.id, maxCharacters }) : undefined}
       />
     </details>
   );
