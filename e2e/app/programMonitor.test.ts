@@ -72,6 +72,13 @@ const grab = (area: Area, name: string) => grabScreenArea(app.box.env, area, nam
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+// The share of pixels of a grab that are black (what shows where nothing was painted over the slot).
+function blackShare(rgb: Buffer): number {
+  let black = 0;
+  for (let i = 0; i + 2 < rgb.length; i += 3) if (rgb[i] < 4 && rgb[i + 1] < 4 && rgb[i + 2] < 4) black += 1;
+  return black / Math.max(1, rgb.length / 3);
+}
+
 // The screen area of a page element, inset by `inset` pixels.
 async function screenArea(editor: EditorSession, selector: string, offset: { x: number; y: number }, inset = 4): Promise<Area> {
   const box = await inPage<{ left: number; top: number; width: number; height: number }>(
@@ -116,6 +123,26 @@ async function checkMonitor(label: string) {
     moved = spread(second) > 20 && meanDifference(first, second) > 4;
   }
   expect(moved, 'the playing picture moves').toBe(true);
+
+  // The header above the playing picture keeps its controls: the quality and zoom selects are
+  // never the slot's black under the page (they lie outside the picture's rectangle).
+  const selects = await inPage<{ left: number; top: number; width: number; height: number }[]>(
+    editor,
+    `return [...document.querySelectorAll('section.program-monitor .monitor-display-select')].map((e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, width: b.width, height: b.height }; });`,
+  );
+  expect(selects.length, 'the quality and zoom selects').toBe(2);
+  for (let look = 0; look < 4; look += 1) {
+    for (const [n, box] of selects.entries()) {
+      const area = {
+        x: Math.round(box.left + offset.x + 2),
+        y: Math.round(box.top + offset.y + 2),
+        width: Math.floor(box.width - 4) & ~1,
+        height: Math.floor(box.height - 4) & ~1,
+      };
+      expect(blackShare(grab(area, `monitor-${label}-header-${n}.png`)), `header select ${n} while playing (look ${look})`).toBeLessThan(0.2);
+    }
+    await sleep(250);
+  }
 
   // Without a sound output the monitor says so.
   expect(await waitInPage<string | null>(editor, `return document.querySelector('section.program-monitor .monitor-note')?.textContent ?? null;`)).toBe(NO_SOUND);

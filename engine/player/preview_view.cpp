@@ -92,15 +92,16 @@ struct PreviewView::Impl {
     return FALSE;
   }
 
-  // Every frame of the display: take the player's next frame, if one is due.
+  // Every frame of the display: take the player's next frame, if one is due, and redraw the whole
+  // slot with the page over it. Redrawing only the picture's rectangle is not enough: the web view
+  // over it then repaints another part of itself than the one asked for, so on a display without a
+  // compositing manager the page's layers over the picture (titles, guides) and the header above it
+  // went missing, showing the slot's black until the page itself changed there.
   static gboolean on_tick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (auto next = self->player->frameToShow()) {
       self->frame = std::move(next);
-      if (self->placement.shown) {
-        const GdkRectangle visible = self->visibleRect();
-        gtk_widget_queue_draw_area(widget, visible.x, visible.y, visible.width, visible.height);
-      }
+      if (self->placement.shown) gtk_widget_queue_draw(widget);
     }
     return G_SOURCE_CONTINUE;
   }
