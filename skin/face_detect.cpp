@@ -100,10 +100,16 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H, const kor
   picture.rgbx.resize(static_cast<std::size_t>(sw) * sh * 4);
   std::vector<int> columns(static_cast<std::size_t>(sw));
   for (int j = 0; j < sw; ++j) columns[j] = std::min(static_cast<int>((j + 0.5) * W / sw), W - 1);
+  // The content hash: FNV-1a over red, green and blue of each row (rows hashed on the workers as
+  // they are made), then over the row hashes in row order, seeded with the frame size.
+  constexpr std::uint64_t basis = 0xcbf29ce484222325ULL;
+  constexpr std::uint64_t prime = 0x100000001b3ULL;
+  std::vector<std::uint64_t> rowHashes(static_cast<std::size_t>(sh));
   korvel_parallel::ForRows(sh, [&](int i) {
     const int sy = std::min(static_cast<int>((i + 0.5) * H / sh), H - 1);
     const float* source = pixels + static_cast<std::ptrdiff_t>(sy) * W * 4;
     std::uint8_t* out = picture.rgbx.data() + static_cast<std::ptrdiff_t>(i) * sw * 4;
+    std::uint64_t rowHash = basis;
     for (int j = 0; j < sw; ++j, out += 4) {
       const float* p = source + static_cast<std::ptrdiff_t>(columns[j]) * 4;
       float curved[4];
@@ -115,19 +121,16 @@ DetectionPicture ReduceForDetection(const float* pixels, int W, int H, const kor
       for (int c = 0; c < 3; ++c) {
         const float v = std::clamp(k * p[c], 0.0f, 1.0f);  // NaN passes the clamp and becomes 0 here
         out[c] = static_cast<std::uint8_t>(std::isfinite(v) ? static_cast<int>(v * 255.0f + 0.5f) : 0);
+        rowHash = (rowHash ^ out[c]) * prime;
       }
       out[3] = 255;
     }
+    rowHashes[static_cast<std::size_t>(i)] = rowHash;
   });
-  // FNV-1a over red, green and blue of every pixel in row order, seeded with the frame size.
   std::uint64_t hash = 0x14650fb0739d0383ULL ^ static_cast<std::uint64_t>(static_cast<unsigned>(H)) ^
                        (31ULL * static_cast<std::uint64_t>(static_cast<unsigned>(W)));
-  constexpr std::uint64_t prime = 0x100000001b3ULL;
-  const std::uint8_t* bytes = picture.rgbx.data();
-  for (std::size_t i = 0; i < picture.rgbx.size(); i += 4) {
-    hash = (hash ^ bytes[i]) * prime;
-    hash = (hash ^ bytes[i + 1]) * prime;
-    hash = (hash ^ bytes[i + 2]) * prime;
+  for (const std::uint64_t rowHash : rowHashes) {
+    for (int shift = 0; shift < 64; shift += 8) hash = (hash ^ ((rowHash >> shift) & 0xffU)) * prime;
   }
   picture.hash = hash;
   return picture;

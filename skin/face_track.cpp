@@ -1,5 +1,7 @@
 #include "skin/face_track.h"
 
+#include "skin/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -34,20 +36,23 @@ float Grey(const DetectionPicture& p, int x, int y) {
 
 std::vector<std::uint8_t> Thumbnail(const DetectionPicture& p) {
   std::vector<std::uint8_t> thumb(static_cast<std::size_t>(kThumbW) * kThumbH, 0);
-  for (int j = 0; j < kThumbH; ++j) {
-    const int y0 = j * p.height / kThumbH;
-    const int y1 = std::max(y0 + 1, (j + 1) * p.height / kThumbH);
-    for (int i = 0; i < kThumbW; ++i) {
-      const int x0 = i * p.width / kThumbW;
-      const int x1 = std::max(x0 + 1, (i + 1) * p.width / kThumbW);
-      float sum = 0;
-      int n = 0;
-      for (int y = y0; y < std::min(y1, p.height); ++y) {
-        for (int x = x0; x < std::min(x1, p.width); ++x, ++n) sum += Grey(p, x, y);
-      }
-      thumb[static_cast<std::size_t>(j) * kThumbW + i] = static_cast<std::uint8_t>(n > 0 ? sum / n + 0.5f : 0);
-    }
-  }
+  korvel_parallel::ForRows(
+      kThumbH,
+      [&](int j) {
+        const int y0 = j * p.height / kThumbH;
+        const int y1 = std::max(y0 + 1, (j + 1) * p.height / kThumbH);
+        for (int i = 0; i < kThumbW; ++i) {
+          const int x0 = i * p.width / kThumbW;
+          const int x1 = std::max(x0 + 1, (i + 1) * p.width / kThumbW);
+          float sum = 0;
+          int n = 0;
+          for (int y = y0; y < std::min(y1, p.height); ++y) {
+            for (int x = x0; x < std::min(x1, p.width); ++x, ++n) sum += Grey(p, x, y);
+          }
+          thumb[static_cast<std::size_t>(j) * kThumbW + i] = static_cast<std::uint8_t>(n > 0 ? sum / n + 0.5f : 0);
+        }
+      },
+      1);
   return thumb;
 }
 

@@ -45,7 +45,7 @@ inline void Pause() noexcept {
 // looks for its last chunks before it sleeps. A frame's passes follow one another within
 // microseconds, so workers that look a little longer start the next pass without being woken (a
 // wake-up of every worker costs the caller tens of microseconds, a hundred times a frame).
-constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+constexpr auto kWorkerSpin = std::chrono::microseconds(50);
 constexpr auto kCallerSpin = std::chrono::microseconds(50);
 
 // Spins until `ready()` or `limit` has passed; true when ready.
