@@ -1,0 +1,148 @@
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { NO_SPEECH_MODEL_MESSAGE } from '../../runtime/scripts/transcription.mjs';
+import { editorTest, screenshot, waitInPage } from './editorTest';
+import { answerFileDialog } from './fileDialog';
+import { chooseMenuItem } from './nativeMenu';
+import { blocksWhen, clickShown, makeTestMovie, realPointer, READ_BLOCKS, type Block } from './timelinePage';
+import { inPage } from './webdriver.mjs';
+
+// Speech and transcription in the real window, as a new user with a first project holding one clip:
+// two captions imported from an SRT file are selected on the timeline, AI 剪接對話 › 配音與字卡 ›
+// 文字轉語音 with a Taiwanese Mandarin voice and 產生配音 put two 配音 clips on A2, their voice files
+// in the 配音 folder as long as the clips; 聽打選取的素材 from the palette shows the local service's
+// answer that this computer has no speech model, and changes nothing.
+
+const app = editorTest('korvel-app-speech-', { runtime: true });
+
+const SRT = '1\n00:00:05,000 --> 00:00:06,500\n出發了\n\n2\n00:00:07,000 --> 00:00:08,000\n到海邊\n';
+
+function writeProject(home: string): { projectPath: string; srtPath: string } {
+  const movie = makeTestMovie(home, 'beach', '160x90', 3);
+  const folder = join(home, 'Projects');
+  mkdirSync(folder, { recursive: true });
+  const projectPath = join(folder, 'first.kvcut');
+  const project = {
+    id: 'project_speech',
+    name: 'first',
+    fps: 30,
+    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
+    tracks: [
+      { id: 'v1', type: 'video', name: 'V1' },
+      { id: 'a1', type: 'audio', name: 'A1' },
+      { id: 'a2', type: 'audio', name: 'A2' },
+    ],
+    assets: [{ id: 'asset_beach', type: 'video', name: 'beach.mp4', path: movie, fps: 30, durationFrames: 90, width: 160, height: 90 }],
+    clips: [{ id: 'clip_beach', assetId: 'asset_beach', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'beach' }],
+    markers: [],
+  };
+  writeFileSync(projectPath, JSON.stringify(project));
+  const srtPath = join(home, 'Videos', 'beach.srt');
+  writeFileSync(srtPath, SRT);
+  return { projectPath, srtPath };
+}
+
+const STATUS = `return document.querySelector('.app-status-line')?.textContent ?? '';`;
+const LABELS = `return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id]')].map((el) => [el.dataset.clipId, el.querySelector('.timeline-clip-label')?.textContent ?? '']);`;
+
+function probeSeconds(file: string): number {
+  const run = spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'default=nw=1:nk=1', file], { encoding: 'utf8' });
+  expect(run.status).toBe(0);
+  return Number(run.stdout.trim());
+}
+
+it('voices two selected captions onto A2 from the AI workbench, and says why nothing can be transcribed', { timeout: 300_000 }, async () => {
+  const { projectPath, srtPath } = writeProject(app.box.home);
+  const editor = await app.launch([projectPath]);
+  await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_beach"]') !== null || null;`, [], 60_000);
+
+  await chooseMenuItem(app, editor, 'file_menu', 'project_import_srt');
+  await answerFileDialog(app, '導入 SRT 字幕', srtPath);
+  const imported = await blocksWhen(editor, `list.filter((b) => b.id.startsWith('srt_')).length === 2`, 60_000);
+  const captions = imported!.filter((block) => block.id.startsWith('srt_'));
+
+  // Both captions selected with real clicks: the first, then the second with Shift.
+  const move = await realPointer(app, editor);
+  await clickShown(app, editor, move, `.timeline-clip[data-clip-id="${captions[0]!.id}"]`);
+  const second = await inPage<{ x: number; y: number }>(
+    editor,
+    `const box = document.querySelector('.timeline-clip[data-clip-id="' + args[0] + '"]').getBoundingClientRect(); return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+    [captions[1]!.id],
+  );
+  move(second.x, second.y);
+  app.xdotool('keydown', 'shift', 'click', '1', 'keyup', 'shift');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="editor-root"]')?.dataset.selectedClips === '2' || null;`)).toBe(true);
+
+  // AI 剪接對話 › 配音與字卡 › 文字轉語音.
+  app.xdotool('key', 'ctrl+shift+a');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') !== null || null;`, [], 30_000)).toBe(true);
+  await clickShown(app, editor, move, '.ai-quick-categories button', '配音與字卡');
+  await clickShown(app, editor, move, '[data-action="tts"]');
+  const line = await waitInPage<string | null>(editor, `return document.querySelector('.speech-panel .speech-panel-line')?.textContent || null;`, [], 30_000);
+  expect(line).toBe('幫選取的 2 句字幕配音，每句放在字幕開始的地方（放在空的聲音軌）。');
+  const groups = await waitInPage<string[] | null>(
+    editor,
+    `const groups = [...document.querySelectorAll('.speech-panel select optgroup')].map((g) => g.label); return groups.length > 0 ? groups : null;`,
+    [],
+    30_000,
+  );
+  expect(groups).toContain('中文（台灣）');
+  // The Taiwanese voice, stepped to with the keys on the voice choice when another one is chosen.
+  await inPage(editor, `document.querySelector('.speech-panel select').focus(); return true;`);
+  for (let step = 0; step < 8; step += 1) {
+    const value = await inPage<string>(editor, `return document.querySelector('.speech-panel select').value;`);
+    if (value === '中文（國語）') break;
+    app.xdotool('key', 'Up');
+  }
+  expect(await inPage<string>(editor, `return document.querySelector('.speech-panel select').value;`)).toBe('中文（國語）');
+  await screenshot(editor, 'speech-panel.png');
+  await clickShown(app, editor, move, '.speech-panel button', '產生配音');
+
+  const status = await waitInPage<string | null>(
+    editor,
+    `const text = (() => { ${STATUS} })(); return text.startsWith('已配音') || text.includes('失敗') || text.includes('聲音軌') ? text : null;`,
+    [],
+    60_000,
+  );
+  expect(status).toMatch(/^已配音 2 段，放在 A2（檔案在 (.+\/配音)）；不滿意按 Ctrl\+Z。$/);
+  const folder = /（檔案在 (.+)）/.exec(status!)![1]!;
+
+  const blocks = await blocksWhen(editor, `list.filter((b) => b.track === 'a2').length === 2`, 30_000);
+  const labels = new Map(await inPage<[string, string][]>(editor, LABELS));
+  const dubs = blocks!.filter((block) => block.track === 'a2').sort((a, b) => a.start - b.start);
+  expect(dubs.map((block) => [block.start, labels.get(block.id)])).toEqual([
+    [captions[0]!.start, '配音：出發了'],
+    [captions[1]!.start, '配音：到海邊'],
+  ]);
+  const files = readdirSync(folder)
+    .filter((name) => name.endsWith('.wav'))
+    .sort();
+  expect(files).toHaveLength(2);
+  // Each clip lasts as long as its voice file, within a frame.
+  const lengths = files.map((name) => probeSeconds(join(folder, name)) * 30);
+  const clipLengths = dubs.map((block: Block) => block.end - block.start);
+  for (const [index, frames] of clipLengths.entries()) expect(Math.abs(frames - lengths[index]!)).toBeLessThanOrEqual(1);
+  await screenshot(editor, 'speech-placed.png');
+  await clickShown(app, editor, move, '.ai-workbench-dialog-head button', '關閉');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') === null || null;`)).toBe(true);
+
+  // 聽打選取的素材 from the palette on the movie clip: the service's no-model answer, nothing changed.
+  const before = JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS));
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_beach"]');
+  app.xdotool('key', 'ctrl+k');
+  expect(await waitInPage<boolean>(editor, `return document.activeElement === document.querySelector('.command-palette input');`)).toBe(true);
+  let query = '';
+  for (let attempt = 0; attempt < 3 && query !== '聽打'; attempt += 1) {
+    app.xdotool('key', 'ctrl+a', 'BackSpace');
+    app.xdotool('type', '--delay', '30', '聽打');
+    query = await waitInPage<string>(editor, `const v = document.querySelector('.command-palette input').value; return v === '聽打' ? v : '';`, [], 5000);
+  }
+  expect(query).toBe('聽打');
+  await clickShown(app, editor, move, '.command-palette__item', '聽打選取的素材');
+  const refusal = await waitInPage<string | null>(editor, `return document.querySelector('.media-bin-status--error')?.textContent || null;`, [], 40_000);
+  expect(refusal).toBe(NO_SPEECH_MODEL_MESSAGE);
+  expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(before);
+  await screenshot(editor, 'speech-transcribe-no-model.png');
+});
