@@ -1,6 +1,7 @@
 // Chinese script conversion of the local render service: POST /text/convert {text, config "s2tw"}
 // answers {text} converted by OpenCC (`opencc -c s2tw.json`, Simplified to Traditional Chinese
-// with Taiwan characters). The text goes to OpenCC on its standard input, the program is run with
+// with Taiwan characters). The text goes to OpenCC on its standard input (written out once at the
+// end, not line by line: a flush a line made it half again as slow), the program is run with
 // an argument list (never a shell), under a time limit, and both the text and the answer are
 // bounded. Only the one configuration is offered.
 
@@ -17,7 +18,7 @@ export const NO_OPENCC_MESSAGE = '這台電腦沒有 OpenCC（opencc），沒辦
 export function runOpencc(program, configFile, text, { timeoutMs = CONVERT_TIMEOUT_MS, maxBytes = MAX_CONVERT_BYTES } = {}) {
   return new Promise((resolve, reject) => {
     // A group of its own, so a stopped run takes along whatever it started.
-    const child = spawn(program, ['-c', configFile], { stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+    const child = spawn(program, ['-c', configFile, '--noflush', '1'], { stdio: ['pipe', 'pipe', 'pipe'], detached: true });
     const kill = () => {
       try {
         process.kill(-child.pid, 'SIGKILL');
