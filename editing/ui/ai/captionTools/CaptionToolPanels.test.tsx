@@ -97,7 +97,7 @@ describe('the script correction panel', () => {
       ['s1', '你好嗎？'],
     ]);
     expect(project().clips.find((clip) => clip.id === 's1')).toMatchObject({ label: '你好嗎？', timelineStartFrame: 300, sourceInFrame: 0, sourceOutFrame: 90 });
-    expect(messages.at(-1)).toBe('已用原稿校正 2 句字幕（時間沒動），可以 ⌘Z 復原。');
+    expect(messages.at(-1)).toBe('已用原稿校正 2 句字幕（時間沒動），可以 Ctrl+Z 復原。');
     expect(onClose).toHaveBeenCalledTimes(1);
     await mounted.unmount();
   });
@@ -154,7 +154,7 @@ describe('the translation panel', () => {
     await act(async () => button('開始翻譯').click());
     await settle();
     expect(translate).toHaveBeenCalledWith({ lines: ['你好嗎', '我很好'], target: 'ja', providerId: 'codex' });
-    expect(messages).toEqual(['Codex 正在翻譯 2 句字幕……（長片可能要一兩分鐘）', '已把 2 句字幕翻成日文（雙語），可以 ⌘Z 復原。']);
+    expect(messages).toEqual(['Codex 正在翻譯 2 句字幕……（長片可能要一兩分鐘）', '已把 2 句字幕翻成日文（雙語），可以 Ctrl+Z 復原。']);
     expect(texts()).toEqual([
       ['s2', "我很好\nI'm fine."],
       ['s1', '你好嗎\nHow are you?'],

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { openFileDialog } from '../../../../pages/ground/bridge/desktopDialogs.ts';
 import { captionSourceText, subtitleClipsForTool } from './captionScope.ts';
 import { errorText, NO_CAPTIONS, scopeText } from './captionToolText.ts';
@@ -97,7 +98,7 @@ export function ScriptCorrectionPanel(props: ScriptCorrectionPanelProps) {
       return [applyScriptText(now, text)];
     });
     if (changed.length === 0 || !props.onUpdateClips(changed)) return;
-    onMessage(`已用原稿校正 ${changed.length} 句字幕（時間沒動），可以 ⌘Z 復原。`);
+    onMessage(shortcutText(`已用原稿校正 ${changed.length} 句字幕（時間沒動），可以 ⌘Z 復原。`));
     props.onClose();
   };
 

@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
+import { shortcutText } from '../../../../pages/ground/keys/keyTable.ts';
 import { agentBridge } from '../../../../pages/ground/bridge/agentBridge.ts';
 import { captionSourceText, captionTranslation, subtitleClipsForTool } from './captionScope.ts';
 import { errorText, NO_CAPTIONS, scopeText } from './captionToolText.ts';
@@ -60,7 +61,7 @@ export function TranslationPanel(props: TranslationPanelProps) {
       if (changed.length === 0) throw new Error('');
       if (!props.onUpdateClips?.(changed)) return;
       const language = TARGET_LANGUAGES.find((entry) => entry.id === target)!.label;
-      onMessage(`已把 ${changed.length} 句字幕翻成${language}（${mode === 'bilingual' ? '雙語' : '只放翻譯'}），可以 ⌘Z 復原。`);
+      onMessage(shortcutText(`已把 ${changed.length} 句字幕翻成${language}（${mode === 'bilingual' ? '雙語' : '只放翻譯'}），可以 ⌘Z 復原。`));
       props.onClose();
     } catch (error) {
       onMessage(errorText(error, '翻譯失敗。'));
