@@ -1,9 +1,22 @@
 // The tool panels the AI workbench's quick actions open, one render function per tool; each panel is
 // its own component in its own folder and is listed here.
 import { SpeechPanel } from '../../speech/components/SpeechPanel/SpeechPanel.tsx';
+import { SubtitleRulesPanel } from '../../transcriptRules/SubtitleRulesPanel/SubtitleRulesPanel.tsx';
 import type { QuickToolPanels } from './quickTools.ts';
 
 export const workbenchToolPanels: QuickToolPanels = {
+  subtitles: (context) =>
+    context.onReplaceSubtitles ? (
+      <SubtitleRulesPanel
+        project={context.project}
+        selectedClipIds={context.selectedClipIds}
+        disabled={context.disabled}
+        onTranscribe={context.onAutoSubtitle}
+        onReplaceSubtitles={context.onReplaceSubtitles}
+        onMessage={context.onMessage}
+        onClose={context.onClose}
+      />
+    ) : null,
   tts: (context) =>
     context.onTextToSpeech ? (
       <SpeechPanel
