@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { NO_SPEECH_MODEL_MESSAGE } from '../../runtime/scripts/transcription.mjs';
@@ -13,7 +13,8 @@ import { inPage } from './webdriver.mjs';
 // two captions imported from an SRT file are selected on the timeline, AI 剪接對話 › 配音與字卡 ›
 // 文字轉語音 with a Taiwanese Mandarin voice and 產生配音 put two 配音 clips on A2, their voice files
 // in the 配音 folder as long as the clips; 聽打選取的素材 from the palette shows the local service's
-// answer that this computer has no speech model, and changes nothing.
+// answer that this computer has no speech model, and changes nothing; 聽打剪接 in the media bin turns a
+// dragged stretch of a caption into a new project, whose first save asks where it goes.
 
 const app = editorTest('korvel-app-speech-', { runtime: true });
 
@@ -22,6 +23,8 @@ const SRT = '1\n00:00:05,000 --> 00:00:06,500\n出發了\n\n2\n00:00:07,000 --> 
 function writeProject(home: string): { projectPath: string; srtPath: string } {
   const movie = makeTestMovie(home, 'beach', '160x90', 3);
   const folder = join(home, 'Projects');
+  // A second attempt starts from a clean slate: the first one's voice files and saved copy go.
+  rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
   const projectPath = join(folder, 'first.kvcut');
   const project = {
@@ -145,4 +148,62 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   expect(refusal).toBe(NO_SPEECH_MODEL_MESSAGE);
   expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(before);
   await screenshot(editor, 'speech-transcribe-no-model.png');
+
+  // 聽打剪接 in the media bin: a drag over the first two characters of 出發了 picks them, and
+  // 加入新的時間軸 makes a new project of that caption and its voice, two thirds of each.
+  await clickShown(app, editor, move, '.transcript-edit-toggle');
+  const span = `[...document.querySelectorAll('.transcript-edit-sentence')].find((el) => el.textContent === '出發了')`;
+  await waitInPage(editor, `return ${span} ? true : null;`, [], 20_000);
+  const ends = await inPage<{ from: { x: number; y: number }; to: { x: number; y: number } }>(
+    editor,
+    `const text = ${span}.firstChild; const range = document.createRange();
+     range.setStart(text, 0); range.setEnd(text, 1); const first = range.getBoundingClientRect();
+     range.setStart(text, 1); range.setEnd(text, 2); const second = range.getBoundingClientRect();
+     return { from: { x: first.left + 1, y: first.top + first.height / 2 }, to: { x: second.right - 1, y: second.top + second.height / 2 } };`,
+  );
+  move(ends.from.x, ends.from.y);
+  app.xdotool('mousedown', '1');
+  move((ends.from.x + ends.to.x) / 2, ends.to.y);
+  move(ends.to.x, ends.to.y);
+  app.xdotool('mouseup', '1');
+  expect(
+    await waitInPage<string | null>(editor, `const t = document.querySelector('.transcript-edit-toggle').textContent; return t === '聽打剪接（1）' ? t : null;`),
+  ).toBe('聽打剪接（1）');
+  expect(await inPage<string>(editor, `return ${span}.querySelector('mark')?.textContent ?? '';`)).toBe('出發');
+  await screenshot(editor, 'transcript-edit-picked.png');
+  const original = readFileSync(projectPath, 'utf8');
+  await clickShown(app, editor, move, '.transcript-edit-foot button', '加入新的時間軸（1 段）');
+  const built = await waitInPage<string | null>(
+    editor,
+    `const text = (() => { ${STATUS} })(); return text.startsWith('已建立新專案') || text.includes('剪接順序') ? text : null;`,
+    [],
+    30_000,
+  );
+  expect(built).toBe('已建立新專案「first · 字幕序列」：1 段、2 個 clip。');
+  const sequence = await blocksWhen(editor, `list.length === 2`, 30_000);
+  const voiceFrames = dubs[0]!.end - dubs[0]!.start;
+  expect(sequence!.map((block) => [block.id, block.track, block.start, block.end]).sort()).toEqual(
+    [
+      [captions[0]!.id, 'v1', 0, Math.round((2 / 3) * (captions[0]!.end - captions[0]!.start))],
+      [dubs[0]!.id, 'a2', 0, Math.round((2 / 3) * voiceFrames)],
+    ].sort(),
+  );
+  await screenshot(editor, 'transcript-edit-sequence.png');
+
+  // The new project has no file yet: Ctrl+S asks where it goes, and the first project's file is left alone.
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+s');
+  const copyPath = join(app.box.home, 'Projects', 'sequence.kvcut');
+  await answerFileDialog(app, '儲存專案', copyPath);
+  const saved = await waitInPage<string | null>(
+    editor,
+    `const text = (() => { ${STATUS} })(); return text.startsWith('已儲存') || text.includes('失敗') ? text : null;`,
+    [],
+    30_000,
+  );
+  expect(saved).toBe(`已儲存專案：${copyPath}`);
+  expect(readFileSync(projectPath, 'utf8')).toBe(original);
+  const copy = JSON.parse(readFileSync(copyPath, 'utf8')) as { name: string; clips: unknown[] };
+  // Saved under the name of its new file.
+  expect([copy.name, copy.clips.length]).toEqual(['sequence', 2]);
 });

@@ -3,8 +3,8 @@
 // takes away), a click on a marked sentence drops it, a double click jumps, and the build hands the
 // picks over in reading order.
 import { act } from 'react';
-import { describe, expect, it, vi } from 'vitest';
-import { mount } from '../../../../../app/ui/root/testing/mount.tsx';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mount, type Mounted } from '../../../../../app/ui/root/testing/mount.tsx';
 import { createNewProject } from '../../../../../project/ui/model/document.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
 import { TranscriptEditPanel } from './TranscriptEditPanel.tsx';
@@ -26,11 +26,16 @@ const project = {
   clips: [caption('c2', 't1', 1950, '第二句話'), caption('c1', 't1', 0, '  第一句話  '), caption('e', 't2', 60, 'English')],
 };
 
+let mounted: Mounted | undefined;
+afterEach(() => mounted?.unmount());
+
 async function open() {
   const onJumpToClip = vi.fn();
   const onBuildSequence = vi.fn();
-  const { container } = await mount(<TranscriptEditPanel project={project} onJumpToClip={onJumpToClip} onBuildSequence={onBuildSequence} />);
-  const toggle = container.querySelector('.transcript-edit-toggle') as HTMLButtonElement;
+  mounted = await mount(<TranscriptEditPanel project={project} onJumpToClip={onJumpToClip} onBuildSequence={onBuildSequence} />);
+  const toggle = mounted.container.querySelector('.transcript-edit-toggle') as HTMLButtonElement;
+  // The panel floats over the page, outside the toggle's own element.
+  const container = document.body;
   await act(async () => toggle.click());
   const sentence = (id: string) => container.querySelector(`[data-clip-id="${id}"]`) as HTMLElement;
   const manuscript = () => container.querySelector('.transcript-edit-manuscript') as HTMLElement;
@@ -109,8 +114,9 @@ describe('the transcript edit panel', () => {
   });
 
   it('reads that a track without text has none', async () => {
-    const { container } = await mount(<TranscriptEditPanel project={createNewProject(new Date(0))} onJumpToClip={vi.fn()} onBuildSequence={vi.fn()} />);
-    await act(async () => (container.querySelector('.transcript-edit-toggle') as HTMLButtonElement).click());
-    expect(container.querySelector('.transcript-edit-empty')!.textContent).toBe('這個軌道沒有聽打文字。');
+    mounted = await mount(<TranscriptEditPanel project={createNewProject(new Date(0))} onJumpToClip={vi.fn()} onBuildSequence={vi.fn()} />);
+    await act(async () => (mounted!.container.querySelector('.transcript-edit-toggle') as HTMLButtonElement).click());
+    expect(document.querySelector('.transcript-edit-empty')!.textContent).toBe('這個軌道沒有聽打文字。');
+    expect(document.querySelector('.transcript-edit-hint')!.textContent).toBe('拖曳圈選字詞 · Ctrl+拖曳加選 · 點綠色取消');
   });
 });

@@ -3,6 +3,8 @@
 // away sentences picked already), a click on a marked sentence drops its pick, a double click jumps
 // to the caption; the picks, in reading order, become a new document of just those sentences.
 import { useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { createPortal } from 'react-dom';
+import { shortcutText } from '../../../../../pages/ground/keys/keyTable.ts';
 import type { ProjectDocument } from '../../../../../project/ui/model/document.ts';
 import {
   listTranscriptSentences,
@@ -65,6 +67,8 @@ function SentenceText({ sentence, pick }: { readonly sentence: TranscriptSentenc
 
 export function TranscriptEditPanel({ project, onJumpToClip, onBuildSequence }: TranscriptEditPanelProps) {
   const [open, setOpen] = useState(false);
+  // The panel floats over the workspace under the toggle, outside the media bin's clipped area.
+  const [anchor, setAnchor] = useState({ top: 0, left: 0 });
   const [track, setTrack] = useState<TranscriptTrackChoice>('all');
   const [picks, setPicks] = useState<readonly TranscriptPick[]>([]);
   const additive = useRef(false);
@@ -106,59 +110,65 @@ export function TranscriptEditPanel({ project, onJumpToClip, onBuildSequence }: 
         className="transcript-edit-toggle"
         title="聽打剪接：依聽打的文字圈選段落，加入新的時間軸"
         aria-pressed={open}
-        onClick={() => setOpen((current) => !current)}
+        onClick={(event) => {
+          const box = event.currentTarget.getBoundingClientRect();
+          setAnchor({ top: box.bottom + 4, left: box.left });
+          setOpen((current) => !current);
+        }}
       >
         聽打剪接{count > 0 ? `（${count}）` : ''}
       </button>
-      {open && (
-        <div className="transcript-edit-panel" role="dialog" aria-label="聽打剪接">
-          <header className="transcript-edit-head">
-            <div>
-              <p className="panel-eyebrow">Transcription</p>
-              <h3>聽打剪接</h3>
-              <span className="transcript-edit-count">{count} 段已圈選</span>
+      {open &&
+        createPortal(
+          <div className="transcript-edit-panel" role="dialog" aria-label="聽打剪接" style={{ top: anchor.top, left: anchor.left }}>
+            <header className="transcript-edit-head">
+              <div>
+                <p className="panel-eyebrow">Transcription</p>
+                <h3>聽打剪接</h3>
+                <span className="transcript-edit-count">{count} 段已圈選</span>
+              </div>
+              <button type="button" aria-label="關閉聽打剪接" onClick={() => setOpen(false)}>
+                ×
+              </button>
+            </header>
+            <div className="transcript-edit-tools">
+              <select aria-label="選擇聽打軌道" value={track} onChange={(event) => chooseTrack(event.target.value)}>
+                <option value="all">全部軌道</option>
+                {tracks.map((id) => (
+                  <option key={id} value={id}>
+                    {id.toUpperCase()}
+                  </option>
+                ))}
+              </select>
+              <span className="transcript-edit-hint">拖曳圈選字詞 · {shortcutText('⌘')}+拖曳加選 · 點綠色取消</span>
             </div>
-            <button type="button" aria-label="關閉聽打剪接" onClick={() => setOpen(false)}>
-              ×
-            </button>
-          </header>
-          <div className="transcript-edit-tools">
-            <select aria-label="選擇聽打軌道" value={track} onChange={(event) => chooseTrack(event.target.value)}>
-              <option value="all">全部軌道</option>
-              {tracks.map((id) => (
-                <option key={id} value={id}>
-                  {id.toUpperCase()}
-                </option>
-              ))}
-            </select>
-            <span className="transcript-edit-hint">拖曳圈選字詞 · ⌘+拖曳加選 · 點綠色取消</span>
-          </div>
-          <div ref={manuscript} className="transcript-edit-manuscript" aria-label="聽打文字文稿（拖曳圈選段落）" onMouseDown={press} onMouseUp={release}>
-            {sentences.length === 0 ? (
-              <p className="transcript-edit-empty">這個軌道沒有聽打文字。</p>
-            ) : (
-              sentences.map((sentence) => (
-                <span
-                  key={sentence.clipId}
-                  data-clip-id={sentence.clipId}
-                  className={`transcript-edit-sentence${pickOf.has(sentence.clipId) ? ' picked' : ''}`}
-                  title={`${transcriptTime(sentence.timelineStartFrame, project.fps)} — 雙擊跳轉`}
-                  onClick={(event) => clickSentence(event, sentence.clipId)}
-                  onDoubleClick={() => onJumpToClip(sentence.clipId)}
-                >
-                  <SentenceText sentence={sentence} pick={pickOf.get(sentence.clipId)} />
-                </span>
-              ))
-            )}
-          </div>
-          <footer className="transcript-edit-foot">
-            <button type="button" disabled={count === 0} onClick={() => onBuildSequence(picksInManuscriptOrder(picks, listTranscriptSentences(project, track)))}>
-              加入新的時間軸（{count} 段）
-            </button>
-            <p className="transcript-edit-note">圈選後建立新專案：畫面、聲音與字幕會依順序排上時間軸。</p>
-          </footer>
-        </div>
-      )}
+            <div ref={manuscript} className="transcript-edit-manuscript" aria-label="聽打文字文稿（拖曳圈選段落）" onMouseDown={press} onMouseUp={release}>
+              {sentences.length === 0 ? (
+                <p className="transcript-edit-empty">這個軌道沒有聽打文字。</p>
+              ) : (
+                sentences.map((sentence) => (
+                  <span
+                    key={sentence.clipId}
+                    data-clip-id={sentence.clipId}
+                    className={`transcript-edit-sentence${pickOf.has(sentence.clipId) ? ' picked' : ''}`}
+                    title={`${transcriptTime(sentence.timelineStartFrame, project.fps)} — 雙擊跳轉`}
+                    onClick={(event) => clickSentence(event, sentence.clipId)}
+                    onDoubleClick={() => onJumpToClip(sentence.clipId)}
+                  >
+                    <SentenceText sentence={sentence} pick={pickOf.get(sentence.clipId)} />
+                  </span>
+                ))
+              )}
+            </div>
+            <footer className="transcript-edit-foot">
+              <button type="button" disabled={count === 0} onClick={() => onBuildSequence(picksInManuscriptOrder(picks, listTranscriptSentences(project, track)))}>
+                加入新的時間軸（{count} 段）
+              </button>
+              <p className="transcript-edit-note">圈選後建立新專案：畫面、聲音與字幕會依順序排上時間軸。</p>
+            </footer>
+          </div>,
+          document.body,
+        )}
     </div>
   );
 }
