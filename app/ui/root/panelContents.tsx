@@ -10,6 +10,7 @@ import { useVoiceoverRecorder } from '../../../project/ui/audio/voiceover/Voiceo
 import { timelineMenuServices } from '../../../editing/ui/timeline/menus/menuServices';
 import { useClipToolDialogs } from '../../../project/ui/clipTools/ClipToolDialogs';
 import { useCaptionCheckDialog } from '../../../editing/ui/styleLibrary/CaptionCheckDialog/CaptionCheckHost';
+import { CaptionReadabilityHost } from '../../../editing/ui/captionReadability/CaptionReadabilityHost';
 import type { Clip } from '../../../project/ui/model/clip';
 import type { Marker } from '../../../project/ui/model/markers';
 import { TrimMonitorOverlay } from '../../../preview/ui/frames/TrimMonitorOverlay';
@@ -189,7 +190,7 @@ function TimelineContent({ editor, workspace, openCommandPalette, finderDrop, se
   });
   const reframe = useReframe(editor);
   const clipToolDialog = useClipToolDialogs(editor);
-  const captionCheckDialog = useCaptionCheckDialog(editor);
+  const captionCheckDialog = useCaptionCheckDialog(editor, (clipId) => <CaptionReadabilityHost session={editor} clipId={clipId} />);
   return (
     <>
       <SessionTimelinePanel

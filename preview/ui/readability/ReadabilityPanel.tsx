@@ -3,12 +3,12 @@
 // project's solid colour otherwise), shows the score, the caption heights compared and the issues,
 // and applies a proposed fix to the caption with one click.
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
-import { fileUrlForPath } from '../../../pages/ground/bridge/fileUrlForPath.ts';
 import { analyzeFrameReadability } from '../../../pages/ui/readability/analyzeFrame.ts';
 import { applyReadabilityFix, complexityLabel, gradeLabel, toneLabel, type ReadabilityReport } from '../../../pages/ui/readability/readability.ts';
-import { prepareNativeFrame } from '../frames/nativeFrameClient.ts';
+import { framePicture, readabilityFailureText as failureText, type ReadabilityBackground } from './frameGrade.ts';
+
+export type { ReadabilityBackground };
 
 /** The panel's open switch, shared by the action and the host. */
 const listeners = new Set<() => void>();
@@ -30,50 +30,6 @@ export const readabilityPanel = {
 };
 
 export const NO_CAPTION = '先在時間軸選一段字幕（文字片段）。';
-
-/** The picture under the caption at the playhead. */
-export interface ReadabilityBackground {
-  readonly clip?: Clip;
-  readonly asset?: Asset;
-  /** The media file's absolute path. */
-  readonly path?: string;
-  readonly sourceSeconds: number;
-  readonly projectRootPath?: string | null;
-  readonly solidColor?: string;
-}
-
-function loadPicture(path: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.crossOrigin = 'anonymous';
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error('目前影格尚未準備完成。'));
-    image.src = fileUrlForPath(path);
-  });
-}
-
-async function framePicture(background: ReadabilityBackground): Promise<HTMLImageElement | HTMLCanvasElement> {
-  const { asset, path } = background;
-  if (asset && path && asset.type === 'video') {
-    const frame = await prepareNativeFrame({
-      sourcePath: path,
-      projectRootPath: background.projectRootPath,
-      assetId: asset.id,
-      sourceSeconds: background.sourceSeconds,
-      maxEdge: 640,
-    });
-    return loadPicture(frame.outputPath);
-  }
-  if (asset && path && asset.type === 'image') return loadPicture(path);
-  // Nothing under the caption: the project's solid colour (black by default) fills the frame.
-  const canvas = document.createElement('canvas');
-  canvas.width = 16;
-  canvas.height = 9;
-  return canvas;
-}
-
-const failureText = (reason: unknown) =>
-  reason instanceof Error && reason.message ? reason.message : typeof reason === 'string' && reason ? reason : '目前影格尚未準備完成。';
 
 export interface ReadabilityPanelProps {
   readonly caption?: Clip;
