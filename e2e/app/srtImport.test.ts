@@ -1,11 +1,11 @@
-import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { expect, it } from 'vitest';
 import { NO_SPEECH_MODEL_MESSAGE } from '../../runtime/scripts/transcription.mjs';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { answerFileDialog } from './fileDialog';
 import { chooseMenuItem } from './nativeMenu';
-import { blocksWhen, clickShown, makeTestMovie, realPointer } from './timelinePage';
+import { runFromPalette, writeSrtProject } from './srtProject';
+import { blocksWhen, clickShown, realPointer } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Subtitles in the real window, for a user with a fresh profile and a first project holding one
@@ -15,36 +15,13 @@ import { inPage } from './webdriver.mjs';
 
 const app = editorTest('korvel-app-srt-', { runtime: true });
 
-const SRT = '1\n00:00:05,000 --> 00:00:06,500\n出發了\n\n2\n00:00:07,000 --> 00:00:08,000\n到海邊\n';
-
-function writeProject(home: string): { projectPath: string; srtPath: string } {
-  const movie = makeTestMovie(home, 'beach', '160x90', 3);
-  const folder = join(home, 'Projects');
-  mkdirSync(folder, { recursive: true });
-  const projectPath = join(folder, 'first.kvcut');
-  const project = {
-    id: 'project_srt',
-    name: 'first',
-    fps: 30,
-    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
-    tracks: [
-      { id: 'v1', type: 'video', name: 'V1' },
-      { id: 'a1', type: 'audio', name: 'A1' },
-    ],
-    assets: [{ id: 'asset_beach', type: 'video', name: 'beach.mp4', path: movie, fps: 30, durationFrames: 90, width: 160, height: 90 }],
-    clips: [{ id: 'clip_beach', assetId: 'asset_beach', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'beach' }],
-    markers: [],
-  };
-  writeFileSync(projectPath, JSON.stringify(project));
-  const srtPath = join(home, 'Videos', 'beach.srt');
-  writeFileSync(srtPath, SRT);
-  return { projectPath, srtPath };
-}
-
 const CAPTIONS = `list.filter((b) => b.id.startsWith('srt_'))`;
 
 it('imports an SRT through the File menu onto V1, saves it, undoes it, and says why the clip cannot be transcribed', { timeout: 300_000 }, async () => {
-  const { projectPath, srtPath } = writeProject(app.box.home);
+  const { projectPath, srtPath } = writeSrtProject(app.box.home, 'project_srt', [
+    { id: 'v1', type: 'video', name: 'V1' },
+    { id: 'a1', type: 'audio', name: 'A1' },
+  ]);
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_beach"]') !== null || null;`, [], 60_000);
 
@@ -90,16 +67,7 @@ it('imports an SRT through the File menu onto V1, saves it, undoes it, and says 
   const move = await realPointer(app, editor);
   await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_beach"]');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="editor-root"]')?.dataset.selectedClips === '1';`)).toBe(true);
-  app.xdotool('key', 'ctrl+k');
-  expect(await waitInPage<boolean>(editor, `return document.activeElement === document.querySelector('.command-palette input');`)).toBe(true);
-  let query = '';
-  for (let attempt = 0; attempt < 3 && query !== '聽打'; attempt += 1) {
-    app.xdotool('key', 'ctrl+a', 'BackSpace');
-    app.xdotool('type', '--delay', '30', '聽打');
-    query = await waitInPage<string>(editor, `const v = document.querySelector('.command-palette input').value; return v === '聽打' ? v : '';`, [], 5000);
-  }
-  expect(query).toBe('聽打');
-  await clickShown(app, editor, move, '.command-palette__item', '聽打選取的素材');
+  await runFromPalette(app, editor, move, '聽打', '聽打選取的素材');
   const refusal = await waitInPage<string | null>(editor, `return document.querySelector('.media-bin-status--error')?.textContent || null;`, [], 40_000);
   expect(refusal).toBe(NO_SPEECH_MODEL_MESSAGE);
   expect(await inPage<number>(editor, `return document.querySelectorAll('.timeline-clip[data-clip-id^="srt_"]').length;`)).toBe(0);
