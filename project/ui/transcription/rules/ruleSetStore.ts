@@ -43,6 +43,7 @@ export function createRuleSetStore(options: LocalServiceOptions = {}): RuleSetSt
   let state: RuleSetState = { sets: BUILT_IN_RULE_SETS, activeId: DEFAULT_RULE_SET_ID };
   let isLoaded = false;
   let loading: Promise<RuleSetState> | undefined;
+  let writing: Promise<unknown> = Promise.resolve();
   const listeners = new Set<() => void>();
   const publish = (next: RuleSetState) => {
     state = next;
@@ -72,8 +73,11 @@ export function createRuleSetStore(options: LocalServiceOptions = {}): RuleSetSt
     async saveTranscriptRules(next) {
       publish(ruleSetStateOf({ sets: next.sets, activeId: next.activeId }));
       const body = { sets: state.sets.filter((set) => !BUILT_IN_IDS.has(set.id)), activeId: state.activeId };
+      // One write after the other, so the service ends with the last change even when typing fast.
+      const write = writing.then(() => requestServiceJson(SERVICE_ROUTES.settingsTranscriptRules, jsonPost(body), RULES_NOT_SAVED, options));
+      writing = write.catch(() => undefined);
       try {
-        await requestServiceJson(SERVICE_ROUTES.settingsTranscriptRules, jsonPost(body), RULES_NOT_SAVED, options);
+        await write;
       } catch {
         throw new Error(RULES_NOT_SAVED);
       }
