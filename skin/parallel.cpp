@@ -44,9 +44,11 @@ inline void Pause() noexcept {
 // How long an idle worker keeps looking for the next loop before it sleeps, and how long a caller
 // looks for its last chunks before it sleeps. A frame's passes follow one another within
 // microseconds, so workers that look a little longer start the next pass without being woken (a
-// wake-up of every worker costs the caller tens of microseconds, a hundred times a frame).
+// wake-up of every worker costs the caller tens of microseconds, a hundred times a frame). The
+// caller waits on the frame's own path, where being woken late on a loaded machine costs more than
+// one thread looking a while longer.
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
-constexpr auto kCallerSpin = std::chrono::microseconds(50);
+constexpr auto kCallerSpin = std::chrono::microseconds(1000);
 
 // Spins until `ready()` or `limit` has passed; true when ready.
 template <class Ready>
