@@ -14,7 +14,8 @@ import { inPage } from './webdriver.mjs';
 // two captions imported from an SRT file are selected on the timeline, AI 剪接對話 › 配音與字卡 ›
 // 文字轉語音 with a Taiwanese Mandarin voice and 產生配音 put two 配音 clips on A2, their voice files
 // in the 配音 folder as long as the clips; 聽打選取的素材 from the palette shows the local service's
-// answer that this computer has no speech model, and changes nothing; 聽打剪接 in the media bin turns a
+// answer that this computer has no speech model, and so does 重新聽打並新增字幕 of the subtitle tool,
+// neither changing anything; 聽打剪接 in the media bin turns a
 // dragged stretch of a caption into a new project, whose first save asks where it goes.
 
 const app = editorTest('korvel-app-speech-', { runtime: true });
@@ -115,6 +116,33 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   expect(refusal).toBe(NO_SPEECH_MODEL_MESSAGE);
   expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(before);
   await screenshot(editor, 'speech-transcribe-no-model.png');
+
+  // AI 剪接對話 › 字幕與校對 › 自動上字幕 › 重新聽打並新增字幕 starts a transcription again: the same answer, nothing changed.
+  await inPage(editor, `document.activeElement?.blur?.(); return true;`);
+  app.xdotool('key', 'ctrl+shift+a');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') !== null || null;`, [], 30_000)).toBe(true);
+  await clickShown(app, editor, move, '.ai-quick-categories button', '字幕與校對');
+  await clickShown(app, editor, move, '[data-action="subtitles"]');
+  // The media bin's status line is watched from the press on, so the palette's answer still shown does not count.
+  await inPage(
+    editor,
+    `window.__binStatus = [];
+     new MutationObserver(() => window.__binStatus.push(document.querySelector('.media-bin-status')?.textContent ?? '')).observe(document.querySelector('.media-bin'), { subtree: true, childList: true, characterData: true });
+     return true;`,
+  );
+  await clickShown(app, editor, move, '.subtitle-rules-footer button', '重新聽打並新增字幕');
+  const again = await waitInPage<string | null>(
+    editor,
+    `const text = document.querySelector('.media-bin-status--error')?.textContent ?? '';
+     return window.__binStatus.some((seen) => seen.startsWith('正在聽打')) && text === args[0] ? text : null;`,
+    [NO_SPEECH_MODEL_MESSAGE],
+    40_000,
+  );
+  expect(again).toBe(NO_SPEECH_MODEL_MESSAGE);
+  expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(before);
+  await screenshot(editor, 'speech-retranscribe-no-model.png');
+  await clickShown(app, editor, move, '.ai-workbench-dialog-head button', '關閉');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') === null || null;`)).toBe(true);
 
   // 聽打剪接 in the media bin: a drag over the first two characters of 出發了 picks them, and
   // 加入新的時間軸 makes a new project of that caption and its voice, two thirds of each.
