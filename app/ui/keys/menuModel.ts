@@ -205,6 +205,7 @@ function fixedMenus(context: ActionContext): readonly { readonly label: string; 
           item('style_library', '樣式庫', undefined, 'Shift+Cmd+Y'),
           item('text_preset_library', '管理文字樣式（匯入／匯出）…'),
           item('caption_check', '字幕檢查（模板建議／可讀性／鏡頭切點）…'),
+          item('caption_beat_split', '預覽字幕節拍拆分…', undefined, undefined, { when: 'selection' }),
           item('text_motion_library', '文字動作庫…', undefined, 'Shift+Cmd+U'),
           item('text_packs', 'My Packs…'),
         ],

@@ -34,7 +34,7 @@ describe('the beat split preview', () => {
     const { session, mounted, dialog, button, preview } = await open();
     await preview();
     expect(dialog()?.textContent).toContain('原字幕（保留於 Undo）');
-    expect([...dialog()!.querySelectorAll('li')].map((item) => item.textContent)).toEqual([`${eighteen}。0.00s–1.50s`, `${nineteen}1.50s–3.00s`]);
+    expect([...dialog()!.querySelectorAll('li')].map((item) => item.textContent)).toEqual([`1.${eighteen}。0.00s–1.50s`, `2.${nineteen}1.50s–3.00s`]);
     expect(dialog()?.textContent).toContain('將 1 段拆成 2 段，每段至少 0.3 秒');
     await act(async () => button('套用拆分').click());
     expect(dialog()).toBeNull();

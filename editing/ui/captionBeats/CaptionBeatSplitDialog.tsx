@@ -30,8 +30,9 @@ export function CaptionBeatSplitDialog({ proposal, onApply, onClose }: CaptionBe
           <p>{proposal.sourceText}</p>
         </section>
         <ol className="caption-beat-list">
-          {segments.map((segment) => (
+          {segments.map((segment, index) => (
             <li key={segment.id} data-beat={segment.id}>
+              <span className="caption-beat-number">{index + 1}.</span>
               <span className="caption-beat-text">{segment.text}</span>
               <span className="caption-beat-time">
                 {seconds(segment.startFrame, fps)}–{seconds(segment.endFrame, fps)}
