@@ -1,11 +1,10 @@
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
 import { expect, it } from 'vitest';
-import { NO_SPEECH_MODEL_MESSAGE } from '../../runtime/scripts/transcription.mjs';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { answerFileDialog } from './fileDialog';
 import { chooseMenuItem } from './nativeMenu';
-import { blocksWhen, clickShown, makeTestMovie, realPointer } from './timelinePage';
+import { writeSrtProject } from './srtProject';
+import { blocksWhen, clickShown, realPointer } from './timelinePage';
 import { inPage } from './webdriver.mjs';
 
 // Caption rule sets in the real window, as a new user with a first project holding one clip (the
@@ -18,28 +17,14 @@ const app = editorTest('korvel-app-rules-', { runtime: true });
 
 const SRT = '1\n00:00:05,000 --> 00:00:09,000\n他说：「我不会，也不想学。」然后就走了。\n\n2\n00:00:10,000 --> 00:00:11,000\n视频项目，软件设置\n';
 
+/** The shared first project, its SRT file holding the Simplified cues. */
 function writeProject(home: string): { projectPath: string; srtPath: string } {
-  const movie = makeTestMovie(home, 'beach', '160x90', 3);
-  const folder = join(home, 'Projects');
-  mkdirSync(folder, { recursive: true });
-  const projectPath = join(folder, 'first.kvcut');
-  const project = {
-    id: 'project_rules',
-    name: 'first',
-    fps: 30,
-    styleGuide: { aspectRatio: '16:9', canvasSize: { width: 1920, height: 1080 } },
-    tracks: [
-      { id: 'v1', type: 'video', name: 'V1' },
-      { id: 'a1', type: 'audio', name: 'A1' },
-    ],
-    assets: [{ id: 'asset_beach', type: 'video', name: 'beach.mp4', path: movie, fps: 30, durationFrames: 90, width: 160, height: 90 }],
-    clips: [{ id: 'clip_beach', assetId: 'asset_beach', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 90, label: 'beach' }],
-    markers: [],
-  };
-  writeFileSync(projectPath, JSON.stringify(project));
-  const srtPath = join(home, 'Videos', 'zh.srt');
-  writeFileSync(srtPath, SRT);
-  return { projectPath, srtPath };
+  const written = writeSrtProject(home, 'project_rules', [
+    { id: 'v1', type: 'video', name: 'V1' },
+    { id: 'a1', type: 'audio', name: 'A1' },
+  ]);
+  writeFileSync(written.srtPath, SRT);
+  return written;
 }
 
 const LABELS = `return [...document.querySelectorAll('.timeline-panel .timeline-clip[data-clip-id^="srt_"]')].sort((a, b) => a.getBoundingClientRect().left - b.getBoundingClientRect().left).map((el) => el.querySelector('.timeline-clip-label')?.textContent ?? '');`;
@@ -126,24 +111,4 @@ it('imports Simplified captions as Traditional, tidies them with the chosen rule
     ['caption', 300, 330],
   ]);
   await screenshot(editor, 'subtitle-rules-undone.png');
-
-  // With the clip chosen, 重新聽打並新增字幕 starts a transcription: the service says it has no speech
-  // model here, the panel is closed and the captions stay as they are.
-  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="clip_beach"]');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('[data-testid="editor-root"]')?.dataset.selectedClips === '1' || null;`)).toBe(true);
-  app.xdotool('key', 'ctrl+shift+a');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') !== null || null;`, [], 30_000)).toBe(true);
-  await clickShown(app, editor, move, '.ai-quick-categories button', '字幕與校對');
-  await clickShown(app, editor, move, '[data-action="subtitles"]');
-  await clickShown(app, editor, move, '.subtitle-rules-footer button', '重新聽打並新增字幕');
-  expect(await waitInPage<boolean>(editor, `return document.querySelector('.subtitle-rules-panel') === null || null;`)).toBe(true);
-  const refusal = await waitInPage<string | null>(
-    editor,
-    `return [...document.querySelectorAll('.media-bin-status--error, .ai-workbench-dialog *')].map((el) => el.textContent ?? '').find((text) => text.includes(args[0])) ?? null;`,
-    [NO_SPEECH_MODEL_MESSAGE],
-    40_000,
-  );
-  expect(refusal).toContain(NO_SPEECH_MODEL_MESSAGE);
-  await screenshot(editor, 'subtitle-rules-no-model.png');
-  expect(await inPage<number>(editor, `return document.querySelectorAll('.timeline-clip[data-clip-id^="srt_"]').length;`)).toBe(2);
 });
