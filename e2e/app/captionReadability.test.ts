@@ -134,6 +134,21 @@ it('grades the frame, finds the cut under a caption, audits it, and adds the kep
   expect(grade.source).toMatch(/^00:00:0[01]:\d\d · 原生解碼影格：white-to-blue\.mp4$/);
   await screenshot(editor, 'caption-readability-frame.png');
 
+  // The first suggested fix (a dark box or a strong outline) applied: the same frame checked again
+  // grades better.
+  const scoreOf = (text: string) => Number(/ (\d+) 分$/.exec(text)![1]);
+  const before = scoreOf(grade.grade);
+  await clickShown(app, editor, move, `${DIALOG} .caption-readability-result .caption-readability-fix button`, '套目前');
+  await clickShown(app, editor, move, `${DIALOG} .caption-readability-header button`, '檢查目前畫面');
+  const after = await waitInPage<string>(
+    editor,
+    `const g = document.querySelector('${DIALOG} .caption-readability-result .caption-readability-grade')?.textContent ?? '';
+     return g && Number(/ (\\d+) 分$/.exec(g)?.[1]) > args[0] ? g : null;`,
+    [before],
+    60_000,
+  );
+  expect(scoreOf(after)).toBeGreaterThan(before);
+
   // 分析影片剪接點: the cut at 2 s is found under the caption.
   await clickShown(app, editor, move, `${DIALOG} .shot-boundary-analysis header button`, '分析影片剪接點');
   const found = await waitInPage<string>(

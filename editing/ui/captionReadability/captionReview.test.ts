@@ -219,6 +219,22 @@ describe('shot boundaries and their markers', () => {
     expect(h.reports.at(-1)).toEqual(['success', NO_NEW_MARKERS]);
   });
 
+  it('merges the cuts two videos under the caption have on one frame into one marker, the higher score kept', async () => {
+    const h = harness();
+    const second = { ...h.doc.clips[1]!, id: 'vid_top', trackId: 'v3' };
+    h.doc = { ...h.doc, tracks: [{ ...h.doc.tracks[0]!, id: 'v3', name: 'V3' }, ...h.doc.tracks], clips: [...h.doc.clips, second] };
+    h.shots = async (span) => (span.clipId === 'vid' ? cutAt([1], 40)() : cutAt([1], 90)());
+    await h.review.handleAnalyzeShotBoundaries();
+    const shots = h.review.getState().shotBoundaryReport;
+    if (shots?.status !== 'ready') throw new Error('no report');
+    expect(shots.analyzedClipCount).toBe(2);
+    expect(shots.boundaries.map((boundary) => [boundary.id, boundary.score])).toEqual([['vid_top:30', 90]]);
+    h.review.handleShotBoundaryReviewDecision('vid_top:30', 'kept');
+    h.review.handlePreviewShotBoundaryMarkers();
+    h.review.handleApplyShotBoundaryMarkers();
+    expect(h.commits[0]!.map((marker) => (marker as { frame: number }).frame)).toEqual([30]);
+  });
+
   it('refuses to preview or apply stale candidates, and a decision clears the audit report', async () => {
     const h = harness();
     h.review.handlePreviewShotBoundaryMarkers();
