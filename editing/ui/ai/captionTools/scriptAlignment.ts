@@ -66,67 +66,78 @@ export function alignCharacters(a: readonly string[], b: readonly string[]): Cha
   const w = Math.max(60, Math.abs(la - lb) + 60);
   const width = 2 * w + 1;
   const center = (i: number) => Math.round((i * lb) / la);
+  // Characters as small numbers, so the inner loop compares integers.
+  const ids = new Map<string, number>();
+  const codes = (list: readonly string[]) => Int32Array.from(list, (char) => ids.get(char) ?? ids.set(char, ids.size).get(char)!);
+  const ca = codes(a);
+  const cb = codes(b);
   // Two bits a cell for the step that reached it.
   const steps = new Uint8Array(Math.ceil(((la + 1) * width) / 4));
-  const setStep = (cell: number, step: number) => {
-    steps[cell >> 2] |= step << ((cell & 3) * 2);
-  };
-  const stepAt = (cell: number) => (steps[cell >> 2] >> ((cell & 3) * 2)) & 3;
-  let previous = new Int32Array(width);
-  let current = new Int32Array(width);
-  for (let j = 0; j < width; j += 1) {
-    const k = j - w;
-    previous[j] = k < 0 || k > lb ? FAR : k;
-    if (k > 0 && k <= lb) setStep(j, INSERT);
+  // Rows are read one place to the right (index j + 1) and padded past the band by the largest
+  // shift of the band from row to row, so the neighbours outside it read as unreachable.
+  const pad = Math.ceil(lb / la) + 2;
+  let previous = new Int32Array(width + pad + 1).fill(FAR);
+  let current = new Int32Array(width + pad + 1).fill(FAR);
+  for (let k = 0; k <= Math.min(w, lb); k += 1) {
+    const j = k + w;
+    previous[j + 1] = k;
+    if (k > 0) steps[j >> 2] |= INSERT << ((j & 3) << 1);
   }
   for (let i = 1; i <= la; i += 1) {
     const low = center(i) - w;
-    const previousLow = center(i - 1) - w;
+    const shift = low - (center(i - 1) - w);
     const row = i * width;
-    const char = a[i - 1];
-    for (let j = 0; j < width; j += 1) {
-      const k = low + j;
-      if (k < 0 || k > lb) {
-        current[j] = FAR;
-        continue;
-      }
-      if (k === 0) {
-        current[j] = i;
-        setStep(row + j, DELETE);
-        continue;
-      }
+    const char = ca[i - 1];
+    // The band's cells with 0 <= k <= lb; the others stay unreachable.
+    const first = Math.max(0, -low);
+    const last = Math.min(width - 1, lb - low);
+    current.fill(FAR, 0, first + 1);
+    current.fill(FAR, last + 2, width + 1);
+    let j = first;
+    if (low + j === 0) {
+      current[j + 1] = i;
+      const cell = row + j;
+      steps[cell >> 2] |= DELETE << ((cell & 3) << 1);
+      j += 1;
+    }
+    for (; j <= last; j += 1) {
+      const diagonal = previous[j + shift] + (char === cb[low + j - 1] ? 0 : 1);
+      const up = previous[j + shift + 1] + 1;
+      const left = current[j] + 1;
       let best = FAR;
       let step = 0;
-      const diagonal = k - 1 - previousLow;
-      if (diagonal >= 0 && diagonal < width && previous[diagonal] < FAR) {
-        best = previous[diagonal] + (char === b[k - 1] ? 0 : 1);
+      if (diagonal < best) {
+        best = diagonal;
         step = DIAGONAL;
       }
-      const up = k - previousLow;
-      if (up >= 0 && up < width && previous[up] < FAR && previous[up] + 1 < best) {
-        best = previous[up] + 1;
+      if (up < best) {
+        best = up;
         step = DELETE;
       }
-      if (j > 0 && current[j - 1] < FAR && current[j - 1] + 1 < best) {
-        best = current[j - 1] + 1;
+      if (left < best) {
+        best = left;
         step = INSERT;
       }
-      current[j] = best;
-      if (step !== 0) setStep(row + j, step);
+      current[j + 1] = best;
+      if (step !== 0) {
+        const cell = row + j;
+        steps[cell >> 2] |= step << ((cell & 3) << 1);
+      }
     }
     [previous, current] = [current, previous];
   }
   const endColumn = lb - (center(la) - w);
-  if (endColumn < 0 || endColumn >= width || previous[endColumn] >= FAR) return NONE;
+  if (endColumn < 0 || endColumn >= width || previous[endColumn + 1] >= FAR) return NONE;
   const mapping = new Int32Array(la).fill(-1);
   let matches = 0;
   let i = la;
   let k = lb;
   while (i > 0 || k > 0) {
-    const step = stepAt(i * width + k - (center(i) - w));
+    const cell = i * width + k - (center(i) - w);
+    const step = (steps[cell >> 2] >> ((cell & 3) << 1)) & 3;
     if (step === DIAGONAL) {
       mapping[i - 1] = k - 1;
-      if (a[i - 1] === b[k - 1]) matches += 1;
+      if (ca[i - 1] === cb[k - 1]) matches += 1;
       i -= 1;
       k -= 1;
     } else if (step === DELETE) i -= 1;
