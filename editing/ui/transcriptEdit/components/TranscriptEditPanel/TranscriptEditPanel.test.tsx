@@ -95,10 +95,18 @@ describe('the transcript edit panel', () => {
   it('drops a pick on a click, jumps on a double click, clears the picks with another track, and keeps them when closed', async () => {
     const panel = await open();
     await panel.drag(['c1', 0], ['c2', 1]);
+    const picked = () => [...panel.container.querySelectorAll<HTMLElement>('.picked')].map((element) => element.dataset.clipId);
+    vi.useFakeTimers();
     await panel.click('e');
-    expect([...panel.container.querySelectorAll<HTMLElement>('.picked')].map((element) => element.dataset.clipId)).toEqual(['c1', 'c2']);
+    await act(async () => vi.advanceTimersByTime(400));
+    expect(picked()).toEqual(['c1', 'c2']);
+    // A double click jumps and keeps the pick.
+    await panel.click('c1');
     await act(async () => panel.sentence('c1').dispatchEvent(new MouseEvent('dblclick', { bubbles: true, detail: 2 })));
+    await act(async () => vi.advanceTimersByTime(400));
+    vi.useRealTimers();
     expect(panel.onJumpToClip).toHaveBeenCalledWith('c1');
+    expect(picked()).toEqual(['c1', 'c2']);
 
     await act(async () => (panel.container.querySelector('[aria-label="關閉聽打剪接"]') as HTMLButtonElement).click());
     expect(panel.container.querySelector('[role="dialog"]')).toBeNull();

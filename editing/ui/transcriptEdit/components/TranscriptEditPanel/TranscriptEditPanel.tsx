@@ -27,6 +27,9 @@ export interface TranscriptEditPanelProps {
   readonly onBuildSequence: (picks: readonly TranscriptPick[]) => void;
 }
 
+/** How long after a click a second one makes it a double click. */
+const DOUBLE_CLICK_MS = 300;
+
 /** Characters of a sentence's text before a point of the selection that lies inside it. */
 function offsetIn(element: HTMLElement, node: Node, offset: number): number {
   const range = document.createRange();
@@ -98,9 +101,17 @@ export function TranscriptEditPanel({ project, onJumpToClip, onBuildSequence }: 
     setPicks((current) => mergeTranscriptPicks(current, added, additive.current));
     window.getSelection()?.removeAllRanges();
   };
+  // A click drops the sentence's pick once it is clear that no second click follows: the first click of
+  // a double click (a jump) leaves the pick alone.
+  const pendingDrop = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const clickSentence = (event: ReactMouseEvent, clipId: string) => {
     if (selectedByDrag.current || event.detail > 1) return;
-    setPicks((current) => current.filter((pick) => pick.clipId !== clipId));
+    clearTimeout(pendingDrop.current);
+    pendingDrop.current = setTimeout(() => setPicks((current) => current.filter((pick) => pick.clipId !== clipId)), DOUBLE_CLICK_MS);
+  };
+  const doubleClickSentence = (clipId: string) => {
+    clearTimeout(pendingDrop.current);
+    onJumpToClip(clipId);
   };
 
   return (
@@ -153,7 +164,7 @@ export function TranscriptEditPanel({ project, onJumpToClip, onBuildSequence }: 
                     className={`transcript-edit-sentence${pickOf.has(sentence.clipId) ? ' picked' : ''}`}
                     title={`${transcriptTime(sentence.timelineStartFrame, project.fps)} — 雙擊跳轉`}
                     onClick={(event) => clickSentence(event, sentence.clipId)}
-                    onDoubleClick={() => onJumpToClip(sentence.clipId)}
+                    onDoubleClick={() => doubleClickSentence(sentence.clipId)}
                   >
                     <SentenceText sentence={sentence} pick={pickOf.get(sentence.clipId)} />
                   </span>
