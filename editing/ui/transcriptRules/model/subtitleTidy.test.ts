@@ -35,6 +35,18 @@ describe('previewSubtitleTidy', () => {
     expect(preview.clips[0]).not.toHaveProperty('textRuns');
   });
 
+  it('a caption split again next to the piece an earlier tidy made gets an id of its own', () => {
+    // A first tidy with a higher minimum left "a" and "a_r2"; with 5 the rest of "a" splits again.
+    const doc = project([caption('a', 'v2', 0, 120, '一二三四五，六七八九十，'), caption('a_r2', 'v2', 120, 60, '甲乙丙丁戊。'), caption('a_r3', 'v3', 0, 30, '標題')]);
+    const preview = previewSubtitleTidy(doc, ['a', 'a_r2'], demo)!;
+    expect(preview.clips.map((clip) => [clip.id, clip.text])).toEqual([
+      ['a', '一二三四五，'],
+      ['a_r4', '六七八九十，'],
+      ['a_r2', '甲乙丙丁戊。'],
+    ]);
+    expect(preview.changed).toBe(2);
+  });
+
   it('trim-only sets change words alone, move styled runs, and leave unchanged captions as they are', () => {
     const runs = [
       { id: 'a', startOffset: 0, endOffset: 2, style: { color: '#ff0000' } },

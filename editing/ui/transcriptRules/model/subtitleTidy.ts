@@ -77,17 +77,27 @@ export function previewSubtitleTidy(project: ProjectDocument, selectedClipIds: r
     }));
     const tidied: (SrtCue & { readonly sourceId: string })[] = applyTranscriptRules(cues, ruleSet.rules, fps);
     const uses = new Map<string, number>();
+    // A further piece's id is never one a clip of the document already has (a caption split by an
+    // earlier tidy keeps "…_r2"), nor one given out here.
+    const taken = new Set(project.clips.map((clip) => clip.id));
+    const furtherId = (id: string, from: number) => {
+      let n = from;
+      while (taken.has(`${id}_r${n}`)) n += 1;
+      taken.add(`${id}_r${n}`);
+      return { id: `${id}_r${n}`, n };
+    };
     clips = tidied.map((cue) => {
       const template =
         captions.find((clip) => clip.timelineStartFrame <= cue.startFrame && cue.startFrame < clip.timelineStartFrame + lengthOf(clip)) ??
         captions.find((clip) => clip.timelineStartFrame >= cue.startFrame) ??
         captions.at(-1)!;
-      const n = (uses.get(template.id) ?? 0) + 1;
-      uses.set(template.id, n);
+      const used = uses.get(template.id);
+      const next = used === undefined ? { id: template.id, n: 1 } : furtherId(template.id, used + 1);
+      uses.set(template.id, next.n);
       const { timelineDurationFrames: _placed, textRuns: _runs, ...rest } = template;
       return {
         ...rest,
-        id: n === 1 ? template.id : `${template.id}_r${n}`,
+        id: next.id,
         timelineStartFrame: cue.startFrame,
         sourceInFrame: 0,
         sourceOutFrame: Math.max(1, cue.endFrame - cue.startFrame),
