@@ -83,9 +83,9 @@ function writeProject(home: string): { projectPath: string; srtPath: string } {
 }
 
 /**
- * 文字 › 字幕檢查… until its dialog stays open. In the first runs on a loaded machine the dialog was
- * seen to be gone again a moment after it opened (cause not found; the menu helper's retry presses
- * Escape, which dismisses such a dialog); a user would open it again.
+ * 文字 › 字幕檢查… until its dialog stays open. On a loaded machine a press at the place of the
+ * earlier click on the caption was seen to reach the page after the menu had opened the dialog: it
+ * lands on the dialog's backdrop, which closes it. The dialog is opened again, as a user would.
  */
 async function openCaptionCheck(editor: EditorSession): Promise<string | null> {
   for (let attempt = 0; attempt < 3; attempt += 1) {
