@@ -16,10 +16,10 @@ const project = {
   clips: [makeClip('c1', 'v2', 0, 0, 140, { text: SPEECH, label: SPEECH }), makeClip('c2', 'v2', 150, 0, 30, { text: '好。', label: '好。' })],
 };
 
-async function open(saves: 'ok' | 'down', overrides: Partial<SubtitleRulesPanelProps> = {}) {
+async function open(saves: 'ok' | 'down', overrides: Partial<SubtitleRulesPanelProps> = {}, stored: unknown = { sets: [], activeId: 'demo_punctuation_gap' }) {
   const posted: unknown[] = [];
   const fetch = async (_url: string, init?: RequestInit) => {
-    if (init?.method !== 'POST') return Response.json({ sets: [], activeId: 'demo_punctuation_gap' });
+    if (init?.method !== 'POST') return Response.json(stored);
     if (saves === 'down') throw new TypeError('connection refused');
     posted.push(JSON.parse(String(init.body)));
     return Response.json({ ok: true });
@@ -72,6 +72,27 @@ describe('subtitle processing panel', () => {
     expect(saved.activeId).toBe(saved.sets[0]!.id);
     expect(saved.sets[0]!.rules.map((rule) => rule.enabled)).toEqual([true, true, true]);
     expect(root.querySelector('.subtitle-rules-sets [aria-pressed="true"]')?.textContent).toBe('我的指令集 1');
+  });
+
+  it('改名 renames the set it was opened on: choosing another set closes the name box', async () => {
+    const mine = (id: string, name: string) => ({ id, name, builtIn: false, rules: [] });
+    const { root, button, click, store } = await open('ok', {}, { sets: [mine('rules_a', '訪談'), mine('rules_b', '旅遊')], activeId: 'rules_a' });
+    const nameBox = () => root.querySelector<HTMLInputElement>('input[aria-label="指令集名稱"]');
+    await click(button('改名'));
+    expect(nameBox()?.value).toBe('訪談');
+    await click(button('旅遊'));
+    await settle();
+    expect(nameBox()).toBeNull();
+    await click(button('改名'));
+    expect(nameBox()?.value).toBe('旅遊');
+    await click(button('確定'));
+    await settle();
+    expect(
+      store
+        .get()
+        .sets.slice(2)
+        .map((set) => set.name),
+    ).toEqual(['訪談', '旅遊']);
   });
 
   it('says when the service did not keep a change, and the page keeps it', async () => {

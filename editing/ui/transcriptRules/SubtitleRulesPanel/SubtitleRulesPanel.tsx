@@ -67,11 +67,14 @@ export function SubtitleRulesPanel(props: SubtitleRulesPanelProps) {
   const { project, onMessage } = props;
   const store = props.store ?? transcriptRuleSets;
   const state = useSyncExternalStore(store.subscribe, store.get);
-  const [renaming, setRenaming] = useState<string | null>(null);
+  // The name box belongs to the set it was opened on; choosing another set closes it.
+  const [renamingBox, setRenamingBox] = useState<{ readonly setId: string; readonly name: string } | null>(null);
   useEffect(() => {
     if (!store.loaded()) void store.loadTranscriptRules();
   }, [store]);
   const active = activeSetOf(state);
+  const renaming = renamingBox?.setId === active.id ? renamingBox.name : null;
+  const setRenaming = (name: string | null) => setRenamingBox(name === null ? null : { setId: active.id, name });
   const preview = useMemo(() => previewSubtitleTidy(project, props.selectedClipIds, active), [project, props.selectedClipIds, active]);
   const records = recordsOf(project);
   const history = historyOf(project);
