@@ -1,12 +1,15 @@
 import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { writeCaptionProject } from './captionProject';
 import { editorTest, screenshot, waitInPage } from './editorTest';
+import { answerFileDialog } from './fileDialog';
 import { clickShown, realPointer } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The caption text tools in the real window, as a user reaches them: two captions selected, AI 工作台
-// › 字幕與校對 › 原稿校正字幕, the script typed, 校正字幕 — the captions' words change (the saved
+// › 字幕與校對 › 原稿校正字幕, an unrelated script file from the GTK file chooser warned about, the
+// script typed, 校正字幕 — the captions' words change (the saved
 // project says so) and one Ctrl+Z takes it back; a long caption split into beats from the palette's
 // 預覽字幕節拍拆分… with 套用拆分, and one Ctrl+Z makes it whole again.
 
@@ -56,6 +59,24 @@ it('corrects two selected captions from a typed script, and splits a long captio
   expect(await inPage<string>(editor, `return document.querySelector('.caption-tool-script .ai-muted')?.textContent ?? '';`)).toBe(
     '字用原稿、時間用聽打的（選取的 2 句）。',
   );
+  // A script file chosen in the GTK file chooser is read through the media endpoint; this one is
+  // another text, so the panel warns and offers nothing.
+  writeFileSync(join(home, 'other-script.txt'), '今天天氣晴朗，我們一起去海邊散步。');
+  await clickShown(app, editor, move, '.caption-tool-script button', '選原稿檔（.txt）…');
+  await answerFileDialog(app, '選擇原稿（.txt）', join(home, 'other-script.txt'));
+  expect(
+    await waitInPage<string>(editor, `const v = document.querySelector('.caption-tool-script textarea')?.value ?? ''; return v !== '' ? v : null;`, [], 30_000),
+  ).toBe('今天天氣晴朗，我們一起去海邊散步。');
+  expect(await inPage<string>(editor, `return document.querySelector('.caption-tool-file .ai-muted')?.textContent ?? '';`)).toBe('other-script.txt');
+  expect(await inPage<string>(editor, `return document.querySelector('.caption-tool-result')?.textContent ?? '';`)).toMatch(
+    /^⚠️ 原稿跟字幕只有 \d+% 相同，可能不是同一份稿，沒有套用。$/u,
+  );
+  expect(await inPage<boolean>(editor, `return [...document.querySelectorAll('.caption-tool-script button')].find((b) => b.textContent === '校正字幕').disabled;`)).toBe(
+    true,
+  );
+  // No AI provider here: the translation tool is greyed.
+  expect(await inPage<boolean>(editor, `return document.querySelector('[data-action="translate"]').disabled;`)).toBe(true);
+
   await clickShown(app, editor, move, '.caption-tool-script textarea');
   await typeInto(editor, '.caption-tool-script textarea', '你好嗎？我很好。');
   const result = await waitInPage<string>(
