@@ -99,13 +99,14 @@ std::expected<bool, std::string> attach_on_main_thread(
 }
 
 Json native_preview_state_answer(double seconds, double rate, std::int32_t status, std::int32_t control,
-                                 std::int32_t sound) {
+                                 std::int32_t sound, std::optional<double> shownSeconds) {
   Json answer = Json::object();
   answer["seconds"] = finite_or_null(seconds);
   answer["rate"] = finite_or_null(rate);
   answer["status"] = status;
   answer["control"] = control;
   answer["sound"] = sound == 1 ? "server" : sound == 2 ? "none" : "pending";
+  answer["shownSeconds"] = shownSeconds ? finite_or_null(*shownSeconds) : Json(nullptr);
   return answer;
 }
 
@@ -207,7 +208,7 @@ std::expected<void, std::string> register_native_preview_commands(platform::Call
     const engine::PreviewPlayerState state = engine::native_preview_state();
     return CallAnswer(native_preview_state_answer(state.seconds, state.rate, static_cast<std::int32_t>(state.status),
                                                   static_cast<std::int32_t>(state.control),
-                                                  static_cast<std::int32_t>(state.sound)));
+                                                  static_cast<std::int32_t>(state.sound), state.shownSeconds));
   });
 }
 

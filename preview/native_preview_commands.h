@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,13 @@ inline constexpr double kDefaultPreviewBackground[3] = {0.06, 0.07, 0.08};
     const std::function<std::expected<void, std::string>(std::function<void()>)>& post, std::function<bool()> attach,
     std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
-// The `native_preview_state` answer: {seconds, rate, status, control, sound}; a position or rate
-// that is not finite is null; `sound` says where the sound goes: "server", "none" (no sound server:
-// the player runs silently on the system clock) or "pending" (not tried yet).
+// The `native_preview_state` answer: {seconds, rate, status, control, sound, shownSeconds}; a
+// position or rate that is not finite is null; `sound` says where the sound goes: "server", "none"
+// (no sound server: the player runs silently on the system clock) or "pending" (not tried yet);
+// `shownSeconds` is the time of the frame on screen, null when none of the position's is shown yet.
 [[nodiscard]] nlohmann::json native_preview_state_answer(double seconds, double rate, std::int32_t status,
-                                                         std::int32_t control, std::int32_t sound);
+                                                         std::int32_t control, std::int32_t sound,
+                                                         std::optional<double> shownSeconds = std::nullopt);
 
 // The failure text of a plan the engine refused: its message, or "原生預覽載入時間軸失敗" when it
 // gave none.

@@ -706,6 +706,7 @@ PreviewPlayerState PreviewPlayer::state() const {
   state.seconds = std::isfinite(position) ? std::max(position, 0.0) : 0.0;
   state.rate = s.playRequested ? s.requestedRate : 0.0;
   state.status = s.status;
+  if (s.shown && s.shown->generation == s.generation) state.shownSeconds = s.shown->time;
   state.control = !s.playRequested    ? PreviewControl::paused
                   : s.clock.running() ? PreviewControl::playing
                                       : PreviewControl::waiting;

@@ -42,8 +42,12 @@ enum class PreviewControl : std::int32_t { paused = 0, waiting = 1, playing = 2 
 enum class PreviewSoundOutput : std::int32_t { pending = 0, server = 1, none = 2 };
 
 struct PreviewPlayerState {
-  double seconds = 0;
+  double seconds = 0;  // the clock's position
   double rate = 0;
+  // The time of the frame on screen, when it is one of the position's own (none before the first
+  // frame after a jump, a new item or a refresh): while playing this is the picture the viewer
+  // sees, which lags the clock when composing falls behind.
+  std::optional<double> shownSeconds;
   PreviewItemStatus status = PreviewItemStatus::none;
   PreviewControl control = PreviewControl::paused;
   PreviewSoundOutput sound = PreviewSoundOutput::pending;

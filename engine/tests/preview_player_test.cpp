@@ -370,6 +370,29 @@ TEST_F(PreviewPlayerTest, ComposingSlowerThanTheClockStillShowsTheFramesDue) {
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
 
+// The state names the frame on screen, so the page can draw its layers at the picture's time:
+// none right after a jump (the screen still holds a frame of the old position), then each frame
+// handed to the screen.
+TEST_F(PreviewPlayerTest, TheStateNamesTheFrameOnScreen) {
+  PreviewPlayer player(silent());
+  ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "shown").dump()));
+  const auto still = next_frame(player);
+  ASSERT_TRUE(still);
+  ASSERT_TRUE(player.state().shownSeconds);
+  EXPECT_DOUBLE_EQ(*player.state().shownSeconds, still->time);
+  player.play(2.0, 1);
+  EXPECT_FALSE(player.state().shownSeconds) << "the frame on screen is of the position before the jump";
+  std::optional<PreviewFrame> last;
+  ASSERT_TRUE(eventually([&] {
+    if (auto frame = player.frameToShow()) last = frame;
+    return last && last->time >= 2.2;
+  }));
+  const PreviewPlayerState state = player.state();
+  ASSERT_TRUE(state.shownSeconds);
+  EXPECT_DOUBLE_EQ(*state.shownSeconds, last->time);
+  EXPECT_GE(state.seconds + 1e-9, *state.shownSeconds) << "never a frame ahead of the clock";
+}
+
 TEST_F(PreviewPlayerTest, PlayingPastTheEndPausesThere) {
   PreviewPlayer player(silent());
   ASSERT_TRUE(player.setTimeline(clip_plan(*clip_, 3, "e").dump()));

@@ -49,8 +49,10 @@ TEST(NativePreviewCommands, AttachWaitsForTheMainThreadAtMostItsTimeOut) {
 TEST(NativePreviewCommands, StateAnswerAndTimelineFailureText) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(native_preview_state_answer(1.5, 2, 2, 2, 1).dump(),
-            R"({"control":2,"rate":2.0,"seconds":1.5,"sound":"server","status":2})");
-  const json odd = native_preview_state_answer(nan, INFINITY, 0, 0, 2);
+            R"({"control":2,"rate":2.0,"seconds":1.5,"shownSeconds":null,"sound":"server","status":2})");
+  EXPECT_EQ(native_preview_state_answer(1.5, 1, 2, 2, 1, 1.4)["shownSeconds"], 1.4);
+  const json odd = native_preview_state_answer(nan, INFINITY, 0, 0, 2, nan);
+  EXPECT_TRUE(odd["shownSeconds"].is_null());
   EXPECT_TRUE(odd["seconds"].is_null());
   EXPECT_TRUE(odd["rate"].is_null());
   EXPECT_EQ(odd["sound"], "none");
@@ -78,8 +80,12 @@ TEST(NativePreviewCommands, HandlersPassThePagesArgumentsToTheEngine) {
   EXPECT_EQ(table.call("native_preview_set_frame",
                        {{"x", 0.0}, {"y", 0.0}, {"width", 10.0}, {"height", 10.0}, {"visible", true}}),
             json(nullptr));
-  EXPECT_EQ(table.call("native_preview_state", json::object()),
-            (json{{"seconds", 0.0}, {"rate", 0.0}, {"status", 0}, {"control", 0}, {"sound", "pending"}}));
+  EXPECT_EQ(table.call("native_preview_state", json::object()), (json{{"seconds", 0.0},
+                                                                      {"rate", 0.0},
+                                                                      {"status", 0},
+                                                                      {"control", 0},
+                                                                      {"sound", "pending"},
+                                                                      {"shownSeconds", nullptr}}));
 }
 
 }  // namespace

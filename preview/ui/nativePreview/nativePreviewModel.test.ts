@@ -6,7 +6,8 @@ import {
   nativeTraceEntries,
   pageBackgroundColour,
   parseCssRgb,
-  predictedFrame,
+  nextPaintLead,
+  pictureFrame,
   stoppedFrame,
   readNativePreviewState,
   RecentPushes,
@@ -48,20 +49,37 @@ describe('player state and clock', () => {
       control: 2,
       sound: 'none',
     });
+    expect(readNativePreviewState({ seconds: 1, rate: 1, status: 2, control: 2, shownSeconds: 0.9 }).shownSeconds).toBe(0.9);
+    expect(readNativePreviewState({ seconds: 1, shownSeconds: null }).shownSeconds).toBeUndefined();
     expect(readNativePreviewState({ seconds: null, rate: 'x' })).toEqual({ seconds: 0, rate: 0, status: 0, control: 0 });
     expect(readNativePreviewState(null)).toEqual({ seconds: 0, rate: 0, status: 0, control: 0 });
   });
 
   it.each([
-    ['playing: extrapolated from the answer', { seconds: 2, rate: 1, status: 2, control: 2 }, 60 + 15],
-    ['at double rate', { seconds: 2, rate: 2, status: 2, control: 2 }, 60 + 30],
-    ['waiting to play: no frame', { seconds: 2, rate: 1, status: 2, control: 1 }, null],
-    ['paused: no frame', { seconds: 2, rate: 0, status: 2, control: 0 }, null],
-  ])('%s', (_name, state, want) => {
-    // 500 ms after the answer arrived, at 30 fps.
-    const frame = predictedFrame({ state, at: 1000 }, 1500, 30);
+    ['no frame on screen yet: the clock, extrapolated from the answer', { seconds: 2, rate: 1, status: 2, control: 2 }, 0, 60 + 15],
+    ['at double rate', { seconds: 2, rate: 2, status: 2, control: 2 }, 0, 60 + 30],
+    ['the picture keeps up: the frame on screen moved on', { seconds: 2, rate: 1, status: 2, control: 2, shownSeconds: 1.98 }, 0, 59.4 + 15],
+    ['the picture fell behind the clock: the picture', { seconds: 2, rate: 1, status: 2, control: 2, shownSeconds: 1.2 }, 0, 36 + 15],
+    ['a frame on screen past the clock: never ahead of the clock', { seconds: 2, rate: 1, status: 2, control: 2, shownSeconds: 2.4 }, 0, 60 + 15],
+    ['computed 100 ms ahead for the paint', { seconds: 2, rate: 1, status: 2, control: 2, shownSeconds: 2 }, 100, 60 + 18],
+    ['a lead is held to 400 ms', { seconds: 2, rate: 1, status: 2, control: 2, shownSeconds: 2 }, 900, 60 + 27],
+    ['waiting to play: no frame', { seconds: 2, rate: 1, status: 2, control: 1, shownSeconds: 2 }, 0, null],
+    ['paused: no frame', { seconds: 2, rate: 0, status: 2, control: 0 }, 0, null],
+  ])('%s', (_name, state, lead, want) => {
+    // 500 ms after the answer, at 30 fps.
+    const frame = pictureFrame({ state, at: 1000 }, 1500, 30, lead);
     if (want === null) expect(frame).toBeNull();
     else expect(frame).toBeCloseTo(want);
+  });
+
+  it.each([
+    ['the first frame starts nothing', 0, null, 1000, 0],
+    ['the first gap is taken whole', 0, 1000, 1080, 80],
+    ['then a running mean', 80, 1000, 1180, 80 * 0.8 + 180 * 0.2],
+    ['a stalled page leaves the mean', 80, 1000, 3000, 80],
+    ['two calls in one frame leave it', 80, 1000, 1000, 80],
+  ])('paint lead: %s', (_name, lead, last, now, want) => {
+    expect(nextPaintLead(lead, last, now)).toBeCloseTo(want);
   });
 });
 

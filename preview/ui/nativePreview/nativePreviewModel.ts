@@ -26,6 +26,8 @@ export interface NativePreviewState {
   readonly status: number;
   readonly control: number;
   readonly sound?: 'server' | 'none' | 'pending';
+  /** The time of the frame on screen; missing while none of the position's own is shown yet. */
+  readonly shownSeconds?: number;
 }
 
 /**
@@ -58,6 +60,7 @@ export function readNativePreviewState(answer: unknown): NativePreviewState {
     status: finiteOr(record.status, 0),
     control: finiteOr(record.control, 0),
     ...(sound ? { sound } : {}),
+    ...(typeof record.shownSeconds === 'number' && Number.isFinite(record.shownSeconds) ? { shownSeconds: record.shownSeconds } : {}),
   };
 }
 
@@ -66,10 +69,35 @@ export function predictedSeconds(timed: TimedNativeState, now: number): number {
   return timed.state.seconds + ((now - timed.at) / 1000) * timed.state.rate;
 }
 
-/** The frame the clock shows at `now`: none unless the player plays (control 2) at a rate above 0. */
-export function predictedFrame(timed: TimedNativeState | null, now: number, fps: number): number | null {
+/** The longest the page draws its layers ahead of the moment it computes them (milliseconds). */
+export const MAX_PAINT_LEAD_MS = 400;
+
+/**
+ * The frame the native picture shows at `now`, for the page's layers over it: while the player
+ * plays, the frame on screen when the state was read moved on by the time since (the picture, not
+ * the clock, when composing fell behind; never past the clock); the clock alone while no frame of
+ * the position is on screen yet. `leadMs` is how long the page takes to bring what it computes now
+ * to the screen: its layers are computed for that moment. None unless the player plays.
+ */
+export function pictureFrame(timed: TimedNativeState | null, now: number, fps: number, leadMs = 0): number | null {
   if (!timed || timed.state.control !== 2 || !(timed.state.rate > 0)) return null;
-  return predictedSeconds(timed, now) * fps;
+  const at = now + Math.min(Math.max(leadMs, 0), MAX_PAINT_LEAD_MS);
+  const clock = predictedSeconds(timed, at);
+  const shown = timed.state.shownSeconds;
+  if (shown === undefined) return clock * fps;
+  return Math.min(clock, shown + ((at - timed.at) / 1000) * timed.state.rate) * fps;
+}
+
+/**
+ * The page's paint lead: a running mean of the time between its animation frames (what it computes
+ * in one reaches the screen about one frame later), from the last mean, the last frame's time and
+ * now. A gap above a second (a hidden or stalled page) leaves the mean as it was.
+ */
+export function nextPaintLead(lead: number, lastFrameAt: number | null, now: number): number {
+  if (lastFrameAt === null) return lead;
+  const gap = now - lastFrameAt;
+  if (!(gap > 0) || gap > 1000) return lead;
+  return lead === 0 ? gap : lead * 0.8 + gap * 0.2;
 }
 
 /** The frame a player that stopped by itself (paused, control 0) rests on; none while it plays or waits. */

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, settle, type Mounted } from '../../../app/ui/root/testing/mount';
 import type { NativePreviewClient, NativePreviewFrameArgs } from './nativePreviewClient';
 import { PLAN_ID_KEY, PLAN_UPDATE_KEY } from './planUpdate';
-import { NATIVE_PLAYBACK_FAILED, useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
+import { NATIVE_PLAYBACK_FAILED, PLAY_PAINT_WAIT_MS, useNativePreview, type NativePlanOptions, type NativePreview } from './useNativePreview';
 
 interface Project {
   readonly fps: number;
@@ -183,6 +183,9 @@ describe('useNativePreview', () => {
     const preview = () => h.preview!;
 
     preview().play(60, 1);
+    // The player is told once the page has painted twice (what it shows with the start is on screen).
+    expect(shell.named('play')).toEqual([]);
+    await flush(40);
     expect(shell.named('play')).toEqual([{ fromSeconds: 2, rate: 1 }]);
     // No state yet: the monitor skips the tick; the poll brings one.
     expect(preview().clockFrame(h.now)).toBeNull();
@@ -192,9 +195,11 @@ describe('useNativePreview', () => {
     await flush();
     h.now += 500;
     shell.setState({ seconds: 2.5, rate: 1, status: 2, control: 2 });
-    expect(preview().clockFrame(h.now)).toBeCloseTo(75);
+    // The page painted every 16 ms: what it computes reaches the screen two paints later, so it is
+    // computed for then (32 ms, 0.96 frames, ahead).
+    expect(preview().clockFrame(h.now)).toBeCloseTo(75.96);
     await flush();
-    expect(preview().lastClockFrameRef.current).toBeCloseTo(75);
+    expect(preview().lastClockFrameRef.current).toBeCloseTo(75.96);
 
     // An edit while playing: sent 120 ms later, and playback resumes where the clock will be once loaded.
     await mounted.rerender(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 3 }} canvas={canvas} />);
@@ -358,6 +363,28 @@ describe('useNativePreview', () => {
     expect(preview().error).toBe(NATIVE_PLAYBACK_FAILED);
     preview().play(0, 1);
     expect(preview().failure?.()).toBeNull();
+  });
+
+  it('starts the player once the page has painted: a pause first sends no start, a page without paints still starts', async () => {
+    const shell = fakeClient();
+    const h = harness();
+    mounted = await mount(<Probe harness={h} client={shell.client} project={{ fps: 30, clips: 1 }} canvas={canvas} />);
+    await flush(150);
+    const preview = () => h.preview!;
+    preview().play(30, 1);
+    preview().pause();
+    await flush(1000);
+    expect(shell.named('play')).toEqual([]);
+    vi.stubGlobal('requestAnimationFrame', () => 0);
+    try {
+      preview().play(30, 1);
+      await flush(PLAY_PAINT_WAIT_MS - 10);
+      expect(shell.named('play')).toEqual([]);
+      await flush(10);
+      expect(shell.named('play')).toEqual([{ fromSeconds: 1, rate: 1 }]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('places the picture even when the view gives no animation frames', async () => {

@@ -15,7 +15,8 @@ import {
   frameKey,
   pageBackgroundColour,
   PLAN_SEND_DELAY_MS,
-  predictedFrame,
+  nextPaintLead,
+  pictureFrame,
   predictedSeconds,
   stoppedFrame,
   readNativePreviewState,
@@ -99,6 +100,9 @@ interface SavedStyle {
   readonly priority: string;
 }
 
+/** The longest a start waits for the page's paint before the player is told anyway (milliseconds). */
+export const PLAY_PAINT_WAIT_MS = 600;
+
 function clipContainerOf(canvas: HTMLElement): HTMLElement | null {
   for (let element = canvas.parentElement; element; element = element.parentElement) {
     const style = getComputedStyle(element);
@@ -154,6 +158,24 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   const lastStateRef = useRef<TimedNativeState | null>(null);
   const stateInFlight = useRef(false);
   const lastClockFrameRef = useRef<number | null>(null);
+  // The page's paint lead while playing (milliseconds) and when its last animation frame ran.
+  const paintLeadRef = useRef(0);
+  const lastFrameAtRef = useRef<number | null>(null);
+  const paintWatch = useRef(0);
+  // While playing, the page's animation frames are timed: what the monitor computes reaches the
+  // screen with the next paints, which come that far apart.
+  const watchPaints = useCallback((on: boolean) => {
+    cancelAnimationFrame(paintWatch.current);
+    lastFrameAtRef.current = null;
+    if (!on) return;
+    const step = (time: number) => {
+      paintLeadRef.current = nextPaintLead(paintLeadRef.current, lastFrameAtRef.current, time);
+      lastFrameAtRef.current = time;
+      paintWatch.current = requestAnimationFrame(step);
+    };
+    paintWatch.current = requestAnimationFrame(step);
+  }, []);
+  useEffect(() => () => cancelAnimationFrame(paintWatch.current), []);
   const pushedFrameRef = useRef<number | null>(null);
   const pushes = useRef(new RecentPushes());
 
@@ -433,10 +455,13 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
   const pollState = useCallback(() => {
     if (stateInFlight.current) return;
     stateInFlight.current = true;
+    const asked = now();
     clientRef.current
       .state()
       .then((answer) => {
-        const arrived = now();
+        // The player read its state somewhere between the question and the answer: half way is
+        // the best guess, where the answer's arrival would put every prediction late by the way back.
+        const arrived = (asked + now()) / 2;
         const state = readNativePreviewState(answer);
         const previous = lastStateRef.current;
         if (previous && previous.state.control === 2 && state.control === 2) {
@@ -473,9 +498,10 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     (at: number) => {
       if (!playingRef.current) return lastClockFrameRef.current;
       pollState();
-      // A player seen playing that now answers paused stopped by itself (at its end): the frame it
-      // rests on is the clock, so the monitor reaches the end and stops too.
-      const frame = predictedFrame(lastStateRef.current, at, fps()) ?? (sawPlayingRef.current ? stoppedFrame(lastStateRef.current, fps()) : null);
+      // The page's layers follow the picture on screen, computed for the moment they reach the
+      // screen. A player seen playing that now answers paused stopped by itself (at its end): the
+      // frame it rests on is the clock, so the monitor reaches the end and stops too.
+      const frame = pictureFrame(lastStateRef.current, at, fps(), 2 * paintLeadRef.current) ?? (sawPlayingRef.current ? stoppedFrame(lastStateRef.current, fps()) : null);
       if (frame === null) return null;
       lastClockFrameRef.current = frame;
       return frame;
@@ -483,18 +509,46 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     [pollState, fps],
   );
 
+  // A start waits until the page has painted what it shows with it (two animation frames, or
+  // PLAY_PAINT_WAIT_MS when the page paints no frames): the picture jumps and runs only once the
+  // page's playhead and layers are on the screen too, never while they still show the old place.
+  const pendingPlay = useRef<(() => void) | null>(null);
+  const cancelPendingPlay = useCallback(() => {
+    pendingPlay.current?.();
+    pendingPlay.current = null;
+  }, []);
+  useEffect(() => cancelPendingPlay, [cancelPendingPlay]);
+
   const play = useCallback(
     (frame: number, rate: number) => {
+      cancelPendingPlay();
       playingRef.current = true;
       sawPlayingRef.current = false;
       failedRef.current = false;
       lastStateRef.current = null;
       lastClockFrameRef.current = frame;
       notePushed(frame);
+      watchPaints(true);
       trace('nativePlay', frame);
-      clientRef.current.play({ fromSeconds: frame / fps(), rate }).catch(ignore);
+      let paints = 0;
+      let raf = 0;
+      const send = () => {
+        cancelPendingPlay();
+        clientRef.current.play({ fromSeconds: frame / fps(), rate }).catch(ignore);
+      };
+      const painted = () => {
+        paints += 1;
+        if (paints >= 2) send();
+        else raf = requestAnimationFrame(painted);
+      };
+      raf = requestAnimationFrame(painted);
+      const timer = setTimeout(send, PLAY_PAINT_WAIT_MS);
+      pendingPlay.current = () => {
+        cancelAnimationFrame(raf);
+        clearTimeout(timer);
+      };
     },
-    [notePushed, trace, fps],
+    [notePushed, trace, fps, watchPaints, cancelPendingPlay],
   );
 
   const seek = useCallback(
@@ -510,9 +564,11 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     if (!playingRef.current) return;
     playingRef.current = false;
     lastStateRef.current = null;
+    cancelPendingPlay();
+    watchPaints(false);
     trace('nativePause');
     clientRef.current.pause().catch(ignore);
-  }, [trace]);
+  }, [trace, watchPaints, cancelPendingPlay]);
 
   const lastState = useCallback(() => lastStateRef.current?.state ?? null, []);
   const failure = useCallback(() => (failedRef.current ? NATIVE_PLAYBACK_FAILED : null), []);
