@@ -199,7 +199,8 @@ describe('the core events', () => {
   it.each([
     ['recent-project-missing', '/p/gone.kvcut', 'error', '找不到最近使用專案，已從清單移除：/p/gone.kvcut'],
     ['recent-projects-cleared', null, 'success', '已清除最近使用專案。'],
-    ['project-import-srt-requested', null, 'success', '已導入 2 段字幕到 V2。'],
+    // No local service answers here, so the import keeps the captions' text and says so.
+    ['project-import-srt-requested', null, 'success', '已導入 2 段字幕到 V2。簡轉繁沒有完成（輸出服務沒有回應），字幕保留原文。'],
   ])('%s reports on the status line', async (name, payload, tone, message) => {
     const editor = await mountEditor();
     await act(async () => editor.shell.dispatch(name, payload));
