@@ -9,9 +9,9 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 
 // The caption text tools in the real window, as a user reaches them: two captions selected, AI 工作台
 // › 字幕與校對 › 原稿校正字幕, an unrelated script file from the GTK file chooser warned about, the
-// script typed, 校正字幕 — the captions' words change (the saved
-// project says so) and one Ctrl+Z takes it back; a long caption split into beats from the palette's
-// 預覽字幕節拍拆分… with 套用拆分, and one Ctrl+Z makes it whole again.
+// script typed, 校正字幕 — the captions' words change (the saved project says so) and one Ctrl+Z
+// takes it back; a long caption split into beats from the palette's 預覽字幕節拍拆分… with 套用拆分,
+// and one Ctrl+Z makes it whole again.
 
 const app = editorTest('korvel-app-caption-tools-');
 const ROOT = `document.querySelector('[data-testid="editor-root"]')`;
