@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { addRule, deleteActiveSet, describeSet, removeRule, renameSet, saveActiveAsNew, updateRule } from './ruleSetEdits.ts';
 import { createRuleSetStore, ruleSetStateOf, RULES_NOT_SAVED } from './ruleSetStore.ts';
+import { ruleSetsProblem } from '../../../../runtime/scripts/transcript-rules.mjs';
 import { BUILT_IN_RULE_SETS, DEFAULT_RULE_SET_ID, newRuleId } from './transcriptRules.ts';
 
 const ids = () => {
@@ -92,5 +93,20 @@ describe('rule-set store', () => {
     expect(heard).toBe(1);
     expect(store.get().activeId).toBe('rules_m');
     expect(JSON.parse(String(calls[0]!.init?.body))).toEqual({ sets: [mine], activeId: 'rules_m' });
+  });
+
+  it('a long marks text, a 51st rule and a 201st set are cut to what the service stores, so one of them never stops every later save', async () => {
+    const { calls, store } = replying(() => Response.json({ ok: true }));
+    const rule = (n: number) => ({ id: `r${n}`, type: 'split_punctuation', enabled: true, marks: '，'.repeat(150), minChars: 5 });
+    const sets = Array.from({ length: 205 }, (_, n) => ({
+      id: `rules_${n}`,
+      name: `第 ${n} 組`,
+      builtIn: false,
+      rules: Array.from({ length: n === 0 ? 60 : 1 }, (_v, k) => rule(k)),
+    }));
+    await store.saveTranscriptRules({ sets, activeId: 'rules_0' } as never);
+    const posted = JSON.parse(String(calls.at(-1)!.init?.body));
+    expect(ruleSetsProblem(posted)).toBe('');
+    expect([posted.sets.length, posted.sets[0].rules.length, Array.from(posted.sets[0].rules[0].marks as string).length]).toEqual([200, 50, 100]);
   });
 });

@@ -3,7 +3,7 @@
 // is published to the listeners at once and then written to the service. One store per page.
 import { jsonPost, requestServiceJson, type LocalServiceOptions } from '../../../../pages/ground/bridge/localService.ts';
 import { SERVICE_ROUTES } from '../../../../runtime/scripts/service-routes.mjs';
-import { BUILT_IN_IDS, BUILT_IN_RULE_SETS, DEFAULT_RULE_SET_ID, readCaptionRuleSet, type CaptionRuleSet } from './transcriptRules.ts';
+import { BUILT_IN_IDS, BUILT_IN_RULE_SETS, DEFAULT_RULE_SET_ID, MAX_USER_SETS, readCaptionRuleSet, type CaptionRuleSet } from './transcriptRules.ts';
 
 export const RULES_NOT_SAVED = '指令集沒存成功（輸出服務沒有回應）。';
 
@@ -29,7 +29,7 @@ export function ruleSetStateOf(reply: unknown): RuleSetState {
   const record = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
   const user = (Array.isArray(record.sets) ? record.sets : []).map(readCaptionRuleSet).filter((set): set is CaptionRuleSet => set !== null);
   const seen = new Set<string>();
-  const sets = [...BUILT_IN_RULE_SETS, ...user.filter((set) => !seen.has(set.id) && (seen.add(set.id), true))];
+  const sets = [...BUILT_IN_RULE_SETS, ...user.filter((set) => !seen.has(set.id) && (seen.add(set.id), true)).slice(0, MAX_USER_SETS)];
   const activeId = typeof record.activeId === 'string' && sets.some((set) => set.id === record.activeId) ? record.activeId : DEFAULT_RULE_SET_ID;
   return { sets, activeId };
 }

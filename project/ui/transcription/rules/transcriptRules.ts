@@ -319,6 +319,13 @@ export function ruleSummary(rule: CaptionRule): string {
 
 // ---- Shape checks of stored sets ----
 
+// What the local service stores: longer marks, more rules or more sets are refused there, and a
+// refused write would stop every later save, so the page keeps within them.
+export const MAX_MARK_CHARACTERS = 100;
+export const MAX_RULES_PER_SET = 50;
+export const MAX_USER_SETS = 200;
+const marksOf = (value: unknown, fallback: string) => (typeof value === 'string' ? Array.from(value).slice(0, MAX_MARK_CHARACTERS).join('') : fallback);
+
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 const finite = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
@@ -332,7 +339,7 @@ export function readCaptionRule(value: unknown): CaptionRule | null {
         id: value.id,
         type: 'split_punctuation',
         enabled,
-        marks: typeof value.marks === 'string' ? value.marks : SPLIT_MARKS,
+        marks: marksOf(value.marks, SPLIT_MARKS),
         minChars: Math.min(50, Math.max(1, finite(value.minChars, 5))),
         ...(value.keepQuotes === false ? { keepQuotes: false } : { keepQuotes: true }),
       };
@@ -343,7 +350,7 @@ export function readCaptionRule(value: unknown): CaptionRule | null {
         id: value.id,
         type: 'trim_end_punctuation',
         enabled,
-        marks: typeof value.marks === 'string' ? value.marks : COMMON_TRIM_MARKS,
+        marks: marksOf(value.marks, COMMON_TRIM_MARKS),
         scope: value.scope === 'all' ? 'all' : 'end',
       };
     default:
@@ -355,7 +362,12 @@ export function readCaptionRule(value: unknown): CaptionRule | null {
 export function readCaptionRuleSet(value: unknown): CaptionRuleSet | null {
   if (!isObject(value) || typeof value.id !== 'string' || value.id === '' || BUILT_IN_IDS.has(value.id)) return null;
   if (typeof value.name !== 'string' || value.name.trim() === '') return null;
-  const rules = Array.isArray(value.rules) ? value.rules.map(readCaptionRule).filter((rule): rule is CaptionRule => rule !== null) : [];
+  const rules = Array.isArray(value.rules)
+    ? value.rules
+        .map(readCaptionRule)
+        .filter((rule): rule is CaptionRule => rule !== null)
+        .slice(0, MAX_RULES_PER_SET)
+    : [];
   const description = typeof value.description === 'string' && value.description !== '' ? value.description.slice(0, 2000) : undefined;
   return { id: value.id, name: value.name.slice(0, 60), builtIn: false, ...(description ? { description } : {}), rules };
 }
