@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
 import { normalizeProjectDocument } from '../../../project/ui/model/document.ts';
+import type { Marker } from '../../../project/ui/model/markers.ts';
 import { createEditorSession } from '../editor/editorSession.ts';
 import { answerReadabilityRequest, captionReviewOf } from './CaptionReadabilityHost.tsx';
 
@@ -54,7 +55,7 @@ describe('the caption review of an editor session', () => {
     review.handleShotBoundaryReviewDecision('vid:90', 'kept');
     review.handlePreviewShotBoundaryMarkers();
     review.handleApplyShotBoundaryMarkers();
-    expect(editor.state.document.markers.map((marker) => [marker.frame, marker.label, marker.color])).toEqual([
+    expect((editor.state.document.markers as readonly Marker[]).map((marker) => [marker.frame, marker.label, marker.color])).toEqual([
       [60, '剪接候選', 'yellow'],
       [90, '剪接候選', 'yellow'],
     ]);
