@@ -112,6 +112,19 @@ describe('the script correction panel', () => {
     await mounted.unmount();
   });
 
+  it('aligns a long script once the typing pauses', async () => {
+    const { mounted, root, button } = await open(scriptPanel(files({})));
+    const long = `你好嗎？我很好。${'這是後面很長的旁白。'.repeat(2100)}`;
+    await typeScript(root, long);
+    expect(root.querySelector('.caption-tool-result')).toBeNull();
+    expect(button('校正字幕').disabled).toBe(true);
+    await act(async () => {
+      await new Promise((done) => setTimeout(done, 400));
+    });
+    expect(root.querySelector('.caption-tool-result')?.textContent).toMatch(/^⚠️ 原稿跟字幕只有 0% 相同/u);
+    await mounted.unmount();
+  });
+
   it('reads a chosen file into the box, shows a read failure, and keeps the panel open when the update is refused', async () => {
     const chosen = files({ '/home/me/script.md': '你好嗎？我很好。' }, '/home/me/script.md');
     const { mounted, root, button, messages, onClose } = await open(scriptPanel(chosen, ['s1', 's2']), true);

@@ -37,6 +37,9 @@ export interface ScriptCorrectionPanelProps {
 
 const fileName = (path: string) => path.split(/[\\/]/u).pop() ?? path;
 const SAMPLES = 4;
+/** Characters of script and captions together above which the alignment waits for a pause. */
+const LARGE_ALIGNMENT = 20_000;
+const ALIGN_PAUSE_MS = 300;
 
 export function ScriptCorrectionPanel(props: ScriptCorrectionPanelProps) {
   const { project, disabled, onMessage, services = pageScriptFileServices } = props;
@@ -45,10 +48,20 @@ export function ScriptCorrectionPanel(props: ScriptCorrectionPanelProps) {
   const scope = subtitleClipsForTool(project, props.selectedClipIds);
   const sources = scope.clips.map(captionSourceText);
   const sourceKey = sources.join('\u0000');
+  // A long script takes a moment to align (seconds for a whole film's narration in the web view):
+  // it is aligned once the typing pauses, not on every key; meanwhile nothing can be applied.
+  const large = script.length + sourceKey.length > LARGE_ALIGNMENT;
+  const [settled, setSettled] = useState({ script: '', sourceKey: '' });
+  useEffect(() => {
+    if (!large) return undefined;
+    const timer = setTimeout(() => setSettled({ script, sourceKey }), ALIGN_PAUSE_MS);
+    return () => clearTimeout(timer);
+  }, [large, script, sourceKey]);
+  const pending = large && (settled.script !== script || settled.sourceKey !== sourceKey);
   const alignment = useMemo(
-    () => (script.trim() !== '' && sources.length > 0 ? alignScriptToCaptions(sources, script) : null),
+    () => (!pending && script.trim() !== '' && sources.length > 0 ? alignScriptToCaptions(sources, script) : null),
     // The source texts as one key: a new document with the same captions keeps the alignment.
-    [script, sourceKey],
+    [script, sourceKey, pending],
   );
   const typed = useRef(false);
 
