@@ -11,7 +11,7 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // › 字幕與校對 › 原稿校正字幕, an unrelated script file from the GTK file chooser warned about, the
 // script typed, 校正字幕 — the captions' words change (the saved project says so) and one Ctrl+Z
 // takes it back; a long caption split into beats from the palette's 預覽字幕節拍拆分… with 套用拆分,
-// and one Ctrl+Z makes it whole again.
+// and one Ctrl+Z makes it whole again; the inspector's 預覽拆成短節拍 shows it too, 保留原字幕 keeps it.
 
 const app = editorTest('korvel-app-caption-tools-');
 const ROOT = `document.querySelector('[data-testid="editor-root"]')`;
@@ -146,4 +146,12 @@ it('corrects two selected captions from a typed script, and splits a long captio
   app.xdotool('key', 'ctrl+z');
   const whole = await labelsWhen(editor, `labels.some(([id]) => id === 'cap_c') && !labels.some(([id]) => id.startsWith('cap_c_beat_'))`);
   expect(whole.find(([id]) => id === 'cap_c')?.[1]).toBe(`${EIGHTEEN}。${NINETEEN}`);
+
+  // The inspector's 預覽拆成短節拍 of the selected caption shows the same preview; 保留原字幕 keeps it whole.
+  await clickShown(app, editor, move, '.timeline-clip[data-clip-id="cap_c"]');
+  await clickShown(app, editor, move, '.caption-layout-overflow button', '預覽拆成短節拍');
+  expect(await waitInPage<number>(editor, `const n = document.querySelectorAll('.caption-beat-dialog li').length; return n > 0 ? n : null;`)).toBe(2);
+  await clickShown(app, editor, move, '.caption-beat-foot button', '保留原字幕');
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.caption-beat-dialog') === null || null;`)).toBe(true);
+  expect((await inPage<[string, string][]>(editor, LABELS)).filter(([id]) => id.startsWith('cap_c')).map(([id]) => id)).toEqual(['cap_c']);
 });
