@@ -89,10 +89,11 @@ describe('rule-set store', () => {
     let heard = 0;
     store.subscribe(() => (heard += 1));
     const next = ruleSetStateOf({ sets: [mine], activeId: 'rules_m' });
-    await expect(store.saveTranscriptRules(next)).rejects.toThrow(RULES_NOT_SAVED);
+    const saving = store.saveTranscriptRules(next);
     expect(heard).toBe(1);
+    await expect(saving).rejects.toThrow(RULES_NOT_SAVED);
     expect(store.get().activeId).toBe('rules_m');
-    expect(JSON.parse(String(calls[0]!.init?.body))).toEqual({ sets: [mine], activeId: 'rules_m' });
+    expect(JSON.parse(String(calls.find((call) => call.init?.method === 'POST')!.init?.body))).toEqual({ sets: [mine], activeId: 'rules_m' });
   });
 
   it('a long marks text, a 51st rule and a 201st set are cut to what the service stores, so one of them never stops every later save', async () => {
@@ -108,5 +109,50 @@ describe('rule-set store', () => {
     const posted = JSON.parse(String(calls.at(-1)!.init?.body));
     expect(ruleSetsProblem(posted)).toBe('');
     expect([posted.sets.length, posted.sets[0].rules.length, Array.from(posted.sets[0].rules[0].marks as string).length]).toEqual([200, 50, 100]);
+  });
+
+  describe('a change made before the stored sets were read never writes over them', () => {
+    // The service holds `mine`; its reads fail `downReads` times first, or the first read waits for `release`.
+    const service = (downReads: number, gate?: Promise<void>) => {
+      const posts: { sets: { id: string }[]; activeId: string }[] = [];
+      let reads = 0;
+      const fetch = async (_url: string, init?: RequestInit) => {
+        if (init?.method === 'POST') {
+          posts.push(JSON.parse(String(init.body)));
+          return Response.json({ ok: true });
+        }
+        reads += 1;
+        if (reads === 1 && gate) await gate;
+        if (reads <= downReads) throw new TypeError('connection refused');
+        return Response.json({ sets: [mine], activeId: 'rules_m' });
+      };
+      return { posts, store: createRuleSetStore({ fetch, baseUrl: 'http://service', token: 'secret' }) };
+    };
+    const toNone = (store: ReturnType<typeof createRuleSetStore>) => store.saveTranscriptRules({ ...store.get(), activeId: 'none' });
+
+    it.each([
+      ['the first read failed, the service answers now', 1],
+      ['the first read is still on its way', 0],
+    ])('%s: the stored set is read and written back with the change', async (_name, downReads) => {
+      let release = () => {};
+      const gate = downReads === 0 ? new Promise<void>((resolve) => (release = resolve)) : undefined;
+      const { posts, store } = service(downReads, gate);
+      const loading = store.loadTranscriptRules();
+      if (downReads > 0) await loading;
+      const saving = toNone(store);
+      release();
+      await saving;
+      expect(posts.map((body) => [body.sets.map((set) => set.id), body.activeId])).toEqual([[['rules_m'], 'none']]);
+      expect(store.get().sets.map((set) => set.id)).toEqual([DEFAULT_RULE_SET_ID, 'none', 'rules_m']);
+      expect(store.get().activeId).toBe('none');
+    });
+
+    it('while the sets cannot be read the change stays on the page and nothing is written', async () => {
+      const { posts, store } = service(99);
+      await store.loadTranscriptRules();
+      await expect(toNone(store)).rejects.toThrow(RULES_NOT_SAVED);
+      expect(posts).toEqual([]);
+      expect(store.get().activeId).toBe('none');
+    });
   });
 });

@@ -39,15 +39,35 @@ export function activeSetOf(state: RuleSetState): CaptionRuleSet {
   return state.sets.find((set) => set.id === state.activeId) ?? BUILT_IN_RULE_SETS[0]!;
 }
 
+// The page's state with the stored sets it has not seen added after its own: a change made before
+// the stored sets were read keeps them instead of writing over them.
+function withUnseenSets(page: RuleSetState, stored: RuleSetState): RuleSetState {
+  const seen = new Set(page.sets.map((set) => set.id));
+  return ruleSetStateOf({ sets: [...page.sets, ...stored.sets.filter((set) => !seen.has(set.id))], activeId: page.activeId });
+}
+
 export function createRuleSetStore(options: LocalServiceOptions = {}): RuleSetStore {
   let state: RuleSetState = { sets: BUILT_IN_RULE_SETS, activeId: DEFAULT_RULE_SET_ID };
   let isLoaded = false;
+  // Whether the stored sets have been read, and whether the page changed its sets before that.
+  let synced = false;
+  let changedUnsynced = false;
   let loading: Promise<RuleSetState> | undefined;
   let writing: Promise<unknown> = Promise.resolve();
   const listeners = new Set<() => void>();
   const publish = (next: RuleSetState) => {
     state = next;
     for (const listener of [...listeners]) listener();
+  };
+  // A write replaces every stored set, so it waits until the stored ones are on the page (read
+  // again when the first read failed); while they cannot be read nothing is written.
+  const sync = async () => {
+    if (synced) return;
+    await store.loadTranscriptRules();
+    if (synced) return;
+    loading = undefined;
+    await store.loadTranscriptRules();
+    if (!synced) throw new Error(RULES_NOT_SAVED);
   };
   const store: RuleSetStore = {
     get: () => state,
@@ -59,8 +79,10 @@ export function createRuleSetStore(options: LocalServiceOptions = {}): RuleSetSt
     loadTranscriptRules() {
       loading ??= requestServiceJson(SERVICE_ROUTES.settingsTranscriptRules, { method: 'GET' }, RULES_NOT_SAVED, options)
         .then((reply) => {
+          const stored = ruleSetStateOf(reply);
           isLoaded = true;
-          publish(ruleSetStateOf(reply));
+          synced = true;
+          publish(changedUnsynced ? withUnseenSets(state, stored) : stored);
           return state;
         })
         .catch(() => {
@@ -71,10 +93,15 @@ export function createRuleSetStore(options: LocalServiceOptions = {}): RuleSetSt
       return loading;
     },
     async saveTranscriptRules(next) {
+      if (!synced) changedUnsynced = true;
       publish(ruleSetStateOf({ sets: next.sets, activeId: next.activeId }));
-      const body = { sets: state.sets.filter((set) => !BUILT_IN_IDS.has(set.id)), activeId: state.activeId };
-      // One write after the other, so the service ends with the last change even when typing fast.
-      const write = writing.then(() => requestServiceJson(SERVICE_ROUTES.settingsTranscriptRules, jsonPost(body), RULES_NOT_SAVED, options));
+      // One write after the other, so the service ends with the last change even when typing fast;
+      // each sends the page's sets as they are when it goes.
+      const write = writing.then(async () => {
+        await sync();
+        const body = { sets: state.sets.filter((set) => !BUILT_IN_IDS.has(set.id)), activeId: state.activeId };
+        return requestServiceJson(SERVICE_ROUTES.settingsTranscriptRules, jsonPost(body), RULES_NOT_SAVED, options);
+      });
       writing = write.catch(() => undefined);
       try {
         await write;
