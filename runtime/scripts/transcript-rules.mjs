@@ -65,16 +65,38 @@ export function ruleSetsProblem(body) {
 export function transcriptRuleEndpoints({ HttpError, dataRoot }) {
   const file = path.join(dataRoot, RULES_FILE_NAME);
 
-  // A missing or unreadable file holds no user sets.
-  function read() {
+  // The stored sets of the file's text, or null when it is no JSON or not of the stored shape.
+  function storedOf(text) {
     let stored;
     try {
-      stored = JSON.parse(fs.readFileSync(file, 'utf8'));
+      stored = JSON.parse(text);
     } catch {
-      return { sets: [], activeId: DEFAULT_ACTIVE_ID };
+      return null;
     }
-    if (ruleSetsProblem(stored) !== '') return { sets: [], activeId: DEFAULT_ACTIVE_ID };
+    if (ruleSetsProblem(stored) !== '') return null;
     return { sets: stored.sets, activeId: typeof stored.activeId === 'string' ? stored.activeId : DEFAULT_ACTIVE_ID };
+  }
+
+  const fileText = () => {
+    try {
+      return fs.readFileSync(file, 'utf8');
+    } catch {
+      return undefined;
+    }
+  };
+
+  // A missing or unreadable file holds no user sets.
+  function read() {
+    const text = fileText();
+    return (text === undefined ? null : storedOf(text)) ?? { sets: [], activeId: DEFAULT_ACTIVE_ID };
+  }
+
+  // A file that cannot be read (damaged, or edited by hand into another shape) is kept beside the
+  // new one before it is replaced, so the sets in it are not lost.
+  function keepUnreadable() {
+    const text = fileText();
+    if (text === undefined || storedOf(text) !== null) return;
+    fs.copyFileSync(file, `${file}.unreadable-${new Date().toISOString().replace(/[:.]/gu, '-')}`);
   }
 
   function write(body) {
@@ -91,6 +113,7 @@ export function transcriptRuleEndpoints({ HttpError, dataRoot }) {
       ),
     }));
     const stored = { sets, activeId: body.activeId ?? DEFAULT_ACTIVE_ID };
+    keepUnreadable();
     writeFileAtomically(file, `${JSON.stringify(stored, null, 2)}\n`);
     return { ok: true, ...stored };
   }

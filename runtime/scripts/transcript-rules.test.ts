@@ -87,8 +87,15 @@ describe('rule-set store', () => {
     expect(ruleSetsProblem({ sets: Array.from({ length: 201 }, (_, i) => ({ ...mine, id: `s${i}` })) })).toContain('at most 200');
   });
 
-  it('reads a damaged file as no sets', async () => {
-    fs.writeFileSync(path.join(dataRoot, RULES_FILE_NAME), '{"sets": [{"id"');
+  it('reads a damaged file as no sets, and keeps it beside the new file when a save replaces it', async () => {
+    const damaged = '{"sets": [{"id"';
+    fs.writeFileSync(path.join(dataRoot, RULES_FILE_NAME), damaged);
     expect(await (await get()).json()).toEqual({ sets: [], activeId: 'demo_punctuation_gap' });
+    expect((await post({ sets: [mine], activeId: mine.id })).status).toBe(200);
+    const kept = fs.readdirSync(dataRoot).filter((name) => name.startsWith(`${RULES_FILE_NAME}.unreadable-`));
+    expect(kept.map((name) => fs.readFileSync(path.join(dataRoot, name), 'utf8'))).toEqual([damaged]);
+    // A readable file is replaced without a copy.
+    expect((await post({ sets: [], activeId: mine.id })).status).toBe(200);
+    expect(fs.readdirSync(dataRoot).filter((name) => name.startsWith(`${RULES_FILE_NAME}.unreadable-`))).toEqual(kept);
   });
 });
