@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kvskin {
@@ -143,7 +144,10 @@ float InsideShare(const FaceBox& b, int w, int h) {
 VideoFaces::VideoFaces(FaceCache& cache, LandmarkPlacer place, VideoFaceOptions options)
     : cache_(cache), place_(std::move(place)), options_(options) {}
 
+VideoFaces::~VideoFaces() { settle(); }
+
 void VideoFaces::setOptions(VideoFaceOptions options) {
+  settle();
   {
     std::lock_guard lock(mutex_);
     options_ = options;
@@ -230,6 +234,7 @@ bool VideoFaces::follow(Run& run, const DetectionPicture& picture) const {
 
 void VideoFaces::store(Run run) {
   std::lock_guard lock(mutex_);
+  if (run.id == 0) run.id = ++ids_;
   run.used = ++uses_;
   if (static_cast<int>(runs_.size()) >= kRuns) {
     const auto oldest =
@@ -237,6 +242,47 @@ void VideoFaces::store(Run run) {
     runs_.erase(oldest);
   }
   runs_.push_back(std::move(run));
+}
+
+bool VideoFaces::detectBeside(std::uint64_t id, const DetectionPicture& picture, int W, int H, int frameIndex,
+                              const std::vector<std::uint8_t>& thumb) {
+  Beside beside{id, std::make_shared<const DetectionPicture>(picture), W, H, frameIndex, thumb, {}};
+  try {
+    beside.found =
+        std::async(std::launch::async, [this, shown = beside.picture, W, H] { return cache_.detect(*shown, W, H); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  beside_.push_back(std::move(beside));
+  return true;
+}
+
+void VideoFaces::settle() {
+  std::vector<Beside> pending;
+  {
+    std::lock_guard lock(mutex_);
+    pending.swap(beside_);
+  }
+  for (Beside& beside : pending) {
+    FoundFaces found;
+    try {
+      found = beside.found.get();
+    } catch (const std::exception& e) {
+      ReportDetectionFailure(std::string(": ") + e.what());
+      continue;
+    } catch (...) {
+      ReportDetectionFailure("");
+      continue;
+    }
+    Run fresh = seeded(*beside.picture, beside.W, beside.H, beside.frameIndex, std::move(beside.thumb), found);
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.id == beside.run; });
+    if (it == runs_.end() || it->last != beside.frameIndex) continue;  // gone, or followed past that frame
+    fresh.id = it->id;
+    fresh.used = it->used;
+    *it = std::move(fresh);
+  }
 }
 
 bool VideoFaces::find(const float* pixels, int W, int H, int frameIndex, FaceData& faces) {
@@ -248,14 +294,17 @@ bool VideoFaces::find(const float* pixels, int W, int H, int frameIndex, FaceDat
 bool VideoFaces::find(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces) {
   faces.clear();
   if (W < 32 || H < 32 || picture.width <= 0 || picture.height <= 0) return false;
+  settle();
   std::vector<std::uint8_t> thumb = Thumbnail(picture);
 
   // The run this frame continues, taken out of the list while it is followed.
   std::optional<Run> run;
   int detectEvery = 1;
+  bool besideOn = false;
   {
     std::lock_guard lock(mutex_);
     detectEvery = std::max(1, options_.detectEvery);
+    besideOn = DetectsBeside(options_);
     auto best = runs_.end();
     float bestDifference = kCutDifference;
     for (auto it = runs_.begin(); it != runs_.end(); ++it) {
@@ -284,13 +333,22 @@ bool VideoFaces::find(const DetectionPicture& picture, int W, int H, int frameIn
     return !faces.empty();
   }
 
-  if (run && static_cast<long>(frameIndex) - run->detectedAt < detectEvery && follow(*run, picture)) {
+  // A regular detection of a run with faces runs beside this frame, whose faces are followed; a
+  // run without faces has nothing to follow and is detected on the frame itself.
+  const bool due = run && static_cast<long>(frameIndex) - run->detectedAt >= detectEvery;
+  const bool beside = due && besideOn && !run->faces.empty();
+  if (run && (!due || beside) && follow(*run, picture)) {
     run->last = frameIndex;
+    const bool started = beside && detectBeside(run->id, picture, W, H, frameIndex, thumb);
     run->thumb = std::move(thumb);
     for (const Followed& f : run->faces) faces.push_back(f.face);
     store(std::move(*run));
     std::lock_guard lock(mutex_);
     ++counts_.followed;
+    if (started) {
+      ++counts_.detected;
+      ++counts_.beside;
+    }
     return !faces.empty();
   }
 
@@ -333,6 +391,14 @@ bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData&
 
 bool FindFrameFaces(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces) {
   return Guarded(faces, [&](VideoFaces& video) { return video.find(picture, W, H, frameIndex, faces); });
+}
+
+void SettleFrameFaces() noexcept {
+  try {
+    SharedVideoFaces().settle();
+  } catch (...) {
+    // Out of memory while seeding a run from its faces: the run keeps the faces it followed.
+  }
 }
 
 void SetVideoFaceOptions(VideoFaceOptions options) { SharedVideoFaces().setOptions(options); }

@@ -7,13 +7,18 @@
 // picture that differs much from the previous one (a cut), and whenever a face is lost (its box
 // leaves the picture, changes size sharply, or no longer shows what it showed when it was found).
 // A frame that does not continue a run (a still, a single frame, the first frame after a seek)
-// goes through the detection cache exactly as `DetectFaces` does.
+// goes through the detection cache exactly as `DetectFaces` does. The regular detection of a run
+// whose faces can still be followed does not hold its frame up: that frame's faces are followed,
+// the detector looks at the same picture on a thread of its own while the frame is retouched, and
+// its faces carry the run from the next frame on (`settle` waits for it).
 
 #include "skin/face_data.h"
 #include "skin/face_detect.h"
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -26,11 +31,16 @@ struct VideoFaceOptions {
   int detectEvery = 10;
 };
 
+// Whether a regular detection runs beside its frame (above): with detections every frame or
+// fewer, each detection holds up its own frame as the first one of a run does.
+[[nodiscard]] constexpr bool DetectsBeside(const VideoFaceOptions& options) noexcept { return options.detectEvery > 1; }
+
 // What happened to the frames asked about so far.
 struct VideoFaceCounts {
   long detected = 0;  // the detector ran (or a detection of the same picture on another thread was awaited)
   long followed = 0;  // faces followed from the previous frame, no detector
   long reused = 0;    // the picture's faces were in the detection cache
+  long beside = 0;    // of the detections, those that ran beside a frame whose faces were followed
 };
 
 // The landmark model placed inside a box of the reduced picture: what the follower runs.
@@ -46,6 +56,9 @@ class VideoFaces {
   static constexpr int kMaxGap = 2;
 
   VideoFaces(FaceCache& cache, LandmarkPlacer place, VideoFaceOptions options = {});
+  ~VideoFaces();
+  VideoFaces(const VideoFaces&) = delete;
+  VideoFaces& operator=(const VideoFaces&) = delete;
 
   // Clears `faces` and fills it with the faces of frame `frameIndex` (W x H premultiplied RGBA
   // floats, rows top first); true when there is at least one. Frames under 32 pixels a side (or
@@ -53,6 +66,11 @@ class VideoFaces {
   bool find(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
   // The same for a frame already reduced (`ReduceForDetection` of the W x H frame).
   bool find(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces);
+
+  // Waits for the detections running beside frames and lets their faces carry their runs (a run
+  // followed meanwhile keeps its faces). `find` settles first; the caller of a frame settles
+  // before it answers, so that no detection outlives the frame that started it.
+  void settle();
 
   // Sets the options and starts afresh: the runs and the detection cache are forgotten.
   void setOptions(VideoFaceOptions options);
@@ -69,6 +87,7 @@ class VideoFaces {
     std::vector<float> look;
   };
   struct Run {
+    std::uint64_t id = 0;
     int W = 0, H = 0;
     int last = 0;        // frame number of the last frame
     int detectedAt = 0;  // frame number of the last detection
@@ -83,6 +102,19 @@ class VideoFaces {
   [[nodiscard]] std::optional<Followed> followFace(const Followed& f, const DetectionPicture& picture, int W,
                                                    int H) const;
   void store(Run run);
+  // Starts the detector on `picture` (frame `frameIndex` of run `id`) beside the caller; false when
+  // no thread could be started.
+  bool detectBeside(std::uint64_t id, const DetectionPicture& picture, int W, int H, int frameIndex,
+                    const std::vector<std::uint8_t>& thumb);
+
+  // A detection running beside its frame.
+  struct Beside {
+    std::uint64_t run = 0;
+    std::shared_ptr<const DetectionPicture> picture;
+    int W = 0, H = 0, frameIndex = 0;
+    std::vector<std::uint8_t> thumb;
+    std::future<FoundFaces> found;
+  };
 
   FaceCache& cache_;
   LandmarkPlacer place_;
@@ -91,6 +123,8 @@ class VideoFaces {
   VideoFaceCounts counts_;
   std::vector<Run> runs_;
   std::uint64_t uses_ = 0;
+  std::uint64_t ids_ = 0;
+  std::vector<Beside> beside_;  // under mutex_; waited for outside it
 };
 
 // Faces of frame `frameIndex` of a layer through the process-wide follower (over the detection
@@ -98,6 +132,10 @@ class VideoFaces {
 bool FindFrameFaces(const float* pixels, int W, int H, int frameIndex, FaceData& faces);
 // The same for a frame already reduced for detection.
 bool FindFrameFaces(const DetectionPicture& picture, int W, int H, int frameIndex, FaceData& faces);
+
+// Settles the process-wide follower (`VideoFaces::settle`): the skin entry calls it before it
+// answers a frame. Never throws.
+void SettleFrameFaces() noexcept;
 
 // The process-wide follower's options (benchmarks compare detecting every frame; setting them
 // forgets the runs and the cached detections) and its counts.

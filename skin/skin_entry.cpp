@@ -28,6 +28,14 @@ namespace {
 
 constexpr std::uintmax_t kLogLimit = 32768;
 
+// Detections a frame started beside its retouch end before the frame is answered.
+struct SettleFacesOnExit {
+  SettleFacesOnExit() = default;
+  SettleFacesOnExit(const SettleFacesOnExit&) = delete;
+  SettleFacesOnExit& operator=(const SettleFacesOnExit&) = delete;
+  ~SettleFacesOnExit() { SettleFrameFaces(); }
+};
+
 // sRGB encoding and decoding of working values, sampled once.
 const korvel::platform::CurveTable& EncodeCurve() {
   static const korvel::platform::CurveTable table(korvel::platform::srgb_encode, 4096);
@@ -162,6 +170,7 @@ void SkinLog(std::string_view text, std::string_view tag) {
 std::expected<int, std::string> ProcessFrame(const float* in, float* out, int W, int H, const Settings& settings,
                                              Scratch& scratch) {
   if (in == nullptr || out == nullptr || W < 1 || H < 1) return std::unexpected("skin retouch: empty frame");
+  const SettleFacesOnExit settle;
   try {
     // The GPU twin first; it falls back to the CPU pipeline itself once it is running. When it
     // cannot run at all, the reason is logged once and the CPU pipeline below takes every frame.
@@ -198,6 +207,7 @@ std::expected<korvel::platform::Image, std::string> KVSkinApplyImage(const korve
                                        kvskin::kSmallestEdge, kvskin::kLargestEdge, w, h));
   }
   std::lock_guard guard(kvskin::EntryLock());
+  const kvskin::SettleFacesOnExit settle;
   try {
     static const nlohmann::json empty = nlohmann::json::object();
     const kvskin::Settings settings = kvskin::MakeSettings(params.is_object() ? params : empty, w, h, frameIndex);

@@ -99,7 +99,8 @@ bool alternate(std::vector<Side>& sides, int rounds, const std::function<bool()>
       if (!work()) return false;
       side.seconds.push_back(seconds_since(begin));
       const kvskin::VideoFaceCounts after = kvskin::FrameFaceCounts();
-      side.counts = {after.detected - before.detected, after.followed - before.followed, after.reused - before.reused};
+      side.counts = {after.detected - before.detected, after.followed - before.followed, after.reused - before.reused,
+                     after.beside - before.beside};
     }
   }
   const double first = median(sides.front().seconds);
@@ -108,8 +109,8 @@ bool alternate(std::vector<Side>& sides, int rounds, const std::function<bool()>
     fmt::print("  {:<34} {:7.2f} s  {:6.1f} fps  {:5.2f}x real time  {:6.1f} ms/frame", side.name, wall, kFrames / wall,
                wall / kClipSeconds, 1000.0 * wall / kFrames);
     if (&side != &sides.front()) fmt::print("  {:.2f}x as fast", first / wall);
-    fmt::print("\n    faces per run: detected {}, followed {}, from the cache {}\n", side.counts.detected,
-               side.counts.followed, side.counts.reused);
+    fmt::print("\n    faces per run: detected {} ({} beside a followed frame), followed {}, from the cache {}\n",
+               side.counts.detected, side.counts.beside, side.counts.followed, side.counts.reused);
   }
   return true;
 }

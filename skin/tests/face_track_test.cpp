@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,7 +116,8 @@ TEST(SkinFaceTrack, AMovingFaceIsFollowedWithFewerDetectionsThanFrames) {
   EXPECT_EQ(detections.load(), 3) << "frames 0, 10 and 20";
   const auto counts = video.counts();
   EXPECT_EQ(counts.detected, 3);
-  EXPECT_EQ(counts.followed, kFrames - 3);
+  EXPECT_EQ(counts.beside, 2) << "frames 10 and 20 are followed while the detector looks at them";
+  EXPECT_EQ(counts.followed, kFrames - 1);
 }
 
 // How far two retouched frames lie apart: the mean and the largest difference of a channel.
@@ -276,6 +278,7 @@ TEST(SkinFaceTrack, TheDetectorRunsOnRunStartsEveryTenFramesAndNewPictures) {
     std::vector<Frame> frames;
     int detectEvery;
     int detections;
+    int beside;  // of the detections, those beside a followed frame
   };
   auto run = [](int from, int to, char layer) {
     std::vector<Frame> frames;
@@ -292,15 +295,16 @@ TEST(SkinFaceTrack, TheDetectorRunsOnRunStartsEveryTenFramesAndNewPictures) {
     return frames;
   };
   const std::vector<Case> cases = {
-      {"25 frames in a row", run(0, 24, 'a'), 10, 3},
-      {"a gap of three frames starts a new run", joined(run(0, 2, 'a'), run(5, 6, 'a')), 10, 2},
-      {"a gap of two frames continues", joined(run(0, 2, 'a'), run(4, 6, 'a')), 10, 1},
-      {"frames asked out of order", {{7, 'a'}, {3, 'a'}, {4, 'a'}}, 10, 2},
-      {"the same frame asked again", {{3, 'a'}, {4, 'a'}, {4, 'a'}}, 10, 2},
-      {"a still shown for 12 frames", run(0, 11, 's'), 10, 1},
-      {"two layers taking turns", interleaved(), 10, 2},
-      {"a cut to another picture", joined(run(0, 3, 'a'), run(4, 6, 'b')), 10, 2},
-      {"detecting every frame", run(0, 5, 'a'), 1, 6},
+      {"25 frames in a row", run(0, 24, 'a'), 10, 3, 2},
+      {"a gap of three frames starts a new run", joined(run(0, 2, 'a'), run(5, 6, 'a')), 10, 2, 0},
+      {"a gap of two frames continues", joined(run(0, 2, 'a'), run(4, 6, 'a')), 10, 1, 0},
+      {"frames asked out of order", {{7, 'a'}, {3, 'a'}, {4, 'a'}}, 10, 2, 0},
+      {"the same frame asked again", {{3, 'a'}, {4, 'a'}, {4, 'a'}}, 10, 2, 0},
+      {"a still shown for 12 frames", run(0, 11, 's'), 10, 1, 0},
+      {"two layers taking turns", interleaved(), 10, 2, 0},
+      {"a cut to another picture", joined(run(0, 3, 'a'), run(4, 6, 'b')), 10, 2, 0},
+      {"detecting every other frame", run(0, 5, 'a'), 2, 3, 2},
+      {"detecting every frame holds each frame up", run(0, 5, 'a'), 1, 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,11 +318,48 @@ TEST(SkinFaceTrack, TheDetectorRunsOnRunStartsEveryTenFramesAndNewPictures) {
       EXPECT_TRUE(s.video.find(picture.data(), 64, 64, f.index, faces));
       EXPECT_EQ(faces.size(), 1U);
     }
+    s.video.settle();
     EXPECT_EQ(s.detections, c.detections);
     const auto counts = s.video.counts();
     EXPECT_EQ(counts.detected, c.detections);
-    EXPECT_EQ(counts.detected + counts.followed + counts.reused, static_cast<long>(c.frames.size()));
+    EXPECT_EQ(counts.beside, c.beside);
+    // Every frame is answered once: detected on itself, followed, or from the cache.
+    EXPECT_EQ(counts.detected - counts.beside + counts.followed + counts.reused, static_cast<long>(c.frames.size()));
   }
+}
+
+// The regular detection of a followed run: the frame it is due on is answered with followed faces
+// while the detector looks at that picture on another thread, and the faces it finds there carry
+// the run from the next frame on.
+TEST(SkinFaceTrack, ARegularDetectionRunsBesideItsFrameAndCarriesTheRunOn) {
+  int detections = 0;
+  std::thread::id secondOn;
+  FaceCache cache([&](const DetectionPicture&, int, int) {
+    ++detections;
+    if (detections == 2) secondOn = std::this_thread::get_id();
+    const float x = detections == 1 ? 16.0f : 8.0f;  // the second look finds the face 8 pixels to the left
+    return FoundFaces{{FaceBox{x, 16, 32, 32}, kvskin::testing::LandmarkFace(x + 16, 28, 26)}};
+  });
+  VideoFaces video(cache, [](const DetectionPicture&, int, int, const FaceBox& b) -> std::optional<Face> {
+    return kvskin::testing::LandmarkFace(b.x + 16, b.y + 12, 26);
+  });
+  std::vector<float> centres;
+  for (int k = 0; k <= 12; ++k) {
+    const auto picture = Pattern(k, 0.1f, 0.4f);
+    FaceData faces;
+    ASSERT_TRUE(video.find(picture.data(), 64, 64, k, faces));
+    ASSERT_EQ(faces.size(), 1U);
+    centres.push_back(AllCentre(faces[0]).x);
+  }
+  EXPECT_EQ(detections, 2);
+  EXPECT_NE(secondOn, std::this_thread::get_id());
+  EXPECT_NEAR(centres[0], 32, 0.5f);
+  EXPECT_NEAR(centres[10], 32, 0.5f) << "the frame the detection is due on keeps the followed faces";
+  EXPECT_NEAR(centres[11], 24, 0.5f) << "the next frame follows the faces that detection found";
+  EXPECT_NEAR(centres[12], 24, 0.5f);
+  const auto counts = video.counts();
+  EXPECT_EQ(counts.beside, 1);
+  EXPECT_EQ(counts.followed, 12);
 }
 
 TEST(SkinFaceTrack, FacesFoundWithoutABoxAndTinyFramesAreNeverFollowed) {
