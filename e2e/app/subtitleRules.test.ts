@@ -1,4 +1,5 @@
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, screenshot, waitInPage } from './editorTest';
 import { answerFileDialog } from './fileDialog';
@@ -10,8 +11,9 @@ import { inPage } from './webdriver.mjs';
 // Caption rule sets in the real window, as a new user with a first project holding one clip (the
 // setting to convert Simplified Chinese is on, as it is by default): 檔案 › 匯入 SRT 字幕… of a
 // Simplified SRT lands Traditional captions; AI 剪接對話 › 字幕與校對 › 自動上字幕, the set chosen in
-// the panel, 只整理現有字幕 splits the long caption at its punctuation on the timeline, and one
-// Ctrl+Z brings the caption back whole.
+// the panel, a rule of the built-in set turned on (it lands on a copy, which the local service
+// keeps), 只整理現有字幕 splits the long caption at its punctuation on the timeline, and one Ctrl+Z
+// brings the caption back whole.
 
 const app = editorTest('korvel-app-rules-', { runtime: true });
 
@@ -77,6 +79,26 @@ it('imports Simplified captions as Traditional, tidies them with the chosen rule
   expect(await waitInPage<string>(editor, `const p = (() => { ${PREVIEW} })(); return p && p.includes('→ 2 句') ? p : null;`)).toBe(
     '處理範圍：選取的字幕｜1 句 → 2 句；將變更 2 句',
   );
+  // Turning on the built-in's trim rule leaves the built-in as it is: the change lands on a copy,
+  // made active and kept by the local service.
+  await clickShown(app, editor, move, '[data-rule="trim_end_punctuation"] .subtitle-rules-rule-head input[type="checkbox"]');
+  expect(await waitInPage<string>(editor, `const s = document.querySelector('.ai-notice')?.textContent ?? ''; return s.includes('另存') ? s : null;`, [], 30_000)).toBe(
+    '內建的指令集不能改，已另存成「我的指令集 1」。',
+  );
+  expect(await waitInPage<boolean>(editor, `return document.querySelector('.subtitle-rules-sets [aria-pressed="true"]')?.textContent === '我的指令集 1' || null;`)).toBe(
+    true,
+  );
+  const stored = join(app.box.env.XDG_DATA_HOME!, '柯維迅裁', 'render-service', 'transcript-rules.json');
+  await expect
+    .poll(() => {
+      try {
+        const kept = JSON.parse(readFileSync(stored, 'utf8'));
+        return [kept.sets.map((set: { name: string }) => set.name), kept.sets[0]?.rules.map((rule: { enabled: boolean }) => rule.enabled)];
+      } catch {
+        return null;
+      }
+    })
+    .toEqual([['我的指令集 1'], [true, true, true]]);
   await screenshot(editor, 'subtitle-rules-panel.png');
 
   await clickShown(app, editor, move, '.subtitle-rules-footer button', '只整理現有字幕');
@@ -86,7 +108,7 @@ it('imports Simplified captions as Traditional, tidies them with the chosen rule
     [],
     30_000,
   );
-  expect(notice).toBe('已用「示範：標點斷句＋補空隙」整理現有字幕：1 句 → 2 句，變更 2 句；可以 Ctrl+Z 復原。');
+  expect(notice).toBe('已用「我的指令集 1」整理現有字幕：1 句 → 2 句，變更 2 句；可以 Ctrl+Z 復原。');
   // The long caption split after 。」 into two, its frames shared by the reading units (9 and 5 of 120).
   expect(SPANS((await blocksWhen(editor, `list.filter((b) => b.id.startsWith('srt_')).length === 3`, 30_000))!)).toEqual([
     ['caption', 150, 227],
