@@ -10,6 +10,13 @@ export interface TopLayerModalProps {
   readonly children: ReactNode;
 }
 
+/** When a press was made, on the clock of `performance.now()` (a time since the epoch, as some engines
+ * give, or none reads as now). */
+function pressTime(stamp: number): number {
+  const now = performance.now();
+  return Number.isFinite(stamp) && stamp > 0 && stamp <= now + 1000 ? stamp : now;
+}
+
 export function TopLayerModal({ label, onDismiss, className, children }: TopLayerModalProps) {
   const [dialog] = useState(() => {
     const element = document.createElement('dialog');
@@ -18,6 +25,8 @@ export function TopLayerModal({ label, onDismiss, className, children }: TopLaye
   });
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
+  const openedAt = useRef(Number.POSITIVE_INFINITY);
+  const pressOnBackdrop = useRef(false);
 
   useEffect(() => {
     dialog.setAttribute('aria-label', label);
@@ -29,6 +38,7 @@ export function TopLayerModal({ label, onDismiss, className, children }: TopLaye
     dialog.addEventListener('cancel', cancel);
     if (typeof dialog.showModal === 'function' && !dialog.open) dialog.showModal();
     else dialog.setAttribute('open', '');
+    openedAt.current = performance.now();
     return () => {
       dialog.removeEventListener('cancel', cancel);
       if (dialog.open && typeof dialog.close === 'function') dialog.close();
@@ -40,7 +50,15 @@ export function TopLayerModal({ label, onDismiss, className, children }: TopLaye
     <div
       className={['modal-backdrop', className].filter(Boolean).join(' ')}
       onPointerDown={(event) => {
-        if (event.target === event.currentTarget) dismiss.current();
+        pressOnBackdrop.current = event.target === event.currentTarget && pressTime(event.timeStamp) >= openedAt.current;
+      }}
+      onPointerUp={(event) => {
+        const press = pressOnBackdrop.current;
+        pressOnBackdrop.current = false;
+        if (press && event.target === event.currentTarget) dismiss.current();
+      }}
+      onPointerCancel={() => {
+        pressOnBackdrop.current = false;
       }}
     >
       {children}
