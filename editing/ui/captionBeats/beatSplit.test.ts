@@ -3,6 +3,7 @@
 // transitions carried to the right pieces; a stale proposal is refused.
 import { describe, expect, it } from 'vitest';
 import type { Clip } from '../../../project/ui/model/clip.ts';
+import { normalizeDynamicCaption } from '../../../pages/ui/dynamicCaptions/dynamicCaption.ts';
 import { applyCaptionBeatSplit, proposeCaptionBeatSplit, shareFramesByUnits, splitTextIntoBeats } from './beatSplit.ts';
 
 const caption = (text: string, frames: number, extra: Partial<Clip> = {}): Clip =>
@@ -97,6 +98,17 @@ describe('applying a beat split', () => {
     expect((first.dynamicCaption as { timings: unknown }).timings).toEqual([{ id: 'w1_beat_1', startOffset: 0, endOffset: 4, startFrame: 0, endFrame: 12 }]);
     expect((second.dynamicCaption as { timings: unknown }).timings).toEqual([{ id: 'w2_beat_2', startOffset: 0, endOffset: 4, startFrame: 0, endFrame: 15 }]);
     expect([first.motion, second.motion]).toEqual([[{ id: 'k1_beat_1', frameOffset: 0, easing: 'linear' }], [{ id: 'k2_beat_1', frameOffset: 5, easing: 'linear' }]]);
+  });
+
+  it('keeps word timings in force on each piece: the text they were timed against becomes the piece text', () => {
+    const timed = { ...clip, dynamicCaption: { ...(clip.dynamicCaption as object), timedText: clip.text } } as Clip;
+    const stale = { ...clip, dynamicCaption: { ...(clip.dynamicCaption as object), timedText: '更早的字' } } as Clip;
+    const inForce = (piece: Clip) => normalizeDynamicCaption(String(piece.text), piece.dynamicCaption).timings?.map((timing) => timing.id) ?? [];
+    const [first, second] = applyCaptionBeatSplit({ clips: [timed], proposal: proposeCaptionBeatSplit({ clip: timed, fps: 30, maxCharactersPerSegment: 4 })! }).clips;
+    expect([inForce(first), inForce(second)]).toEqual([['w1_beat_1'], ['w2_beat_2']]);
+    // Timings that were already out of date before the split stay out of date on the pieces.
+    const stalePieces = applyCaptionBeatSplit({ clips: [stale], proposal: proposeCaptionBeatSplit({ clip: stale, fps: 30, maxCharactersPerSegment: 4 })! }).clips;
+    expect(stalePieces.map(inForce)).toEqual([[], []]);
   });
 
   it('refuses a missing caption, a caption edited since the preview, and a one-beat proposal', () => {

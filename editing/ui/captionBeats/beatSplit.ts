@@ -175,11 +175,14 @@ function clipRuns<T extends Spanned>(runs: readonly T[], segment: CaptionBeatSeg
   });
 }
 
-function splitDynamicCaption(caption: unknown, segment: CaptionBeatSegment): unknown {
+function splitDynamicCaption(caption: unknown, segment: CaptionBeatSegment, sourceText: string): unknown {
   if (!isRecord(caption)) return caption;
-  const { timings, ...rest } = caption;
-  if (!Array.isArray(timings)) return caption;
-  const kept = timings.flatMap((timing: unknown, position) => {
+  const { timings, ...kept } = caption;
+  // Timings count only against the text they were timed on: timed on the whole caption, they are
+  // now timed on the piece; timings already out of date stay so.
+  const rest = kept.timedText === sourceText ? { ...kept, timedText: segment.text } : kept;
+  if (!Array.isArray(timings)) return rest;
+  const pieceTimings = timings.flatMap((timing: unknown, position) => {
     if (!isRecord(timing)) return [];
     const { startOffset, endOffset, startFrame, endFrame, id } = timing as Record<string, number & string>;
     const start = Math.max(startOffset, segment.startOffset);
@@ -198,7 +201,7 @@ function splitDynamicCaption(caption: unknown, segment: CaptionBeatSegment): unk
       },
     ];
   });
-  return kept.length > 0 ? { ...rest, timings: kept } : rest;
+  return pieceTimings.length > 0 ? { ...rest, timings: pieceTimings } : rest;
 }
 
 /**
@@ -238,7 +241,7 @@ export function applyCaptionBeatSplit(request: {
     if (index === lastIndex && transitionOut !== undefined) piece.transitionOut = transitionOut;
     const pieceRuns = clipRuns(runs, segment);
     if (pieceRuns.length > 0) piece.textRuns = pieceRuns;
-    if (dynamicCaption !== undefined) piece.dynamicCaption = splitDynamicCaption(dynamicCaption, segment);
+    if (dynamicCaption !== undefined) piece.dynamicCaption = splitDynamicCaption(dynamicCaption, segment, proposal.sourceText);
     const keyframes = (motion ?? []).filter((keyframe) => keyframe.frameOffset >= segment.startFrame && keyframe.frameOffset < segment.endFrame);
     if (keyframes.length > 0)
       piece.motion = keyframes.map((keyframe, position) => ({
