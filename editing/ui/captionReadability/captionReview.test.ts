@@ -62,6 +62,8 @@ interface Harness {
   /** How the monitor answers a request; nothing means it stays silent. */
   answer: (request: ReadabilityRequest) => number | 'fail' | undefined;
   shots: (span: ShotReviewSpan) => Promise<ShotBoundaryAnalysisResult>;
+  /** A frame the playhead cannot be moved to, once. */
+  failMoveTo?: number;
 }
 
 function harness(): Harness {
@@ -81,6 +83,10 @@ function harness(): Harness {
     selectedClipId: () => h.selected,
     playheadFrame: () => h.playhead,
     movePlayhead: (frame) => {
+      if (frame === h.failMoveTo) {
+        h.failMoveTo = undefined;
+        throw new Error('the playhead did not move');
+      }
       h.playhead = frame;
       h.moves.push(frame);
     },
@@ -179,6 +185,14 @@ describe('the audit', () => {
     none.answer = () => 'fail';
     await none.review.handleAnalyzeCaptionReadabilityAudit();
     expect(none.review.getState().auditReport).toMatchObject({ status: 'unavailable', message: AUDIT_NO_SAFE_SAMPLE });
+  });
+
+  it('ends with the samples recorded so far when a step fails, the playhead back and the buttons free', async () => {
+    const h = harness();
+    h.failMoveTo = 45;
+    await h.review.handleAnalyzeCaptionReadabilityAudit();
+    expect(h.review.getState()).toMatchObject({ auditRunning: false, auditReport: { status: 'ready', summary: { checkedCount: 2 } } });
+    expect(h.moves).toEqual([0, 22, 42]);
   });
 
   it('adds the frames around a kept or pending cut, never an ignored one', async () => {

@@ -252,6 +252,9 @@ export function createCaptionReview(services: CaptionReviewServices): CaptionRev
           );
           progress(sample.frame);
         }
+      } catch {
+        // A step that failed (the playhead could not be moved) ends the audit with the samples
+        // recorded so far, as a change of selection does.
       } finally {
         for (const id of pending.keys()) auditRequestIds.delete(id);
         pending.clear();
