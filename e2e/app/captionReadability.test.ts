@@ -82,20 +82,12 @@ function writeProject(home: string): { projectPath: string; srtPath: string } {
   return { projectPath, srtPath };
 }
 
-/**
- * 文字 › 字幕檢查… until its dialog stays open. On a loaded machine a press at the place of the
- * earlier click on the caption was seen to reach the page after the menu had opened the dialog: it
- * lands on the dialog's backdrop, which closes it. The dialog is opened again, as a user would.
- */
+/** 文字 › 字幕檢查… and its dialog's readability header, still open a moment later. */
 async function openCaptionCheck(editor: EditorSession): Promise<string | null> {
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    await chooseMenuItem(app, editor, 'text_menu', 'act_caption_check');
-    await waitInPage(editor, `return document.querySelector('${DIALOG} .caption-readability-header') !== null || null;`);
-    await new Promise((done) => setTimeout(done, 1500));
-    const header = await inPage<string | null>(editor, `return document.querySelector('${DIALOG} .caption-readability-header strong')?.textContent ?? null;`);
-    if (header) return header;
-  }
-  return null;
+  await chooseMenuItem(app, editor, 'text_menu', 'act_caption_check');
+  await waitInPage(editor, `return document.querySelector('${DIALOG} .caption-readability-header') !== null || null;`);
+  await new Promise((done) => setTimeout(done, 1500));
+  return inPage<string | null>(editor, `return document.querySelector('${DIALOG} .caption-readability-header strong')?.textContent ?? null;`);
 }
 
 const status = (editor: EditorSession, start: string) =>
