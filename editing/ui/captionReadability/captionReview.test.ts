@@ -195,6 +195,23 @@ describe('the audit', () => {
     expect(h.moves).toEqual([0, 22, 42]);
   });
 
+  it('takes the cuts of pictures only, not the edges of a video’s sound on a sound track', async () => {
+    const h = harness();
+    h.doc = normalizeProjectDocument({
+      ...h.doc,
+      tracks: [...h.doc.tracks, { id: 'a1', type: 'audio', name: 'A1' }],
+      clips: [
+        ...h.doc.clips.filter((clip) => clip.id !== 'vid'),
+        { id: 'vid', assetId: 'asset_cut', trackId: 'v1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 60 },
+        { id: 'vid2', assetId: 'asset_cut', trackId: 'v1', timelineStartFrame: 60, sourceInFrame: 100, sourceOutFrame: 160 },
+        // The first shot's sound runs on 10 frames past the cut.
+        { id: 'snd', assetId: 'asset_cut', trackId: 'a1', timelineStartFrame: 0, sourceInFrame: 0, sourceOutFrame: 70 },
+      ],
+    });
+    await h.review.handleAnalyzeCaptionReadabilityAudit();
+    expect(h.requests.map((request) => request.targetFrame)).toEqual([0, 22, 45, 59, 60, 67, 89]);
+  });
+
   it('adds the frames around a kept or pending cut, never an ignored one', async () => {
     const h = harness();
     h.shots = cutAt([1, 2]);

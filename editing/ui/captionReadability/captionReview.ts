@@ -121,11 +121,16 @@ export function selectedCaption(project: ProjectDocument, selectedId: string): C
   return clip && isCaptionClip(clip, assetTypeOf(project, clip)) ? clip : undefined;
 }
 
-/** The clips the audit's cuts come from: every other clip without text over a video, a picture or a solid colour. */
+/**
+ * The clips the audit's cuts come from: every other clip without text over a video, a picture or a
+ * solid colour. The sound of a video on a sound track is no picture: its edges (an L or J cut) are no
+ * cut on screen.
+ */
 export function auditPictureClips(project: ProjectDocument, caption: Clip): readonly Clip[] {
   const assets = new Map(project.assets.map((asset) => [asset.id, asset]));
+  const soundTracks = new Set(project.tracks.filter((track) => track.type === 'audio').map((track) => track.id));
   return project.clips.filter((clip) => {
-    if (clip.id === caption.id) return false;
+    if (clip.id === caption.id || soundTracks.has(clip.trackId)) return false;
     const asset = assets.get(clip.assetId);
     if (isCaptionClip(clip, asset?.type)) return false;
     const solid = asset?.solidColor !== undefined && asset.solidColor !== null && asset.solidColor !== '';
