@@ -143,6 +143,26 @@ async function checkMonitor(label: string) {
     }
     await sleep(250);
   }
+  // Around the picture the monitor keeps its own colour: the panel's fill between the header and
+  // the picture is the page's colour there, not the black the slot shows through the picture.
+  const fill = await inPage<{ x: number; y: number; colour: number[] } | null>(
+    editor,
+    `const header = document.querySelector('section.program-monitor .monitor-header').getBoundingClientRect();
+     const viewer = document.querySelector('section.program-monitor .program-viewer').getBoundingClientRect();
+     let element = document.querySelector('section.program-monitor .monitor-header');
+     for (; element; element = element.parentElement) {
+       const image = getComputedStyle(element).backgroundImage;
+       if (image.startsWith('linear-gradient(rgb')) {
+         const colour = image.slice(image.indexOf('rgb'), image.indexOf(')') + 1).replace(/[^0-9.,]/g, '').split(',').slice(0, 3).map(Number);
+         return { x: Math.round(header.left + 2), y: Math.round((header.bottom + viewer.top) / 2), colour };
+       }
+     }
+     return null;`,
+  );
+  expect(fill, 'the monitor keeps a colour around the picture').not.toBeNull();
+  const shown = grab({ x: fill!.x + offset.x, y: fill!.y + offset.y, width: 2, height: 2 }, `monitor-${label}-fill.png`);
+  const away = Math.max(...[...shown.subarray(0, 3)].map((value, n) => Math.abs(value - fill!.colour[n])));
+  expect(away, `the fill ${[...shown.subarray(0, 3)].join(',')} against the page's ${fill!.colour.join(',')}`).toBeLessThanOrEqual(8);
 
   // Without a sound output the monitor says so.
   expect(await waitInPage<string | null>(editor, `return document.querySelector('section.program-monitor .monitor-note')?.textContent ?? null;`)).toBe(NO_SOUND);

@@ -3,6 +3,7 @@ import {
   coveredBy,
   DEFAULT_NATIVE_BACKGROUND,
   frameKey,
+  holedBackground,
   nativeTraceEntries,
   pageBackgroundColour,
   parseCssRgb,
@@ -159,5 +160,33 @@ describe("the native player's line in a trace sample", () => {
 
   it('has no line before the player answered', () => {
     expect(nativeTraceEntries(null)).toEqual([]);
+  });
+});
+
+describe('an ancestor of the picture keeps its colour around it', () => {
+  const fill = 'linear-gradient(rgb(1, 2, 3), rgb(1, 2, 3))';
+  it.each([
+    ['no hole: the colour everywhere', null, '0px 0px', '100% 100%', fill],
+    [
+      'a hole inside the box: four bands around it',
+      { left: 110, top: 70, width: 640, height: 360 },
+      '0px 0px, 0px 380px, 0px 20px, 650px 20px',
+      '100% 20px, 100% 100%, 10px 360px, 100% 360px',
+      [fill, fill, fill, fill].join(', '),
+    ],
+    [
+      'a hole reaching past the box corner: no negative band',
+      { left: 90, top: 40, width: 50, height: 30 },
+      '0px 0px, 0px 20px, 0px 0px, 40px 0px',
+      '100% 0px, 100% 100%, 0px 30px, 100% 30px',
+      [fill, fill, fill, fill].join(', '),
+    ],
+    ['an empty hole: the colour everywhere', { left: 110, top: 70, width: 0, height: 360 }, '0px 0px', '100% 100%', fill],
+  ])('%s', (_name, hole, position, size, image) => {
+    const background = holedBackground('rgb(1, 2, 3)', { left: 100, top: 50, width: 900, height: 600 }, hole);
+    expect(background['background-position']).toBe(position);
+    expect(background['background-size']).toBe(size);
+    expect(background['background-image']).toBe(image);
+    expect(background['background-repeat']).toBe('no-repeat');
   });
 });

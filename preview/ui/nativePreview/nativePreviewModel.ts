@@ -69,6 +69,46 @@ export function predictedSeconds(timed: TimedNativeState, now: number): number {
   return timed.state.seconds + ((now - timed.at) / 1000) * timed.state.rate;
 }
 
+/** The background of a page element whose colour stays everywhere but over the native picture. */
+export interface HoledBackground {
+  readonly 'background-image': string;
+  readonly 'background-position': string;
+  readonly 'background-size': string;
+  readonly 'background-repeat': string;
+  readonly 'background-origin': string;
+}
+
+/**
+ * The background of an element of colour `colour` with its border box at `box`, painted everywhere
+ * but in `hole` (both in the page's coordinates): four bands around the hole, each open-ended toward
+ * the box's edges so a box that grows stays filled. No hole: the colour everywhere.
+ */
+export function holedBackground(colour: string, box: PageRect, hole: PageRect | null): HoledBackground {
+  const fill = `linear-gradient(${colour}, ${colour})`;
+  const px = (value: number) => `${Math.round(Math.max(0, value) * 10) / 10}px`;
+  if (!hole || hole.width <= 0 || hole.height <= 0) {
+    return {
+      'background-image': fill,
+      'background-position': '0px 0px',
+      'background-size': '100% 100%',
+      'background-repeat': 'no-repeat',
+      'background-origin': 'border-box',
+    };
+  }
+  const x = hole.left - box.left;
+  const y = hole.top - box.top;
+  const right = x + hole.width;
+  const bottom = y + hole.height;
+  return {
+    'background-image': [fill, fill, fill, fill].join(', '),
+    // Above, below, left of and right of the hole.
+    'background-position': `0px 0px, 0px ${px(bottom)}, 0px ${px(y)}, ${px(right)} ${px(y)}`,
+    'background-size': `100% ${px(y)}, 100% 100%, ${px(x)} ${px(hole.height)}, 100% ${px(hole.height)}`,
+    'background-repeat': 'no-repeat',
+    'background-origin': 'border-box',
+  };
+}
+
 /** The longest the page draws its layers ahead of the moment it computes them (milliseconds). */
 export const MAX_PAINT_LEAD_MS = 400;
 

@@ -139,6 +139,9 @@ describe('useNativePreview', () => {
     expect(canvas.classList.contains('native-preview-active')).toBe(true);
     expect(wrapper.style.getPropertyValue('background-color')).toBe('transparent');
     expect(wrapper.style.getPropertyPriority('background-image')).toBe('important');
+    // The canvas's parent keeps its colour around the picture (its box at 0, 0 here).
+    expect(wrapper.style.getPropertyValue('background-position')).toBe('0px 0px, 0px 380px, 0px 20px, 650px 20px');
+    expect(canvas.style.getPropertyValue('background-position')).toBe('');
     expect(shell.named('setFrame').at(-1)).toEqual({ x: 10, y: 20, width: 640, height: 360, clipX: 0, clipY: 0, clipWidth: 0, clipHeight: 0, visible: true });
     const frames = shell.named('setFrame').length;
     await flush(100);
@@ -150,6 +153,7 @@ describe('useNativePreview', () => {
     expect(canvas.classList.contains('native-preview-active')).toBe(false);
     expect(wrapper.style.backgroundColor).toBe('rgb(51, 102, 153)');
     expect(wrapper.style.getPropertyPriority('background-color')).toBe('');
+    expect(wrapper.style.getPropertyValue('background-position')).toBe('');
     expect(shell.named('detach')).toHaveLength(1);
   });
 

@@ -13,7 +13,9 @@ import {
   coveredBy,
   DRIFT_TRACE_SECONDS,
   frameKey,
+  holedBackground,
   pageBackgroundColour,
+  parseCssRgb,
   PLAN_SEND_DELAY_MS,
   nextPaintLead,
   pictureFrame,
@@ -102,6 +104,19 @@ interface SavedStyle {
 
 /** The longest a start waits for the page's paint before the player is told anyway (milliseconds). */
 export const PLAY_PAINT_WAIT_MS = 600;
+
+/** The background properties an ancestor of the picture is given while the picture shows through. */
+const HOLED_PROPERTIES = ['background-position', 'background-size', 'background-repeat', 'background-origin'] as const;
+
+/** The part of the canvas the clip rectangle lets through (all of it without one). */
+function visibleRect(canvas: PageRect, clip: PageRect | null): PageRect {
+  if (!clip || clip.width <= 0 || clip.height <= 0) return canvas;
+  const left = Math.max(canvas.left, clip.left);
+  const top = Math.max(canvas.top, clip.top);
+  const right = Math.min(canvas.left + canvas.width, clip.left + clip.width);
+  const bottom = Math.min(canvas.top + canvas.height, clip.top + clip.height);
+  return { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
+}
 
 function clipContainerOf(canvas: HTMLElement): HTMLElement | null {
   for (let element = canvas.parentElement; element; element = element.parentElement) {
@@ -353,25 +368,43 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
     return () => clearTimeout(timer);
   }, [attached, written, liveEnded, now, trace, fps, deliver]);
 
-  // The picture through the page: the canvas and its ancestors lose their backgrounds, and the
-  // player's rectangle follows the canvas on every animation frame.
+  // The picture through the page: only the picture's rectangle. The canvas loses its background;
+  // each ancestor keeps its colour everywhere but over the picture (its image goes), so the panels
+  // and the monitor's header around the picture look as they do without the player. The player's
+  // rectangle follows the canvas on every animation frame.
   useEffect(() => {
     if (!attached) return;
     const canvas = latest.current.getCanvas();
     const saved: SavedStyle[] = [];
+    const holed: { readonly element: HTMLElement; readonly colour: string }[] = [];
+    const save = (element: HTMLElement, property: string) =>
+      saved.push({ element, property, value: element.style.getPropertyValue(property), priority: element.style.getPropertyPriority(property) });
     if (canvas && loaded) {
       canvas.classList.add('native-preview-active');
       for (let element: HTMLElement | null = canvas; element; element = element.parentElement) {
+        const colour = getComputedStyle(element).backgroundColor;
+        const rgba = parseCssRgb(colour);
+        if (element !== canvas && rgba && rgba[3] > 0) {
+          holed.push({ element, colour });
+          for (const property of HOLED_PROPERTIES) save(element, property);
+        }
         for (const [property, value] of [
           ['background-color', 'transparent'],
           ['background-image', 'none'],
         ] as const) {
-          saved.push({ element, property, value: element.style.getPropertyValue(property), priority: element.style.getPropertyPriority(property) });
+          save(element, property);
           element.style.setProperty(property, value, 'important');
         }
         if (element === document.documentElement) break;
       }
     }
+    const punch = (hole: PageRect | null) => {
+      for (const { element, colour } of holed) {
+        const box = rectOf(element);
+        if (!box) continue;
+        for (const [property, value] of Object.entries(holedBackground(colour, box, hole))) element.style.setProperty(property, value, 'important');
+      }
+    };
     const clipContainer = canvas ? clipContainerOf(canvas) : null;
     let lastKey = '';
     let frame = 0;
@@ -384,6 +417,7 @@ export function useNativePreview<P extends { readonly fps?: unknown }>(inputs: N
       const key = frameKey(canvasRect, clipRect, visible);
       if (key !== lastKey) {
         lastKey = key;
+        punch(visible && canvasRect ? visibleRect(canvasRect, clipRect) : null);
         clientRef.current
           .setFrame({
             x: canvasRect?.left ?? 0,
