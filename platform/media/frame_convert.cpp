@@ -330,6 +330,37 @@ std::expected<Image, std::string> reduced_planar_linear(const PlanarRows<Sample>
   auto plane_row = [f](int plane, int y) {
     return reinterpret_cast<const Sample*>(f->data[plane] + static_cast<std::ptrdiff_t>(y) * f->linesize[plane]);
   };
+  if (kx == 2 && ky == 2 && sx == 1 && sy == 1) {
+    // Halved both ways over chroma halved both ways, the usual case: each block has the one chroma
+    // sample under it, so the codes are summed where they lie instead of through rows of sums. The
+    // sums and the divisions are those of the general loop below, so the pictures are the same.
+    parallel_rows(out_h, [&](int first, int end) {
+      for (int oy = first; oy < end; ++oy) {
+        const int y0 = oy * 2;
+        const bool two_rows = y0 + 1 < height;
+        const Sample* py0 = plane_row(0, y0);
+        const Sample* py1 = two_rows ? plane_row(0, y0 + 1) : nullptr;
+        const Sample* pu = plane_row(1, oy);
+        const Sample* pv = plane_row(2, oy);
+        Rgba* out = image->row(oy);
+        for (int ox = 0; ox < out_w; ++ox) {
+          const int x0 = ox * 2;
+          const bool two_columns = x0 + 1 < width;
+          std::uint32_t y_sum = py0[x0];
+          if (two_columns) y_sum += py0[x0 + 1];
+          if (two_rows) {
+            y_sum += py1[x0];
+            if (two_columns) y_sum += py1[x0 + 1];
+          }
+          const float y_count = static_cast<float>((two_columns ? 2 : 1) * (two_rows ? 2 : 1));
+          const Rgba p = rows.from_codes(static_cast<float>(y_sum) / y_count, static_cast<float>(pu[ox]),
+                                         static_cast<float>(pv[ox]));
+          out[ox] = Rgba{decode(p.r), decode(p.g), decode(p.b), 1.0f};
+        }
+      }
+    });
+    return image;
+  }
   parallel_rows(out_h, [&](int first, int end) {
     std::vector<std::uint32_t> luma(static_cast<size_t>(width)), cb(static_cast<size_t>(chroma_w)),
         cr(static_cast<size_t>(chroma_w));
@@ -432,14 +463,23 @@ class IntegerPlanar {
       for (int x = x0; x < width; ++x) put(x, cr_r[pv[x]], cr_g[pv[x]] + cb_g[pu[x]], cb_b[pu[x]]);
       return;
     }
-    for (int x = x0; x < width; x += 2) {
-      const int i = x >> 1;
+    // The shares of each chroma sample are looked up once: the odd pixel between two samples takes
+    // the mean of this pair's and the next pair's, which the next pair then starts from.
+    int i = x0 >> 1;
+    std::int32_t r_here = cr_r[pv[i]];
+    std::int32_t g_here = cr_g[pv[i]] + cb_g[pu[i]];
+    std::int32_t b_here = cb_b[pu[i]];
+    for (int x = x0; x < width; x += 2, ++i) {
+      put(x, r_here, g_here, b_here);
+      if (x + 1 >= width) break;
       const int j = std::min(i + 1, chroma_w - 1);
-      put(x, cr_r[pv[i]], cr_g[pv[i]] + cb_g[pu[i]], cb_b[pu[i]]);
-      if (x + 1 < width) {
-        put(x + 1, (cr_r[pv[i]] + cr_r[pv[j]]) / 2, (cr_g[pv[i]] + cr_g[pv[j]] + cb_g[pu[i]] + cb_g[pu[j]]) / 2,
-            (cb_b[pu[i]] + cb_b[pu[j]]) / 2);
-      }
+      const std::int32_t r_next = cr_r[pv[j]];
+      const std::int32_t g_next = cr_g[pv[j]] + cb_g[pu[j]];
+      const std::int32_t b_next = cb_b[pu[j]];
+      put(x + 1, (r_here + r_next) / 2, (g_here + g_next) / 2, (b_here + b_next) / 2);
+      r_here = r_next;
+      g_here = g_next;
+      b_here = b_next;
     }
   }
 

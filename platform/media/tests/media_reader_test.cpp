@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::platform {
@@ -365,6 +367,47 @@ TEST(FrameConvert, LinearPicturesAreTheSignalPictureDecodedOnceAndReduced) {
     // the stored signal, but never further than that).
     EXPECT_LT(worst, c.flat ? 2e-3 : 0.3);
     EXPECT_LT(total / (22 * 12 * 4), c.flat ? 2e-3 : 0.02);
+  }
+}
+
+// Halving 4:2:0 frames both ways: every block of a picture made of 2 × 2 blocks of one colour
+// holds one luma code and sits over one chroma sample, so each reduced pixel is the pixel at the
+// block's top left of the whole-size conversion; at odd sizes the last column and row of blocks are
+// one pixel wide or high, and the last corner one pixel.
+TEST(FrameConvert, HalvedFourTwoZeroPicturesAreTheirBlocksTopLeftPixels) {
+  TempFolder folder;
+  std::vector<float> table(4097);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = bt709_decode(static_cast<float>(i) / 4096.0f);
+  for (const auto& [w, h] : {std::pair{64, 36}, std::pair{65, 37}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    const auto path = folder / "blocks.mov";
+    run_ffmpeg({"-f", "lavfi", "-i", "testsrc=s=33x19:d=0.1", "-vf",
+                "scale=66:38:flags=neighbor,format=rgb24,crop=" + std::to_string(w) + ":" + std::to_string(h) + ":0:0",
+                "-c:v", "ffv1", "-pix_fmt", "yuv420p", path.string()});
+    auto reader = VideoReader::open(path);
+    ASSERT_TRUE(reader.has_value());
+    auto frame = reader->frame_at(0);
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_EQ(frame->width(), w);
+    auto whole = convert_frame_to_linear(*frame, {.table = table, .straight = true});
+    auto halved = convert_frame_to_linear(*frame, {.table = table, .straight = true, .reduce_x = 2, .reduce_y = 2});
+    ASSERT_TRUE(whole.has_value() && halved.has_value());
+    ASSERT_EQ(halved->width(), (w + 1) / 2);
+    ASSERT_EQ(halved->height(), (h + 1) / 2);
+    double worst = 0;
+    float brightest = 0;
+    for (int by = 0; by < halved->height(); ++by) {
+      for (int bx = 0; bx < halved->width(); ++bx) {
+        const Rgba got = halved->at(bx, by);
+        const Rgba want = whole->at(bx * 2, by * 2);
+        worst = std::max({worst, std::abs(double(got.r - want.r)), std::abs(double(got.g - want.g)),
+                          std::abs(double(got.b - want.b)), std::abs(double(got.a - want.a))});
+        brightest = std::max({brightest, got.r, got.g, got.b});
+      }
+    }
+    // The whole-size conversion reads its tables in fixed point: one table step apart at most.
+    EXPECT_LT(worst, 2e-3);
+    EXPECT_GT(brightest, 0.5f);  // the pattern's colours, not a black picture
   }
 }
 
