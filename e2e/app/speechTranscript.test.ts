@@ -84,10 +84,10 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   await inPage(editor, `document.querySelector('.speech-panel select').focus(); return true;`);
   for (let step = 0; step < 8; step += 1) {
     const value = await inPage<string>(editor, `return document.querySelector('.speech-panel select').value;`);
-    if (value === '中文（國語）') break;
+    if (value === '台灣華語') break;
     app.xdotool('key', 'Up');
   }
-  expect(await inPage<string>(editor, `return document.querySelector('.speech-panel select').value;`)).toBe('中文（國語）');
+  expect(await inPage<string>(editor, `return document.querySelector('.speech-panel select').value;`)).toBe('台灣華語');
   await screenshot(editor, 'speech-panel.png');
   await clickShown(app, editor, move, '.speech-panel button', '產生配音');
 

@@ -11,13 +11,16 @@ import { allowedOutputFolder } from './media-reverse.mjs';
 import { placeWithoutReplacing, safeFileName, uniqueFilePath } from './output-paths.mjs';
 import { SERVICE_ROUTES } from './service-routes.mjs';
 
-/** espeak-ng's languages for the editor's locales, with the voice names the editor shows. */
+/**
+ * espeak-ng's languages for the editor's locales, with the voice names the editor shows. The names
+ * tell the voices apart without a part in parentheses, which the editor leaves out of its choice.
+ */
 export const TTS_VOICES = [
-  { name: '中文（國語）', locale: 'zh_TW', language: 'cmn' },
-  { name: '中文（普通话）', locale: 'zh_CN', language: 'cmn' },
+  { name: '台灣華語', locale: 'zh_TW', language: 'cmn' },
+  { name: '普通话', locale: 'zh_CN', language: 'cmn' },
   { name: '粵語', locale: 'zh_HK', language: 'yue' },
-  { name: 'English (US)', locale: 'en_US', language: 'en-us' },
-  { name: 'English (UK)', locale: 'en_GB', language: 'en-gb' },
+  { name: 'American English', locale: 'en_US', language: 'en-us' },
+  { name: 'British English', locale: 'en_GB', language: 'en-gb' },
   { name: '日本語', locale: 'ja_JP', language: 'ja' },
   { name: '한국어', locale: 'ko_KR', language: 'ko' },
 ];

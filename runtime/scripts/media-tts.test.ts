@@ -37,7 +37,7 @@ describe('text to speech', () => {
     writeFileSync(taken, 'mine');
     const { results } = await speak({
       items: [{ text: '歡迎來到我的頻道' }, { text: '--help' }],
-      voice: '中文（國語）',
+      voice: '台灣華語',
       speed: 1,
       outputDirectory: folder,
       projectRoot: join(home, 'Projects', 'trip'),
@@ -48,11 +48,11 @@ describe('text to speech', () => {
   });
 
   it('writes elsewhere only into its own folder, and refuses unknown voices and empty requests', { timeout: 30_000 }, async () => {
-    const { results } = await speak({ items: [{ text: 'hello' }], voice: 'English (US)', outputDirectory: '/etc/配音' });
+    const { results } = await speak({ items: [{ text: 'hello' }], voice: 'American English', outputDirectory: '/etc/配音' });
     expect(dirname(results[0]!.path)).toBe(join(home, 'Videos', '柯維迅裁', '配音'));
     expect(existsSync('/etc/配音')).toBe(false);
     await expect(speak({ items: [{ text: 'x' }], voice: 'nobody' })).rejects.toBeInstanceOf(HttpError);
-    await expect(speak({ items: [], voice: 'English (US)' })).rejects.toBeInstanceOf(HttpError);
+    await expect(speak({ items: [], voice: 'American English' })).rejects.toBeInstanceOf(HttpError);
   });
 
   it.each([

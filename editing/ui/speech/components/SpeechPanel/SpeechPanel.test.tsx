@@ -6,7 +6,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { mount, settle } from '../../../../../app/ui/root/testing/mount.tsx';
 import { createNewProject } from '../../../../../project/ui/model/document.ts';
 import type { Clip } from '../../../../../project/ui/model/clip.ts';
-import { REMEMBERED_VOICE_KEY, SpeechPanel, type SpeechPanelProps, type SpeechPanelRequest } from './SpeechPanel.tsx';
+import { TTS_VOICES } from '../../../../../runtime/scripts/media-tts.mjs';
+import { REMEMBERED_VOICE_KEY, SpeechPanel, voiceLabel, type SpeechPanelProps, type SpeechPanelRequest } from './SpeechPanel.tsx';
 
 const caption = (id: string, text: string): Clip => ({
   id,
@@ -76,6 +77,11 @@ describe('the speech panel', () => {
     ]);
     // The first listed voice is chosen when none is remembered.
     expect(voice.value).toBe('English (US)');
+  });
+
+  it("tells the local service's voices apart by the names it shows", () => {
+    const labels = TTS_VOICES.map((voice) => voiceLabel(voice.name));
+    expect(new Set(labels).size).toBe(labels.length);
   });
 
   it('voices the selected captions, ignoring typed text, and remembers the voice', async () => {
