@@ -47,7 +47,11 @@ describe('the caption check dialog', () => {
     const mounted = await mount(
       <CaptionCheckDialog clip={clip} captionGroupClipIds={[]} recommendationClips={[clip]} onApplyTemplate={() => undefined} onClose={onClose} />,
     );
-    const press = (element: Element) => element.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    // A press and its release on the same place, as a click is.
+    const press = (element: Element) => {
+      element.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      element.dispatchEvent(new PointerEvent('pointerup', { bubbles: true }));
+    };
     await act(async () => press(document.querySelector('.caption-check-dialog-body')!));
     expect(onClose).not.toHaveBeenCalled();
     await act(async () => press(document.querySelector('.caption-check-backdrop')!));
