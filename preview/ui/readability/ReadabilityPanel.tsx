@@ -4,9 +4,8 @@
 // and applies a proposed fix to the caption with one click.
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import type { Clip } from '../../../project/ui/model/clip.ts';
-import { analyzeFrameReadability } from '../../../pages/ui/readability/analyzeFrame.ts';
 import { applyReadabilityFix, complexityLabel, gradeLabel, toneLabel, type ReadabilityReport } from '../../../pages/ui/readability/readability.ts';
-import { framePicture, readabilityFailureText as failureText, type ReadabilityBackground } from './frameGrade.ts';
+import { analyzeBackground, readabilityFailureText as failureText, type ReadabilityBackground } from './frameGrade.ts';
 
 export type { ReadabilityBackground };
 
@@ -43,12 +42,19 @@ export function ReadabilityPanel({ caption, background, canvasSize, onApply }: R
   const isOpen = useSyncExternalStore(readabilityPanel.subscribe, readabilityPanel.isOpen, readabilityPanel.isOpen);
   const [outcome, setOutcome] = useState<{ readonly report?: ReadabilityReport; readonly error?: string; readonly key: string }>({ key: '' });
   const style = caption?.textStyle;
-  const key = JSON.stringify([caption?.id, style, background.clip?.id, background.path, Math.round(background.sourceSeconds * 1000), canvasSize]);
+  const key = JSON.stringify([
+    caption?.id,
+    style,
+    background.clip?.id,
+    background.path,
+    Math.round(background.sourceSeconds * 1000),
+    canvasSize,
+    background.below?.map((layer) => [layer.clip?.id, Math.round(layer.sourceSeconds * 1000)]),
+  ]);
   useEffect(() => {
     if (!isOpen || !style) return undefined;
     let current = true;
-    framePicture(background)
-      .then((source) => analyzeFrameReadability({ canvasSize, source, solidColor: background.solidColor, transform: background.clip?.transform, style }))
+    analyzeBackground(background, canvasSize, style)
       .then((report) => current && setOutcome({ report, key }))
       .catch((reason: unknown) => current && setOutcome({ error: failureText(reason), key }));
     return () => {

@@ -1,6 +1,6 @@
-// The monitor's readability grading of one frame: the picture under the caption at that frame (the
-// core's decoded frame of a video, the file of a picture, the project's solid colour otherwise) is
-// drawn onto a small sample and graded for the caption's style. Nothing is kept of the frame.
+// The monitor's readability grading of one frame: the pictures under the caption at that frame (the
+// core's decoded frame of a video, the file of a picture, the project's solid colour otherwise), the
+// lowest first, are drawn onto a small sample and graded for the caption's style. Nothing is kept of the frame.
 import type { Asset } from '../../../project/ui/model/assets.ts';
 import type { Clip } from '../../../project/ui/model/clip.ts';
 import { formatTimecode } from '../../../project/ui/model/timeDisplay.ts';
@@ -18,6 +18,8 @@ export interface ReadabilityBackground {
   readonly sourceSeconds: number;
   readonly projectRootPath?: string | null;
   readonly solidColor?: string;
+  /** The pictures under this one that show through it, the lowest first. */
+  readonly below?: readonly ReadabilityBackground[];
 }
 
 /** The long edge of the decoded frame the sample is drawn from. */
@@ -79,17 +81,27 @@ export interface FrameGradeRequest {
 export type FrameGrade =
   { readonly status: 'ready'; readonly analysis: ReadabilityReport; readonly sourceLabel: string } | { readonly status: 'unavailable'; readonly message: string };
 
+/** Grades the caption over the pictures of one frame, the lowest first, each placed by its clip. */
+export async function analyzeBackground(
+  background: ReadabilityBackground,
+  canvasSize: { readonly width: number; readonly height: number },
+  style: ReadabilityStyle,
+  picture: typeof framePicture = framePicture,
+): Promise<ReadabilityReport> {
+  const layers = [...(background.below ?? []), background];
+  const sources = await Promise.all(layers.map((layer) => picture(layer)));
+  return analyzeFrameReadability({
+    canvasSize,
+    solidColor: background.solidColor,
+    layers: layers.map((layer, index) => ({ source: sources[index]!, transform: layer.clip?.transform })),
+    style,
+  });
+}
+
 /** Grades the caption over the picture of one frame; a failure answers its message, never a score. */
 export async function gradeFrameReadability(request: FrameGradeRequest, picture: typeof framePicture = framePicture): Promise<FrameGrade> {
   try {
-    const source = await picture(request.background);
-    const analysis = analyzeFrameReadability({
-      canvasSize: request.canvasSize,
-      source,
-      solidColor: request.background.solidColor,
-      transform: request.background.clip?.transform,
-      style: request.style,
-    });
+    const analysis = await analyzeBackground(request.background, request.canvasSize, request.style, picture);
     return { status: 'ready', analysis, sourceLabel: readabilitySourceLabel(request.background, request.frame, request.fps) };
   } catch (reason) {
     return { status: 'unavailable', message: readabilityFailureText(reason) };
