@@ -168,19 +168,39 @@ void draw_plain_mix_row(Rgba* row, int y, int frame_width, const DrawStep& step)
   const int span = x1 - x0;
   std::vector<Rgba>& a = scratch(0, static_cast<std::size_t>(span));
   std::vector<Rgba>& b = scratch(1, static_cast<std::size_t>(span));
-  // Each side sampled where it reaches on this row, transparent elsewhere.
+  // Each side sampled where it reaches on this row, transparent elsewhere. A side read from its
+  // stored frame comes already encoded, through the encoded entries of its table (opaque pixels,
+  // so the same values as encoding its working row); the transparent rest is its own encoding.
+  // Answers whether the side's row is encoded.
   auto sample = [&](const std::optional<PlacedLayer>& side, std::vector<Rgba>& out) {
     std::fill_n(out.data(), span, Rgba{});
-    if (!has_area(side) || y < side->y0 || y >= side->y1) return;
-    sample_layer_row(*side, y, side->x0, side->x1, out.data() + (side->x0 - x0));
+    if (!has_area(side) || y < side->y0 || y >= side->y1) return true;
+    Rgba* into = out.data() + (side->x0 - x0);
+    if (side->stored) {
+      if (const auto steps = encoded_steps(side->stored->table()); !steps.empty()) {
+        side->stored->row_through(y, side->x0, side->x1, steps, into);
+        return true;
+      }
+    }
+    sample_layer_row(*side, y, side->x0, side->x1, into);
+    return false;
   };
-  sample(step.first, a);
-  sample(step.second, b);
+  const bool a_encoded = sample(step.first, a);
+  const bool b_encoded = sample(step.second, b);
   const auto& encode = srgb_encode_curve();
   const auto& decode = srgb_decode_curve();
   Rgba* dst = row + x0;
+  if (a_encoded && b_encoded) {
+    for (int i = 0; i < span; ++i) {
+      over(dst[i],
+           recoded_pixel(plain_mix_encoded(a[i], b[i], step.progress, step.start_guard, step.end_guard), decode));
+    }
+    return;
+  }
   for (int i = 0; i < span; ++i) {
-    over(dst[i], plain_mix_linear(a[i], b[i], step.progress, step.start_guard, step.end_guard, encode, decode));
+    const Rgba from = a_encoded ? a[i] : recoded_pixel(a[i], encode);
+    const Rgba to = b_encoded ? b[i] : recoded_pixel(b[i], encode);
+    over(dst[i], recoded_pixel(plain_mix_encoded(from, to, step.progress, step.start_guard, step.end_guard), decode));
   }
 }
 

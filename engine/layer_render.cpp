@@ -488,6 +488,25 @@ Affine layer_placement(const PlanTransformRow& v, double w, double h, int frame_
 
 }  // namespace
 
+std::span<const float> encoded_steps(std::span<const float> table) {
+  auto encoded = [](std::span<const float> steps) {
+    const platform::CurveTable& encode = srgb_encode_curve();
+    std::vector<float> values;
+    values.reserve(steps.size());
+    for (const float v : steps) values.push_back(encode(v));
+    return values;
+  };
+  // Made once; read without a lock by every row drawn after.
+  static const std::vector<float> from_srgb = encoded(srgb_decode_table());
+  static const std::vector<float> from_bt709 = encoded(bt709_decode_table());
+  auto same = [&](std::span<const float> known) {
+    return table.data() == known.data() && table.size() == known.size();
+  };
+  if (same(srgb_decode_table())) return from_srgb;
+  if (same(bt709_decode_table())) return from_bt709;
+  return {};
+}
+
 Affine Affine::inverse() const noexcept {
   const double det = a * d - b * c;
   if (det == 0.0 || !std::isfinite(det)) return Affine{0, 0, 0, 0, -1e9, -1e9};

@@ -54,6 +54,11 @@ struct PlacedLayer {
   std::span<const float> tone;
 };
 
+// The sRGB encode of each entry of a transfer table stored layers are read through (the sRGB or
+// BT.709 decode table), so a stored row read through it is, bit for bit, its working row encoded
+// pixel by pixel; made on first use, kept for the process; empty for any other table. Any thread.
+[[nodiscard]] std::span<const float> encoded_steps(std::span<const float> table);
+
 // Whether layers in place over the whole frame are drawn from the decoded frame's rows
 // (`PlacedLayer::stored`) and frames showing only such a layer handed out as the frame itself
 // (`plain_copy_layer`); on by default. Tests and benchmarks turn it off to compare with drawing from

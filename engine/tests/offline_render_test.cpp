@@ -1,5 +1,6 @@
 #include "engine/offline_render.h"
 
+#include "engine/compositor.h"
 #include "engine/korvel_native.h"
 #include "engine/layer_render.h"
 #include "engine_fixtures.h"
@@ -297,6 +298,7 @@ TEST_F(OfflineRenderTest, FramesReadFromStoredSamplesEncodeAsComposed) {
   struct Case {
     const char* name;
     std::string plan;
+    bool plain_mix = false;  // the crossfade drawn as the plain mix (as the render tool draws it)
   };
   const Case cases[] = {
       {"no viewer target", plan_of(clip_a_, "", "[[1,0,0,0,1]]")},
@@ -308,12 +310,18 @@ TEST_F(OfflineRenderTest, FramesReadFromStoredSamplesEncodeAsComposed) {
       // A crossfade under a small turned overlay: covered rows and columns, both sides in place.
       {"crossfade and overlay", crossfade_plan(R"(,"viewTarget":"mac")")},
       {"crossfade and overlay, transparent", crossfade_plan(R"(,"transparent":true)")},
+      {"plain-mix crossfade and overlay", crossfade_plan(R"(,"viewTarget":"mac")"), true},
+      {"plain-mix crossfade and overlay, no viewer target", crossfade_plan(), true},
   };
   const DeliveryEncoding lossless{
       .codec = platform::VideoCodec::h264, .crf = 0, .preset = "ultrafast", .width = 64, .height = 36, .frames = 22};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> sums[2][2];
+    if (c.plain_mix) {
+      set_transition_hook([](const TransitionFrame&) { return std::optional<platform::Image>(); });
+      set_plain_mix_query([](const KVTransitionSpec&) { return true; });
+    }
     for (const bool stored : {true, false}) {
       set_stored_frame_reading(stored);
       const std::string h264 = *folder_ / "stored.mp4";
@@ -325,6 +333,8 @@ TEST_F(OfflineRenderTest, FramesReadFromStoredSamplesEncodeAsComposed) {
       sums[stored][0] = frame_checksums(h264);
       sums[stored][1] = frame_checksums(prores);
     }
+    set_plain_mix_query(nullptr);
+    set_transition_hook(nullptr);
     EXPECT_EQ(sums[1][0].size(), 22u);
     EXPECT_FALSE(sums[1][1].empty());
     EXPECT_TRUE(sums[1][0] == sums[0][0]) << "H.264 frames differ";
