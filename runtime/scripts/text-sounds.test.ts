@@ -1,11 +1,12 @@
 // The built-in text sounds of the real service stand-in, started in this process: each id gives a
 // short WAV made once by FFmpeg; bad ids and a failing FFmpeg answer errors and leave nothing behind.
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startRenderServer } from './render-server.mjs';
 import { TEST_SERVICE_AUTH, TEST_SERVICE_TOKEN } from './serviceTestToken.ts';
@@ -41,10 +42,16 @@ async function ensure(id: string, headers: Record<string, string> = TEST_SERVICE
   return { status: reply.status, body: (await reply.json()) as Record<string, unknown> };
 }
 
-/** Duration and peak level in dB of a sound file, as FFmpeg reads it. */
-function measure(file: string): { seconds: number; peak: number } {
-  const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file]).toString().trim());
-  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-i', file, '-af', 'volumedetect', '-f', 'null', '-'], { encoding: 'utf8' });
+const run = promisify(execFile);
+
+/**
+ * Duration and peak level in dB of a sound file, as FFmpeg reads it. Asynchronous: the service runs in
+ * this process, and a blocking run longer than its keep-alive time would have it close the connection
+ * just as the next ask goes out on it.
+ */
+async function measure(file: string): Promise<{ seconds: number; peak: number }> {
+  const seconds = Number((await run('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file])).stdout.trim());
+  const { stderr } = await run('ffmpeg', ['-hide_banner', '-i', file, '-af', 'volumedetect', '-f', 'null', '-']);
   const match = /max_volume: (-?[\d.]+) dB/.exec(stderr);
   return { seconds, peak: match ? Number(match[1]) : Number.NaN };
 }
@@ -57,7 +64,7 @@ describe('the built-in text sounds of the local service', () => {
       expect(status, id).toBe(200);
       const file = body.path as string;
       expect(path.dirname(file)).toBe(path.join(dataRoot, TEXT_SOUNDS_DIR));
-      const { seconds, peak } = measure(file);
+      const { seconds, peak } = await measure(file);
       expect(seconds, id).toBeGreaterThan(0.03);
       expect(seconds, id).toBeLessThan(1);
       expect(peak, id).toBeGreaterThan(-20);

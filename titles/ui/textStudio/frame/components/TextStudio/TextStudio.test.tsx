@@ -68,7 +68,8 @@ describe('TextStudio', () => {
     expect(frame()).toBe(89);
     await press(' ');
     expect(root().dataset.studioPlaying).toBe('1');
-    await wait(150);
+    // The first tick may come late on a busy machine: wait for it, then it must have started over.
+    for (let tries = 0; tries < 60 && frame() === 89; tries++) await wait(50);
     expect(frame()).toBeGreaterThanOrEqual(30);
     expect(frame()).toBeLessThan(89);
     await press(' ');
