@@ -69,6 +69,8 @@ describe('transcription into the project', () => {
     expect(status.get()).toEqual({
       status: 'success',
       message: expect.stringMatching(/\n辨識：local_whisper／small；語言：zh；簡轉繁：開啟\n固定設定時間：.*；App .*\n套用紀錄：\/out\/voice\/application\.json$/u),
+      // Where the new captions are, for the subtitle result card's view.
+      captions: { firstClipId: editor.state.document.clips.find((clip) => clip.text === '出發')!.id, trackId: 'v2' },
     });
     const captions = editor.state.document.clips.filter((clip) => clip.text !== undefined);
     expect(captions.map((clip) => [clip.trackId, clip.timelineStartFrame, clip.text])).toEqual([

@@ -175,7 +175,8 @@ export async function transcribeSelectedAsset(
   services.status.set('loading', `正在聽打：${asset.name}`);
   try {
     const outcome = await transcribeAssetIntoProject(session, asset, (job) => services.status.set('loading', `正在聽打：${asset.name}（${percentOf(job)}%）`), services);
-    services.status.set('success', transcriptionSuccessMessage(asset, outcome));
+    const { firstClipId, trackId } = outcome.importResult;
+    services.status.set('success', transcriptionSuccessMessage(asset, outcome), { firstClipId, trackId });
   } catch (failure) {
     const message = failure instanceof Error ? failure.message : '';
     services.status.set('error', message.trim() !== '' ? message : TRANSCRIPTION_FAILED);

@@ -3,14 +3,22 @@
 // runs or after it failed.
 export type TranscriptionTone = 'idle' | 'loading' | 'success' | 'error';
 
+/** Where a transcription's captions landed: its first caption and its track. */
+export interface TranscribedCaptions {
+  readonly firstClipId: string;
+  readonly trackId: string;
+}
+
 export interface TranscriptionStatus {
   readonly status: TranscriptionTone;
   readonly message: string;
+  /** The captions a successful transcription added. */
+  readonly captions?: TranscribedCaptions;
 }
 
 export interface TranscriptionStatusStore {
   get(): TranscriptionStatus;
-  set(status: TranscriptionTone, message: string): void;
+  set(status: TranscriptionTone, message: string, captions?: TranscribedCaptions): void;
   subscribe(listener: () => void): () => void;
 }
 
@@ -19,8 +27,8 @@ export function createTranscriptionStatusStore(): TranscriptionStatusStore {
   const listeners = new Set<() => void>();
   return {
     get: () => current,
-    set(status, message) {
-      current = { status, message };
+    set(status, message, captions) {
+      current = captions ? { status, message, captions } : { status, message };
       for (const listener of [...listeners]) listener();
     },
     subscribe(listener) {

@@ -21,6 +21,9 @@ import { generateSpeech } from '../../speech/generateSpeech.ts';
 import type { QuickToolPanels } from './quickTools.ts';
 import { workbenchToolPanels } from './workbenchToolPanels.tsx';
 import type { Clip } from '../../../../project/ui/model/clip.ts';
+import { useSyncExternalStore } from 'react';
+import { transcriptionStatus, type TranscriptionStatus, type TranscriptionStatusStore } from '../../../../project/ui/transcription/transcriptionStatus.ts';
+import type { SubtitleResult } from './SubtitleResultCard.tsx';
 
 export const pageWorkbenchServices: WorkbenchServices = {
   requestAiChat: (request) => agentBridge.requestAiChat(request),
@@ -48,9 +51,38 @@ export interface AiWorkbenchDialogProps {
   readonly report: (tone: 'success' | 'error', message: string) => void;
   readonly services?: WorkbenchServices;
   readonly toolPanels?: QuickToolPanels;
+  /** The page's transcription status, shown as the subtitle result card. */
+  readonly transcription?: TranscriptionStatusStore;
 }
 
-export function AiWorkbenchDialog({ session, onClose, report, services = pageWorkbenchServices, toolPanels = workbenchToolPanels }: AiWorkbenchDialogProps) {
+/**
+ * The subtitle result card's data: the transcription's status, and after a success whose captions
+ * are still there a view that selects them all and moves the playhead to the first.
+ */
+export function subtitleResultOf(session: EditorSession, transcribed: TranscriptionStatus): SubtitleResult {
+  const { status, message, captions } = transcribed;
+  const first = captions && session.state.document.clips.find((clip) => clip.id === captions.firstClipId);
+  if (!captions || !first) return { status, message };
+  return {
+    status,
+    message,
+    onView: () => {
+      const ids = session.state.document.clips.filter((clip) => clip.trackId === captions.trackId).map((clip) => clip.id);
+      session.timeline.context.setPlayhead(first.timelineStartFrame);
+      session.timeline.context.setSelection(first.id, ids.includes(first.id) ? ids : [first.id]);
+    },
+  };
+}
+
+export function AiWorkbenchDialog({
+  session,
+  onClose,
+  report,
+  services = pageWorkbenchServices,
+  toolPanels = workbenchToolPanels,
+  transcription = transcriptionStatus,
+}: AiWorkbenchDialogProps) {
+  const transcribed = useSyncExternalStore(transcription.subscribe, transcription.get, transcription.get);
   const project = useSessionValue(session, (current) => current.state.document);
   const selectedClipIds = useSessionValue(session, (current) => current.state.selectedClipIds);
   const selectedClipId = useSessionValue(session, (current) => current.state.selectedClipId);
@@ -112,6 +144,7 @@ export function AiWorkbenchDialog({ session, onClose, report, services = pageWor
           onReplaceSubtitles={replaceSubtitles}
           onTextToSpeech={(request) => generateSpeech(session, request)}
           toolPanels={toolPanels}
+          subtitleResult={subtitleResultOf(session, transcribed)}
           onRenderJob={(job) => {
             if (isRecord(job)) write((document) => upsertRenderJob(document, job));
           }}

@@ -12,6 +12,7 @@ import { COMMAND_LINE_PROVIDERS, PROVIDER_LABELS, providerList, resolveAiProvide
 import { describeReviewOperation, makeChatMessage, operationReviewRange, type AiChatMessage } from '../model/workbenchReview.ts';
 import { AiProviderGuide } from './AiProviderGuide.tsx';
 import { QuickActions } from './QuickActions.tsx';
+import type { SubtitleResult } from './SubtitleResultCard.tsx';
 import type { QuickActionServices } from './quickActionRuns.ts';
 import type { QuickToolHandlers, QuickToolPanels } from './quickTools.ts';
 
@@ -46,6 +47,8 @@ export interface AiWorkbenchPanelProps extends QuickToolHandlers {
   readonly newCommandId?: (kind: string) => string;
   /** The quick actions' tool panels (subtitle processing, script correction, translation, speech). */
   readonly toolPanels?: QuickToolPanels;
+  /** The transcription's status, shown as the quick actions' subtitle result card. */
+  readonly subtitleResult?: SubtitleResult;
 }
 
 const INITIAL_NOTICE = 'AI 會先回答或提出剪輯計畫；確認後才會改動時間軸。';
@@ -246,6 +249,7 @@ export function AiWorkbenchPanel(props: AiWorkbenchPanelProps) {
         onUpdateClips={props.onUpdateClips}
         onTextToSpeech={props.onTextToSpeech}
         toolPanels={props.toolPanels}
+        result={props.subtitleResult}
       />
       {history.length > 0 && (
         <section className="ai-history" aria-label="對話紀錄">

@@ -5,6 +5,7 @@ import { useRef, useState } from 'react';
 import type { ProjectDocument } from '../../../../project/ui/model/document.ts';
 import { formatFramesAsDuration, SILENCE_PRESETS, type SilencePreset, type SilencePreview } from '../model/silenceCut.ts';
 import { closeQuickTool, NO_TOOL, toggleQuickTool, type QuickToolHandlers, type QuickToolId, type QuickToolPanels, type QuickToolState } from './quickTools.ts';
+import { SubtitleResultCard, type SubtitleResult } from './SubtitleResultCard.tsx';
 import { analyseSilences, cutSilences, exportHighlightShort, highlightSummary, markShotChangesByCommand, type QuickActionServices } from './quickActionRuns.ts';
 
 type CategoryId = 'editing' | 'subtitles' | 'creation';
@@ -78,6 +79,8 @@ export interface QuickActionsProps extends QuickToolHandlers {
   readonly aiLabel?: string;
   /** The tool panels by tool; a tool without one still toggles but shows nothing. */
   readonly toolPanels?: QuickToolPanels;
+  /** The transcription's status for the subtitle result card of the `subtitles` category. */
+  readonly result?: SubtitleResult;
 }
 
 export function QuickActions(props: QuickActionsProps) {
@@ -220,6 +223,7 @@ export function QuickActions(props: QuickActionsProps) {
           })}
         </div>
       ))}
+      {category === 'subtitles' && props.result && <SubtitleResultCard result={props.result} />}
       {category === 'editing' && preview && (
         <div className="ai-silence-preview" data-testid="silence-preview">
           <p>
