@@ -1,5 +1,5 @@
 import { spawnSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { NO_SPEECH_MODEL_MESSAGE } from '../../runtime/scripts/transcription.mjs';
@@ -16,7 +16,8 @@ import { inPage } from './webdriver.mjs';
 // in the 配音 folder as long as the clips; 聽打選取的素材 from the palette shows the local service's
 // answer that this computer has no speech model, and so does 重新聽打並新增字幕 of the subtitle tool,
 // neither changing anything; 聽打剪接 in the media bin turns a
-// dragged stretch of a caption into a new project, whose first save asks where it goes.
+// dragged stretch of a caption into a new project, after asking about the unsaved edits (取消 keeps
+// them), and the new project's first save asks where it goes.
 
 const app = editorTest('korvel-app-speech-', { runtime: true });
 
@@ -35,6 +36,11 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
     { id: 'a1', type: 'audio', name: 'A1' },
     { id: 'a2', type: 'audio', name: 'A2' },
   ]);
+  // Without autosave the imported captions and voices stay unsaved until 加入新的時間軸 asks about them.
+  writeFileSync(
+    projectPath,
+    JSON.stringify({ ...JSON.parse(readFileSync(projectPath, 'utf8')), softwareSettings: { autosave: { enabled: false, intervalSeconds: 30 } } }),
+  );
   const editor = await app.launch([projectPath]);
   await waitInPage(editor, `return document.querySelector('.timeline-clip[data-clip-id="clip_beach"]') !== null || null;`, [], 60_000);
 
@@ -151,6 +157,13 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   );
   expect(again).toBe(NO_SPEECH_MODEL_MESSAGE);
   expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(before);
+  // The subtitle result card under the tools says the same, without a button to captions that are not there.
+  const card = await waitInPage<string[] | null>(
+    editor,
+    `const card = document.querySelector('.ai-workbench-dialog .ai-subtitle-result');
+     return card ? [card.querySelector('h4').textContent, card.querySelector('p').textContent, String(card.querySelectorAll('button').length)] : null;`,
+  );
+  expect(card).toEqual(['字幕未完成', NO_SPEECH_MODEL_MESSAGE.trim(), '0']);
   await screenshot(editor, 'speech-retranscribe-no-model.png');
   await clickShown(app, editor, move, '.ai-workbench-dialog-head button', '關閉');
   expect(await waitInPage<boolean>(editor, `return document.querySelector('.ai-workbench-dialog') === null || null;`)).toBe(true);
@@ -178,7 +191,23 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   expect(await inPage<string>(editor, `return ${span}.querySelector('mark')?.textContent ?? '';`)).toBe('出發');
   await screenshot(editor, 'transcript-edit-picked.png');
   const original = readFileSync(projectPath, 'utf8');
+  // The imported captions and the voices are not saved: the new project asks first, and 取消 keeps
+  // the open one as it is, picks and all.
+  const unsaved = JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS));
   await clickShown(app, editor, move, '.transcript-edit-foot button', '加入新的時間軸（1 段）');
+  const question = app.xdotool('search', '--sync', '--name', '^加入新的時間軸$').split('\n').pop()!;
+  app.xdotool('windowfocus', '--sync', question);
+  await new Promise((done) => setTimeout(done, 700));
+  app.xdotool('key', 'Escape');
+  await new Promise((done) => setTimeout(done, 500));
+  expect(JSON.stringify(await inPage<Block[]>(editor, READ_BLOCKS))).toBe(unsaved);
+  expect(await inPage<string>(editor, `return document.querySelector('.transcript-edit-toggle').textContent;`)).toBe('聽打剪接（1）');
+  // 不儲存 (the button after 取消) goes on.
+  await clickShown(app, editor, move, '.transcript-edit-foot button', '加入新的時間軸（1 段）');
+  const askedAgain = app.xdotool('search', '--sync', '--name', '^加入新的時間軸$').split('\n').pop()!;
+  app.xdotool('windowfocus', '--sync', askedAgain);
+  await new Promise((done) => setTimeout(done, 700));
+  app.xdotool('key', 'Tab', 'Return');
   const built = await waitInPage<string | null>(
     editor,
     `const text = (() => { ${STATUS} })(); return text.startsWith('已建立新專案') || text.includes('剪接順序') ? text : null;`,

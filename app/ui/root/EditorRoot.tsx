@@ -204,7 +204,8 @@ export function EditorRoot({ contents, initialProject, autosave = autosaveProjec
   const projectRoot = useProjectRoot(store, {
     desktop,
     timelineDrop: finderDrop,
-    mediaBinHeaderActions: () => <TranscriptEditHost session={session} />,
+    // The transcript edit's new sequence takes the project's place after the question about unsaved changes.
+    mediaBinHeaderActions: () => <TranscriptEditHost session={session} replaceProject={(project) => projectRoot.actions.replaceWithBuiltProject(project)} />,
     // The import's document goes into the store next: the clip selection is cleared in place.
     onShowImportedAsset: () => {
       session.state.selectedClipId = '';

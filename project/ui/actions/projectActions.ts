@@ -58,6 +58,11 @@ export interface ProjectActions {
   importMediaPaths(paths: readonly string[], copyFiles: boolean): Promise<void>;
   /** Before the editor quits: asks about unsaved changes; answers whether it may quit. */
   confirmQuit(): Promise<boolean>;
+  /**
+   * A document built from the open one (the transcript edit's new sequence) takes its place, after
+   * the same question about unsaved changes; answers whether it did (false: cancelled or not saved).
+   */
+  replaceWithBuiltProject(document: ProjectDocument): Promise<boolean>;
   /** Imports dropped files by reference and places them on the timeline from the target. */
   placeDroppedFiles(paths: readonly string[], target: DropTarget, editMode: DropEditMode, timeline: TimelineDropServices): Promise<void>;
 }
@@ -129,6 +134,7 @@ interface PromptWording {
 const NEW_PROJECT_PROMPT: PromptWording = { title: '新增專案', saveLabel: '儲存再新增', failureVerb: '新增專案' };
 const RECOVERY_PROMPT: PromptWording = { title: '開啟復原版本', saveLabel: '儲存再開啟', failureVerb: '開啟復原版本' };
 const OPEN_PROMPT: PromptWording = { title: '開啟專案', saveLabel: '儲存再打開', failureVerb: '打開新專案' };
+const BUILT_PROJECT_PROMPT: PromptWording = { title: '加入新的時間軸', saveLabel: '儲存再建立', failureVerb: '建立新的時間軸' };
 const QUIT_PROMPT: PromptWording = { title: '結束柯維迅裁', saveLabel: '儲存再結束', failureVerb: '結束' };
 const fileManagerPrompt = (path: string): PromptWording => ({ title: `打開「${fileName(path)}」`, saveLabel: '儲存再打開', failureVerb: '打開新專案' });
 
@@ -328,6 +334,11 @@ export function createProjectActions(host: ProjectActionHost, commands: ProjectC
     saveProject: () => save(false),
     saveProjectAs: () => save(true),
     confirmQuit: () => savePrompt(QUIT_PROMPT),
+    async replaceWithBuiltProject(document) {
+      if (!(await savePrompt(BUILT_PROJECT_PROMPT))) return false;
+      host.replaceProject(document);
+      return true;
+    },
     importMedia: (copyFiles) => runImport((project) => commands.importMediaFiles({ project, copyFiles })),
     importMediaPaths: (paths, copyFiles) => runImport((project) => commands.importMediaPaths({ project, paths, copyFiles })),
     async placeDroppedFiles(paths, target, editMode, timeline) {

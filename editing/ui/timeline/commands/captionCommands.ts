@@ -44,7 +44,12 @@ export interface CaptionCommands {
   handleApplyCaptionBeatSplit(): void;
   /** Drops the proposal under preview without splitting. */
   handleCloseCaptionBeatSplit(): void;
-  handleBuildSubtitleSequence(picks: unknown): void;
+  /**
+   * Builds a new sequence of the picked transcript stretches. With `replaceProject` (the project's
+   * own replacement, which asks about unsaved changes first) the new document goes through it and
+   * nothing changes when it answers false; without it the document is replaced in place.
+   */
+  handleBuildSubtitleSequence(picks: unknown, replaceProject?: (project: ProjectDocument) => Promise<boolean>): Promise<void>;
   handleSubtitleSequenceJump(clipId: string): void;
 }
 
@@ -98,7 +103,7 @@ export function createCaptionCommands(context: TimelineEditContext, captions: Ca
       if (state.captionSplitProposal) setProposal(undefined);
     },
 
-    handleBuildSubtitleSequence(picks) {
+    async handleBuildSubtitleSequence(picks, replaceProject) {
       const build = captions?.buildTranscriptSequence;
       if (!build) return;
       const built = build(state.document, picks);
@@ -107,7 +112,11 @@ export function createCaptionCommands(context: TimelineEditContext, captions: Ca
         return;
       }
       // A new sequence replaces the timeline without an undo entry.
-      state.document = built.project;
+      if (replaceProject) {
+        if (!(await replaceProject(built.project))) return;
+      } else {
+        state.document = built.project;
+      }
       context.setSelection('', []);
       context.setPlayhead(0);
       context.report('success', built.message);
