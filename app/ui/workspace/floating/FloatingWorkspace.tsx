@@ -156,12 +156,7 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
 
   const dragHandlers = {
     onPointerMove: follow,
-    // The release places the rectangle where the pointer is let go: on a busy page the last moves
-    // before it may have been merged into it.
-    onPointerUp: (event: ReactPointerEvent<HTMLElement>) => {
-      follow(event);
-      finish(event, true);
-    },
+    onPointerUp: (event: ReactPointerEvent<HTMLElement>) => finish(event, true),
     onPointerCancel: (event: ReactPointerEvent<HTMLElement>) => finish(event, false),
     onLostPointerCapture: (event: ReactPointerEvent<HTMLElement>) => finish(event, false),
   };
