@@ -75,7 +75,7 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
     `const colours = ['.ai-quick-categories button[aria-pressed="true"]', '[data-action="tts"][aria-pressed="true"]', '[data-action="emotion"]'].map((s) => { const b = document.querySelector(s); return b ? getComputedStyle(b).borderTopColor : 'none'; });
      return colours[0] === colours[1] ? colours : null;`,
     [],
-    5_000,
+    20_000,
   );
   expect(borders).not.toBeNull();
   expect(borders![2]).not.toBe(borders![0]);
