@@ -156,7 +156,12 @@ export function FloatingWorkspace(props: FloatingWorkspaceProps) {
 
   const dragHandlers = {
     onPointerMove: follow,
-    onPointerUp: (event: ReactPointerEvent<HTMLElement>) => finish(event, true),
+    // The release places the rectangle where the pointer is let go: on a busy page the last moves
+    // before it may have been merged into it.
+    onPointerUp: (event: ReactPointerEvent<HTMLElement>) => {
+      follow(event);
+      finish(event, true);
+    },
     onPointerCancel: (event: ReactPointerEvent<HTMLElement>) => finish(event, false),
     onLostPointerCapture: (event: ReactPointerEvent<HTMLElement>) => finish(event, false),
   };
