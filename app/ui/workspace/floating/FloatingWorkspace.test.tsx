@@ -61,6 +61,18 @@ describe('the floating workspace', () => {
     expect(frame('media-bin').style.zIndex).toBe(String(highest + 10));
   });
 
+  // A busy page may merge the last moves into the release: the edge ends where the pointer is let go.
+  it('ends a resize at the release, past the last move it saw', async () => {
+    mounted = await mount(<Harness />);
+    const handle = frame('media-bin').querySelector('.floating-panel-resize-e')!;
+    const start = api.layout['media-bin'];
+    await pointer(handle, 'pointerdown', 356, 100);
+    await pointer(handle, 'pointermove', 340, 100);
+    await pointer(handle, 'pointerup', 300, 100);
+    expect(api.layout['media-bin']).toMatchObject({ x: start.x, w: start.w - 56 });
+    expect(JSON.parse(localStorage.getItem('floating-workspace-layout-v4')!)['media-bin']).toMatchObject({ w: start.w - 56 });
+  });
+
   // The workspace switched to docked, or the panel hidden, while an edge is being dragged: the drag
   // ends as a cancelled one would, its rectangle stored and no guide line left behind.
   it.each([
