@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { PANELS } from '../../app/ui/workspace/panels';
+import { ONBOARDING_DONE_KEY } from '../../update/ui/model/onboardingState.ts';
 import { pagesInBrowser } from './pagesInBrowser';
 
 interface Rect {
@@ -39,12 +40,14 @@ describe('floating workspace in a browser', () => {
     const page = await site.context.newPage();
     await page.setViewportSize({ width, height });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-    await page.addInitScript(() => {
+    await page.addInitScript((onboardingDone) => {
       if (sessionStorage.getItem('floating-test-seeded')) return;
       sessionStorage.setItem('floating-test-seeded', '1');
       localStorage.clear();
       localStorage.setItem('korvel-window-preferences-v1', JSON.stringify({ layoutMode: 'floating' }));
-    });
+      // Clearing took the harness's "onboarding seen" too; without it the welcome opens over the panels.
+      localStorage.setItem(onboardingDone, '1');
+    }, ONBOARDING_DONE_KEY);
     await page.goto(`${site.origin}/`, { waitUntil: 'load' });
     await page.locator('.floating-workspace > .floating-panel').first().waitFor({ state: 'visible', timeout: 10_000 });
     await page.locator('.floating-panel[data-panel-id="media-bin"] .floating-panel-reset').click();
