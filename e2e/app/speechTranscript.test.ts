@@ -69,11 +69,12 @@ it('voices two selected captions onto A2 from the AI workbench, and says why not
   const line = await waitInPage<string | null>(editor, `return document.querySelector('.speech-panel .speech-panel-line')?.textContent || null;`, [], 30_000);
   expect(line).toBe('幫選取的 2 句字幕配音，每句放在字幕開始的地方（放在空的聲音軌）。');
   // The tool's button shows it is pressed while its panel is open, as the current category does
-  // (read until any colour transition has settled).
+  // (read once both show the pressed colour, which an unpressed button does not: on a busy page the
+  // colours' transition may not have begun at the first look).
   const borders = await waitInPage<string[] | null>(
     editor,
     `const colours = ['.ai-quick-categories button[aria-pressed="true"]', '[data-action="tts"][aria-pressed="true"]', '[data-action="emotion"]'].map((s) => { const b = document.querySelector(s); return b ? getComputedStyle(b).borderTopColor : 'none'; });
-     return colours[0] === colours[1] ? colours : null;`,
+     return colours[0] === colours[1] && colours[0] !== colours[2] ? colours : null;`,
     [],
     20_000,
   );
