@@ -5,33 +5,19 @@
 // their ratios and the load average. Usage: node convert_bench.mjs
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startRenderServer } from '../../runtime/scripts/render-server.mjs';
 import { SERVICE_ROUTES } from '../../runtime/scripts/service-routes.mjs';
+import { load, median, srtStamp } from './benchCommon.mjs';
 
 const CUES = Number(process.env.CUES ?? 1200);
 const RUNS = Number(process.env.RUNS ?? 15);
 const TOKEN = 'convert-bench-secret-0123456789abcdefghij';
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const load = () =>
-  loadavg()
-    .map((value) => value.toFixed(2))
-    .join(' ');
-
-function time(milliseconds) {
-  const pad = (value, width = 2) => String(value).padStart(width, '0');
-  return `${pad(Math.floor(milliseconds / 3_600_000))}:${pad(Math.floor(milliseconds / 60_000) % 60)}:${pad(Math.floor(milliseconds / 1000) % 60)},${pad(milliseconds % 1000, 3)}`;
-}
-
 const LINES = ['这个软件的设置在哪里？', '我们现在继续剪辑这个视频项目。', '为什么声音听起来有问题', '实际上应该还是重来一次比较好。'];
 const srtText = (count) =>
-  Array.from({ length: count }, (_, n) => `${n + 1}\n${time(n * 3000)} --> ${time(n * 3000 + 2500)}\n第 ${n + 1} 句：${LINES[n % LINES.length]}\n`).join('\n');
+  Array.from({ length: count }, (_, n) => `${n + 1}\n${srtStamp(n * 3000)} --> ${srtStamp(n * 3000 + 2500)}\n第 ${n + 1} 句：${LINES[n % LINES.length]}\n`).join('\n');
 
 const folder = mkdtempSync(join(tmpdir(), 'korvel-convert-bench-'));
 const server = startRenderServer({ port: 0, log: () => undefined, token: TOKEN, dataRoot: folder });
@@ -78,7 +64,7 @@ try {
     pipedMs.push(piped().ms);
   }
   console.log(
-    `Simplified → Traditional (s2tw) of a ${CUES}-cue SRT (${(readFileSync(file).length / 1e3).toFixed(0)} kB, ${time(CUES * 3000).slice(0, 8)}), median of ${RUNS} alternated runs:`,
+    `Simplified → Traditional (s2tw) of a ${CUES}-cue SRT (${(readFileSync(file).length / 1e3).toFixed(0)} kB, ${srtStamp(CUES * 3000).slice(0, 8)}), median of ${RUNS} alternated runs:`,
   );
   console.log(`  POST /text/convert (HTTP + opencc on stdin): ${median(endpointMs).toFixed(1)} ms`);
   console.log(`  opencc -c s2tw.json -i cues.srt: ${median(directMs).toFixed(1)} ms`);

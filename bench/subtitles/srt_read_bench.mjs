@@ -4,39 +4,22 @@
 // and the load average. Usage: node srt_read_bench.mjs <folder with srt-read-bench.mjs>
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { load, median, srtStamp } from './benchCommon.mjs';
 
 const CUES = Number(process.env.CUES ?? 20000);
 const RUNS = Number(process.env.RUNS ?? 15);
 const FPS = 30;
 const { readCues } = await import(pathToFileURL(join(resolve(process.argv[2] ?? '.'), 'srt-read-bench.mjs')).href);
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const load = () =>
-  loadavg()
-    .map((value) => value.toFixed(2))
-    .join(' ');
-
-function time(milliseconds) {
-  const pad = (value, width = 2) => String(value).padStart(width, '0');
-  const hours = Math.floor(milliseconds / 3_600_000);
-  const minutes = Math.floor(milliseconds / 60_000) % 60;
-  const seconds = Math.floor(milliseconds / 1000) % 60;
-  return `${pad(hours)}:${pad(minutes)}:${pad(seconds)},${pad(milliseconds % 1000, 3)}`;
-}
-
 /** `count` cues of two lines each, 1.5 s long, one every 2 s. */
 function srtText(count) {
   const blocks = [];
   for (let n = 0; n < count; n += 1) {
     const start = n * 2000;
-    blocks.push(`${n + 1}\n${time(start)} --> ${time(start + 1500)}\n第 ${n + 1} 句字幕，測試用\nline ${n + 1} of the subtitles\n`);
+    blocks.push(`${n + 1}\n${srtStamp(start)} --> ${srtStamp(start + 1500)}\n第 ${n + 1} 句字幕，測試用\nline ${n + 1} of the subtitles\n`);
   }
   return blocks.join('\n');
 }
