@@ -25,6 +25,9 @@ async function labelsWhen(editor: EditorSession, test: string): Promise<[string,
 }
 
 async function typeInto(editor: EditorSession, selector: string, text: string): Promise<void> {
+  // The keys start only once the field has the focus: Ctrl+A and BackSpace on the timeline would
+  // select and delete every caption.
+  expect(await waitInPage<boolean>(editor, `return document.activeElement?.matches(args[0]) || null;`, [selector])).toBe(true);
   let typed = '';
   for (let attempt = 0; attempt < 3 && typed !== text; attempt += 1) {
     app.xdotool('key', 'ctrl+a', 'BackSpace');

@@ -3,6 +3,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { type Area, editorTest, screenshot, SCREENSHOT_DIR, waitInPage } from './editorTest';
+import { answerFileDialog } from './fileDialog';
 import { inPage, type EditorSession } from './webdriver.mjs';
 
 // A new user's first project in the real editor: a new project, two clips imported through the
@@ -10,21 +11,6 @@ import { inPage, type EditorSession } from './webdriver.mjs';
 // dialog, the editor quit, started again and the project reopened from 檔案 › 最近使用專案.
 
 const app = editorTest('korvel-bin-');
-
-/** Waits for the file dialog with this title, then types the path into it and confirms. */
-async function answerFileDialog(title: string, path: string, select = 'ctrl+l'): Promise<void> {
-  const window = app.xdotool('search', '--sync', '--name', title).split('\n')[0];
-  // No window manager runs under the test display: the dialog is given the keyboard focus directly.
-  app.xdotool('windowfocus', '--sync', window);
-  // The dialog takes keys once it has drawn its fields.
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', select);
-  app.xdotool('key', 'ctrl+a');
-  app.xdotool('type', '--delay', '10', path);
-  // The location field completes as it is typed; Return is pressed once it has settled.
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', 'Return');
-}
 
 interface Card {
   name: string;
@@ -81,7 +67,7 @@ function makeClips(folder: string, names: readonly [string, string]): string[] {
 async function importThroughDialog(editor: EditorSession, paths: readonly string[]): Promise<void> {
   for (const [index, path] of paths.entries()) {
     await inPage(editor, `document.querySelector('.media-bin .media-bin-import').click(); return true;`);
-    await answerFileDialog('Import video, audio, or image files', path);
+    await answerFileDialog(app, 'Import video, audio, or image files', path);
     expect(await waitInPage<boolean>(editor, `return document.querySelectorAll('.media-bin .asset-card[data-asset-id]').length === args[0];`, [index + 1])).toBe(true);
   }
 }
@@ -121,7 +107,7 @@ it('imports two clips through the dialog, saves, and finds them with thumbnails 
 
   // The first save of an unsaved project asks where, through the save dialog.
   app.xdotool('key', 'ctrl+s');
-  await answerFileDialog('儲存專案', projectPath, 'ctrl+a');
+  await answerFileDialog(app, '儲存專案', projectPath, 'ctrl+a');
   const saved = await waitInPage<string>(
     editor,
     `const line = document.querySelector('.app-status-line'); return line && line.textContent.startsWith('已儲存專案') && line.textContent;`,
@@ -214,7 +200,7 @@ it('searches, tags, sorts, saves a copy, and opens an earlier version from the r
   // Keys go to the window's menu once no field of the page holds the focus.
   await inPage(editor, `document.activeElement.blur(); return true;`);
   app.xdotool('key', 'ctrl+shift+s');
-  await answerFileDialog('儲存專案', copyPath, 'ctrl+a');
+  await answerFileDialog(app, '儲存專案', copyPath, 'ctrl+a');
   expect(
     await waitInPage<string>(
       editor,

@@ -3,6 +3,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { editorTest, SCREENSHOT_DIR, waitInPage } from './editorTest';
+import { answerFileDialog } from './fileDialog';
 import { chooseMenuItem } from './nativeMenu';
 import { clickShown, realPointer, shownCentre } from './timelinePage';
 import { inPage, type EditorSession } from './webdriver.mjs';
@@ -47,18 +48,6 @@ function writeCaptionProject(home: string): string {
   };
   writeFileSync(projectPath, JSON.stringify(project));
   return projectPath;
-}
-
-/** Waits for the file dialog with this title, types the path into it and confirms. */
-async function answerFileDialog(title: string, path: string): Promise<void> {
-  const window = app.xdotool('search', '--sync', '--name', title).split('\n')[0]!;
-  app.xdotool('windowfocus', '--sync', window);
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', 'ctrl+l');
-  app.xdotool('key', 'ctrl+a');
-  app.xdotool('type', '--delay', '10', path);
-  await new Promise((done) => setTimeout(done, 700));
-  app.xdotool('key', 'Return');
 }
 
 async function statusWith(editor: EditorSession, text: string): Promise<string> {
@@ -144,22 +133,22 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   // Its poster and short clip through the file dialogs.
   await click('.text-pack-list-item button', '預覽素材');
   await click('.text-pack-preview-asset[data-kind="poster"] button', '選擇縮圖');
-  await answerFileDialog('選擇 Text Pack 縮圖', poster);
+  await answerFileDialog(app, '選擇 Text Pack 縮圖', poster);
   await statusWith(editor, '自訂縮圖');
   await click('.text-pack-preview-asset[data-kind="motion"] button', '選擇短影片');
-  await answerFileDialog('選擇 Text Pack 短影片', clip);
+  await answerFileDialog(app, '選擇 Text Pack 短影片', clip);
   await statusWith(editor, '自訂短影片');
 
   // Exported, removed, imported back with both media.
   const exported = join(home, 'TealCard.korvel-textpack');
   await click('.text-pack-list-item button', '匯出');
-  await answerFileDialog('匯出 Text Pack', exported);
+  await answerFileDialog(app, '匯出 Text Pack', exported);
   expect(await statusWith(editor, '已匯出')).toContain('已匯出「TealCard」（包含Logo／縮圖與短影片預覽）：');
   await inPage(editor, `window.confirm = () => true; return true;`);
   await click('.text-pack-list-item button', '移除');
   await statusWith(editor, '已從 My Packs 移除「TealCard」。');
   await click('.text-pack-list-header button', '匯入 .korvel-textpack');
-  await answerFileDialog('匯入 Text Pack', exported);
+  await answerFileDialog(app, '匯入 Text Pack', exported);
   await waitInPage(editor, `return document.querySelector('.text-pack-import-preview .text-pack-font-ready') !== null || null;`);
   writeFileSync(join(SCREENSHOT_DIR, 'text-packs-import-preview.png'), await editor.screenshot());
   await click('.text-pack-import-preview button.primary', '確認匯入');
@@ -199,7 +188,7 @@ it('applies a pack to two captions, and makes, exports and imports a pack with i
   file.previewAssets.poster.sha256 = (sha[0] === 'a' ? 'b' : 'a') + sha.slice(1);
   writeFileSync(tampered, JSON.stringify(file, null, 2));
   await click('.text-pack-list-header button', '匯入 .korvel-textpack');
-  await answerFileDialog('匯入 Text Pack', tampered);
+  await answerFileDialog(app, '匯入 Text Pack', tampered);
   await click('.text-pack-import-preview button.primary');
   expect(await statusWith(editor, '完整性')).toContain('Text Pack 預覽素材完整性驗證失敗。');
   await click('.text-pack-import-preview button', '取消');
