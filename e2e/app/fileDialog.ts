@@ -10,13 +10,16 @@ function toClipboard(app: EditorTest, text: string): void {
   if (run.status !== 0) throw new Error(`xclip could not take the path ${text}`);
 }
 
-function dialogOpen(app: EditorTest, title: string): boolean {
+/** The shown window with this title, or null once there is none. */
+function dialogWindow(app: EditorTest, title: string): string | null {
   try {
-    return app.xdotool('search', '--name', title) !== '';
+    return app.xdotool('search', '--onlyvisible', '--name', title).split('\n')[0] || null;
   } catch {
-    return false;
+    return null;
   }
 }
+
+const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 /**
  * Waits for the file dialog with this title, then pastes the path into its location field and
@@ -25,23 +28,31 @@ function dialogOpen(app: EditorTest, title: string): boolean {
  * after the map had changed again, dropping the characters of a Chinese folder name.
  */
 export async function answerFileDialog(app: EditorTest, title: string, path: string, select = 'ctrl+l'): Promise<void> {
-  const window = app.xdotool('search', '--sync', '--name', title).split('\n')[0]!;
+  app.xdotool('search', '--sync', '--onlyvisible', '--name', title);
   const before = app.xdotool('getwindowfocus');
   toClipboard(app, path);
-  for (let attempt = 0; ; attempt += 1) {
-    // No window manager runs under the test display: the dialog is given the keyboard focus directly.
-    app.xdotool('windowfocus', '--sync', window);
-    // The dialog takes keys once it has drawn its fields.
-    await new Promise((done) => setTimeout(done, 700));
-    app.xdotool('key', select);
-    app.xdotool('key', 'ctrl+a');
-    app.xdotool('key', 'ctrl+v');
-    // The location field completes what it is given; Return is pressed once it has settled.
-    await new Promise((done) => setTimeout(done, 700));
-    app.xdotool('key', 'Return');
-    const deadline = Date.now() + 10_000;
-    while (dialogOpen(app, title) && Date.now() < deadline) await new Promise((done) => setTimeout(done, 200));
-    if (!dialogOpen(app, title)) {
+  for (let attempt = 1; ; attempt += 1) {
+    // The window is looked up each time: the one first found can be gone by the time it is focused.
+    const window = dialogWindow(app, title);
+    if (window !== null) {
+      try {
+        // No window manager runs under the test display: the dialog is given the keyboard focus directly.
+        app.xdotool('windowfocus', '--sync', window);
+        // The dialog takes keys once it has drawn its fields.
+        await pause(700);
+        app.xdotool('key', select);
+        app.xdotool('key', 'ctrl+a');
+        app.xdotool('key', 'ctrl+v');
+        // The location field completes what it is given; Return is pressed once it has settled.
+        await pause(700);
+        app.xdotool('key', 'Return');
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+      const deadline = Date.now() + 10_000;
+      while (dialogWindow(app, title) !== null && Date.now() < deadline) await pause(200);
+    }
+    if (dialogWindow(app, title) === null) {
       // As a window manager would, the keyboard goes back to the window the dialog was opened over.
       try {
         app.xdotool('windowfocus', '--sync', before);
@@ -51,6 +62,6 @@ export async function answerFileDialog(app: EditorTest, title: string, path: str
       return;
     }
     // A busy dialog can miss the first keys; a user would give it the path once more.
-    if (attempt === 2) throw new Error(`the file dialog "${title}" did not take ${path}`);
+    if (attempt === 3) throw new Error(`the file dialog "${title}" did not take ${path}`);
   }
 }
