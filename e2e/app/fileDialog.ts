@@ -48,6 +48,7 @@ export async function answerFileDialog(app: EditorTest, title: string, path: str
         app.xdotool('key', 'Return');
       } catch (error) {
         if (attempt === 3) throw error;
+        continue;
       }
       const deadline = Date.now() + 10_000;
       while (dialogWindow(app, title) !== null && Date.now() < deadline) await pause(200);
